@@ -1,0 +1,14 @@
+#pragma once
+#include <QString>
+
+// Identity of the program as the rest of the code sees it.
+namespace AppInfo {
+inline constexpr const char* applicationName = "QuorvelLogger";
+inline constexpr const char* organizationName = "QuorvelLogger";
+// Reverse-DNS identifier; error domains use it in lower case.
+inline constexpr const char* bundleIdentifier = "org.quorvel.QuorvelLogger";
+QString errorDomain();      // bundle identifier in lower case
+QString shortVersion();     // e.g. "0.1.0"
+QString buildNumber();
+QString versionString();    // "%1 (%2)" trimmed
+} // namespace AppInfo

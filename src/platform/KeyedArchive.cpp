@@ -1,0 +1,115 @@
+#include "platform/KeyedArchive.h"
+
+#include <QCborStreamReader>
+
+namespace KeyedArchive {
+namespace {
+const QString kClassKey = QStringLiteral("$class");
+
+bool typeError(QLError* error, const QString& key, const char* expected)
+{
+    return failWith(error, QStringLiteral("Invalid archive"),
+                    QStringLiteral("The value for \"%1\" is not %2.").arg(key, QLatin1String(expected)));
+}
+} // namespace
+
+QByteArray encode(const QString& className, const QCborMap& fields)
+{
+    QCborMap map = fields;
+    map.insert(kClassKey, className);
+    return map.toCborValue().toCbor();
+}
+
+std::optional<QCborMap> decode(const QByteArray& data, const QString& expectedClass, QLError* error,
+                               qsizetype maxBytes)
+{
+    if (data.size() > maxBytes) {
+        failWith(error, QStringLiteral("Invalid archive"), QStringLiteral("The archive is larger than allowed."));
+        return std::nullopt;
+    }
+    QCborParserError parseError;
+    const QCborValue value = QCborValue::fromCbor(data, &parseError);
+    if (parseError.error != QCborError::NoError || !value.isMap()) {
+        failWith(error, QStringLiteral("Invalid archive"), QStringLiteral("The archive cannot be read."));
+        return std::nullopt;
+    }
+    QCborMap map = value.toMap();
+    const QCborValue cls = map.value(kClassKey);
+    if (!cls.isString() || cls.toString() != expectedClass) {
+        failWith(error, QStringLiteral("Invalid archive"),
+                 QStringLiteral("The archive does not hold a %1.").arg(expectedClass));
+        return std::nullopt;
+    }
+    map.remove(kClassKey);
+    return map;
+}
+
+bool readString(const QCborMap& map, const QString& key, QString& out, QLError* error)
+{
+    const QCborValue v = map.value(key);
+    if (v.isUndefined() || v.isNull())
+        return true;
+    if (!v.isString())
+        return typeError(error, key, "a text");
+    out = v.toString();
+    return true;
+}
+
+bool readInteger(const QCborMap& map, const QString& key, qint64& out, QLError* error)
+{
+    const QCborValue v = map.value(key);
+    if (v.isUndefined() || v.isNull())
+        return true;
+    if (!v.isInteger())
+        return typeError(error, key, "an integer");
+    out = v.toInteger();
+    return true;
+}
+
+bool readDouble(const QCborMap& map, const QString& key, double& out, QLError* error)
+{
+    const QCborValue v = map.value(key);
+    if (v.isUndefined() || v.isNull())
+        return true;
+    if (v.isDouble())
+        out = v.toDouble();
+    else if (v.isInteger())
+        out = double(v.toInteger());
+    else
+        return typeError(error, key, "a number");
+    return true;
+}
+
+bool readBool(const QCborMap& map, const QString& key, bool& out, QLError* error)
+{
+    const QCborValue v = map.value(key);
+    if (v.isUndefined() || v.isNull())
+        return true;
+    if (!v.isBool())
+        return typeError(error, key, "a boolean");
+    out = v.toBool();
+    return true;
+}
+
+bool readBytes(const QCborMap& map, const QString& key, QByteArray& out, QLError* error)
+{
+    const QCborValue v = map.value(key);
+    if (v.isUndefined() || v.isNull())
+        return true;
+    if (!v.isByteArray())
+        return typeError(error, key, "data");
+    out = v.toByteArray();
+    return true;
+}
+
+bool readMap(const QCborMap& map, const QString& key, QCborMap& out, QLError* error)
+{
+    const QCborValue v = map.value(key);
+    if (v.isUndefined() || v.isNull())
+        return true;
+    if (!v.isMap())
+        return typeError(error, key, "a record");
+    out = v.toMap();
+    return true;
+}
+} // namespace KeyedArchive
