@@ -29,10 +29,11 @@ constexpr qsizetype kTableCount = qsizetype(std::size(kCountyTables));
 
 std::atomic<int> g_buildCount{0};
 
-// The row texts are static data of the program, so the strings refer to them in place.
-QString staticText(std::u16string_view text)
+// The texts are copied out of the program's static data: a string that merely refers to
+// static data rewrites itself on some reads (utf16()), which shared records must never do.
+QString text(std::u16string_view data)
 {
-    return QString::fromRawData(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
+    return QString::fromUtf16(data.data(), qsizetype(data.size()));
 }
 
 RegionTable buildTable(const CountyTableSpec& spec)
@@ -40,15 +41,15 @@ RegionTable buildTable(const CountyTableSpec& spec)
     QList<QString> titles;
     titles.reserve(qsizetype(spec.titles.size()));
     for (std::u16string_view title : spec.titles)
-        titles.append(staticText(title));
+        titles.append(text(title));
 
     RegionTable table;
     table.reserve(qsizetype(spec.rows.size()));
     for (const CountyRow& row : spec.rows) {
         auto record = std::make_shared<MultiplierInfo>();
         record->area = titles.at(row.title);
-        record->code = staticText(row.code);
-        record->name = staticText(row.name);
+        record->code = text(row.code);
+        record->name = text(row.name);
         record->latitude = row.latitude;
         record->longitude = row.longitude;
         RegionTables::insert(table, std::move(record));
