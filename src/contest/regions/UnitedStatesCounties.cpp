@@ -71,12 +71,11 @@ template <CountyTableId Id> const RegionTable& sharedTable()
 using Accessor = const RegionTable& (*)();
 
 struct NamedTable {
-    QString name;
     Accessor accessor;
     int index;
 };
 
-// Operation name -> accessor, in the order of the data.
+// Operation name -> accessor and row data (the accessors stand in the order of the data).
 const QHash<QString, NamedTable>& namedTables()
 {
     static const QHash<QString, NamedTable> byName = [] {
@@ -129,7 +128,7 @@ const QHash<QString, NamedTable>& namedTables()
         map.reserve(kTableCount);
         for (int i = 0; i < kTableCount; ++i) {
             const QString name = QString::fromLatin1(kCountyTables[i].operation);
-            map.insert(name, NamedTable{name, accessors[i], i});
+            map.insert(name, NamedTable{accessors[i], i});
         }
         return map;
     }();
