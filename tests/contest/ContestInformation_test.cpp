@@ -243,3 +243,30 @@ TEST_F(Catalogue, DatesDefaultWithoutCalendarAndFollowSessions)
               (MandatoryOffPeriods{{8 * 3600.0, 8 * 3600.0}}));
     EXPECT_EQ(ContestInformation::logDueDateForContestName(name), s0.addDays(5));
 }
+
+TEST_F(Catalogue, ExchangeLayoutSurveyOfBuiltClasses)
+{
+    MessageCapture capture;
+    ContestInformation::sharedContestInformation().contestsWithSameExchangeFields();
+    EXPECT_EQ(capture.messages(), QStringList{"General Logging sent fields count  4 (not 3)"});
+
+    RulesRegistry::registerClass<OkOmStandIn>("GenericInfoContest");
+    MessageCapture again;
+    ContestInformation::sharedContestInformation().contestsWithSameExchangeFields();
+    RulesRegistry::unregisterClass("GenericInfoContest");
+    EXPECT_TRUE(again.messages().contains("Generic Info Contest"));
+}
+
+TEST_F(Catalogue, RulesObjectsReadTheirCatalogueRow)
+{
+    FakeLogContext log;
+    const auto rules = ContestRulesBase::create(&log, "CQ World Wide DX Contest SSB");
+    EXPECT_EQ(rules->cabrilloContestName(), "CQ-WW-SSB");
+    EXPECT_EQ(rules->contestRulesWebSite().scheme(), "https");
+    EXPECT_EQ(rules->logSubmissionWebSite().scheme(), "https");
+    EXPECT_EQ(QUrlQuery(rules->contestRulesSummary()).queryItemValue("ref"), "172");
+    const auto unknown = ContestRulesBase::create(&log, "Not A Contest");
+    EXPECT_TRUE(unknown->cabrilloContestName().isNull());
+    EXPECT_TRUE(unknown->logSubmissionWebSite().isEmpty());
+    EXPECT_TRUE(unknown->contestEventTemplate()->categoryBand().isNull());
+}
