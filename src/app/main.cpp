@@ -7,6 +7,8 @@
 #include "platform/UnixSignalWatcher.h"
 
 #include <QApplication>
+#include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
@@ -35,6 +37,10 @@ void reportReady()
     std::printf("QuorvelLogger ready pid=%lld windows=%s\n", static_cast<long long>(::getpid()),
                 qUtf8Printable(titles.join(QLatin1Char('|'))));
     std::fflush(stdout);
+    // And, when asked, a picture of the whole screen (checked by eye).
+    const QString shot = qEnvironmentVariable("QL_SCREENSHOT");
+    if (!shot.isEmpty() && QGuiApplication::primaryScreen())
+        QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
 }
 } // namespace
 
