@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -84,4 +85,28 @@ TEST(AppFolders, ApplicationFolderIsQuorvelLoggerUnderTheDataHome)
     EXPECT_EQ(folder, QDir(profile.root() + "/data/QuorvelLogger").absolutePath());
     EXPECT_TRUE(QDir(folder).exists());
     AppFolders::setApplicationSupportFolderForTesting(profile.supportFolder());
+}
+
+TEST(WhichDatabaseFile, ACopyKeepsTheShippedTimeSoTheNextShippedVersionReplacesIt)
+{
+    TestProfile profile;
+    const QString shipped = profile.resourceFolder() + "/SuperCheckPartials.text";
+    writeFile(shipped, "release 1", kOld);
+    const QString copy = AppFolders::whichDatabaseFile("SuperCheckPartials.text");
+    EXPECT_EQ(QFileInfo(copy).lastModified().toUTC(), kOld);
+    // The next version was built before the first copy was made, but after the first version.
+    writeFile(shipped, "release 2", kOld.addDays(10));
+    EXPECT_EQ(readFile(AppFolders::whichDatabaseFile("SuperCheckPartials.text")), "release 2");
+}
+
+TEST(WhichDatabaseFile, SaysSoWhenNothingIsShipped)
+{
+    TestProfile profile;
+    static QStringList messages;
+    messages.clear();
+    const auto previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& m) { messages << m; });
+    EXPECT_TRUE(AppFolders::whichDatabaseFile("Countries.text").isEmpty());
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(messages.contains("Yikes, unable to find internal database Countries.text")) << messages.join('\n').toStdString();
 }
