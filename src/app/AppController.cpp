@@ -11,6 +11,7 @@
 #include "platform/AppInfo.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
+#include "platform/Logging.h"
 #include "platform/SleepWatcher.h"
 #include "platform/StatusLog.h"
 #include "platform/UserDefaults.h"
@@ -26,6 +27,8 @@
 #include <QHash>
 #include <QKeySequence>
 #include <QMutex>
+#include <QSaveFile>
+#include <QUrl>
 #include <QSysInfo>
 
 #include <cstdlib>
@@ -45,6 +48,12 @@ QHash<QString, AppController::VersionSource>& versionSources()
 {
     static QHash<QString, AppController::VersionSource> v;
     return v;
+}
+
+AppController::PhoneBandEdges& phoneBandEdges()
+{
+    static AppController::PhoneBandEdges p;
+    return p;
 }
 
 constexpr std::array<AppController::ToolWindow, 12> kSaveOrder{
@@ -123,6 +132,7 @@ void AppController::clearHooks()
     QMutexLocker lock(&g_mutex);
     hooks().clear();
     versionSources().clear();
+    phoneBandEdges() = {};
 }
 
 void AppController::setVersionSource(const QString& database, VersionSource source)
@@ -164,6 +174,58 @@ void AppController::p_step(const QString& point, const std::function<void()>& wo
     if (work)
         work();
     p_runHook(point, info);
+}
+
+// ---- Phone sub-band edges -----------------------------------------------------------------
+
+void AppController::setPhoneBandEdges(PhoneBandEdges source)
+{
+    QMutexLocker lock(&g_mutex);
+    phoneBandEdges() = std::move(source);
+}
+
+QString AppController::phoneBandEdgesText(const QList<QPair<QString, qint64>>& edges)
+{
+    QString text = QStringLiteral("# Phone Subband lower edges for each QuorvelLogger band, in Hz\n");
+    for (const auto& [band, edge] : edges)
+        text += QStringLiteral("%1 : %2\n").arg(band).arg(edge);
+    return text;
+}
+
+void AppController::importPhoneBandEdgesFile()
+{
+    const auto importer = phoneBandEdges().importFile;
+    if (!importer) {
+        informUser(tr("The band table is not available, so no phone band edges can be read."), true);
+        return;
+    }
+    FileChoice choice;
+    choice.kind = FileChoice::Kind::Open;
+    choice.title = tr("Import Phone Band Edges");
+    choice.allowedSuffixes = {QStringLiteral("txt")};
+    const QString path = AlertPresenter::shared().chooseFile(choice);
+    if (!path.isEmpty())
+        importer(path);
+}
+
+void AppController::exportPhoneBandEdgesFile()
+{
+    const auto source = phoneBandEdges().edges;
+    if (!source) {
+        informUser(tr("The band table is not available, so no phone band edges can be written."), true);
+        return;
+    }
+    FileChoice choice;
+    choice.kind = FileChoice::Kind::Save;
+    choice.title = tr("Export Phone Band Edges");
+    choice.proposedName = QStringLiteral("PhoneBandLowerEdgeFrequencies");
+    choice.allowedSuffixes = {QStringLiteral("txt")};
+    const QString path = AlertPresenter::shared().chooseFile(choice);
+    if (path.isEmpty())
+        return;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(phoneBandEdgesText(source()).toUtf8()) < 0 || !file.commit())
+        qCWarning(lcApp, "Error writing file: %s", qUtf8Printable(QUrl::fromLocalFile(path).toString()));
 }
 
 // ---- Folders, version, station ------------------------------------------------------------
@@ -216,6 +278,9 @@ void AppController::awakeFromNib()
         return;
     m_menusBuilt = true;
     MenuRouter& r = *m_menuRouter;
+    r.addAction(QStringLiteral("File"), tr("Import Phone Band Edges…"), [this] { importPhoneBandEdgesFile(); });
+    r.addAction(QStringLiteral("File"), tr("Export Phone Band Edges…"), [this] { exportPhoneBandEdgesFile(); });
+    r.addSeparator(QStringLiteral("File"));
     r.addAction(QStringLiteral("File"), tr("Quit QuorvelLogger"), [this] { requestQuit(true); },
                 QKeySequence::Quit);
     r.addAction(QStringLiteral("Window"), tr("Status Messages"), [this] {

@@ -60,6 +60,18 @@ public:
     static void setVersionSource(const QString& database, VersionSource source);
     static QString databaseVersion(const QString& database);
 
+    // The band table's phone sub-band edges, for their import and export as a text file: the
+    // band names in table order with the lower edge in hertz, and the reader of such a file.
+    struct PhoneBandEdges {
+        std::function<QList<QPair<QString, qint64>>()> edges;
+        std::function<void(const QString& path)> importFile;
+    };
+    static void setPhoneBandEdges(PhoneBandEdges source);
+    // The export file's text: a comment line, then "<band> : <edge>" per band.
+    static QString phoneBandEdgesText(const QList<QPair<QString, qint64>>& edges);
+    void importPhoneBandEdgesFile();
+    void exportPhoneBandEdgesFile();
+
     // ---- Folders, version, station --------------------------------------------------------
     static QString applicationSupportFolderURL();
     static QString applicationScriptsFolderURL();

@@ -14,6 +14,7 @@
 #include "station/XK24KeyPadWindowController.h"
 #include "station/YcccSo2rController.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <thread>
 
@@ -292,4 +293,34 @@ TEST_F(AppTest, StationNameFromHostName)
     for (const auto& [host, expected] : cases)
         EXPECT_EQ(AppController::stationNameFromHostName(host), QString(expected)) << host;
     EXPECT_FALSE(AppController::stationName().isEmpty());
+}
+
+TEST_F(AppTest, PhoneBandEdgesExportAndImportGoThroughTheBandTable)
+{
+    // Without the band table, both say so instead of asking for a file.
+    app->exportPhoneBandEdgesFile();
+    app->importPhoneBandEdgesFile();
+    drain();
+    EXPECT_TRUE(profile->alerts().fileChoices.isEmpty());
+    EXPECT_EQ(StatusLog::shared().lines().size(), 2);
+
+    QString imported;
+    AppController::setPhoneBandEdges({[] { return QList<QPair<QString, qint64>>{{"160", 1843000}, {"80", 3600000}}; },
+                                      [&](const QString& path) { imported = path; }});
+    const QString target = profile->root() + "/edges.txt";
+    profile->alerts().answerNextFile(target);
+    app->exportPhoneBandEdgesFile();
+    ASSERT_EQ(profile->alerts().fileChoices.size(), 1);
+    EXPECT_EQ(profile->alerts().fileChoices[0].proposedName, "PhoneBandLowerEdgeFrequencies");
+    EXPECT_EQ(profile->alerts().fileChoices[0].allowedSuffixes, QStringList{"txt"});
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), "# Phone Subband lower edges for each QuorvelLogger band, in Hz\n"
+                                               "160 : 1843000\n"
+                                               "80 : 3600000\n");
+    profile->alerts().answerNextFile(target);
+    app->importPhoneBandEdgesFile();
+    EXPECT_EQ(imported, target);
+    app->importPhoneBandEdgesFile();  // cancelled: nothing read
+    EXPECT_EQ(imported, target);
 }
