@@ -73,11 +73,11 @@ TEST_F(AppTest, ClosingTheApplicationWindowAsksWhenConfirmQuitIsSet)
     app->awakeFromNib();
     ApplicationWindow window(app->menuRouter());
     window.show();
-    profile->alerts().answerNext(1);  // "No"
+    profile->alerts().answerNext(1); // "No"
     EXPECT_FALSE(window.close());
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(terminations, 0);
-    profile->alerts().answerNext(0);  // "Yes"
+    profile->alerts().answerNext(0); // "Yes"
     EXPECT_TRUE(window.close());
     EXPECT_EQ(terminations, 1);
 }
