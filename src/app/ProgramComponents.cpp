@@ -1,10 +1,13 @@
 #include "app/ProgramComponents.h"
 #include "app/AppController.h"
+#include "contest/ContestInformation.h"
 
 namespace ProgramComponents {
 void connectAll()
 {
     // No component has joined yet: the reference databases, the log, the rules and the devices
     // add their hooks and version sources here as they arrive.
+    AppController::setHook(QStringLiteral("sharedContestInformation"),
+                           [](const QVariantMap&) { ContestInformation::sharedContestInformation(); });
 }
 } // namespace ProgramComponents
