@@ -112,12 +112,22 @@ ContestInformation::ContestInformation() = default;
 
 ContestInformation& ContestInformation::sharedContestInformation()
 {
+    std::function<void()> hook;
+    ContestInformation* created = p_create(hook);
+    // The calendar starts outside the creation lock, so it may use the catalogue at once.
+    if (hook)
+        hook();
+    return *created;
+}
+
+ContestInformation* ContestInformation::p_create(std::function<void()>& hook)
+{
     QMutexLocker create(&creationMutex());
     Catalogue& c = catalogue();
     {
         QReadLocker lock(&c.lock);
         if (c.instance)
-            return *c.instance;
+            return c.instance;
     }
     QHash<QString, EntryPtr> contests;
     for (const ContestCatalogueRows::Row& row : ContestCatalogueRows::rows()) {
@@ -160,7 +170,6 @@ ContestInformation& ContestInformation::sharedContestInformation()
     for (const char16_t* name : ContestCatalogueRows::compatibleContestNames())
         compatible.insert(QString::fromUtf16(name));
 
-    std::function<void()> hook;
     {
         QWriteLocker lock(&c.lock);
         c.contests = std::move(contests);
@@ -171,9 +180,7 @@ ContestInformation& ContestInformation::sharedContestInformation()
         c.created = true;
         hook = c.calendarHook;
     }
-    if (hook)
-        hook();
-    return *c.instance;
+    return c.instance;
 }
 
 bool ContestInformation::exists()

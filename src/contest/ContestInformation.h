@@ -74,4 +74,5 @@ public:
 
 private:
     ContestInformation();
+    static ContestInformation* p_create(std::function<void()>& hook);
 };

@@ -77,13 +77,15 @@ TEST(CabrilloCategoryLines, BandsModesTimesAndOverlays)
             cat.overlay = c.value;
         MessageCapture capture;
         const QStringList lines = linesOf(cat);
-        if (c.line)
+        if (c.line) {
             EXPECT_TRUE(lines.contains(c.line)) << c.value;
+        }
         if (c.absentPrefix) {
             for (const QString& l : lines)
                 EXPECT_FALSE(l.startsWith(c.absentPrefix)) << c.value << " " << l.toStdString();
         }
-        if (QString(c.value) == "Data")
+        if (QString(c.value) == "Data") {
             EXPECT_EQ(capture.messages(), QStringList{"Unhandled category-mode: Data"});
+        }
     }
 }

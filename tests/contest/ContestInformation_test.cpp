@@ -111,11 +111,13 @@ TEST_F(Catalogue, AddressesAndCompatibility)
 
     for (const QString& name : ContestInformation::allContestNames()) {
         const QUrl rules = ContestInformation::rulesURLForContestName(name);
-        if (!rules.isEmpty())
+        if (!rules.isEmpty()) {
             EXPECT_EQ(rules.scheme(), "https") << name.toStdString();
+        }
         const QString upload = ContestInformation::logSubmissionWebSiteForContestName(name);
-        if (!upload.isEmpty())
+        if (!upload.isEmpty()) {
             EXPECT_TRUE(upload.startsWith("https://")) << name.toStdString();
+        }
     }
 
     EXPECT_TRUE(ContestInformation::contestNamedIsCompatibleWithContestNamed("Ohio QSO Party In Ohio",
@@ -269,4 +271,19 @@ TEST_F(Catalogue, RulesObjectsReadTheirCatalogueRow)
     EXPECT_TRUE(unknown->cabrilloContestName().isNull());
     EXPECT_TRUE(unknown->logSubmissionWebSite().isEmpty());
     EXPECT_TRUE(unknown->contestEventTemplate()->categoryBand().isNull());
+}
+
+TEST(CatalogueLifecycle, CalendarHookMayUseTheCatalogueAtOnce)
+{
+    TestProfile profile;
+    ContestInformation::destroyForTesting();
+    QString seen;
+    ContestInformation::setCalendarHook([&] {
+        ContestInformation::sharedContestInformation();
+        seen = ContestInformation::groupNameForContestName("General Logging");
+    });
+    ContestInformation::sharedContestInformation();
+    ContestInformation::setCalendarHook({});
+    EXPECT_EQ(seen, "Nontest");
+    ContestInformation::destroyForTesting();
 }

@@ -103,8 +103,9 @@ TEST_F(Validation, FieldTests)
         qso.receivedExchange.setClubName("");
         qso.receivedExchange.setClubStatus(c.status);
         EXPECT_EQ(rules->isValidClubName(qso, &error), c.ok) << c.status;
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_EQ(error.recoverySuggestion, "Empty value without non-member status");
+        }
     }
 
     qso.receivedExchange.setInfo("");
