@@ -40,8 +40,11 @@ void reportReady()
     std::fflush(stdout);
     // And, when asked, a picture of the whole screen (checked by eye).
     const QString shot = qEnvironmentVariable("QL_SCREENSHOT");
-    if (!shot.isEmpty() && QGuiApplication::primaryScreen())
-        QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
+    if (!shot.isEmpty())  // a moment later, once the window system has drawn the windows
+        QTimer::singleShot(1000, [shot] {
+            if (QGuiApplication::primaryScreen())
+                QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
+        });
 }
 } // namespace
 
