@@ -10,8 +10,8 @@
 #include "platform/StatusLog.h"
 #include "platform/UserDefaults.h"
 
-#include <QCborMap>
 #include <atomic>
+#include <QCborMap>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -385,6 +385,10 @@ void Countries::publish(std::shared_ptr<CountryTables> fresh)
         if (sink)
             sink->addInfo(*o.entry, o.name, o.code, o.ukrainian ? QString() : o.area);
     }
+    if (m_russian)
+        m_russian->finishLoad();
+    if (m_ukrainian)
+        m_ukrainian->finishLoad();
     emit databaseReloaded();
 }
 

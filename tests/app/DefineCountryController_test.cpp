@@ -8,6 +8,7 @@
 #include "app/DefineCountryController.h"
 #include "app/MenuRouter.h"
 #include "app/ProgramComponents.h"
+#include "model/Bands.h"
 #include "model/Countries.h"
 #include "platform/StatusLog.h"
 #include "platform/UserDefaults.h"
@@ -173,4 +174,30 @@ TEST_F(CountriesInProgram, AliasEditorListsCodesAndSavesOnEveryChange)
     restart();
     EXPECT_TRUE(Countries::sharedCountries().infoForAliasCallDict().isEmpty());
     EXPECT_EQ(Countries::sharedCountries().infoForCall("N2QXZ", kCqList)->code, "K");
+}
+
+TEST_F(CountriesInProgram, PhoneBandEdgeCommandsReachTheBandTable)
+{
+    Bands::reinitializeForTesting();
+    launch();
+    const QString exported = profile->root() + "/exported.txt";
+    profile->alerts().answerNextFile(exported);
+    app->exportPhoneBandEdgesFile();
+    const QList<QByteArray> lines = readAll(exported).split('\n');
+    ASSERT_GE(lines.size(), 21);
+    EXPECT_EQ(lines[6], "20m : 14150000");
+
+    const QString edges = profile->root() + "/edges.txt";
+    QFile f(edges);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("20m : 14100000\n");
+    f.close();
+    profile->alerts().answerNextFile(edges);
+    app->importPhoneBandEdgesFile();
+    EXPECT_EQ(Bands::phoneBandEdgeForBand(20), 14100000u);
+    EXPECT_TRUE(QFile::exists(profile->supportFolder() + "/PhoneBandLowerEdgeFrequencies.txt"));
+    Bands::reinitializeForTesting(); // a restart reads the imported copy
+    EXPECT_EQ(Bands::phoneBandEdgeForBand(20), 14100000u);
+    QFile::remove(profile->supportFolder() + "/PhoneBandLowerEdgeFrequencies.txt");
+    Bands::reinitializeForTesting();
 }

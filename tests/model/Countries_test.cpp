@@ -49,6 +49,8 @@ Canada: 5: 9: NA: 44.35: 78.75: 5.0: VE:
 
 struct FakeSink : OblastSink {
     int resets = 0;
+    int finishes = 0;
+    void finishLoad() override { ++finishes; }
     QHash<QString, QString> codeForPrefix;
     QHash<QString, QString> areaForPrefix;
     QHash<QString, QString> nameForPrefix;
@@ -186,6 +188,8 @@ TEST(Countries, CommentVariantFixture)
     EXPECT_FALSE(russian.codeForPrefix.contains("R")); // no region yet
     EXPECT_EQ(ukrainian.oblastForCall("UR1KAA"), "KV");
     EXPECT_EQ(russian.resets, 1);
+    EXPECT_EQ(russian.finishes, 1);
+    EXPECT_EQ(ukrainian.finishes, 1);
 
     // Header comments.
     EXPECT_EQ(t->adifCountryCodes.value("K"), 291);
