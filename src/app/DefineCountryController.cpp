@@ -4,6 +4,7 @@
 #include "app/MenuRouter.h"
 #include "model/Bands.h"
 #include "model/Countries.h"
+#include "platform/UserDefaults.h"
 
 #include <QPointer>
 
@@ -27,6 +28,7 @@ QString DefineCountryController::noCountryFileMessage()
 void DefineCountryController::connectToProgram()
 {
     AppController* app = AppController::sharedInstance();
+    UserDefaults::standard().registerDefaults({{Countries::downloadURLKey(), Countries::defaultDownloadURL()}});
     Countries& countries = Countries::sharedCountries();
     countries.loadDatabase(); // a fresh start-up reads the current country file
 
