@@ -14,6 +14,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <thread>
+#include <vector>
 
 namespace {
 const char kFixture[] = R"(# ADIF 291
@@ -292,9 +294,9 @@ TEST(Countries, LookupsDuringReloadsSeeOldOrNewTables)
     // DUP1: OT in a, XY in b (exact call gone from Otherland); OT1 cq zone 5 in a, 6 in b.
     std::atomic<bool> stop{false};
     std::atomic<int> bad{0}, lookups{0};
-    QList<QThread*> workers;
+    std::vector<std::thread> workers;
     for (int w = 0; w < 4; ++w) {
-        workers << QThread::create([&] {
+        workers.emplace_back([&] {
             while (!stop) {
                 const auto dup = db.infoForCall("DUP1", kCqList);
                 const auto ot = db.infoForCall("OT1ABC", kDxccList);
@@ -304,15 +306,12 @@ TEST(Countries, LookupsDuringReloadsSeeOldOrNewTables)
                 ++lookups;
             }
         });
-        workers.last()->start();
     }
     for (int i = 0; i < 40; ++i)
         db.loadDatabaseFromPath(i % 2 ? a : b);
     stop = true;
-    for (QThread* t : workers) {
-        t->wait();
-        delete t;
-    }
+    for (std::thread& t : workers)
+        t.join();
     EXPECT_EQ(bad, 0);
     EXPECT_GT(lookups, 0);
 }

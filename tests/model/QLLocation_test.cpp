@@ -2,8 +2,9 @@
 #include "model/QLRegex.h"
 #include "model/StringUtilities.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
-#include <QtConcurrent/QtConcurrentRun>
+#include <thread>
 
 TEST(QLLocation, LocatorValidity)
 {
@@ -70,7 +71,7 @@ TEST(QLLocation, CoordinateIsOneUnitAcrossThreads)
 {
     QLLocation shared(0, 0);
     std::atomic<bool> mixed{false};
-    auto reader = QtConcurrent::run([&] {
+    std::thread reader([&] {
         for (int i = 0; i < 20000; ++i) {
             const auto c = shared.coordinate();
             if (c.latitude != -c.longitude)
@@ -79,7 +80,7 @@ TEST(QLLocation, CoordinateIsOneUnitAcrossThreads)
     });
     for (int i = 0; i < 20000; ++i)
         shared.setCoordinate({double(i % 90), -double(i % 90)});
-    reader.waitForFinished();
+    reader.join();
     EXPECT_FALSE(mixed);
 }
 
