@@ -38,6 +38,12 @@ constexpr IotaRun kIotaRuns[] = {
     {u"OC", 296, u"Oceania"},       {u"SA", 100, u"South America"},
 };
 
+// The continents; none has a title, and Antarctica is no continent multiplier.
+constexpr RegionRow kContinentRows[] = {
+    {u"AF", u"Africa", nullptr},        {u"AS", u"Asia", nullptr},    {u"EU", u"Europe", nullptr},
+    {u"NA", u"North America", nullptr}, {u"OC", u"Oceania", nullptr}, {u"SA", u"South America", nullptr},
+};
+
 struct IotaName {
     const char16_t* code;
     const char16_t* name;
@@ -217,14 +223,7 @@ const RegionTable& Multipliers::iotaEntities()
 
 const RegionTable& Multipliers::continents()
 {
-    static const RegionTable table = RegionTables::build({
-        {u"AF", u"Africa", nullptr},
-        {u"AS", u"Asia", nullptr},
-        {u"EU", u"Europe", nullptr},
-        {u"NA", u"North America", nullptr},
-        {u"OC", u"Oceania", nullptr},
-        {u"SA", u"South America", nullptr},
-    });
+    static const RegionTable table = RegionTables::build(std::span(kContinentRows));
     return table;
 }
 
@@ -288,4 +287,22 @@ const AlternateCodeMap& Multipliers::romanianDistrictsAlternateCodes()
 {
     static const AlternateCodeMap map = {{QStringLiteral("BI"), QStringLiteral("BU")}};
     return map;
+}
+
+QList<RegionTable> Multipliers::buildAllLists()
+{
+    QList<RegionTable> tables;
+    tables.append(buildIaruSocieties());
+    tables.append(buildArrlSections());
+    tables.append(buildIotaEntities());
+    for (std::span<const RegionRow> rows :
+         {std::span<const RegionRow>(kContinentRows), std::span<const RegionRow>(kAlbertaRows), std::span<const RegionRow>(kBritishColumbiaRows),
+          std::span<const RegionRow>(kManitobaRows), std::span<const RegionRow>(kSaskatchewanRows),
+          std::span<const RegionRow>(kOntarioRows), std::span<const RegionRow>(kQuebecRows),
+          std::span<const RegionRow>(kMexicoRows), std::span<const RegionRow>(kUnitedKingdomRows),
+          std::span<const RegionRow>(kBelgianRows), std::span<const RegionRow>(kDutchRows),
+          std::span<const RegionRow>(kHungarianRows), std::span<const RegionRow>(kPolishRows),
+          std::span<const RegionRow>(kRomanianRows), std::span<const RegionRow>(kSwissRows)})
+        tables.append(RegionTables::build(rows));
+    return tables;
 }
