@@ -62,5 +62,5 @@ public:
     static RegionTable buildIaruSocieties();
     static RegionTable buildArrlSections();
     static RegionTable buildIotaEntities();
-    static QList<RegionTable> buildAllLists();  // every table of this class
+    static QList<RegionTable> buildAllLists(); // every table of this class
 };

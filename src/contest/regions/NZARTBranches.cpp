@@ -82,4 +82,7 @@ const RegionTable& NZARTBranches::multipliers()
     return table;
 }
 
-RegionTable NZARTBranches::build() { return RegionTables::build(std::span(kRows)); }
+RegionTable NZARTBranches::build()
+{
+    return RegionTables::build(std::span(kRows));
+}

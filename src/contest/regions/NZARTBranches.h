@@ -8,5 +8,5 @@ class NZARTBranches {
 public:
     NZARTBranches() = delete;
     static const RegionTable& multipliers();
-    static RegionTable build();  // a new table on every call (benchmarks)
+    static RegionTable build(); // a new table on every call (benchmarks)
 };

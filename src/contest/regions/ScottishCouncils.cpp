@@ -45,4 +45,7 @@ const RegionTable& ScottishCouncils::multiplierInfoDict()
     return table;
 }
 
-RegionTable ScottishCouncils::build() { return RegionTables::build(std::span(kRows)); }
+RegionTable ScottishCouncils::build()
+{
+    return RegionTables::build(std::span(kRows));
+}

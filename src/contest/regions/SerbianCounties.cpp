@@ -43,4 +43,7 @@ const RegionTable& SerbianCounties::counties()
     return table;
 }
 
-RegionTable SerbianCounties::build() { return RegionTables::build(std::span(kRows)); }
+RegionTable SerbianCounties::build()
+{
+    return RegionTables::build(std::span(kRows));
+}

@@ -43,7 +43,7 @@ Seen useTables()
 // Each test runs in a process of its own, so this is the very first use of these tables.
 TEST(RegionTablesFirstUse, RacingFirstCallersAllGetTheOneCompleteTable)
 {
-    constexpr int kThreads = 16;  // 15 plain threads and one serial work queue
+    constexpr int kThreads = 16; // 15 plain threads and one serial work queue
     std::vector<Seen> seen(kThreads);
     std::latch start(kThreads);
 
