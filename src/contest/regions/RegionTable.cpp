@@ -1,6 +1,7 @@
 #include "contest/regions/RegionTable.h"
 
 #include <QCollator>
+#include <QDebug>
 #include <QSet>
 #include <algorithm>
 
@@ -29,10 +30,13 @@ RegionTable buildRows(const Rows& rows)
     RegionTable t;
     t.reserve(qsizetype(rows.size()));
     for (const RegionRow& row : rows) {
-        const QString code = QString::fromUtf16(row.code);
-        const QString name = QString::fromUtf16(row.name);
-        const QString area = row.area ? QString::fromUtf16(row.area) : QString();
-        insert(t, makeRecord(code, name, area));
+        auto record = std::make_shared<MultiplierInfo>();
+        record->code = QString::fromUtf16(row.code);
+        if (row.name)
+            record->name = QString::fromUtf16(row.name);
+        if (row.area)
+            record->area = QString::fromUtf16(row.area);
+        insert(t, std::move(record));
     }
     return t;
 }
@@ -40,6 +44,7 @@ RegionTable buildRows(const Rows& rows)
 
 RegionTable build(std::initializer_list<RegionRow> rows) { return buildRows(rows); }
 RegionTable build(const std::vector<RegionRow>& rows) { return buildRows(rows); }
+RegionTable build(std::span<const RegionRow> rows) { return buildRows(rows); }
 
 const MultiplierInfo* resolve(const RegionTable& table, const AlternateCodeMap* alternates, const QString& text)
 {
@@ -90,5 +95,43 @@ bool naturalLess(const QString& a, const QString& b)
         return c;
     }();
     return collator.compare(a, b) < 0;
+}
+
+QList<MultiplierInfoPtr> recordsInGroup(const RegionTable& table, const QString& title)
+{
+    const bool all = title == QLatin1String("All");
+    QList<MultiplierInfoPtr> out;
+    for (const auto& r : table)
+        if (all || r->area == title)
+            out.append(r);
+    std::sort(out.begin(), out.end(), [](const MultiplierInfoPtr& a, const MultiplierInfoPtr& b) {
+        return a->code < b->code;
+    });
+    return out;
+}
+
+QString multiplierCode(const RegionTable* table, const AlternateCodeMap* alternates, const QString& text,
+                       MultiplierList list, QLError* error, const char* operation)
+{
+    const bool region = list == MultiplierList::Region;
+    if (!table) {
+        qWarning().noquote() << QStringLiteral("%1 called with no %2 multipliers dictionary")
+                                    .arg(QString::fromUtf8(operation ? operation : "multiplierCode"),
+                                         region ? QStringLiteral("region") : QStringLiteral("other"));
+        return {};
+    }
+    if (const MultiplierInfo* record = resolve(*table, alternates, text))
+        return record->code;
+    if (region)
+        failWith(error, QStringLiteral("Unknown Region multiplier code %1:").arg(text),
+                 QStringLiteral("The QSO info field is not a valid code in the list of Region multipliers. "
+                                "Use option-esc in the Info field to see the valid codes."),
+                 1);
+    else
+        failWith(error, QStringLiteral("Unknown Other multiplier code %1:").arg(text),
+                 QStringLiteral("The code is not a valid code in the list of Other multipliers. "
+                                "Use option-esc in the Info field to see the valid codes."),
+                 1);
+    return {};
 }
 } // namespace RegionTables
