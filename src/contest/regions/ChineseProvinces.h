@@ -1,0 +1,8 @@
+#pragma once
+#include "contest/regions/RegionTable.h"
+
+// The 34 provinces and like units of China, title "Chinese Provinces".
+class ChineseProvinces {
+public:
+    static const RegionTable& chineseProvinces();
+};

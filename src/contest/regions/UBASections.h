@@ -1,0 +1,8 @@
+#pragma once
+#include "contest/regions/RegionTable.h"
+
+// The sections of the Belgian national society UBA, title "UBA Sections".
+class UBASections {
+public:
+    static const RegionTable& multipliers();
+};
