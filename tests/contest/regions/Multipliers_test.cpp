@@ -7,10 +7,7 @@
 
 namespace {
 
-QString U(const char16_t* s)
-{
-    return QString::fromUtf16(s);
-}
+QString U(const char16_t* s) { return QString::fromUtf16(s); }
 
 QMap<QString, int> recordsPerTitle(const RegionTable& table)
 {
@@ -92,16 +89,16 @@ TEST(IaruSocieties, SocietyForCountryPrefix)
 {
     struct Case {
         QString prefix;
-        QString society; // null: none
+        QString society;  // null: none
     };
     const Case cases[] = {
-        {"DL", "DARC"},    {"K", "ARRL"},     {"VE", "RAC"},       {"G", "RSGB"},
-        {"JA", "JARL"},    {"OH", "SRAL"},    {"OH0", "SRAL"},     {"A9", "BARS-A9"},
-        {"9G", "GARS-9G"}, {"ZB", "GARS-ZB"}, {"3B8", "MARS-3B8"}, {"VP2M", "MARS-VP2M"},
-        {"ET", "EARS-ET"}, {"A6", "EARS-A6"}, {"A4", "ROARS"},     {"9J", "RSZ"},
-        {"A3", "ARCOT"},   {"J2", "ARAD"},    {"OM", "SZR"},       {"oh", {}},
-        {"dl", {}},        {"", {}},          {QString(), {}},     {"XX", {}},
-        {"OH0 ", {}},      {"AC", {}},        {"IARU", {}},
+        {"DL", "DARC"},   {"K", "ARRL"},        {"VE", "RAC"},          {"G", "RSGB"},
+        {"JA", "JARL"},   {"OH", "SRAL"},       {"OH0", "SRAL"},        {"A9", "BARS-A9"},
+        {"9G", "GARS-9G"}, {"ZB", "GARS-ZB"},   {"3B8", "MARS-3B8"},    {"VP2M", "MARS-VP2M"},
+        {"ET", "EARS-ET"}, {"A6", "EARS-A6"},   {"A4", "ROARS"},        {"9J", "RSZ"},
+        {"A3", "ARCOT"},  {"J2", "ARAD"},       {"OM", "SZR"},          {"oh", {}},
+        {"dl", {}},       {"", {}},             {QString(), {}},        {"XX", {}},
+        {"OH0 ", {}},     {"AC", {}},           {"IARU", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.prefix.toStdString());
@@ -138,9 +135,9 @@ TEST(ArrlSections, SectionsUnderTwelveTitles)
     const RegionTable& t = Multipliers::arrlSections();
     EXPECT_EQ(t.size(), 85);
     const QMap<QString, int> expected{
-        {"W1 ARRL Sections", 7},          {"W2 ARRL Sections", 6},  {"W3 ARRL Sections", 4},
-        {"W4 ARRL Sections", 10},         {"W5 ARRL Sections", 8},  {"W6 ARRL Sections", 9},
-        {"W7 ARRL Sections", 9},          {"W8 ARRL Sections", 3},  {"W9 ARRL Sections", 3},
+        {"W1 ARRL Sections", 7},         {"W2 ARRL Sections", 6}, {"W3 ARRL Sections", 4},
+        {"W4 ARRL Sections", 10},        {"W5 ARRL Sections", 8}, {"W6 ARRL Sections", 9},
+        {"W7 ARRL Sections", 9},         {"W8 ARRL Sections", 3}, {"W9 ARRL Sections", 3},
         {U(u"W\u00D8 ARRL Sections"), 8}, {"VE ARRL Sections", 14}, {"Territories ARRL Sections", 4},
     };
     EXPECT_EQ(recordsPerTitle(t), expected);
@@ -185,13 +182,12 @@ TEST(ArrlSections, ExpansionsOfStatesAndProvinces)
 
 TEST(ArrlSections, EveryStateAndProvinceExpandsToSections)
 {
-    const QStringList states =
-        QStringLiteral(
-            "AL AK AZ AR CA CO CT DE FL GA HI ID IL IN IA KS KY LA ME MD MA MI MN MS MO MT NE NV NH NJ NM NY "
-            "NC ND OH OK OR PA RI SC SD TN TX UT VT VA WA WV WI WY DC PR VI")
-            .split(' ');
+    const QStringList states = QStringLiteral(
+        "AL AK AZ AR CA CO CT DE FL GA HI ID IL IN IA KS KY LA ME MD MA MI MN MS MO MT NE NV NH NJ NM NY "
+        "NC ND OH OK OR PA RI SC SD TN TX UT VT VA WA WV WI WY DC PR VI").split(' ');
     ASSERT_EQ(states.size(), 53);
-    const QStringList provinces = QStringLiteral("NS QC ON MB SK AB BC NT NB NF LB NL NU YT PE").split(' ');
+    const QStringList provinces =
+        QStringLiteral("NS QC ON MB SK AB BC NT NB NF LB NL NU YT PE").split(' ');
     const RegionTable& t = Multipliers::arrlSections();
     for (const QString& s : Multipliers::arrlSectionsForUsStates(states))
         EXPECT_TRUE(t.contains(s)) << s.toStdString();
