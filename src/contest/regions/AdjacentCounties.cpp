@@ -357,6 +357,24 @@ void AdjacentCounties::p_index()
     m_sortedAdjacency = m_adjacency;
     for (auto& v : m_sortedAdjacency)
         std::sort(v.begin(), v.end());
+
+    m_stateIds.clear();
+    m_stateOf.assign(m_nodes.size(), 0);
+    for (size_t i = 0; i < m_nodes.size(); ++i) {
+        const QString& state = m_nodes[i]->usState;
+        auto it = m_stateIds.constFind(state);
+        if (it == m_stateIds.cend())
+            it = m_stateIds.insert(state, int(m_stateIds.size()));
+        m_stateOf[i] = it.value();
+    }
+    std::vector<int> order(m_nodes.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return m_nodes[size_t(a)]->compare(*m_nodes[size_t(b)]) < 0; });
+    m_rank.assign(m_nodes.size(), 0);
+    for (size_t pos = 0; pos < order.size(); ++pos)
+        m_rank[size_t(order[pos])] = int(pos);
 }
 
 QList<AdjacentCountyPtr> AdjacentCounties::neighbours(const AdjacentCountyInfo& county) const
@@ -370,27 +388,60 @@ bool AdjacentCounties::p_adjacent(int a, int b) const
     return std::binary_search(v.begin(), v.end(), b);
 }
 
-void AdjacentCounties::p_combinations(int candidate, int base, const QSet<QString>& states,
-                                      QList<QList<int>>& out) const
+std::vector<char> AdjacentCounties::p_allowedStates(const QStringList& states) const
 {
-    QList<int> pool;
-    pool.append(candidate);
+    std::vector<char> allowed(size_t(m_stateIds.size()), 0);
+    for (const QString& s : states) {
+        const int id = m_stateIds.value(s, -1);
+        if (id >= 0)
+            allowed[size_t(id)] = 1;
+    }
+    return allowed;
+}
+
+void AdjacentCounties::p_combinations(int candidate, int base, const std::vector<char>& allowed,
+                                      std::vector<std::vector<int>>& out) const
+{
+    // Candidates: the candidate and its own neighbours that are neighbours of the base, in
+    // the states, other than the base.
+    std::vector<int> candidates;
+    auto consider = [&](int c) {
+        if (c == base || !allowed[size_t(m_stateOf[size_t(c)])] || !p_adjacent(base, c))
+            return;
+        if (std::find(candidates.begin(), candidates.end(), c) == candidates.end())
+            candidates.push_back(c);
+    };
+    consider(candidate);
     for (int n : m_adjacency[size_t(candidate)])
-        if (!pool.contains(n))
-            pool.append(n);
-    QList<int> candidates;
-    for (int c : std::as_const(pool))
-        if (c != base && states.contains(m_nodes[size_t(c)]->usState) && p_adjacent(base, c))
-            candidates.append(c);
-    for (int k = 1; k <= candidates.size(); ++k)
-        for (const QList<int>& combo : makeCombinations(candidates, k)) {
+        consider(n);
+    const int count = int(candidates.size());
+    if (count == 0)
+        return;
+    // Every subset is tried, one length at a time, as the combinations of that length; a
+    // subset counts when each member is in every other member's neighbour list.
+    QList<int> positions;
+    positions.reserve(count);
+    for (int i = 0; i < count; ++i)
+        positions.append(i);
+    std::vector<std::vector<char>> touches(size_t(count), std::vector<char>(size_t(count), 0));
+    for (int i = 0; i < count; ++i)
+        for (int j = 0; j < count; ++j)
+            touches[size_t(i)][size_t(j)] =
+                i != j && p_adjacent(candidates[size_t(j)], candidates[size_t(i)]);
+    for (int k = 1; k <= count; ++k)
+        for (const QList<int>& combo : makeCombinations(positions, k)) {
             bool clique = true;
-            for (int i = 0; clique && i < combo.size(); ++i)
-                for (int j = 0; clique && j < combo.size(); ++j)
-                    if (i != j && !p_adjacent(combo[j], combo[i]))
+            for (qsizetype i = 0; clique && i < combo.size(); ++i)
+                for (qsizetype j = 0; clique && j < combo.size(); ++j)
+                    if (i != j && !touches[size_t(combo[i])][size_t(combo[j])])
                         clique = false;
-            if (clique)
-                out.append(combo);
+            if (!clique)
+                continue;
+            std::vector<int> ids;
+            ids.reserve(size_t(combo.size()));
+            for (int pos : combo)
+                ids.push_back(candidates[size_t(pos)]);
+            out.push_back(std::move(ids));
         }
 }
 
@@ -402,10 +453,9 @@ QList<CountyLine> AdjacentCounties::generateCombinationsForCountyCandidate(
     const int c = candidate ? p_id(*candidate) : -1;
     if (base < 0 || c < 0)
         return lines;
-    const QSet<QString> stateSet(states.cbegin(), states.cend());
-    QList<QList<int>> combos;
-    p_combinations(c, base, stateSet, combos);
-    for (const QList<int>& combo : std::as_const(combos)) {
+    std::vector<std::vector<int>> combos;
+    p_combinations(c, base, p_allowedStates(states), combos);
+    for (const auto& combo : combos) {
         CountyLine line;
         for (int id : combo)
             line.append(m_nodes[size_t(id)]);
@@ -423,20 +473,19 @@ QList<CountyLine> AdjacentCounties::adjacentCountiesToCounty(const AdjacentCount
     const int base = p_id(*county);
     if (base < 0)
         return lines;
-    const QStringList wanted = states.isEmpty() ? QStringList{county->usState} : states;
-    const QSet<QString> stateSet(wanted.cbegin(), wanted.cend());
+    const std::vector<char> allowed =
+        p_allowedStates(states.isEmpty() ? QStringList{county->usState} : states);
     std::set<std::vector<int>> seen;
-    QList<QList<int>> combos;
+    std::vector<std::vector<int>> combos;
     for (int n : m_adjacency[size_t(base)]) {
-        if (!stateSet.contains(m_nodes[size_t(n)]->usState))
+        if (!allowed[size_t(m_stateOf[size_t(n)])])
             continue;
         combos.clear();
-        p_combinations(n, base, stateSet, combos);
-        for (const QList<int>& combo : std::as_const(combos)) {
-            std::vector<int> ids(combo.cbegin(), combo.cend());
+        p_combinations(n, base, allowed, combos);
+        for (std::vector<int>& ids : combos) {
             ids.push_back(base);
             std::sort(ids.begin(), ids.end(),
-                      [&](int a, int b) { return m_nodes[size_t(a)]->compare(*m_nodes[size_t(b)]) < 0; });
+                      [&](int a, int b) { return m_rank[size_t(a)] < m_rank[size_t(b)]; });
             if (!seen.insert(ids).second)
                 continue;
             CountyLine line;

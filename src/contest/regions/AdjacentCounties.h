@@ -102,7 +102,11 @@ private:
     void p_index();
     int p_id(const AdjacentCountyInfo& county) const { return m_ids.value(county, -1); }
     bool p_adjacent(int a, int b) const; // b is in a's neighbour list
-    void p_combinations(int candidate, int base, const QSet<QString>& states, QList<QList<int>>& out) const;
+    std::vector<char> p_allowedStates(const QStringList& states) const;
+    // The cliques among the base's neighbours reached through the candidate, as id lists in
+    // candidate order, shorter first.
+    void p_combinations(int candidate, int base, const std::vector<char>& allowed,
+                        std::vector<std::vector<int>>& out) const;
     template <typename T>
     static void comboUtil(const QList<T>& list, QList<T>& tmp, int start, int end, int index, int length,
                           QList<QList<T>>& out);
@@ -114,6 +118,9 @@ private:
     std::vector<AdjacentCountyPtr> m_nodes;
     std::vector<std::vector<int>> m_adjacency;       // file order
     std::vector<std::vector<int>> m_sortedAdjacency; // ascending, for lookups
+    std::vector<int> m_stateOf;                      // index into m_stateIds
+    std::vector<int> m_rank;                         // position in name-then-state order
+    QHash<QString, int> m_stateIds;
 };
 
 template <typename T> QList<QList<T>> AdjacentCounties::makeCombinations(const QList<T>& list, int length)

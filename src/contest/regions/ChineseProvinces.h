@@ -5,4 +5,6 @@
 class ChineseProvinces {
 public:
     static const RegionTable& chineseProvinces();
+    // A new table from the rows, not the kept one (measurements).
+    static RegionTable buildTable();
 };

@@ -321,17 +321,20 @@ constexpr EuRow kRows[] = {
 
 const RegionTable& EuropeanUnionRegions::multiplierInfoDict()
 {
-    static const RegionTable table = [] {
-        RegionTable d;
-        for (const EuRow& row : kRows) {
-            auto r = std::make_shared<MultiplierInfo>();
-            r->area = QString::fromUtf16(row.area);
-            r->code = QString::fromUtf16(row.code);
-            if (row.name)
-                r->name = QString::fromUtf16(row.name);
-            RegionTables::insert(d, std::move(r));
-        }
-        return d;
-    }();
+    static const RegionTable table = buildTable();
     return table;
+}
+
+RegionTable EuropeanUnionRegions::buildTable()
+{
+    RegionTable d;
+    for (const EuRow& row : kRows) {
+        auto r = std::make_shared<MultiplierInfo>();
+        r->area = QString::fromUtf16(row.area);
+        r->code = QString::fromUtf16(row.code);
+        if (row.name)
+            r->name = QString::fromUtf16(row.name);
+        RegionTables::insert(d, std::move(r));
+    }
+    return d;
 }

@@ -6,4 +6,6 @@
 class EuropeanUnionRegions {
 public:
     static const RegionTable& multiplierInfoDict();
+    // A new table from the rows, not the kept one (measurements).
+    static RegionTable buildTable();
 };

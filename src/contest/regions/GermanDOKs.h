@@ -5,4 +5,6 @@
 class GermanDOKs {
 public:
     static const RegionTable& germanDOKs();
+    // A new table from the rows, not the kept one (measurements).
+    static RegionTable buildTable();
 };

@@ -6,4 +6,6 @@
 class IrishCounties {
 public:
     static const RegionTable& irishCounties();
+    // A new table from the rows, not the kept one (measurements).
+    static RegionTable buildTable();
 };

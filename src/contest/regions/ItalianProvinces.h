@@ -6,5 +6,7 @@
 class ItalianProvinces {
 public:
     static const RegionTable& multipliers();
+    // A new table from the rows, not the kept one (measurements).
+    static RegionTable buildTable();
     static const AlternateCodeMap& alternateCodes(); // "PU" -> "PS"
 };

@@ -2,7 +2,13 @@
 
 const RegionTable& JapanesePrefectures::japanesePrefectures()
 {
-    static const RegionTable table = RegionTables::build({
+    static const RegionTable table = buildTable();
+    return table;
+}
+
+RegionTable JapanesePrefectures::buildTable()
+{
+    return RegionTables::build({
         {u"10", u"Tokyo", u"JA1"},
         {u"11", u"Kanagawa", u"JA1"},
         {u"12", u"Chiba", u"JA1"},
@@ -54,5 +60,4 @@ const RegionTable& JapanesePrefectures::japanesePrefectures()
         {u"08", u"Niigata", u"JA0"},
         {u"09", u"Nagano", u"JA0"},
     });
-    return table;
 }

@@ -6,4 +6,6 @@
 class JapanesePrefectures {
 public:
     static const RegionTable& japanesePrefectures();
+    // A new table from the rows, not the kept one (measurements).
+    static RegionTable buildTable();
 };

@@ -10,8 +10,9 @@ struct Region {
     int width; // 0: not padded
     std::initializer_list<District> districts;
 };
+} // namespace
 
-RegionTable buildTable()
+RegionTable OK_OMDistricts::buildTable()
 {
     const Region regions[] = {
         {u"Praha",
@@ -224,7 +225,6 @@ RegionTable buildTable()
     }
     return d;
 }
-} // namespace
 
 const RegionTable& OK_OMDistricts::multiplierInfoDict()
 {

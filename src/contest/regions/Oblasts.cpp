@@ -98,11 +98,12 @@ QString OblastTable::oblastForCall(const QString& call) const
     auto exact = map.constFind(call);
     if (exact != map.cend())
         return exact.value()->code;
-    const QString located = locatingPart(call);
-    for (qsizetype n = located.size(); n >= 1; --n) {
-        auto it = map.constFind(QStringView(located).left(n).toString());
+    QString key = locatingPart(call);
+    while (!key.isEmpty()) {
+        auto it = map.constFind(key);
         if (it != map.cend())
             return it.value()->code;
+        key.chop(1);
     }
     return {};
 }

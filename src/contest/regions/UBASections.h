@@ -5,4 +5,6 @@
 class UBASections {
 public:
     static const RegionTable& multipliers();
+    // A new table from the rows, not the kept one (measurements).
+    static RegionTable buildTable();
 };

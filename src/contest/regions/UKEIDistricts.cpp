@@ -177,19 +177,22 @@ constexpr int kNameWidth = 23;
 
 const RegionTable& UKEIDistricts::unitedKingdomAndIrelandDistrictCodes()
 {
-    static const RegionTable table = [] {
-        RegionTable d;
-        d.reserve(124);
-        for (const DistrictRow& row : kRows) {
-            QString name = QString::fromUtf16(row.place);
-            if (row.tag)
-                name += QStringLiteral(" - ") + QString::fromUtf16(row.tag);
-            auto r = std::make_shared<MultiplierInfo>();
-            r->code = QString::fromUtf16(row.code);
-            r->name = name.leftJustified(kNameWidth, QLatin1Char(' '));
-            RegionTables::insert(d, std::move(r));
-        }
-        return d;
-    }();
+    static const RegionTable table = buildTable();
     return table;
+}
+
+RegionTable UKEIDistricts::buildTable()
+{
+    RegionTable d;
+    d.reserve(124);
+    for (const DistrictRow& row : kRows) {
+        QString name = QString::fromUtf16(row.place);
+        if (row.tag)
+            name += QStringLiteral(" - ") + QString::fromUtf16(row.tag);
+        auto r = std::make_shared<MultiplierInfo>();
+        r->code = QString::fromUtf16(row.code);
+        r->name = name.leftJustified(kNameWidth, QLatin1Char(' '));
+        RegionTables::insert(d, std::move(r));
+    }
+    return d;
 }

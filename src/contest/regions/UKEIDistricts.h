@@ -7,4 +7,6 @@
 class UKEIDistricts {
 public:
     static const RegionTable& unitedKingdomAndIrelandDistrictCodes();
+    // A new table from the rows, not the kept one (measurements).
+    static RegionTable buildTable();
 };
