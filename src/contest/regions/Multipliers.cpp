@@ -23,6 +23,29 @@ constexpr RegionRow kArrlSectionRows[] = {
 #include "contest/regions/ArrlSections.inc"
 };
 
+#include "contest/regions/MultiplierLists.inc"
+
+// IOTA groups: every continent's references run from 001 without gaps; the placeholder
+// "Nada" comes first, under Africa.
+struct IotaRun {
+    const char16_t* letters;
+    int count;
+    const char16_t* title;
+};
+constexpr IotaRun kIotaRuns[] = {
+    {u"AF", 119, u"Africa"},        {u"AN", 26, u"Antarctica"}, {u"AS", 203, u"Asia"},
+    {u"EU", 192, u"Europe"},        {u"NA", 248, u"North America"},
+    {u"OC", 296, u"Oceania"},       {u"SA", 100, u"South America"},
+};
+
+struct IotaName {
+    const char16_t* code;
+    const char16_t* name;
+};
+constexpr IotaName kIotaNames[] = {
+#include "contest/regions/IotaNames.inc"
+};
+
 // Expands each code through the map; a code without an entry passes through unchanged.
 QStringList expand(const QHash<QString, QStringList>& map, const QStringList& codes)
 {
@@ -154,4 +177,115 @@ QStringList Multipliers::arrlSectionsForCanadianProvinces(const QStringList& pro
         {QStringLiteral("YT"), {QStringLiteral("TER")}},
     };
     return expand(map, provinces);
+}
+
+// ---- IOTA groups and continents ----
+
+RegionTable Multipliers::buildIotaEntities()
+{
+    QHash<QString, QString> names;
+    names.reserve(std::size(kIotaNames));
+    for (const IotaName& n : kIotaNames)
+        names.insert(QString::fromUtf16(n.code), QString::fromUtf16(n.name));
+
+    RegionTable table;
+    table.reserve(1185);
+    auto add = [&](const QString& code, const QString& title) {
+        auto record = std::make_shared<MultiplierInfo>();
+        record->code = code;
+        auto name = names.constFind(code);
+        if (name != names.cend())
+            record->name = name.value();
+        record->area = title;
+        RegionTables::insert(table, std::move(record));
+    };
+    add(QStringLiteral("Nada"), QStringLiteral("Africa"));
+    for (const IotaRun& run : kIotaRuns) {
+        const QString letters = QString::fromUtf16(run.letters);
+        const QString title = QString::fromUtf16(run.title);
+        for (int n = 1; n <= run.count; ++n)
+            add(letters + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0')), title);
+    }
+    return table;
+}
+
+const RegionTable& Multipliers::iotaEntities()
+{
+    static const RegionTable table = buildIotaEntities();
+    return table;
+}
+
+const RegionTable& Multipliers::continents()
+{
+    static const RegionTable table = RegionTables::build({
+        {u"AF", u"Africa", nullptr},
+        {u"AS", u"Asia", nullptr},
+        {u"EU", u"Europe", nullptr},
+        {u"NA", u"North America", nullptr},
+        {u"OC", u"Oceania", nullptr},
+        {u"SA", u"South America", nullptr},
+    });
+    return table;
+}
+
+// ---- Canadian districts and Mexican states ----
+
+#define QL_REGION_TABLE(accessor, rows)                                                                      \
+    const RegionTable& Multipliers::accessor()                                                               \
+    {                                                                                                        \
+        static const RegionTable table = RegionTables::build(std::span(rows));                               \
+        return table;                                                                                        \
+    }
+
+QL_REGION_TABLE(albertaDistricts, kAlbertaRows)
+QL_REGION_TABLE(britishColumbiaDistricts, kBritishColumbiaRows)
+QL_REGION_TABLE(manitobaDistricts, kManitobaRows)
+QL_REGION_TABLE(saskatchewanDistricts, kSaskatchewanRows)
+QL_REGION_TABLE(ontarioCounties, kOntarioRows)
+QL_REGION_TABLE(quebecAdminRegions, kQuebecRows)
+QL_REGION_TABLE(mexicanStates, kMexicoRows)
+
+const AlternateCodeMap& Multipliers::mexicanStatesAlternateCodes()
+{
+    static const AlternateCodeMap map = {{QStringLiteral("DF"), QStringLiteral("CDMX")}};
+    return map;
+}
+
+// ---- United Kingdom districts ----
+
+QL_REGION_TABLE(unitedKingdomDistrictCodes, kUnitedKingdomRows)
+
+const AlternateCodeMap& Multipliers::unitedKingdomDistrictAlternateCodes()
+{
+    static const AlternateCodeMap map = {{QStringLiteral("NR"), QStringLiteral("NK")}};
+    return map;
+}
+
+// ---- European national lists ----
+
+QL_REGION_TABLE(belgianProvinces, kBelgianRows)
+QL_REGION_TABLE(dutchProvinces, kDutchRows)
+QL_REGION_TABLE(hungarianCounties, kHungarianRows)
+QL_REGION_TABLE(polishProvinces, kPolishRows)
+QL_REGION_TABLE(romanianDistricts, kRomanianRows)
+QL_REGION_TABLE(swissCantons, kSwissRows)
+
+#undef QL_REGION_TABLE
+
+const AlternateCodeMap& Multipliers::hungarianCountiesAlternateCodes()
+{
+    // "SZ" is itself a current code, so the table answers for it before this map is asked.
+    static const AlternateCodeMap map = {
+        {QStringLiteral("BK"), QStringLiteral("BN")}, {QStringLiteral("BU"), QStringLiteral("BP")},
+        {QStringLiteral("BZ"), QStringLiteral("BO")}, {QStringLiteral("GS"), QStringLiteral("GY")},
+        {QStringLiteral("JN"), QStringLiteral("SZ")}, {QStringLiteral("KE"), QStringLiteral("KO")},
+        {QStringLiteral("NO"), QStringLiteral("NG")}, {QStringLiteral("SZ"), QStringLiteral("SA")},
+    };
+    return map;
+}
+
+const AlternateCodeMap& Multipliers::romanianDistrictsAlternateCodes()
+{
+    static const AlternateCodeMap map = {{QStringLiteral("BI"), QStringLiteral("BU")}};
+    return map;
 }

@@ -1,6 +1,5 @@
 #include "contest/regions/RegionTable.h"
 
-#include <QCollator>
 #include <QDebug>
 #include <QSet>
 #include <algorithm>
@@ -86,15 +85,54 @@ QStringList groupTitles(const RegionTable& table)
     return out;
 }
 
+namespace {
+// -1, 0 or 1: runs of digits compare as numbers, everything else letter by letter without
+// regard to case.
+int naturalCompare(const QString& a, const QString& b)
+{
+    qsizetype i = 0, j = 0;
+    const qsizetype na = a.size(), nb = b.size();
+    while (i < na && j < nb) {
+        const QChar ca = a.at(i), cb = b.at(j);
+        if (ca.isDigit() && cb.isDigit()) {
+            qsizetype ei = i, ej = j;
+            while (ei < na && a.at(ei).isDigit())
+                ++ei;
+            while (ej < nb && b.at(ej).isDigit())
+                ++ej;
+            qsizetype si = i, sj = j;  // skip leading zeros
+            while (si < ei - 1 && a.at(si) == QLatin1Char('0'))
+                ++si;
+            while (sj < ej - 1 && b.at(sj) == QLatin1Char('0'))
+                ++sj;
+            if (ei - si != ej - sj)
+                return ei - si < ej - sj ? -1 : 1;
+            for (qsizetype k = 0; k < ei - si; ++k)
+                if (a.at(si + k) != b.at(sj + k))
+                    return a.at(si + k) < b.at(sj + k) ? -1 : 1;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const QChar la = ca.toCaseFolded(), lb = cb.toCaseFolded();
+        if (la != lb)
+            return la < lb ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < na || j < nb)
+        return i < na ? 1 : -1;
+    return 0;
+}
+} // namespace
+
 bool naturalLess(const QString& a, const QString& b)
 {
-    thread_local QCollator collator = [] {
-        QCollator c;
-        c.setNumericMode(true);
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
-    return collator.compare(a, b) < 0;
+    const int c = naturalCompare(a, b);
+    if (c != 0)
+        return c < 0;
+    // Equal apart from case or leading zeros: keep a strict, repeatable order.
+    return a < b;
 }
 
 QList<MultiplierInfoPtr> recordsInGroup(const RegionTable& table, const QString& title)

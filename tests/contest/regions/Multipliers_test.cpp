@@ -202,3 +202,189 @@ TEST(ArrlSections, AlternateCodes)
     const AlternateCodeMap expected{{"EM", "EMA"}, {"MD", "MDC"}, {"PEI", "PE"}};
     EXPECT_EQ(alt, expected);
 }
+
+// ---- Every table of the family ----
+
+#include "contest/regions/NZARTBranches.h"
+#include "contest/regions/ScottishCouncils.h"
+#include "contest/regions/SerbianCounties.h"
+
+TEST(MultiplierLists, RecordsCodesAndTitlesOfEveryTable)
+{
+    struct Case {
+        const char* name;
+        const RegionTable& table;
+        int records;
+        int titles;
+    };
+    const Case cases[] = {
+        {"iaruSocieties", Multipliers::iaruSocieties(), 175, 3},
+        {"arrlSections", Multipliers::arrlSections(), 85, 12},
+        {"iotaEntities", Multipliers::iotaEntities(), 1185, 7},
+        {"continents", Multipliers::continents(), 6, 0},
+        {"albertaDistricts", Multipliers::albertaDistricts(), 34, 1},
+        {"britishColumbiaDistricts", Multipliers::britishColumbiaDistricts(), 42, 1},
+        {"manitobaDistricts", Multipliers::manitobaDistricts(), 14, 1},
+        {"saskatchewanDistricts", Multipliers::saskatchewanDistricts(), 14, 1},
+        {"ontarioCounties", Multipliers::ontarioCounties(), 50, 1},
+        {"quebecAdminRegions", Multipliers::quebecAdminRegions(), 17, 1},
+        {"mexicanStates", Multipliers::mexicanStates(), 32, 1},
+        {"unitedKingdomDistrictCodes", Multipliers::unitedKingdomDistrictCodes(), 129, 1},
+        {"ScottishCouncils", ScottishCouncils::multiplierInfoDict(), 32, 1},
+        {"belgianProvinces", Multipliers::belgianProvinces(), 84, 1},
+        {"dutchProvinces", Multipliers::dutchProvinces(), 12, 1},
+        {"hungarianCounties", Multipliers::hungarianCounties(), 20, 1},
+        {"polishProvinces", Multipliers::polishProvinces(), 16, 0},
+        {"romanianDistricts", Multipliers::romanianDistricts(), 42, 1},
+        {"swissCantons", Multipliers::swissCantons(), 26, 0},
+        {"SerbianCounties", SerbianCounties::counties(), 30, 1},
+        {"NZARTBranches", NZARTBranches::multipliers(), 69, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.table.size(), c.records);
+        QSet<QString> titles;
+        QSet<const MultiplierInfo*> records;
+        for (auto it = c.table.cbegin(); it != c.table.cend(); ++it) {
+            EXPECT_EQ(it.key(), it.value()->code);
+            EXPECT_FALSE(it.value()->name.isEmpty());
+            EXPECT_EQ(it.value()->continent, "Unknown");
+            EXPECT_EQ(it.value()->cqZone, 0u);
+            EXPECT_EQ(it.value()->latitude, 0.0);
+            EXPECT_FALSE(it.value()->area.isNull());
+            records.insert(it.value().get());
+            if (!it.value()->area.isEmpty())
+                titles.insert(it.value()->area);
+        }
+        EXPECT_EQ(records.size(), c.records);
+        EXPECT_EQ(titles.size(), c.titles);
+    }
+
+    const QStringList expectedAlternates[] = {
+        {"BA", "CRC", "CRSA", "ERA", "OV", "OVSV", "SVGRS", "VRONA"},
+        {"EM", "MD", "PEI"},
+        {"DF"},
+        {"NR"},
+        {"BK", "BU", "BZ", "GS", "JN", "KE", "NO", "SZ"},
+        {"BI"},
+    };
+    const AlternateCodeMap* maps[] = {
+        &Multipliers::iaruSocietiesAlternateCodes(), &Multipliers::arrlSectionsAlternateCodes(),
+        &Multipliers::mexicanStatesAlternateCodes(), &Multipliers::unitedKingdomDistrictAlternateCodes(),
+        &Multipliers::hungarianCountiesAlternateCodes(), &Multipliers::romanianDistrictsAlternateCodes(),
+    };
+    for (int i = 0; i < 6; ++i) {
+        QStringList keys = maps[i]->keys();
+        keys.sort();
+        EXPECT_EQ(keys, expectedAlternates[i]);
+    }
+
+    EXPECT_FALSE(Multipliers::continents().contains("AN"));
+}
+
+TEST(MultiplierLists, PrairieDistrictsAreDisjoint)
+{
+    RegionTable merged = Multipliers::manitobaDistricts();
+    merged.insert(Multipliers::saskatchewanDistricts());
+    merged.insert(Multipliers::albertaDistricts());
+    EXPECT_EQ(merged.size(), 62);
+    const RegionTable* prairies[] = {&Multipliers::manitobaDistricts(), &Multipliers::saskatchewanDistricts(),
+                                     &Multipliers::albertaDistricts()};
+    for (auto it = merged.cbegin(); it != merged.cend(); ++it) {
+        int found = 0;
+        for (const RegionTable* t : prairies)
+            found += t->contains(it.key());
+        EXPECT_EQ(found, 1) << it.key().toStdString();
+    }
+    // Other tables reuse codes for other places.
+    EXPECT_EQ(Multipliers::albertaDistricts().value("STR")->name, U(u"Sturgeon River\u2014Parkland"));
+    EXPECT_EQ(Multipliers::britishColumbiaDistricts().value("STR")->name, "Steveston-Richmond East");
+    EXPECT_EQ(Multipliers::mexicanStates().value("COA")->name, "Coahuila");
+    EXPECT_EQ(Multipliers::unitedKingdomDistrictCodes().value("AB")->name, "Aberdeen");
+    EXPECT_EQ(ScottishCouncils::multiplierInfoDict().value("AB")->name, "Argyll & Bute");
+    EXPECT_NE(Multipliers::unitedKingdomDistrictCodes().value("FK").get(),
+              ScottishCouncils::multiplierInfoDict().value("FK").get());
+}
+
+TEST(MultiplierLists, TextsAreStoredExactly)
+{
+    struct Case {
+        const char* what;
+        const RegionTable& table;
+        const char* code;
+        QString name;
+        int length;  // UTF-16 code units
+    };
+    const Case cases[] = {
+        {"society", Multipliers::iaruSocieties(), "SARA-S7",
+         U(u"Sey\u00ADchelles Ama\u00ADteur Radio Asso\u00ADci\u00ADa\u00ADtion"), 41},
+        {"branch", NZARTBranches::multipliers(), "37", U(u"NZART Southland Branch\u00A0 (Inc)"), 29},
+        {"branch", NZARTBranches::multipliers(), "43", "Waihi and Districts Amateur Radio Club ( 43 ) Inc.", 50},
+        {"county", SerbianCounties::counties(), "BRA", U(u"Branic\u030Cevski"), 12},
+        {"county", SerbianCounties::counties(), "PRI", "Prizrensk i", 11},
+        {"district", Multipliers::romanianDistricts(), "OT", "Olt ", 4},
+        {"district", Multipliers::romanianDistricts(), "BN", U(u"Bistri\u021Ba-N\u0103s\u0103ud"), 15},
+        {"island", Multipliers::iotaEntities(), "EU095", "Cote d'Azur (Bouches-du-Rhone) ", 31},
+        {"island", Multipliers::iotaEntities(), "AS052", "DELETED ", 8},
+        {"island", Multipliers::iotaEntities(), "SA100", "Arica y Parinacota/Tarapaca Region group", 40},
+        {"district", Multipliers::albertaDistricts(), "BAR", U(u"Banff\u2014Airdrie"), 13},
+        {"district", Multipliers::saskatchewanDistricts(), "DES", U(u"Desneth\u00E9\u2014Missinippi\u2014Churchill River"), 35},
+        {"section", Multipliers::arrlSections(), "TER", U(u"Territories (VE8 VY\u00D8 VY1)"), 25},
+        {"province", Multipliers::dutchProvinces(), "FR", U(u"Frysl\u00E2n"), 7},
+        {"county", Multipliers::hungarianCounties(), "GY", U(u"Gy\u0151r-Moson-Sopron"), 17},
+        {"section", Multipliers::belgianProvinces(), "LGE", U(u"Li\u00E8ge"), 5},
+        {"section", Multipliers::belgianProvinces(), "LLV", U(u"La LouVi\u00E8re"), 11},
+        {"district", Multipliers::unitedKingdomDistrictCodes(), "KT", "Kingston upon Thames", 20},
+        {"council", ScottishCouncils::multiplierInfoDict(), "PK", "Perth & Kinross", 15},
+        {"county", Multipliers::ontarioCounties(), "SDG", "United Counties of Stormont, Dundas & Glengarry", 47},
+        {"canton", Multipliers::swissCantons(), "NE", U(u"Neuch\u00E2tel"), 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " " + c.code);
+        const auto r = c.table.value(QString::fromUtf8(c.code));
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->name, c.name);
+        EXPECT_EQ(r->name.size(), c.length);
+    }
+    // Look-alike spellings are different texts.
+    EXPECT_NE(SerbianCounties::counties().value("BRA")->name, U(u"Brani\u010Devski"));
+    EXPECT_NE(NZARTBranches::multipliers().value("37")->name, "NZART Southland Branch (Inc)");
+    EXPECT_NE(Multipliers::albertaDistricts().value("BAR")->name, "Banff-Airdrie");
+    EXPECT_NE(Multipliers::romanianDistricts().value("OT")->name, "Olt");
+    // Codes are exact texts.
+    for (const char* missing : {"ab", "02 ", "2", "07", "cards"}) {
+        EXPECT_FALSE(Multipliers::romanianDistricts().contains(QString::fromUtf8(missing)));
+        EXPECT_FALSE(NZARTBranches::multipliers().contains(QString::fromUtf8(missing)));
+    }
+}
+
+TEST(MultiplierLists, IotaReferencesRunWithoutGaps)
+{
+    const RegionTable& t = Multipliers::iotaEntities();
+    struct Run {
+        const char* letters;
+        int last;
+        const char* title;
+    };
+    const Run runs[] = {{"AF", 119, "Africa"},        {"AN", 26, "Antarctica"}, {"AS", 203, "Asia"},
+                        {"EU", 192, "Europe"},        {"NA", 248, "North America"},
+                        {"OC", 296, "Oceania"},       {"SA", 100, "South America"}};
+    for (const Run& run : runs) {
+        for (int n = 1; n <= run.last + 1; ++n) {
+            const QString code = QString::fromUtf8(run.letters) + QString::number(n).rightJustified(3, '0');
+            const auto r = t.value(code);
+            if (n <= run.last) {
+                ASSERT_TRUE(r) << code.toStdString();
+                EXPECT_EQ(r->area, QString::fromUtf8(run.title));
+            } else {
+                EXPECT_FALSE(r) << code.toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(t.value("Nada")->area, "Africa");
+    int deleted = 0;
+    for (const auto& r : t)
+        deleted += r->name.startsWith("DELETED");
+    EXPECT_EQ(deleted, 12);
+    EXPECT_EQ(t.value("OC296")->name, "Tobi and Helen Islands");
+}
