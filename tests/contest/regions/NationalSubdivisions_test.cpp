@@ -9,6 +9,7 @@
 #include "contest/regions/IrishCounties.h"
 #include "contest/regions/ItalianProvinces.h"
 #include "contest/regions/JapanesePrefectures.h"
+#include "contest/regions/Multipliers.h"
 #include "contest/regions/OK_OMDistricts.h"
 #include "contest/regions/UBASections.h"
 #include "contest/regions/UKEIDistricts.h"
@@ -215,4 +216,34 @@ TEST(NationalTables, UkAndIrelandTagsMatchTheirCountries)
     // Each Irish county appears in both tables under its own code space.
     for (const auto& r : IrishCounties::irishCounties())
         EXPECT_FALSE(UKEIDistricts::unitedKingdomAndIrelandDistrictCodes().contains(r->code));
+}
+
+TEST(NationalTables, UkAndIrelandDistrictsAgreeWithTheUkDistrictTable)
+{
+    const RegionTable& ukei = UKEIDistricts::unitedKingdomAndIrelandDistrictCodes();
+    const RegionTable& uk = Multipliers::unitedKingdomDistrictCodes();
+    EXPECT_TRUE(uk.contains("BT"));
+    EXPECT_FALSE(ukei.contains("BT"));
+    EXPECT_TRUE(ukei.contains("FE"));
+    EXPECT_FALSE(uk.contains("FE"));
+    EXPECT_FALSE(ukei.contains("NR"));
+
+    int shared = 0;
+    QStringList differing;
+    for (auto it = uk.cbegin(); it != uk.cend(); ++it) {
+        const auto mine = ukei.value(it.key());
+        if (!mine)
+            continue;
+        ++shared;
+        EXPECT_NE(mine.get(), it.value().get());
+        QString place = mine->name.trimmed();
+        const qsizetype dash = place.lastIndexOf(QStringLiteral(" - "));
+        if (dash >= 0)
+            place.truncate(dash);
+        if (place != it.value()->name)
+            differing << it.key();
+    }
+    differing.sort();
+    EXPECT_EQ(shared, 128);
+    EXPECT_EQ(differing, QStringList({"HS", "IM", "KT", "KW", "ZE"}));
 }
