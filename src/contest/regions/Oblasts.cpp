@@ -2,13 +2,7 @@
 
 #include <QMutexLocker>
 
-namespace {
-// The part of a call that locates the station (until the call-sign parser is available).
-QString locatingPart(const QString& call)
-{
-    return call.section(QLatin1Char('/'), 0, 0);
-}
-} // namespace
+#include "model/Callsigns.h"
 
 OblastTable::OblastTable() : m_published(std::make_shared<const Snapshot>()) {}
 OblastTable::~OblastTable() = default;
@@ -98,7 +92,8 @@ QString OblastTable::oblastForCall(const QString& call) const
     auto exact = map.constFind(call);
     if (exact != map.cend())
         return exact.value()->code;
-    QString key = locatingPart(call);
+    // The part of the call that locates the station, from its whole length down to one letter.
+    QString key = Callsigns::parseCall(call).first;
     while (!key.isEmpty()) {
         auto it = map.constFind(key);
         if (it != map.cend())

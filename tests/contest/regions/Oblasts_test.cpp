@@ -46,9 +46,9 @@ TEST(Oblasts, CallsArePlacedByExactCallThenLongestPrefix)
         const char* oblast; // nullptr: none
     } cases[] = {
         {"UA3ABC", "MA"},   {"UA3XYZ", "KG"}, // the exact call beats the shorter prefix UA3
-        {"UA1AB", "SP"},    {"R3AA", "MA"},    {"UA9ABC", nullptr}, {"DL1ABC", nullptr},
-        {"R1ANA", "R1AN"},  {"R1FJB", "R1FJ"}, {"KA1ABC", nullptr}, // no "KA" prefix: US calls stay out
-        {"UA3ABC/P", "MA"}, {"", nullptr},
+        {"UA1AB", "SP"},    {"R3AA", "MA"},     {"UA9ABC", nullptr},    {"DL1ABC", nullptr},
+        {"R1ANA", "R1AN"},  {"R1FJB", "R1FJ"},  {"KA1ABC", nullptr}, // no "KA" prefix: US calls stay out
+        {"UA3ABC/P", "MA"}, {"UA9ABC/3", "MA"}, {"DL/UA3ABC", nullptr}, {"", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);
