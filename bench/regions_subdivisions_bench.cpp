@@ -8,16 +8,20 @@
 #include "contest/regions/BulgarianDistricts.h"
 #include "contest/regions/ChineseProvinces.h"
 #include "contest/regions/EuropeanUnionRegions.h"
+#include "contest/regions/FrenchDistricts.h"
 #include "contest/regions/GermanDOKs.h"
 #include "contest/regions/IrishCounties.h"
 #include "contest/regions/ItalianProvinces.h"
 #include "contest/regions/JapanesePrefectures.h"
 #include "contest/regions/Oblasts.h"
 #include "contest/regions/OK_OMDistricts.h"
+#include "contest/regions/PortugueseDistricts.h"
 #include "contest/regions/RegionDataFile.h"
 #include "contest/regions/RussianDistricts.h"
+#include "contest/regions/SpanishProvinces.h"
 #include "contest/regions/UBASections.h"
 #include "contest/regions/UKEIDistricts.h"
+#include "model/Countries.h"
 
 namespace {
 const QString& adjacencyText()
@@ -157,3 +161,25 @@ static void BM_BuildNationalTables(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BuildNationalTables)->Unit(benchmark::kMillisecond);
+
+static void BM_BuildCountryCopies(benchmark::State& state)
+{
+    static Countries* countries = [] {
+        auto* c = new Countries();
+        c->loadDatabaseFromPath(QStringLiteral(QL_SHARED_DATA_DIR "/cty.dat"));
+        return c;
+    }();
+    if (!countries->hasCountryFile()) {
+        state.SkipWithError("needs " QL_SHARED_DATA_DIR "/cty.dat");
+        return;
+    }
+    const auto byCall = [](const QString& call) { return countries->infoForCall(call, kDxccList); };
+    const auto dxcc = countries->countryInfoDict(kDxccList).value_or(QHash<QString, MultiplierInfoPtr>());
+    const auto byCode = [&dxcc](const QString& code) { return dxcc.value(code); };
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(SpanishProvinces::buildTable(byCall));
+        benchmark::DoNotOptimize(PortugueseDistricts::buildTable(byCall));
+        benchmark::DoNotOptimize(FrenchDistricts::buildTable(byCode));
+    }
+}
+BENCHMARK(BM_BuildCountryCopies)->Unit(benchmark::kMillisecond);

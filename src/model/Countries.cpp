@@ -365,6 +365,10 @@ void Countries::publish(std::shared_ptr<CountryTables> fresh)
         if (sink)
             sink->addInfo(*o.entry, o.name, o.code, o.ukrainian ? QString() : o.area);
     }
+    if (m_russian)
+        m_russian->finishLoad();
+    if (m_ukrainian)
+        m_ukrainian->finishLoad();
     emit databaseReloaded();
 }
 

@@ -4,7 +4,12 @@
 #include <thread>
 #include <vector>
 
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+
 #include "contest/regions/Oblasts.h"
+#include "model/Countries.h"
 
 namespace {
 MultiplierInfo entry(const QString& prefix, double lat = 55.0, double lon = 37.0)
@@ -178,4 +183,138 @@ TEST(Oblasts, SharedInstancesAreSingletons)
     EXPECT_EQ(&UkrainianOblasts::sharedUkrainianOblasts(), &UkrainianOblasts::sharedUkrainianOblasts());
     OblastSink* sink = &Oblasts::sharedOblasts();
     EXPECT_NE(sink, static_cast<OblastSink*>(&UkrainianOblasts::sharedUkrainianOblasts()));
+}
+
+// ---- through the country-file loader ----
+
+namespace {
+QString writeCountryFile(QTemporaryDir& dir, const QString& name, const QString& text)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(text.toUtf8());
+    return path;
+}
+
+QString oblastCountryFile(const QString& moscowCode)
+{
+    return QStringLiteral("European Russia:          16:  29:  EU:   53.65:   -41.37:    -4.0:  UA:\n"
+                          "    UA,R,\n"
+                          "# Moskva (%1)\n"
+                          "    R3,UA3,\n"
+                          "# Kaluzhskaya (KG)\n"
+                          "    =UA3XYZ,R3K;\n"
+                          "Asiatic Russia:           17:  30:  AS:   55.88:   -84.08:    -7.0:  UA9:\n"
+                          "# Novosibirskaya (NS)\n"
+                          "    UA9O,R9O;\n"
+                          "Ukraine:                  16:  29:  EU:   50.00:   -30.00:    -2.0:  UR:\n"
+                          "    UR,UT,\n"
+                          "# Kyivska (KO)\n"
+                          "    UT5,UW3U,\n"
+                          "# Krym (KR)\n"
+                          "    UT5J;\n"
+                          "United States:            05:  08:  NA:   37.53:    91.67:     5.0:  K:\n"
+                          "    K,W,KA;\n")
+        .arg(moscowCode);
+}
+
+struct LoaderFixture {
+    QTemporaryDir dir;
+    Oblasts russian;
+    UkrainianOblasts ukrainian;
+    Countries countries;
+    LoaderFixture() { countries.setOblastSinks(&russian, &ukrainian); }
+};
+} // namespace
+
+TEST(Oblasts, FilledByTheCountryFileLoader)
+{
+    LoaderFixture f;
+    EXPECT_TRUE(f.russian.oblastForCall("UA3ABC").isNull());
+    ASSERT_TRUE(
+        f.countries.loadDatabaseFromPath(writeCountryFile(f.dir, "cty.dat", oblastCountryFile("MA"))));
+
+    struct Case {
+        const char* call;
+        const char* oblast;
+    } cases[] = {
+        {"UA3ABC", "MA"},    {"UA3XYZ", "KG"},    {"R3KAA", "KG"},   {"UA9OAA", "NS"},
+        {"UA1ABC", nullptr}, {"KA1ABC", nullptr}, {"W1AW", nullptr}, {"UT5AA", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        const QString got = f.russian.oblastForCall(QString::fromLatin1(c.call));
+        if (c.oblast)
+            EXPECT_EQ(got, QString::fromLatin1(c.oblast));
+        else
+            EXPECT_TRUE(got.isNull()) << got.toStdString();
+    }
+    const RegionTable russia = f.russian.oblastInfoDict();
+    EXPECT_EQ(russia.value("MA")->area, QStringLiteral("European Russia"));
+    EXPECT_EQ(russia.value("NS")->area, QStringLiteral("Asiatic Russia"));
+    EXPECT_EQ(russia.value("NS")->cqZone, 17u);
+    EXPECT_DOUBLE_EQ(russia.value("KA")->longitude, 20.5);
+
+    const RegionTable ukraine = f.ukrainian.oblastInfoDict();
+    EXPECT_EQ(f.ukrainian.oblastForCall("UT5ABC"), QStringLiteral("KO"));
+    EXPECT_EQ(f.ukrainian.oblastForCall("UT5JAB"), QStringLiteral("KR"));
+    EXPECT_EQ(ukraine.value("KO")->name, QStringLiteral("(U) Kyivska"));
+    EXPECT_EQ(ukraine.value("KV")->name, QStringLiteral("(U) Kiev City"));
+    EXPECT_EQ(ukraine.value("KR")->name, QStringLiteral("(J) Sevastopol City"));
+    EXPECT_FALSE(ukraine.contains("MA"));
+    EXPECT_FALSE(russia.contains("KO"));
+}
+
+TEST(Oblasts, TheRealCountryFileHasNoOblastLines)
+{
+    const QString cty = QStringLiteral(QL_SHARED_DATA_DIR "/cty.dat");
+    if (!QFile::exists(cty))
+        GTEST_SKIP() << "needs " << cty.toStdString();
+    LoaderFixture f;
+    ASSERT_TRUE(
+        f.countries.loadDatabaseFromPath(writeCountryFile(f.dir, "first.dat", oblastCountryFile("MA"))));
+    ASSERT_FALSE(f.russian.oblastInfoDict().isEmpty());
+    ASSERT_TRUE(f.countries.loadDatabaseFromPath(cty));
+    EXPECT_TRUE(f.russian.oblastInfoDict().isEmpty());
+    EXPECT_TRUE(f.ukrainian.oblastInfoDict().isEmpty());
+    EXPECT_TRUE(f.russian.oblastForCall("UA3ABC").isNull());
+    EXPECT_TRUE(f.ukrainian.oblastForCall("UT5ABC").isNull());
+}
+
+TEST(Oblasts, ReadersSeeWholeTablesWhileTheLoaderReloadsOnAWorker)
+{
+    LoaderFixture f;
+    const QString a = writeCountryFile(f.dir, "a.dat", oblastCountryFile("MA"));
+    const QString b = writeCountryFile(f.dir, "b.dat", oblastCountryFile("MB"));
+    ASSERT_TRUE(f.countries.loadDatabaseFromPath(a));
+    const QSet<QString> keysA = QSet<QString>({"MA", "KG", "NS", "R1AN", "R1FJ", "KA"});
+    const QSet<QString> keysB = QSet<QString>({"MB", "KG", "NS", "R1AN", "R1FJ", "KA"});
+    std::atomic<bool> done{false};
+    std::atomic<int> bad{0};
+    std::thread loader([&] {
+        for (int i = 0; i < 40; ++i)
+            f.countries.loadDatabaseFromPath(i % 2 ? a : b);
+        done = true;
+    });
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 4; ++r)
+        readers.emplace_back([&] {
+            while (!done) {
+                const RegionTable t = f.russian.oblastInfoDict();
+                const QSet<QString> keys(t.keyBegin(), t.keyEnd());
+                if (keys != keysA && keys != keysB)
+                    ++bad;
+                const QString o = f.russian.oblastForCall("UA3ABC");
+                if (o != QStringLiteral("MA") && o != QStringLiteral("MB"))
+                    ++bad;
+                if (f.ukrainian.oblastInfoDict().size() != 3) // KO, KR, KV
+                    ++bad;
+            }
+        });
+    loader.join();
+    for (auto& t : readers)
+        t.join();
+    EXPECT_EQ(bad.load(), 0);
+    EXPECT_EQ(f.russian.oblastForCall("UA3ABC"), QStringLiteral("MA"));
 }
