@@ -1,10 +1,15 @@
 #include "app/ProgramComponents.h"
 #include "app/AppController.h"
+#include "contest/regions/Oblasts.h"
+#include "model/Countries.h"
 
 namespace ProgramComponents {
 void connectAll()
 {
-    // No component has joined yet: the reference databases, the log, the rules and the devices
-    // add their hooks and version sources here as they arrive.
+    // The reference databases, the log, the rules and the devices add their hooks and version
+    // sources here as they arrive.
+
+    // The oblast tables take the region lines of every load of the country file.
+    Countries::sharedCountries().setOblastSinks(&Oblasts::sharedOblasts(), &UkrainianOblasts::sharedUkrainianOblasts());
 }
 } // namespace ProgramComponents

@@ -318,3 +318,15 @@ TEST(Oblasts, ReadersSeeWholeTablesWhileTheLoaderReloadsOnAWorker)
     EXPECT_EQ(bad.load(), 0);
     EXPECT_EQ(f.russian.oblastForCall("UA3ABC"), QStringLiteral("MA"));
 }
+
+TEST(Oblasts, SinksSetAfterALoadReceiveThatLoad)
+{
+    QTemporaryDir dir;
+    Countries countries;
+    ASSERT_TRUE(countries.loadDatabaseFromPath(writeCountryFile(dir, "cty.dat", oblastCountryFile("MA"))));
+    Oblasts russian;
+    UkrainianOblasts ukrainian;
+    countries.setOblastSinks(&russian, &ukrainian);
+    EXPECT_EQ(russian.oblastForCall("UA3ABC"), QStringLiteral("MA"));
+    EXPECT_EQ(ukrainian.oblastForCall("UW3UA"), QStringLiteral("KO"));
+}
