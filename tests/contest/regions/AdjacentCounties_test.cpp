@@ -248,6 +248,10 @@ TEST(AdjacentCounties, TouchingCountiesFormOneMultiCountyLine)
         EXPECT_TRUE(
             std::any_of(line.cbegin(), line.cend(), [&](const auto& c) { return c.get() == autauga.get(); }));
 
+    // A county with one neighbour lies on one line.
+    EXPECT_EQ(lineTexts(a.adjacentCountiesToCounty(countyOf(a, "AL", "Dallas"), {})),
+              QSet<QString>({"Autauga/Dallas"}));
+
     // The combination steps on their own.
     const auto combos = AdjacentCounties::makeCombinations(QList<int>{1, 2, 3}, 2);
     EXPECT_EQ(combos, (QList<QList<int>>{{1, 2}, {1, 3}, {2, 3}}));
@@ -281,6 +285,11 @@ TEST(AdjacentCounties, RealFileBasesAndNeighbours)
     const QStringList baltimore = names(a->neighbours(AdjacentCountyInfo("Baltimore city, MD", {})));
     EXPECT_TRUE(baltimore.contains("Anne Arundel"));
     EXPECT_TRUE(baltimore.contains("Harford")) << "a neighbour of the county only";
+    // Names padded in their table ("Adams      " in Indiana) match the file's.
+    const auto adams = countyOf(*a, "IN", "Adams");
+    ASSERT_TRUE(adams);
+    EXPECT_TRUE(adams->info->name.endsWith(QLatin1Char(' ')));
+    EXPECT_FALSE(a->neighbours(*adams).isEmpty());
     // Doña Ana arrives with its "ñ" and matches the New Mexico table.
     const auto donaAna = countyOf(*a, "NM", QString::fromUtf16(u"Do\u00F1a Ana"));
     ASSERT_TRUE(donaAna);
