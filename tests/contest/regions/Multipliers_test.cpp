@@ -1,4 +1,9 @@
 #include "contest/regions/Multipliers.h"
+#include "contest/regions/NZARTBranches.h"
+#include "contest/regions/ScottishCouncils.h"
+#include "contest/regions/SerbianCounties.h"
+#include "model/Countries.h"
+#include "support/TestProfile.h"
 
 #include <gtest/gtest.h>
 
@@ -209,10 +214,6 @@ TEST(ArrlSections, AlternateCodes)
 
 // ---- Every table of the family ----
 
-#include "contest/regions/NZARTBranches.h"
-#include "contest/regions/ScottishCouncils.h"
-#include "contest/regions/SerbianCounties.h"
-
 TEST(MultiplierLists, RecordsCodesAndTitlesOfEveryTable)
 {
     struct Case {
@@ -394,4 +395,28 @@ TEST(MultiplierLists, IotaReferencesRunWithoutGaps)
         deleted += r->name.startsWith("DELETED");
     EXPECT_EQ(deleted, 12);
     EXPECT_EQ(t.value("OC296")->name, "Tobi and Helen Islands");
+}
+
+// ---- The society of a station, through the real country file ----
+
+TEST(IaruSocieties, SocietyOfAStationFromTheCountryFile)
+{
+    const QString path = TestProfile::sharedDataPath("cty.dat");
+    if (path.isEmpty())
+        GTEST_SKIP() << "cty.dat is not present beside the project";
+    TestProfile profile;
+    Countries db;
+    ASSERT_TRUE(db.loadDatabaseFromPath(path));
+    struct Case {
+        const char* call;
+        const char* society;
+    };
+    for (const Case& c :
+         {Case{"DL1ABC", "DARC"}, Case{"OH0Z", "SRAL"}, Case{"OH2BH", "SRAL"}, Case{"K1ABC", "ARRL"},
+          Case{"VE3ABC", "RAC"}, Case{"JA1ABC", "JARL"}, Case{"G4ABC", "RSGB"}}) {
+        SCOPED_TRACE(c.call);
+        const MultiplierInfoPtr country = db.infoForCall(QString::fromUtf8(c.call), kDxccList);
+        ASSERT_TRUE(country);
+        EXPECT_EQ(Multipliers::iaruSocietyCodeForDxccCode(country->code), QString::fromUtf8(c.society));
+    }
 }
