@@ -1,5 +1,6 @@
 #include "app/ProgramComponents.h"
 #include "app/AppController.h"
+#include "app/DefineCountryController.h"
 #include "contest/regions/Oblasts.h"
 #include "model/Countries.h"
 
@@ -8,6 +9,7 @@ void connectAll()
 {
     // The reference databases, the log, the rules and the devices add their hooks and version
     // sources here as they arrive.
+    DefineCountryController::connectToProgram();
 
     // The oblast tables take the region lines of every load of the country file.
     Countries::sharedCountries().setOblastSinks(&Oblasts::sharedOblasts(), &UkrainianOblasts::sharedUkrainianOblasts());
