@@ -1,9 +1,9 @@
 // Speed of the rules framework on the paths every QSO takes, with the real country file.
+#include <benchmark/benchmark.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 #include "contest/ContestInformation.h"
 #include "contest/ContestRulesBase.h"
@@ -41,7 +41,10 @@ public:
             infos[call] = {{QStringLiteral("InfoKindState"), QStringLiteral("NY")}};
         }
     }
-    QString storedText(const QString& call, const QString& key) const override { return texts.value(call).value(key); }
+    QString storedText(const QString& call, const QString& key) const override
+    {
+        return texts.value(call).value(key);
+    }
     std::optional<QString> storedInfo(const QString& call, const QString& kind) const override
     {
         auto c = infos.constFind(call);
@@ -83,8 +86,10 @@ struct Setup {
         rules->setCountryMultipliers(countries);
         rules->setHasZoneMultipliers(true);
         rules->setHasPrefixMultipliers(true);
-        rules->setRegionMultipliers(std::make_shared<RegionTable>(RegionTables::build(
-            {{u"NY", u"New York", nullptr}, {u"NJ", u"New Jersey", nullptr}, {u"CT", u"Connecticut", nullptr}})));
+        rules->setRegionMultipliers(
+            std::make_shared<RegionTable>(RegionTables::build({{u"NY", u"New York", nullptr},
+                                                               {u"NJ", u"New Jersey", nullptr},
+                                                               {u"CT", u"Connecticut", nullptr}})));
         rules->setQsosArePerBand(true);
         rules->setQsosArePerMode(true);
         rules->setMultipliersArePerBand(true);

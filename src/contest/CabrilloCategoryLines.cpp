@@ -14,11 +14,16 @@ void line(QString& text, const QString& content)
 QString bandLine(const QString& band)
 {
     static const QHash<QString, QString> special = {
-        {QStringLiteral("Three Bands"), QStringLiteral("TB")}, {QStringLiteral("HF"), QStringLiteral("ALL")},
-        {QStringLiteral("VHF"), QStringLiteral("ALL")},        {QStringLiteral("125cm"), QStringLiteral("222")},
-        {QStringLiteral("70cm"), QStringLiteral("432")},       {QStringLiteral("33cm"), QStringLiteral("902")},
-        {QStringLiteral("23cm"), QStringLiteral("1.2G")},      {QStringLiteral("13cm"), QStringLiteral("2.3G")},
-        {QStringLiteral("9cm"), QStringLiteral("3.4G")},       {QStringLiteral("6cm"), QStringLiteral("5.7G")},
+        {QStringLiteral("Three Bands"), QStringLiteral("TB")},
+        {QStringLiteral("HF"), QStringLiteral("ALL")},
+        {QStringLiteral("VHF"), QStringLiteral("ALL")},
+        {QStringLiteral("125cm"), QStringLiteral("222")},
+        {QStringLiteral("70cm"), QStringLiteral("432")},
+        {QStringLiteral("33cm"), QStringLiteral("902")},
+        {QStringLiteral("23cm"), QStringLiteral("1.2G")},
+        {QStringLiteral("13cm"), QStringLiteral("2.3G")},
+        {QStringLiteral("9cm"), QStringLiteral("3.4G")},
+        {QStringLiteral("6cm"), QStringLiteral("5.7G")},
     };
     auto it = special.constFind(band);
     return QStringLiteral("CATEGORY-BAND: ") + (it != special.cend() ? *it : band.toUpper());
@@ -32,9 +37,9 @@ QString& append(QString& text, const CabrilloCategory& c)
     line(text, bandLine(c.band));
 
     static const QHash<QString, QString> modes = {
-        {QStringLiteral("CW"), QStringLiteral("CW")},     {QStringLiteral("SSB"), QStringLiteral("SSB")},
-        {QStringLiteral("RTTY"), QStringLiteral("RTTY")}, {QStringLiteral("PSK"), QStringLiteral("DIGI")},
-        {QStringLiteral("DIGI"), QStringLiteral("DIGI")}, {QStringLiteral("FM"), QStringLiteral("FM")},
+        {QStringLiteral("CW"), QStringLiteral("CW")},       {QStringLiteral("SSB"), QStringLiteral("SSB")},
+        {QStringLiteral("RTTY"), QStringLiteral("RTTY")},   {QStringLiteral("PSK"), QStringLiteral("DIGI")},
+        {QStringLiteral("DIGI"), QStringLiteral("DIGI")},   {QStringLiteral("FM"), QStringLiteral("FM")},
         {QStringLiteral("Mixed"), QStringLiteral("MIXED")},
     };
     auto mode = modes.constFind(c.mode);

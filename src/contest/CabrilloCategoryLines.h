@@ -4,7 +4,7 @@
 // The values of a log's category record that its Cabrillo header lines use, as stored
 // (mixed case).
 struct CabrilloCategory {
-    QString call;  // the sent exchange's call
+    QString call; // the sent exchange's call
     QString assisted;
     QString band;
     QString mode;

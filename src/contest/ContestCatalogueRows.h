@@ -7,12 +7,12 @@ namespace ContestCatalogueRows {
 struct Row {
     const char16_t* displayName;
     const char16_t* className;
-    const char16_t* cabrilloName;  // nullptr: no Cabrillo contest name known
-    const char16_t* reference;     // outside calendar reference, "-1" for none
+    const char16_t* cabrilloName; // nullptr: no Cabrillo contest name known
+    const char16_t* reference;    // outside calendar reference, "-1" for none
     const char16_t* band;
     const char16_t* mode;
     const char16_t* group;
-    const char16_t* webKinds;  // which sponsor addresses exist: R rules, U upload, E e-mail
+    const char16_t* webKinds; // which sponsor addresses exist: R rules, U upload, E e-mail
     bool obsolete;
 };
 

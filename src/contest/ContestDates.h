@@ -1,7 +1,7 @@
 #pragma once
+#include <memory>
 #include <QDateTime>
 #include <QList>
-#include <memory>
 
 // One operating period of a contest.
 struct ContestSession {
@@ -12,7 +12,7 @@ struct ContestSession {
 // The calendar dates of one contest. Records are complete before they are handed to the
 // catalogue's dates table and are never changed afterwards (shared as const).
 struct ContestDates {
-    QDateTime logDueDate;  // null: none
+    QDateTime logDueDate; // null: none
     QList<ContestSession> sessions;
 };
 using ContestDatesPtr = std::shared_ptr<const ContestDates>;

@@ -9,7 +9,10 @@ namespace {
 constexpr double kDefaultMinimumOffTime = 600.0;
 
 // Weekday numbering of the templates: 1 Sunday ... 7 Saturday.
-int weekdayOf(const QDate& d) { return d.dayOfWeek() % 7 + 1; }
+int weekdayOf(const QDate& d)
+{
+    return d.dayOfWeek() % 7 + 1;
+}
 
 QDate nthWeekday(int year, int month, int weekday, int ordinal)
 {
@@ -59,15 +62,19 @@ QDateTime ContestEventFactory::referenceDate()
     return QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
 }
 
-int ContestEventFactory::presentYear() { return Clock::shared().now().toUTC().date().year(); }
+int ContestEventFactory::presentYear()
+{
+    return Clock::shared().now().toUTC().date().year();
+}
 
 QDateTime ContestEventFactory::dateFromComponents(const DateComponents& c)
 {
     return QDateTime(dateOnly(c), QTime(c.hour.value_or(0), c.minute.value_or(0)), Qt::UTC);
 }
 
-ContestEventTemplatePtr ContestEventFactory::createEvent(int hour, int minute, int weekday, int ordinal, int month,
-                                                         double duration, const QString& mode, const QString& band)
+ContestEventTemplatePtr ContestEventFactory::createEvent(int hour, int minute, int weekday, int ordinal,
+                                                         int month, double duration, const QString& mode,
+                                                         const QString& band)
 {
     auto t = std::make_shared<ContestEventTemplate>();
     DateComponents c;
@@ -82,13 +89,15 @@ ContestEventTemplatePtr ContestEventFactory::createEvent(int hour, int minute, i
 }
 
 ContestEventTemplatePtr ContestEventFactory::createEvent(int hour, int weekday, int ordinal, int month,
-                                                         double duration, const QString& mode, const QString& band)
+                                                         double duration, const QString& mode,
+                                                         const QString& band)
 {
     return createEvent(hour, 0, weekday, ordinal, month, duration, mode, band);
 }
 
-ContestEventTemplatePtr ContestEventFactory::createEventOnDayNumber(int hour, int day, int month, double duration,
-                                                                    const QString& mode, const QString& band)
+ContestEventTemplatePtr ContestEventFactory::createEventOnDayNumber(int hour, int day, int month,
+                                                                    double duration, const QString& mode,
+                                                                    const QString& band)
 {
     auto t = std::make_shared<ContestEventTemplate>();
     DateComponents c;
@@ -100,8 +109,9 @@ ContestEventTemplatePtr ContestEventFactory::createEventOnDayNumber(int hour, in
     return t;
 }
 
-ContestEventTemplatePtr ContestEventFactory::createEventWithNowStartDate(int hour, int minute, double duration,
-                                                                         const QString& mode, const QString& band)
+ContestEventTemplatePtr ContestEventFactory::createEventWithNowStartDate(int hour, int minute,
+                                                                         double duration, const QString& mode,
+                                                                         const QString& band)
 {
     auto t = std::make_shared<ContestEventTemplate>();
     DateComponents now = componentsOf(Clock::shared().now());
@@ -117,8 +127,8 @@ ContestEventTemplatePtr ContestEventFactory::createEventWithNowStartDate(int hou
     return t;
 }
 
-ContestEventTemplatePtr ContestEventFactory::createEventWithBogusStartDate(double duration, const QString& mode,
-                                                                           const QString& band)
+ContestEventTemplatePtr
+ContestEventFactory::createEventWithBogusStartDate(double duration, const QString& mode, const QString& band)
 {
     auto t = std::make_shared<ContestEventTemplate>();
     DateComponents ref = componentsOf(referenceDate());
@@ -147,12 +157,13 @@ ContestEventTemplatePtr ContestEventFactory::createEventTemplateFromTemplate(con
 {
     const QDateTime start = dateForTemplate(t, afterDate).addMSecs(qint64(offset * 1000.0));
     const DateComponents c = componentsOf(start);
-    return createEvent(*c.hour, *c.minute, *c.weekday, *c.weekdayOrdinal, *c.month, t.duration(), t.categoryMode(),
-                       t.categoryBand());
+    return createEvent(*c.hour, *c.minute, *c.weekday, *c.weekdayOrdinal, *c.month, t.duration(),
+                       t.categoryMode(), t.categoryBand());
 }
 
-ContestEventTemplatePtr ContestEventFactory::createEventRelativeTo(const ContestEventTemplate& t, double offset,
-                                                                   const QString& mode, const QString& band)
+ContestEventTemplatePtr ContestEventFactory::createEventRelativeTo(const ContestEventTemplate& t,
+                                                                   double offset, const QString& mode,
+                                                                   const QString& band)
 {
     const QDateTime start = dateForTemplate(t, presentYear()).addMSecs(qint64(offset * 1000.0));
     const DateComponents c = componentsOf(start);
@@ -209,7 +220,9 @@ QDateTime ContestEventFactory::getTheNth(int n, int weekday, int month, int year
 QMap<int, QDateTime> ContestEventFactory::unitedStatesHolidays()
 {
     const int year = presentYear();
-    auto fixed = [year](int month, int day) { return QDateTime(QDate(year, month, day), QTime(0, 0), Qt::UTC); };
+    auto fixed = [year](int month, int day) {
+        return QDateTime(QDate(year, month, day), QTime(0, 0), Qt::UTC);
+    };
     QDateTime memorial = getTheNth(5, 2, 5, year);
     if (memorial.date().month() != 5)
         memorial = getTheNth(4, 2, 5, year);

@@ -28,17 +28,17 @@ ContestEventTemplate& ContestEventTemplate::operator=(const ContestEventTemplate
     return *this;
 }
 
-#define QL_LOCKED_GET(type, name, member)                                                                   \
-    type ContestEventTemplate::name() const                                                                \
-    {                                                                                                      \
-        QMutexLocker lock(&m_mutex);                                                                       \
-        return member;                                                                                     \
+#define QL_LOCKED_GET(type, name, member)                                                                    \
+    type ContestEventTemplate::name() const                                                                  \
+    {                                                                                                        \
+        QMutexLocker lock(&m_mutex);                                                                         \
+        return member;                                                                                       \
     }
-#define QL_LOCKED_SET(type, name, member)                                                                   \
-    void ContestEventTemplate::name(type value)                                                            \
-    {                                                                                                      \
-        QMutexLocker lock(&m_mutex);                                                                       \
-        member = value;                                                                                    \
+#define QL_LOCKED_SET(type, name, member)                                                                    \
+    void ContestEventTemplate::name(type value)                                                              \
+    {                                                                                                        \
+        QMutexLocker lock(&m_mutex);                                                                         \
+        member = value;                                                                                      \
     }
 
 QL_LOCKED_GET(DateComponents, startComponents, m_start)

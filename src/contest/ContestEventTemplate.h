@@ -1,10 +1,10 @@
 #pragma once
+#include <memory>
+#include <optional>
 #include <QDateTime>
 #include <QList>
 #include <QMutex>
 #include <QString>
-#include <memory>
-#include <optional>
 
 // A date rule: any of year, month, day of month, hour, minute, weekday (1 Sunday to 7
 // Saturday) and weekday ordinal. Unset parts are empty.

@@ -1,14 +1,14 @@
 #include "contest/ContestInformation.h"
 
+#include <algorithm>
 #include <QFile>
 #include <QMutex>
 #include <QReadWriteLock>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
-#include <QUrlQuery>
 #include <QtDebug>
-#include <algorithm>
+#include <QUrlQuery>
 
 #include "contest/ContestCatalogueRows.h"
 #include "contest/ContestRulesBase.h"
@@ -63,7 +63,8 @@ bool isSecureWebAddress(const QString& text)
 // An e-mail address as the submission key holds it (a "mailto:" prefix is dropped).
 QString cleanEmailAddress(const QString& text)
 {
-    static const QRegularExpression address(QStringLiteral(R"(^[^\s@,;:<>"()\[\]\\]+@[^\s@,;:<>"()\[\]\\]+$)"));
+    static const QRegularExpression address(
+        QStringLiteral(R"(^[^\s@,;:<>"()\[\]\\]+@[^\s@,;:<>"()\[\]\\]+$)"));
     QString t = text.trimmed();
     if (t.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
         t = t.mid(7);
@@ -211,7 +212,10 @@ void ContestInformation::setCalendarHook(std::function<void()> hook)
     c.calendarHook = std::move(hook);
 }
 
-ContestInformation::EntryPtr ContestInformation::entryForContestName(const QString& name) { return lookup(name); }
+ContestInformation::EntryPtr ContestInformation::entryForContestName(const QString& name)
+{
+    return lookup(name);
+}
 
 QStringList ContestInformation::allContestNames()
 {
@@ -296,7 +300,10 @@ QString ContestInformation::cabrilloContestNameForContestName(const QString& nam
     return valueFor(name, kCabrilloContestName);
 }
 
-QString ContestInformation::groupNameForContestName(const QString& name) { return valueFor(name, kGroupName); }
+QString ContestInformation::groupNameForContestName(const QString& name)
+{
+    return valueFor(name, kGroupName);
+}
 
 QString ContestInformation::calendarIDForContestName(const QString& name)
 {
@@ -435,9 +442,12 @@ void ContestInformation::validateContestInformationForContests() const
     QStringList names = contests.keys();
     std::sort(names.begin(), names.end());
     const std::pair<QString, const char*> checks[] = {
-        {kRulesSummaryReference, "No calendar ID for %1"}, {kCabrilloContestName, "No Cabrillo name for %1"},
-        {kCabrilloBand, "No Cabrillo band for %1"},         {kCabrilloMode, "No Cabrillo mode for %1"},
-        {kGroupName, "No group name for %1"},               {kClassName, "No rules class name for %1"},
+        {kRulesSummaryReference, "No calendar ID for %1"},
+        {kCabrilloContestName, "No Cabrillo name for %1"},
+        {kCabrilloBand, "No Cabrillo band for %1"},
+        {kCabrilloMode, "No Cabrillo mode for %1"},
+        {kGroupName, "No group name for %1"},
+        {kClassName, "No rules class name for %1"},
     };
     for (const QString& name : names) {
         for (const auto& [key, text] : checks) {
@@ -461,13 +471,15 @@ void ContestInformation::contestsWithSameExchangeFields() const
         const QList<int> sent = rules->activeSentExchangeFieldTags();
         const QList<int> entry = rules->activeQsoEntryFieldTags();
         if (sent.size() != 3) {
-            qWarning().noquote() << QStringLiteral("%1 sent fields count  %2 (not 3)").arg(name).arg(sent.size());
+            qWarning().noquote()
+                << QStringLiteral("%1 sent fields count  %2 (not 3)").arg(name).arg(sent.size());
             continue;
         }
         if (!sent.contains(0) || !sent.contains(2) || !sent.contains(10))
             continue;
         if (entry.size() != 4) {
-            qWarning().noquote() << QStringLiteral("%1 rcvd fields count %2 (not 4)").arg(name).arg(entry.size());
+            qWarning().noquote()
+                << QStringLiteral("%1 rcvd fields count %2 (not 4)").arg(name).arg(entry.size());
             continue;
         }
         if (!entry.contains(0) || !entry.contains(2))
@@ -498,7 +510,8 @@ QString ContestInformation::exportInformationText() const
         auto it = e->constFind(key);
         return it == e->cend() ? QStringLiteral("(null)") : *it;
     };
-    QString out = QStringLiteral("Name,CabName,Group,ID,Active,Start,End,Due,Sessions,Band,Mode,Class,Web,Email,Rules\n");
+    QString out = QStringLiteral(
+        "Name,CabName,Group,ID,Active,Start,End,Due,Sessions,Band,Mode,Class,Web,Email,Rules\n");
     for (auto it = contests.cbegin(); it != contests.cend(); ++it) {
         const EntryPtr& e = *it;
         const ContestDatesPtr d = dates.value(it.key());

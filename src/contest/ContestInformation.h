@@ -1,11 +1,11 @@
 #pragma once
+#include <functional>
+#include <memory>
 #include <QDateTime>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-#include <functional>
-#include <memory>
 
 #include "contest/ContestDates.h"
 #include "contest/ContestEventTemplate.h"
@@ -57,10 +57,10 @@ public:
     static void setDatesForContestName(const QString& name, ContestDatesPtr dates);
     static void clearDates();
     static ContestDatesPtr datesForContestName(const QString& name);
-    static QDateTime logDueDateForContestName(const QString& name);        // null: none
-    static QDateTime startDateForContestName(const QString& name);         // now without sessions
-    static double durationForContestName(const QString& name);             // 172800 without sessions
-    static double maximumOnTimeForContestName(const QString& name);        // 172800 without sessions
+    static QDateTime logDueDateForContestName(const QString& name); // null: none
+    static QDateTime startDateForContestName(const QString& name);  // now without sessions
+    static double durationForContestName(const QString& name);      // 172800 without sessions
+    static double maximumOnTimeForContestName(const QString& name); // 172800 without sessions
     static MandatoryOffPeriods mandatoryOffPeriodsForContestName(const QString& name);
 
     // Maintenance: write findings to the diagnostic log, or export the table.

@@ -43,7 +43,8 @@ void ContestRulesBase::initialize()
     m_qsosArePerBand = m_qsosArePerMode = false;
     m_qsosArePerCounty = true;
     m_multipliersAreOnePerQso = m_infoMightBeSerial = false;
-    m_qsosArePerPhoneMode = m_qsosArePerDigitalMode = m_multipliersArePerBand = m_multipliersArePerMode = false;
+    m_qsosArePerPhoneMode = m_qsosArePerDigitalMode = m_multipliersArePerBand = m_multipliersArePerMode =
+        false;
     m_zoneKind = 1;
     m_gridLocatorType = 1;
 
@@ -67,16 +68,16 @@ void ContestRulesBase::initialize()
 
 // ---- Object-valued properties ------------------------------------------------------------
 
-#define QL_RULES_PROPERTY(type, getter, setter, member)                                                     \
-    type ContestRulesBase::getter() const                                                                  \
-    {                                                                                                      \
-        QMutexLocker lock(&m_mutex);                                                                       \
-        return member;                                                                                     \
-    }                                                                                                      \
-    void ContestRulesBase::setter(type value)                                                              \
-    {                                                                                                      \
-        QMutexLocker lock(&m_mutex);                                                                       \
-        member = std::move(value);                                                                         \
+#define QL_RULES_PROPERTY(type, getter, setter, member)                                                      \
+    type ContestRulesBase::getter() const                                                                    \
+    {                                                                                                        \
+        QMutexLocker lock(&m_mutex);                                                                         \
+        return member;                                                                                       \
+    }                                                                                                        \
+    void ContestRulesBase::setter(type value)                                                                \
+    {                                                                                                        \
+        QMutexLocker lock(&m_mutex);                                                                         \
+        member = std::move(value);                                                                           \
     }
 
 QL_RULES_PROPERTY(QString, contestName, setContestName, m_contestName)
@@ -107,7 +108,8 @@ QL_RULES_PROPERTY(std::shared_ptr<const AlternateCodeMap>, otherMultiplierCodeFo
                   setOtherMultiplierCodeForAlternateCode, m_otherAlternates)
 QL_RULES_PROPERTY(std::shared_ptr<const QSet<QString>>, excludedQsoCountryCodes, setExcludedQsoCountryCodes,
                   m_excludedQsoCountryCodes)
-QL_RULES_PROPERTY(std::shared_ptr<const RegionTable>, otherMultipliers, setOtherMultipliers, m_otherMultipliers)
+QL_RULES_PROPERTY(std::shared_ptr<const RegionTable>, otherMultipliers, setOtherMultipliers,
+                  m_otherMultipliers)
 
 void ContestRulesBase::insertOtherMultiplier(MultiplierInfoPtr record)
 {
@@ -132,14 +134,23 @@ void ContestRulesBase::removeOtherMultiplier(const QString& code)
 
 // ---- Derived queries ---------------------------------------------------------------------
 
-bool ContestRulesBase::hasCountryMultipliers() const { return countryMultipliers() != nullptr; }
-bool ContestRulesBase::hasOtherMultipliers() const { return otherMultipliers() != nullptr; }
-bool ContestRulesBase::hasRegionMultipliers() const { return regionMultipliers() != nullptr; }
+bool ContestRulesBase::hasCountryMultipliers() const
+{
+    return countryMultipliers() != nullptr;
+}
+bool ContestRulesBase::hasOtherMultipliers() const
+{
+    return otherMultipliers() != nullptr;
+}
+bool ContestRulesBase::hasRegionMultipliers() const
+{
+    return regionMultipliers() != nullptr;
+}
 
 bool ContestRulesBase::hasMultipliers() const
 {
-    return hasCountryMultipliers() || hasLocatorMultipliers() || hasOtherMultipliers() || hasPrefixMultipliers()
-           || hasRegionMultipliers() || hasZoneMultipliers();
+    return hasCountryMultipliers() || hasLocatorMultipliers() || hasOtherMultipliers() ||
+           hasPrefixMultipliers() || hasRegionMultipliers() || hasZoneMultipliers();
 }
 
 quint64 ContestRulesBase::maxZones() const
@@ -150,7 +161,8 @@ quint64 ContestRulesBase::maxZones() const
     case 1:
         return 90;
     default:
-        qWarning().noquote() << QStringLiteral("%1 Illegal zoneKind, defaulting to 90").arg(QLatin1String(Q_FUNC_INFO));
+        qWarning().noquote()
+            << QStringLiteral("%1 Illegal zoneKind, defaulting to 90").arg(QLatin1String(Q_FUNC_INFO));
         return 90;
     }
 }
@@ -196,8 +208,8 @@ MultiplierInfoPtr ContestRulesBase::myInfo() const
     const QString call = p_sentCall();
     MultiplierInfoPtr info = infoForCall(call);
     if (!info)
-        qWarning().noquote()
-            << QStringLiteral("%1 unable to determine info for call: %2").arg(QLatin1String(Q_FUNC_INFO), call);
+        qWarning().noquote() << QStringLiteral("%1 unable to determine info for call: %2")
+                                    .arg(QLatin1String(Q_FUNC_INFO), call);
     return info;
 }
 
@@ -206,7 +218,10 @@ QString ContestRulesBase::cabrilloContestName() const
     return ContestInformation::cabrilloContestNameForContestName(contestName());
 }
 
-QUrl ContestRulesBase::contestRulesWebSite() const { return ContestInformation::rulesURLForContestName(contestName()); }
+QUrl ContestRulesBase::contestRulesWebSite() const
+{
+    return ContestInformation::rulesURLForContestName(contestName());
+}
 
 QUrl ContestRulesBase::contestRulesSummary() const
 {
@@ -230,7 +245,8 @@ QString ContestRulesBase::logSubmissionEmailAddress() const
 void ContestRulesBase::configureTemplateForContestName(const QString& name)
 {
     const QString own = contestName();
-    auto t = ContestEventFactory::createEventTemplateWithStartDate(ContestInformation::startDateForContestName(own));
+    auto t = ContestEventFactory::createEventTemplateWithStartDate(
+        ContestInformation::startDateForContestName(own));
     t->setDuration(ContestInformation::durationForContestName(own));
     t->setMaximumOnTime(ContestInformation::maximumOnTimeForContestName(own));
     t->setCategoryBand(ContestInformation::cabrilloCategoryBandForContestName(name));

@@ -1,4 +1,6 @@
 #pragma once
+#include <memory>
+#include <optional>
 #include <QHash>
 #include <QList>
 #include <QMutex>
@@ -7,8 +9,6 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
-#include <memory>
-#include <optional>
 
 #include "contest/ContestEventTemplate.h"
 #include "contest/regions/RegionTable.h"
@@ -50,15 +50,15 @@ using CountryTable = QHash<QString, MultiplierInfoPtr>;
 using PowerMultiplierTable = QHash<QString, double>;
 
 // Declares what a contest class needs to be made by create() and by the registry.
-#define QL_RULES_CLASS(Class)                                                                                  \
-    friend class ContestRulesBase;                                                                             \
-                                                                                                               \
-public:                                                                                                        \
-    static std::shared_ptr<Class> create(RulesLogContext* log, const QString& contestName)                     \
-    {                                                                                                          \
-        return ContestRulesBase::create<Class>(log, contestName);                                              \
-    }                                                                                                          \
-                                                                                                               \
+#define QL_RULES_CLASS(Class)                                                                                \
+    friend class ContestRulesBase;                                                                           \
+                                                                                                             \
+public:                                                                                                      \
+    static std::shared_ptr<Class> create(RulesLogContext* log, const QString& contestName)                   \
+    {                                                                                                        \
+        return ContestRulesBase::create<Class>(log, contestName);                                            \
+    }                                                                                                        \
+                                                                                                             \
 private:
 
 // The base of every contest definition: exchange layout, validation, dupe and multiplier
@@ -72,7 +72,6 @@ private:
 // as immutable snapshots, so readers never see a half-made change.
 class ContestRulesBase {
 public:
-
     // Creates a configured rules object of class T for the log (which may be null).
     template <typename T = ContestRulesBase>
     static std::shared_ptr<T> create(RulesLogContext* log, const QString& contestName)
@@ -264,7 +263,8 @@ public:
     bool isValidSentCountyCode(const QString& code, QLError* error = nullptr) const;
     bool isValidCountyCode(const QString& code, QLError* error = nullptr) const;
     bool loggedZoneMatchesZoneForCall(const TransientQso& qso) const;
-    bool isOutsideContestPeriod(const QDateTime& time, const ContestPeriod& period, QLError* error = nullptr) const;
+    bool isOutsideContestPeriod(const QDateTime& time, const ContestPeriod& period,
+                                QLError* error = nullptr) const;
     static QString overrideARRLSectionValue(const QString& section, const QString& call);
     static QString overideAABirthYear(const QString& year);
 
@@ -319,7 +319,7 @@ public:
     qint64 oneQsoPointPerKilometer(const TransientQso& qso) const;
     std::optional<QLLocation> guessLocation(const TransientQso& qso) const;
     bool isApproximate(const TransientQso& qso) const;
-    virtual QString infoKind(const TransientQso& qso) const;  // null: none
+    virtual QString infoKind(const TransientQso& qso) const; // null: none
     virtual QStringList possibleInfoKinds(const TransientQso& qso) const;
     virtual QHash<int, QString> guessesForQso(const TransientQso& qso) const;
     QString infoFieldGuessForQso(const TransientQso& qso) const;
@@ -365,7 +365,7 @@ private:
     RulesLogContext* m_log = nullptr;
     PracticeExchangeGenerator* m_practiceGenerator = nullptr;
 
-    mutable QMutex m_mutex;  // guards the object-valued properties below
+    mutable QMutex m_mutex; // guards the object-valued properties below
     QString m_contestName;
     QString m_sentExchangeDescription;
     ContestEventTemplatePtr m_template;

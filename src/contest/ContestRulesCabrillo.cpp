@@ -48,9 +48,13 @@ QString logList(const QList<int>& tags)
 
 } // namespace
 
-QString ContestRulesBase::paddedReport(const QString& report) { return padded(report, 3); }
+QString ContestRulesBase::paddedReport(const QString& report)
+{
+    return padded(report, 3);
+}
 
-void ContestRulesBase::appendCabrilloQsoPreamble(QString& text, const TransientQso& qso, int callFieldWidth) const
+void ContestRulesBase::appendCabrilloQsoPreamble(QString& text, const TransientQso& qso,
+                                                 int callFieldWidth) const
 {
     const bool markSuspect = UserDefaults::standard().boolean(QStringLiteral("MarkSQAsXQso"));
     text += markSuspect && qso.testFlag(QsoFlag::Suspect) ? QLatin1String("X-QSO: ") : QLatin1String("QSO: ");
@@ -84,7 +88,8 @@ void ContestRulesBase::appendCabrillo(QString& text, const TransientQso& qso) co
     else if (sentTags.contains(EntryField::Grid))
         sentPart = padded(sent.grid(), 6);
     else {
-        qWarning().noquote() << QStringLiteral("%1 called with unsupport sent exchange type").arg(QLatin1String(Q_FUNC_INFO));
+        qWarning().noquote()
+            << QStringLiteral("%1 called with unsupport sent exchange type").arg(QLatin1String(Q_FUNC_INFO));
         qWarning().noquote() << QStringLiteral("activeSentExchangeFieldTags = %1").arg(logList(sentTags));
         sentPart = QString(6, QLatin1Char(' '));
     }
@@ -94,7 +99,8 @@ void ContestRulesBase::appendCabrillo(QString& text, const TransientQso& qso) co
     const QList<int> entryTags = activeQsoEntryFieldTags();
     QString receivedPart;
     if (entryTags.contains(EntryField::Info) && entryTags.contains(EntryField::Serial))
-        receivedPart = formatted(number(received.serial()), 6, 3, false) + QLatin1Char(' ') + padded(received.info(), 6);
+        receivedPart =
+            formatted(number(received.serial()), 6, 3, false) + QLatin1Char(' ') + padded(received.info(), 6);
     else if (entryTags.contains(EntryField::Info))
         receivedPart = padded(received.info().section(QLatin1Char('-'), 0, 0), 6);
     else if (entryTags.contains(EntryField::Serial))
@@ -104,13 +110,14 @@ void ContestRulesBase::appendCabrillo(QString& text, const TransientQso& qso) co
     else if (entryTags.contains(EntryField::Grid))
         receivedPart = padded(received.grid(), 6);
     else {
-        qWarning().noquote() << QStringLiteral("%1 called with unsupported entry field type").arg(QLatin1String(Q_FUNC_INFO));
+        qWarning().noquote()
+            << QStringLiteral("%1 called with unsupported entry field type").arg(QLatin1String(Q_FUNC_INFO));
         qWarning().noquote() << QStringLiteral("activeQsoEntryFieldTags = %1").arg(logList(entryTags));
         receivedPart = QString(6, QLatin1Char(' '));
     }
 
-    text += sentReport + QLatin1Char(' ') + rightAligned(sentPart, 6) + QLatin1Char(' ') + receivedCall
-            + QLatin1Char(' ') + receivedReport + QLatin1Char(' ') + rightAligned(receivedPart, 6);
+    text += sentReport + QLatin1Char(' ') + rightAligned(sentPart, 6) + QLatin1Char(' ') + receivedCall +
+            QLatin1Char(' ') + receivedReport + QLatin1Char(' ') + rightAligned(receivedPart, 6);
     const QStringList stations = m_log ? m_log->stationNames() : QStringList();
     if (stations.size() >= 2) {
         const qsizetype index = qso.stationName.isEmpty() ? 0 : stations.indexOf(qso.stationName);
@@ -123,18 +130,18 @@ void ContestRulesBase::appendCabrilloQsoSerial(QString& text, const TransientQso
 {
     const Exchange& s = qso.sentExchange;
     const Exchange& r = qso.receivedExchange;
-    text += paddedReport(s.report()) + QLatin1Char(' ') + formatted(number(s.serial()), 6, 3, true) + QLatin1Char(' ')
-            + padded(r.call(), 13) + QLatin1Char(' ') + paddedReport(r.report()) + QLatin1Char(' ')
-            + formatted(number(r.serial()), 6, 3, true) + QLatin1Char('\n');
+    text += paddedReport(s.report()) + QLatin1Char(' ') + formatted(number(s.serial()), 6, 3, true) +
+            QLatin1Char(' ') + padded(r.call(), 13) + QLatin1Char(' ') + paddedReport(r.report()) +
+            QLatin1Char(' ') + formatted(number(r.serial()), 6, 3, true) + QLatin1Char('\n');
 }
 
 void ContestRulesBase::appendCabrilloQsoZone(QString& text, const TransientQso& qso) const
 {
     const Exchange& s = qso.sentExchange;
     const Exchange& r = qso.receivedExchange;
-    text += paddedReport(s.report()) + QLatin1Char(' ') + formatted(number(s.zone()), 5, 2, true) + QLatin1Char(' ')
-            + padded(r.call(), 13) + QLatin1Char(' ') + paddedReport(r.report()) + QLatin1Char(' ')
-            + formatted(number(r.zone()), 5, 2, true) + QLatin1Char('\n');
+    text += paddedReport(s.report()) + QLatin1Char(' ') + formatted(number(s.zone()), 5, 2, true) +
+            QLatin1Char(' ') + padded(r.call(), 13) + QLatin1Char(' ') + paddedReport(r.report()) +
+            QLatin1Char(' ') + formatted(number(r.zone()), 5, 2, true) + QLatin1Char('\n');
 }
 
 void ContestRulesBase::appendRecordWithSerialToCabrillo(QString& text, const TransientQso& qso) const
@@ -142,9 +149,10 @@ void ContestRulesBase::appendRecordWithSerialToCabrillo(QString& text, const Tra
     appendCabrilloQsoPreamble(text, qso, 13);
     const Exchange& s = qso.sentExchange;
     const Exchange& r = qso.receivedExchange;
-    text += formatted(number(s.serial()), 4, 4, false) + QLatin1Char(' ') + padded(s.info(), 4) + QLatin1Char(' ')
-            + padded(r.call(), 13) + QLatin1Char(' ') + formatted(number(r.serial()), 4, 4, false) + QLatin1Char(' ')
-            + padded(r.info(), 4) + QLatin1Char('\n');
+    text += formatted(number(s.serial()), 4, 4, false) + QLatin1Char(' ') + padded(s.info(), 4) +
+            QLatin1Char(' ') + padded(r.call(), 13) + QLatin1Char(' ') +
+            formatted(number(r.serial()), 4, 4, false) + QLatin1Char(' ') + padded(r.info(), 4) +
+            QLatin1Char('\n');
 }
 
 void ContestRulesBase::appendRecordWithNameToCabrillo(QString& text, const TransientQso& qso) const
@@ -152,13 +160,14 @@ void ContestRulesBase::appendRecordWithNameToCabrillo(QString& text, const Trans
     appendCabrilloQsoPreamble(text, qso, 10);
     const Exchange& s = qso.sentExchange;
     const Exchange& r = qso.receivedExchange;
-    text += padded(s.name(), 10) + QLatin1Char(' ') + padded(s.info(), 3) + QLatin1Char(' ') + padded(r.call(), 10)
-            + QLatin1Char(' ') + padded(r.name(), 10) + QLatin1Char(' ') + padded(r.info(), 3) + QLatin1Char('\n');
+    text += padded(s.name(), 10) + QLatin1Char(' ') + padded(s.info(), 3) + QLatin1Char(' ') +
+            padded(r.call(), 10) + QLatin1Char(' ') + padded(r.name(), 10) + QLatin1Char(' ') +
+            padded(r.info(), 3) + QLatin1Char('\n');
 }
 
 void ContestRulesBase::appendRecordToCabrillo(QString& text, const TransientQso& qso) const
 {
     appendCabrilloQsoPreamble(text, qso, 13);
-    text += qso.sentExchange.info() + QLatin1Char(' ') + padded(qso.receivedExchange.call(), 13) + QLatin1Char(' ')
-            + qso.receivedExchange.info() + QLatin1Char('\n');
+    text += qso.sentExchange.info() + QLatin1Char(' ') + padded(qso.receivedExchange.call(), 13) +
+            QLatin1Char(' ') + qso.receivedExchange.info() + QLatin1Char('\n');
 }

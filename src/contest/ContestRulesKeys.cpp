@@ -1,5 +1,5 @@
-#include <QtDebug>
 #include <algorithm>
+#include <QtDebug>
 
 #include "contest/ContestRulesBase.h"
 #include "contest/RulesLogContext.h"
@@ -19,7 +19,10 @@ QString codeError(QLError* error, const QString& title, const QString& detail)
 
 // ---- Dupe keys ---------------------------------------------------------------------------
 
-QString ContestRulesBase::qsoHash(const TransientQso& qso) const { return qsoHash(qso, qso.band(), qso.mode()); }
+QString ContestRulesBase::qsoHash(const TransientQso& qso) const
+{
+    return qsoHash(qso, qso.band(), qso.mode());
+}
 
 QString ContestRulesBase::qsoHash(const TransientQso& qso, quint64 band, const QString& mode) const
 {
@@ -31,7 +34,8 @@ QString ContestRulesBase::qsoHash(const TransientQso& qso, quint64 band, const Q
             key += QLatin1String("CW");
         else if (mode == QLatin1String("SSB") || mode == QLatin1String("FM"))
             key += m_qsosArePerPhoneMode ? mode : QStringLiteral("Phone");
-        else if (mode == QLatin1String("FSK") || mode == QLatin1String("PSK") || mode == QLatin1String("Data"))
+        else if (mode == QLatin1String("FSK") || mode == QLatin1String("PSK") ||
+                 mode == QLatin1String("Data"))
             key += m_qsosArePerDigitalMode ? mode : QStringLiteral("Digital");
         else
             key += mode;
@@ -98,24 +102,29 @@ QString ContestRulesBase::zoneMultiplierHash(const TransientQso& qso) const
     return zoneMultiplierHash(qso, qso.band(), qso.mode());
 }
 
-QString ContestRulesBase::countryMultiplierHash(const TransientQso& qso, quint64 band, const QString& mode) const
+QString ContestRulesBase::countryMultiplierHash(const TransientQso& qso, quint64 band,
+                                                const QString& mode) const
 {
     const QString code = countryMultiplierCode(qso);
     return code.isNull() ? QString() : appendToHash(code + QLatin1Char('_'), band, mode);
 }
-QString ContestRulesBase::locatorMultiplierHash(const TransientQso& qso, quint64 band, const QString& mode) const
+QString ContestRulesBase::locatorMultiplierHash(const TransientQso& qso, quint64 band,
+                                                const QString& mode) const
 {
     return appendToHash(locatorMultiplierCode(qso), band, mode);
 }
-QString ContestRulesBase::otherMultiplierHash(const TransientQso& qso, quint64 band, const QString& mode) const
+QString ContestRulesBase::otherMultiplierHash(const TransientQso& qso, quint64 band,
+                                              const QString& mode) const
 {
     return appendToHash(otherMultiplierCode(qso), band, mode);
 }
-QString ContestRulesBase::prefixMultiplierHash(const TransientQso& qso, quint64 band, const QString& mode) const
+QString ContestRulesBase::prefixMultiplierHash(const TransientQso& qso, quint64 band,
+                                               const QString& mode) const
 {
     return appendToHash(prefixMultiplierCode(qso), band, mode);
 }
-QString ContestRulesBase::regionMultiplierHash(const TransientQso& qso, quint64 band, const QString& mode) const
+QString ContestRulesBase::regionMultiplierHash(const TransientQso& qso, quint64 band,
+                                               const QString& mode) const
 {
     return appendToHash(regionMultiplierCode(qso), band, mode);
 }
@@ -134,11 +143,26 @@ bool ContestRulesBase::couldBeCountryMultiplier(const TransientQso& qso) const
     const MultiplierInfoPtr info = infoForQso(qso);
     return !info || table->contains(info->code);
 }
-bool ContestRulesBase::couldBeLocatorMultiplier(const TransientQso&) const { return hasLocatorMultipliers(); }
-bool ContestRulesBase::couldBeOtherMultiplier(const TransientQso&) const { return hasOtherMultipliers(); }
-bool ContestRulesBase::couldBePrefixMultiplier(const TransientQso&) const { return hasPrefixMultipliers(); }
-bool ContestRulesBase::couldBeRegionMultiplier(const TransientQso&) const { return hasRegionMultipliers(); }
-bool ContestRulesBase::couldBeZoneMultiplier(const TransientQso&) const { return hasZoneMultipliers(); }
+bool ContestRulesBase::couldBeLocatorMultiplier(const TransientQso&) const
+{
+    return hasLocatorMultipliers();
+}
+bool ContestRulesBase::couldBeOtherMultiplier(const TransientQso&) const
+{
+    return hasOtherMultipliers();
+}
+bool ContestRulesBase::couldBePrefixMultiplier(const TransientQso&) const
+{
+    return hasPrefixMultipliers();
+}
+bool ContestRulesBase::couldBeRegionMultiplier(const TransientQso&) const
+{
+    return hasRegionMultipliers();
+}
+bool ContestRulesBase::couldBeZoneMultiplier(const TransientQso&) const
+{
+    return hasZoneMultipliers();
+}
 
 // ---- Codes -------------------------------------------------------------------------------
 
@@ -154,20 +178,22 @@ QString ContestRulesBase::countryMultiplierCode(const TransientQso& qso, QLError
     const MultiplierInfoPtr info = infoForQso(qso);
     if (info && !info->code.isNull())
         return info->code;
-    return codeError(error, QStringLiteral("Unknown Country multiplier:"),
-                     QStringLiteral("The call %1 does not parse into a recognized country in Countries database. "
-                                    "Use Windows \u25BA Define Country to define a country code for the call.")
-                         .arg(qso.receivedExchange.call()));
+    return codeError(
+        error, QStringLiteral("Unknown Country multiplier:"),
+        QStringLiteral("The call %1 does not parse into a recognized country in Countries database. "
+                       "Use Windows \u25BA Define Country to define a country code for the call.")
+            .arg(qso.receivedExchange.call()));
 }
 
-QString ContestRulesBase::p_tableCode(const TransientQso& qso, const std::shared_ptr<const RegionTable>& table,
+QString ContestRulesBase::p_tableCode(const TransientQso& qso,
+                                      const std::shared_ptr<const RegionTable>& table,
                                       const std::shared_ptr<const AlternateCodeMap>& alternates, bool other,
                                       QLError* error) const
 {
     if (!table) {
         qWarning().noquote() << (other ? QStringLiteral("%1 called with no other multipliers dictionary")
                                        : QStringLiteral("%1 called with no region multipliers dictionary"))
-                                        .arg(QLatin1String(Q_FUNC_INFO));
+                                    .arg(QLatin1String(Q_FUNC_INFO));
         return {};
     }
     const QString& info = qso.receivedExchange.info();
@@ -177,9 +203,10 @@ QString ContestRulesBase::p_tableCode(const TransientQso& qso, const std::shared
         return codeError(error, QStringLiteral("Unknown Other multiplier code %1:").arg(info),
                          QStringLiteral("The code is not a valid code in the list of Other multipliers. Use "
                                         "option-esc in the Info field to see the valid codes."));
-    return codeError(error, QStringLiteral("Unknown Region multiplier code %1:").arg(info),
-                     QStringLiteral("The QSO info field is not a valid code in the list of Region multipliers. "
-                                    "Use option-esc in the Info field to see the valid codes."));
+    return codeError(
+        error, QStringLiteral("Unknown Region multiplier code %1:").arg(info),
+        QStringLiteral("The QSO info field is not a valid code in the list of Region multipliers. "
+                       "Use option-esc in the Info field to see the valid codes."));
 }
 
 QString ContestRulesBase::otherMultiplierCode(const TransientQso& qso, QLError* error) const
@@ -283,8 +310,8 @@ QStringList ContestRulesBase::infoCodes() const
     return {};
 }
 
-QString ContestRulesBase::p_entityText(const TransientQso& qso, const std::shared_ptr<const RegionTable>& table,
-                                       bool other) const
+QString ContestRulesBase::p_entityText(const TransientQso& qso,
+                                       const std::shared_ptr<const RegionTable>& table, bool other) const
 {
     if (!table)
         return {};

@@ -35,9 +35,15 @@ std::shared_ptr<const RegionTable> fiftyStates()
 
 // ---- Points ------------------------------------------------------------------------------
 
-qint64 ContestRulesBase::qsoPoints(const TransientQso& qso) const { return maybeViable(qso) ? 1 : -1; }
+qint64 ContestRulesBase::qsoPoints(const TransientQso& qso) const
+{
+    return maybeViable(qso) ? 1 : -1;
+}
 
-qint64 ContestRulesBase::bonusPoints(const QList<const TransientQso*>&) const { return 0; }
+qint64 ContestRulesBase::bonusPoints(const QList<const TransientQso*>&) const
+{
+    return 0;
+}
 
 double ContestRulesBase::distanceBetweenQsoLocators(const TransientQso& qso) const
 {
@@ -144,8 +150,8 @@ bool ContestRulesBase::isDomestic(const QString& call) const
     if (!info)
         return false;
     const QString& c = info->code;
-    return c == QLatin1String("K") || c == QLatin1String("VE") || c.startsWith(QLatin1String("KP"))
-           || c.startsWith(QLatin1String("KH")) || c == QLatin1String("KL");
+    return c == QLatin1String("K") || c == QLatin1String("VE") || c.startsWith(QLatin1String("KP")) ||
+           c.startsWith(QLatin1String("KH")) || c == QLatin1String("KL");
 }
 
 bool ContestRulesBase::isInFiftyStates(const TransientQso& qso) const
@@ -194,8 +200,9 @@ bool ContestRulesBase::isAllDigits(const QString& text)
     return true;
 }
 
-bool ContestRulesBase::callCouldBeInStates(const QString& call, const QString& info, const QStringList& states,
-                                           const RegionTable* multipliers, const QString&) const
+bool ContestRulesBase::callCouldBeInStates(const QString& call, const QString& info,
+                                           const QStringList& states, const RegionTable* multipliers,
+                                           const QString&) const
 {
     if (m_log && m_log->isRoverCall(call))
         return true;
@@ -242,9 +249,15 @@ int ContestRulesBase::inLocationOf(const QString& call, const QString& info, con
 
 // ---- Guesses -----------------------------------------------------------------------------
 
-QString ContestRulesBase::infoKind(const TransientQso&) const { return {}; }
+QString ContestRulesBase::infoKind(const TransientQso&) const
+{
+    return {};
+}
 
-QStringList ContestRulesBase::possibleInfoKinds(const TransientQso&) const { return {}; }
+QStringList ContestRulesBase::possibleInfoKinds(const TransientQso&) const
+{
+    return {};
+}
 
 QHash<int, QString> ContestRulesBase::guessesForQso(const TransientQso& qso) const
 {
@@ -259,7 +272,8 @@ QHash<int, QString> ContestRulesBase::guessesForQso(const TransientQso& qso) con
         case EntryField::Zone: {
             QString zone;
             if (m_zoneKind == 0 || m_zoneKind == 1) {
-                const QString text = stored(call, m_zoneKind == 1 ? QStringLiteral("ITUZone") : QStringLiteral("CQZone"));
+                const QString text =
+                    stored(call, m_zoneKind == 1 ? QStringLiteral("ITUZone") : QStringLiteral("CQZone"));
                 if (!text.isEmpty())
                     zone = QString::number(RulesText::intValue(text));
             }
@@ -271,7 +285,8 @@ QHash<int, QString> ContestRulesBase::guessesForQso(const TransientQso& qso) con
             break;
         }
         case EntryField::Check:
-            put(tag, stored(call, m_checkIsNumeric ? QStringLiteral("Check") : QStringLiteral("FieldDayClass")));
+            put(tag,
+                stored(call, m_checkIsNumeric ? QStringLiteral("Check") : QStringLiteral("FieldDayClass")));
             break;
         case EntryField::ClubName: {
             QString club = stored(call, QStringLiteral("ClubCode"));
@@ -355,7 +370,8 @@ QString ContestRulesBase::infoFieldGuessForQso(const TransientQso& qso) const
     if (!kind.isEmpty()) {
         if (kind == QLatin1String("InfoKindProvince")) {
             guess = codeForCanadianCall(call);
-        } else if (kind == QLatin1String("InfoKindContinent") || kind == QLatin1String("InfoKindManchesterMineira")) {
+        } else if (kind == QLatin1String("InfoKindContinent") ||
+                   kind == QLatin1String("InfoKindManchesterMineira")) {
             guess = info ? info->continent : QString();
         } else if (kind == QLatin1String("InfoKindCountryCode")) {
             guess = info ? info->code : QString();

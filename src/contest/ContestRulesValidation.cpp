@@ -44,8 +44,9 @@ bool ContestRulesBase::maybeViable(const TransientQso& qso, QLError* error) cons
         }
     }
     if (!contestBands().contains(qso.band())) {
-        populateError(error, QStringLiteral("Wrong band:"),
-                      QStringLiteral("The band for the QSO is not one of the bands for %1.").arg(contestName()));
+        populateError(
+            error, QStringLiteral("Wrong band:"),
+            QStringLiteral("The band for the QSO is not one of the bands for %1.").arg(contestName()));
         return false;
     }
     const QString categoryBand = m_log ? m_log->categoryBand() : QStringLiteral("All");
@@ -53,14 +54,18 @@ bool ContestRulesBase::maybeViable(const TransientQso& qso, QLError* error) cons
         const QString bandName = Bands::bandNameForBand(qso.band());
         if (categoryBand != bandName) {
             populateError(error, QStringLiteral("Wrong band:"),
-                          QStringLiteral("The category band is %1 and the QSO band is %2.").arg(categoryBand, bandName));
+                          QStringLiteral("The category band is %1 and the QSO band is %2.")
+                              .arg(categoryBand, bandName));
             return false;
         }
     }
     return true;
 }
 
-bool ContestRulesBase::infoIsValid(const TransientQso&, QLError*) const { return true; }
+bool ContestRulesBase::infoIsValid(const TransientQso&, QLError*) const
+{
+    return true;
+}
 
 bool ContestRulesBase::isValidCall(const TransientQso& qso, QLError* error) const
 {
@@ -78,7 +83,8 @@ bool ContestRulesBase::isValidClubName(const TransientQso& qso, QLError* error) 
     // Only a non-member ("N") may leave the club name empty.
     if (!r.clubName().isEmpty() || r.clubStatus() == QLatin1String("N"))
         return true;
-    populateError(error, QStringLiteral("Invalid ClubName: "), QStringLiteral("Empty value without non-member status"));
+    populateError(error, QStringLiteral("Invalid ClubName: "),
+                  QStringLiteral("Empty value without non-member status"));
     return false;
 }
 
@@ -127,13 +133,14 @@ bool ContestRulesBase::isValidInfo(const TransientQso& qso, QLError* error) cons
 
 bool ContestRulesBase::isValidName(const TransientQso& qso, QLError* error) const
 {
-    return isGeneralLogging() || emptyFails(qso.receivedExchange.name(), error, QStringLiteral("Invalid Name: "));
+    return isGeneralLogging() ||
+           emptyFails(qso.receivedExchange.name(), error, QStringLiteral("Invalid Name: "));
 }
 
 bool ContestRulesBase::isValidPrecedence(const TransientQso& qso, QLError* error) const
 {
-    return isGeneralLogging()
-           || emptyFails(qso.receivedExchange.precedence(), error, QStringLiteral("Invalid Precedence: "));
+    return isGeneralLogging() ||
+           emptyFails(qso.receivedExchange.precedence(), error, QStringLiteral("Invalid Precedence: "));
 }
 
 bool ContestRulesBase::isValidPower(const TransientQso& qso, QLError* error) const
@@ -259,8 +266,8 @@ bool ContestRulesBase::isValidCountyCode(const QString& code, QLError* error) co
 bool ContestRulesBase::loggedZoneMatchesZoneForCall(const TransientQso& qso) const
 {
     const QString zone = qso.receivedExchange.zone();
-    if (!m_hasZoneMultipliers || zone.isEmpty()
-        || UserDefaults::standard().boolean(QStringLiteral("DoNotSuspectZones")))
+    if (!m_hasZoneMultipliers || zone.isEmpty() ||
+        UserDefaults::standard().boolean(QStringLiteral("DoNotSuspectZones")))
         return true;
     const MultiplierInfoPtr info = infoForQso(qso);
     qint64 expected = 0;
@@ -274,8 +281,8 @@ bool ContestRulesBase::loggedZoneMatchesZoneForCall(const TransientQso& qso) con
 bool ContestRulesBase::isOutsideContestPeriod(const QDateTime& time, const ContestPeriod& period,
                                               QLError* error) const
 {
-    if (UserDefaults::standard().boolean(QStringLiteral("DoNotSuspectTimeStamp")) || isGeneralLogging()
-        || isSpecialEventStation())
+    if (UserDefaults::standard().boolean(QStringLiteral("DoNotSuspectTimeStamp")) || isGeneralLogging() ||
+        isSpecialEventStation())
         return false;
     QString reason;
     if (time < period.startDate)

@@ -14,9 +14,15 @@ MultiplierInfoPtr CountryFileLookup::infoForCall(const QString& call, int listId
     return db().infoForCall(call, CountryListKind(listId));
 }
 
-bool CountryFileLookup::isExactCall(const QString& call) const { return db().isExactCall(call); }
+bool CountryFileLookup::isExactCall(const QString& call) const
+{
+    return db().isExactCall(call);
+}
 
-bool CountryFileLookup::isAliasCall(const QString& call) const { return db().infoForAliasCallDict().contains(call); }
+bool CountryFileLookup::isAliasCall(const QString& call) const
+{
+    return db().infoForAliasCallDict().contains(call);
+}
 
 bool CountryFileLookup::callCouldBeInState(const QString& call, const QString& state) const
 {

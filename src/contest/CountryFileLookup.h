@@ -6,7 +6,7 @@ class Countries;
 // The rules' country lookup over the program's country database.
 class CountryFileLookup : public CountryLookup {
 public:
-    explicit CountryFileLookup(const Countries* countries = nullptr);  // nullptr: the shared database
+    explicit CountryFileLookup(const Countries* countries = nullptr); // nullptr: the shared database
 
     MultiplierInfoPtr infoForCall(const QString& call, int listId) const override;
     bool isExactCall(const QString& call) const override;

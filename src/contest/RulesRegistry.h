@@ -1,8 +1,8 @@
 #pragma once
-#include <QString>
-#include <QStringList>
 #include <functional>
 #include <memory>
+#include <QString>
+#include <QStringList>
 
 class ContestRulesBase;
 class RulesLogContext;
@@ -11,7 +11,8 @@ class RulesLogContext;
 // found only through this registry: a class name it does not know resolves to nothing.
 class RulesRegistry {
 public:
-    using Factory = std::function<std::shared_ptr<ContestRulesBase>(RulesLogContext* log, const QString& name)>;
+    using Factory =
+        std::function<std::shared_ptr<ContestRulesBase>(RulesLogContext* log, const QString& name)>;
 
     struct RulesClass {
         QString className;
@@ -27,11 +28,11 @@ public:
     static void registerClass(const QString& className, Factory factory);
     static void unregisterClass(const QString& className);
 
-    template <typename T>
-    static void registerClass(const QString& className)
+    template <typename T> static void registerClass(const QString& className)
     {
-        registerClass(className, [](RulesLogContext* log, const QString& name) -> std::shared_ptr<ContestRulesBase> {
-            return T::create(log, name);
-        });
+        registerClass(className,
+                      [](RulesLogContext* log, const QString& name) -> std::shared_ptr<ContestRulesBase> {
+                          return T::create(log, name);
+                      });
     }
 };

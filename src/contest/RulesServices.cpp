@@ -42,16 +42,14 @@ Services& services()
     return s;
 }
 
-template <typename T>
-std::shared_ptr<const T> get(std::shared_ptr<const T> Services::*member)
+template <typename T> std::shared_ptr<const T> get(std::shared_ptr<const T> Services::*member)
 {
     Services& s = services();
     QMutexLocker lock(&s.mutex);
     return s.*member;
 }
 
-template <typename T>
-void set(std::shared_ptr<const T> Services::*member, std::shared_ptr<const T> value)
+template <typename T> void set(std::shared_ptr<const T> Services::*member, std::shared_ptr<const T> value)
 {
     Services& s = services();
     QMutexLocker lock(&s.mutex);
@@ -71,17 +69,29 @@ std::shared_ptr<const ExchangeHistoryLookup> RulesServices::exchangeHistory()
 {
     return get(&Services::exchangeHistory);
 }
-std::shared_ptr<const PartialCallSet> RulesServices::partialCalls() { return get(&Services::partialCalls); }
-std::shared_ptr<const OwnLocationSource> RulesServices::ownLocation() { return get(&Services::ownLocation); }
+std::shared_ptr<const PartialCallSet> RulesServices::partialCalls()
+{
+    return get(&Services::partialCalls);
+}
+std::shared_ptr<const OwnLocationSource> RulesServices::ownLocation()
+{
+    return get(&Services::ownLocation);
+}
 std::shared_ptr<const IaruSocietySource> RulesServices::iaruSocieties()
 {
     static const auto lists = std::make_shared<MultiplierListSocieties>();
     auto installed = get(&Services::iaruSocieties);
     return installed ? installed : lists;
 }
-std::shared_ptr<const RegionLookupSource> RulesServices::regionLookups() { return get(&Services::regionLookups); }
+std::shared_ptr<const RegionLookupSource> RulesServices::regionLookups()
+{
+    return get(&Services::regionLookups);
+}
 
-void RulesServices::setCountries(std::shared_ptr<const CountryLookup> s) { set(&Services::countries, std::move(s)); }
+void RulesServices::setCountries(std::shared_ptr<const CountryLookup> s)
+{
+    set(&Services::countries, std::move(s));
+}
 void RulesServices::setExchangeHistory(std::shared_ptr<const ExchangeHistoryLookup> s)
 {
     set(&Services::exchangeHistory, std::move(s));

@@ -1,8 +1,8 @@
 #pragma once
-#include <QList>
-#include <QString>
 #include <memory>
 #include <optional>
+#include <QList>
+#include <QString>
 
 #include "contest/regions/RegionTable.h"
 #include "model/MultiplierInfo.h"
@@ -57,7 +57,7 @@ public:
     virtual ~IaruSocietySource() = default;
     virtual std::shared_ptr<const RegionTable> iaruSocieties() const = 0;
     virtual std::shared_ptr<const AlternateCodeMap> iaruSocietiesAlternateCodes() const = 0;
-    virtual QString iaruSocietyCodeForDxccCode(const QString& countryCode) const = 0;  // null: none
+    virtual QString iaruSocietyCodeForDxccCode(const QString& countryCode) const = 0; // null: none
 };
 
 // The state and oblast tables the guesses read.
@@ -66,8 +66,8 @@ public:
     virtual ~RegionLookupSource() = default;
     virtual std::shared_ptr<const RegionTable> fiftyStates() const = 0;
     virtual std::shared_ptr<const RegionTable> conusStates() const = 0;
-    virtual QString oblastForCall(const QString& call) const = 0;           // null: none
-    virtual QString ukrainianOblastForCall(const QString& call) const = 0;  // null: none
+    virtual QString oblastForCall(const QString& call) const = 0;          // null: none
+    virtual QString ukrainianOblastForCall(const QString& call) const = 0; // null: none
 };
 
 // Where the rules find those services. Tests install theirs and restore with nullptr. The

@@ -1,6 +1,6 @@
 #pragma once
-#include <QString>
 #include <limits>
+#include <QString>
 
 // Small text helpers of the rules.
 namespace RulesText {

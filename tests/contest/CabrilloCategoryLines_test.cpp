@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "RulesTestSupport.h"
 #include "contest/CabrilloCategoryLines.h"
+#include "RulesTestSupport.h"
 
 namespace {
 CabrilloCategory newLogDefaults()
@@ -31,9 +31,10 @@ QStringList linesOf(const CabrilloCategory& c)
 
 TEST(CabrilloCategoryLines, NewLogDefaultsGiveEightLines)
 {
-    const QStringList expected = {"CALLSIGN: N2QXZ",         "CATEGORY-ASSISTED: ASSISTED", "CATEGORY-BAND: ALL",
-                                  "CATEGORY-MODE: MIXED",     "CATEGORY-OPERATOR: SINGLE-OP", "CATEGORY-POWER: HIGH",
-                                  "CATEGORY-STATION: FIXED", "CATEGORY-TRANSMITTER: ONE"};
+    const QStringList expected = {
+        "CALLSIGN: N2QXZ",         "CATEGORY-ASSISTED: ASSISTED",  "CATEGORY-BAND: ALL",
+        "CATEGORY-MODE: MIXED",    "CATEGORY-OPERATOR: SINGLE-OP", "CATEGORY-POWER: HIGH",
+        "CATEGORY-STATION: FIXED", "CATEGORY-TRANSMITTER: ONE"};
     QString text = "CONTEST: X\n";
     EXPECT_EQ(&CabrilloCategoryLines::append(text, newLogDefaults()), &text);
     EXPECT_TRUE(text.startsWith("CONTEST: X\nCALLSIGN: N2QXZ\n"));
@@ -45,7 +46,7 @@ TEST(CabrilloCategoryLines, BandsModesTimesAndOverlays)
     struct Case {
         const char* field;
         const char* value;
-        const char* line;  // expected line, or nullptr for "no such line"
+        const char* line; // expected line, or nullptr for "no such line"
         const char* absentPrefix;
     } cases[] = {
         {"band", "9cm", "CATEGORY-BAND: 3.4G", nullptr},

@@ -1,8 +1,8 @@
-#include <QDateTime>
-#include <QTimeZone>
-#include <gtest/gtest.h>
 #include <cstdlib>
 #include <ctime>
+#include <gtest/gtest.h>
+#include <QDateTime>
+#include <QTimeZone>
 
 #include "contest/ContestEventFactory.h"
 #include "support/FakeClock.h"
@@ -10,7 +10,10 @@
 
 namespace {
 
-QDateTime utc(int y, int mo, int d, int h = 0, int mi = 0) { return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::UTC); }
+QDateTime utc(int y, int mo, int d, int h = 0, int mi = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::UTC);
+}
 
 // Runs the body with the process in a far-away time zone, so local-time slips show.
 struct AucklandZone {
@@ -43,8 +46,8 @@ TEST(ContestEventFactory, WeekdayOrdinalRulesGiveGregorianUtcDates)
         {7, 6, 10, 2025, QDate(2025, 10, 25)},
         {7, 6, 10, 2026, QDate(2026, 10, 24)},
         {7, 6, 10, 2027, QDate(2027, 10, 30)},
-        {7, 8, 2, 2025, QDate(2025, 2, 22)},   // ordinal 8: the last Saturday
-        {2, 3, 1, 2025, QDate(2025, 1, 20)},   // third Monday
+        {7, 8, 2, 2025, QDate(2025, 2, 22)}, // ordinal 8: the last Saturday
+        {2, 3, 1, 2025, QDate(2025, 1, 20)}, // third Monday
     };
     for (const Case& c : cases) {
         auto t = ContestEventFactory::createEvent(12, c.weekday, c.ordinal, c.month, 86400, "CW", "All");
@@ -81,7 +84,7 @@ TEST(ContestEventFactory, StartDateTemplateKeepsWeekdayAndOrdinalNotTheDay)
 TEST(ContestEventFactory, MakersFillTheirFields)
 {
     TestProfile profile;
-    profile.clock().setNow(utc(2025, 3, 19, 10, 0));  // third Wednesday of March
+    profile.clock().setNow(utc(2025, 3, 19, 10, 0)); // third Wednesday of March
 
     auto onDay = ContestEventFactory::createEventOnDayNumber(0, 1, 1, 5.184e6, "Mixed", "All");
     EXPECT_EQ(ContestEventFactory::dateForTemplate(*onDay, 2025), utc(2025, 1, 1));
@@ -91,7 +94,7 @@ TEST(ContestEventFactory, MakersFillTheirFields)
 
     auto bogus = ContestEventFactory::createEventWithBogusStartDate(172800, "Mixed", "All");
     EXPECT_EQ(ContestEventFactory::dateForTemplate(*bogus, 2001), utc(2001, 1, 1));
-    EXPECT_EQ(ContestEventFactory::dateForTemplate(*bogus, 2025), utc(2025, 1, 6));  // first Monday
+    EXPECT_EQ(ContestEventFactory::dateForTemplate(*bogus, 2025), utc(2025, 1, 6)); // first Monday
 
     auto base = ContestEventFactory::createEvent(12, 7, 2, 2, 86400, "SSB", "All");
     auto moved = ContestEventFactory::createEventTemplateFromTemplate(*base, utc(2025, 6, 1), 86400);
@@ -125,11 +128,11 @@ TEST(ContestEventFactory, UnitedStatesHolidaysInUtc)
     EXPECT_EQ(days[0], utc(2024, 1, 1));
     EXPECT_EQ(days[1], utc(2024, 1, 15));
     EXPECT_EQ(days[2], utc(2024, 2, 19));
-    EXPECT_EQ(days[3], utc(2024, 5, 27));  // May 2024 has four Mondays
+    EXPECT_EQ(days[3], utc(2024, 5, 27)); // May 2024 has four Mondays
     EXPECT_EQ(days[6], utc(2024, 9, 2));
     EXPECT_EQ(days[7], utc(2024, 10, 14));
     EXPECT_EQ(days[9], utc(2024, 11, 28));
     EXPECT_EQ(days[10], utc(2024, 12, 25));
     profile.clock().setNow(utc(2021, 3, 1));
-    EXPECT_EQ(ContestEventFactory::unitedStatesHolidays()[3], utc(2021, 5, 31));  // the fifth Monday
+    EXPECT_EQ(ContestEventFactory::unitedStatesHolidays()[3], utc(2021, 5, 31)); // the fifth Monday
 }

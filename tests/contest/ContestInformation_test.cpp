@@ -1,11 +1,11 @@
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QUrlQuery>
-#include <gtest/gtest.h>
 
-#include "RulesTestSupport.h"
 #include "contest/ContestInformation.h"
 #include "contest/ContestRulesBase.h"
 #include "contest/definitions/GeneralLogging.h"
+#include "RulesTestSupport.h"
 #include "support/AlertRecorder.h"
 #include "support/FakeClock.h"
 #include "support/TestProfile.h"
@@ -56,18 +56,21 @@ TEST_F(Catalogue, HoldsEveryContestByItsExactName)
     EXPECT_TRUE(ContestInformation::entryForContestName("All Asian DX Contest CW In Asia"));
     EXPECT_EQ(ContestInformation::cabrilloContestNameForContestName("Oklahoma QSO Party Outside Oklahoma"),
               "OK-QSO-PARTY");
-    EXPECT_EQ(ContestInformation::cabrilloCategoryBandForContestName("RSGB Platinum Jubilee VHF"), "Three Bands");
+    EXPECT_EQ(ContestInformation::cabrilloCategoryBandForContestName("RSGB Platinum Jubilee VHF"),
+              "Three Bands");
     EXPECT_EQ(ContestInformation::cabrilloCategoryModeForContestName("RSGB 70cm FM Activity Contest"), "FM");
-    EXPECT_EQ(ContestInformation::cabrilloContestNameForContestName("RSGB 70cm FM Activity Contest"), "RSGB-70cm-FMAC");
-    EXPECT_TRUE(ContestInformation::cabrilloContestNameForContestName("cq world wide dx contest cw").isNull());
+    EXPECT_EQ(ContestInformation::cabrilloContestNameForContestName("RSGB 70cm FM Activity Contest"),
+              "RSGB-70cm-FMAC");
+    EXPECT_TRUE(
+        ContestInformation::cabrilloContestNameForContestName("cq world wide dx contest cw").isNull());
 }
 
 TEST_F(Catalogue, GroupsListTheirCurrentContestsInCodePointOrder)
 {
     const QStringList groups = ContestInformation::sortedGroupNames();
-    const QStringList expectedGroups = {"ARRL",         "CQ",           "Generic",       "Nontest",
-                                        "Other A-H",    "Other I-O",    "Other P-T",     "Other U-Z",
-                                        "QSO Party A-M", "QSO Party N-Z", "RSGB HF",      "RSGB VHF"};
+    const QStringList expectedGroups = {
+        "ARRL",      "CQ",        "Generic",       "Nontest",       "Other A-H", "Other I-O",
+        "Other P-T", "Other U-Z", "QSO Party A-M", "QSO Party N-Z", "RSGB HF",   "RSGB VHF"};
     EXPECT_EQ(groups, expectedGroups);
     const int listed[] = {20, 10, 4, 11, 22, 21, 19, 28, 40, 41, 16, 22};
     int total = 0;
@@ -83,13 +86,15 @@ TEST_F(Catalogue, GroupsListTheirCurrentContestsInCodePointOrder)
     const QStringList nontest = ContestInformation::sortedContestNamesForGroup("Nontest");
     EXPECT_LT(nontest.indexOf("03Z CWOps Mini-CWT"), nontest.indexOf("07Z CWOps Mini-CWT"));
     const QStringList other = ContestInformation::sortedContestNamesForGroup("Other A-H");
-    EXPECT_LT(other.indexOf("All Asian DX Contest CW In Asia"), other.indexOf("All Asian Dx Contest SSB In Asia"));
+    EXPECT_LT(other.indexOf("All Asian DX Contest CW In Asia"),
+              other.indexOf("All Asian Dx Contest SSB In Asia"));
     EXPECT_TRUE(ContestInformation::sortedContestNamesForGroup("Nope").isEmpty());
 }
 
 TEST_F(Catalogue, ObsoleteRowsAreFoundButNotListed)
 {
-    EXPECT_EQ(ContestInformation::cabrilloContestNameForContestName("Black Sea Cup"), "Black Sea Cup International");
+    EXPECT_EQ(ContestInformation::cabrilloContestNameForContestName("Black Sea Cup"),
+              "Black Sea Cup International");
     EXPECT_EQ(ContestInformation::contestNamesForCabrilloContestName("Black Sea Cup International"),
               QStringList{"Black Sea Cup"});
     EXPECT_FALSE(ContestInformation::sortedContestNamesForGroup("Other A-H").contains("Black Sea Cup"));
@@ -120,11 +125,12 @@ TEST_F(Catalogue, AddressesAndCompatibility)
         }
     }
 
-    EXPECT_TRUE(ContestInformation::contestNamedIsCompatibleWithContestNamed("Ohio QSO Party In Ohio",
-                                                                             "Texas QSO Party Outside Texas"));
-    EXPECT_FALSE(ContestInformation::contestNamedIsCompatibleWithContestNamed("Ohio QSO Party In Ohio",
-                                                                              "California QSO Party In California"));
-    EXPECT_FALSE(ContestInformation::contestNamedIsCompatibleWithContestNamed("Nowhere", "Ohio QSO Party In Ohio"));
+    EXPECT_TRUE(ContestInformation::contestNamedIsCompatibleWithContestNamed(
+        "Ohio QSO Party In Ohio", "Texas QSO Party Outside Texas"));
+    EXPECT_FALSE(ContestInformation::contestNamedIsCompatibleWithContestNamed(
+        "Ohio QSO Party In Ohio", "California QSO Party In California"));
+    EXPECT_FALSE(
+        ContestInformation::contestNamedIsCompatibleWithContestNamed("Nowhere", "Ohio QSO Party In Ohio"));
 }
 
 TEST_F(Catalogue, CalendarAddressUpdatesKeepOnlySafeValues)
@@ -150,7 +156,8 @@ TEST_F(Catalogue, RulesClassesResolveOnlyThroughTheRegistry)
     // A contest whose class is not built answers nothing, like an unknown name.
     EXPECT_FALSE(ContestInformation::rulesClassForContestName("CQ World Wide DX Contest CW"));
     EXPECT_FALSE(ContestInformation::rulesClassForContestName("No Such Contest"));
-    EXPECT_EQ(ContestInformation::cabrilloContestNameForContestName("CQ World Wide DX Contest CW"), "CQ-WW-CW");
+    EXPECT_EQ(ContestInformation::cabrilloContestNameForContestName("CQ World Wide DX Contest CW"),
+              "CQ-WW-CW");
     EXPECT_EQ(ContestInformation::groupNameForContestName("CQ World Wide DX Contest CW"), "CQ");
 
     const auto general = ContestInformation::rulesClassForContestName("General Logging");
@@ -187,12 +194,13 @@ TEST_F(Catalogue, MaintenanceChecksAndExport)
     const QString text = ContestInformation::sharedContestInformation().exportInformationText();
     const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 272);
-    EXPECT_EQ(lines.first(), "Name,CabName,Group,ID,Active,Start,End,Due,Sessions,Band,Mode,Class,Web,Email,Rules");
+    EXPECT_EQ(lines.first(),
+              "Name,CabName,Group,ID,Active,Start,End,Due,Sessions,Band,Mode,Class,Web,Email,Rules");
     for (const QString& line : lines)
         EXPECT_EQ(line.count(','), 14) << line.toStdString();
 
     const QString path = profile.root() + "/catalogue.csv";
-    EXPECT_FALSE(ContestInformation::sharedContestInformation().exportInformation());  // cancelled
+    EXPECT_FALSE(ContestInformation::sharedContestInformation().exportInformation()); // cancelled
     EXPECT_FALSE(QFile::exists(path));
     profile.alerts().answerNextFile(path);
     EXPECT_TRUE(ContestInformation::sharedContestInformation().exportInformation());
@@ -250,7 +258,8 @@ TEST_F(Catalogue, ExchangeLayoutSurveyOfBuiltClasses)
 {
     MessageCapture capture;
     ContestInformation::sharedContestInformation().contestsWithSameExchangeFields();
-    EXPECT_EQ(capture.messages().filter("fields count"), QStringList{"General Logging sent fields count  4 (not 3)"});
+    EXPECT_EQ(capture.messages().filter("fields count"),
+              QStringList{"General Logging sent fields count  4 (not 3)"});
 
     RulesRegistry::registerClass<OkOmStandIn>("GenericInfoContest");
     MessageCapture again;

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "RulesTestSupport.h"
 #include "contest/ContestEventFactory.h"
 #include "contest/ContestInformation.h"
 #include "contest/ContestRulesBase.h"
 #include "platform/UserDefaults.h"
+#include "RulesTestSupport.h"
 #include "support/FakeClock.h"
 #include "support/TestProfile.h"
 
@@ -15,8 +15,9 @@ protected:
     {
         ContestInformation::destroyForTesting();
         ContestInformation::sharedContestInformation();
-        UserDefaults::standard().registerDefaults(
-            {{"SentExchangeCall", QString("")}, {"MyCall", QString("")}, {"SentExchangeRegion", QString("")}});
+        UserDefaults::standard().registerDefaults({{"SentExchangeCall", QString("")},
+                                                   {"MyCall", QString("")},
+                                                   {"SentExchangeRegion", QString("")}});
         profile.clock().setNow(QDateTime(QDate(2025, 3, 1), QTime(10, 0), Qt::UTC));
     }
     void TearDown() override { ContestInformation::destroyForTesting(); }
@@ -110,12 +111,13 @@ TEST_F(RulesBase, PlainInitializerIsRefused)
 TEST_F(RulesBase, TemplateFollowsCalendarSessions)
 {
     auto dates = std::make_shared<ContestDates>();
-    const QDateTime s0(QDate(2025, 8, 9), QTime(12, 0), Qt::UTC);  // second Saturday
+    const QDateTime s0(QDate(2025, 8, 9), QTime(12, 0), Qt::UTC); // second Saturday
     dates->sessions = {{s0, s0.addSecs(9 * 3600)}, {s0.addSecs(15 * 3600), s0.addSecs(24 * 3600)}};
     ContestInformation::setDatesForContestName("North American QSO Party CW", dates);
     const auto rules = ContestRulesBase::create(&log, "North American QSO Party CW");
     const auto t = rules->contestEventTemplate();
-    EXPECT_EQ(ContestEventFactory::dateForTemplate(*t, 2026), QDateTime(QDate(2026, 8, 8), QTime(12, 0), Qt::UTC));
+    EXPECT_EQ(ContestEventFactory::dateForTemplate(*t, 2026),
+              QDateTime(QDate(2026, 8, 8), QTime(12, 0), Qt::UTC));
     EXPECT_EQ(t->duration(), 86400);
     EXPECT_EQ(t->maximumOnTime(), 18 * 3600);
     EXPECT_EQ(rules->mandatoryOffPeriods(), (MandatoryOffPeriods{{9 * 3600.0, 6 * 3600.0}}));

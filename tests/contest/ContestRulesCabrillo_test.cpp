@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "RulesTestSupport.h"
 #include "contest/ContestInformation.h"
 #include "contest/ContestRulesBase.h"
 #include "platform/UserDefaults.h"
+#include "RulesTestSupport.h"
 #include "support/TestProfile.h"
 
 namespace {
@@ -57,11 +57,8 @@ TEST_F(Cabrillo, SentPartsByLayout)
         bool serial;
         const char* sentPart;
     } cases[] = {
-        {{0, 10, 2}, true, "   012 NY    "},
-        {{0, 10, 2}, false, "NY    "},
-        {{0, 10, 3}, true, "   012"},
-        {{0, 10, 1}, false, "05    "},
-        {{0, 10, 12}, false, "FN31pr"},
+        {{0, 10, 2}, true, "   012 NY    "}, {{0, 10, 2}, false, "NY    "},  {{0, 10, 3}, true, "   012"},
+        {{0, 10, 1}, false, "05    "},       {{0, 10, 12}, false, "FN31pr"},
     };
     qso.sentExchange.setSerial("12");
     qso.sentExchange.setZone("5");
@@ -78,7 +75,9 @@ TEST_F(Cabrillo, SentPartsByLayout)
     const QString l = line(qso);
     EXPECT_TRUE(capture.contains("called with unsupport sent exchange type"));
     EXPECT_TRUE(capture.contains("activeSentExchangeFieldTags = "));
-    EXPECT_EQ(l.size(), QString("QSO: 14025 CW 2024-11-23 1405 N2QXZ         599 NY     DL1ABC        599 14    \n").size());
+    EXPECT_EQ(
+        l.size(),
+        QString("QSO: 14025 CW 2024-11-23 1405 N2QXZ         599 NY     DL1ABC        599 14    \n").size());
 }
 
 TEST_F(Cabrillo, StationNumbersSuspectsAndWidths)
@@ -123,7 +122,8 @@ TEST_F(Cabrillo, SharedLayouts)
     qso.receivedExchange.setName("Hans");
     QString withName;
     rules->appendRecordWithNameToCabrillo(withName, qso);
-    EXPECT_EQ(withName, "QSO: 14025 CW 2024-11-23 1405 N2QXZ      Bob        NY  DL1ABC     Hans       14-\n");
+    EXPECT_EQ(withName,
+              "QSO: 14025 CW 2024-11-23 1405 N2QXZ      Bob        NY  DL1ABC     Hans       14-\n");
 
     QString plain;
     rules->appendRecordToCabrillo(plain, qso);

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "RulesTestSupport.h"
 #include "contest/ContestInformation.h"
 #include "contest/ContestRulesBase.h"
+#include "RulesTestSupport.h"
 #include "support/TestProfile.h"
 
 namespace {
@@ -23,9 +23,8 @@ protected:
 
 std::shared_ptr<const RegionTable> regionTable()
 {
-    return std::make_shared<RegionTable>(RegionTables::build({{u"NY", u"New York", nullptr},
-                                                              {u"ON", u"Ontario", nullptr},
-                                                              {u"QC", u"Quebec", nullptr}}));
+    return std::make_shared<RegionTable>(RegionTables::build(
+        {{u"NY", u"New York", nullptr}, {u"ON", u"Ontario", nullptr}, {u"QC", u"Quebec", nullptr}}));
 }
 } // namespace
 
@@ -119,8 +118,8 @@ TEST_F(Keys, ZoneCodesFallBackToTheCountry)
         int kind;
         const char* code;
     } cases[] = {
-        {"", 1, "8"}, {"0", 1, "8"}, {"91", 1, "8"}, {"-3", 1, "8"}, {"90", 1, "90"}, {"08", 1, "8"},
-        {"41", 0, "5"}, {"40", 0, "40"}, {"95", 7, "95"},
+        {"", 1, "8"},   {"0", 1, "8"},  {"91", 1, "8"},  {"-3", 1, "8"},  {"90", 1, "90"},
+        {"08", 1, "8"}, {"41", 0, "5"}, {"40", 0, "40"}, {"95", 7, "95"},
     };
     for (const Case& c : cases) {
         rules->setZoneKind(c.kind);
@@ -139,9 +138,10 @@ TEST_F(Keys, CodeErrorsCarryCodeOneAndTheirTexts)
     EXPECT_TRUE(rules->countryMultiplierCode(makeQso("ZZ1ZZ"), &error).isNull());
     EXPECT_EQ(error.code, 1);
     EXPECT_EQ(error.description, "Unknown Country multiplier:");
-    EXPECT_EQ(error.recoverySuggestion,
-              "The call ZZ1ZZ does not parse into a recognized country in Countries database. Use Windows \u25BA "
-              "Define Country to define a country code for the call.");
+    EXPECT_EQ(
+        error.recoverySuggestion,
+        "The call ZZ1ZZ does not parse into a recognized country in Countries database. Use Windows \u25BA "
+        "Define Country to define a country code for the call.");
 
     rules->setRegionMultipliers(regionTable());
     auto qso = makeQso("N2QXZ");
@@ -149,8 +149,9 @@ TEST_F(Keys, CodeErrorsCarryCodeOneAndTheirTexts)
     EXPECT_TRUE(rules->regionMultiplierCode(qso, &error).isNull());
     EXPECT_EQ(error.code, 1);
     EXPECT_EQ(error.description, "Unknown Region multiplier code XX:");
-    EXPECT_EQ(error.recoverySuggestion, "The QSO info field is not a valid code in the list of Region multipliers. "
-                                        "Use option-esc in the Info field to see the valid codes.");
+    EXPECT_EQ(error.recoverySuggestion,
+              "The QSO info field is not a valid code in the list of Region multipliers. "
+              "Use option-esc in the Info field to see the valid codes.");
 
     rules->setOtherMultipliers(regionTable());
     EXPECT_TRUE(rules->otherMultiplierCode(qso, &error).isNull());
@@ -191,17 +192,18 @@ TEST_F(Keys, CountryCouldBeMultiplier)
     table->insert("DL", services.countries->infoForCall("DL1ABC", 0));
     rules->setCountryMultipliers(table);
     EXPECT_TRUE(rules->couldBeCountryMultiplier(makeQso("DL1ABC")));
-    EXPECT_FALSE(rules->couldBeCountryMultiplier(makeQso("N2QXZ")));  // known, not in the table
-    EXPECT_TRUE(rules->couldBeCountryMultiplier(makeQso("ZZ1ZZ")));   // unknown country
+    EXPECT_FALSE(rules->couldBeCountryMultiplier(makeQso("N2QXZ"))); // known, not in the table
+    EXPECT_TRUE(rules->couldBeCountryMultiplier(makeQso("ZZ1ZZ")));  // unknown country
     EXPECT_FALSE(rules->couldBeCountryMultiplier(makeQso("DL1ABC/MM")));
 }
 
 TEST_F(Keys, OtherRecordsFallBackToTheCountryQualifiedCode)
 {
-    auto table = std::make_shared<RegionTable>(
-        RegionTables::build({{u"DARC", u"Deutscher Amateur-Radio-Club", nullptr}, {u"OK-DL", u"Other OK", nullptr}}));
+    auto table = std::make_shared<RegionTable>(RegionTables::build(
+        {{u"DARC", u"Deutscher Amateur-Radio-Club", nullptr}, {u"OK-DL", u"Other OK", nullptr}}));
     rules->setOtherMultipliers(table);
-    rules->setOtherMultiplierCodeForAlternateCode(std::make_shared<AlternateCodeMap>(AlternateCodeMap{{"OK", "OK-DL"}}));
+    rules->setOtherMultiplierCodeForAlternateCode(
+        std::make_shared<AlternateCodeMap>(AlternateCodeMap{{"OK", "OK-DL"}}));
     auto qso = makeQso("DL1ABC");
     qso.receivedExchange.setInfo("DARC");
     EXPECT_EQ(rules->otherInfoForQso(qso)->code, "DARC");

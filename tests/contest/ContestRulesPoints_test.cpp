@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "RulesTestSupport.h"
 #include "contest/ContestInformation.h"
 #include "contest/ContestRulesBase.h"
 #include "model/QLLocation.h"
+#include "RulesTestSupport.h"
 #include "support/FakeClock.h"
 #include "support/TestProfile.h"
 
@@ -44,7 +44,10 @@ protected:
     std::shared_ptr<KindRules> rules;
 };
 
-QString squareOf(const std::optional<QLLocation>& l) { return l ? l->square() : QStringLiteral("none"); }
+QString squareOf(const std::optional<QLLocation>& l)
+{
+    return l ? l->square() : QStringLiteral("none");
+}
 
 } // namespace
 
@@ -55,8 +58,8 @@ TEST_F(Points, OnePointPerStartedKilometre)
         const char* received;
         qint64 points;
     } cases[] = {
-        {"FN42", "FN42", 1},  {"FN42", "", -1},      {"FN42", "ZZ99", -1}, {"FN42", "FN4", -1},
-        {"", "FN42", -1},     {"XX9Z", "FN42", -1},  {"JO62", "JO62", 1},
+        {"FN42", "FN42", 1}, {"FN42", "", -1},     {"FN42", "ZZ99", -1}, {"FN42", "FN4", -1},
+        {"", "FN42", -1},    {"XX9Z", "FN42", -1}, {"JO62", "JO62", 1},
     };
     for (const Case& c : cases) {
         auto qso = makeQso("DL1ABC");
@@ -180,7 +183,7 @@ TEST_F(Points, GuessesFillOnlyActiveFieldsWithText)
     guesses = rules->guessesForQso(qso);
     EXPECT_EQ(guesses.value(EntryField::Zone), "28");
     EXPECT_EQ(guesses.value(EntryField::Grid), "JO62qm");
-    EXPECT_FALSE(guesses.contains(EntryField::Name));  // the name field is not active
+    EXPECT_FALSE(guesses.contains(EntryField::Name)); // the name field is not active
     rules->setGridLocatorType(2);
     EXPECT_FALSE(rules->guessesForQso(qso).contains(EntryField::Grid));
 
@@ -206,12 +209,12 @@ TEST_F(Points, InfoGuessesByKind)
         const char* call;
         const char* guess;
     } cases[] = {
-        {"InfoKindProvince", "VE3AB", "ON"},  {"InfoKindContinent", "DL1ABC", "EU"},
+        {"InfoKindProvince", "VE3AB", "ON"},     {"InfoKindContinent", "DL1ABC", "EU"},
         {"InfoKindCountryCode", "DL1ABC", "DL"}, {"InfoKindCQZone", "DL1ABC", "14"},
-        {"InfoKindITUZone", "DL1ABC", "28"},  {"InfoKindPrefix", "DL1ABC", "DL1"},
-        {"InfoKindIOTA", "DL1ABC", "-"},      {"InfoKindDX", "DL1ABC", "DX"},
-        {"InfoKindDashDash", "DL1ABC", "--"}, {"InfoKindState", "KH6AB", "HI"},
-        {"InfoKindGenericInfo;", "DL1ABC", ""}, {"InfoKindSection", "DL2ZZ", ""},
+        {"InfoKindITUZone", "DL1ABC", "28"},     {"InfoKindPrefix", "DL1ABC", "DL1"},
+        {"InfoKindIOTA", "DL1ABC", "-"},         {"InfoKindDX", "DL1ABC", "DX"},
+        {"InfoKindDashDash", "DL1ABC", "--"},    {"InfoKindState", "KH6AB", "HI"},
+        {"InfoKindGenericInfo;", "DL1ABC", ""},  {"InfoKindSection", "DL2ZZ", ""},
     };
     for (const Case& c : cases) {
         rules->kind = c.kind;
@@ -232,8 +235,9 @@ TEST_F(Points, InfoGuessesByKind)
 TEST_F(Points, SocietyCodes)
 {
     auto societies = std::make_shared<FakeSocieties>();
-    societies->table = std::make_shared<RegionTable>(RegionTables::build(
-        {{u"DARC", u"Deutscher Amateur-Radio-Club", u"IARU Region 1"}, {u"URE-EA", u"Spain", u"IARU Region 1"}}));
+    societies->table = std::make_shared<RegionTable>(
+        RegionTables::build({{u"DARC", u"Deutscher Amateur-Radio-Club", u"IARU Region 1"},
+                             {u"URE-EA", u"Spain", u"IARU Region 1"}}));
     societies->alternates = std::make_shared<AlternateCodeMap>(AlternateCodeMap{{"DRC", "DARC"}});
     societies->byCountry = {{"DL", "DARC"}};
     RulesServices::setIaruSocieties(societies);

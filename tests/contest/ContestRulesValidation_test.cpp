@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "RulesTestSupport.h"
 #include "contest/ContestInformation.h"
 #include "contest/ContestRulesBase.h"
 #include "contest/definitions/GeneralLogging.h"
 #include "platform/UserDefaults.h"
+#include "RulesTestSupport.h"
 #include "support/FakeClock.h"
 #include "support/TestProfile.h"
 
@@ -56,20 +56,35 @@ TEST_F(Validation, MaybeViableExplainsTheFirstFailure)
         {"20 m CW", "DL1ABC", 14025000, "CW", "All", false, {true, {}, {}}},
         {"30 m", "DL1ABC", 10110000, "CW", "All", false, {false, "Wrong band:", notABand}},
         {"category 20m on 20 m", "DL1ABC", 14025000, "CW", "20m", false, {true, {}, {}}},
-        {"category 20m on 40 m", "DL1ABC", 7025000, "CW", "20m", false,
+        {"category 20m on 40 m",
+         "DL1ABC",
+         7025000,
+         "CW",
+         "20m",
+         false,
          {false, "Wrong band:", "The category band is 20m and the QSO band is 40m."}},
         {"three bands", "DL1ABC", 7025000, "CW", "Three Bands", false, {true, {}, {}}},
-        {"excluded before band", "DL1ABC", 10110000, "CW", "All", true,
+        {"excluded before band",
+         "DL1ABC",
+         10110000,
+         "CW",
+         "All",
+         true,
          {false, "Invalid QSO:", "QSOs with country code DL have no value."}},
         {"unknown country passes exclusion", "ZZ1ZZ", 14025000, "CW", "All", true, {true, {}, {}}},
-        {"mode outside the category", "DL1ABC", 14200000, "FM", "All", false,
+        {"mode outside the category",
+         "DL1ABC",
+         14200000,
+         "FM",
+         "All",
+         false,
          {false, "Wrong QSO mode:", "The log's mode category does not include FM."}},
         {"empty call", "", 14025000, "CW", "All", false, {false, "Invalid call", "The call is empty"}},
     };
     for (const Case& c : cases) {
         log.band = c.categoryBand;
-        rules->setExcludedQsoCountryCodes(c.excludeGermany ? std::make_shared<QSet<QString>>(QSet<QString>{"DL"})
-                                                           : nullptr);
+        rules->setExcludedQsoCountryCodes(
+            c.excludeGermany ? std::make_shared<QSet<QString>>(QSet<QString>{"DL"}) : nullptr);
         const TransientQso qso = makeQso(c.call, c.hz, c.mode);
         QLError error;
         check(rules->maybeViable(qso, &error), error, c.expect, c.what);
@@ -85,13 +100,16 @@ TEST_F(Validation, FieldTests)
 
     rules->setGridLocatorType(1);
     qso.receivedExchange.setGrid("JO62");
-    check(rules->isValidGrid(qso, &error), error, {false, "Invalid Grid length: ", "Expecting 6 characters"}, "grid 6");
+    check(rules->isValidGrid(qso, &error), error, {false, "Invalid Grid length: ", "Expecting 6 characters"},
+          "grid 6");
     qso.receivedExchange.setGrid("JO62qm");
     EXPECT_TRUE(rules->isValidGrid(qso));
     rules->setGridLocatorType(2);
-    check(rules->isValidGrid(qso, &error), error, {false, "Invalid Grid length: ", "Expecting 8 Characters"}, "grid 8");
+    check(rules->isValidGrid(qso, &error), error, {false, "Invalid Grid length: ", "Expecting 8 Characters"},
+          "grid 8");
     rules->setGridLocatorType(0);
-    check(rules->isValidGrid(qso, &error), error, {false, "Invalid Grid length: ", "Expecting 4 characters"}, "grid 4");
+    check(rules->isValidGrid(qso, &error), error, {false, "Invalid Grid length: ", "Expecting 4 characters"},
+          "grid 4");
     rules->setGridLocatorType(9);
     check(rules->isValidGrid(qso, &error), error, {false, "Invalid Grid length: ", "6"}, "grid other");
 
@@ -146,8 +164,9 @@ TEST_F(Validation, GeneralLoggingAcceptsEmptyInfoNameAndPrecedence)
     const auto general = GeneralLogging::create(&log, "General Logging");
     auto qso = makeQso("DL1ABC");
     EXPECT_TRUE(general->isExchangeComplete(qso));
-    EXPECT_FALSE(general->isOutsideContestPeriod(QDateTime(QDate(1999, 1, 1), QTime(0, 0), Qt::UTC),
-                                                 {QDateTime::currentDateTimeUtc(), QDateTime::currentDateTimeUtc()}));
+    EXPECT_FALSE(
+        general->isOutsideContestPeriod(QDateTime(QDate(1999, 1, 1), QTime(0, 0), Qt::UTC),
+                                        {QDateTime::currentDateTimeUtc(), QDateTime::currentDateTimeUtc()}));
 }
 
 TEST_F(Validation, ZonesMatchTheCountryByValue)
@@ -159,14 +178,15 @@ TEST_F(Validation, ZonesMatchTheCountryByValue)
         int kind;
         bool match;
     } cases[] = {
-        {"N2QXZ", "8", 1, true},  {"N2QXZ", "08", 1, true}, {"N2QXZ", "5", 1, false}, {"N2QXZ", "5", 0, true},
-        {"N2QXZ", "", 1, true},   {"ZZ1ZZ", "0", 1, true},  {"ZZ1ZZ", "3", 1, false}, {"N2QXZ", "8", 4, false},
+        {"N2QXZ", "8", 1, true}, {"N2QXZ", "08", 1, true}, {"N2QXZ", "5", 1, false}, {"N2QXZ", "5", 0, true},
+        {"N2QXZ", "", 1, true},  {"ZZ1ZZ", "0", 1, true},  {"ZZ1ZZ", "3", 1, false}, {"N2QXZ", "8", 4, false},
     };
     for (const Case& c : cases) {
         rules->setZoneKind(c.kind);
         auto qso = makeQso(c.call);
         qso.receivedExchange.setZone(c.zone);
-        EXPECT_EQ(rules->loggedZoneMatchesZoneForCall(qso), c.match) << c.call << " " << c.zone << " " << c.kind;
+        EXPECT_EQ(rules->loggedZoneMatchesZoneForCall(qso), c.match)
+            << c.call << " " << c.zone << " " << c.kind;
     }
     auto qso = makeQso("N2QXZ");
     qso.receivedExchange.setZone("5");
@@ -223,7 +243,8 @@ TEST_F(Validation, CountyCodesAndMultiplierCodes)
     EXPECT_FALSE(rules->isValidSentCountyCode("ALB", &error));
     EXPECT_EQ(error.recoverySuggestion, "ALB is not a valid sent county code for Generic Info Contest.");
 
-    rules->setRegionMultipliers(std::make_shared<RegionTable>(RegionTables::build({{u"NY", u"New York", nullptr}})));
+    rules->setRegionMultipliers(
+        std::make_shared<RegionTable>(RegionTables::build({{u"NY", u"New York", nullptr}})));
     auto qso = makeQso("N2QXZ");
     qso.receivedExchange.setInfo("NY");
     EXPECT_TRUE(rules->validateMultipliers(qso));

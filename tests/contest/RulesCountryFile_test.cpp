@@ -1,13 +1,13 @@
 // The rules over the real public country file, read in place.
 #include <gtest/gtest.h>
 
-#include "RulesTestSupport.h"
 #include "contest/ContestInformation.h"
 #include "contest/ContestRulesBase.h"
 #include "contest/CountryFileLookup.h"
 #include "contest/definitions/GeneralLogging.h"
 #include "model/Countries.h"
 #include "platform/UserDefaults.h"
+#include "RulesTestSupport.h"
 #include "support/TestProfile.h"
 
 namespace {

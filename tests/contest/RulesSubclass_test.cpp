@@ -2,9 +2,9 @@
 // definition is: the framework must follow it without any change of its own.
 #include <gtest/gtest.h>
 
-#include "RulesTestSupport.h"
 #include "contest/ContestInformation.h"
 #include "contest/ContestRulesBase.h"
+#include "RulesTestSupport.h"
 #include "support/TestProfile.h"
 
 namespace {
@@ -27,7 +27,8 @@ protected:
         ContestRulesBase::initialize();
         setRegionMultipliers(std::make_shared<RegionTable>(
             RegionTables::build({{u"ON", u"Ontario", nullptr}, {u"QC", u"Quebec", nullptr}})));
-        setRegionMultiplierCodeForAlternateCode(std::make_shared<AlternateCodeMap>(AlternateCodeMap{{"PQ", "QC"}}));
+        setRegionMultiplierCodeForAlternateCode(
+            std::make_shared<AlternateCodeMap>(AlternateCodeMap{{"PQ", "QC"}}));
         setHasRovers(true);
         setQsosArePerBand(true);
         setMultipliersArePerBand(true);

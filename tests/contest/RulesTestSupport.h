@@ -1,13 +1,13 @@
 #pragma once
 // Fakes and helpers shared by the rules framework tests.
-#include <QHash>
-#include <QSet>
-#include <QStringList>
-#include <QtGlobal>
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+#include <QtGlobal>
 
 #include "contest/RulesLogContext.h"
 #include "contest/RulesServices.h"
@@ -145,8 +145,8 @@ private:
 
 class FakeHistory : public ExchangeHistoryLookup {
 public:
-    QHash<QString, QHash<QString, QString>> texts;  // call -> key -> text
-    QHash<QString, QHash<QString, QString>> infos;  // call -> kind -> text
+    QHash<QString, QHash<QString, QString>> texts; // call -> key -> text
+    QHash<QString, QHash<QString, QString>> infos; // call -> kind -> text
 
     QString storedText(const QString& call, const QString& key) const override
     {
@@ -167,7 +167,10 @@ public:
     std::shared_ptr<const AlternateCodeMap> alternates;
     QHash<QString, QString> byCountry;
     std::shared_ptr<const RegionTable> iaruSocieties() const override { return table; }
-    std::shared_ptr<const AlternateCodeMap> iaruSocietiesAlternateCodes() const override { return alternates; }
+    std::shared_ptr<const AlternateCodeMap> iaruSocietiesAlternateCodes() const override
+    {
+        return alternates;
+    }
     QString iaruSocietyCodeForDxccCode(const QString& code) const override { return byCountry.value(code); }
 };
 
@@ -194,14 +197,16 @@ struct ServicesScope {
 #include "model/TransientQso.h"
 
 // A QSO with the received call on a frequency in a mode, reports 599 (59 on phone).
-inline TransientQso makeQso(const QString& call, quint64 hz = 14025000, const QString& mode = QStringLiteral("CW"))
+inline TransientQso makeQso(const QString& call, quint64 hz = 14025000,
+                            const QString& mode = QStringLiteral("CW"))
 {
     TransientQso q;
     q.setTransmitFrequency(hz);
     q.setMode(mode);
     q.receivedExchange.setCall(call);
-    const QString report = (mode == QLatin1String("SSB") || mode == QLatin1String("FM")) ? QStringLiteral("59")
-                                                                                          : QStringLiteral("599");
+    const QString report = (mode == QLatin1String("SSB") || mode == QLatin1String("FM"))
+                               ? QStringLiteral("59")
+                               : QStringLiteral("599");
     q.receivedExchange.setReport(report);
     q.sentExchange.setReport(report);
     q.timeStamp = QDateTime(QDate(2024, 11, 23), QTime(14, 5), Qt::UTC);

@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 
-#include "RulesTestSupport.h"
 #include "contest/ContestInformation.h"
 #include "contest/ContestRulesBase.h"
+#include "RulesTestSupport.h"
 #include "support/TestProfile.h"
 
 // Keys, codes and points run on worker threads while the main thread keeps publishing new
@@ -22,7 +22,8 @@ TEST(RulesThreads, KeysAndPointsWhileOtherMultipliersChange)
     countries->insert("K", services.countries->infoForCall("N2QXZ", 0));
     rules->setCountryMultipliers(countries);
     rules->setHasZoneMultipliers(true);
-    rules->setOtherMultipliers(std::make_shared<RegionTable>(RegionTables::build({{u"A0", u"First", nullptr}})));
+    rules->setOtherMultipliers(
+        std::make_shared<RegionTable>(RegionTables::build({{u"A0", u"First", nullptr}})));
 
     std::atomic<bool> stop{false};
     std::atomic<int> seenCodes{0};

@@ -7,12 +7,14 @@ void GeneralLogging::initialize()
 {
     ContestRulesBase::initialize();
     setSentExchangeDescription(QStringLiteral("Call   Report   Info   Power"));
-    setActiveSentExchangeFieldTags({EntryField::Call, EntryField::SentReport, EntryField::Info, EntryField::Power});
-    setActiveQsoEntryFieldTags({EntryField::Call, EntryField::SentReport, EntryField::ReceivedReport, EntryField::Info,
-                                EntryField::Name, EntryField::Precedence, EntryField::Notes});
+    setActiveSentExchangeFieldTags(
+        {EntryField::Call, EntryField::SentReport, EntryField::Info, EntryField::Power});
+    setActiveQsoEntryFieldTags({EntryField::Call, EntryField::SentReport, EntryField::ReceivedReport,
+                                EntryField::Info, EntryField::Name, EntryField::Precedence,
+                                EntryField::Notes});
     setContestBands(Bands::allBands());
-    setContestQsoModeNames({QStringLiteral("CW"), QStringLiteral("SSB"), QStringLiteral("FSK"), QStringLiteral("PSK"),
-                            QStringLiteral("Data"), QStringLiteral("FM")});
+    setContestQsoModeNames({QStringLiteral("CW"), QStringLiteral("SSB"), QStringLiteral("FSK"),
+                            QStringLiteral("PSK"), QStringLiteral("Data"), QStringLiteral("FM")});
     setQsosArePerBand(true);
     setQsosArePerMode(true);
     setQsosArePerDigitalMode(true);
