@@ -1,0 +1,285 @@
+// Operator actions of the radio hub and the capability flags the Radios window and the
+// Radio menu follow.
+#include "platform/UserDefaults.h"
+#include "radio/RadioBands.h"
+#include "radio/RadioController.h"
+#include "radio/RadioTypes.h"
+
+namespace {
+UserDefaults& defaults() { return UserDefaults::standard(); }
+} // namespace
+
+int RadioController::radioForTag(std::optional<int> tag)
+{
+    if (!tag)
+        return -1;
+    return *tag == 1 ? 1 : 0;
+}
+
+Radio* RadioController::radioForSender(std::optional<int> tag) const
+{
+    const int n = radioForTag(tag);
+    return radio(n < 0 ? 2 : n);
+}
+
+void RadioController::changeMode(int qsoMode, int n)
+{
+    static const RadioOp ops[] = {RadioOp::ChangeModeToCW, RadioOp::ChangeModeToSSB, RadioOp::ChangeModeToFSK,
+                                  RadioOp::ChangeModeToPSK, RadioOp::ChangeModeToCW /* NS: unused */,
+                                  RadioOp::ChangeModeToData, RadioOp::ChangeModeToFM};
+    if (qsoMode < 0 || qsoMode > 6 || qsoMode == 4)
+        return;
+    performOp(ops[qsoMode], n);
+}
+
+void RadioController::changeModeState(quint64 radioMode, int n)
+{
+    if (n != 0 && n != 1)
+        return;
+    auto& states = m_modeStates[n];
+    for (const char* m : {"CW", "SSB", "FSK", "PSK", "Data", "FM"})
+        states.insert(QLatin1String(m), 0);
+    const int qso = RadioModes::qsoModeFromRadioMode(radioMode);
+    if (qso != 4)
+        states.insert(RadioModes::qsoModeName(qso), 1);
+    emit radioStateChanged(n);
+}
+
+void RadioController::changeBandTo(int band, std::optional<int> tag)
+{
+    if (m_links.messages)
+        m_links.messages->stopTransmitting();
+    Radio* r = radioForSender(tag);
+    if (r && r->respondsTo(RadioOp::ChangeBand))
+        r->changeBand(band);
+}
+
+void RadioController::performOp(RadioOp op, std::optional<int> tag)
+{
+    Radio* r = radioForSender(tag);
+    const int simRadio = tag ? *tag : m_transmitRadio;
+    RadioPracticeLink* sim = m_links.practice && m_links.practice->enabled() ? m_links.practice : nullptr;
+    if (sim) {
+        if (op == RadioOp::RitXitClear)
+            sim->offsetClear(simRadio);
+        else if (op == RadioOp::RitXitUp)
+            sim->offsetDown(simRadio);
+        else if (op == RadioOp::RitXitDown)
+            sim->offsetUp(simRadio);
+    }
+    if (!r || !r->respondsTo(op))
+        return;
+    switch (op) {
+    case RadioOp::ChangeModeToCW: r->changeModeToCW(); break;
+    case RadioOp::ChangeModeToSSB: r->changeModeToSSB(); break;
+    case RadioOp::ChangeModeToFSK: r->changeModeToFSK(); break;
+    case RadioOp::ChangeModeToPSK: r->changeModeToPSK(); break;
+    case RadioOp::ChangeModeToData: r->changeModeToData(); break;
+    case RadioOp::ChangeModeToFM: r->changeModeToFM(); break;
+    case RadioOp::RitXitClear: r->ritXitClear(); break;
+    case RadioOp::RitXitUp: r->ritXitUp(); break;
+    case RadioOp::RitXitDown: r->ritXitDown(); break;
+    case RadioOp::RitXitReverse: r->ritXitReverse(); break;
+    case RadioOp::ToggleRIT: r->toggleRIT(); break;
+    case RadioOp::ToggleXIT: r->toggleXIT(); break;
+    case RadioOp::TurnRitOff: r->turnRitOff(); break;
+    case RadioOp::VfoBToA: r->vfoBToA(); break;
+    case RadioOp::VfoAToB: r->vfoAToB(); break;
+    case RadioOp::ToggleSplit: r->toggleSplit(); break;
+    case RadioOp::VfoAUp: r->vfoAUp(); break;
+    case RadioOp::VfoBUp: r->vfoBUp(); break;
+    case RadioOp::VfoADown: r->vfoADown(); break;
+    case RadioOp::VfoBDown: r->vfoBDown(); break;
+    case RadioOp::VfoReverse: r->vfoReverse(); break;
+    case RadioOp::SubRxOn: r->subRxOn(); break;
+    case RadioOp::SubRxOff: r->subRxOff(); break;
+    case RadioOp::ToggleSubReceiver: r->toggleSubReceiver(); break;
+    case RadioOp::ToggleSpotTone: r->toggleSpotTone(); break;
+    case RadioOp::ToggleMainRXAntenna: r->toggleMainRXAntenna(); break;
+    case RadioOp::ToggleSubRXAntenna: r->toggleSubRXAntenna(); break;
+    case RadioOp::NarrowRXFilter: r->narrowRXFilter(); break;
+    case RadioOp::WidenRXFilter: r->widenRXFilter(); break;
+    case RadioOp::ToggleRXInput: r->toggleRXInput(); break;
+    case RadioOp::ToggleRXOutput: r->toggleRXOutput(); break;
+    case RadioOp::StepMainGainUp: r->stepMainGainUp(); break;
+    case RadioOp::StepMainGainDown: r->stepMainGainDown(); break;
+    case RadioOp::StepBandwidthUp: r->stepBandwidthUp(); break;
+    case RadioOp::StepBandwidthDown: r->stepBandwidthDown(); break;
+    case RadioOp::DiversityOn: r->diversityOn(); break;
+    case RadioOp::DiversityOff: r->diversityOff(); break;
+    case RadioOp::ToggleDiversity: r->toggleDiversity(); break;
+    default: break;
+    }
+}
+
+void RadioController::changeP3TrackingMode(int tag)
+{
+    Radio* r = radio(tag > 9 ? 1 : 0);
+    if (r && r->respondsTo(RadioOp::ChangeP3TrackingMode))
+        r->changeP3TrackingMode(tag > 9 ? tag - 10 : tag);
+}
+
+void RadioController::changeP3Preset(int tag)
+{
+    Radio* r = radio(tag > 9 ? 1 : 0);
+    if (r && r->respondsTo(RadioOp::ChangeSpanMode))
+        r->changeSpanMode(tag > 9 ? tag - 10 : tag);
+}
+
+void RadioController::changeRadioType(int n, const QString& name)
+{
+    if (n != 0 && n != 1)
+        return;
+    // Takes effect at the next enable; the running driver is left alone.
+    defaults().setString(radioTypeNameKey(n), name);
+    emit radioStateChanged(n);
+}
+
+std::optional<quint64> RadioController::parseKHz(const QString& input)
+{
+    const QString text = input.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    const qsizetype dot = text.indexOf(QLatin1Char('.'));
+    const QString whole = dot < 0 ? text : text.left(dot);
+    QString frac = dot < 0 ? QString() : text.mid(dot + 1);
+    if (whole.isEmpty() && frac.isEmpty())
+        return std::nullopt;
+    for (QChar c : whole + frac)
+        if (!c.isDigit() || c.unicode() > 0x7f)
+            return std::nullopt;
+    if (whole.size() > 10)
+        return std::nullopt;
+    // kHz with up to three decimals is exact in hertz; finer digits are below one hertz.
+    frac = frac.left(3).leftJustified(3, QLatin1Char('0'));
+    return whole.toULongLong() * 1000ULL + frac.toULongLong();
+}
+
+bool RadioController::changeRadioFrequencies(int n, const QString& rxKHz, const QString& txKHz)
+{
+    Radio* target = radio(n == 1 ? 1 : 0);
+    Radio* tr = radio(2);
+    const std::optional<quint64> rxParsed = parseKHz(rxKHz);
+    if (!target || !rxParsed)
+        return false;
+    quint64 rx = *rxParsed;
+    if (rx < 1'000'000 && tr)
+        rx += RadioBands::bandEdgeForBand(RadioBands::bandForFrequency(tr->mainReceiveFrequency()));
+    quint64 tx = 0;
+    if (!txKHz.trimmed().isEmpty()) {
+        const std::optional<quint64> txParsed = parseKHz(txKHz);
+        if (!txParsed)
+            return false;
+        tx = *txParsed;
+    }
+    if (tx == 0)
+        tx = rx;
+    else if (tx < 1'000'000 && tr)
+        tx += RadioBands::bandEdgeForBand(RadioBands::bandForFrequency(tr->transmitFrequency()));
+    QString mode;
+    if (defaults().boolean(QStringLiteral("ChangeModeWhenSetRadioFrequency")))
+        mode = RadioBands::isInPhoneSubBand(tx) ? QStringLiteral("SSB") : QStringLiteral("CW");
+    target->changeReceiveFrequency(rx, tx, mode);
+    return true;
+}
+
+const QStringList& RadioController::capabilityFlagNames()
+{
+    static const QStringList names{
+        "HasPanadapter", "HasMainPan", "HasSubPan", "HasMainMiniPan", "HasSubMiniPan", "CanControlPanadapter",
+        "HasCWMode", "HasSSBMode", "HasFSKMode", "HasPSKMode", "HasDataMode", "HasFMMode", "HasOffsetStep",
+        "HasOffsetClear", "HasRitXitSwap", "HasToggleRIT", "HasToggleXIT", "HasRITXITControls", "HasVfoSwap",
+        "HasVfoAStep", "HasVfoBStep", "HasVfoBToA", "HasVfoAToB", "HasVfoControls", "HasToggleSplit",
+        "HasSpotToneToggle", "HasSubReceiver", "HasSubRxOff", "HasSubRxOn", "HasToggleSubReceiver", "HasDiversity",
+        "HasDiversityOn", "HasDiversityOff", "HasDiversityAndSubRxToggle", "HasPlayDVRMessage",
+        "HasRecordDVRMessage", "HasChangeBand", "HasChangeSetPower", "HasToggleRXInput", "HasToggleRXOutput",
+        "HasNarrowRXFilter", "HasWidenRXFilter", "Has160", "Has80", "Has40", "Has20", "Has15", "Has10", "Has6",
+        "Has4", "Has2", "Has125", "Has70", "Has33", "Has23", "Has13", "Has9", "Has6cm", "HasTextDecode",
+        "HasTRDetection", "HasGainStepping", "HasBandwidthStepping", "HasToggleMainRXAntenna",
+        "HasToggleSubRXAntenna", "HasCWSplitPileupMode", "HasPTT", "HasP3", "HasTurnRitOff",
+    };
+    return names;
+}
+
+void RadioController::enableRadioMenuItems(int n)
+{
+    if (n != 0 && n != 1)
+        return;
+    Radio* r = m_radios[n];
+    auto& c = m_caps[n];
+    m_menuTitle[n] = defaults().string(radioTypeNameKey(n));
+    if (!r) {
+        emit radioStateChanged(n);
+        return;
+    }
+    auto has = [r](RadioOp op) { return r->respondsTo(op); };
+    PanadapterProtocol* pan = r->panadapter();
+    c.insert("HasPanadapter", pan != nullptr);
+    if (pan) {
+        c.insert("HasMainPan", pan->hasMainPan());
+        c.insert("HasSubPan", pan->hasSubPan());
+        c.insert("HasMainMiniPan", pan->hasMainMiniPan());
+        c.insert("HasSubMiniPan", pan->hasSubMiniPan());
+        c.insert("CanControlPanadapter", pan->canControlPanadapter());
+    }
+    c.insert("HasCWMode", has(RadioOp::ChangeModeToCW));
+    c.insert("HasSSBMode", has(RadioOp::ChangeModeToSSB));
+    c.insert("HasFSKMode", has(RadioOp::ChangeModeToFSK));
+    c.insert("HasPSKMode", has(RadioOp::ChangeModeToPSK));
+    c.insert("HasDataMode", has(RadioOp::ChangeModeToData));
+    c.insert("HasFMMode", has(RadioOp::ChangeModeToFM));
+    c.insert("HasOffsetStep", has(RadioOp::RitXitUp) && has(RadioOp::RitXitDown));
+    c.insert("HasOffsetClear", has(RadioOp::RitXitClear));
+    c.insert("HasRitXitSwap", has(RadioOp::RitXitReverse));
+    c.insert("HasToggleRIT", has(RadioOp::ToggleRIT));
+    c.insert("HasToggleXIT", has(RadioOp::ToggleXIT));
+    c.insert("HasVfoSwap", has(RadioOp::VfoReverse));
+    c.insert("HasVfoAStep", has(RadioOp::VfoAUp) && has(RadioOp::VfoADown));
+    c.insert("HasVfoBStep", has(RadioOp::VfoBUp) && has(RadioOp::VfoBDown));
+    c.insert("HasVfoBToA", has(RadioOp::VfoBToA));
+    c.insert("HasVfoAToB", has(RadioOp::VfoAToB));
+    c.insert("HasToggleSplit", has(RadioOp::ToggleSplit));
+    c.insert("HasSpotToneToggle", has(RadioOp::ToggleSpotTone));
+    c.insert("HasSubReceiver", true);
+    c.insert("HasSubRxOff", has(RadioOp::SubRxOff));
+    c.insert("HasSubRxOn", has(RadioOp::SubRxOn));
+    c.insert("HasToggleSubReceiver", has(RadioOp::ToggleSubReceiver));
+    c.insert("HasDiversity", true);
+    c.insert("HasDiversityOn", has(RadioOp::DiversityOn));
+    c.insert("HasDiversityOff", has(RadioOp::DiversityOff));
+    c.insert("HasDiversityAndSubRxToggle", has(RadioOp::ToggleDiversity));
+    c.insert("HasPlayDVRMessage", r->hasDVR() && has(RadioOp::PlayDVRMessage));
+    c.insert("HasRecordDVRMessage", r->hasDVR() && has(RadioOp::RecordDVRMessage));
+    c.insert("HasChangeBand", has(RadioOp::ChangeBand));
+    c.insert("HasChangeSetPower", has(RadioOp::ChangeSetPower));
+    c.insert("HasToggleRXInput", has(RadioOp::ToggleRXInput));
+    c.insert("HasToggleRXOutput", has(RadioOp::ToggleRXOutput));
+    c.insert("HasNarrowRXFilter", has(RadioOp::NarrowRXFilter));
+    c.insert("HasWidenRXFilter", has(RadioOp::WidenRXFilter));
+    static const std::pair<const char*, int> bands[] = {
+        {"Has160", 160}, {"Has80", 80}, {"Has40", 40},     {"Has20", 20},     {"Has15", 15},     {"Has10", 10},
+        {"Has6", 6},     {"Has4", 4},   {"Has2", 2},       {"Has125", 222},   {"Has70", 70},     {"Has33", 902},
+        {"Has23", 1200}, {"Has13", 2300}, {"Has9", 3300},  {"Has6cm", 5650},
+    };
+    const bool bandQuery = has(RadioOp::HasBand);
+    for (const auto& [flag, band] : bands)
+        c.insert(QLatin1String(flag), bandQuery && r->hasBand(band));
+    c.insert("HasTRDetection", r->hasTRDetection());
+    c.insert("HasGainStepping", has(RadioOp::StepMainGainUp));
+    c.insert("HasToggleMainRXAntenna", has(RadioOp::ToggleMainRXAntenna));
+    c.insert("HasToggleSubRXAntenna", has(RadioOp::ToggleSubRXAntenna));
+    c.insert("HasPTT", has(RadioOp::TransmitMode) && has(RadioOp::ReceiveMode));
+    c.insert("HasP3", r->radioTypeName() == QLatin1String("K3 + P3"));
+    c.insert("HasTurnRitOff", has(RadioOp::TurnRitOff));
+    if (n == 0) {
+        c.insert("HasRITXITControls", c.value("HasOffsetStep") || c.value("HasOffsetClear") ||
+                                          c.value("HasRitXitSwap") || c.value("HasToggleRIT") ||
+                                          c.value("HasToggleXIT"));
+        c.insert("HasVfoControls", c.value("HasVfoSwap") || c.value("HasVfoAStep") || c.value("HasVfoBStep") ||
+                                       c.value("HasVfoAToB") || c.value("HasVfoBToA"));
+        c.insert("HasTextDecode", r->hasTextDecode());
+        c.insert("HasBandwidthStepping", has(RadioOp::StepBandwidthUp));
+        c.insert("HasCWSplitPileupMode", false);
+    }
+    emit radioStateChanged(n);
+}
