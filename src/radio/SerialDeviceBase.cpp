@@ -103,15 +103,17 @@ void SerialDeviceBase::startPolling()
     stopPolling();
     if (dontPoll)
         return;
+    // The watchdog is armed first so that, when a tick and a poll fall due together, the
+    // tick looks at the count before that poll.
+    m_watchdogTimer = Clock::shared().createTimer();
+    m_watchdogTimer->setCallback([this] { timeoutTest(); });
+    m_watchdogTimer->start(pollResponseTimeoutInterval, true);
     m_pollTimer = Clock::shared().createTimer();
     m_pollTimer->setCallback([this] { poll(); });
     m_pollTimer->start(pollInterval, true);
     pollCommandIndex = 0;
     accumulatedPollCount = 0;
     poll();  // the first poll leaves at once; the schedule is unchanged
-    m_watchdogTimer = Clock::shared().createTimer();
-    m_watchdogTimer->setCallback([this] { timeoutTest(); });
-    m_watchdogTimer->start(pollResponseTimeoutInterval, true);
 }
 
 void SerialDeviceBase::stopPolling()

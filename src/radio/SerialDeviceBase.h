@@ -32,7 +32,7 @@ public:
     void startPolling();
     void stopPolling();
     virtual void poll();
-    void timeoutTest();
+    virtual void timeoutTest();
 
     // Hooks.
     virtual void deviceStoppedResponding();

@@ -25,8 +25,7 @@ void SerialPort::setSettings(const SerialLineSettings& settings)
         applySettings();
 }
 
-namespace {
-QSerialPort::Parity qtParity(int parity)
+int SerialPort::qtParity(int parity)
 {
     switch (parity) {
     case 1: return QSerialPort::OddParity;
@@ -34,14 +33,13 @@ QSerialPort::Parity qtParity(int parity)
     default: return QSerialPort::NoParity;
     }
 }
-} // namespace
 
 void SerialPort::applySettings()
 {
     QSerialPort* p = m_port.get();
     p->setBaudRate(m_settings.baudRate);
     p->setDataBits(QSerialPort::DataBits(qBound(5, m_settings.dataBits, 8)));
-    p->setParity(qtParity(m_settings.parity));
+    p->setParity(QSerialPort::Parity(qtParity(m_settings.parity)));
     p->setStopBits(m_settings.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
     p->setFlowControl(m_settings.flowControl ? QSerialPort::HardwareControl : QSerialPort::NoFlowControl);
     // Pseudo-terminals and some adapters have no modem lines; that is not an error for us.
@@ -118,7 +116,8 @@ void SerialPort::onError(int error)
 {
     if (!m_port || error == QSerialPort::NoError)
         return;
-    if (error == QSerialPort::ResourceError) {
+    // A port that can no longer be read is gone (unplugged adapter, peer hung up).
+    if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError) {
         if (m_removing)
             return;
         m_removing = true;
@@ -137,7 +136,7 @@ void SerialPort::onError(int error)
         m_port->clearError();
         return;
     }
-    qCWarning(lcSerial, "Warning: serial port %s: %s", qUtf8Printable(m_name), qUtf8Printable(m_lastError));
+    qCWarning(lcSerial, "Warning: serial port %s: %s (%d)", qUtf8Printable(m_name), qUtf8Printable(m_lastError), error);
     m_port->clearError();
     if (m_delegate)
         m_delegate->serialPortDidEncounterError(this, m_lastError);

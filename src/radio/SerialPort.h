@@ -61,6 +61,8 @@ public:
     // The underlying port while open (tests read its applied settings).
     QSerialPort* device() const { return m_port.get(); }
     QString lastError() const { return m_lastError; }
+    // The program's parity numbers (0 none, 1 odd, 2 even) in Qt's terms.
+    static int qtParity(int parity);
 
 private:
     void applySettings();
