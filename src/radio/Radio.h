@@ -1,4 +1,5 @@
 #pragma once
+#include <QHashFunctions>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -24,6 +25,8 @@ enum class RadioOp {
     ChangeDiversityForBand, SubModeDidChange, SwapRadioIsAboutToBeDone, SendDataMessage, SendDataString,
     ChangeP3TrackingMode, ChangeSpanMode, HasAttenuatorStepping, IsPlayingDVRMessage, HasDVRPlayRepeat,
 };
+
+inline size_t qHash(RadioOp op, size_t seed = 0) noexcept { return ::qHash(int(op), seed); }
 
 // The radio-to-panadapter side of a radio that delivers spectrum data.
 class PanadapterProtocol {

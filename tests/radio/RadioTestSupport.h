@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QLoggingCategory>
+#include <QSet>
 #include <QStringList>
 #include <fcntl.h>
 #include <pty.h>
@@ -16,7 +17,10 @@
 #include "platform/NotificationCenter.h"
 #include "support/AlertRecorder.h"
 #include "support/FakeClock.h"
+#include "radio/RadioBands.h"
+#include "radio/RadioBaseSerial.h"
 #include "radio/RadioController.h"
+#include "radio/RadioTypes.h"
 #include "radio/SerialPortEnumerator.h"
 #include "radio/SerialPortRegistry.h"
 
@@ -37,8 +41,10 @@ inline bool waitUntil(const std::function<bool()>& pred, int limitMs = 3000)
 
 inline void drainEvents()
 {
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // A pseudo-terminal pair: the slave path is the "serial port", the test is the peer on the master.
@@ -271,6 +277,75 @@ public:
             if (c.startsWith(prefix))
                 out << c;
         return out;
+    }
+};
+
+// A serial driver for the tests: polls with "IF;", records what it is asked to do and
+// answers the optional operations it is told to.
+class ScriptedRadio : public RadioBaseSerial {
+public:
+    ScriptedRadio(const QString& type, const QString& key, int which, RadioDelegate* d)
+        : RadioBaseSerial(type, key, which, d)
+    {
+        portSpeed = 38400;
+        pollInterval = 0.5;
+        pollCommands = {"IF;"};
+        instances().append(this);
+    }
+    ~ScriptedRadio() override { instances().removeAll(this); }
+    static QList<ScriptedRadio*>& instances()
+    {
+        static QList<ScriptedRadio*> list;
+        return list;
+    }
+    static inline QSet<RadioOp> answers;  // operations every new instance responds to
+    QStringList ops;
+    bool dvrPlays = true;
+
+    bool respondsTo(RadioOp op) const override { return answers.contains(op); }
+    void changeReceiveFrequency(quint64 rx, quint64 tx, const QString& mode) override
+    {
+        ops << QStringLiteral("tune %1 %2 %3").arg(rx).arg(tx).arg(mode);
+        const int oldBand = RadioBands::bandForFrequency(transmitFrequency());
+        setMainReceiveFrequency(rx);
+        setTransmitFrequency(tx);
+        if (radioDelegate()) {
+            radioDelegate()->mainReceiveFrequencyDidChange(rx, this);
+            radioDelegate()->transmitFrequencyDidChange(tx, this, oldBand, RadioBands::bandForFrequency(tx));
+        }
+    }
+    void changeBand(int band) override { ops << QStringLiteral("band %1").arg(band); }
+    void stopTransmitting() override { ops << "stop"; }
+    bool playDVRMessage(int id) override
+    {
+        ops << QStringLiteral("play %1").arg(id);
+        return dvrPlays;
+    }
+    void sendDataMessage(const QString& text) override { ops << "data " + text; }
+    void transmitMode() override { ops << "ptt on"; }
+    void receiveMode() override { ops << "ptt off"; }
+    void subModeDidChange(int s) override { ops << QStringLiteral("submode %1").arg(s); }
+    void changeP3TrackingMode(int m) override { ops << QStringLiteral("p3track %1").arg(m); }
+    void changeSpanMode(int m) override { ops << QStringLiteral("span %1").arg(m); }
+    void ritXitUp() override { ops << "ritup"; }
+    void vfoAUp() override { ops << "vfoaup"; }
+    void swapRadioIsAboutToBeDone() override { ops << "swap"; }
+};
+
+// Makes the K3 types use ScriptedRadio while alive.
+struct ScriptedDriverScope {
+    explicit ScriptedDriverScope(QSet<RadioOp> ops = {})
+    {
+        ScriptedRadio::answers = ops;
+        RadioTypes::registerSerialDriver(RadioTypes::Driver::ElecraftK3,
+                                         [](const QString& t, const QString& k, int w, RadioDelegate* d) -> Radio* {
+                                             return new ScriptedRadio(t, k, w, d);
+                                         });
+    }
+    ~ScriptedDriverScope()
+    {
+        RadioTypes::registerSerialDriver(RadioTypes::Driver::ElecraftK3, {});
+        ScriptedRadio::answers.clear();
     }
 };
 
