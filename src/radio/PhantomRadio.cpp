@@ -22,9 +22,11 @@ PhantomRadio::PhantomRadio(const QString& typeName, const QString& portKey, int 
     initializeState();
 }
 
-void PhantomRadio::registerDefaults()
+void PhantomRadio::registerDefaults() { UserDefaults::standard().registerDefaults(defaults()); }
+
+QVariantMap PhantomRadio::defaults()
 {
-    UserDefaults::standard().registerDefaults({
+    return {
         {QStringLiteral("PhantomRadio1MainReceiveFrequency"), quint64(14002000)},
         {QStringLiteral("PhantomRadio2MainReceiveFrequency"), quint64(21002000)},
         {QStringLiteral("PhantomRadio1SubReceiveFrequency"), quint64(14002000)},
@@ -33,7 +35,7 @@ void PhantomRadio::registerDefaults()
         {QStringLiteral("PhantomRadio2TransmitFrequency"), quint64(21002000)},
         {QStringLiteral("PhantomRadio1Mode"), quint64(3)},
         {QStringLiteral("PhantomRadio2Mode"), quint64(3)},
-    });
+    };
 }
 
 QString PhantomRadio::key(const char* what) const

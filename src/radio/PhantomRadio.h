@@ -11,6 +11,7 @@ public:
                  QObject* parent = nullptr);
 
     static void registerDefaults();
+    static QVariantMap defaults();
 
     void initializeState();
     void changeReceiveFrequency(quint64 rxHz, quint64 txHz, const QString& qsoModeName) override;

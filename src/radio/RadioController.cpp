@@ -8,7 +8,7 @@
 #include "radio/ICOMRadio.h"
 #include "radio/PhantomRadio.h"
 #include "radio/RadioBands.h"
-#include "radio/RadioSecretStore.h"
+#include "platform/SecretStore.h"
 #include "radio/RadioTypes.h"
 #include "radio/SerialPortRegistry.h"
 
@@ -21,7 +21,7 @@ QString radioKey(int n, const char* suffix)
 {
     return QStringLiteral("Radio%1%2").arg(n == 0 ? 1 : 2).arg(QLatin1String(suffix));
 }
-UserDefaults& defaults() { return UserDefaults::standard(); }
+UserDefaults& settings() { return UserDefaults::standard(); }
 QString kHzText(quint64 hz) { return QString::asprintf("%.3f", double(hz) / 1000.0); }
 RadioController* g_shared = nullptr;
 } // namespace
@@ -32,19 +32,28 @@ RadioController* g_shared = nullptr;
 RadioController::RadioController(RadioHubLinks links, QObject* parent) : QObject(parent), m_links(links)
 {
     SerialPortRegistry::shared().configureSerialPorts();
-    // A password left in the settings file by an older version moves to the keyring.
+    // A password left in the settings file by an older version moves to the keyring; the
+    // clear copy goes once the keyring holds it.
     for (int n = 0; n < 2; ++n) {
         const QString legacy = radioKey(n, "LanPassword");
-        if (defaults().hasStoredValue(legacy)) {
-            const QString secret = defaults().string(legacy);
-            if (!secret.isEmpty())
-                (m_secrets ? *m_secrets : RadioSecretStore::shared()).writeSecret(lanPasswordSecretKey(n), secret);
-            defaults().removeValue(legacy);
+        if (!settings().hasStoredValue(legacy))
+            continue;
+        const QString secret = settings().string(legacy);
+        if (secret.isEmpty()) {
+            settings().removeValue(legacy);
+            continue;
         }
+        p_secretStore().writeSecret(lanPasswordSecretKey(n), secret, [legacy, n](bool ok, const QLError& error) {
+            if (ok)
+                UserDefaults::standard().removeValue(legacy);
+            else
+                qCWarning(lcHub, "Warning: the LAN password of Radio %d stays in the settings: %s", n + 1,
+                          qUtf8Printable(error.recoverySuggestion));
+        });
     }
     for (int n = 0; n < 2; ++n) {
         p_observeEnabledKey(n);
-        m_enabledFlag[n] = defaults().boolean(radioEnabledKey(n));
+        m_enabledFlag[n] = settings().boolean(radioEnabledKey(n));
     }
     for (int n = 0; n < 2; ++n)
         p_installRadio(n, new PhantomRadio(QStringLiteral("Phantom"), QStringLiteral("None"), n, this), QString());
@@ -52,7 +61,7 @@ RadioController::RadioController(RadioHubLinks links, QObject* parent) : QObject
 
 RadioController::~RadioController()
 {
-    defaults().removeObserver(this);
+    settings().removeObserver(this);
     for (auto& r : m_radios) {
         if (r) {
             r->setRadioDelegate(nullptr);
@@ -70,9 +79,9 @@ RadioController* RadioController::sharedInstance()
     return g_shared;
 }
 
-void RadioController::registerDefaults()
+QVariantMap RadioController::defaults()
 {
-    auto& d = defaults();
+    auto& d = settings();
     QVariantMap map;
     for (int n = 0; n < 2; ++n) {
         map.insert(radioEnabledKey(n), false);
@@ -99,8 +108,10 @@ void RadioController::registerDefaults()
     for (auto it = operating.cbegin(); it != operating.cend(); ++it)
         if (!d.registeredValue(it.key()).isValid())
             map.insert(it.key(), it.value());
-    d.registerDefaults(map);
+    return map;
 }
+
+void RadioController::registerDefaults() { settings().registerDefaults(defaults()); }
 
 QString RadioController::radioTypeNameKey(int n) { return radioKey(n, "TypeName"); }
 QString RadioController::radioEnabledKey(int n) { return radioKey(n, "IsEnabled"); }
@@ -109,13 +120,21 @@ QString RadioController::radioConnectionTypeKey(int n) { return radioKey(n, "Con
 QString RadioController::lanUserKey(int n) { return radioKey(n, "LanUser"); }
 QString RadioController::lanPasswordSecretKey(int n) { return radioKey(n, "LanPassword"); }
 
-void RadioController::setLanPassword(int n, const QString& password)
+SecretStore& RadioController::p_secretStore() const { return m_secrets ? *m_secrets : SecretStore::shared(); }
+
+void RadioController::setLanPassword(int n, const QString& password, std::function<void(bool)> done)
 {
-    auto& store = m_secrets ? *m_secrets : RadioSecretStore::shared();
+    auto finished = [n, done = std::move(done)](bool ok, const QLError& error) {
+        if (!ok)
+            qCWarning(lcHub, "Warning: the LAN password of Radio %d was not stored: %s", n + 1,
+                      qUtf8Printable(error.recoverySuggestion));
+        if (done)
+            done(ok);
+    };
     if (password.isEmpty())
-        store.removeSecret(lanPasswordSecretKey(n));
+        p_secretStore().removeSecret(lanPasswordSecretKey(n), std::move(finished));
     else
-        store.writeSecret(lanPasswordSecretKey(n), password);
+        p_secretStore().writeSecret(lanPasswordSecretKey(n), password, std::move(finished));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -132,7 +151,7 @@ Radio* RadioController::radio(int n) const
 
 bool RadioController::radioIsEnabled(int n) const
 {
-    return (n == 0 || n == 1) && defaults().boolean(radioEnabledKey(n));
+    return (n == 0 || n == 1) && settings().boolean(radioEnabledKey(n));
 }
 
 int RadioController::bandForRadio(int n) const
@@ -170,9 +189,9 @@ bool RadioController::isValidFrequency(quint64 hz) { return hz >= 1'800'000 && h
 
 QStringList RadioController::radioTypesArray() const { return RadioTypes::radioTypesArray(); }
 
-int RadioController::p_config() const { return int(defaults().integer(QStringLiteral("RadioConfiguration"))); }
+int RadioController::p_config() const { return int(settings().integer(QStringLiteral("RadioConfiguration"))); }
 
-QString RadioController::p_typeName(int n) const { return defaults().string(radioTypeNameKey(n)); }
+QString RadioController::p_typeName(int n) const { return settings().string(radioTypeNameKey(n)); }
 
 bool RadioController::p_isCurrent(Radio* r) const
 {
@@ -211,78 +230,92 @@ void RadioController::p_installRadio(int n, Radio* driver, const QString& connec
     emit radioStateChanged(n);
 }
 
-// Builds a new driver for radio n. False when the type is unknown (nothing is built).
-static bool instantiate(RadioController* hub, int n, std::function<void(Radio*)> install,
-                        std::function<void()> phantom, RadioSecretStore& secrets)
+RadioController::Instantiation RadioController::p_instantiateRadio(int n)
 {
-    auto& d = defaults();
-    const QString name = d.string(RadioController::radioTypeNameKey(n));
+    auto& d = settings();
+    const QString name = d.string(radioTypeNameKey(n));
     if (!RadioTypes::isKnown(name)) {
-        Alert a;
-        a.messageText = QStringLiteral("The radio type %1 is undefined.").arg(name);
-        a.informativeText = QStringLiteral("The type name may have changed, or the radio is no longer supported.");
-        a.buttons = {QStringLiteral("OK")};
-        AlertPresenter::shared().runModal(a);
-        return false;
+        // An unknown type opens nothing: the operator picks a type the program knows.
+        p_alert(QStringLiteral("The radio type %1 is undefined.").arg(name),
+                QStringLiteral("The type name may have changed, or the radio is no longer supported."));
+        return Instantiation::Refused;
     }
     const RadioTypes::Driver driver = RadioTypes::driverFor(name);
-    const int connection = int(d.integer(RadioController::radioConnectionTypeKey(n)));
+    const int connection = int(d.integer(radioConnectionTypeKey(n)));
     if (driver == RadioTypes::Driver::ICOM) {
         const QString suffix = n == 0 ? QStringLiteral(" 1 ") : QStringLiteral(" 2 ");
-        std::optional<TransportSettings> settings;
         if (connection == 1 || connection == 2) {
-            const QString ip = d.string(name + suffix + QStringLiteral("TCPIP"));
-            const quint16 port = quint16(d.integer(name + suffix + QStringLiteral("TCPPort")) & 0xffff);
-            settings = TransportSettings::network(connection == 1 ? 0 : 1, ip, port,
-                                                  d.string(RadioController::lanUserKey(n)),
-                                                  secrets.readSecret(RadioController::lanPasswordSecretKey(n)));
-        } else if (connection == 0) {
-            if (Radio* current = hub->radio(n))
-                current->disable();
-            SerialPort* port = SerialPortRegistry::shared().serialPortForName(d.string(RadioController::radioPortNameKey(n)));
-            if (!port) {
-                phantom();
-                return true;
-            }
-            settings = TransportSettings::serial(port->name(), ICOMRadio::defaultBaudRateForRadioType(name));
+            // The LAN password lives in the keyring; the driver is built once it has been read.
+            const TransportSettings partial = TransportSettings::network(
+                connection == 1 ? 0 : 1, d.string(name + suffix + QStringLiteral("TCPIP")),
+                quint16(d.integer(name + suffix + QStringLiteral("TCPPort")) & 0xffff), d.string(lanUserKey(n)), {});
+            const quint64 generation = ++m_enableGeneration[n];
+            QPointer<RadioController> self(this);
+            p_secretStore().readSecret(lanPasswordSecretKey(n), [self, n, name, partial, generation](const SecretResult& r) {
+                if (!self || self->m_enableGeneration[n] != generation || !self->radioIsEnabled(n))
+                    return;
+                TransportSettings full = partial;
+                full.password = r.found ? r.secret : QString();
+                if (!r.error.isNull())
+                    qCWarning(lcHub, "Warning: the LAN password of Radio %d could not be read: %s", n + 1,
+                              qUtf8Printable(r.error.recoverySuggestion));
+                auto* radio = new ICOMRadio(name, full, n, self.data(), 0.0);
+                self->p_installRadio(n, radio, radio->connectionProperties());
+                radio->enable();
+            });
+            return Instantiation::Pending;
         }
-        install(new ICOMRadio(name, settings, n, hub, 0.0));
-        return true;
+        std::optional<TransportSettings> transport;
+        if (connection == 0) {
+            if (m_radios[n])
+                m_radios[n]->disable();
+            SerialPort* port = SerialPortRegistry::shared().serialPortForName(d.string(radioPortNameKey(n)));
+            if (!port) {
+                p_instantiatePhantomRadio(n);
+                return Instantiation::Built;
+            }
+            transport = TransportSettings::serial(port->name(), ICOMRadio::defaultBaudRateForRadioType(name));
+        }
+        auto* radio = new ICOMRadio(name, transport, n, this, 0.0);
+        p_installRadio(n, radio, radio->connectionProperties());
+        return Instantiation::Built;
     }
+    Radio* radio = nullptr;
     if (RadioTypes::SerialFactory factory = RadioTypes::serialFactory(driver))
-        install(factory(name, RadioController::radioPortNameKey(n), n, hub));
+        radio = factory(name, radioPortNameKey(n), n, this);
     else
-        install(new UnavailableRadio(name, n, hub));
-    return true;
+        radio = new UnavailableRadio(name, n, this);
+    p_installRadio(n, radio, radio->connectionProperties());
+    return Instantiation::Built;
 }
 
 void RadioController::p_instantiatePhantomRadio(int n)
 {
-    defaults().setString(radioTypeNameKey(n), QStringLiteral("Phantom"));
+    settings().setString(radioTypeNameKey(n), QStringLiteral("Phantom"));
     p_installRadio(n, new PhantomRadio(QStringLiteral("Phantom"), QStringLiteral("None"), n, this), QString());
 }
 
 void RadioController::p_enableRadio(int n)
 {
-    RadioSecretStore& secrets = m_secrets ? *m_secrets : RadioSecretStore::shared();
-    const bool built = instantiate(
-        this, n, [this, n](Radio* r) { p_installRadio(n, r, r->connectionProperties()); },
-        [this, n] { p_instantiatePhantomRadio(n); }, secrets);
-    if (!built) {
+    ++m_enableGeneration[n];
+    const Instantiation made = p_instantiateRadio(n);
+    if (made == Instantiation::Refused) {
         p_setEnabledKey(n, false);
         return;
     }
+    if (made == Instantiation::Pending)
+        return;
     const QString name = p_typeName(n);
     if (name == QLatin1String("Phantom")) {
         radioDidEnable(n);
         return;
     }
-    const int connection = int(defaults().integer(radioConnectionTypeKey(n)));
+    const int connection = int(settings().integer(radioConnectionTypeKey(n)));
     if (connection == 1 || connection == 2) {
         m_radios[n]->enable();
         return;
     }
-    const QString portName = defaults().string(radioPortNameKey(n));
+    const QString portName = settings().string(radioPortNameKey(n));
     if (portName == QLatin1String("None") || portName.isEmpty()) {
         p_alert(QStringLiteral("Select a Radio %1 port other than None before Enabling.").arg(n + 1),
                 QStringLiteral("The None port can only be used with the Phantom amplifier and the Phantom radio."));
@@ -310,7 +343,7 @@ void RadioController::p_disableRadio(int n)
 void RadioController::p_observeEnabledKey(int n)
 {
     m_observing[n] = true;
-    defaults().observe(radioEnabledKey(n), this, [this, n](const QVariant& v) { p_enabledKeyChanged(n, v.toBool()); });
+    settings().observe(radioEnabledKey(n), this, [this, n](const QVariant& v) { p_enabledKeyChanged(n, v.toBool()); });
 }
 
 void RadioController::p_enabledKeyChanged(int n, bool value)
@@ -330,7 +363,7 @@ void RadioController::p_enabledKeyChanged(int n, bool value)
 
 void RadioController::p_setEnabledKey(int n, bool value)
 {
-    defaults().setBool(radioEnabledKey(n), value);
+    settings().setBool(radioEnabledKey(n), value);
     m_enabledFlag[n] = value;
 }
 
@@ -453,7 +486,7 @@ void RadioController::radioDidEncounterError(int n, const QLError& error)
         return;  // already disabled: no second alert
     m_errorAlertOpen = true;
     const QString type = p_typeName(n);
-    defaults().setBool(radioEnabledKey(n), false);
+    settings().setBool(radioEnabledKey(n), false);
     p_alert(QStringLiteral("Radio %1 (%2) encountered a communication error.").arg(n + 1).arg(type),
             QStringLiteral("The error was \"%1\". Use Enable Radio in the Radios window to restore communication.")
                 .arg(error.localizedDescription()));
@@ -466,7 +499,7 @@ void RadioController::radioDidNotRespond(int n, double timeoutSeconds)
         return;
     const QString when = Clock::shared().now().toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss'Z'"));
     // Clearing the enabled key disables the driver and writes the status line.
-    defaults().setBool(radioEnabledKey(n), false);
+    settings().setBool(radioEnabledKey(n), false);
     if (m_radios[n])
         m_radios[n]->disable();
     Alert a;
@@ -482,10 +515,10 @@ void RadioController::portWasRemovedFromSystem(SerialPort* port, int n)
 {
     if (m_appIsQuitting || n < 0 || n > 1 || !radioIsEnabled(n))
         return;
-    const double delay = defaults().doubleValue(QStringLiteral("DelayedReEnableSerial"));
+    const double delay = settings().doubleValue(QStringLiteral("DelayedReEnableSerial"));
     const QString type = p_typeName(n);
     const QString portName = port ? port->name() : QString();
-    defaults().setBool(radioEnabledKey(n), false);
+    settings().setBool(radioEnabledKey(n), false);
     if (delay == 0.0)
         p_alert(QStringLiteral("The port %1 for %2 disappeared while in use.").arg(portName, type),
                 QStringLiteral("Perhaps the cable was unplugged or the device was turned off. Choose the port and "
@@ -495,7 +528,7 @@ void RadioController::portWasRemovedFromSystem(SerialPort* port, int n)
             p_status(QStringLiteral("Serial port for Radio %1 of type %2 is about to restart").arg(n + 1).arg(p_typeName(n)));
             m_wasEnabled[n] = false;
             m_inKeyChange[n] = true;
-            defaults().setBool(radioEnabledKey(n), true);
+            settings().setBool(radioEnabledKey(n), true);
             m_enabledFlag[n] = true;
             p_enableRadio(n);
             m_inKeyChange[n] = false;
@@ -517,24 +550,24 @@ void RadioController::quit()
 {
     m_appIsQuitting = true;
     for (int n = 0; n < 2; ++n) {
-        defaults().setBool(radioKey(n, "IsEnabledAtQuit"), defaults().boolean(radioEnabledKey(n)));
+        settings().setBool(radioKey(n, "IsEnabledAtQuit"), settings().boolean(radioEnabledKey(n)));
         if (m_radios[n])
             m_radios[n]->disable();
     }
-    defaults().setBool(QStringLiteral("RadiosWindowIsOpenAtQuit"), m_windowVisible && m_windowVisible());
+    settings().setBool(QStringLiteral("RadiosWindowIsOpenAtQuit"), m_windowVisible && m_windowVisible());
 }
 
 void RadioController::reenable()
 {
     m_appIsQuitting = false;
     for (int n = 0; n < 2; ++n) {
-        if (defaults().boolean(radioKey(n, "IsEnabledAtQuit"))) {
+        if (settings().boolean(radioKey(n, "IsEnabledAtQuit"))) {
             m_inKeyChange[n] = true;
-            defaults().setBool(radioEnabledKey(n), true);
+            settings().setBool(radioEnabledKey(n), true);
             m_enabledFlag[n] = true;
             p_enableRadio(n);
             m_inKeyChange[n] = false;
-        } else if (defaults().boolean(radioEnabledKey(n))) {
+        } else if (settings().boolean(radioEnabledKey(n))) {
             // Left enabled by a run that did not quit cleanly: nothing is open.
             m_suppressKeyAction[n] = true;
             p_setEnabledKey(n, false);
@@ -548,12 +581,12 @@ void RadioController::sleep()
 {
     std::array<bool, 2> was{false, false};
     for (int n = 0; n < 2; ++n) {
-        was[n] = defaults().boolean(radioEnabledKey(n));
+        was[n] = settings().boolean(radioEnabledKey(n));
         if (was[n]) {
-            defaults().removeObserver(this, radioEnabledKey(n));
+            settings().removeObserver(this, radioEnabledKey(n));
             m_observing[n] = false;
         }
-        defaults().setBool(radioKey(n, "IsEnabledAtSleep"), was[n]);
+        settings().setBool(radioKey(n, "IsEnabledAtSleep"), was[n]);
     }
     for (int n = 0; n < 2; ++n)
         if (was[n])
@@ -563,7 +596,7 @@ void RadioController::sleep()
 void RadioController::awake()
 {
     for (int n = 0; n < 2; ++n) {
-        if (!defaults().boolean(radioKey(n, "IsEnabledAtSleep")))
+        if (!settings().boolean(radioKey(n, "IsEnabledAtSleep")))
             continue;
         m_inKeyChange[n] = true;
         p_setEnabledKey(n, true);
@@ -571,14 +604,14 @@ void RadioController::awake()
         m_inKeyChange[n] = false;
         if (!m_observing[n])
             p_observeEnabledKey(n);
-        m_enabledFlag[n] = defaults().boolean(radioEnabledKey(n));
+        m_enabledFlag[n] = settings().boolean(radioEnabledKey(n));
         emit radioStateChanged(n);
     }
 }
 
 void RadioController::reopenWindow()
 {
-    if (defaults().boolean(QStringLiteral("RadiosWindowIsOpenAtQuit")) && m_showWindow)
+    if (settings().boolean(QStringLiteral("RadiosWindowIsOpenAtQuit")) && m_showWindow)
         m_showWindow();
 }
 
@@ -611,7 +644,7 @@ void RadioController::goToQso(const RadioTuneTarget& qso, int n, std::function<v
     };
     if (p_config() != 0) {
         // The radio needs a moment to settle; the rest follows on a timer so keys keep flowing.
-        const double delay = defaults().doubleValue(oldBand != newBand ? QStringLiteral("RadioBandChangeDelay")
+        const double delay = settings().doubleValue(oldBand != newBand ? QStringLiteral("RadioBandChangeDelay")
                                                                        : QStringLiteral("RadioFrequencyChangeDelay"));
         Clock::shared().singleShot(std::max(0.0, delay), this, std::move(finish));
     } else {

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <array>
 #include <functional>
 #include <optional>
@@ -13,7 +14,7 @@
 #include "radio/RadioDelegate.h"
 #include "radio/RadioHubLinks.h"
 
-class RadioSecretStore;
+class SecretStore;
 
 // The one object through which the program reaches the station's two transceivers.
 // It chooses each radio's driver by type name, enables and disables them, turns every
@@ -39,10 +40,12 @@ public:
     static RadioController* sharedInstance();
     // Registers the hub's defaults (called by the program entry before anything else).
     static void registerDefaults();
+    static QVariantMap defaults();
 
     void setLinks(const RadioHubLinks& links) { m_links = links; }
     const RadioHubLinks& links() const { return m_links; }
-    void setSecretStore(RadioSecretStore* store) { m_secrets = store; }
+    // The keyring the LAN passwords are read from (default: the program's).
+    void setSecretStore(SecretStore* store) { m_secrets = store; }
 
     // Radio access.
     Radio* radio(int n) const;  // 0, 1, or 2 for the transmit radio; nullptr otherwise
@@ -68,8 +71,8 @@ public:
     // notification follows after the change delay, then `then` runs.
     void goToQso(const RadioTuneTarget& qso, int n, std::function<void()> then = {});
 
-    // LAN password of an ICOM radio on the network: kept in the keyring only.
-    void setLanPassword(int n, const QString& password);
+    // LAN password of an ICOM radio on the network: kept in the keyring only (empty removes it).
+    void setLanPassword(int n, const QString& password, std::function<void(bool ok)> done = {});
 
     // RadioDelegate.
     void modeDidChange(quint64 radioMode, Radio* radio) override;
@@ -164,7 +167,10 @@ signals:
     void transmitRadioChanged(int r);
 
 private:
+    enum class Instantiation { Built, Pending, Refused };
+    Instantiation p_instantiateRadio(int n);
     void p_instantiatePhantomRadio(int n);
+    SecretStore& p_secretStore() const;
     void p_installRadio(int n, Radio* driver, const QString& connection);
     void p_enableRadio(int n);
     void p_disableRadio(int n);
@@ -180,7 +186,8 @@ private:
     QString p_typeName(int n) const;
 
     RadioHubLinks m_links;
-    RadioSecretStore* m_secrets = nullptr;
+    SecretStore* m_secrets = nullptr;
+    std::array<quint64, 2> m_enableGeneration{0, 0};
     std::array<QPointer<Radio>, 2> m_radios;
     int m_transmitRadio = 0;
     bool m_appIsQuitting = false;

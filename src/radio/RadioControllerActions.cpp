@@ -6,7 +6,7 @@
 #include "radio/RadioTypes.h"
 
 namespace {
-UserDefaults& defaults() { return UserDefaults::standard(); }
+UserDefaults& settings() { return UserDefaults::standard(); }
 } // namespace
 
 int RadioController::radioForTag(std::optional<int> tag)
@@ -131,7 +131,7 @@ void RadioController::changeRadioType(int n, const QString& name)
     if (n != 0 && n != 1)
         return;
     // Takes effect at the next enable; the running driver is left alone.
-    defaults().setString(radioTypeNameKey(n), name);
+    settings().setString(radioTypeNameKey(n), name);
     emit radioStateChanged(n);
 }
 
@@ -177,7 +177,7 @@ bool RadioController::changeRadioFrequencies(int n, const QString& rxKHz, const 
     else if (tx < 1'000'000 && tr)
         tx += RadioBands::bandEdgeForBand(RadioBands::bandForFrequency(tr->transmitFrequency()));
     QString mode;
-    if (defaults().boolean(QStringLiteral("ChangeModeWhenSetRadioFrequency")))
+    if (settings().boolean(QStringLiteral("ChangeModeWhenSetRadioFrequency")))
         mode = RadioBands::isInPhoneSubBand(tx) ? QStringLiteral("SSB") : QStringLiteral("CW");
     target->changeReceiveFrequency(rx, tx, mode);
     return true;
@@ -207,7 +207,7 @@ void RadioController::enableRadioMenuItems(int n)
         return;
     Radio* r = m_radios[n];
     auto& c = m_caps[n];
-    m_menuTitle[n] = defaults().string(radioTypeNameKey(n));
+    m_menuTitle[n] = settings().string(radioTypeNameKey(n));
     if (!r) {
         emit radioStateChanged(n);
         return;

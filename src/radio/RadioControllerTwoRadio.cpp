@@ -7,10 +7,10 @@
 #include "radio/RadioController.h"
 
 namespace {
-UserDefaults& defaults() { return UserDefaults::standard(); }
+UserDefaults& settings() { return UserDefaults::standard(); }
 int speedKey(int radio)
 {
-    return int(defaults().integer(radio == 0 ? QStringLiteral("WKRadio1Speed") : QStringLiteral("WKRadio2Speed")));
+    return int(settings().integer(radio == 0 ? QStringLiteral("WKRadio1Speed") : QStringLiteral("WKRadio2Speed")));
 }
 void alert(const QString& message, const QString& informative)
 {
@@ -123,7 +123,7 @@ bool RadioController::neitherRadioIsTransmitting() const
 
 void RadioController::change2T2RSubmode(int subMode, int r)
 {
-    defaults().setInteger(r == 0 ? QStringLiteral("Radio1Submode") : QStringLiteral("Radio2Submode"), subMode);
+    settings().setInteger(r == 0 ? QStringLiteral("Radio1Submode") : QStringLiteral("Radio2Submode"), subMode);
     Radio* driver = radio(r == 0 ? 0 : 1);
     if (driver && driver->respondsTo(RadioOp::SubModeDidChange))
         driver->subModeDidChange(subMode);
@@ -131,7 +131,7 @@ void RadioController::change2T2RSubmode(int subMode, int r)
 
 int RadioController::subModeForRadio(int r) const
 {
-    return int(defaults().integer(r == 0 ? QStringLiteral("Radio1Submode") : QStringLiteral("Radio2Submode")));
+    return int(settings().integer(r == 0 ? QStringLiteral("Radio1Submode") : QStringLiteral("Radio2Submode")));
 }
 
 void RadioController::toggle2T2RSubmode(int r) { change2T2RSubmode(subModeForRadio(r) == 0 ? 1 : 0, r); }
@@ -179,8 +179,8 @@ void RadioController::swapRadios()
     const int sub0 = subModeForRadio(0), sub1 = subModeForRadio(1);
     change2T2RSubmode(sub1, 0);
     change2T2RSubmode(sub0, 1);
-    defaults().setInteger(QStringLiteral("WKRadio1Speed"), speed2);
-    defaults().setInteger(QStringLiteral("WKRadio2Speed"), speed1);
+    settings().setInteger(QStringLiteral("WKRadio1Speed"), speed2);
+    settings().setInteger(QStringLiteral("WKRadio2Speed"), speed1);
 }
 
 void RadioController::stopTransmitting()
@@ -353,7 +353,7 @@ void RadioController::changeTransmitPower(const QVariant& watts, int r)
 
 void RadioController::bumpRadio()
 {
-    const qint64 delta = defaults().integer(QStringLiteral("BumpFrequencyDelta"));
+    const qint64 delta = settings().integer(QStringLiteral("BumpFrequencyDelta"));
     const int config = p_config();
     int r = m_transmitRadio;
     if (config != 0) {

@@ -168,7 +168,7 @@ TEST_F(Hub, IcomOnTheNetworkTakesItsPasswordFromTheKeyringOnly)
     EXPECT_FALSE(defaults().registeredValue("Radio1LanPassword").isValid());
     EXPECT_EQ(defaults().string("Radio1LanUser"), "yorn");
     hub->setLanPassword(0, "s3cret-word");
-    EXPECT_EQ(secrets.readSecret("Radio1LanPassword"), "s3cret-word");
+    EXPECT_EQ(secret("Radio1LanPassword"), "s3cret-word");
     defaults().setString("Radio1TypeName", "IC-705");
     defaults().setInteger("Radio1ConnectionType", 2);
     defaults().setString("IC-705 1 TCPIP", "127.0.0.1");
@@ -197,7 +197,13 @@ TEST_F(Hub, AClearPasswordLeftInTheSettingsMovesToTheKeyring)
     defaults().setString("Radio2LanPassword", "old-clear");
     makeHub();
     EXPECT_FALSE(defaults().hasStoredValue("Radio2LanPassword"));
-    EXPECT_EQ(secrets.readSecret("Radio2LanPassword"), "old-clear");
+    EXPECT_EQ(secret("Radio2LanPassword"), "old-clear");
+
+    // When the keyring refuses, the clear copy is kept rather than lost.
+    defaults().setString("Radio1LanPassword", "kept");
+    secrets.failNext(QLError::make("Keyring error", "locked"));
+    makeHub();
+    EXPECT_EQ(defaults().string("Radio1LanPassword"), "kept");
 }
 
 TEST_F(Hub, QuitReenableSleepAndAwakeRestoreTheEnabledRadios)

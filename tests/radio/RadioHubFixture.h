@@ -5,7 +5,7 @@
 #include "platform/UserDefaults.h"
 #include "radio/PhantomRadio.h"
 #include "radio/RadioController.h"
-#include "radio/RadioSecretStore.h"
+#include "platform/SecretStore.h"
 #include "support/TestProfile.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ struct HubFixture : ::testing::Test {
     TestProfile profile;
     FakeEnumerator* ports = nullptr;
     std::unique_ptr<SerialPortRegistry> registry;
-    MemorySecretStore secrets;
+    InMemorySecretStore secrets;
     RecordingLinks links;
     std::unique_ptr<RadioController> hub;
     std::unique_ptr<NotificationLog> notes;
@@ -40,7 +40,7 @@ struct HubFixture : ::testing::Test {
         ports = e.get();
         registry = std::make_unique<SerialPortRegistry>(std::move(e));
         SerialPortRegistry::setShared(registry.get());
-        RadioSecretStore::setShared(&secrets);
+        SecretStore::setShared(&secrets);
         makeHub();
     }
     void makeHub()
@@ -57,7 +57,7 @@ struct HubFixture : ::testing::Test {
         notes.reset();
         hub.reset();
         drainEvents();
-        RadioSecretStore::setShared(nullptr);
+        SecretStore::setShared(nullptr);
         SerialPortRegistry::setShared(nullptr);
     }
     static UserDefaults& defaults() { return UserDefaults::standard(); }
@@ -74,6 +74,12 @@ struct HubFixture : ::testing::Test {
         QStringList out;
         for (const Alert& a : profile.alerts().alerts)
             out << a.messageText;
+        return out;
+    }
+    QString secret(const QString& key)
+    {
+        QString out;
+        secrets.readSecret(key, [&](const SecretResult& r) { out = r.found ? r.secret : QString(); });
         return out;
     }
     void setConfig(int c) { defaults().setInteger("RadioConfiguration", c); }
