@@ -151,8 +151,9 @@ public:
 
     // Capability flags and window state.
     void enableRadioMenuItems(int n);
-    bool capability(int n, const QString& flag) const { return m_caps[n].value(flag); }
-    const QHash<QString, bool>& capabilities(int n) const { return m_caps[n]; }
+    bool capability(int n, const QString& flag) const;
+    // The flags computed so far for radio n (flags that radio has not got are absent).
+    QHash<QString, bool> capabilities(int n) const;
     QString menuItemTitle(int n) const { return m_menuTitle[n]; }
     int modeState(int n, const QString& mode) const { return m_modeStates[n].value(mode); }
     QString receiveFrequencyKHZString(int n) const { return m_rxText[n]; }
@@ -199,7 +200,9 @@ private:
     std::array<bool, 2> m_observing{false, false};
     std::array<bool, 2> m_inKeyChange{false, false};
     std::array<bool, 2> m_suppressKeyAction{false, false};
-    std::array<QHash<QString, bool>, 2> m_caps;
+    static constexpr int kFlagCount = 68;
+    std::array<std::array<bool, kFlagCount>, 2> m_caps{};
+    std::array<std::array<bool, kFlagCount>, 2> m_capsWritten{};
     std::array<QHash<QString, int>, 2> m_modeStates;
     std::array<QString, 2> m_menuTitle;
     std::array<QString, 2> m_rxText, m_txText;

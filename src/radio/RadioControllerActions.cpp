@@ -201,85 +201,136 @@ const QStringList& RadioController::capabilityFlagNames()
     return names;
 }
 
+namespace {
+// Index of each flag in capabilityFlagNames().
+enum Flag {
+    HasPanadapter, HasMainPan, HasSubPan, HasMainMiniPan, HasSubMiniPan, CanControlPanadapter, HasCWMode, HasSSBMode,
+    HasFSKMode, HasPSKMode, HasDataMode, HasFMMode, HasOffsetStep, HasOffsetClear, HasRitXitSwap, HasToggleRIT,
+    HasToggleXIT, HasRITXITControls, HasVfoSwap, HasVfoAStep, HasVfoBStep, HasVfoBToA, HasVfoAToB, HasVfoControls,
+    HasToggleSplit, HasSpotToneToggle, HasSubReceiver, HasSubRxOff, HasSubRxOn, HasToggleSubReceiver, HasDiversity,
+    HasDiversityOn, HasDiversityOff, HasDiversityAndSubRxToggle, HasPlayDVRMessage, HasRecordDVRMessage, HasChangeBand,
+    HasChangeSetPower, HasToggleRXInput, HasToggleRXOutput, HasNarrowRXFilter, HasWidenRXFilter, Has160, Has80, Has40,
+    Has20, Has15, Has10, Has6, Has4, Has2, Has125, Has70, Has33, Has23, Has13, Has9, Has6cm, HasTextDecode,
+    HasTRDetection, HasGainStepping, HasBandwidthStepping, HasToggleMainRXAntenna, HasToggleSubRXAntenna,
+    HasCWSplitPileupMode, HasPTT, HasP3, HasTurnRitOff, FlagCount
+};
+
+const QHash<QString, int>& flagIndex()
+{
+    static const QHash<QString, int> index = [] {
+        QHash<QString, int> h;
+        const QStringList& names = RadioController::capabilityFlagNames();
+        for (int i = 0; i < names.size(); ++i)
+            h.insert(names[i], i);
+        return h;
+    }();
+    return index;
+}
+} // namespace
+
+bool RadioController::capability(int n, const QString& flag) const
+{
+    const int i = flagIndex().value(flag, -1);
+    return (n == 0 || n == 1) && i >= 0 && m_caps[n][i];
+}
+
+QHash<QString, bool> RadioController::capabilities(int n) const
+{
+    QHash<QString, bool> out;
+    if (n != 0 && n != 1)
+        return out;
+    const QStringList& names = capabilityFlagNames();
+    for (int i = 0; i < names.size(); ++i)
+        if (m_capsWritten[n][i])
+            out.insert(names[i], m_caps[n][i]);
+    return out;
+}
+
 void RadioController::enableRadioMenuItems(int n)
 {
+    static_assert(FlagCount == kFlagCount);
     if (n != 0 && n != 1)
         return;
     Radio* r = m_radios[n];
-    auto& c = m_caps[n];
     m_menuTitle[n] = settings().string(radioTypeNameKey(n));
     if (!r) {
         emit radioStateChanged(n);
         return;
     }
+    auto& c = m_caps[n];
+    auto& w = m_capsWritten[n];
+    auto set = [&](Flag f, bool v) {
+        c[f] = v;
+        w[f] = true;
+    };
     auto has = [r](RadioOp op) { return r->respondsTo(op); };
     PanadapterProtocol* pan = r->panadapter();
-    c.insert("HasPanadapter", pan != nullptr);
+    set(HasPanadapter, pan != nullptr);
     if (pan) {
-        c.insert("HasMainPan", pan->hasMainPan());
-        c.insert("HasSubPan", pan->hasSubPan());
-        c.insert("HasMainMiniPan", pan->hasMainMiniPan());
-        c.insert("HasSubMiniPan", pan->hasSubMiniPan());
-        c.insert("CanControlPanadapter", pan->canControlPanadapter());
+        // Without a panadapter these keep what they were.
+        set(HasMainPan, pan->hasMainPan());
+        set(HasSubPan, pan->hasSubPan());
+        set(HasMainMiniPan, pan->hasMainMiniPan());
+        set(HasSubMiniPan, pan->hasSubMiniPan());
+        set(CanControlPanadapter, pan->canControlPanadapter());
     }
-    c.insert("HasCWMode", has(RadioOp::ChangeModeToCW));
-    c.insert("HasSSBMode", has(RadioOp::ChangeModeToSSB));
-    c.insert("HasFSKMode", has(RadioOp::ChangeModeToFSK));
-    c.insert("HasPSKMode", has(RadioOp::ChangeModeToPSK));
-    c.insert("HasDataMode", has(RadioOp::ChangeModeToData));
-    c.insert("HasFMMode", has(RadioOp::ChangeModeToFM));
-    c.insert("HasOffsetStep", has(RadioOp::RitXitUp) && has(RadioOp::RitXitDown));
-    c.insert("HasOffsetClear", has(RadioOp::RitXitClear));
-    c.insert("HasRitXitSwap", has(RadioOp::RitXitReverse));
-    c.insert("HasToggleRIT", has(RadioOp::ToggleRIT));
-    c.insert("HasToggleXIT", has(RadioOp::ToggleXIT));
-    c.insert("HasVfoSwap", has(RadioOp::VfoReverse));
-    c.insert("HasVfoAStep", has(RadioOp::VfoAUp) && has(RadioOp::VfoADown));
-    c.insert("HasVfoBStep", has(RadioOp::VfoBUp) && has(RadioOp::VfoBDown));
-    c.insert("HasVfoBToA", has(RadioOp::VfoBToA));
-    c.insert("HasVfoAToB", has(RadioOp::VfoAToB));
-    c.insert("HasToggleSplit", has(RadioOp::ToggleSplit));
-    c.insert("HasSpotToneToggle", has(RadioOp::ToggleSpotTone));
-    c.insert("HasSubReceiver", true);
-    c.insert("HasSubRxOff", has(RadioOp::SubRxOff));
-    c.insert("HasSubRxOn", has(RadioOp::SubRxOn));
-    c.insert("HasToggleSubReceiver", has(RadioOp::ToggleSubReceiver));
-    c.insert("HasDiversity", true);
-    c.insert("HasDiversityOn", has(RadioOp::DiversityOn));
-    c.insert("HasDiversityOff", has(RadioOp::DiversityOff));
-    c.insert("HasDiversityAndSubRxToggle", has(RadioOp::ToggleDiversity));
-    c.insert("HasPlayDVRMessage", r->hasDVR() && has(RadioOp::PlayDVRMessage));
-    c.insert("HasRecordDVRMessage", r->hasDVR() && has(RadioOp::RecordDVRMessage));
-    c.insert("HasChangeBand", has(RadioOp::ChangeBand));
-    c.insert("HasChangeSetPower", has(RadioOp::ChangeSetPower));
-    c.insert("HasToggleRXInput", has(RadioOp::ToggleRXInput));
-    c.insert("HasToggleRXOutput", has(RadioOp::ToggleRXOutput));
-    c.insert("HasNarrowRXFilter", has(RadioOp::NarrowRXFilter));
-    c.insert("HasWidenRXFilter", has(RadioOp::WidenRXFilter));
-    static const std::pair<const char*, int> bands[] = {
-        {"Has160", 160}, {"Has80", 80}, {"Has40", 40},     {"Has20", 20},     {"Has15", 15},     {"Has10", 10},
-        {"Has6", 6},     {"Has4", 4},   {"Has2", 2},       {"Has125", 222},   {"Has70", 70},     {"Has33", 902},
-        {"Has23", 1200}, {"Has13", 2300}, {"Has9", 3300},  {"Has6cm", 5650},
+    set(HasCWMode, has(RadioOp::ChangeModeToCW));
+    set(HasSSBMode, has(RadioOp::ChangeModeToSSB));
+    set(HasFSKMode, has(RadioOp::ChangeModeToFSK));
+    set(HasPSKMode, has(RadioOp::ChangeModeToPSK));
+    set(HasDataMode, has(RadioOp::ChangeModeToData));
+    set(HasFMMode, has(RadioOp::ChangeModeToFM));
+    set(HasOffsetStep, has(RadioOp::RitXitUp) && has(RadioOp::RitXitDown));
+    set(HasOffsetClear, has(RadioOp::RitXitClear));
+    set(HasRitXitSwap, has(RadioOp::RitXitReverse));
+    set(HasToggleRIT, has(RadioOp::ToggleRIT));
+    set(HasToggleXIT, has(RadioOp::ToggleXIT));
+    set(HasVfoSwap, has(RadioOp::VfoReverse));
+    set(HasVfoAStep, has(RadioOp::VfoAUp) && has(RadioOp::VfoADown));
+    set(HasVfoBStep, has(RadioOp::VfoBUp) && has(RadioOp::VfoBDown));
+    set(HasVfoBToA, has(RadioOp::VfoBToA));
+    set(HasVfoAToB, has(RadioOp::VfoAToB));
+    set(HasToggleSplit, has(RadioOp::ToggleSplit));
+    set(HasSpotToneToggle, has(RadioOp::ToggleSpotTone));
+    set(HasSubReceiver, true);  // every driver answers hasSubReceiver
+    set(HasSubRxOff, has(RadioOp::SubRxOff));
+    set(HasSubRxOn, has(RadioOp::SubRxOn));
+    set(HasToggleSubReceiver, has(RadioOp::ToggleSubReceiver));
+    set(HasDiversity, true);  // every driver answers hasDiversity
+    set(HasDiversityOn, has(RadioOp::DiversityOn));
+    set(HasDiversityOff, has(RadioOp::DiversityOff));
+    set(HasDiversityAndSubRxToggle, has(RadioOp::ToggleDiversity));
+    set(HasPlayDVRMessage, r->hasDVR() && has(RadioOp::PlayDVRMessage));
+    set(HasRecordDVRMessage, r->hasDVR() && has(RadioOp::RecordDVRMessage));
+    set(HasChangeBand, has(RadioOp::ChangeBand));
+    set(HasChangeSetPower, has(RadioOp::ChangeSetPower));
+    set(HasToggleRXInput, has(RadioOp::ToggleRXInput));
+    set(HasToggleRXOutput, has(RadioOp::ToggleRXOutput));
+    set(HasNarrowRXFilter, has(RadioOp::NarrowRXFilter));
+    set(HasWidenRXFilter, has(RadioOp::WidenRXFilter));
+    static constexpr std::pair<Flag, int> bands[] = {
+        {Has160, 160}, {Has80, 80},   {Has40, 40},     {Has20, 20},     {Has15, 15},     {Has10, 10},
+        {Has6, 6},     {Has4, 4},     {Has2, 2},       {Has125, 222},   {Has70, 70},     {Has33, 902},
+        {Has23, 1200}, {Has13, 2300}, {Has9, 3300},    {Has6cm, 5650},
     };
     const bool bandQuery = has(RadioOp::HasBand);
     for (const auto& [flag, band] : bands)
-        c.insert(QLatin1String(flag), bandQuery && r->hasBand(band));
-    c.insert("HasTRDetection", r->hasTRDetection());
-    c.insert("HasGainStepping", has(RadioOp::StepMainGainUp));
-    c.insert("HasToggleMainRXAntenna", has(RadioOp::ToggleMainRXAntenna));
-    c.insert("HasToggleSubRXAntenna", has(RadioOp::ToggleSubRXAntenna));
-    c.insert("HasPTT", has(RadioOp::TransmitMode) && has(RadioOp::ReceiveMode));
-    c.insert("HasP3", r->radioTypeName() == QLatin1String("K3 + P3"));
-    c.insert("HasTurnRitOff", has(RadioOp::TurnRitOff));
+        set(flag, bandQuery && r->hasBand(band));
+    set(HasTRDetection, r->hasTRDetection());
+    set(HasGainStepping, has(RadioOp::StepMainGainUp));
+    set(HasToggleMainRXAntenna, has(RadioOp::ToggleMainRXAntenna));
+    set(HasToggleSubRXAntenna, has(RadioOp::ToggleSubRXAntenna));
+    set(HasPTT, has(RadioOp::TransmitMode) && has(RadioOp::ReceiveMode));
+    set(HasP3, r->radioTypeName() == QLatin1String("K3 + P3"));
+    set(HasTurnRitOff, has(RadioOp::TurnRitOff));
     if (n == 0) {
-        c.insert("HasRITXITControls", c.value("HasOffsetStep") || c.value("HasOffsetClear") ||
-                                          c.value("HasRitXitSwap") || c.value("HasToggleRIT") ||
-                                          c.value("HasToggleXIT"));
-        c.insert("HasVfoControls", c.value("HasVfoSwap") || c.value("HasVfoAStep") || c.value("HasVfoBStep") ||
-                                       c.value("HasVfoAToB") || c.value("HasVfoBToA"));
-        c.insert("HasTextDecode", r->hasTextDecode());
-        c.insert("HasBandwidthStepping", has(RadioOp::StepBandwidthUp));
-        c.insert("HasCWSplitPileupMode", false);
+        // Flags the first radio's menus alone carry.
+        set(HasRITXITControls, c[HasOffsetStep] || c[HasOffsetClear] || c[HasRitXitSwap] || c[HasToggleRIT] ||
+                                   c[HasToggleXIT]);
+        set(HasVfoControls, c[HasVfoSwap] || c[HasVfoAStep] || c[HasVfoBStep] || c[HasVfoAToB] || c[HasVfoBToA]);
+        set(HasTextDecode, r->hasTextDecode());
+        set(HasBandwidthStepping, has(RadioOp::StepBandwidthUp));
+        set(HasCWSplitPileupMode, false);
     }
     emit radioStateChanged(n);
 }

@@ -258,3 +258,51 @@ TEST_F(Hub, GoToQsoReturnsAtOnceAndFinishesOnATimer)
     hub->goToQso({0, 7'006'000, "CW"}, 0, [&] { done = true; });
     EXPECT_TRUE(done);  // nothing to tune: the caller goes on
 }
+
+TEST_F(Hub, BandsModesAndReceiverMovesOfTheRadios)
+{
+    setConfig(2);
+    Radio* r = hub->radio(0);
+    r->changeReceiveFrequency(7'010'000, 7'010'000, "SSB");
+    drainEvents();
+    r->setSubReceiveFrequency(21'010'000);
+    EXPECT_EQ(hub->bandForRadio(0), 40);
+    EXPECT_EQ(hub->rxBandForRadio(0), 15);  // 1T2R with the sub receiver on
+    r->setSubReceiverIsOn(false);
+    EXPECT_EQ(hub->rxBandForRadio(0), 40);
+    EXPECT_EQ(hub->qsoModeForRadio(0), 1);
+    EXPECT_EQ(hub->transmitRadioModeName(), "SSB");
+    links.simulatorOn = true;
+    EXPECT_EQ(hub->transmitRadioModeName(), "CW");
+    EXPECT_EQ(hub->transmitBand(), 40);
+
+    // No sub-receiver notification from a radio without one, even in 1T2R.
+    notes->seen.clear();
+    r->setHasSubReceiver(false);
+    hub->subReceiveFrequencyDidChange(21'020'000, r);
+    EXPECT_TRUE(notes->seen.isEmpty());
+    r->setHasSubReceiver(true);
+
+    hub->changeSubReceiver({14'020'000, 14'020'000, "CW"});
+    EXPECT_EQ(r->subReceiveFrequency(), 14'020'000u);
+    hub->changeSubReceiver({9'000'000, 9'000'000, "CW"});  // outside every band: nothing
+    EXPECT_EQ(r->subReceiveFrequency(), 14'020'000u);
+
+    hub->moveFrequencyUpOrDown(true, 0, true);
+    EXPECT_EQ(r->mainReceiveFrequency(), 7'010'050u);
+    hub->moveFrequencyUpOrDown(false, 0, false);
+    EXPECT_EQ(r->mainReceiveFrequency(), 7'010'030u);
+    EXPECT_EQ(r->transmitFrequency(), 7'010'050u);
+
+    // With the simulator running, the offset keys also move its receiver.
+    links.calls.clear();
+    hub->performOp(RadioOp::RitXitUp, 1);
+    hub->performOp(RadioOp::RitXitDown, 0);
+    hub->performOp(RadioOp::RitXitClear, std::nullopt);
+    EXPECT_EQ(links.matching("sim."), (QStringList{"sim.down 1", "sim.up 0", "sim.clear 0"}));
+    EXPECT_EQ(r->mainReceiveFrequency(), r->transmitFrequency());
+
+    EXPECT_EQ(hub->transmitPowerForRadio(0).toInt(), 25);
+    hub->changeTransmitPower(100, 0);
+    EXPECT_EQ(hub->transmitPowerForRadio(0).toInt(), 100);
+}

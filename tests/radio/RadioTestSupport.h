@@ -24,6 +24,11 @@
 #include "radio/SerialPortEnumerator.h"
 #include "radio/SerialPortRegistry.h"
 
+#include <ostream>
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace radiotest {
 
 // Runs the event loop until pred holds (or the limit passes). Waits on events; never sleeps.
