@@ -8,9 +8,9 @@
 #include "platform/StatusLog.h"
 #include "platform/UserDefaults.h"
 
+#include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 namespace {
 QApplication& application()
@@ -40,7 +40,7 @@ void BM_LaunchToIdle(benchmark::State& state)
             ApplicationWindow window(app->menuRouter());
             window.show();
             app->applicationDidFinishLaunching();
-            QCoreApplication::processEvents();  // the queued status lines and windows land
+            QCoreApplication::processEvents(); // the queued status lines and windows land
             state.PauseTiming();
         }
         AppController::resetSharedInstanceForTesting();
@@ -62,7 +62,7 @@ void BM_InformUserAppend(benchmark::State& state)
     ProgramDefaults::registerAll();
     AppController* app = AppController::sharedInstance();
     StatusLog::shared().clear();
-    AppController::sharedInstance()->informUser(QStringLiteral("open"), true);  // window shown
+    AppController::sharedInstance()->informUser(QStringLiteral("open"), true); // window shown
     for (int64_t i = 0; i < state.range(0); ++i)
         app->informUser(QStringLiteral("QSO %1 logged on 20 m").arg(i), false);
     QCoreApplication::processEvents();

@@ -28,14 +28,14 @@
 #include <QKeySequence>
 #include <QMutex>
 #include <QSaveFile>
-#include <QUrl>
 #include <QSysInfo>
+#include <QUrl>
 
 #include <cstdlib>
 #include <ctime>
 
 namespace {
-QMutex g_mutex;  // guards the singleton pointer, the hooks and the version sources
+QMutex g_mutex; // guards the singleton pointer, the hooks and the version sources
 AppController* g_instance = nullptr;
 
 QHash<QString, AppController::Hook>& hooks()
@@ -57,7 +57,7 @@ AppController::PhoneBandEdges& phoneBandEdges()
 }
 
 constexpr std::array<AppController::ToolWindow, 12> kSaveOrder{
-    AppController::ToolWindow::StatusMessages, AppController::ToolWindow::GridInformation,
+    AppController::ToolWindow::StatusMessages,  AppController::ToolWindow::GridInformation,
     AppController::ToolWindow::PassInformation, AppController::ToolWindow::RateTracker,
     AppController::ToolWindow::Score,           AppController::ToolWindow::TimeTracker,
     AppController::ToolWindow::GreatCircleMap,  AppController::ToolWindow::MaidenheadMap,
@@ -66,7 +66,7 @@ constexpr std::array<AppController::ToolWindow, 12> kSaveOrder{
 };
 // Reopening takes the pass-information panel before the grid-information panel.
 constexpr std::array<AppController::ToolWindow, 12> kReopenOrder{
-    AppController::ToolWindow::StatusMessages, AppController::ToolWindow::PassInformation,
+    AppController::ToolWindow::StatusMessages,  AppController::ToolWindow::PassInformation,
     AppController::ToolWindow::GridInformation, AppController::ToolWindow::RateTracker,
     AppController::ToolWindow::Score,           AppController::ToolWindow::TimeTracker,
     AppController::ToolWindow::GreatCircleMap,  AppController::ToolWindow::MaidenheadMap,
@@ -146,7 +146,8 @@ void AppController::setVersionSource(const QString& database, VersionSource sour
 
 QString AppController::databaseVersion(const QString& database)
 {
-    if (database == QLatin1String("SCP") && UserDefaults::standard().boolean(QStringLiteral("DoNotUseSCPDatabase")))
+    if (database == QLatin1String("SCP") &&
+        UserDefaults::standard().boolean(QStringLiteral("DoNotUseSCPDatabase")))
         return QStringLiteral("not in use (switched off in the preferences)");
     VersionSource source;
     {
@@ -224,19 +225,38 @@ void AppController::exportPhoneBandEdgesFile()
     if (path.isEmpty())
         return;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(phoneBandEdgesText(source()).toUtf8()) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(phoneBandEdgesText(source()).toUtf8()) < 0 ||
+        !file.commit())
         qCWarning(lcApp, "Error writing file: %s", qUtf8Printable(QUrl::fromLocalFile(path).toString()));
 }
 
 // ---- Folders, version, station ------------------------------------------------------------
 
-QString AppController::applicationSupportFolderURL() { return AppFolders::applicationSupportFolder(); }
-QString AppController::applicationScriptsFolderURL() { return AppFolders::applicationScriptsFolder(); }
-QString AppController::quorvelLoggerVersion() { return AppInfo::versionString(); }
-QString AppController::modificationDate(const QString& path) { return AppFolders::modificationDate(path); }
-QString AppController::whichDatabaseFile(const QString& name) { return AppFolders::whichDatabaseFile(name); }
+QString AppController::applicationSupportFolderURL()
+{
+    return AppFolders::applicationSupportFolder();
+}
+QString AppController::applicationScriptsFolderURL()
+{
+    return AppFolders::applicationScriptsFolder();
+}
+QString AppController::quorvelLoggerVersion()
+{
+    return AppInfo::versionString();
+}
+QString AppController::modificationDate(const QString& path)
+{
+    return AppFolders::modificationDate(path);
+}
+QString AppController::whichDatabaseFile(const QString& name)
+{
+    return AppFolders::whichDatabaseFile(name);
+}
 
-QString AppController::stationName() { return stationNameFromHostName(QSysInfo::machineHostName()); }
+QString AppController::stationName()
+{
+    return stationNameFromHostName(QSysInfo::machineHostName());
+}
 
 QString AppController::stationNameFromHostName(const QString& hostName)
 {
@@ -278,11 +298,13 @@ void AppController::awakeFromNib()
         return;
     m_menusBuilt = true;
     MenuRouter& r = *m_menuRouter;
-    r.addAction(QStringLiteral("File"), tr("Import Phone Band Edges…"), [this] { importPhoneBandEdgesFile(); });
-    r.addAction(QStringLiteral("File"), tr("Export Phone Band Edges…"), [this] { exportPhoneBandEdgesFile(); });
+    r.addAction(QStringLiteral("File"), tr("Import Phone Band Edges…"),
+                [this] { importPhoneBandEdgesFile(); });
+    r.addAction(QStringLiteral("File"), tr("Export Phone Band Edges…"),
+                [this] { exportPhoneBandEdgesFile(); });
     r.addSeparator(QStringLiteral("File"));
-    r.addAction(QStringLiteral("File"), tr("Quit QuorvelLogger"), [this] { requestQuit(true); },
-                QKeySequence::Quit);
+    r.addAction(
+        QStringLiteral("File"), tr("Quit QuorvelLogger"), [this] { requestQuit(true); }, QKeySequence::Quit);
     r.addAction(QStringLiteral("Window"), tr("Status Messages"), [this] {
         if (auto* w = statusMessagesToolController())
             w->showWindow();
@@ -311,9 +333,12 @@ void AppController::applicationDidFinishLaunching()
     p_step(QStringLiteral("possiblyChangeShortcuts"));
     p_step(QStringLiteral("myCallDidChange"));
     p_step(QStringLiteral("externalDevices"), [this] {
-        m_externalDevices = {RadioController::sharedInstance(),      AmplifierController::sharedInstance(),
-                             QLAntennaController::sharedInstance(),  DXClusterController::sharedInstance(),
-                             MorseKeyerController::sharedInstance(), RotatorController::sharedInstance(),
+        m_externalDevices = {RadioController::sharedInstance(),
+                             AmplifierController::sharedInstance(),
+                             QLAntennaController::sharedInstance(),
+                             DXClusterController::sharedInstance(),
+                             MorseKeyerController::sharedInstance(),
+                             RotatorController::sharedInstance(),
                              XK24KeyPadWindowController::sharedInstance(),
                              YcccSo2rController::sharedInstance()};
     });
@@ -356,7 +381,7 @@ void AppController::applicationDidFinishLaunching()
         m_postScoreTimer = Clock::shared().createTimer();
         m_postScoreTimer->setCallback([this] { doPostScore(); });
         m_postScoreTimer->start(60.0, true);
-        doPostScore();  // once at once
+        doPostScore(); // once at once
     });
     p_step(QStringLiteral("possiblyInstantiateVoiceKeyer"));
     p_step(QStringLiteral("gettingStarted"), [this, &defaults] {
@@ -374,10 +399,13 @@ void AppController::p_emitVersionInformation()
 {
     const bool show = UserDefaults::standard().boolean(QStringLiteral("ShowStatusMessagesAtStartup"));
     informUser(QStringLiteral("Launched QuorvelLogger %1").arg(quorvelLoggerVersion()), show);
-    informUser(QStringLiteral("Countries database version: %1").arg(databaseVersion(QStringLiteral("Countries"))), show);
+    informUser(
+        QStringLiteral("Countries database version: %1").arg(databaseVersion(QStringLiteral("Countries"))),
+        show);
     informUser(QStringLiteral("SCP database version: %1").arg(databaseVersion(QStringLiteral("SCP"))), show);
-    informUser(QStringLiteral("RSGB Clubs database version: %1").arg(databaseVersion(QStringLiteral("RSGB Clubs"))),
-               show);
+    informUser(
+        QStringLiteral("RSGB Clubs database version: %1").arg(databaseVersion(QStringLiteral("RSGB Clubs"))),
+        show);
 }
 
 void AppController::p_operatingModeDidChange(const Notification& n)
@@ -388,11 +416,20 @@ void AppController::p_operatingModeDidChange(const Notification& n)
     p_runHook(QStringLiteral("updateMenuItemTitles"));
 }
 
-void AppController::doPostScore() { p_runHook(QStringLiteral("doPostScore")); }
+void AppController::doPostScore()
+{
+    p_runHook(QStringLiteral("doPostScore"));
+}
 
-void AppController::makeCurrentLogKey() { p_runHook(QStringLiteral("makeCurrentLogKey")); }
+void AppController::makeCurrentLogKey()
+{
+    p_runHook(QStringLiteral("makeCurrentLogKey"));
+}
 
-void AppController::cancel() { p_runHook(QStringLiteral("cancel")); }
+void AppController::cancel()
+{
+    p_runHook(QStringLiteral("cancel"));
+}
 
 bool AppController::applicationShouldTerminate(bool askFirst)
 {
@@ -434,9 +471,15 @@ bool AppController::requestQuit(bool askFirst)
 
 // ---- Messages -------------------------------------------------------------------------------
 
-void AppController::informUser(const QString& text, bool show) { StatusLog::shared().informUser(text, show); }
+void AppController::informUser(const QString& text, bool show)
+{
+    StatusLog::shared().informUser(text, show);
+}
 
-void AppController::informUserOfError(const QLError& error) { informUser(error.localizedDescription(), true); }
+void AppController::informUserOfError(const QLError& error)
+{
+    informUser(error.localizedDescription(), true);
+}
 
 void AppController::notifyUserOfError(const QLError& error, bool waitUntilDone)
 {

@@ -34,7 +34,10 @@ void StatusMessagesWindow::appendLine(const QString& line)
     // appendPlainText keeps the view at the end when it was there.
 }
 
-QString StatusMessagesWindow::text() const { return m_view->toPlainText(); }
+QString StatusMessagesWindow::text() const
+{
+    return m_view->toPlainText();
+}
 
 int StatusMessagesWindow::lineCount() const
 {

@@ -3,9 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
-// The band and mode arithmetic radio control needs: band numbers of the band table, their
-// lower edges, the phone sub-band test, and the conversions between driver-level radio modes
-// and QSO modes. Kept in one place so the band table of the model can take over behind it.
+// The band and mode arithmetic of radio control, in the integer terms the drivers use, over
+// the program's band table and QSO-mode constants.
 namespace RadioBands {
 // Band number whose range holds the frequency (160 … 5650), 0 when none.
 int bandForFrequency(quint64 hz);

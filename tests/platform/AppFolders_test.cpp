@@ -4,11 +4,11 @@
 #include "support/QtPrinters.h"
 #include "support/TestProfile.h"
 
+#include <gtest/gtest.h>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <gtest/gtest.h>
 
 namespace {
 void writeFile(const QString& path, const QByteArray& content, const QDateTime& modified)
@@ -39,7 +39,7 @@ TEST(WhichDatabaseFile, RefreshesOnlyFromANewerShippedCopy)
         QDateTime shippedTime;
         bool copy;
         QDateTime copyTime;
-        const char* expectedContent;  // of the returned file; nullptr: no file returned
+        const char* expectedContent; // of the returned file; nullptr: no file returned
     };
     const std::vector<Case> cases{
         {"missing copy is made", true, kOld, false, {}, "shipped"},
@@ -80,7 +80,7 @@ TEST(WhichDatabaseFile, ModificationDateIsUtcDayOrNA)
 TEST(AppFolders, ApplicationFolderIsQuorvelLoggerUnderTheDataHome)
 {
     TestProfile profile;
-    AppFolders::setApplicationSupportFolderForTesting({});  // the real rule, inside the profile's XDG home
+    AppFolders::setApplicationSupportFolderForTesting({}); // the real rule, inside the profile's XDG home
     const QString folder = AppFolders::applicationSupportFolder();
     EXPECT_EQ(folder, QDir(profile.root() + "/data/QuorvelLogger").absolutePath());
     EXPECT_TRUE(QDir(folder).exists());
@@ -104,9 +104,10 @@ TEST(WhichDatabaseFile, SaysSoWhenNothingIsShipped)
     TestProfile profile;
     static QStringList messages;
     messages.clear();
-    const auto previous = qInstallMessageHandler(
-        [](QtMsgType, const QMessageLogContext&, const QString& m) { messages << m; });
+    const auto previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { messages << m; });
     EXPECT_TRUE(AppFolders::whichDatabaseFile("Countries.text").isEmpty());
     qInstallMessageHandler(previous);
-    EXPECT_TRUE(messages.contains("Yikes, unable to find internal database Countries.text")) << messages.join('\n').toStdString();
+    EXPECT_TRUE(messages.contains("Yikes, unable to find internal database Countries.text"))
+        << messages.join('\n').toStdString();
 }
