@@ -2,11 +2,17 @@
 
 #include "platform/StatusLog.h"
 #include "platform/UserDefaults.h"
+#include "radio/SerialPortMenuView.h"
 #include "radio/SerialPortRegistry.h"
 #include "support/AlertRecorder.h"
 #include "support/FakeClock.h"
 #include "support/TestProfile.h"
 
+#include <QComboBox>
+#include <QFile>
+#include <QSerialPortInfo>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace radiotest;
@@ -166,4 +172,54 @@ TEST_F(RegistryFixture, RebuildOfManyPortsKeepsOneObjectPerPort)
     registry->configureSerialPorts();
     EXPECT_EQ(registry->portsArray().size(), 64);
     EXPECT_EQ(registry->portsArray().first(), first);
+}
+
+TEST_F(RegistryFixture, PortPopUpShowsDeviceNamesAndDisablesOpenPorts)
+{
+    PtyPeer peer;
+    ASSERT_TRUE(peer.ok());
+    ports->add("usb-a", peer.path());
+    ports->add("usb-b");
+    ports->add("debug-console");
+    registry->configureSerialPorts();
+    QVariantMap names = UserDefaults::standard().dictionary(SerialPortRegistry::kDeviceNamesKey);
+    names["usb-b"] = "Keyer";
+    UserDefaults::standard().setValue(SerialPortRegistry::kDeviceNamesKey, names);
+    SerialPort* open = registry->serialPortForName("usb-a");
+    ASSERT_TRUE(open && open->open());
+
+    QComboBox box;
+    SerialPortMenuView::fill(&box, *registry, "Keyer");
+    ASSERT_EQ(box.count(), 3);
+    EXPECT_EQ(box.itemText(1), "usb-a");
+    EXPECT_EQ(box.itemText(2), "Keyer");
+    EXPECT_EQ(box.itemData(2).toString(), "usb-b");
+    EXPECT_EQ(box.currentIndex(), 2);
+    auto* model = qobject_cast<QStandardItemModel*>(box.model());
+    EXPECT_FALSE(model->item(1)->isEnabled());
+    EXPECT_TRUE(model->item(2)->isEnabled());
+    open->close();
+    SerialPortMenuView::fill(&box, *registry, "None");
+    EXPECT_TRUE(model->item(1)->isEnabled());
+    EXPECT_EQ(box.currentIndex(), 0);
+}
+
+TEST(SystemPortList, StableByIdNamesAreUsedWhenPresent)
+{
+    const QList<QSerialPortInfo> system = QSerialPortInfo::availablePorts();
+    if (system.isEmpty())
+        GTEST_SKIP() << "this machine lists no serial ports";
+    QTemporaryDir byId;
+    const QString link = byId.path() + "/usb-FTDI_Radio_Cable-if00-port0";
+    ASSERT_TRUE(QFile::link(system.first().systemLocation(), link));
+    QtSerialPortEnumerator enumerator(byId.path());
+    bool found = false;
+    for (const SerialPortDescription& d : enumerator.availablePorts()) {
+        EXPECT_NE(d.name, system.first().portName());
+        if (d.name == "usb-FTDI_Radio_Cable-if00-port0") {
+            found = true;
+            EXPECT_EQ(d.systemLocation, link);
+        }
+    }
+    EXPECT_TRUE(found);
 }
