@@ -74,11 +74,8 @@ RadioController::~RadioController()
 
 RadioController* RadioController::sharedInstance()
 {
-    if (!g_shared) {
+    if (!g_shared)
         g_shared = new RadioController;
-        // The program's hub follows ports being plugged in and out from now on.
-        SerialPortRegistry::shared().establishSerialPortObservers();
-    }
     return g_shared;
 }
 
