@@ -140,6 +140,10 @@ public:
     void changeMode(int qsoMode, int n);
     void changeModeState(quint64 radioMode, int n);
     void changeBandTo(int band, std::optional<int> tag);
+    // The band actions by their menu names ("160" … "6m": changeBandTo160 … changeBandTo6m);
+    // 0 for a name that is none of them.
+    static int bandForBandAction(const QString& name);
+    void changeBandToAction(const QString& name, std::optional<int> tag);
     void performOp(RadioOp op, std::optional<int> tag);  // the simple VFO/RIT/receiver actions
     void changeP3TrackingMode(int tag);
     void changeP3Preset(int tag);

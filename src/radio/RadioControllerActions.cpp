@@ -54,6 +54,22 @@ void RadioController::changeBandTo(int band, std::optional<int> tag)
         r->changeBand(band);
 }
 
+int RadioController::bandForBandAction(const QString& name)
+{
+    static const QHash<QString, int> bands{
+        {"160", 160}, {"80", 80},   {"40", 40},     {"20", 20},     {"15", 15},     {"10", 10},
+        {"6", 6},     {"4", 4},     {"2", 2},       {"125", 222},   {"70", 70},     {"33", 902},
+        {"23", 1200}, {"13", 2300}, {"9", 3300},    {"6m", 5650},
+    };
+    return bands.value(name);
+}
+
+void RadioController::changeBandToAction(const QString& name, std::optional<int> tag)
+{
+    if (const int band = bandForBandAction(name))
+        changeBandTo(band, tag);
+}
+
 void RadioController::performOp(RadioOp op, std::optional<int> tag)
 {
     Radio* r = radioForSender(tag);

@@ -109,6 +109,19 @@ TEST_F(RadiosWindowTest, SendersPickTheirRadioByTag)
         EXPECT_EQ(c.expected->ops, QStringList{QStringLiteral("band %1").arg(c.band)});
         EXPECT_EQ(links.calls, QStringList{"messages.stop"});
     }
+    struct Action {
+        const char* name;
+        int band;
+    };
+    for (const Action& a : {Action{"125", 222}, Action{"33", 902}, Action{"23", 1200}, Action{"13", 2300},
+                            Action{"9", 3300}, Action{"6m", 5650}, Action{"6", 6}, Action{"160", 160}}) {
+        r0->ops.clear();
+        hub->changeBandToAction(a.name, 5);
+        EXPECT_EQ(r0->ops, QStringList{QStringLiteral("band %1").arg(a.band)}) << a.name;
+    }
+    r0->ops.clear();
+    hub->changeBandToAction("30", 0);  // no such action
+    EXPECT_TRUE(r0->ops.isEmpty());
     hub->changeP3TrackingMode(12);
     hub->changeP3TrackingMode(3);
     hub->changeP3Preset(11);
