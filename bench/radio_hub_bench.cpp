@@ -7,9 +7,9 @@
 #include "radio/RadioController.h"
 #include "radio/SerialPortRegistry.h"
 
+#include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 namespace {
 QApplication& application()
@@ -72,7 +72,8 @@ void BM_HubFrequencyReport(benchmark::State& state)
     QObject listener;
     quint64 heard = 0;
     for (const QString& name : {RadioController::kTransmitNotification, RadioController::kBandNotification})
-        NotificationCenter::defaultCenter().addObserver(&listener, name, [&](const Notification&) { ++heard; });
+        NotificationCenter::defaultCenter().addObserver(&listener, name,
+                                                        [&](const Notification&) { ++heard; });
     Radio* radio = hub.radio(0);
     quint64 f = 14'025'000;
     for (auto _ : state) {

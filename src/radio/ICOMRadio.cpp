@@ -14,7 +14,10 @@ ICOMRadio::ICOMRadio(const QString& typeName, std::optional<TransportSettings> s
     setRadioMode(4);
 }
 
-qint32 ICOMRadio::defaultBaudRateForRadioType(const QString&) { return 19200; }
+qint32 ICOMRadio::defaultBaudRateForRadioType(const QString&)
+{
+    return 19200;
+}
 
 QString ICOMRadio::connectionProperties() const
 {
@@ -36,9 +39,13 @@ void reportUnbuilt(Radio* radio, const QString& text)
 }
 } // namespace
 
-void ICOMRadio::enable() { reportUnbuilt(this, QStringLiteral("ICOM control is not built yet")); }
+void ICOMRadio::enable()
+{
+    reportUnbuilt(this, QStringLiteral("ICOM control is not built yet"));
+}
 
-UnavailableRadio::UnavailableRadio(const QString& typeName, int which, RadioDelegate* delegate, QObject* parent)
+UnavailableRadio::UnavailableRadio(const QString& typeName, int which, RadioDelegate* delegate,
+                                   QObject* parent)
     : Radio(parent)
 {
     setRadioTypeName(typeName);

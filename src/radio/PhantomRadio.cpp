@@ -9,8 +9,8 @@
 
 Q_LOGGING_CATEGORY(lcPhantom, "quorvellogger.radio.phantom")
 
-PhantomRadio::PhantomRadio(const QString& typeName, const QString& portKey, int which, RadioDelegate* delegate,
-                           QObject* parent)
+PhantomRadio::PhantomRadio(const QString& typeName, const QString& portKey, int which,
+                           RadioDelegate* delegate, QObject* parent)
     : RadioBaseSerial(typeName, portKey, which, delegate, parent)
 {
     setTransmitPower(25);
@@ -22,7 +22,10 @@ PhantomRadio::PhantomRadio(const QString& typeName, const QString& portKey, int 
     initializeState();
 }
 
-void PhantomRadio::registerDefaults() { UserDefaults::standard().registerDefaults(defaults()); }
+void PhantomRadio::registerDefaults()
+{
+    UserDefaults::standard().registerDefaults(defaults());
+}
 
 QVariantMap PhantomRadio::defaults()
 {
@@ -103,7 +106,10 @@ bool PhantomRadio::respondsTo(RadioOp op) const
     }
 }
 
-bool PhantomRadio::hasBand(int band) const { return band != 0 && RadioBands::allBands().contains(band); }
+bool PhantomRadio::hasBand(int band) const
+{
+    return band != 0 && RadioBands::allBands().contains(band);
+}
 
 bool PhantomRadio::passesBandTest(quint64 hz) const
 {
@@ -237,7 +243,10 @@ void PhantomRadio::changeModeToCW()
     setModeAndReport(UserDefaults::standard().boolean(QStringLiteral("PreferCwUpperSideband")) ? 4 : 3);
 }
 
-void PhantomRadio::changeModeToSSB() { setModeAndReport(transmitFrequency() < 14'000'000 ? 1 : 2); }
+void PhantomRadio::changeModeToSSB()
+{
+    setModeAndReport(transmitFrequency() < 14'000'000 ? 1 : 2);
+}
 
 void PhantomRadio::setModeAndReport(quint64 mode)
 {
@@ -254,10 +263,10 @@ void PhantomRadio::setModeAndReport(quint64 mode)
 void PhantomRadio::changeBand(int band)
 {
     static const QHash<int, quint64> starts{
-        {160, 1'800'000},     {80, 3'500'000},       {60, 5'330'500},       {40, 7'000'000},
-        {20, 14'000'000},     {15, 21'000'000},      {10, 28'000'000},      {6, 50'000'000},
-        {4, 70'000'000},      {2, 144'000'000},      {222, 222'000'000},    {70, 420'000'000},
-        {902, 902'000'000},   {1200, 1'240'000'000}, {2300, 2'300'000'000}, {3300, 3'300'000'000},
+        {160, 1'800'000},      {80, 3'500'000},       {60, 5'330'500},       {40, 7'000'000},
+        {20, 14'000'000},      {15, 21'000'000},      {10, 28'000'000},      {6, 50'000'000},
+        {4, 70'000'000},       {2, 144'000'000},      {222, 222'000'000},    {70, 420'000'000},
+        {902, 902'000'000},    {1200, 1'240'000'000}, {2300, 2'300'000'000}, {3300, 3'300'000'000},
         {5650, 5'650'000'000},
     };
     const auto it = starts.constFind(band);
@@ -286,7 +295,19 @@ void PhantomRadio::widenRXFilter()
     passbandWidthA = std::min<quint64>(passbandWidthA + 50, 600);
 }
 
-void PhantomRadio::transmitMode() { qCInfo(lcPhantom, "PTT ON!"); }
-void PhantomRadio::receiveMode() { qCInfo(lcPhantom, "PTT OFF!"); }
-void PhantomRadio::toggleRXInput() { qCInfo(lcPhantom, "%s", "toggleRXInput"); }
-void PhantomRadio::toggleRXOutput() { qCInfo(lcPhantom, "%s", "toggleRXOutput"); }
+void PhantomRadio::transmitMode()
+{
+    qCInfo(lcPhantom, "PTT ON!");
+}
+void PhantomRadio::receiveMode()
+{
+    qCInfo(lcPhantom, "PTT OFF!");
+}
+void PhantomRadio::toggleRXInput()
+{
+    qCInfo(lcPhantom, "%s", "toggleRXInput");
+}
+void PhantomRadio::toggleRXOutput()
+{
+    qCInfo(lcPhantom, "%s", "toggleRXOutput");
+}

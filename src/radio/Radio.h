@@ -3,30 +3,89 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QVariant>
 #include <QtGlobal>
+#include <QVariant>
 
 class RadioDelegate;
 
 // The optional operations of a radio driver. Callers ask respondsTo() before sending one;
 // what a driver answers is also what the radio window and menus offer for that radio.
 enum class RadioOp {
-    StepMainAttenuatorUp, StepMainAttenuatorDown, StepBandwidthUp, StepBandwidthDown,
-    StepMainGainUp, StepMainGainDown, PassbandOffset, PassbandWidth, TxOffset,
-    ChangeSubReceiverFrequency, ChangePounceReceiveFrequency,
-    ChangeModeToCW, ChangeModeToSSB, ChangeModeToFSK, ChangeModeToPSK, ChangeModeToData, ChangeModeToFM,
-    ChangeBand, HasBand, TransmitMode, ReceiveMode,
-    RitXitClear, RitXitUp, RitXitDown, RitXitReverse, ToggleRIT, ToggleXIT, TurnRitOff,
-    VfoBToA, VfoAToB, ToggleSplit, VfoAUp, VfoBUp, VfoADown, VfoBDown, VfoReverse,
-    ToggleSpotTone, PlayDVRMessage, RecordDVRMessage, SaveDVRRecording, CancelDVRRecording,
-    ToggleRXInput, ToggleRXOutput, HasRXFilterWidthControl, NarrowRXFilter, WidenRXFilter, MuteAudio,
-    SubRxOn, SubRxOff, ToggleSubReceiver, ToggleMainRXAntenna, ToggleSubRXAntenna, ToggleCWSplitPileupMode,
-    DiversityOn, DiversityOff, ToggleDiversity, StopTransmitting, ChangeSetPower, TransmitFocusDidChange,
-    ChangeDiversityForBand, SubModeDidChange, SwapRadioIsAboutToBeDone, SendDataMessage, SendDataString,
-    ChangeP3TrackingMode, ChangeSpanMode, HasAttenuatorStepping, IsPlayingDVRMessage, HasDVRPlayRepeat,
+    StepMainAttenuatorUp,
+    StepMainAttenuatorDown,
+    StepBandwidthUp,
+    StepBandwidthDown,
+    StepMainGainUp,
+    StepMainGainDown,
+    PassbandOffset,
+    PassbandWidth,
+    TxOffset,
+    ChangeSubReceiverFrequency,
+    ChangePounceReceiveFrequency,
+    ChangeModeToCW,
+    ChangeModeToSSB,
+    ChangeModeToFSK,
+    ChangeModeToPSK,
+    ChangeModeToData,
+    ChangeModeToFM,
+    ChangeBand,
+    HasBand,
+    TransmitMode,
+    ReceiveMode,
+    RitXitClear,
+    RitXitUp,
+    RitXitDown,
+    RitXitReverse,
+    ToggleRIT,
+    ToggleXIT,
+    TurnRitOff,
+    VfoBToA,
+    VfoAToB,
+    ToggleSplit,
+    VfoAUp,
+    VfoBUp,
+    VfoADown,
+    VfoBDown,
+    VfoReverse,
+    ToggleSpotTone,
+    PlayDVRMessage,
+    RecordDVRMessage,
+    SaveDVRRecording,
+    CancelDVRRecording,
+    ToggleRXInput,
+    ToggleRXOutput,
+    HasRXFilterWidthControl,
+    NarrowRXFilter,
+    WidenRXFilter,
+    MuteAudio,
+    SubRxOn,
+    SubRxOff,
+    ToggleSubReceiver,
+    ToggleMainRXAntenna,
+    ToggleSubRXAntenna,
+    ToggleCWSplitPileupMode,
+    DiversityOn,
+    DiversityOff,
+    ToggleDiversity,
+    StopTransmitting,
+    ChangeSetPower,
+    TransmitFocusDidChange,
+    ChangeDiversityForBand,
+    SubModeDidChange,
+    SwapRadioIsAboutToBeDone,
+    SendDataMessage,
+    SendDataString,
+    ChangeP3TrackingMode,
+    ChangeSpanMode,
+    HasAttenuatorStepping,
+    IsPlayingDVRMessage,
+    HasDVRPlayRepeat,
 };
 
-inline size_t qHash(RadioOp op, size_t seed = 0) noexcept { return ::qHash(int(op), seed); }
+inline size_t qHash(RadioOp op, size_t seed = 0) noexcept
+{
+    return ::qHash(int(op), seed);
+}
 
 // The radio-to-panadapter side of a radio that delivers spectrum data.
 class PanadapterProtocol {
@@ -68,7 +127,7 @@ public:
     void setTransmitFrequency(quint64 f) { m_tx = f; }
     quint64 radioMode() const { return m_mode; }
     void setRadioMode(quint64 m) { m_mode = m; }
-    QVariant transmitPower() const { return m_power; }  // invalid until known
+    QVariant transmitPower() const { return m_power; } // invalid until known
     void setTransmitPower(const QVariant& watts) { m_power = watts; }
     bool isTransmitting() const { return m_isTransmitting; }
     void setIsTransmitting(bool v) { m_isTransmitting = v; }

@@ -20,8 +20,8 @@ bool isInPhoneSubBand(quint64 hz);
 // Radio modes: 1 LSB, 2 USB, 3/4 CW, 5/6 data, 7 AM, 8 FM, 10 FSK, 11 PSK, 0/9 other.
 namespace RadioModes {
 int qsoModeFromRadioMode(quint64 radioMode);
-QString qsoModeName(int qsoMode);  // empty for a number above 6
-int qsoModeFromName(const QString& name);  // unknown names give 0
+QString qsoModeName(int qsoMode);         // empty for a number above 6
+int qsoModeFromName(const QString& name); // unknown names give 0
 // The radio mode a driver selects for a QSO mode ("PreferCwUpperSideband" is read here).
 quint64 radioModeFromQsoMode(int qsoMode, quint64 transmitHz);
 } // namespace RadioModes

@@ -3,12 +3,12 @@
 #include "platform/AlertPresenter.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SecretStore.h"
 #include "platform/StatusLog.h"
 #include "platform/UserDefaults.h"
 #include "radio/ICOMRadio.h"
 #include "radio/PhantomRadio.h"
 #include "radio/RadioBands.h"
-#include "platform/SecretStore.h"
 #include "radio/RadioTypes.h"
 #include "radio/SerialPortRegistry.h"
 
@@ -21,8 +21,14 @@ QString radioKey(int n, const char* suffix)
 {
     return QStringLiteral("Radio%1%2").arg(n == 0 ? 1 : 2).arg(QLatin1String(suffix));
 }
-UserDefaults& settings() { return UserDefaults::standard(); }
-QString kHzText(quint64 hz) { return QString::asprintf("%.3f", double(hz) / 1000.0); }
+UserDefaults& settings()
+{
+    return UserDefaults::standard();
+}
+QString kHzText(quint64 hz)
+{
+    return QString::asprintf("%.3f", double(hz) / 1000.0);
+}
 RadioController* g_shared = nullptr;
 } // namespace
 
@@ -43,20 +49,22 @@ RadioController::RadioController(RadioHubLinks links, QObject* parent) : QObject
             settings().removeValue(legacy);
             continue;
         }
-        p_secretStore().writeSecret(lanPasswordSecretKey(n), secret, [legacy, n](bool ok, const QLError& error) {
-            if (ok)
-                UserDefaults::standard().removeValue(legacy);
-            else
-                qCWarning(lcHub, "Warning: the LAN password of Radio %d stays in the settings: %s", n + 1,
-                          qUtf8Printable(error.recoverySuggestion));
-        });
+        p_secretStore().writeSecret(
+            lanPasswordSecretKey(n), secret, [legacy, n](bool ok, const QLError& error) {
+                if (ok)
+                    UserDefaults::standard().removeValue(legacy);
+                else
+                    qCWarning(lcHub, "Warning: the LAN password of Radio %d stays in the settings: %s", n + 1,
+                              qUtf8Printable(error.recoverySuggestion));
+            });
     }
     for (int n = 0; n < 2; ++n) {
         p_observeEnabledKey(n);
         m_enabledFlag[n] = settings().boolean(radioEnabledKey(n));
     }
     for (int n = 0; n < 2; ++n)
-        p_installRadio(n, new PhantomRadio(QStringLiteral("Phantom"), QStringLiteral("None"), n, this), QString());
+        p_installRadio(n, new PhantomRadio(QStringLiteral("Phantom"), QStringLiteral("None"), n, this),
+                       QString());
 }
 
 RadioController::~RadioController()
@@ -111,16 +119,40 @@ QVariantMap RadioController::defaults()
     return map;
 }
 
-void RadioController::registerDefaults() { settings().registerDefaults(defaults()); }
+void RadioController::registerDefaults()
+{
+    settings().registerDefaults(defaults());
+}
 
-QString RadioController::radioTypeNameKey(int n) { return radioKey(n, "TypeName"); }
-QString RadioController::radioEnabledKey(int n) { return radioKey(n, "IsEnabled"); }
-QString RadioController::radioPortNameKey(int n) { return radioKey(n, "PortName"); }
-QString RadioController::radioConnectionTypeKey(int n) { return radioKey(n, "ConnectionType"); }
-QString RadioController::lanUserKey(int n) { return radioKey(n, "LanUser"); }
-QString RadioController::lanPasswordSecretKey(int n) { return radioKey(n, "LanPassword"); }
+QString RadioController::radioTypeNameKey(int n)
+{
+    return radioKey(n, "TypeName");
+}
+QString RadioController::radioEnabledKey(int n)
+{
+    return radioKey(n, "IsEnabled");
+}
+QString RadioController::radioPortNameKey(int n)
+{
+    return radioKey(n, "PortName");
+}
+QString RadioController::radioConnectionTypeKey(int n)
+{
+    return radioKey(n, "ConnectionType");
+}
+QString RadioController::lanUserKey(int n)
+{
+    return radioKey(n, "LanUser");
+}
+QString RadioController::lanPasswordSecretKey(int n)
+{
+    return radioKey(n, "LanPassword");
+}
 
-SecretStore& RadioController::p_secretStore() const { return m_secrets ? *m_secrets : SecretStore::shared(); }
+SecretStore& RadioController::p_secretStore() const
+{
+    return m_secrets ? *m_secrets : SecretStore::shared();
+}
 
 void RadioController::setLanPassword(int n, const QString& password, std::function<void(bool)> done)
 {
@@ -183,19 +215,35 @@ QString RadioController::transmitRadioModeName() const
     return RadioModes::qsoModeName(qsoModeForRadio(2));
 }
 
-int RadioController::transmitBand() const { return bandForRadio(m_transmitRadio != 0 ? 1 : 0); }
+int RadioController::transmitBand() const
+{
+    return bandForRadio(m_transmitRadio != 0 ? 1 : 0);
+}
 
-bool RadioController::isValidFrequency(quint64 hz) { return hz >= 1'800'000 && hz <= 5'925'000'000ULL; }
+bool RadioController::isValidFrequency(quint64 hz)
+{
+    return hz >= 1'800'000 && hz <= 5'925'000'000ULL;
+}
 
-QStringList RadioController::radioTypesArray() const { return RadioTypes::radioTypesArray(); }
+QStringList RadioController::radioTypesArray() const
+{
+    return RadioTypes::radioTypesArray();
+}
 
-int RadioController::p_config() const { return int(settings().integer(QStringLiteral("RadioConfiguration"))); }
+int RadioController::p_config() const
+{
+    return int(settings().integer(QStringLiteral("RadioConfiguration")));
+}
 
-QString RadioController::p_typeName(int n) const { return settings().string(radioTypeNameKey(n)); }
+QString RadioController::p_typeName(int n) const
+{
+    return settings().string(radioTypeNameKey(n));
+}
 
 bool RadioController::p_isCurrent(Radio* r) const
 {
-    return r && (r == m_radios[0].data() || r == m_radios[1].data()) && r->whichRadio() >= 0 && r->whichRadio() <= 1;
+    return r && (r == m_radios[0].data() || r == m_radios[1].data()) && r->whichRadio() >= 0 &&
+           r->whichRadio() <= 1;
 }
 
 void RadioController::p_alert(const QString& message, const QString& informative)
@@ -207,9 +255,15 @@ void RadioController::p_alert(const QString& message, const QString& informative
     AlertPresenter::shared().runModal(a);
 }
 
-void RadioController::p_status(const QString& text, bool show) { StatusLog::shared().informUser(text, show); }
+void RadioController::p_status(const QString& text, bool show)
+{
+    StatusLog::shared().informUser(text, show);
+}
 
-void RadioController::p_postEnd(const QString& name) { NotificationCenter::defaultCenter().post(name, this); }
+void RadioController::p_postEnd(const QString& name)
+{
+    NotificationCenter::defaultCenter().post(name, this);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Drivers
@@ -248,21 +302,23 @@ RadioController::Instantiation RadioController::p_instantiateRadio(int n)
             // The LAN password lives in the keyring; the driver is built once it has been read.
             const TransportSettings partial = TransportSettings::network(
                 connection == 1 ? 0 : 1, d.string(name + suffix + QStringLiteral("TCPIP")),
-                quint16(d.integer(name + suffix + QStringLiteral("TCPPort")) & 0xffff), d.string(lanUserKey(n)), {});
+                quint16(d.integer(name + suffix + QStringLiteral("TCPPort")) & 0xffff),
+                d.string(lanUserKey(n)), {});
             const quint64 generation = ++m_enableGeneration[n];
             QPointer<RadioController> self(this);
-            p_secretStore().readSecret(lanPasswordSecretKey(n), [self, n, name, partial, generation](const SecretResult& r) {
-                if (!self || self->m_enableGeneration[n] != generation || !self->radioIsEnabled(n))
-                    return;
-                TransportSettings full = partial;
-                full.password = r.found ? r.secret : QString();
-                if (!r.error.isNull())
-                    qCWarning(lcHub, "Warning: the LAN password of Radio %d could not be read: %s", n + 1,
-                              qUtf8Printable(r.error.recoverySuggestion));
-                auto* radio = new ICOMRadio(name, full, n, self.data(), 0.0);
-                self->p_installRadio(n, radio, radio->connectionProperties());
-                radio->enable();
-            });
+            p_secretStore().readSecret(
+                lanPasswordSecretKey(n), [self, n, name, partial, generation](const SecretResult& r) {
+                    if (!self || self->m_enableGeneration[n] != generation || !self->radioIsEnabled(n))
+                        return;
+                    TransportSettings full = partial;
+                    full.password = r.found ? r.secret : QString();
+                    if (!r.error.isNull())
+                        qCWarning(lcHub, "Warning: the LAN password of Radio %d could not be read: %s", n + 1,
+                                  qUtf8Printable(r.error.recoverySuggestion));
+                    auto* radio = new ICOMRadio(name, full, n, self.data(), 0.0);
+                    self->p_installRadio(n, radio, radio->connectionProperties());
+                    radio->enable();
+                });
             return Instantiation::Pending;
         }
         std::optional<TransportSettings> transport;
@@ -292,7 +348,8 @@ RadioController::Instantiation RadioController::p_instantiateRadio(int n)
 void RadioController::p_instantiatePhantomRadio(int n)
 {
     settings().setString(radioTypeNameKey(n), QStringLiteral("Phantom"));
-    p_installRadio(n, new PhantomRadio(QStringLiteral("Phantom"), QStringLiteral("None"), n, this), QString());
+    p_installRadio(n, new PhantomRadio(QStringLiteral("Phantom"), QStringLiteral("None"), n, this),
+                   QString());
 }
 
 void RadioController::p_enableRadio(int n)
@@ -318,7 +375,8 @@ void RadioController::p_enableRadio(int n)
     const QString portName = settings().string(radioPortNameKey(n));
     if (portName == QLatin1String("None") || portName.isEmpty()) {
         p_alert(QStringLiteral("Select a Radio %1 port other than None before Enabling.").arg(n + 1),
-                QStringLiteral("The None port can only be used with the Phantom amplifier and the Phantom radio."));
+                QStringLiteral(
+                    "The None port can only be used with the Phantom amplifier and the Phantom radio."));
         p_setEnabledKey(n, false);
         return;
     }
@@ -343,7 +401,8 @@ void RadioController::p_disableRadio(int n)
 void RadioController::p_observeEnabledKey(int n)
 {
     m_observing[n] = true;
-    settings().observe(radioEnabledKey(n), this, [this, n](const QVariant& v) { p_enabledKeyChanged(n, v.toBool()); });
+    settings().observe(radioEnabledKey(n), this,
+                       [this, n](const QVariant& v) { p_enabledKeyChanged(n, v.toBool()); });
 }
 
 void RadioController::p_enabledKeyChanged(int n, bool value)
@@ -409,10 +468,11 @@ void RadioController::mainReceiveFrequencyDidChange(quint64 f, Radio* r)
         return;
     if (m_links.log && m_links.log->hasLog())
         m_links.log->radioMainReceiveFrequencyDidChange(f, n);
-    NotificationCenter::defaultCenter().post(kMainReceiveNotification, this,
-                                             {{QStringLiteral("WhichRadio"), n},
-                                              {QStringLiteral("RadioNewBand"), RadioBands::bandForFrequency(r->transmitFrequency())},
-                                              {QStringLiteral("RadioFrequency"), f}});
+    NotificationCenter::defaultCenter().post(
+        kMainReceiveNotification, this,
+        {{QStringLiteral("WhichRadio"), n},
+         {QStringLiteral("RadioNewBand"), RadioBands::bandForFrequency(r->transmitFrequency())},
+         {QStringLiteral("RadioFrequency"), f}});
     m_rxText[n] = kHzText(f);
     emit radioStateChanged(n);
 }
@@ -424,10 +484,11 @@ void RadioController::subReceiveFrequencyDidChange(quint64 f, Radio* r)
     const int n = int(r->whichRadio());
     if (m_links.log && m_links.log->hasLog())
         m_links.log->radioSubReceiveFrequencyDidChange(f, n);
-    NotificationCenter::defaultCenter().post(kSubReceiveNotification, this,
-                                             {{QStringLiteral("WhichRadio"), n},
-                                              {QStringLiteral("RadioNewBand"), RadioBands::bandForFrequency(f)},
-                                              {QStringLiteral("RadioFrequency"), f}});
+    NotificationCenter::defaultCenter().post(
+        kSubReceiveNotification, this,
+        {{QStringLiteral("WhichRadio"), n},
+         {QStringLiteral("RadioNewBand"), RadioBands::bandForFrequency(f)},
+         {QStringLiteral("RadioFrequency"), f}});
 }
 
 void RadioController::transmitFrequencyDidChange(quint64 f, Radio* r, int oldBand, int newBand)
@@ -483,12 +544,13 @@ void RadioController::radioDidEncounterError(int n, const QLError& error)
     if (n < 0 || n > 1 || m_appIsQuitting || m_errorAlertOpen)
         return;
     if (!radioIsEnabled(n))
-        return;  // already disabled: no second alert
+        return; // already disabled: no second alert
     m_errorAlertOpen = true;
     const QString type = p_typeName(n);
     settings().setBool(radioEnabledKey(n), false);
     p_alert(QStringLiteral("Radio %1 (%2) encountered a communication error.").arg(n + 1).arg(type),
-            QStringLiteral("The error was \"%1\". Use Enable Radio in the Radios window to restore communication.")
+            QStringLiteral(
+                "The error was \"%1\". Use Enable Radio in the Radios window to restore communication.")
                 .arg(error.localizedDescription()));
     m_errorAlertOpen = false;
 }
@@ -504,9 +566,10 @@ void RadioController::radioDidNotRespond(int n, double timeoutSeconds)
         m_radios[n]->disable();
     Alert a;
     a.messageText = QString::asprintf("Radio %d did not respond for %.1f seconds.", n + 1, timeoutSeconds);
-    a.informativeText = QStringLiteral("The timeout occurred at %1. The radio has been disabled.\nReenable using the "
-                                       "Radios window or clicking the Radio status gumdrop in the Log window.")
-                            .arg(when);
+    a.informativeText =
+        QStringLiteral("The timeout occurred at %1. The radio has been disabled.\nReenable using the "
+                       "Radios window or clicking the Radio status gumdrop in the Log window.")
+            .arg(when);
     a.buttons = {QStringLiteral("OK")};
     AlertPresenter::shared().runModal(a);
 }
@@ -521,11 +584,14 @@ void RadioController::portWasRemovedFromSystem(SerialPort* port, int n)
     settings().setBool(radioEnabledKey(n), false);
     if (delay == 0.0)
         p_alert(QStringLiteral("The port %1 for %2 disappeared while in use.").arg(portName, type),
-                QStringLiteral("Perhaps the cable was unplugged or the device was turned off. Choose the port and "
-                               "then Enable in the Radios window after restoring the connection."));
+                QStringLiteral(
+                    "Perhaps the cable was unplugged or the device was turned off. Choose the port and "
+                    "then Enable in the Radios window after restoring the connection."));
     if (delay > 0.0 && m_wasEnabled[n]) {
         Clock::shared().singleShot(delay, this, [this, n] {
-            p_status(QStringLiteral("Serial port for Radio %1 of type %2 is about to restart").arg(n + 1).arg(p_typeName(n)));
+            p_status(QStringLiteral("Serial port for Radio %1 of type %2 is about to restart")
+                         .arg(n + 1)
+                         .arg(p_typeName(n)));
             m_wasEnabled[n] = false;
             m_inKeyChange[n] = true;
             settings().setBool(radioEnabledKey(n), true);
@@ -644,8 +710,9 @@ void RadioController::goToQso(const RadioTuneTarget& qso, int n, std::function<v
     };
     if (p_config() != 0) {
         // The radio needs a moment to settle; the rest follows on a timer so keys keep flowing.
-        const double delay = settings().doubleValue(oldBand != newBand ? QStringLiteral("RadioBandChangeDelay")
-                                                                       : QStringLiteral("RadioFrequencyChangeDelay"));
+        const double delay =
+            settings().doubleValue(oldBand != newBand ? QStringLiteral("RadioBandChangeDelay")
+                                                      : QStringLiteral("RadioFrequencyChangeDelay"));
         Clock::shared().singleShot(std::max(0.0, delay), this, std::move(finish));
     } else {
         finish();

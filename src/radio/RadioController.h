@@ -1,13 +1,13 @@
 #pragma once
+#include <array>
+#include <functional>
+#include <optional>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
-#include <array>
-#include <functional>
-#include <optional>
 
 #include "platform/ExternalDevice.h"
 #include "radio/Radio.h"
@@ -25,9 +25,12 @@ class RadioController : public QObject, public ExternalDevice, public RadioDeleg
     Q_OBJECT
 public:
     // Notification names.
-    static inline const QString kMainReceiveNotification = QStringLiteral("RadioMainReceiveFrequencyDidChangeNotification");
-    static inline const QString kSubReceiveNotification = QStringLiteral("RadioSubReceiveFrequencyDidChangeNotification");
-    static inline const QString kTransmitNotification = QStringLiteral("RadioTransmitFrequencyDidChangeNotification");
+    static inline const QString kMainReceiveNotification =
+        QStringLiteral("RadioMainReceiveFrequencyDidChangeNotification");
+    static inline const QString kSubReceiveNotification =
+        QStringLiteral("RadioSubReceiveFrequencyDidChangeNotification");
+    static inline const QString kTransmitNotification =
+        QStringLiteral("RadioTransmitFrequencyDidChangeNotification");
     static inline const QString kBandNotification = QStringLiteral("RadioBandDidChangeNotification");
     static inline const QString kModeNotification = QStringLiteral("RadioModeDidChangeNotification");
     static inline const QString kDidEndDVRPlay = QStringLiteral("RadioDidEndDVRPlay");
@@ -48,7 +51,7 @@ public:
     void setSecretStore(SecretStore* store) { m_secrets = store; }
 
     // Radio access.
-    Radio* radio(int n) const;  // 0, 1, or 2 for the transmit radio; nullptr otherwise
+    Radio* radio(int n) const; // 0, 1, or 2 for the transmit radio; nullptr otherwise
     Radio* radio1() const { return m_radios[0]; }
     Radio* radio2() const { return m_radios[1]; }
     static QString radioTypeNameKey(int n);
@@ -56,7 +59,7 @@ public:
     static QString radioPortNameKey(int n);
     static QString radioConnectionTypeKey(int n);
     static QString lanUserKey(int n);
-    static QString lanPasswordSecretKey(int n);  // keyring entry of the LAN password
+    static QString lanPasswordSecretKey(int n); // keyring entry of the LAN password
     bool radioIsEnabled(int n) const;
     int bandForRadio(int n) const;
     int rxBandForRadio(int n) const;
@@ -144,7 +147,7 @@ public:
     // 0 for a name that is none of them.
     static int bandForBandAction(const QString& name);
     void changeBandToAction(const QString& name, std::optional<int> tag);
-    void performOp(RadioOp op, std::optional<int> tag);  // the simple VFO/RIT/receiver actions
+    void performOp(RadioOp op, std::optional<int> tag); // the simple VFO/RIT/receiver actions
     void changeP3TrackingMode(int tag);
     void changeP3Preset(int tag);
     void changeRadioType(int n, const QString& name);
@@ -168,7 +171,7 @@ public:
     static const QStringList& capabilityFlagNames();
 
 signals:
-    void radioStateChanged(int n);  // frequency texts, flags, type or driver of radio n
+    void radioStateChanged(int n); // frequency texts, flags, type or driver of radio n
     void transmitRadioChanged(int r);
 
 private:

@@ -6,7 +6,10 @@
 #include "radio/RadioTypes.h"
 
 namespace {
-UserDefaults& settings() { return UserDefaults::standard(); }
+UserDefaults& settings()
+{
+    return UserDefaults::standard();
+}
 } // namespace
 
 int RadioController::radioForTag(std::optional<int> tag)
@@ -24,9 +27,13 @@ Radio* RadioController::radioForSender(std::optional<int> tag) const
 
 void RadioController::changeMode(int qsoMode, int n)
 {
-    static const RadioOp ops[] = {RadioOp::ChangeModeToCW, RadioOp::ChangeModeToSSB, RadioOp::ChangeModeToFSK,
-                                  RadioOp::ChangeModeToPSK, RadioOp::ChangeModeToCW /* NS: unused */,
-                                  RadioOp::ChangeModeToData, RadioOp::ChangeModeToFM};
+    static const RadioOp ops[] = {RadioOp::ChangeModeToCW,
+                                  RadioOp::ChangeModeToSSB,
+                                  RadioOp::ChangeModeToFSK,
+                                  RadioOp::ChangeModeToPSK,
+                                  RadioOp::ChangeModeToCW /* NS: unused */,
+                                  RadioOp::ChangeModeToData,
+                                  RadioOp::ChangeModeToFM};
     if (qsoMode < 0 || qsoMode > 6 || qsoMode == 4)
         return;
     performOp(ops[qsoMode], n);
@@ -57,9 +64,9 @@ void RadioController::changeBandTo(int band, std::optional<int> tag)
 int RadioController::bandForBandAction(const QString& name)
 {
     static const QHash<QString, int> bands{
-        {"160", 160}, {"80", 80},   {"40", 40},     {"20", 20},     {"15", 15},     {"10", 10},
-        {"6", 6},     {"4", 4},     {"2", 2},       {"125", 222},   {"70", 70},     {"33", 902},
-        {"23", 1200}, {"13", 2300}, {"9", 3300},    {"6m", 5650},
+        {"160", 160}, {"80", 80},   {"40", 40},  {"20", 20},   {"15", 15}, {"10", 10},
+        {"6", 6},     {"4", 4},     {"2", 2},    {"125", 222}, {"70", 70}, {"33", 902},
+        {"23", 1200}, {"13", 2300}, {"9", 3300}, {"6m", 5650},
     };
     return bands.value(name);
 }
@@ -86,45 +93,122 @@ void RadioController::performOp(RadioOp op, std::optional<int> tag)
     if (!r || !r->respondsTo(op))
         return;
     switch (op) {
-    case RadioOp::ChangeModeToCW: r->changeModeToCW(); break;
-    case RadioOp::ChangeModeToSSB: r->changeModeToSSB(); break;
-    case RadioOp::ChangeModeToFSK: r->changeModeToFSK(); break;
-    case RadioOp::ChangeModeToPSK: r->changeModeToPSK(); break;
-    case RadioOp::ChangeModeToData: r->changeModeToData(); break;
-    case RadioOp::ChangeModeToFM: r->changeModeToFM(); break;
-    case RadioOp::RitXitClear: r->ritXitClear(); break;
-    case RadioOp::RitXitUp: r->ritXitUp(); break;
-    case RadioOp::RitXitDown: r->ritXitDown(); break;
-    case RadioOp::RitXitReverse: r->ritXitReverse(); break;
-    case RadioOp::ToggleRIT: r->toggleRIT(); break;
-    case RadioOp::ToggleXIT: r->toggleXIT(); break;
-    case RadioOp::TurnRitOff: r->turnRitOff(); break;
-    case RadioOp::VfoBToA: r->vfoBToA(); break;
-    case RadioOp::VfoAToB: r->vfoAToB(); break;
-    case RadioOp::ToggleSplit: r->toggleSplit(); break;
-    case RadioOp::VfoAUp: r->vfoAUp(); break;
-    case RadioOp::VfoBUp: r->vfoBUp(); break;
-    case RadioOp::VfoADown: r->vfoADown(); break;
-    case RadioOp::VfoBDown: r->vfoBDown(); break;
-    case RadioOp::VfoReverse: r->vfoReverse(); break;
-    case RadioOp::SubRxOn: r->subRxOn(); break;
-    case RadioOp::SubRxOff: r->subRxOff(); break;
-    case RadioOp::ToggleSubReceiver: r->toggleSubReceiver(); break;
-    case RadioOp::ToggleSpotTone: r->toggleSpotTone(); break;
-    case RadioOp::ToggleMainRXAntenna: r->toggleMainRXAntenna(); break;
-    case RadioOp::ToggleSubRXAntenna: r->toggleSubRXAntenna(); break;
-    case RadioOp::NarrowRXFilter: r->narrowRXFilter(); break;
-    case RadioOp::WidenRXFilter: r->widenRXFilter(); break;
-    case RadioOp::ToggleRXInput: r->toggleRXInput(); break;
-    case RadioOp::ToggleRXOutput: r->toggleRXOutput(); break;
-    case RadioOp::StepMainGainUp: r->stepMainGainUp(); break;
-    case RadioOp::StepMainGainDown: r->stepMainGainDown(); break;
-    case RadioOp::StepBandwidthUp: r->stepBandwidthUp(); break;
-    case RadioOp::StepBandwidthDown: r->stepBandwidthDown(); break;
-    case RadioOp::DiversityOn: r->diversityOn(); break;
-    case RadioOp::DiversityOff: r->diversityOff(); break;
-    case RadioOp::ToggleDiversity: r->toggleDiversity(); break;
-    default: break;
+    case RadioOp::ChangeModeToCW:
+        r->changeModeToCW();
+        break;
+    case RadioOp::ChangeModeToSSB:
+        r->changeModeToSSB();
+        break;
+    case RadioOp::ChangeModeToFSK:
+        r->changeModeToFSK();
+        break;
+    case RadioOp::ChangeModeToPSK:
+        r->changeModeToPSK();
+        break;
+    case RadioOp::ChangeModeToData:
+        r->changeModeToData();
+        break;
+    case RadioOp::ChangeModeToFM:
+        r->changeModeToFM();
+        break;
+    case RadioOp::RitXitClear:
+        r->ritXitClear();
+        break;
+    case RadioOp::RitXitUp:
+        r->ritXitUp();
+        break;
+    case RadioOp::RitXitDown:
+        r->ritXitDown();
+        break;
+    case RadioOp::RitXitReverse:
+        r->ritXitReverse();
+        break;
+    case RadioOp::ToggleRIT:
+        r->toggleRIT();
+        break;
+    case RadioOp::ToggleXIT:
+        r->toggleXIT();
+        break;
+    case RadioOp::TurnRitOff:
+        r->turnRitOff();
+        break;
+    case RadioOp::VfoBToA:
+        r->vfoBToA();
+        break;
+    case RadioOp::VfoAToB:
+        r->vfoAToB();
+        break;
+    case RadioOp::ToggleSplit:
+        r->toggleSplit();
+        break;
+    case RadioOp::VfoAUp:
+        r->vfoAUp();
+        break;
+    case RadioOp::VfoBUp:
+        r->vfoBUp();
+        break;
+    case RadioOp::VfoADown:
+        r->vfoADown();
+        break;
+    case RadioOp::VfoBDown:
+        r->vfoBDown();
+        break;
+    case RadioOp::VfoReverse:
+        r->vfoReverse();
+        break;
+    case RadioOp::SubRxOn:
+        r->subRxOn();
+        break;
+    case RadioOp::SubRxOff:
+        r->subRxOff();
+        break;
+    case RadioOp::ToggleSubReceiver:
+        r->toggleSubReceiver();
+        break;
+    case RadioOp::ToggleSpotTone:
+        r->toggleSpotTone();
+        break;
+    case RadioOp::ToggleMainRXAntenna:
+        r->toggleMainRXAntenna();
+        break;
+    case RadioOp::ToggleSubRXAntenna:
+        r->toggleSubRXAntenna();
+        break;
+    case RadioOp::NarrowRXFilter:
+        r->narrowRXFilter();
+        break;
+    case RadioOp::WidenRXFilter:
+        r->widenRXFilter();
+        break;
+    case RadioOp::ToggleRXInput:
+        r->toggleRXInput();
+        break;
+    case RadioOp::ToggleRXOutput:
+        r->toggleRXOutput();
+        break;
+    case RadioOp::StepMainGainUp:
+        r->stepMainGainUp();
+        break;
+    case RadioOp::StepMainGainDown:
+        r->stepMainGainDown();
+        break;
+    case RadioOp::StepBandwidthUp:
+        r->stepBandwidthUp();
+        break;
+    case RadioOp::StepBandwidthDown:
+        r->stepBandwidthDown();
+        break;
+    case RadioOp::DiversityOn:
+        r->diversityOn();
+        break;
+    case RadioOp::DiversityOff:
+        r->diversityOff();
+        break;
+    case RadioOp::ToggleDiversity:
+        r->toggleDiversity();
+        break;
+    default:
+        break;
     }
 }
 
@@ -202,17 +286,74 @@ bool RadioController::changeRadioFrequencies(int n, const QString& rxKHz, const 
 const QStringList& RadioController::capabilityFlagNames()
 {
     static const QStringList names{
-        "HasPanadapter", "HasMainPan", "HasSubPan", "HasMainMiniPan", "HasSubMiniPan", "CanControlPanadapter",
-        "HasCWMode", "HasSSBMode", "HasFSKMode", "HasPSKMode", "HasDataMode", "HasFMMode", "HasOffsetStep",
-        "HasOffsetClear", "HasRitXitSwap", "HasToggleRIT", "HasToggleXIT", "HasRITXITControls", "HasVfoSwap",
-        "HasVfoAStep", "HasVfoBStep", "HasVfoBToA", "HasVfoAToB", "HasVfoControls", "HasToggleSplit",
-        "HasSpotToneToggle", "HasSubReceiver", "HasSubRxOff", "HasSubRxOn", "HasToggleSubReceiver", "HasDiversity",
-        "HasDiversityOn", "HasDiversityOff", "HasDiversityAndSubRxToggle", "HasPlayDVRMessage",
-        "HasRecordDVRMessage", "HasChangeBand", "HasChangeSetPower", "HasToggleRXInput", "HasToggleRXOutput",
-        "HasNarrowRXFilter", "HasWidenRXFilter", "Has160", "Has80", "Has40", "Has20", "Has15", "Has10", "Has6",
-        "Has4", "Has2", "Has125", "Has70", "Has33", "Has23", "Has13", "Has9", "Has6cm", "HasTextDecode",
-        "HasTRDetection", "HasGainStepping", "HasBandwidthStepping", "HasToggleMainRXAntenna",
-        "HasToggleSubRXAntenna", "HasCWSplitPileupMode", "HasPTT", "HasP3", "HasTurnRitOff",
+        "HasPanadapter",
+        "HasMainPan",
+        "HasSubPan",
+        "HasMainMiniPan",
+        "HasSubMiniPan",
+        "CanControlPanadapter",
+        "HasCWMode",
+        "HasSSBMode",
+        "HasFSKMode",
+        "HasPSKMode",
+        "HasDataMode",
+        "HasFMMode",
+        "HasOffsetStep",
+        "HasOffsetClear",
+        "HasRitXitSwap",
+        "HasToggleRIT",
+        "HasToggleXIT",
+        "HasRITXITControls",
+        "HasVfoSwap",
+        "HasVfoAStep",
+        "HasVfoBStep",
+        "HasVfoBToA",
+        "HasVfoAToB",
+        "HasVfoControls",
+        "HasToggleSplit",
+        "HasSpotToneToggle",
+        "HasSubReceiver",
+        "HasSubRxOff",
+        "HasSubRxOn",
+        "HasToggleSubReceiver",
+        "HasDiversity",
+        "HasDiversityOn",
+        "HasDiversityOff",
+        "HasDiversityAndSubRxToggle",
+        "HasPlayDVRMessage",
+        "HasRecordDVRMessage",
+        "HasChangeBand",
+        "HasChangeSetPower",
+        "HasToggleRXInput",
+        "HasToggleRXOutput",
+        "HasNarrowRXFilter",
+        "HasWidenRXFilter",
+        "Has160",
+        "Has80",
+        "Has40",
+        "Has20",
+        "Has15",
+        "Has10",
+        "Has6",
+        "Has4",
+        "Has2",
+        "Has125",
+        "Has70",
+        "Has33",
+        "Has23",
+        "Has13",
+        "Has9",
+        "Has6cm",
+        "HasTextDecode",
+        "HasTRDetection",
+        "HasGainStepping",
+        "HasBandwidthStepping",
+        "HasToggleMainRXAntenna",
+        "HasToggleSubRXAntenna",
+        "HasCWSplitPileupMode",
+        "HasPTT",
+        "HasP3",
+        "HasTurnRitOff",
     };
     return names;
 }
@@ -220,15 +361,75 @@ const QStringList& RadioController::capabilityFlagNames()
 namespace {
 // Index of each flag in capabilityFlagNames().
 enum Flag {
-    HasPanadapter, HasMainPan, HasSubPan, HasMainMiniPan, HasSubMiniPan, CanControlPanadapter, HasCWMode, HasSSBMode,
-    HasFSKMode, HasPSKMode, HasDataMode, HasFMMode, HasOffsetStep, HasOffsetClear, HasRitXitSwap, HasToggleRIT,
-    HasToggleXIT, HasRITXITControls, HasVfoSwap, HasVfoAStep, HasVfoBStep, HasVfoBToA, HasVfoAToB, HasVfoControls,
-    HasToggleSplit, HasSpotToneToggle, HasSubReceiver, HasSubRxOff, HasSubRxOn, HasToggleSubReceiver, HasDiversity,
-    HasDiversityOn, HasDiversityOff, HasDiversityAndSubRxToggle, HasPlayDVRMessage, HasRecordDVRMessage, HasChangeBand,
-    HasChangeSetPower, HasToggleRXInput, HasToggleRXOutput, HasNarrowRXFilter, HasWidenRXFilter, Has160, Has80, Has40,
-    Has20, Has15, Has10, Has6, Has4, Has2, Has125, Has70, Has33, Has23, Has13, Has9, Has6cm, HasTextDecode,
-    HasTRDetection, HasGainStepping, HasBandwidthStepping, HasToggleMainRXAntenna, HasToggleSubRXAntenna,
-    HasCWSplitPileupMode, HasPTT, HasP3, HasTurnRitOff, FlagCount
+    HasPanadapter,
+    HasMainPan,
+    HasSubPan,
+    HasMainMiniPan,
+    HasSubMiniPan,
+    CanControlPanadapter,
+    HasCWMode,
+    HasSSBMode,
+    HasFSKMode,
+    HasPSKMode,
+    HasDataMode,
+    HasFMMode,
+    HasOffsetStep,
+    HasOffsetClear,
+    HasRitXitSwap,
+    HasToggleRIT,
+    HasToggleXIT,
+    HasRITXITControls,
+    HasVfoSwap,
+    HasVfoAStep,
+    HasVfoBStep,
+    HasVfoBToA,
+    HasVfoAToB,
+    HasVfoControls,
+    HasToggleSplit,
+    HasSpotToneToggle,
+    HasSubReceiver,
+    HasSubRxOff,
+    HasSubRxOn,
+    HasToggleSubReceiver,
+    HasDiversity,
+    HasDiversityOn,
+    HasDiversityOff,
+    HasDiversityAndSubRxToggle,
+    HasPlayDVRMessage,
+    HasRecordDVRMessage,
+    HasChangeBand,
+    HasChangeSetPower,
+    HasToggleRXInput,
+    HasToggleRXOutput,
+    HasNarrowRXFilter,
+    HasWidenRXFilter,
+    Has160,
+    Has80,
+    Has40,
+    Has20,
+    Has15,
+    Has10,
+    Has6,
+    Has4,
+    Has2,
+    Has125,
+    Has70,
+    Has33,
+    Has23,
+    Has13,
+    Has9,
+    Has6cm,
+    HasTextDecode,
+    HasTRDetection,
+    HasGainStepping,
+    HasBandwidthStepping,
+    HasToggleMainRXAntenna,
+    HasToggleSubRXAntenna,
+    HasCWSplitPileupMode,
+    HasPTT,
+    HasP3,
+    HasTurnRitOff,
+    FlagCount
 };
 
 const QHash<QString, int>& flagIndex()
@@ -308,11 +509,11 @@ void RadioController::enableRadioMenuItems(int n)
     set(HasVfoAToB, has(RadioOp::VfoAToB));
     set(HasToggleSplit, has(RadioOp::ToggleSplit));
     set(HasSpotToneToggle, has(RadioOp::ToggleSpotTone));
-    set(HasSubReceiver, true);  // every driver answers hasSubReceiver
+    set(HasSubReceiver, true); // every driver answers hasSubReceiver
     set(HasSubRxOff, has(RadioOp::SubRxOff));
     set(HasSubRxOn, has(RadioOp::SubRxOn));
     set(HasToggleSubReceiver, has(RadioOp::ToggleSubReceiver));
-    set(HasDiversity, true);  // every driver answers hasDiversity
+    set(HasDiversity, true); // every driver answers hasDiversity
     set(HasDiversityOn, has(RadioOp::DiversityOn));
     set(HasDiversityOff, has(RadioOp::DiversityOff));
     set(HasDiversityAndSubRxToggle, has(RadioOp::ToggleDiversity));
@@ -325,9 +526,9 @@ void RadioController::enableRadioMenuItems(int n)
     set(HasNarrowRXFilter, has(RadioOp::NarrowRXFilter));
     set(HasWidenRXFilter, has(RadioOp::WidenRXFilter));
     static constexpr std::pair<Flag, int> bands[] = {
-        {Has160, 160}, {Has80, 80},   {Has40, 40},     {Has20, 20},     {Has15, 15},     {Has10, 10},
-        {Has6, 6},     {Has4, 4},     {Has2, 2},       {Has125, 222},   {Has70, 70},     {Has33, 902},
-        {Has23, 1200}, {Has13, 2300}, {Has9, 3300},    {Has6cm, 5650},
+        {Has160, 160}, {Has80, 80},   {Has40, 40},  {Has20, 20},    {Has15, 15}, {Has10, 10},
+        {Has6, 6},     {Has4, 4},     {Has2, 2},    {Has125, 222},  {Has70, 70}, {Has33, 902},
+        {Has23, 1200}, {Has13, 2300}, {Has9, 3300}, {Has6cm, 5650},
     };
     const bool bandQuery = has(RadioOp::HasBand);
     for (const auto& [flag, band] : bands)
@@ -341,9 +542,10 @@ void RadioController::enableRadioMenuItems(int n)
     set(HasTurnRitOff, has(RadioOp::TurnRitOff));
     if (n == 0) {
         // Flags the first radio's menus alone carry.
-        set(HasRITXITControls, c[HasOffsetStep] || c[HasOffsetClear] || c[HasRitXitSwap] || c[HasToggleRIT] ||
-                                   c[HasToggleXIT]);
-        set(HasVfoControls, c[HasVfoSwap] || c[HasVfoAStep] || c[HasVfoBStep] || c[HasVfoAToB] || c[HasVfoBToA]);
+        set(HasRITXITControls,
+            c[HasOffsetStep] || c[HasOffsetClear] || c[HasRitXitSwap] || c[HasToggleRIT] || c[HasToggleXIT]);
+        set(HasVfoControls,
+            c[HasVfoSwap] || c[HasVfoAStep] || c[HasVfoBStep] || c[HasVfoAToB] || c[HasVfoBToA]);
         set(HasTextDecode, r->hasTextDecode());
         set(HasBandwidthStepping, has(RadioOp::StepBandwidthUp));
         set(HasCWSplitPileupMode, false);

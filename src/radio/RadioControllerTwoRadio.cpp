@@ -7,10 +7,14 @@
 #include "radio/RadioController.h"
 
 namespace {
-UserDefaults& settings() { return UserDefaults::standard(); }
+UserDefaults& settings()
+{
+    return UserDefaults::standard();
+}
 int speedKey(int radio)
 {
-    return int(settings().integer(radio == 0 ? QStringLiteral("WKRadio1Speed") : QStringLiteral("WKRadio2Speed")));
+    return int(
+        settings().integer(radio == 0 ? QStringLiteral("WKRadio1Speed") : QStringLiteral("WKRadio2Speed")));
 }
 void alert(const QString& message, const QString& informative)
 {
@@ -33,7 +37,8 @@ void RadioController::changeTransmitRadio(int r)
         if (m_links.keyer)
             m_links.keyer->changeRadioSpeed(m_transmitRadio, speedKey(m_transmitRadio));
         if (m_links.so2r)
-            m_transmitRadio == 1 ? m_links.so2r->focusRadio2ForTransmit() : m_links.so2r->focusRadio1ForTransmit();
+            m_transmitRadio == 1 ? m_links.so2r->focusRadio2ForTransmit()
+                                 : m_links.so2r->focusRadio1ForTransmit();
         if (log)
             log->setTransmitFocus(m_transmitRadio);
     } else if (config == 1 || config == 2) {
@@ -123,7 +128,8 @@ bool RadioController::neitherRadioIsTransmitting() const
 
 void RadioController::change2T2RSubmode(int subMode, int r)
 {
-    settings().setInteger(r == 0 ? QStringLiteral("Radio1Submode") : QStringLiteral("Radio2Submode"), subMode);
+    settings().setInteger(r == 0 ? QStringLiteral("Radio1Submode") : QStringLiteral("Radio2Submode"),
+                          subMode);
     Radio* driver = radio(r == 0 ? 0 : 1);
     if (driver && driver->respondsTo(RadioOp::SubModeDidChange))
         driver->subModeDidChange(subMode);
@@ -131,10 +137,14 @@ void RadioController::change2T2RSubmode(int subMode, int r)
 
 int RadioController::subModeForRadio(int r) const
 {
-    return int(settings().integer(r == 0 ? QStringLiteral("Radio1Submode") : QStringLiteral("Radio2Submode")));
+    return int(
+        settings().integer(r == 0 ? QStringLiteral("Radio1Submode") : QStringLiteral("Radio2Submode")));
 }
 
-void RadioController::toggle2T2RSubmode(int r) { change2T2RSubmode(subModeForRadio(r) == 0 ? 1 : 0, r); }
+void RadioController::toggle2T2RSubmode(int r)
+{
+    change2T2RSubmode(subModeForRadio(r) == 0 ? 1 : 0, r);
+}
 
 void RadioController::swapRadios()
 {
@@ -205,7 +215,8 @@ bool RadioController::assertPTT()
         r->transmitMode();
         return true;
     }
-    alert(QStringLiteral("Cannot assert PTT"), QStringLiteral("Your transmit radio does not support asserting PTT"));
+    alert(QStringLiteral("Cannot assert PTT"),
+          QStringLiteral("Your transmit radio does not support asserting PTT"));
     return false;
 }
 
@@ -218,7 +229,8 @@ bool RadioController::deassertPTT()
         r->receiveMode();
         return true;
     }
-    alert(QStringLiteral("Cannot deassert PTT"), QStringLiteral("Your transmit radio does not support deasserting PTT"));
+    alert(QStringLiteral("Cannot deassert PTT"),
+          QStringLiteral("Your transmit radio does not support deasserting PTT"));
     return false;
 }
 
@@ -238,7 +250,8 @@ void RadioController::playDVRMessage(const RadioMessageItem& item)
         return;
     }
     if (!r->hasDVR() && r->radioTypeName() != QLatin1String("KX3")) {
-        alert(QStringLiteral("Cannot control DVR message play."), QStringLiteral("Your transmit radio does not support this feature."));
+        alert(QStringLiteral("Cannot control DVR message play."),
+              QStringLiteral("Your transmit radio does not support this feature."));
         p_postEnd(kDidEndDVRPlay);
         return;
     }
@@ -259,7 +272,8 @@ void RadioController::recordDVRMessage(int messageNumber)
         r->recordDVRMessage(messageNumber);
         return;
     }
-    alert(QStringLiteral("Cannot control DVR message recording."), QStringLiteral("Your transmit radio does not support this feature."));
+    alert(QStringLiteral("Cannot control DVR message recording."),
+          QStringLiteral("Your transmit radio does not support this feature."));
     p_postEnd(kDidEndDVRPlay);
 }
 
@@ -297,8 +311,8 @@ QString RadioController::sanitizedCall(const QString& call)
     out.reserve(call.size());
     for (QChar c : call) {
         const QChar u = c.toUpper();
-        if ((u >= QLatin1Char('A') && u <= QLatin1Char('Z')) || (u >= QLatin1Char('0') && u <= QLatin1Char('9')) ||
-            u == QLatin1Char('/'))
+        if ((u >= QLatin1Char('A') && u <= QLatin1Char('Z')) ||
+            (u >= QLatin1Char('0') && u <= QLatin1Char('9')) || u == QLatin1Char('/'))
             out.append(u);
     }
     return out;
@@ -308,7 +322,8 @@ void RadioController::playDataMessage(const RadioMessageItem& item)
 {
     Radio* r = radio(2);
     dataMessageQueueItem = item;
-    if (!r || !radioIsEnabled(m_transmitRadio) || RadioModes::qsoModeFromRadioMode(r->radioMode()) != item.qsoMode) {
+    if (!r || !radioIsEnabled(m_transmitRadio) ||
+        RadioModes::qsoModeFromRadioMode(r->radioMode()) != item.qsoMode) {
         p_postEnd(kDidEndDataPlay);
         return;
     }
@@ -399,10 +414,18 @@ void RadioController::moveFrequencyUpOrDown(bool up, int r, bool usingVfoA)
     if (!d->respondsTo(op))
         return;
     switch (op) {
-    case RadioOp::VfoAUp: d->vfoAUp(); break;
-    case RadioOp::RitXitUp: d->ritXitUp(); break;
-    case RadioOp::VfoADown: d->vfoADown(); break;
-    default: d->ritXitDown(); break;
+    case RadioOp::VfoAUp:
+        d->vfoAUp();
+        break;
+    case RadioOp::RitXitUp:
+        d->ritXitUp();
+        break;
+    case RadioOp::VfoADown:
+        d->vfoADown();
+        break;
+    default:
+        d->ritXitDown();
+        break;
     }
 }
 

@@ -21,8 +21,8 @@ public:
     virtual void changeTransmitFocusToRun() = 0;
     virtual void changeTransmitFocusToPounce() = 0;
     virtual void toggleQsoEntryFocus() = 0;
-    virtual QString nextStackedCall() const = 0;  // empty when none
-    virtual QString hisCallToSend() const = 0;    // empty when none
+    virtual QString nextStackedCall() const = 0; // empty when none
+    virtual QString hisCallToSend() const = 0;   // empty when none
     // Status text under the entry line with the keyboard focus.
     virtual void setEntryStatus(const QString& text) = 0;
 };

@@ -6,7 +6,8 @@
 
 #include <QAction>
 
-RadioMenu::RadioMenu(MenuRouter& router, RadioController* hub, RadiosWindowController* window, QObject* parent)
+RadioMenu::RadioMenu(MenuRouter& router, RadioController* hub, RadiosWindowController* window,
+                     QObject* parent)
     : QObject(parent), m_router(router), m_hub(hub)
 {
     const QString menu = QStringLiteral("Radio");
@@ -20,23 +21,25 @@ RadioMenu::RadioMenu(MenuRouter& router, RadioController* hub, RadiosWindowContr
     add(QStringLiteral("Bump Frequency"), {}, [hub] { hub->bumpRadio(); });
     m_router.addSeparator(menu);
     static const std::pair<const char*, std::pair<const char*, int>> bands[] = {
-        {"160 m", {"Has160", 160}}, {"80 m", {"Has80", 80}},   {"40 m", {"Has40", 40}}, {"20 m", {"Has20", 20}},
-        {"15 m", {"Has15", 15}},    {"10 m", {"Has10", 10}},   {"6 m", {"Has6", 6}},    {"2 m", {"Has2", 2}},
-        {"70 cm", {"Has70", 70}},
+        {"160 m", {"Has160", 160}}, {"80 m", {"Has80", 80}}, {"40 m", {"Has40", 40}},
+        {"20 m", {"Has20", 20}},    {"15 m", {"Has15", 15}}, {"10 m", {"Has10", 10}},
+        {"6 m", {"Has6", 6}},       {"2 m", {"Has2", 2}},    {"70 cm", {"Has70", 70}},
     };
     for (const auto& [title, flagBand] : bands) {
         const int band = flagBand.second;
-        add(QString::fromUtf8(title), QLatin1String(flagBand.first), [hub, band] { hub->changeBandTo(band, std::nullopt); });
+        add(QString::fromUtf8(title), QLatin1String(flagBand.first),
+            [hub, band] { hub->changeBandTo(band, std::nullopt); });
     }
     m_router.addSeparator(menu);
     static const std::tuple<const char*, const char*, int> modes[] = {
-        {"CW", "HasCWMode", 0}, {"SSB", "HasSSBMode", 1},   {"FSK", "HasFSKMode", 2},
+        {"CW", "HasCWMode", 0},   {"SSB", "HasSSBMode", 1},   {"FSK", "HasFSKMode", 2},
         {"PSK", "HasPSKMode", 3}, {"Data", "HasDataMode", 5}, {"FM", "HasFMMode", 6},
     };
     for (const auto& [title, flag, qsoMode] : modes) {
         const int m = qsoMode;
-        QAction* a = add(QString::fromLatin1(title), QLatin1String(flag),
-                         [hub, m] { hub->changeMode(m, hub->whichRadioIsTransmit()); }, QString::fromLatin1(title));
+        QAction* a = add(
+            QString::fromLatin1(title), QLatin1String(flag),
+            [hub, m] { hub->changeMode(m, hub->whichRadioIsTransmit()); }, QString::fromLatin1(title));
         a->setCheckable(true);
     }
     m_router.addSeparator(menu);
@@ -59,7 +62,8 @@ RadioMenu::RadioMenu(MenuRouter& router, RadioController* hub, RadiosWindowContr
     m_router.addSeparator(menu);
     add(QStringLiteral("Sub Receiver On"), QStringLiteral("HasSubRxOn"), op(RadioOp::SubRxOn));
     add(QStringLiteral("Sub Receiver Off"), QStringLiteral("HasSubRxOff"), op(RadioOp::SubRxOff));
-    add(QStringLiteral("Toggle Sub Receiver"), QStringLiteral("HasToggleSubReceiver"), op(RadioOp::ToggleSubReceiver));
+    add(QStringLiteral("Toggle Sub Receiver"), QStringLiteral("HasToggleSubReceiver"),
+        op(RadioOp::ToggleSubReceiver));
     add(QStringLiteral("Spot Tone"), QStringLiteral("HasSpotToneToggle"), op(RadioOp::ToggleSpotTone));
     add(QStringLiteral("Narrow Filter"), QStringLiteral("HasNarrowRXFilter"), op(RadioOp::NarrowRXFilter));
     add(QStringLiteral("Widen Filter"), QStringLiteral("HasWidenRXFilter"), op(RadioOp::WidenRXFilter));
@@ -69,7 +73,8 @@ RadioMenu::RadioMenu(MenuRouter& router, RadioController* hub, RadiosWindowContr
     update();
 }
 
-QAction* RadioMenu::add(const QString& title, const QString& flag, std::function<void()> fn, const QString& mode)
+QAction* RadioMenu::add(const QString& title, const QString& flag, std::function<void()> fn,
+                        const QString& mode)
 {
     QAction* a = m_router.addAction(QStringLiteral("Radio"), title, std::move(fn));
     m_items.append({a, flag, mode});

@@ -15,7 +15,8 @@ class RadiosWindowController;
 class RadioMenu : public QObject {
     Q_OBJECT
 public:
-    RadioMenu(MenuRouter& router, RadioController* hub, RadiosWindowController* window, QObject* parent = nullptr);
+    RadioMenu(MenuRouter& router, RadioController* hub, RadiosWindowController* window,
+              QObject* parent = nullptr);
 
     // Re-reads the flags of the transmit radio.
     void update();
@@ -24,10 +25,11 @@ public:
 private:
     struct Item {
         QAction* action;
-        QString flag;       // empty: always enabled
-        QString modeState;  // non-empty: checked from that mode state
+        QString flag;      // empty: always enabled
+        QString modeState; // non-empty: checked from that mode state
     };
-    QAction* add(const QString& title, const QString& flag, std::function<void()> fn, const QString& mode = {});
+    QAction* add(const QString& title, const QString& flag, std::function<void()> fn,
+                 const QString& mode = {});
 
     MenuRouter& m_router;
     QPointer<RadioController> m_hub;

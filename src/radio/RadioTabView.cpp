@@ -82,7 +82,7 @@ void RadioTabView::configureRadioTypeMenu(QMenu* menu, RadioController*, int whi
         QMenu* sub = menu->addMenu(group.title);
         for (const QString& leaf : group.leaves) {
             QAction* a = sub->addAction(leaf);
-            a->setData(which);  // the radio number is the leaf's tag
+            a->setData(which); // the radio number is the leaf's tag
         }
     }
 }
@@ -106,6 +106,6 @@ void RadioTabView::applyFrequencies()
     if (m_hub->changeRadioFrequencies(m_which, m_rxEntry->text(), m_txEntry->text())) {
         m_rxEntry->setStyleSheet(QString());
     } else {
-        m_rxEntry->setStyleSheet(QStringLiteral("color: red"));  // not a frequency: nothing is sent
+        m_rxEntry->setStyleSheet(QStringLiteral("color: red")); // not a frequency: nothing is sent
     }
 }

@@ -17,12 +17,14 @@ const QList<Entry>& RadioTypes::table()
             {"K4 TCP", Driver::ElecraftK4Tcp}, {"KX3", Driver::ElecraftKX3},
             {"KX2", Driver::ElecraftKX3},
         };
-        for (const char* n : {"IC-703", "IC-705", "IC-706 MKIIG", "IC-746 Pro", "IC-718", "IC-751A", "IC-756",
-                              "IC-756 Pro", "IC-756 Pro II", "IC-756 Pro III", "IC-775", "IC-910H", "IC-7200",
-                              "IC-7300", "IC-7600", "IC-7610", "IC-7000", "IC-7100", "IC-7700", "IC-7800", "IC-7850",
-                              "IC-9100", "IC-9700"})
+        for (const char* n :
+             {"IC-703",  "IC-705",     "IC-706 MKIIG",  "IC-746 Pro",     "IC-718",  "IC-751A",
+              "IC-756",  "IC-756 Pro", "IC-756 Pro II", "IC-756 Pro III", "IC-775",  "IC-910H",
+              "IC-7200", "IC-7300",    "IC-7600",       "IC-7610",        "IC-7000", "IC-7100",
+              "IC-7700", "IC-7800",    "IC-7850",       "IC-9100",        "IC-9700"})
             t.append({QString::fromLatin1(n), Driver::ICOM});
-        for (const char* n : {"TS-790", "TS-480", "TS-950SDX", "TS-850SAT", "TS-590S", "TS-890S", "TS-990", "TS-2000"})
+        for (const char* n :
+             {"TS-790", "TS-480", "TS-950SDX", "TS-850SAT", "TS-590S", "TS-890S", "TS-990", "TS-2000"})
             t.append({QString::fromLatin1(n), Driver::KenwoodGeneric});
         t.append({
             {"SmartSDR", Driver::Flex},
@@ -90,23 +92,32 @@ QStringList RadioTypes::radioTypesArray()
     return names;
 }
 
-bool RadioTypes::isKnown(const QString& name) { return byName().contains(name); }
+bool RadioTypes::isKnown(const QString& name)
+{
+    return byName().contains(name);
+}
 
-Driver RadioTypes::driverFor(const QString& name) { return byName().value(name, Driver::Phantom); }
+Driver RadioTypes::driverFor(const QString& name)
+{
+    return byName().value(name, Driver::Phantom);
+}
 
 const QList<MenuGroup>& RadioTypes::menuGroups()
 {
     static const QList<MenuGroup> groups{
         {"Elecraft", {"K2", "K3", "K3 + P3", "K3 Remote", "K4 Serial", "K4 TCP", "KX3", "KX2"}},
         {"Flex", {"SmartSDR"}},
-        {"ICOM", {"IC-703", "IC-705", "IC-706 MKIIG", "IC-718", "IC-746 Pro", "IC-751A", "IC-756", "IC-756 Pro",
-                  "IC-756 Pro II", "IC-756 Pro III", "IC-775", "IC-910H", "IC-7200", "IC-7300", "IC-7600", "IC-7610",
-                  "IC-7000", "IC-7100", "IC-7700", "IC-7800", "IC-7850", "IC-9100", "IC-9700"}},
-        {"Kenwood", {"TS-480", "TS-590S", "TS-790", "TS-850SAT", "TS-870", "TS-890S", "TS-950SDX", "TS-990", "TS-2000"}},
+        {"ICOM", {"IC-703",  "IC-705",     "IC-706 MKIIG",  "IC-718",         "IC-746 Pro", "IC-751A",
+                  "IC-756",  "IC-756 Pro", "IC-756 Pro II", "IC-756 Pro III", "IC-775",     "IC-910H",
+                  "IC-7200", "IC-7300",    "IC-7600",       "IC-7610",        "IC-7000",    "IC-7100",
+                  "IC-7700", "IC-7800",    "IC-7850",       "IC-9100",        "IC-9700"}},
+        {"Kenwood",
+         {"TS-480", "TS-590S", "TS-790", "TS-850SAT", "TS-870", "TS-890S", "TS-950SDX", "TS-990", "TS-2000"}},
         {"TenTec", {"TenTec Omni VI", "TenTec Omni VII", "TenTec Eagle"}},
-        {"Yaesu", {"FT-100", "FT-450", "FT-710", "FT-817", "FT-818", "FT-847", "FT-857", "FT-891", "FT-897", "FT-950",
-                   "FT-991", "FT-1000D", "FT-1000MP", "FTdx-1200", "FT-2000", "FTdx10", "FTdx101D", "FTdx101MP",
-                   "FTdx-3000", "FTdx-3000 NO DVR", "FTdx-5000"}},
+        {"Yaesu",
+         {"FT-100",  "FT-450", "FT-710",   "FT-817",    "FT-818",    "FT-847",           "FT-857",
+          "FT-891",  "FT-897", "FT-950",   "FT-991",    "FT-1000D",  "FT-1000MP",        "FTdx-1200",
+          "FT-2000", "FTdx10", "FTdx101D", "FTdx101MP", "FTdx-3000", "FTdx-3000 NO DVR", "FTdx-5000"}},
         {"Other", {"TX-500", "RGO One", "Phantom"}},
     };
     return groups;
@@ -117,4 +128,7 @@ void RadioTypes::registerSerialDriver(Driver driver, SerialFactory factory)
     factories().insert(int(driver), std::move(factory));
 }
 
-SerialFactory RadioTypes::serialFactory(Driver driver) { return factories().value(int(driver)); }
+SerialFactory RadioTypes::serialFactory(Driver driver)
+{
+    return factories().value(int(driver));
+}

@@ -1,8 +1,8 @@
 #pragma once
+#include <functional>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 class Radio;
 class RadioDelegate;
@@ -11,10 +11,37 @@ class RadioDelegate;
 // serves it, and the maker group of the type menu.
 namespace RadioTypes {
 enum class Driver {
-    RgoOne, Tx500, Flex, ElecraftK2, ElecraftK3, ElecraftK4Serial, ElecraftK4Tcp, ElecraftKX3, ICOM,
-    KenwoodGeneric, Phantom, TenTecOmni6, TenTecOmni7, TenTecEagle, YaesuFT100, YaesuFT1000, YaesuFT1000MP,
-    YaesuFT1200, YaesuFT2000, YaesuFTDX101MP, YaesuFTDX3000, YaesuFTDX3000NoDVR, YaesuFTDX5000, YaesuFT817,
-    YaesuFT450, Yaesu710, YaesuFT847, YaesuFT897, YaesuFT891, YaesuFT950, YaesuFT991,
+    RgoOne,
+    Tx500,
+    Flex,
+    ElecraftK2,
+    ElecraftK3,
+    ElecraftK4Serial,
+    ElecraftK4Tcp,
+    ElecraftKX3,
+    ICOM,
+    KenwoodGeneric,
+    Phantom,
+    TenTecOmni6,
+    TenTecOmni7,
+    TenTecEagle,
+    YaesuFT100,
+    YaesuFT1000,
+    YaesuFT1000MP,
+    YaesuFT1200,
+    YaesuFT2000,
+    YaesuFTDX101MP,
+    YaesuFTDX3000,
+    YaesuFTDX3000NoDVR,
+    YaesuFTDX5000,
+    YaesuFT817,
+    YaesuFT450,
+    Yaesu710,
+    YaesuFT847,
+    YaesuFT897,
+    YaesuFT891,
+    YaesuFT950,
+    YaesuFT991,
 };
 
 struct Entry {
@@ -27,7 +54,7 @@ const QList<Entry>& table();
 // Known names, sorted case-insensitively, without repeats.
 QStringList radioTypesArray();
 bool isKnown(const QString& name);
-Driver driverFor(const QString& name);  // Phantom for an unknown name
+Driver driverFor(const QString& name); // Phantom for an unknown name
 
 struct MenuGroup {
     QString title;

@@ -19,6 +19,12 @@ RadiosWindow::RadiosWindow(RadioController* hub, QWidget* parent) : QWidget(pare
     layout->addWidget(m_tabs);
 }
 
-RadioTabView* RadiosWindow::tab(int which) const { return m_views[which == 1 ? 1 : 0]; }
+RadioTabView* RadiosWindow::tab(int which) const
+{
+    return m_views[which == 1 ? 1 : 0];
+}
 
-void RadiosWindow::showRadioWindowTabForRadio(int tag) { m_tabs->setCurrentWidget(m_views[tag == 0 ? 0 : 1]); }
+void RadiosWindow::showRadioWindowTabForRadio(int tag)
+{
+    m_tabs->setCurrentWidget(m_views[tag == 0 ? 0 : 1]);
+}

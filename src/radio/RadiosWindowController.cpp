@@ -9,7 +9,10 @@ RadiosWindowController::RadiosWindowController(RadioController* hub, QObject* pa
     hub->setWindowHooks([this] { showWindow(); }, [this] { return isWindowVisible(); });
 }
 
-QWidget* RadiosWindowController::makeWindow() { return new RadiosWindow(m_hub); }
+QWidget* RadiosWindowController::makeWindow()
+{
+    return new RadiosWindow(m_hub);
+}
 
 RadiosWindowController::~RadiosWindowController()
 {

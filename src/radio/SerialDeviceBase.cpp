@@ -65,8 +65,9 @@ void SerialDeviceBase::putBytes(const QByteArray& bytes)
         return;
     }
     if (m_port && !m_port->name().isEmpty())
-        qCWarning(lcSerialDevice, "%s PROGRAMMING ERROR - attempting to write to closed serial port named: %s",
-                  "putBytes", qUtf8Printable(m_port->name()));
+        qCWarning(lcSerialDevice,
+                  "%s PROGRAMMING ERROR - attempting to write to closed serial port named: %s", "putBytes",
+                  qUtf8Printable(m_port->name()));
 }
 
 QByteArray SerialDeviceBase::dataFromString(const QString& text, bool* ok)
@@ -94,8 +95,8 @@ void SerialDeviceBase::sendAsciiString(const QString& text)
             qCWarning(lcSerialDevice, "%s refused a text that is not ASCII", "sendAsciiString");
         return;
     }
-    qCWarning(lcSerialDevice, "%s attempted to write %s to closed port %s", "sendAsciiString", qUtf8Printable(text),
-              qUtf8Printable(m_port ? m_port->name() : QString()));
+    qCWarning(lcSerialDevice, "%s attempted to write %s to closed port %s", "sendAsciiString",
+              qUtf8Printable(text), qUtf8Printable(m_port ? m_port->name() : QString()));
 }
 
 void SerialDeviceBase::startPolling()
@@ -113,7 +114,7 @@ void SerialDeviceBase::startPolling()
     m_pollTimer->start(pollInterval, true);
     pollCommandIndex = 0;
     accumulatedPollCount = 0;
-    poll();  // the first poll leaves at once; the schedule is unchanged
+    poll(); // the first poll leaves at once; the schedule is unchanged
 }
 
 void SerialDeviceBase::stopPolling()
@@ -124,8 +125,14 @@ void SerialDeviceBase::stopPolling()
         m_watchdogTimer->stop();
 }
 
-bool SerialDeviceBase::isPolling() const { return m_pollTimer && m_pollTimer->isActive(); }
-bool SerialDeviceBase::isWatching() const { return m_watchdogTimer && m_watchdogTimer->isActive(); }
+bool SerialDeviceBase::isPolling() const
+{
+    return m_pollTimer && m_pollTimer->isActive();
+}
+bool SerialDeviceBase::isWatching() const
+{
+    return m_watchdogTimer && m_watchdogTimer->isActive();
+}
 
 void SerialDeviceBase::poll()
 {
@@ -154,18 +161,25 @@ void SerialDeviceBase::deviceStoppedResponding()
     const QString portName = m_port ? m_port->name() : QString();
     const QString device = SerialPortRegistry::shared().deviceNameForPortName(portName);
     if (device == portName)
-        StatusLog::shared().informUser(QStringLiteral("The serial device using port %1 stopped responding").arg(portName),
-                                       true);
+        StatusLog::shared().informUser(
+            QStringLiteral("The serial device using port %1 stopped responding").arg(portName), true);
     else
-        StatusLog::shared().informUser(QStringLiteral("The serial device %1 stopped responding").arg(device), true);
+        StatusLog::shared().informUser(QStringLiteral("The serial device %1 stopped responding").arg(device),
+                                       true);
 }
 
-void SerialDeviceBase::serialPortWasOpened(SerialPort*) { startPolling(); }
+void SerialDeviceBase::serialPortWasOpened(SerialPort*)
+{
+    startPolling();
+}
 
-void SerialDeviceBase::serialPortDidReceiveData(SerialPort*, const QByteArray&) { accumulatedPollCount = 0; }
+void SerialDeviceBase::serialPortDidReceiveData(SerialPort*, const QByteArray&)
+{
+    accumulatedPollCount = 0;
+}
 
 void SerialDeviceBase::serialPortWasRemovedFromSystem(SerialPort* port)
 {
-    StatusLog::shared().informUser(QStringLiteral("Serial port %1 disappeared").arg(port ? port->name() : QString()),
-                                   true);
+    StatusLog::shared().informUser(
+        QStringLiteral("Serial port %1 disappeared").arg(port ? port->name() : QString()), true);
 }

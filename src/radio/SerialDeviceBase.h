@@ -1,9 +1,9 @@
 #pragma once
+#include <memory>
 #include <QByteArray>
 #include <QList>
 #include <QPointer>
 #include <QString>
-#include <memory>
 
 #include "radio/SerialPort.h"
 
@@ -47,7 +47,7 @@ public:
     QString portNameKey;
     qint32 portSpeed = 9600;
     qint64 portDataBits = 8;
-    quint64 portParity = 0;    // 0 none, 1 odd, 2 even
+    quint64 portParity = 0; // 0 none, 1 odd, 2 even
     quint64 portStopBits = 1;
     double pollInterval = 1.0;
     quint64 accumulatedPollCount = 0;

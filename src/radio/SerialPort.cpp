@@ -28,9 +28,12 @@ void SerialPort::setSettings(const SerialLineSettings& settings)
 int SerialPort::qtParity(int parity)
 {
     switch (parity) {
-    case 1: return QSerialPort::OddParity;
-    case 2: return QSerialPort::EvenParity;
-    default: return QSerialPort::NoParity;
+    case 1:
+        return QSerialPort::OddParity;
+    case 2:
+        return QSerialPort::EvenParity;
+    default:
+        return QSerialPort::NoParity;
     }
 }
 
@@ -84,7 +87,10 @@ void SerialPort::close()
     port.release()->deleteLater();
 }
 
-bool SerialPort::isOpen() const { return m_port && m_port->isOpen(); }
+bool SerialPort::isOpen() const
+{
+    return m_port && m_port->isOpen();
+}
 
 bool SerialPort::write(const QByteArray& bytes)
 {
@@ -136,7 +142,8 @@ void SerialPort::onError(int error)
         m_port->clearError();
         return;
     }
-    qCWarning(lcSerial, "Warning: serial port %s: %s (%d)", qUtf8Printable(m_name), qUtf8Printable(m_lastError), error);
+    qCWarning(lcSerial, "Warning: serial port %s: %s (%d)", qUtf8Printable(m_name),
+              qUtf8Printable(m_lastError), error);
     m_port->clearError();
     if (m_delegate)
         m_delegate->serialPortDidEncounterError(this, m_lastError);

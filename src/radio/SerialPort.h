@@ -1,9 +1,9 @@
 #pragma once
+#include <memory>
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <memory>
 
 class QSerialPort;
 class SerialPort;
@@ -29,7 +29,7 @@ struct SerialLineSettings {
     bool localEcho = false;
     bool rts = true;
     bool dtr = true;
-    bool flowControl = false;  // every hardware and software flow control off when false
+    bool flowControl = false; // every hardware and software flow control off when false
 };
 
 // One serial port of the system, known to the registry by its name (a /dev/serial/by-id

@@ -12,7 +12,8 @@ QList<SerialPortDescription> QtSerialPortEnumerator::availablePorts()
     // Device path -> stable by-id link.
     QHash<QString, QString> byId;
     const QDir dir(m_byIdFolder);
-    for (const QFileInfo& link : dir.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+    for (const QFileInfo& link :
+         dir.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
         const QString target = link.canonicalFilePath();
         if (!target.isEmpty() && !byId.contains(target))
             byId.insert(target, link.absoluteFilePath());

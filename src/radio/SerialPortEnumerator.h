@@ -4,8 +4,8 @@
 
 // One port as the system lists it.
 struct SerialPortDescription {
-    QString name;            // the name shown and stored (a by-id name when there is one)
-    QString systemLocation;  // the device path to open
+    QString name;           // the name shown and stored (a by-id name when there is one)
+    QString systemLocation; // the device path to open
 };
 
 // Lists the serial ports present now, in a stable order.

@@ -6,8 +6,8 @@
 #include "platform/StatusLog.h"
 #include "platform/UserDefaults.h"
 
-#include <QSet>
 #include <atomic>
+#include <QSet>
 
 namespace {
 std::atomic<SerialPortRegistry*> g_override{nullptr};
@@ -27,17 +27,23 @@ SerialPortRegistry::SerialPortRegistry(std::unique_ptr<SerialPortEnumerator> enu
         m_enumerator = std::make_unique<QtSerialPortEnumerator>();
 }
 
-SerialPortRegistry::~SerialPortRegistry() { NotificationCenter::defaultCenter().removeObserver(this); }
+SerialPortRegistry::~SerialPortRegistry()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 SerialPortRegistry& SerialPortRegistry::shared()
 {
     if (SerialPortRegistry* r = g_override.load())
         return *r;
-    static SerialPortRegistry* registry = new SerialPortRegistry;  // lives for the process
+    static SerialPortRegistry* registry = new SerialPortRegistry; // lives for the process
     return *registry;
 }
 
-void SerialPortRegistry::setShared(SerialPortRegistry* registry) { g_override.store(registry); }
+void SerialPortRegistry::setShared(SerialPortRegistry* registry)
+{
+    g_override.store(registry);
+}
 
 void SerialPortRegistry::setEnumerator(std::unique_ptr<SerialPortEnumerator> enumerator)
 {
@@ -72,8 +78,8 @@ SerialPort* SerialPortRegistry::portObject(const SerialPortDescription& d)
 void SerialPortRegistry::configureSerialPorts()
 {
     ++m_rebuilds;
-    const QList<SerialPortDescription> available = m_enumerator ? m_enumerator->availablePorts()
-                                                                : QList<SerialPortDescription>{};
+    const QList<SerialPortDescription> available =
+        m_enumerator ? m_enumerator->availablePorts() : QList<SerialPortDescription>{};
     QList<SerialPort*> ports;
     ports.reserve(available.size());
     for (const SerialPortDescription& d : available)
@@ -136,7 +142,8 @@ SerialPort* SerialPortRegistry::serialPortForName(const QString& storedName)
     Alert missing;
     missing.messageText = QStringLiteral("The port %1 is not available.").arg(portName);
     if (portName != storedName)
-        missing.informativeText = QStringLiteral("The device %1 was previously associated with this port.").arg(storedName);
+        missing.informativeText =
+            QStringLiteral("The device %1 was previously associated with this port.").arg(storedName);
     AlertPresenter::shared().runModal(missing);
     configureSerialPorts();
     return nullptr;
@@ -149,8 +156,8 @@ void SerialPortRegistry::reportAddedPort(const QString& portName)
     StatusLog::shared().informUser(QStringLiteral("Serial port %1 became active").arg(portName), true);
     const QString device = UserDefaults::standard().dictionary(kDeviceNamesKey).value(portName).toString();
     if (!device.isEmpty() && device != portName)
-        StatusLog::shared().informUser(QStringLiteral("Port %1 is associated with device %2").arg(portName, device),
-                                       true);
+        StatusLog::shared().informUser(
+            QStringLiteral("Port %1 is associated with device %2").arg(portName, device), true);
 }
 
 QList<SerialPortMenuEntry> SerialPortRegistry::portMenuEntries() const
@@ -170,7 +177,8 @@ void SerialPortRegistry::establishSerialPortObservers(double pollSeconds)
     if (!m_observing) {
         m_observing = true;
         auto& center = NotificationCenter::defaultCenter();
-        center.addObserver(this, kPortsDisconnectedNotification, [this](const Notification&) { configureSerialPorts(); });
+        center.addObserver(this, kPortsDisconnectedNotification,
+                           [this](const Notification&) { configureSerialPorts(); });
         center.addObserver(this, kPortsConnectedNotification, [this](const Notification& n) {
             for (const QString& name : n.userInfo.value(kPortsKey).toStringList()) {
                 configureSerialPorts();

@@ -1,11 +1,11 @@
 #pragma once
+#include <functional>
+#include <memory>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <functional>
-#include <memory>
 
 #include "radio/SerialPort.h"
 #include "radio/SerialPortEnumerator.h"
@@ -14,8 +14,8 @@ class Timer;
 
 // One item of a port menu: titled with the device name, enabled while the port is closed.
 struct SerialPortMenuEntry {
-    QString title;     // device name of the port
-    QString portName;  // the port's own name
+    QString title;    // device name of the port
+    QString portName; // the port's own name
     bool enabled = true;
 };
 
@@ -27,12 +27,14 @@ class SerialPortRegistry : public QObject {
     Q_OBJECT
 public:
     static inline const QString kDeviceNamesKey = QStringLiteral("DeviceNamesForPortNames");
-    static inline const QString kPortsConnectedNotification = QStringLiteral("SerialPortsWereConnectedNotification");
+    static inline const QString kPortsConnectedNotification =
+        QStringLiteral("SerialPortsWereConnectedNotification");
     static inline const QString kPortsDisconnectedNotification =
         QStringLiteral("SerialPortsWereDisconnectedNotification");
-    static inline const QString kPortsKey = QStringLiteral("ports");  // QStringList of port names
+    static inline const QString kPortsKey = QStringLiteral("ports"); // QStringList of port names
 
-    explicit SerialPortRegistry(std::unique_ptr<SerialPortEnumerator> enumerator = nullptr, QObject* parent = nullptr);
+    explicit SerialPortRegistry(std::unique_ptr<SerialPortEnumerator> enumerator = nullptr,
+                                QObject* parent = nullptr);
     ~SerialPortRegistry() override;
 
     static SerialPortRegistry& shared();
@@ -46,7 +48,7 @@ public:
     void configureSerialPorts();
     const QList<SerialPort*>& portsArray() const { return m_ports; }
     QString deviceNameForPortName(const QString& portName) const;
-    QString portNameForDeviceName(const QString& deviceName) const;  // empty when none
+    QString portNameForDeviceName(const QString& deviceName) const; // empty when none
     SerialPort* serialPortForName(const QString& storedName);
     bool isUsefulSerialPortName(const QString& portName) const;
     void reportAddedPort(const QString& portName);
@@ -68,7 +70,7 @@ private:
 
     std::unique_ptr<SerialPortEnumerator> m_enumerator;
     std::function<QString()> m_antennaPortName;
-    QHash<QString, SerialPort*> m_known;  // every port ever seen, by name (owned as children)
+    QHash<QString, SerialPort*> m_known; // every port ever seen, by name (owned as children)
     QList<SerialPort*> m_ports;
     QStringList m_lastSeen;
     std::unique_ptr<Timer> m_watchTimer;

@@ -9,7 +9,7 @@ struct TransportSettings {
     Kind kind = Kind::Serial;
     QString device;
     qint32 baudRate = 0;
-    int connectionType = 0;  // network: 0 TCP, 1 UDP
+    int connectionType = 0; // network: 0 TCP, 1 UDP
     QString ipAddr;
     quint16 ipPort = 0;
     QString username;

@@ -15,15 +15,24 @@ class RecordingDelegate : public RadioDelegate {
 public:
     QStringList events;
     void modeDidChange(quint64 m, Radio*) override { events << QStringLiteral("mode %1").arg(m); }
-    void mainReceiveFrequencyDidChange(quint64 hz, Radio*) override { events << QStringLiteral("rx %1").arg(hz); }
-    void subReceiveFrequencyDidChange(quint64 hz, Radio*) override { events << QStringLiteral("sub %1").arg(hz); }
+    void mainReceiveFrequencyDidChange(quint64 hz, Radio*) override
+    {
+        events << QStringLiteral("rx %1").arg(hz);
+    }
+    void subReceiveFrequencyDidChange(quint64 hz, Radio*) override
+    {
+        events << QStringLiteral("sub %1").arg(hz);
+    }
     void transmitFrequencyDidChange(quint64 hz, Radio*, int o, int n) override
     {
         events << QStringLiteral("tx %1 %2->%3").arg(hz).arg(o).arg(n);
     }
     void didReceivedDecodedText(const QString&) override {}
     void radioDidEncounterError(int, const QLError&) override {}
-    void portWasRemovedFromSystem(SerialPort*, int n) override { events << QStringLiteral("removed %1").arg(n); }
+    void portWasRemovedFromSystem(SerialPort*, int n) override
+    {
+        events << QStringLiteral("removed %1").arg(n);
+    }
     void radioDidEnable(int n) override { events << QStringLiteral("enabled %1").arg(n); }
     void radioDidDisable(int) override {}
     void radioPortDidClose(int) override {}
@@ -54,10 +63,10 @@ TEST_F(PhantomFixture, FirstStartReportsTheStoredStateModeFirst)
 {
     PhantomRadio r1("Phantom", "None", 0, &delegate);
     PhantomRadio r2("Phantom", "None", 1, &delegate);
-    EXPECT_TRUE(delegate.events.isEmpty());  // nothing before the next turn
+    EXPECT_TRUE(delegate.events.isEmpty()); // nothing before the next turn
     drainEvents();
-    EXPECT_EQ(delegate.events, (QStringList{"mode 3", "rx 14002000", "tx 14002000 20->20", "mode 3", "rx 21002000",
-                                            "tx 21002000 15->15"}));
+    EXPECT_EQ(delegate.events, (QStringList{"mode 3", "rx 14002000", "tx 14002000 20->20", "mode 3",
+                                            "rx 21002000", "tx 21002000 15->15"}));
     EXPECT_EQ(r1.connectionProperties(), QString());
     EXPECT_EQ(r1.transmitPower().toInt(), 25);
     EXPECT_TRUE(r1.hasSubReceiver() && r1.subReceiverIsOn() && r1.hasTRDetection());
@@ -68,43 +77,65 @@ TEST_F(PhantomFixture, FrequencyAndModeChanges)
     struct Case {
         const char* what;
         std::function<void(PhantomRadio&)> act;
-        QStringList reports;  // after the event loop turned
+        QStringList reports; // after the event loop turned
         quint64 mode;
     };
     const QList<Case> cases{
-        {"30 m frequency accepted", [](PhantomRadio& r) { r.changeReceiveFrequency(10'100'000, 10'100'000, {}); },
-         {"rx 10100000", "tx 10100000 20->30"}, 3},
+        {"30 m frequency accepted",
+         [](PhantomRadio& r) { r.changeReceiveFrequency(10'100'000, 10'100'000, {}); },
+         {"rx 10100000", "tx 10100000 20->30"},
+         3},
         {"no 30 m band change", [](PhantomRadio& r) { r.changeBand(30); }, {}, 3},
         {"no 17 m band change", [](PhantomRadio& r) { r.changeBand(17); }, {}, 3},
-        {"outside every band", [](PhantomRadio& r) { r.changeReceiveFrequency(9'000'000, 9'000'000, "SSB"); }, {}, 3},
-        {"transmit outside a band", [](PhantomRadio& r) { r.changeReceiveFrequency(14'010'000, 9'000'000, {}); }, {}, 3},
-        {"SSB below 14 MHz", [](PhantomRadio& r) { r.changeReceiveFrequency(7'100'000, 7'100'000, "SSB"); },
-         {"rx 7100000", "tx 7100000 20->40", "mode 1"}, 1},
-        {"SSB at 14 MHz", [](PhantomRadio& r) { r.changeReceiveFrequency(14'000'000, 14'000'000, "SSB"); },
-         {"rx 14000000", "tx 14000000 20->20", "mode 2"}, 2},
-        {"band 40 from 20", [](PhantomRadio& r) { r.changeBand(40); }, {"rx 7000000", "tx 7000000 20->40"}, 3},
+        {"outside every band",
+         [](PhantomRadio& r) { r.changeReceiveFrequency(9'000'000, 9'000'000, "SSB"); },
+         {},
+         3},
+        {"transmit outside a band",
+         [](PhantomRadio& r) { r.changeReceiveFrequency(14'010'000, 9'000'000, {}); },
+         {},
+         3},
+        {"SSB below 14 MHz",
+         [](PhantomRadio& r) { r.changeReceiveFrequency(7'100'000, 7'100'000, "SSB"); },
+         {"rx 7100000", "tx 7100000 20->40", "mode 1"},
+         1},
+        {"SSB at 14 MHz",
+         [](PhantomRadio& r) { r.changeReceiveFrequency(14'000'000, 14'000'000, "SSB"); },
+         {"rx 14000000", "tx 14000000 20->20", "mode 2"},
+         2},
+        {"band 40 from 20",
+         [](PhantomRadio& r) { r.changeBand(40); },
+         {"rx 7000000", "tx 7000000 20->40"},
+         3},
         {"band 222", [](PhantomRadio& r) { r.changeBand(222); }, {"rx 222000000", "tx 222000000 20->222"}, 3},
-        {"unknown mode name", [](PhantomRadio& r) { r.changeReceiveFrequency(14'001'000, 14'001'000, "RTTY"); },
-         {"rx 14001000", "tx 14001000 20->20"}, 3},
+        {"unknown mode name",
+         [](PhantomRadio& r) { r.changeReceiveFrequency(14'001'000, 14'001'000, "RTTY"); },
+         {"rx 14001000", "tx 14001000 20->20"},
+         3},
         {"FM", [](PhantomRadio& r) { r.changeModeToFM(); }, {"mode 8"}, 8},
-        {"vfo A up, split off", [](PhantomRadio& r) { r.vfoAUp(); }, {"tx 14002050 20->20", "rx 14002050"}, 3},
+        {"vfo A up, split off",
+         [](PhantomRadio& r) { r.vfoAUp(); },
+         {"tx 14002050 20->20", "rx 14002050"},
+         3},
         {"vfo A up, split on",
          [](PhantomRadio& r) {
              r.splitIsOn = true;
              r.vfoAUp();
          },
-         {"rx 14002050"}, 3},
+         {"rx 14002050"},
+         3},
         {"rit up twice then clear",
          [](PhantomRadio& r) {
              r.ritXitUp();
              r.ritXitUp();
              r.ritXitClear();
          },
-         {"rx 14002020", "rx 14002040", "rx 14002000"}, 3},
+         {"rx 14002020", "rx 14002040", "rx 14002000"},
+         3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        profile.clock();  // same profile; restore the stored state for each case
+        profile.clock(); // same profile; restore the stored state for each case
         auto& d = UserDefaults::standard();
         for (const char* k : {"PhantomRadio1MainReceiveFrequency", "PhantomRadio1TransmitFrequency",
                               "PhantomRadio1SubReceiveFrequency", "PhantomRadio1Mode"})

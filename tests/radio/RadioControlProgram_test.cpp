@@ -7,10 +7,10 @@
 #include "platform/UserDefaults.h"
 #include "support/TestProfile.h"
 
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 using namespace radiotest;
 

@@ -50,7 +50,8 @@ TEST_F(SerialHub, ASilentRadioIsDisabledWithTheTimeOfTheTimeout)
     profile.clock().advance(10.0);
     ASSERT_EQ(alertTexts(), QStringList{"Radio 1 did not respond for 10.0 seconds."});
     EXPECT_EQ(profile.alerts().alerts[0].informativeText,
-              "The timeout occurred at 2024-01-01 00:00:10Z. The radio has been disabled.\nReenable using the Radios "
+              "The timeout occurred at 2024-01-01 00:00:10Z. The radio has been disabled.\nReenable using "
+              "the Radios "
               "window or clicking the Radio status gumdrop in the Log window.");
     EXPECT_EQ(profile.alerts().alerts[0].buttons, QStringList{"OK"});
     EXPECT_FALSE(defaults().boolean("Radio1IsEnabled"));
@@ -131,8 +132,8 @@ TEST_F(ErrorHub, ACommunicationErrorDuringAnOpenErrorAlertIsIgnored)
     hub->radioDidEncounterError(0, QLError::make("Connection refused"));
     ASSERT_EQ(alerts.alerts.size(), 1);
     EXPECT_EQ(alerts.alerts[0].messageText, "Radio 1 (Phantom) encountered a communication error.");
-    EXPECT_EQ(alerts.alerts[0].informativeText,
-              "The error was \"Connection refused\". Use Enable Radio in the Radios window to restore communication.");
+    EXPECT_EQ(alerts.alerts[0].informativeText, "The error was \"Connection refused\". Use Enable Radio in "
+                                                "the Radios window to restore communication.");
     EXPECT_FALSE(defaults().boolean("Radio1IsEnabled"));
     EXPECT_TRUE(defaults().boolean("Radio2IsEnabled"));
     // Once the alert is closed, errors are heard again.

@@ -47,9 +47,10 @@ TEST_F(TwoRadio, TransmitRadioFollowsTheStationConfiguration)
         links.txFocus = 1;
         notes->seen.clear();
         hub->changeTransmitRadio(1);
-        EXPECT_EQ(hub->whichRadioIsTransmit(), 0);  // one transmitter: radio 1 always transmits
+        EXPECT_EQ(hub->whichRadioIsTransmit(), 0); // one transmitter: radio 1 always transmits
         EXPECT_EQ(hub->radio(2), hub->radio(0));
-        QStringList expectedNotes{RadioController::kMainReceiveNotification, RadioController::kTransmitNotification};
+        QStringList expectedNotes{RadioController::kMainReceiveNotification,
+                                  RadioController::kTransmitNotification};
         if (config == 2)
             expectedNotes << RadioController::kSubReceiveNotification;
         expectedNotes << RadioController::kModeNotification;
@@ -68,7 +69,7 @@ TEST_F(TwoRadio, KeyboardFocusAndTransmitRadioAgreement)
         int config, focus, transmit;
         bool matches;
     };
-    const QList<Case> cases{{1, 0, 0, true}, {1, 1, 0, false}, {2, 0, 0, true}, {0, 0, 0, true},
+    const QList<Case> cases{{1, 0, 0, true},  {1, 1, 0, false}, {2, 0, 0, true},  {0, 0, 0, true},
                             {0, 1, 0, false}, {0, 1, 1, true},  {0, 0, 1, false}, {7, 1, 0, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.config << "/" << c.focus << "/" << c.transmit);
@@ -98,7 +99,7 @@ TEST_F(TwoRadio, BumpsVisitUpDownAndBack)
         visited << hub->radio(0)->transmitFrequency();
     }
     EXPECT_EQ(visited, (QList<quint64>{14'025'100, 14'024'900, 14'025'000}));
-    links.kbFocus = 1;  // pounce line focused: nothing moves
+    links.kbFocus = 1; // pounce line focused: nothing moves
     hub->bumpRadio();
     EXPECT_EQ(hub->radio(0)->transmitFrequency(), 14'025'000u);
     EXPECT_FALSE(hub->radioBumpedUp(0));
@@ -123,12 +124,13 @@ TEST_F(TwoRadio, SwapNeedsBothRadiosEnabled)
     EXPECT_EQ(hub->radio(0)->transmitFrequency(), 21'002'000u);
     EXPECT_EQ(hub->radio(1)->transmitFrequency(), 14'002'000u);
     EXPECT_EQ(hub->whichRadioIsTransmit(), 1);
-    EXPECT_TRUE(links.matching("listen").isEmpty());  // listening on both stays
+    EXPECT_TRUE(links.matching("listen").isEmpty()); // listening on both stays
     EXPECT_EQ(hub->subModeForRadio(0), 1);
     EXPECT_EQ(hub->subModeForRadio(1), 0);
     EXPECT_EQ(defaults().integer("WKRadio1Speed"), 32);
     EXPECT_EQ(defaults().integer("WKRadio2Speed"), 28);
-    EXPECT_EQ(links.calls.mid(0, 3), (QStringList{"log.toggleQsoEntryFocus", "log.transmitFocusToPounce", "messages.stop"}));
+    EXPECT_EQ(links.calls.mid(0, 3),
+              (QStringList{"log.toggleQsoEntryFocus", "log.transmitFocusToPounce", "messages.stop"}));
 }
 
 TEST_F(ScriptedHub, DataMessagesTakeTheStackedCallForMessageEleven)
@@ -141,11 +143,9 @@ TEST_F(ScriptedHub, DataMessagesTakeTheStackedCallForMessageEleven)
         QString stacked, hisCall, sent;
     };
     const QList<Case> cases{
-        {11, "DL1ABC", "K1XYZ", "TU DL1ABC 5NN"},
-        {11, "", "K1XYZ", "TU K1XYZ 5NN"},
-        {2, "DL1ABC", "K1XYZ", "TU K1XYZ 5NN"},
-        {11, "", "", "TU * 5NN"},
-        {11, "dl1abc;KY x", "", "TU DL1ABCKYX 5NN"},  // only A-Z, 0-9 and / reach the radio
+        {11, "DL1ABC", "K1XYZ", "TU DL1ABC 5NN"},    {11, "", "K1XYZ", "TU K1XYZ 5NN"},
+        {2, "DL1ABC", "K1XYZ", "TU K1XYZ 5NN"},      {11, "", "", "TU * 5NN"},
+        {11, "dl1abc;KY x", "", "TU DL1ABCKYX 5NN"}, // only A-Z, 0-9 and / reach the radio
         {11, "PA/ON4XX \r", "", "TU PA/ON4XX 5NN"},
     };
     for (const Case& c : cases) {

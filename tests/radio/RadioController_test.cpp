@@ -33,7 +33,7 @@ TEST_F(Hub, FrequencyReportsBecomeLogCallsAndNotifications)
         const char* what;
         int config;
         int radio;
-        char kind;  // 'r' main receive, 't' transmit, 's' sub receive, 'm' mode
+        char kind; // 'r' main receive, 't' transmit, 's' sub receive, 'm' mode
         quint64 value;
         int oldBand;
         QStringList notifications;
@@ -42,17 +42,41 @@ TEST_F(Hub, FrequencyReportsBecomeLogCallsAndNotifications)
     const QList<Case> cases{
         {"below 160 m", 1, 0, 'r', 1'799'999, 0, {}, {}},
         {"above 5650", 1, 0, 'r', 5'925'000'001ULL, 0, {}, {}},
-        {"lowest valid", 1, 0, 'r', 1'800'000, 0, {RadioController::kMainReceiveNotification}, {"log.mainRx 1800000 0"}},
-        {"highest valid", 0, 1, 't', 5'925'000'000ULL, 15,
+        {"lowest valid",
+         1,
+         0,
+         'r',
+         1'800'000,
+         0,
+         {RadioController::kMainReceiveNotification},
+         {"log.mainRx 1800000 0"}},
+        {"highest valid",
+         0,
+         1,
+         't',
+         5'925'000'000ULL,
+         15,
          {RadioController::kTransmitNotification, RadioController::kBandNotification},
          {"log.tx 5925000000 15 5650 1", "entry.offset 1"}},
         {"radio 2 in 1T1R", 1, 1, 'r', 21'010'000, 0, {}, {}},
         {"radio 2 transmit in 1T2R", 2, 1, 't', 21'010'000, 15, {}, {}},
         {"radio 2 mode in 1T1R", 1, 1, 'm', 2, 0, {RadioController::kModeNotification}, {}},
-        {"transmit within a band", 1, 0, 't', 14'030'000, 20, {RadioController::kTransmitNotification},
+        {"transmit within a band",
+         1,
+         0,
+         't',
+         14'030'000,
+         20,
+         {RadioController::kTransmitNotification},
          {"log.tx 14030000 20 20 0", "entry.offset 0"}},
         {"sub receiver outside 1T2R", 1, 0, 's', 14'030'000, 0, {}, {}},
-        {"sub receiver in 1T2R", 2, 0, 's', 14'030'000, 0, {RadioController::kSubReceiveNotification},
+        {"sub receiver in 1T2R",
+         2,
+         0,
+         's',
+         14'030'000,
+         0,
+         {RadioController::kSubReceiveNotification},
          {"log.subRx 14030000 0"}},
     };
     for (const Case& c : cases) {
@@ -62,10 +86,18 @@ TEST_F(Hub, FrequencyReportsBecomeLogCallsAndNotifications)
         links.calls.clear();
         Radio* r = hub->radio(c.radio);
         switch (c.kind) {
-        case 'r': hub->mainReceiveFrequencyDidChange(c.value, r); break;
-        case 't': hub->transmitFrequencyDidChange(c.value, r, c.oldBand, RadioBands::bandForFrequency(c.value)); break;
-        case 's': hub->subReceiveFrequencyDidChange(c.value, r); break;
-        default: hub->modeDidChange(c.value, r); break;
+        case 'r':
+            hub->mainReceiveFrequencyDidChange(c.value, r);
+            break;
+        case 't':
+            hub->transmitFrequencyDidChange(c.value, r, c.oldBand, RadioBands::bandForFrequency(c.value));
+            break;
+        case 's':
+            hub->subReceiveFrequencyDidChange(c.value, r);
+            break;
+        default:
+            hub->modeDidChange(c.value, r);
+            break;
         }
         EXPECT_EQ(notes->names(), c.notifications);
         EXPECT_EQ(links.calls, c.logCalls);
@@ -85,13 +117,19 @@ TEST_F(Hub, NotificationsCarryTheAgreedUserInfo)
     ASSERT_EQ(notes->seen.size(), 4);
     EXPECT_EQ(normalized(notes->seen[0].userInfo),
               normalized(info({{"WhichRadio", 1}, {"RadioNewBand", 15}, {"RadioFrequency", 21'010'000}})));
-    EXPECT_EQ(normalized(notes->seen[1].userInfo),
-              normalized(info({{"WhichRadio", 1}, {"RadioFrequency", 7'010'000}, {"RadioOldBand", 15}, {"RadioNewBand", 40}})));
+    EXPECT_EQ(
+        normalized(notes->seen[1].userInfo),
+        normalized(info(
+            {{"WhichRadio", 1}, {"RadioFrequency", 7'010'000}, {"RadioOldBand", 15}, {"RadioNewBand", 40}})));
     EXPECT_EQ(notes->seen[2].name, RadioController::kBandNotification);
-    EXPECT_EQ(normalized(notes->seen[2].userInfo),
-              normalized(info({{"WhichRadio", 1}, {"RadioNewBand", 40}, {"RadioMode", 3}, {"RadioHasChangeTransmitPower", 1}})));
-    EXPECT_EQ(normalized(notes->seen[3].userInfo),
-              normalized(info({{"WhichRadio", 1}, {"RadioNewBand", 15}, {"RadioMode", 1}, {"RadioHasChangeTransmitPower", 1}})));
+    EXPECT_EQ(normalized(notes->seen[2].userInfo), normalized(info({{"WhichRadio", 1},
+                                                                    {"RadioNewBand", 40},
+                                                                    {"RadioMode", 3},
+                                                                    {"RadioHasChangeTransmitPower", 1}})));
+    EXPECT_EQ(normalized(notes->seen[3].userInfo), normalized(info({{"WhichRadio", 1},
+                                                                    {"RadioNewBand", 15},
+                                                                    {"RadioMode", 1},
+                                                                    {"RadioHasChangeTransmitPower", 1}})));
     EXPECT_EQ(hub->receiveFrequencyKHZString(1), "21010.000");
     EXPECT_EQ(hub->transmitFrequencyKHZString(1), "7010.000");
     EXPECT_EQ(hub->modeState(1, "SSB"), 1);
@@ -148,7 +186,7 @@ TEST_F(Hub, SerialRadioNeedsARealPortAndUnknownTypesOpenNothing)
     EXPECT_FALSE(defaults().boolean("Radio2IsEnabled"));
     EXPECT_EQ(defaults().string("Radio2TypeName"), "IC-999");
     EXPECT_TRUE(ScriptedRadio::instances().isEmpty());
-    EXPECT_EQ(hub->radio(1)->radioTypeName(), "Phantom");  // the running driver stays
+    EXPECT_EQ(hub->radio(1)->radioTypeName(), "Phantom"); // the running driver stays
 }
 
 TEST_F(Hub, IcomOnAMissingSerialPortBecomesPhantom)
@@ -177,7 +215,7 @@ TEST_F(Hub, IcomOnTheNetworkTakesItsPasswordFromTheKeyringOnly)
     auto* icom = qobject_cast<ICOMRadio*>(hub->radio(0));
     ASSERT_NE(icom, nullptr);
     ASSERT_TRUE(icom->settings().has_value());
-    EXPECT_EQ(icom->settings()->connectionType, 1);  // UDP
+    EXPECT_EQ(icom->settings()->connectionType, 1); // UDP
     EXPECT_EQ(icom->settings()->ipPort, 50001);
     EXPECT_EQ(icom->settings()->password, "s3cret-word");
     EXPECT_EQ(icom->settings()->username, "yorn");
@@ -214,7 +252,7 @@ TEST_F(Hub, QuitReenableSleepAndAwakeRestoreTheEnabledRadios)
     EXPECT_FALSE(defaults().boolean("Radio1IsEnabledAtQuit"));
     EXPECT_FALSE(defaults().boolean("RadiosWindowIsOpenAtQuit"));
 
-    makeHub();  // the next launch
+    makeHub(); // the next launch
     hub->reenable();
     EXPECT_TRUE(defaults().boolean("Radio2IsEnabled"));
     EXPECT_FALSE(defaults().boolean("Radio1IsEnabled"));
@@ -242,10 +280,11 @@ TEST_F(Hub, GoToQsoReturnsAtOnceAndFinishesOnATimer)
     notes->seen.clear();
     profile.clock().advance(0.39);
     EXPECT_FALSE(done);
-    profile.clock().advance(0.01);  // the band-change delay
+    profile.clock().advance(0.01); // the band-change delay
     EXPECT_TRUE(done);
     ASSERT_EQ(notes->named(RadioController::kTransmitNotification).size(), 1);
-    EXPECT_EQ(notes->named(RadioController::kTransmitNotification)[0].userInfo.value("RadioOldBand").toInt(), 20);
+    EXPECT_EQ(notes->named(RadioController::kTransmitNotification)[0].userInfo.value("RadioOldBand").toInt(),
+              20);
     EXPECT_TRUE(links.matching("messages.stop").size() == 1);
 
     done = false;
@@ -256,7 +295,7 @@ TEST_F(Hub, GoToQsoReturnsAtOnceAndFinishesOnATimer)
     setConfig(0);
     done = false;
     hub->goToQso({0, 7'006'000, "CW"}, 0, [&] { done = true; });
-    EXPECT_TRUE(done);  // nothing to tune: the caller goes on
+    EXPECT_TRUE(done); // nothing to tune: the caller goes on
 }
 
 TEST_F(Hub, BandsModesAndReceiverMovesOfTheRadios)
@@ -267,7 +306,7 @@ TEST_F(Hub, BandsModesAndReceiverMovesOfTheRadios)
     drainEvents();
     r->setSubReceiveFrequency(21'010'000);
     EXPECT_EQ(hub->bandForRadio(0), 40);
-    EXPECT_EQ(hub->rxBandForRadio(0), 15);  // 1T2R with the sub receiver on
+    EXPECT_EQ(hub->rxBandForRadio(0), 15); // 1T2R with the sub receiver on
     r->setSubReceiverIsOn(false);
     EXPECT_EQ(hub->rxBandForRadio(0), 40);
     EXPECT_EQ(hub->qsoModeForRadio(0), 1);
@@ -285,7 +324,7 @@ TEST_F(Hub, BandsModesAndReceiverMovesOfTheRadios)
 
     hub->changeSubReceiver({14'020'000, 14'020'000, "CW"});
     EXPECT_EQ(r->subReceiveFrequency(), 14'020'000u);
-    hub->changeSubReceiver({9'000'000, 9'000'000, "CW"});  // outside every band: nothing
+    hub->changeSubReceiver({9'000'000, 9'000'000, "CW"}); // outside every band: nothing
     EXPECT_EQ(r->subReceiveFrequency(), 14'020'000u);
 
     hub->moveFrequencyUpOrDown(true, 0, true);

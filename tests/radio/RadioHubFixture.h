@@ -1,11 +1,11 @@
 #pragma once
 #include "RadioTestSupport.h"
 
+#include "platform/SecretStore.h"
 #include "platform/StatusLog.h"
 #include "platform/UserDefaults.h"
 #include "radio/PhantomRadio.h"
 #include "radio/RadioController.h"
-#include "platform/SecretStore.h"
 #include "support/TestProfile.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +66,7 @@ struct HubFixture : ::testing::Test {
         drainEvents();
         QStringList out;
         for (const QString& l : StatusLog::shared().lines())
-            out << l.mid(21);  // after "yyyy-MM-dd HH:mm:ssZ "
+            out << l.mid(21); // after "yyyy-MM-dd HH:mm:ssZ "
         return out;
     }
     QStringList alertTexts()

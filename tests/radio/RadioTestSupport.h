@@ -1,33 +1,36 @@
 #pragma once
 // Shared helpers of the radio tests: pseudo-terminal peers, a scripted port list, recording
 // stand-ins for the hub's neighbours and a notification recorder.
+#include <fcntl.h>
+#include <pty.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QList>
 #include <QLoggingCategory>
 #include <QSet>
 #include <QStringList>
-#include <fcntl.h>
-#include <pty.h>
 #include <unistd.h>
 
 #include <functional>
 #include <mutex>
 
 #include "platform/NotificationCenter.h"
-#include "support/AlertRecorder.h"
-#include "support/FakeClock.h"
 #include "radio/RadioBands.h"
 #include "radio/RadioBaseSerial.h"
 #include "radio/RadioController.h"
 #include "radio/RadioTypes.h"
 #include "radio/SerialPortEnumerator.h"
 #include "radio/SerialPortRegistry.h"
+#include "support/AlertRecorder.h"
+#include "support/FakeClock.h"
 
 #include <ostream>
 
 // Readable QString values in test failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace radiotest {
 
@@ -61,7 +64,7 @@ public:
         char name[256] = {0};
         if (openpty(&m_master, &slave, name, nullptr, nullptr) == 0) {
             m_path = QString::fromLocal8Bit(name);
-            ::close(slave);  // the device under test opens the path itself
+            ::close(slave); // the device under test opens the path itself
             fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
         }
     }
@@ -87,10 +90,12 @@ public:
     // Waits until at least n bytes have arrived in total; returns them all.
     QByteArray waitForBytes(int n, int limitMs = 3000)
     {
-        waitUntil([&] {
-            readAvailable();
-            return m_received.size() >= n;
-        }, limitMs);
+        waitUntil(
+            [&] {
+                readAvailable();
+                return m_received.size() >= n;
+            },
+            limitMs);
         return m_received;
     }
     QByteArray received()
@@ -116,7 +121,10 @@ class FakeEnumerator : public SerialPortEnumerator {
 public:
     QList<SerialPortDescription> ports;
     QList<SerialPortDescription> availablePorts() override { return ports; }
-    void add(const QString& name, const QString& path = {}) { ports.append({name, path.isEmpty() ? name : path}); }
+    void add(const QString& name, const QString& path = {})
+    {
+        ports.append({name, path.isEmpty() ? name : path});
+    }
 };
 
 // Collects notifications by name while alive.
@@ -125,7 +133,8 @@ public:
     explicit NotificationLog(const QStringList& names)
     {
         for (const QString& n : names)
-            NotificationCenter::defaultCenter().addObserver(this, n, [this](const Notification& note) { seen.append(note); });
+            NotificationCenter::defaultCenter().addObserver(
+                this, n, [this](const Notification& note) { seen.append(note); });
     }
     ~NotificationLog() override { NotificationCenter::defaultCenter().removeObserver(this); }
     QList<Notification> seen;
@@ -233,7 +242,10 @@ public:
     {
         calls << QStringLiteral("log.tx %1 %2 %3 %4").arg(hz).arg(oldBand).arg(newBand).arg(radio);
     }
-    void updateTransmitFrequencyOffset(int line) override { calls << QStringLiteral("entry.offset %1").arg(line); }
+    void updateTransmitFrequencyOffset(int line) override
+    {
+        calls << QStringLiteral("entry.offset %1").arg(line);
+    }
     int keyboardFocus() const override { return kbFocus; }
     int transmitFocus() const override { return txFocus; }
     void setTransmitFocus(int f) override
@@ -241,19 +253,37 @@ public:
         txFocus = f;
         calls << QStringLiteral("log.setTransmitFocus %1").arg(f);
     }
-    void changeTransmitFocusToRun() override { calls << "log.transmitFocusToRun"; txFocus = 0; }
-    void changeTransmitFocusToPounce() override { calls << "log.transmitFocusToPounce"; txFocus = 1; }
-    void toggleQsoEntryFocus() override { calls << "log.toggleQsoEntryFocus"; kbFocus = kbFocus == 0 ? 1 : 0; }
+    void changeTransmitFocusToRun() override
+    {
+        calls << "log.transmitFocusToRun";
+        txFocus = 0;
+    }
+    void changeTransmitFocusToPounce() override
+    {
+        calls << "log.transmitFocusToPounce";
+        txFocus = 1;
+    }
+    void toggleQsoEntryFocus() override
+    {
+        calls << "log.toggleQsoEntryFocus";
+        kbFocus = kbFocus == 0 ? 1 : 0;
+    }
     QString nextStackedCall() const override { return stacked; }
     QString hisCallToSend() const override { return hisCall; }
-    void setEntryStatus(const QString& text) override { calls << QStringLiteral("entry.status %1").arg(text); }
+    void setEntryStatus(const QString& text) override
+    {
+        calls << QStringLiteral("entry.status %1").arg(text);
+    }
 
     void stopTransmitting() override { calls << "messages.stop"; }
     void cacheSentCall(const QString& call, int radio) override
     {
         calls << QStringLiteral("messages.cache %1 %2").arg(call).arg(radio);
     }
-    void changeRadioSpeed(int radio, int wpm) override { calls << QStringLiteral("keyer %1 %2").arg(radio).arg(wpm); }
+    void changeRadioSpeed(int radio, int wpm) override
+    {
+        calls << QStringLiteral("keyer %1 %2").arg(radio).arg(wpm);
+    }
     void focusRadio1ForTransmit() override { calls << "so2r 1"; }
     void focusRadio2ForTransmit() override { calls << "so2r 2"; }
     void setRadioForPanadapters(int radio, Radio* r) override
@@ -303,7 +333,7 @@ public:
         static QList<ScriptedRadio*> list;
         return list;
     }
-    static inline QSet<RadioOp> answers;  // operations every new instance responds to
+    static inline QSet<RadioOp> answers; // operations every new instance responds to
     QStringList ops;
     bool dvrPlays = true;
 
@@ -342,10 +372,11 @@ struct ScriptedDriverScope {
     explicit ScriptedDriverScope(QSet<RadioOp> ops = {})
     {
         ScriptedRadio::answers = ops;
-        RadioTypes::registerSerialDriver(RadioTypes::Driver::ElecraftK3,
-                                         [](const QString& t, const QString& k, int w, RadioDelegate* d) -> Radio* {
-                                             return new ScriptedRadio(t, k, w, d);
-                                         });
+        RadioTypes::registerSerialDriver(
+            RadioTypes::Driver::ElecraftK3,
+            [](const QString& t, const QString& k, int w, RadioDelegate* d) -> Radio* {
+                return new ScriptedRadio(t, k, w, d);
+            });
     }
     ~ScriptedDriverScope()
     {

@@ -2,9 +2,9 @@
 
 #include "app/MenuRouter.h"
 #include "radio/RadioMenu.h"
-#include "radio/RadioTabView.h"
 #include "radio/RadiosWindow.h"
 #include "radio/RadiosWindowController.h"
+#include "radio/RadioTabView.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -65,12 +65,13 @@ TEST_F(RadiosWindowTest, CapabilityFlagsFollowTheDriver)
         const char* flag;
         bool phantom;
     };
-    for (const Case& c : {Case{"HasToggleSplit", true}, Case{"HasVfoAStep", true}, Case{"HasOffsetClear", true},
-                          Case{"HasPTT", true}, Case{"HasChangeBand", true}, Case{"HasRitXitSwap", false},
-                          Case{"HasSpotToneToggle", false}, Case{"Has125", true}, Case{"Has6cm", true},
-                          Case{"HasP3", false}, Case{"HasVfoControls", true}, Case{"HasPlayDVRMessage", false}})
+    for (const Case& c :
+         {Case{"HasToggleSplit", true}, Case{"HasVfoAStep", true}, Case{"HasOffsetClear", true},
+          Case{"HasPTT", true}, Case{"HasChangeBand", true}, Case{"HasRitXitSwap", false},
+          Case{"HasSpotToneToggle", false}, Case{"Has125", true}, Case{"Has6cm", true}, Case{"HasP3", false},
+          Case{"HasVfoControls", true}, Case{"HasPlayDVRMessage", false}})
         EXPECT_EQ(hub->capability(0, c.flag), c.phantom) << c.flag;
-    EXPECT_FALSE(hub->capabilities(1).contains("HasVfoControls"));  // a radio-1-only flag
+    EXPECT_FALSE(hub->capabilities(1).contains("HasVfoControls")); // a radio-1-only flag
 
     // "K3 + P3" is known from its type name, even before the radio answers.
     defaults().setString("Radio2TypeName", "K3 + P3");
@@ -101,7 +102,8 @@ TEST_F(RadiosWindowTest, SendersPickTheirRadioByTag)
         int band;
         ScriptedRadio* expected;
     };
-    for (const Case& c : {Case{5, 222, r0}, Case{1, 902, r1}, Case{0, 1200, r0}, Case{std::nullopt, 5650, r0}}) {
+    for (const Case& c :
+         {Case{5, 222, r0}, Case{1, 902, r1}, Case{0, 1200, r0}, Case{std::nullopt, 5650, r0}}) {
         r0->ops.clear();
         r1->ops.clear();
         links.calls.clear();
@@ -120,7 +122,7 @@ TEST_F(RadiosWindowTest, SendersPickTheirRadioByTag)
         EXPECT_EQ(r0->ops, QStringList{QStringLiteral("band %1").arg(a.band)}) << a.name;
     }
     r0->ops.clear();
-    hub->changeBandToAction("30", 0);  // no such action
+    hub->changeBandToAction("30", 0); // no such action
     EXPECT_TRUE(r0->ops.isEmpty());
     hub->changeP3TrackingMode(12);
     hub->changeP3TrackingMode(3);
@@ -135,10 +137,11 @@ TEST_F(RadiosWindowTest, FrequencyEntryIsExactAndFillsInTheBand)
         const char* text;
         std::optional<quint64> hz;
     };
-    for (const Parse& p : {Parse{"14025.1", 14'025'100}, Parse{"7025", 7'025'000}, Parse{"14025.123", 14'025'123},
-                           Parse{"14025.1239", 14'025'123}, Parse{" 3525.5 ", 3'525'500}, Parse{".5", 500},
-                           Parse{"", std::nullopt}, Parse{"abc", std::nullopt}, Parse{"-7025", std::nullopt},
-                           Parse{"14.025.1", std::nullopt}, Parse{"1e4", std::nullopt}})
+    for (const Parse& p :
+         {Parse{"14025.1", 14'025'100}, Parse{"7025", 7'025'000}, Parse{"14025.123", 14'025'123},
+          Parse{"14025.1239", 14'025'123}, Parse{" 3525.5 ", 3'525'500}, Parse{".5", 500},
+          Parse{"", std::nullopt}, Parse{"abc", std::nullopt}, Parse{"-7025", std::nullopt},
+          Parse{"14.025.1", std::nullopt}, Parse{"1e4", std::nullopt}})
         EXPECT_EQ(RadioController::parseKHz(p.text), p.hz) << p.text;
 
     RadiosWindow window(hub.get());
@@ -148,9 +151,10 @@ TEST_F(RadiosWindowTest, FrequencyEntryIsExactAndFillsInTheBand)
         const char* tx;
         quint64 rxHz, txHz;
     };
-    for (const Case& c : {Case{"125", "", 14'125'000, 14'125'000}, Case{"14025.1", "", 14'025'100, 14'025'100},
-                          Case{"7025", "0", 7'025'000, 7'025'000}, Case{"7025", "30", 7'025'000, 7'030'000},
-                          Case{"14025.1", "14026.35", 14'025'100, 14'026'350}}) {
+    for (const Case& c :
+         {Case{"125", "", 14'125'000, 14'125'000}, Case{"14025.1", "", 14'025'100, 14'025'100},
+          Case{"7025", "0", 7'025'000, 7'025'000}, Case{"7025", "30", 7'025'000, 7'030'000},
+          Case{"14025.1", "14026.35", 14'025'100, 14'026'350}}) {
         SCOPED_TRACE(c.rx);
         tab->receiveEntry()->setText(c.rx);
         tab->transmitEntry()->setText(c.tx);

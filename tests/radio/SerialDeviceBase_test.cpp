@@ -5,8 +5,8 @@
 #include "radio/SerialDeviceBase.h"
 #include "support/TestProfile.h"
 
-#include <QSerialPort>
 #include <gtest/gtest.h>
+#include <QSerialPort>
 
 using namespace radiotest;
 
@@ -21,7 +21,7 @@ public:
         pollCommands = {"FA;", "FB;", "MD;"};
     }
     int deadReports = 0;
-    QList<quint64> countsAtTicks;  // the count each watchdog tick saw
+    QList<quint64> countsAtTicks; // the count each watchdog tick saw
     void timeoutTest() override
     {
         countsAtTicks.append(accumulatedPollCount);
@@ -70,7 +70,7 @@ struct PolledFixture : ::testing::Test {
 TEST_F(PolledFixture, PollCommandsGoOutInTurnAndAnAnsweringPeerIsNeverDisabled)
 {
     enableAt(0.5);
-    EXPECT_EQ(peer.waitForBytes(3), QByteArray("FA;"));  // the first poll leaves at once
+    EXPECT_EQ(peer.waitForBytes(3), QByteArray("FA;")); // the first poll leaves at once
     for (int i = 0; i < 3; ++i)
         profile.clock().advance(0.5);
     EXPECT_EQ(peer.waitForBytes(12), QByteArray("FA;FB;MD;FA;"));
@@ -89,7 +89,7 @@ TEST_F(PolledFixture, SilentPeerDiesAtTheFirstWatchdogTickWithTenPolls)
 {
     struct Case {
         double interval;
-        QList<quint64> countsAtTicks;  // what each 10 s tick sees; the last one kills
+        QList<quint64> countsAtTicks; // what each 10 s tick sees; the last one kills
     };
     const QList<Case> cases{{0.1, {100}}, {2.0, {5, 10}}, {3.0, {4, 7, 10}}};
     for (const Case& c : cases) {
@@ -108,7 +108,8 @@ TEST_F(PolledFixture, SilentPeerDiesAtTheFirstWatchdogTickWithTenPolls)
         EXPECT_EQ(profile.clock().activeTimerCount(), 0);
     }
     drainEvents();
-    EXPECT_TRUE(StatusLog::shared().lines().last().endsWith("The serial device using port usb-test-device stopped responding"));
+    EXPECT_TRUE(StatusLog::shared().lines().last().endsWith(
+        "The serial device using port usb-test-device stopped responding"));
 }
 
 TEST_F(PolledFixture, TimersAreNeverDoubledAndDontPollStartsNone)
@@ -146,7 +147,8 @@ TEST_F(PolledFixture, ClosedPortsAndNonAsciiTextSendNothing)
     drainEvents();
     EXPECT_EQ(peer.received(), QByteArray("FA;KY CQ;"));
     EXPECT_TRUE(diag.contains("sendAsciiString attempted to write FA; to closed port usb-test-device"));
-    EXPECT_TRUE(diag.contains("putBytes PROGRAMMING ERROR - attempting to write to closed serial port named: usb-test-device"));
+    EXPECT_TRUE(diag.contains(
+        "putBytes PROGRAMMING ERROR - attempting to write to closed serial port named: usb-test-device"));
 }
 
 TEST_F(PolledFixture, LineSettingsReachTheSerialPort)
@@ -156,7 +158,8 @@ TEST_F(PolledFixture, LineSettingsReachTheSerialPort)
         quint64 parity;
         QSerialPort::Parity expected;
     };
-    for (const Case& c : {Case{0, QSerialPort::NoParity}, Case{1, QSerialPort::OddParity}, Case{2, QSerialPort::EvenParity}})
+    for (const Case& c :
+         {Case{0, QSerialPort::NoParity}, Case{1, QSerialPort::OddParity}, Case{2, QSerialPort::EvenParity}})
         EXPECT_EQ(SerialPort::qtParity(int(c.parity)), c.expected) << c.parity;
 
     device.portParity = 2;

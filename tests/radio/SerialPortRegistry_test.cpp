@@ -8,12 +8,12 @@
 #include "support/FakeClock.h"
 #include "support/TestProfile.h"
 
+#include <gtest/gtest.h>
 #include <QComboBox>
 #include <QFile>
 #include <QSerialPortInfo>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 using namespace radiotest;
 
@@ -44,7 +44,7 @@ struct RegistryFixture : ::testing::Test {
         drainEvents();
         QStringList out;
         for (const QString& l : StatusLog::shared().lines())
-            out << l.mid(l.indexOf(QLatin1Char(' '), 12) + 1);  // without the time stamp
+            out << l.mid(l.indexOf(QLatin1Char(' '), 12) + 1); // without the time stamp
         return out;
     }
 };
@@ -52,13 +52,15 @@ struct RegistryFixture : ::testing::Test {
 
 TEST_F(RegistryFixture, SystemPortsAndTheAntennaSwitchPortAreNeverListedOrHandedOut)
 {
-    for (const char* n : {"usb-radio", "debug-console", "wlan-debug", "Bluetooth-Incoming-Port", "moas", "usb-keyer"})
+    for (const char* n :
+         {"usb-radio", "debug-console", "wlan-debug", "Bluetooth-Incoming-Port", "moas", "usb-keyer"})
         ports->add(QString::fromLatin1(n));
     QString antenna;
     registry->setAntennaSwitchPortNameProvider([&] { return antenna; });
 
     registry->configureSerialPorts();
-    EXPECT_EQ(listed(), (QStringList{"usb-radio", "moas", "usb-keyer"}));  // empty antenna name excludes nothing
+    EXPECT_EQ(listed(),
+              (QStringList{"usb-radio", "moas", "usb-keyer"})); // empty antenna name excludes nothing
 
     antenna = "moas";
     registry->configureSerialPorts();
@@ -67,7 +69,8 @@ TEST_F(RegistryFixture, SystemPortsAndTheAntennaSwitchPortAreNeverListedOrHanded
         profile.alerts().alerts.clear();
         EXPECT_EQ(registry->serialPortForName(QString::fromLatin1(n)), nullptr) << n;
         ASSERT_EQ(profile.alerts().alerts.size(), 1) << n;
-        EXPECT_EQ(profile.alerts().alerts[0].messageText, QStringLiteral("The port %1 is not available.").arg(n));
+        EXPECT_EQ(profile.alerts().alerts[0].messageText,
+                  QStringLiteral("The port %1 is not available.").arg(n));
     }
     QStringList menu;
     for (const SerialPortMenuEntry& e : registry->portMenuEntries())
@@ -83,7 +86,7 @@ TEST_F(RegistryFixture, DeviceNamesResolveBothWaysAndAreKeptForAbsentPorts)
     auto& d = UserDefaults::standard();
     EXPECT_EQ(d.dictionary(SerialPortRegistry::kDeviceNamesKey),
               (QVariantMap{{"ttyUSB0", "ttyUSB0"}, {"ttyUSB1", "ttyUSB1"}}));
-    EXPECT_EQ(registry->deviceNameForPortName("ttyS9"), "ttyS9");  // no entry: the port name itself
+    EXPECT_EQ(registry->deviceNameForPortName("ttyS9"), "ttyS9"); // no entry: the port name itself
     EXPECT_EQ(registry->portNameForDeviceName("K3"), QString());
 
     // The operator renames port ttyUSB0 to device "K3".
@@ -104,7 +107,8 @@ TEST_F(RegistryFixture, DeviceNamesResolveBothWaysAndAreKeptForAbsentPorts)
     EXPECT_EQ(registry->serialPortForName("K3"), nullptr);
     ASSERT_EQ(profile.alerts().alerts.size(), 1);
     EXPECT_EQ(profile.alerts().alerts[0].messageText, "The port ttyUSB0 is not available.");
-    EXPECT_EQ(profile.alerts().alerts[0].informativeText, "The device K3 was previously associated with this port.");
+    EXPECT_EQ(profile.alerts().alerts[0].informativeText,
+              "The device K3 was previously associated with this port.");
 }
 
 TEST_F(RegistryFixture, AnOpenPortGivesTwoAlertsAndNothingWhileNoneIsSilent)
@@ -151,10 +155,11 @@ TEST_F(RegistryFixture, HotPlugRebuildsOncePerAddedPortAndReportsTheUsefulOnes)
     ports->add("ttyUSB2");
     ports->add("debug-console");
     const int before = registry->rebuildCount();
-    profile.clock().advance(2.0);  // the watcher looks
+    profile.clock().advance(2.0); // the watcher looks
     EXPECT_EQ(registry->rebuildCount(), before + 3);
-    EXPECT_EQ(statusLines(), (QStringList{"Serial port ttyUSB1 became active", "Serial port ttyUSB2 became active",
-                                          "Port ttyUSB2 is associated with device Keyer"}));
+    EXPECT_EQ(statusLines(),
+              (QStringList{"Serial port ttyUSB1 became active", "Serial port ttyUSB2 became active",
+                           "Port ttyUSB2 is associated with device Keyer"}));
     EXPECT_EQ(listed(), (QStringList{"ttyUSB0", "ttyUSB1", "ttyUSB2"}));
 
     ports->ports.removeFirst();
