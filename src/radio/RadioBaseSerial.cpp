@@ -53,3 +53,12 @@ void RadioBaseSerial::serialPortWasRemovedFromSystem(SerialPort* port)
     if (m_delegate)
         m_delegate->portWasRemovedFromSystem(port, int(whichRadio()));
 }
+
+void RadioBaseSerial::serialPortDidEncounterError(SerialPort* port, const QString& message)
+{
+    stopPolling();
+    if (m_delegate)
+        m_delegate->radioDidEncounterError(
+            int(whichRadio()),
+            QLError::make(QStringLiteral("Serial port %1: %2").arg(port ? port->name() : QString(), message)));
+}

@@ -21,4 +21,7 @@ public:
     void serialPortWasOpened(SerialPort* port) override;
     void deviceStoppedResponding() override;
     void serialPortWasRemovedFromSystem(SerialPort* port) override;
+    // A port that cannot be opened or written is a communication error of the radio, so the
+    // radio never looks enabled while nothing talks to it.
+    void serialPortDidEncounterError(SerialPort* port, const QString& message) override;
 };

@@ -120,6 +120,17 @@ TEST_F(SerialHub, NoRestartForARadioThatWasNotEnabledOnThePort)
     EXPECT_TRUE(profile.alerts().alerts.isEmpty());
 }
 
+TEST_F(SerialHub, APortThatCannotBeOpenedIsACommunicationError)
+{
+    ports->ports = {{"usb-k3", profile.root() + "/no-such-tty"}};
+    registry->configureSerialPorts();
+    defaults().setBool("Radio1IsEnabled", true);
+    ASSERT_EQ(alertTexts(), QStringList{"Radio 1 (K3) encountered a communication error."});
+    EXPECT_TRUE(profile.alerts().alerts[0].informativeText.startsWith("The error was \"Serial port usb-k3: "));
+    EXPECT_FALSE(defaults().boolean("Radio1IsEnabled"));
+    EXPECT_EQ(profile.clock().activeTimerCount(), 0);
+}
+
 using ErrorHub = HubFixture;
 
 TEST_F(ErrorHub, ACommunicationErrorDuringAnOpenErrorAlertIsIgnored)
