@@ -1,5 +1,6 @@
 #include "app/ProgramComponents.h"
 #include "app/AppController.h"
+#include "app/DefineCountryController.h"
 #include "radio/RadioControlProgram.h"
 
 namespace ProgramComponents {
@@ -7,6 +8,7 @@ void connectAll()
 {
     // No component has joined yet: the reference databases, the log, the rules and the devices
     // add their hooks and version sources here as they arrive.
+    DefineCountryController::connectToProgram();
     RadioControlProgram::connect();
 }
 } // namespace ProgramComponents
