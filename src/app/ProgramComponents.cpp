@@ -4,6 +4,7 @@
 #include "contest/ContestInformation.h"
 #include "contest/regions/Oblasts.h"
 #include "model/Countries.h"
+#include "radio/RadioControlProgram.h"
 
 namespace ProgramComponents {
 void connectAll()
@@ -17,5 +18,6 @@ void connectAll()
     DefineCountryController::connectToProgram();
     AppController::setHook(QStringLiteral("sharedContestInformation"),
                            [](const QVariantMap&) { ContestInformation::sharedContestInformation(); });
+    RadioControlProgram::connect();
 }
 } // namespace ProgramComponents
