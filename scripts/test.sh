@@ -5,6 +5,8 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$here/scripts/setup.sh"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/quorvel-ccache}"
+# Paths relative to the clone, so every clone (and CI) shares one cache.
+export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=true
 build="$here/build/test"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQL_SANITIZE=ON -DQL_BENCH=ON
 cmake --build "$build" --parallel "$(nproc)"
