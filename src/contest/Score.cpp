@@ -4,6 +4,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "contest/regions/UnitedStatesCounties.h"
 #include "log/Log.h"
 #include "log/LogRules.h"
 #include "platform/Dispatch.h"
@@ -341,13 +342,15 @@ ScoreTables Score::recount(const ScoreSnapshot& s)
             std::lock_guard<std::mutex> lock(countyMutex());
             isCounty = countyTable();
         }
+        if (!isCounty)
+            isCounty = [](const QString& code) { return UnitedStatesCounties::newMexicoCounties().contains(code); };
         QSet<QString> seen;
         qint64 repeats = 0;
         for (const PersistentQso* q : counted) {
             if (!q->testFlag(QsoFlag::RegionMult))
                 continue;
             const QString code = rules.regionInfoCode(*q);
-            if (!isCounty || !isCounty(code))
+            if (!isCounty(code))
                 continue;
             const QString key = q->sentExchange.info + q->receivedExchange.info;
             if (seen.contains(key))

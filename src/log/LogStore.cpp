@@ -37,7 +37,16 @@ QDateTime dateFrom(const QVariant& v)
 
 QByteArray exchangeBytes(const LogExchange& e)
 {
-    return e.storedText().toUtf8();
+    QByteArray b = e.storedText().toUtf8();
+    if (b.isNull())
+        b = QByteArray("");
+    return b;
+}
+
+// Texts are never stored as NULL: an absent text reads back as the empty text.
+QVariant text(const QString& s)
+{
+    return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
 }
 
 const char* const kSchema[] = {
@@ -376,12 +385,12 @@ void bindQso(QSqlQuery& q, const PersistentQso& r)
     q.addBindValue(qint64(r.mainReceiveFrequency));
     q.addBindValue(qint64(r.subReceiveFrequency));
     q.addBindValue(qint64(r.transmitFrequency));
-    q.addBindValue(r.mode);
+    q.addBindValue(text(r.mode));
     q.addBindValue(exchangeBytes(r.receivedExchange));
     q.addBindValue(exchangeBytes(r.sentExchange));
-    q.addBindValue(r.notes);
-    q.addBindValue(r.operatorCall);
-    q.addBindValue(r.stationName);
+    q.addBindValue(text(r.notes));
+    q.addBindValue(text(r.operatorCall));
+    q.addBindValue(text(r.stationName));
     q.addBindValue(qint64(r.flags));
 }
 
@@ -403,8 +412,11 @@ bool LogStore::insertQso(PersistentQso& r, QLError* error)
                              "subReceiveFrequency, transmitFrequency, mode, receivedExchange, sentExchange, notes, "
                              "operatorCall, stationName, flags) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"));
     bindQso(q, r);
-    if (!q.exec())
-        return p_fail(error, QStringLiteral("Storing a QSO"));
+    if (!q.exec()) {
+        return failWith(error, QStringLiteral("Unable to save the log"),
+                        QStringLiteral("Storing a QSO failed for the log %1: %2")
+                            .arg(QFileInfo(m_path).fileName(), q.lastError().text()));
+    }
     r.rowId = q.lastInsertId().toLongLong();
     return true;
 }
