@@ -573,7 +573,7 @@ int Log::p_indexOfRow(qint64 rowId) const
     return -1;
 }
 
-bool Log::p_storeOne(QsoRecord q, QList<PersistentQso>& stored, QLError* error)
+bool Log::p_storeOne(QsoRecord q, QList<QsoRecord>& stored, QLError* error)
 {
     updateQsoFlags(q);
     p_suspectTests(q);
@@ -593,7 +593,7 @@ bool Log::p_storeOne(QsoRecord q, QList<PersistentQso>& stored, QLError* error)
     m_env.window->updateChecksheets(q, false);
     m_timeTracker.didCommitQso(q.timeStamp);
     p_insertSorted(p);
-    stored.append(p);
+    stored.append(q);
     return true;
 }
 
@@ -658,7 +658,7 @@ void Log::logQsoForController(QsoEntryController* e)
     c.receivedExchange.additionalQSOs = 0;
 
     QLError error;
-    QList<PersistentQso> stored;
+    QList<QsoRecord> stored;
     bool ok = m_store.begin(&error);
     auto logReceived = [&](QsoRecord& q) {
         const QString& r = q.receivedExchange.info;
@@ -709,8 +709,8 @@ void Log::logQsoForController(QsoEntryController* e)
         return;
     }
     p_publish();
-    for (const PersistentQso& p : stored) {
-        m_env.peers->broadcastAddQso(p.transientCopy());
+    for (const QsoRecord& p : stored) {
+        m_env.peers->broadcastAddQso(p);
         if (!p.receivedExchange.grid.isEmpty())
             NotificationCenter::defaultCenter().post(QStringLiteral("DidLogQsoWithGrid"));
     }

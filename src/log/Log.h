@@ -179,7 +179,7 @@ private:
     QsoEntryController* p_line(qint64 f) const { return f == 0 ? m_run : f == 1 ? m_pounce : nullptr; }
     void p_publish();
     void p_identifyRover(QsoRecord& q);
-    bool p_storeOne(QsoRecord q, QList<PersistentQso>& stored, QLError* error);
+    bool p_storeOne(QsoRecord q, QList<QsoRecord>& stored, QLError* error);
     void p_suspectTests(QsoRecord& q) const;
     void p_updateHashes(const QsoRecord& q);
     void p_clearSets();
