@@ -13,6 +13,7 @@
 #include "platform/Error.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeClock.h"
+#include "support/AlertRecorder.h"
 #include "support/TestProfile.h"
 
 // Rules whose shape a test sets: dupe key "CALL#band#mode" (plus "#sent_received" info when counties),
