@@ -55,7 +55,7 @@ public:
         return !requireInfo || !q.receivedExchange.info.isEmpty();
     }
     int qsoPoints(const QsoRecord& q) const override { return pointsByCall.value(q.receivedExchange.call, 1); }
-    qint64 bonusPoints(const QList<QsoRecord>&) const override { return bonus; }
+    qint64 bonusPoints(const QList<const QsoRecord*>&) const override { return bonus; }
     QString qsoHash(const QsoRecord& q) const override
     {
         if (q.receivedExchange.call.isEmpty())
