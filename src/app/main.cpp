@@ -3,6 +3,7 @@
 #include "app/AppController.h"
 #include "app/ApplicationWindow.h"
 #include "app/ProgramDefaults.h"
+#include "log/LogPlaceholderWindow.h"
 #include "platform/AppInfo.h"
 #include "platform/UnixSignalWatcher.h"
 
@@ -69,6 +70,7 @@ int main(int argc, char** argv)
                      [controller](int) { controller->requestQuit(false); });
 
     controller->awakeFromNib();
+    LogPlaceholderWindow::installLogCommands();
     ApplicationWindow window(controller->menuRouter());
     window.show();
 
