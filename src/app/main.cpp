@@ -2,6 +2,7 @@
 #include "app/AlertDialog.h"
 #include "app/AppController.h"
 #include "app/ApplicationWindow.h"
+#include "app/ProgramComponents.h"
 #include "app/ProgramDefaults.h"
 #include "log/LogPlaceholderWindow.h"
 #include "platform/AppInfo.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv)
 
     ProgramDefaults::registerAll();
     AppController* controller = AppController::sharedInstance();
+    ProgramComponents::connectAll();
 
     AlertDialog alerts;
     AlertPresenter::setShared(&alerts);

@@ -1,6 +1,6 @@
 #include "contest/regions/RegionTable.h"
 
-#include <QCollator>
+#include <QDebug>
 #include <QSet>
 #include <algorithm>
 
@@ -29,10 +29,13 @@ RegionTable buildRows(const Rows& rows)
     RegionTable t;
     t.reserve(qsizetype(rows.size()));
     for (const RegionRow& row : rows) {
-        const QString code = QString::fromUtf16(row.code);
-        const QString name = QString::fromUtf16(row.name);
-        const QString area = row.area ? QString::fromUtf16(row.area) : QString();
-        insert(t, makeRecord(code, name, area));
+        auto record = std::make_shared<MultiplierInfo>();
+        record->code = QString::fromUtf16(row.code);
+        if (row.name)
+            record->name = QString::fromUtf16(row.name);
+        if (row.area)
+            record->area = QString::fromUtf16(row.area);
+        insert(t, std::move(record));
     }
     return t;
 }
@@ -40,6 +43,7 @@ RegionTable buildRows(const Rows& rows)
 
 RegionTable build(std::initializer_list<RegionRow> rows) { return buildRows(rows); }
 RegionTable build(const std::vector<RegionRow>& rows) { return buildRows(rows); }
+RegionTable build(std::span<const RegionRow> rows) { return buildRows(rows); }
 
 const MultiplierInfo* resolve(const RegionTable& table, const AlternateCodeMap* alternates, const QString& text)
 {
@@ -81,14 +85,91 @@ QStringList groupTitles(const RegionTable& table)
     return out;
 }
 
+namespace {
+// -1, 0 or 1: runs of digits compare as numbers, everything else letter by letter without
+// regard to case.
+int naturalCompare(const QString& a, const QString& b)
+{
+    qsizetype i = 0, j = 0;
+    const qsizetype na = a.size(), nb = b.size();
+    while (i < na && j < nb) {
+        const QChar ca = a.at(i), cb = b.at(j);
+        if (ca.isDigit() && cb.isDigit()) {
+            qsizetype ei = i, ej = j;
+            while (ei < na && a.at(ei).isDigit())
+                ++ei;
+            while (ej < nb && b.at(ej).isDigit())
+                ++ej;
+            qsizetype si = i, sj = j;  // skip leading zeros
+            while (si < ei - 1 && a.at(si) == QLatin1Char('0'))
+                ++si;
+            while (sj < ej - 1 && b.at(sj) == QLatin1Char('0'))
+                ++sj;
+            if (ei - si != ej - sj)
+                return ei - si < ej - sj ? -1 : 1;
+            for (qsizetype k = 0; k < ei - si; ++k)
+                if (a.at(si + k) != b.at(sj + k))
+                    return a.at(si + k) < b.at(sj + k) ? -1 : 1;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const QChar la = ca.toCaseFolded(), lb = cb.toCaseFolded();
+        if (la != lb)
+            return la < lb ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < na || j < nb)
+        return i < na ? 1 : -1;
+    return 0;
+}
+} // namespace
+
 bool naturalLess(const QString& a, const QString& b)
 {
-    thread_local QCollator collator = [] {
-        QCollator c;
-        c.setNumericMode(true);
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
-    return collator.compare(a, b) < 0;
+    const int c = naturalCompare(a, b);
+    if (c != 0)
+        return c < 0;
+    // Equal apart from case or leading zeros: keep a strict, repeatable order.
+    return a < b;
+}
+
+QList<MultiplierInfoPtr> recordsInGroup(const RegionTable& table, const QString& title)
+{
+    const bool all = title == QLatin1String("All");
+    QList<MultiplierInfoPtr> out;
+    for (const auto& r : table)
+        if (all || r->area == title)
+            out.append(r);
+    std::sort(out.begin(), out.end(), [](const MultiplierInfoPtr& a, const MultiplierInfoPtr& b) {
+        return a->code < b->code;
+    });
+    return out;
+}
+
+QString multiplierCode(const RegionTable* table, const AlternateCodeMap* alternates, const QString& text,
+                       MultiplierList list, QLError* error, const char* operation)
+{
+    const bool region = list == MultiplierList::Region;
+    if (!table) {
+        qWarning().noquote() << QStringLiteral("%1 called with no %2 multipliers dictionary")
+                                    .arg(QString::fromUtf8(operation ? operation : "multiplierCode"),
+                                         region ? QStringLiteral("region") : QStringLiteral("other"));
+        return {};
+    }
+    if (const MultiplierInfo* record = resolve(*table, alternates, text))
+        return record->code;
+    if (region)
+        failWith(error, QStringLiteral("Unknown Region multiplier code %1:").arg(text),
+                 QStringLiteral("The QSO info field is not a valid code in the list of Region multipliers. "
+                                "Use option-esc in the Info field to see the valid codes."),
+                 1);
+    else
+        failWith(error, QStringLiteral("Unknown Other multiplier code %1:").arg(text),
+                 QStringLiteral("The code is not a valid code in the list of Other multipliers. "
+                                "Use option-esc in the Info field to see the valid codes."),
+                 1);
+    return {};
 }
 } // namespace RegionTables

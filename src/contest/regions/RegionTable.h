@@ -1,8 +1,10 @@
 #pragma once
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "model/MultiplierInfo.h"
@@ -19,7 +21,7 @@ using AlternateCodeMap = QHash<QString, QString>;
 // One row of a built-in table, as the builders write them.
 struct RegionRow {
     const char16_t* code;
-    const char16_t* name;
+    const char16_t* name;  // nullptr: the record keeps the default name of a new record
     const char16_t* area;  // nullptr: no title
 };
 
@@ -27,6 +29,7 @@ namespace RegionTables {
 // Builds a table from literal rows (later rows replace earlier ones with the same code).
 RegionTable build(std::initializer_list<RegionRow> rows);
 RegionTable build(const std::vector<RegionRow>& rows);
+RegionTable build(std::span<const RegionRow> rows);
 std::shared_ptr<MultiplierInfo> makeRecord(const QString& code, const QString& name, const QString& area = {});
 void insert(RegionTable& table, std::shared_ptr<MultiplierInfo> record);
 
@@ -39,4 +42,19 @@ QStringList infoCodes(const RegionTable& table, const AlternateCodeMap* alternat
 QStringList groupTitles(const RegionTable& table);
 // Natural, case-insensitive order (digits compared as numbers) for reports.
 bool naturalLess(const QString& a, const QString& b);
+// The records shown under one group of the chooser: "All" gives every record, any other
+// text the records whose title is exactly that text. Sorted by code, plain ascending order.
+QList<MultiplierInfoPtr> recordsInGroup(const RegionTable& table, const QString& title);
+
+// Which installed list a received code is checked against; only the wording of the
+// refusal differs.
+enum class MultiplierList { Region, Other };
+
+// The multiplier code for a received Info text: the resolved record's own code (so an
+// alternate code counts as its current code). A text that neither the table nor the
+// alternate map knows gives a null QString and fills *error (code 1) with the refusal for
+// the operator. With no table installed (table == nullptr) it logs "<operation> called with
+// no ... multipliers dictionary" and gives a null QString without touching *error.
+QString multiplierCode(const RegionTable* table, const AlternateCodeMap* alternates, const QString& text,
+                       MultiplierList list, QLError* error, const char* operation);
 } // namespace RegionTables

@@ -1,9 +1,9 @@
 #include "contest/regions/UnitedStatesCounties.h"
 
+#include <atomic>
 #include <QDebug>
 #include <QHash>
 #include <QtGlobal>
-#include <atomic>
 #include <span>
 #include <string_view>
 
@@ -12,7 +12,7 @@ namespace {
 struct CountyRow {
     std::u16string_view code;
     std::u16string_view name;
-    int title = 0;  // index into the table's titles
+    int title = 0; // index into the table's titles
     double latitude = 0;
     double longitude = 0;
 };
@@ -29,10 +29,11 @@ constexpr qsizetype kTableCount = qsizetype(std::size(kCountyTables));
 
 std::atomic<int> g_buildCount{0};
 
-// The row texts are static data of the program, so the strings refer to them in place.
-QString staticText(std::u16string_view text)
+// The texts are copied out of the program's static data: a string that merely refers to
+// static data rewrites itself on some reads (utf16()), which shared records must never do.
+QString text(std::u16string_view data)
 {
-    return QString::fromRawData(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
+    return QString::fromUtf16(data.data(), qsizetype(data.size()));
 }
 
 RegionTable buildTable(const CountyTableSpec& spec)
@@ -40,15 +41,15 @@ RegionTable buildTable(const CountyTableSpec& spec)
     QList<QString> titles;
     titles.reserve(qsizetype(spec.titles.size()));
     for (std::u16string_view title : spec.titles)
-        titles.append(staticText(title));
+        titles.append(text(title));
 
     RegionTable table;
     table.reserve(qsizetype(spec.rows.size()));
     for (const CountyRow& row : spec.rows) {
         auto record = std::make_shared<MultiplierInfo>();
         record->area = titles.at(row.title);
-        record->code = staticText(row.code);
-        record->name = staticText(row.name);
+        record->code = text(row.code);
+        record->name = text(row.name);
         record->latitude = row.latitude;
         record->longitude = row.longitude;
         RegionTables::insert(table, std::move(record));
@@ -58,8 +59,7 @@ RegionTable buildTable(const CountyTableSpec& spec)
 
 // One process-wide table per operation; the function-local static makes the first build
 // happen exactly once even when several threads ask at the same time.
-template <CountyTableId Id>
-const RegionTable& sharedTable()
+template <CountyTableId Id> const RegionTable& sharedTable()
 {
     static const RegionTable table = [] {
         g_buildCount.fetch_add(1, std::memory_order_relaxed);
@@ -71,44 +71,64 @@ const RegionTable& sharedTable()
 using Accessor = const RegionTable& (*)();
 
 struct NamedTable {
-    QString name;
     Accessor accessor;
     int index;
 };
 
-// Operation name -> accessor, in the order of the data.
+// Operation name -> accessor and row data (the accessors stand in the order of the data).
 const QHash<QString, NamedTable>& namedTables()
 {
     static const QHash<QString, NamedTable> byName = [] {
         const Accessor accessors[] = {
-            &UnitedStatesCounties::alabamaCounties,      &UnitedStatesCounties::arizonaCounties,
-            &UnitedStatesCounties::arkansasCounties,     &UnitedStatesCounties::californiaCounties,
-            &UnitedStatesCounties::coloradoCounties,     &UnitedStatesCounties::delawareCounties,
-            &UnitedStatesCounties::floridaCounties,      &UnitedStatesCounties::georgiaCounties,
-            &UnitedStatesCounties::hawaiiCounties,       &UnitedStatesCounties::illinoisCounties,
-            &UnitedStatesCounties::idahoCounties,        &UnitedStatesCounties::indianaCounties,
-            &UnitedStatesCounties::kansasCounties,       &UnitedStatesCounties::kentuckyCounties,
-            &UnitedStatesCounties::iowaCounties,         &UnitedStatesCounties::louisianaParishes,
-            &UnitedStatesCounties::maineCounties,        &UnitedStatesCounties::marylandDCCounties,
-            &UnitedStatesCounties::michiganCounties,     &UnitedStatesCounties::minnesotaCounties,
-            &UnitedStatesCounties::missouriCounties,     &UnitedStatesCounties::nebraskaCounties,
-            &UnitedStatesCounties::newMexicoCounties,    &UnitedStatesCounties::nevadaCounties,
-            &UnitedStatesCounties::newJerseyCounties,    &UnitedStatesCounties::newYorkCounties,
-            &UnitedStatesCounties::northCarolinaCounties, &UnitedStatesCounties::northDakotaCounties,
-            &UnitedStatesCounties::ohioCounties,         &UnitedStatesCounties::oklahomaCounties,
-            &UnitedStatesCounties::pennsylvaniaCounties, &UnitedStatesCounties::neqpCounties,
-            &UnitedStatesCounties::seventhCallAreaCounties, &UnitedStatesCounties::southCarolinaCounties,
-            &UnitedStatesCounties::southDakotaCounties,  &UnitedStatesCounties::tennesseeCounties,
-            &UnitedStatesCounties::texasCounties,        &UnitedStatesCounties::vermontCounties,
-            &UnitedStatesCounties::virginiaCounties,     &UnitedStatesCounties::washingtonCounties,
-            &UnitedStatesCounties::westVirginiaCounties, &UnitedStatesCounties::wisconsinCounties,
+            &UnitedStatesCounties::alabamaCounties,
+            &UnitedStatesCounties::arizonaCounties,
+            &UnitedStatesCounties::arkansasCounties,
+            &UnitedStatesCounties::californiaCounties,
+            &UnitedStatesCounties::coloradoCounties,
+            &UnitedStatesCounties::delawareCounties,
+            &UnitedStatesCounties::floridaCounties,
+            &UnitedStatesCounties::georgiaCounties,
+            &UnitedStatesCounties::hawaiiCounties,
+            &UnitedStatesCounties::illinoisCounties,
+            &UnitedStatesCounties::idahoCounties,
+            &UnitedStatesCounties::indianaCounties,
+            &UnitedStatesCounties::kansasCounties,
+            &UnitedStatesCounties::kentuckyCounties,
+            &UnitedStatesCounties::iowaCounties,
+            &UnitedStatesCounties::louisianaParishes,
+            &UnitedStatesCounties::maineCounties,
+            &UnitedStatesCounties::marylandDCCounties,
+            &UnitedStatesCounties::michiganCounties,
+            &UnitedStatesCounties::minnesotaCounties,
+            &UnitedStatesCounties::missouriCounties,
+            &UnitedStatesCounties::nebraskaCounties,
+            &UnitedStatesCounties::newMexicoCounties,
+            &UnitedStatesCounties::nevadaCounties,
+            &UnitedStatesCounties::newJerseyCounties,
+            &UnitedStatesCounties::newYorkCounties,
+            &UnitedStatesCounties::northCarolinaCounties,
+            &UnitedStatesCounties::northDakotaCounties,
+            &UnitedStatesCounties::ohioCounties,
+            &UnitedStatesCounties::oklahomaCounties,
+            &UnitedStatesCounties::pennsylvaniaCounties,
+            &UnitedStatesCounties::neqpCounties,
+            &UnitedStatesCounties::seventhCallAreaCounties,
+            &UnitedStatesCounties::southCarolinaCounties,
+            &UnitedStatesCounties::southDakotaCounties,
+            &UnitedStatesCounties::tennesseeCounties,
+            &UnitedStatesCounties::texasCounties,
+            &UnitedStatesCounties::vermontCounties,
+            &UnitedStatesCounties::virginiaCounties,
+            &UnitedStatesCounties::washingtonCounties,
+            &UnitedStatesCounties::westVirginiaCounties,
+            &UnitedStatesCounties::wisconsinCounties,
         };
         static_assert(std::size(accessors) == std::size(kCountyTables));
         QHash<QString, NamedTable> map;
         map.reserve(kTableCount);
         for (int i = 0; i < kTableCount; ++i) {
             const QString name = QString::fromLatin1(kCountyTables[i].operation);
-            map.insert(name, NamedTable{name, accessors[i], i});
+            map.insert(name, NamedTable{accessors[i], i});
         }
         return map;
     }();
@@ -122,8 +142,11 @@ struct NeqpState {
 
 } // namespace
 
-#define QL_COUNTY_ACCESSOR(op)                                                                                         \
-    const RegionTable& UnitedStatesCounties::op() { return sharedTable<CountyTableId::op>(); }
+#define QL_COUNTY_ACCESSOR(op)                                                                               \
+    const RegionTable& UnitedStatesCounties::op()                                                            \
+    {                                                                                                        \
+        return sharedTable<CountyTableId::op>();                                                             \
+    }
 
 QL_COUNTY_ACCESSOR(alabamaCounties)
 QL_COUNTY_ACCESSOR(arizonaCounties)
@@ -200,16 +223,16 @@ std::optional<QStringList> UnitedStatesCounties::neqpCountiesForState(const QStr
         const NeqpState states[] = {
             {u"CT", {u"CAP", u"GBR", u"LCR", u"NAU", u"NOE", u"NOW", u"SOE", u"SOC", u"WES"}},
             {u"MA",
-             {u"BAR", u"BER", u"BRI", u"DUK", u"ESS", u"FRA", u"HMD", u"HMP", u"MID", u"NAN", u"NOR", u"PLY", u"SUF",
-              u"WOR"}},
+             {u"BAR", u"BER", u"BRI", u"DUK", u"ESS", u"FRA", u"HMD", u"HMP", u"MID", u"NAN", u"NOR", u"PLY",
+              u"SUF", u"WOR"}},
             {u"ME",
-             {u"AND", u"ARO", u"CUM", u"FRA", u"HAN", u"KEN", u"KNO", u"LIN", u"OXF", u"PEN", u"PIS", u"SAG", u"SOM",
-              u"WAL", u"WAS", u"YOR"}},
+             {u"AND", u"ARO", u"CUM", u"FRA", u"HAN", u"KEN", u"KNO", u"LIN", u"OXF", u"PEN", u"PIS", u"SAG",
+              u"SOM", u"WAL", u"WAS", u"YOR"}},
             {u"NH", {u"BEL", u"CAR", u"CHE", u"COO", u"GRA", u"HIL", u"MER", u"ROC", u"STR", u"SUL"}},
             {u"RI", {u"BRI", u"KEN", u"NEW", u"PRO", u"WAS"}},
             {u"VT",
-             {u"ADD", u"BEN", u"CAL", u"CHI", u"ESS", u"FRA", u"GRA", u"LAM", u"ORA", u"ORL", u"RUT", u"WAS", u"WNH",
-              u"WND"}},
+             {u"ADD", u"BEN", u"CAL", u"CHI", u"ESS", u"FRA", u"GRA", u"LAM", u"ORA", u"ORL", u"RUT", u"WAS",
+              u"WNH", u"WND"}},
         };
         QHash<QString, QStringList> map;
         for (const NeqpState& s : states) {
@@ -224,13 +247,17 @@ std::optional<QStringList> UnitedStatesCounties::neqpCountiesForState(const QStr
     if (it == byState.cend()) {
         // The caller's text is an argument, never part of the format.
         qWarning().noquote() << QStringLiteral("%1 bad state code '%2'")
-                                    .arg(QStringLiteral("UnitedStatesCounties::neqpCountiesForState"), stateCode);
+                                    .arg(QStringLiteral("UnitedStatesCounties::neqpCountiesForState"),
+                                         stateCode);
         return std::nullopt;
     }
     return *it;
 }
 
-int UnitedStatesCounties::buildCount() { return g_buildCount.load(std::memory_order_relaxed); }
+int UnitedStatesCounties::buildCount()
+{
+    return g_buildCount.load(std::memory_order_relaxed);
+}
 
 RegionTable UnitedStatesCounties::buildUnshared(QStringView operationName)
 {
