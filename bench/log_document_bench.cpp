@@ -1,9 +1,9 @@
 // Speed of the log document on a 10,000-QSO log on disk: logging, opening,
 // rescoring, deleting, flag computation, publishing and the fingerprint.
+#include <benchmark/benchmark.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 #include "contest/Score.h"
 #include "log/Log.h"
@@ -16,7 +16,10 @@ namespace {
 class BenchRules : public LogRules {
 public:
     QString contestName() const override { return QStringLiteral("Bench Contest"); }
-    QStringList contestMultTypeNames() const override { return {QStringLiteral("Country"), QStringLiteral("Zone")}; }
+    QStringList contestMultTypeNames() const override
+    {
+        return {QStringLiteral("Country"), QStringLiteral("Zone")};
+    }
     bool couldBeMultiplier(int kind, const QsoRecord&) const override { return kind == 0 || kind == 5; }
     QString multiplierCode(int kind, const QsoRecord& q, QLError*) const override
     {
@@ -49,8 +52,11 @@ quint64 frequency(int i)
 QString call(int i)
 {
     static const char* prefixes[] = {"K", "W", "N", "DL", "G", "F", "JA", "VE", "OH", "SP", "UA", "I"};
-    return QStringLiteral("%1%2%3").arg(QString::fromLatin1(prefixes[i % 12])).arg(i % 10).arg(QChar(u'A' + i / 10 % 26))
-        + QString::number(i);
+    return QStringLiteral("%1%2%3")
+               .arg(QString::fromLatin1(prefixes[i % 12]))
+               .arg(i % 10)
+               .arg(QChar(u'A' + i / 10 % 26)) +
+           QString::number(i);
 }
 
 // One 10,000-QSO log file, built once per program in a folder on disk.
@@ -111,7 +117,7 @@ std::unique_ptr<Log> openLog()
 
 void BM_OpenLog10k(benchmark::State& state)
 {
-    sharedLog();  // the first open stores the flags of the new QSOs
+    sharedLog(); // the first open stores the flags of the new QSOs
     for (auto _ : state) {
         auto log = openLog();
         benchmark::DoNotOptimize(log.get());

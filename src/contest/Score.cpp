@@ -1,8 +1,8 @@
 #include "contest/Score.h"
 
-#include <QPointer>
 #include <cmath>
 #include <mutex>
+#include <QPointer>
 
 #include "contest/regions/UnitedStatesCounties.h"
 #include "log/Log.h"
@@ -90,7 +90,8 @@ void Score::configure(const LogRules& rules)
 
 void Score::update(const Log& log)
 {
-    if (!log.logIsStable() || !log.contestEvent().startDate.isValid() || log.isMerging() || !log.contestRules())
+    if (!log.logIsStable() || !log.contestEvent().startDate.isValid() || log.isMerging() ||
+        !log.contestRules())
         return;
     ScoreSnapshot s;
     s.rules = log.sharedRules();
@@ -343,7 +344,9 @@ ScoreTables Score::recount(const ScoreSnapshot& s)
             isCounty = countyTable();
         }
         if (!isCounty)
-            isCounty = [](const QString& code) { return UnitedStatesCounties::newMexicoCounties().contains(code); };
+            isCounty = [](const QString& code) {
+                return UnitedStatesCounties::newMexicoCounties().contains(code);
+            };
         QSet<QString> seen;
         qint64 repeats = 0;
         for (const PersistentQso* q : counted) {
@@ -387,7 +390,8 @@ ScoreTables Score::recount(const ScoreSnapshot& s)
                 factor = float(power.value(s.categoryPower));
             } else {
                 t.diagnostics.append(
-                    QStringLiteral("Warning: unknown category power \"%1\"; power factor 1 used").arg(s.categoryPower));
+                    QStringLiteral("Warning: unknown category power \"%1\"; power factor 1 used")
+                        .arg(s.categoryPower));
             }
         }
         const qint64 n = s.isWaedc ? M[kAll][kAll][kAll] : M[kAll][modeKey][kAll];
@@ -396,7 +400,8 @@ ScoreTables Score::recount(const ScoreSnapshot& s)
             for (const QString& m : modes) {
                 qint64 modeScore = 0;
                 for (const QString& b : bands)
-                    modeScore = qint64(double(modeScore) + double(t.points[b].value(m)) * double(M[b][m][kAll]) * factor);
+                    modeScore = qint64(double(modeScore) +
+                                       double(t.points[b].value(m)) * double(M[b][m][kAll]) * factor);
                 t.diagnostics.append(QStringLiteral("%1 mode score = %2").arg(m).arg(modeScore));
                 sum += modeScore;
             }
@@ -416,8 +421,9 @@ ScoreTables Score::recount(const ScoreSnapshot& s)
     } else {
         const qint64 n = s.isWaedc ? M[kAll][kAll][kAll] : M[kAll][modeKey][kAll];
         const qint64 qs = t.qsos[kAll].value(modeKey);
-        const QString perMult =
-            (qs >= 1 && n != 0) ? QStringLiteral("1 mult = %1 Qs").arg(double(qs) / double(n), 0, 'f', 1) : QString();
+        const QString perMult = (qs >= 1 && n != 0)
+                                    ? QStringLiteral("1 mult = %1 Qs").arg(double(qs) / double(n), 0, 'f', 1)
+                                    : QString();
         if (q != 0)
             t.informationString = QStringLiteral("Score: %1  QTCs: %2").arg(T).arg(q);
         else if (t.bonusPoints >= 1)

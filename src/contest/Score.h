@@ -3,14 +3,14 @@
 // the claimed total and the display texts. Every update recounts the whole log
 // from a snapshot on the "Score Queue"; new tables are published whole on the
 // main thread, so readers never see a half-built table.
+#include <functional>
+#include <memory>
 #include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <functional>
-#include <memory>
 
 #include "log/LogRecords.h"
 #include "log/PersistentQso.h"
@@ -27,7 +27,7 @@ struct ScoreTables {
     qint64 bonusPoints = 0;
     quint64 totalScore = 0;
     QString scoreString, informationString;
-    QStringList diagnostics;  // "Warning: ..." and mode-score lines of the last recount
+    QStringList diagnostics; // "Warning: ..." and mode-score lines of the last recount
 };
 
 // What one recount reads, taken on the main thread.
@@ -39,7 +39,7 @@ struct ScoreSnapshot {
     bool isWaedc = false;
     QString categoryPower, categoryStation;
     QStringList logsQsoModeNames;
-    ScoreTables base;  // the configured skeleton and the last results
+    ScoreTables base; // the configured skeleton and the last results
 };
 
 class Score : public QObject {
@@ -48,7 +48,7 @@ public:
     Score();
     ~Score() override;
 
-    static SerialQueue& queue();  // "Score Queue", shared by every score
+    static SerialQueue& queue(); // "Score Queue", shared by every score
     // The score panel's refresh, called on the main thread after every recount.
     static void setScorePanelHook(std::function<void()> hook);
     // The New Mexico county codes (the county tables provide them).

@@ -22,7 +22,10 @@ std::unique_ptr<LogRules> ContestRulesAdapter::fromCatalogue(RulesLogContext* lo
     return std::make_unique<ContestRulesAdapter>(std::move(rules), cls->className);
 }
 
-QString ContestRulesAdapter::contestName() const { return m_rules->contestName(); }
+QString ContestRulesAdapter::contestName() const
+{
+    return m_rules->contestName();
+}
 
 QList<uint> ContestRulesAdapter::contestBands() const
 {
@@ -32,19 +35,58 @@ QList<uint> ContestRulesAdapter::contestBands() const
     return out;
 }
 
-QStringList ContestRulesAdapter::contestQsoModeNames() const { return m_rules->contestQsoModeNames(); }
-QStringList ContestRulesAdapter::contestMultTypeNames() const { return m_rules->contestMultTypeNames(); }
-bool ContestRulesAdapter::hasMultipliers() const { return m_rules->hasMultipliers(); }
-bool ContestRulesAdapter::multipliersAreOnePerQso() const { return m_rules->multipliersAreOnePerQso(); }
-bool ContestRulesAdapter::hasRovers() const { return m_rules->hasRovers(); }
-bool ContestRulesAdapter::infoMightBeCounties() const { return m_rules->infoMightBeCounties(); }
-bool ContestRulesAdapter::infoMightBeSerial() const { return m_rules->infoMightBeSerial(); }
-QList<int> ContestRulesAdapter::activeQsoEntryFieldTags() const { return m_rules->activeQsoEntryFieldTags(); }
-QList<int> ContestRulesAdapter::activeSentExchangeFieldTags() const { return m_rules->activeSentExchangeFieldTags(); }
-QHash<QString, double> ContestRulesAdapter::powerMultipliers() const { return m_rules->powerMultipliers(); }
-bool ContestRulesAdapter::scoreIsInsideOut() const { return m_rules->scoreIsInsideOut(); }
-int ContestRulesAdapter::countryMultiplierLimit() const { return m_rules->countryMultiplierLimit(); }
-int ContestRulesAdapter::regionMultiplierLimit() const { return m_rules->regionMultiplierLimit(); }
+QStringList ContestRulesAdapter::contestQsoModeNames() const
+{
+    return m_rules->contestQsoModeNames();
+}
+QStringList ContestRulesAdapter::contestMultTypeNames() const
+{
+    return m_rules->contestMultTypeNames();
+}
+bool ContestRulesAdapter::hasMultipliers() const
+{
+    return m_rules->hasMultipliers();
+}
+bool ContestRulesAdapter::multipliersAreOnePerQso() const
+{
+    return m_rules->multipliersAreOnePerQso();
+}
+bool ContestRulesAdapter::hasRovers() const
+{
+    return m_rules->hasRovers();
+}
+bool ContestRulesAdapter::infoMightBeCounties() const
+{
+    return m_rules->infoMightBeCounties();
+}
+bool ContestRulesAdapter::infoMightBeSerial() const
+{
+    return m_rules->infoMightBeSerial();
+}
+QList<int> ContestRulesAdapter::activeQsoEntryFieldTags() const
+{
+    return m_rules->activeQsoEntryFieldTags();
+}
+QList<int> ContestRulesAdapter::activeSentExchangeFieldTags() const
+{
+    return m_rules->activeSentExchangeFieldTags();
+}
+QHash<QString, double> ContestRulesAdapter::powerMultipliers() const
+{
+    return m_rules->powerMultipliers();
+}
+bool ContestRulesAdapter::scoreIsInsideOut() const
+{
+    return m_rules->scoreIsInsideOut();
+}
+int ContestRulesAdapter::countryMultiplierLimit() const
+{
+    return m_rules->countryMultiplierLimit();
+}
+int ContestRulesAdapter::regionMultiplierLimit() const
+{
+    return m_rules->regionMultiplierLimit();
+}
 
 LogRules::ScoreRule ContestRulesAdapter::scoreRule() const
 {
@@ -76,7 +118,10 @@ ContestEvent ContestRulesAdapter::contestEventTemplate(const QDateTime& now) con
     return e;
 }
 
-QList<MandatoryOffPeriod> ContestRulesAdapter::mandatoryOffPeriods() const { return m_rules->mandatoryOffPeriods(); }
+QList<MandatoryOffPeriod> ContestRulesAdapter::mandatoryOffPeriods() const
+{
+    return m_rules->mandatoryOffPeriods();
+}
 
 bool ContestRulesAdapter::maybeViable(const QsoRecord& q, QLError* error) const
 {
@@ -108,11 +153,13 @@ bool ContestRulesAdapter::loggedZoneMatchesZoneForCall(const QsoRecord& q) const
     return m_rules->loggedZoneMatchesZoneForCall(toTransientQso(q));
 }
 
-bool ContestRulesAdapter::isOutsideContestPeriod(const QsoRecord& q, const ContestEvent& event, QLError* error) const
+bool ContestRulesAdapter::isOutsideContestPeriod(const QsoRecord& q, const ContestEvent& event,
+                                                 QLError* error) const
 {
     if (!event.startDate.isValid() || event.duration <= 0)
         return false;
-    return m_rules->isOutsideContestPeriod(q.timeStamp, ContestPeriod{event.startDate, event.endDate()}, error);
+    return m_rules->isOutsideContestPeriod(q.timeStamp, ContestPeriod{event.startDate, event.endDate()},
+                                           error);
 }
 
 int ContestRulesAdapter::qsoPoints(const QsoRecord& q) const
@@ -133,19 +180,29 @@ qint64 ContestRulesAdapter::bonusPoints(const QList<const QsoRecord*>& counted) 
     return m_rules->bonusPoints(pointers);
 }
 
-QString ContestRulesAdapter::qsoHash(const QsoRecord& q) const { return m_rules->qsoHash(toTransientQso(q)); }
+QString ContestRulesAdapter::qsoHash(const QsoRecord& q) const
+{
+    return m_rules->qsoHash(toTransientQso(q));
+}
 
 bool ContestRulesAdapter::couldBeMultiplier(int kind, const QsoRecord& q) const
 {
     const TransientQso t = toTransientQso(q);
     switch (kind) {
-    case 0: return m_rules->couldBeCountryMultiplier(t);
-    case 1: return m_rules->couldBeLocatorMultiplier(t);
-    case 2: return m_rules->couldBeOtherMultiplier(t);
-    case 3: return m_rules->couldBePrefixMultiplier(t);
-    case 4: return m_rules->couldBeRegionMultiplier(t);
-    case 5: return m_rules->couldBeZoneMultiplier(t);
-    default: return false;
+    case 0:
+        return m_rules->couldBeCountryMultiplier(t);
+    case 1:
+        return m_rules->couldBeLocatorMultiplier(t);
+    case 2:
+        return m_rules->couldBeOtherMultiplier(t);
+    case 3:
+        return m_rules->couldBePrefixMultiplier(t);
+    case 4:
+        return m_rules->couldBeRegionMultiplier(t);
+    case 5:
+        return m_rules->couldBeZoneMultiplier(t);
+    default:
+        return false;
     }
 }
 
@@ -153,13 +210,20 @@ QString ContestRulesAdapter::multiplierCode(int kind, const QsoRecord& q, QLErro
 {
     const TransientQso t = toTransientQso(q);
     switch (kind) {
-    case 0: return m_rules->countryMultiplierCode(t, error);
-    case 1: return m_rules->locatorMultiplierCode(t, error);
-    case 2: return m_rules->otherMultiplierCode(t, error);
-    case 3: return m_rules->prefixMultiplierCode(t, error);
-    case 4: return m_rules->regionMultiplierCode(t, error);
-    case 5: return m_rules->zoneMultiplierCode(t, error);
-    default: return {};
+    case 0:
+        return m_rules->countryMultiplierCode(t, error);
+    case 1:
+        return m_rules->locatorMultiplierCode(t, error);
+    case 2:
+        return m_rules->otherMultiplierCode(t, error);
+    case 3:
+        return m_rules->prefixMultiplierCode(t, error);
+    case 4:
+        return m_rules->regionMultiplierCode(t, error);
+    case 5:
+        return m_rules->zoneMultiplierCode(t, error);
+    default:
+        return {};
     }
 }
 
@@ -167,13 +231,20 @@ QString ContestRulesAdapter::multiplierHash(int kind, const QsoRecord& q) const
 {
     const TransientQso t = toTransientQso(q);
     switch (kind) {
-    case 0: return m_rules->countryMultiplierHash(t);
-    case 1: return m_rules->locatorMultiplierHash(t);
-    case 2: return m_rules->otherMultiplierHash(t);
-    case 3: return m_rules->prefixMultiplierHash(t);
-    case 4: return m_rules->regionMultiplierHash(t);
-    case 5: return m_rules->zoneMultiplierHash(t);
-    default: return {};
+    case 0:
+        return m_rules->countryMultiplierHash(t);
+    case 1:
+        return m_rules->locatorMultiplierHash(t);
+    case 2:
+        return m_rules->otherMultiplierHash(t);
+    case 3:
+        return m_rules->prefixMultiplierHash(t);
+    case 4:
+        return m_rules->regionMultiplierHash(t);
+    case 5:
+        return m_rules->zoneMultiplierHash(t);
+    default:
+        return {};
     }
 }
 
@@ -184,10 +255,14 @@ QString ContestRulesAdapter::multiplierNoteText(int kind, const QsoRecord& q) co
         return info ? QStringLiteral("%1 %2").arg(info->code, info->name) : QString();
     };
     switch (kind) {
-    case 0: return codeAndName(m_rules->infoForQso(t));
-    case 2: return codeAndName(m_rules->otherInfoForQso(t));
-    case 4: return codeAndName(m_rules->regionInfoForQso(t));
-    default: return multiplierCode(kind, q, nullptr);
+    case 0:
+        return codeAndName(m_rules->infoForQso(t));
+    case 2:
+        return codeAndName(m_rules->otherInfoForQso(t));
+    case 4:
+        return codeAndName(m_rules->regionInfoForQso(t));
+    default:
+        return multiplierCode(kind, q, nullptr);
     }
 }
 
@@ -203,6 +278,15 @@ QString ContestRulesAdapter::continentForCall(const QString& call) const
     return info ? info->continent : QString();
 }
 
-void ContestRulesAdapter::updateOtherMultipliers(const QsoRecord& q) { m_rules->updateOtherMultipliers(toTransientQso(q)); }
-void ContestRulesAdapter::resetOtherMultipliers() { m_rules->resetOtherMultipliers(); }
-void ContestRulesAdapter::reset() { m_rules->reset(); }
+void ContestRulesAdapter::updateOtherMultipliers(const QsoRecord& q)
+{
+    m_rules->updateOtherMultipliers(toTransientQso(q));
+}
+void ContestRulesAdapter::resetOtherMultipliers()
+{
+    m_rules->resetOtherMultipliers();
+}
+void ContestRulesAdapter::reset()
+{
+    m_rules->reset();
+}

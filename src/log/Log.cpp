@@ -1,8 +1,8 @@
 #include "log/Log.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QFileInfo>
-#include <algorithm>
 
 #include "contest/Score.h"
 #include "platform/AlertPresenter.h"
@@ -25,15 +25,16 @@ UserDefaults& defaults()
 
 QString cabrilloModeName(const QString& qsoMode)
 {
-    static const QHash<QString, QString> names = {{"CW", "CW"},   {"SSB", "SSB"},  {"FSK", "RTTY"}, {"PSK", "PSK"},
-                                                  {"Data", "DIGI"}, {"FM", "FM"}, {"NS", "Mixed"}};
+    static const QHash<QString, QString> names = {{"CW", "CW"},   {"SSB", "SSB"},   {"FSK", "RTTY"},
+                                                  {"PSK", "PSK"}, {"Data", "DIGI"}, {"FM", "FM"},
+                                                  {"NS", "Mixed"}};
     return names.value(qsoMode, QStringLiteral("CW"));
 }
 
 QString qsoModeFromCategoryMode(const QString& categoryMode)
 {
-    static const QHash<QString, QString> names = {{"CW", "CW"},    {"SSB", "SSB"},   {"RTTY", "FSK"},
-                                                  {"PSK", "PSK"},  {"DIGI", "Data"}, {"FM", "FM"}};
+    static const QHash<QString, QString> names = {{"CW", "CW"},   {"SSB", "SSB"},   {"RTTY", "FSK"},
+                                                  {"PSK", "PSK"}, {"DIGI", "Data"}, {"FM", "FM"}};
     return names.value(categoryMode, QStringLiteral("NS"));
 }
 
@@ -68,12 +69,28 @@ Log::~Log()
 
 QList<MorseMessage> Log::defaultMessages()
 {
-    static const QHash<int, QString> dataMessages = {
-        {94, "{1"},       {95, "{5 {2"},       {96, "{3"},       {97, "{4"},         {98, "R {2"},
-        {99, ""},         {101, "}CQ TEST ~ ~ CQ "}, {102, "599 # # "}, {103, "73 ~ CQ }"}, {104, "~ ~ "},
-        {105, "}* "},     {106, "CALL CALL "}, {107, "NR NR NR "}, {108, "AGN AGN "},  {109, "TU "},
-        {110, "QRL "},    {111, "R NW * & "},  {112, "USR 1 "},   {113, "USR 2 "},    {114, "USR 3 "},
-        {115, "USR 4 "},  {116, "USR 5 "}};
+    static const QHash<int, QString> dataMessages = {{94, "{1"},
+                                                     {95, "{5 {2"},
+                                                     {96, "{3"},
+                                                     {97, "{4"},
+                                                     {98, "R {2"},
+                                                     {99, ""},
+                                                     {101, "}CQ TEST ~ ~ CQ "},
+                                                     {102, "599 # # "},
+                                                     {103, "73 ~ CQ }"},
+                                                     {104, "~ ~ "},
+                                                     {105, "}* "},
+                                                     {106, "CALL CALL "},
+                                                     {107, "NR NR NR "},
+                                                     {108, "AGN AGN "},
+                                                     {109, "TU "},
+                                                     {110, "QRL "},
+                                                     {111, "R NW * & "},
+                                                     {112, "USR 1 "},
+                                                     {113, "USR 2 "},
+                                                     {114, "USR 3 "},
+                                                     {115, "USR 4 "},
+                                                     {116, "USR 5 "}};
     QList<MorseMessage> out;
     auto label = [](int n) { return defaults().string(QStringLiteral("Message%1Label").arg(n)); };
     for (int n = -6; n <= 16; ++n) {
@@ -165,10 +182,11 @@ bool Log::p_open(const QString& path, QLError* error)
         Alert alert;
         alert.messageText = QStringLiteral("Error opening log named %1").arg(QFileInfo(path).fileName());
         alert.informativeText =
-            QStringLiteral("The contest name %1 is unknown, probably because the wording or capitalization of the "
-                           "name has changed. All QSO information has been loaded, and the contest rules have been "
-                           "set to General Logging. You can use File ► Change Log's Contest Rules to update the "
-                           "contest name in the log.")
+            QStringLiteral(
+                "The contest name %1 is unknown, probably because the wording or capitalization of the "
+                "name has changed. All QSO information has been loaded, and the contest rules have been "
+                "set to General Logging. You can use File ► Change Log's Contest Rules to update the "
+                "contest name in the log.")
                 .arg(m_summary.contestName);
         AlertPresenter::shared().runModal(alert);
     } else {
@@ -181,10 +199,11 @@ bool Log::p_open(const QString& path, QLError* error)
 bool Log::p_loadRecords(QLError* error)
 {
     const QString name = QFileInfo(m_store.path()).fileName();
-    if (!m_store.loadCategory(m_category) || !m_store.loadContestEvent(m_event) || !m_store.loadMe(m_me)
-        || !m_store.loadSummary(m_summary))
-        return failWith(error, QStringLiteral("Unable to open the log"),
-                        QStringLiteral("The log %1 is corrupted. Quit and restart with another log.").arg(name));
+    if (!m_store.loadCategory(m_category) || !m_store.loadContestEvent(m_event) || !m_store.loadMe(m_me) ||
+        !m_store.loadSummary(m_summary))
+        return failWith(
+            error, QStringLiteral("Unable to open the log"),
+            QStringLiteral("The log %1 is corrupted. Quit and restart with another log.").arg(name));
     // Repairs, each in a change of its own.
     m_messages = m_store.loadMessages();
     if (m_messages.size() != LogStore::kMessageCount) {
@@ -218,7 +237,8 @@ void Log::p_configureContestRules(const QString& name, bool fallBack)
     if (!rules && fallBack)
         rules = makeRules(m_env, this, kGeneralLogging);
     if (!rules) {
-        qWarning("p_configureContestRules rulesClassForContestName return nil class for name %s", qPrintable(name));
+        qWarning("p_configureContestRules rulesClassForContestName return nil class for name %s",
+                 qPrintable(name));
         return;
     }
     m_rules = std::move(rules);
@@ -306,7 +326,8 @@ void Log::replaceContestRules(const QString& name)
     const QStringList modes = m_rules->contestQsoModeNames();
     c.mode = modes.size() == 1 ? cabrilloModeName(modes.first()) : QStringLiteral("Mixed");
     QLError error;
-    if (p_commitChange([&](QLError* e) { return m_store.writeSummary(s, e) && m_store.writeCategory(c, e); }, &error)) {
+    if (p_commitChange([&](QLError* e) { return m_store.writeSummary(s, e) && m_store.writeCategory(c, e); },
+                       &error)) {
         m_summary = s;
         m_category = c;
     } else {
@@ -505,8 +526,8 @@ void Log::p_identifyRover(QsoRecord& q)
     if (!m_rules->hasRovers())
         return;
     const QString& call = q.receivedExchange.call;
-    bool rover = call.endsWith(QStringLiteral("/M")) || call.endsWith(QStringLiteral("/R"))
-        || q.receivedExchange.info.contains(u'/');
+    bool rover = call.endsWith(QStringLiteral("/M")) || call.endsWith(QStringLiteral("/R")) ||
+                 q.receivedExchange.info.contains(u'/');
     const QList<int> tags = m_rules->activeQsoEntryFieldTags();
     QString location;
     bool hasLocation = true;
@@ -636,8 +657,8 @@ void Log::logQsoForController(QsoEntryController* e)
     }
     m_commitingQso = true;
     e->prepareToCommitQso();
-    if (defaults().boolean(QStringLiteral("refuseCommitOnIncompleteQso"))
-        && !m_rules->isExchangeComplete(e->qso(), nullptr)) {
+    if (defaults().boolean(QStringLiteral("refuseCommitOnIncompleteQso")) &&
+        !m_rules->isExchangeComplete(e->qso(), nullptr)) {
         m_env.window->select();
         e->setStatus(QStringLiteral("✦ Will not log incomplete QSO ✦"), true);
         m_commitingQso = false;
@@ -861,7 +882,8 @@ void Log::rescoreLog()
 bool Log::deleteSelectedQsos(const QList<qint64>& rowIds)
 {
     if (rowIds.size() >= m_qsos.size()) {
-        StatusLog::shared().informUser(QStringLiteral("Use Reset Log if you really want to delete all QSOs."), true);
+        StatusLog::shared().informUser(QStringLiteral("Use Reset Log if you really want to delete all QSOs."),
+                                       true);
         return false;
     }
     QList<QsoRecord> deleted;
@@ -920,9 +942,9 @@ bool Log::deleteQso(qint64 rowId)
 void Log::truncateLog()
 {
     Alert alert;
-    alert.messageText = QStringLiteral(
-        "The Reset command clears your log, sets your serial number to 1 and sets Time Tracker to the next event "
-        "with end date beyond now. Are you sure you want to do that?");
+    alert.messageText = QStringLiteral("The Reset command clears your log, sets your serial number to 1 and "
+                                       "sets Time Tracker to the next event "
+                                       "with end date beyond now. Are you sure you want to do that?");
     alert.buttons = {QStringLiteral("No"), QStringLiteral("Yes")};
     alert.style = Alert::Style::Warning;
     if (AlertPresenter::shared().runModal(alert) == 1)
@@ -939,7 +961,8 @@ bool Log::doTruncateLog()
     QLError error;
     if (!p_commitChange(
             [&](QLError* e) {
-                return m_store.deleteAllQsos(e) && m_store.writeSummary(s, e) && (!wae || m_store.deleteAllQtcSeries(e));
+                return m_store.deleteAllQsos(e) && m_store.writeSummary(s, e) &&
+                       (!wae || m_store.deleteAllQtcSeries(e));
             },
             &error)) {
         p_reportFailure(error);
@@ -1146,9 +1169,9 @@ void Log::post1T2RSwapNotification(qint64 transmit, bool pending)
 {
     if (defaults().integer(QStringLiteral("RadioConfiguration")) != 2)
         return;
-    NotificationCenter::defaultCenter().post(QStringLiteral("Radio1T2RRunPounceSwapNotification"), nullptr,
-                                             {{QStringLiteral("TransmitFocus"), transmit},
-                                              {QStringLiteral("1T2RSwapPending"), pending}});
+    NotificationCenter::defaultCenter().post(
+        QStringLiteral("Radio1T2RRunPounceSwapNotification"), nullptr,
+        {{QStringLiteral("TransmitFocus"), transmit}, {QStringLiteral("1T2RSwapPending"), pending}});
 }
 
 void Log::configureEntryControllers()
@@ -1174,8 +1197,8 @@ bool Log::activeEntryBoxIsEmpty() const
         return true;
     const QsoRecord& q = line->qso();
     auto isDefault = [](const QString& r) { return r == u"599" || r == u"59"; };
-    return q.receivedExchange.isWiped() && q.notes.isEmpty() && isDefault(q.receivedExchange.report)
-        && isDefault(q.sentExchange.report);
+    return q.receivedExchange.isWiped() && q.notes.isEmpty() && isDefault(q.receivedExchange.report) &&
+           isDefault(q.sentExchange.report);
 }
 
 // ---- what the rules read of their log (any thread: published values only) ----

@@ -2,14 +2,14 @@
 // One contest in one file: the stored QSOs and records, the worked sets and the
 // flags they give, logging, rescoring, deletion, corrections and the two focus
 // values. Main thread only; other threads read published copies.
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <QColor>
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <atomic>
-#include <functional>
-#include <memory>
 
 #include "contest/RulesLogContext.h"
 #include "log/LogQso.h"
@@ -35,10 +35,10 @@ public:
 
 // What the log needs from the application.
 struct LogEnvironment {
-    LogRulesFactory rulesFactory;  // null: general logging for every name
+    LogRulesFactory rulesFactory; // null: general logging for every name
     std::function<QString()> stationName;
     std::function<QString()> selectedOperatorCall;
-    std::function<void(qint64)> transmitRadioFocusDidChange;  // the transmitting radio's hook
+    std::function<void(qint64)> transmitRadioFocusDidChange; // the transmitting radio's hook
     std::shared_ptr<LogPeers> peers;
     std::shared_ptr<LogWindowHooks> window;
 };
@@ -127,7 +127,7 @@ public:
     // Rescoring, deletion, corrections.
     void rescoreLog();
     bool deleteSelectedQsos(const QList<qint64>& rowIds);
-    bool deleteQso(qint64 rowId);  // gives the serial back when it was the last issued; rescores
+    bool deleteQso(qint64 rowId); // gives the serial back when it was the last issued; rescores
     void truncateLog();
     bool doTruncateLog();
     void correctLastQso();
@@ -181,7 +181,7 @@ public:
     bool isRoverCall(const QString& call) const override;
 
 signals:
-    void transmitFocusChanged(qint64 focus);  // after every setTransmitFocus
+    void transmitFocusChanged(qint64 focus); // after every setTransmitFocus
     void qsosChanged();
 
 private:

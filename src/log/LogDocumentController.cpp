@@ -27,8 +27,10 @@ LogDocumentController& LogDocumentController::shared()
 
 void LogDocumentController::install(MenuRouter& menus)
 {
-    menus.addAction(QStringLiteral("File"), tr("New Log"), [this] { newLog(); }, QKeySequence::New);
-    menus.addAction(QStringLiteral("File"), tr("Open Log…"), [this] { openLog(); }, QKeySequence::Open);
+    menus.addAction(
+        QStringLiteral("File"), tr("New Log"), [this] { newLog(); }, QKeySequence::New);
+    menus.addAction(
+        QStringLiteral("File"), tr("Open Log…"), [this] { openLog(); }, QKeySequence::Open);
     menus.addAction(QStringLiteral("Edit"), tr("Log QSO"), [this] { logIt(); });
 }
 
@@ -51,7 +53,8 @@ QString LogDocumentController::selectedOperatorCall()
 LogEnvironment LogDocumentController::environment() const
 {
     LogEnvironment env;
-    env.rulesFactory = m_rulesFactorySet ? m_rulesFactory : LogRulesFactory(&ContestRulesAdapter::fromCatalogue);
+    env.rulesFactory =
+        m_rulesFactorySet ? m_rulesFactory : LogRulesFactory(&ContestRulesAdapter::fromCatalogue);
     env.stationName = [] { return AppController::stationName(); };
     env.selectedOperatorCall = [] { return selectedOperatorCall(); };
     return env;

@@ -2,10 +2,10 @@
 // The open log of the program: new and open commands, the current log, logging
 // from the menu. Holds the choices the contest chooser and the operators menu
 // will provide (selected contest, selected operator) until they exist.
-#include <QObject>
-#include <QString>
 #include <functional>
 #include <memory>
+#include <QObject>
+#include <QString>
 
 #include "log/Log.h"
 

@@ -13,8 +13,8 @@ QStringList LogExchange::texts() const
 
 QString& LogExchange::field(int index)
 {
-    QString* fields[kFieldCount] = {&call, &check, &clubName, &clubStatus, &grid, &info,
-                                    &name, &power, &precedence, &report, &serial, &zone};
+    QString* fields[kFieldCount] = {&call, &check, &clubName,   &clubStatus, &grid,   &info,
+                                    &name, &power, &precedence, &report,     &serial, &zone};
     return *fields[qBound(0, index, kFieldCount - 1)];
 }
 

@@ -2,11 +2,11 @@
 // The QSO values the log works with: one side's exchange, the flag word and the
 // in-memory QSO. These stand in for the shared model's records; conversions live
 // beside the log so the model can take them over without touching the store.
+#include <cstdint>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
-#include <cstdint>
 
 #include "model/TransientQso.h"
 
@@ -22,7 +22,7 @@ struct LogExchange {
     // The stored form: the twelve texts joined by "^" (UTF-8 when written).
     QString storedText() const;
     static LogExchange fromStoredText(const QString& text);
-    static LogExchange fromStoredBytes(const QByteArray& bytes);  // non-UTF-8 reads as empty
+    static LogExchange fromStoredBytes(const QByteArray& bytes); // non-UTF-8 reads as empty
     // The stored form has no escape: a text holding "^" cannot be stored.
     bool hasSeparatorInTexts() const;
     // Every text but the report empty and both counts 0.
@@ -34,8 +34,14 @@ struct LogExchange {
 namespace QsoFlag {
 // Multiplier kinds in their fixed order: country, locator, other, prefix, region, zone.
 constexpr int kMultKindCount = 6;
-inline quint32 multFlag(int kind) { return CountryMultiplier << kind; }
-inline quint32 possibleMultFlag(int kind) { return PossibleCountryMultiplier << kind; }
+inline quint32 multFlag(int kind)
+{
+    return CountryMultiplier << kind;
+}
+inline quint32 possibleMultFlag(int kind)
+{
+    return PossibleCountryMultiplier << kind;
+}
 } // namespace QsoFlag
 
 namespace LogBands {
@@ -47,7 +53,7 @@ QString bandNameForBand(uint band);
 
 // One QSO held in memory (an entry line's QSO, a copy of a stored QSO).
 struct QsoRecord {
-    QUuid identifier;  // null when absent
+    QUuid identifier; // null when absent
     QDateTime timeStamp;
     quint64 mainReceiveFrequency = 0;
     quint64 subReceiveFrequency = 0;
@@ -83,7 +89,10 @@ struct QsoRecord {
     bool isRadio2Qso() const { return testFlag(QsoFlag::Radio2); }
     bool isNeededQso() const { return maybeViableQso() && !isZeroPointQso() && !isDuplicateQso(); }
     bool isNeededMultiplier() const { return testFlag(QsoFlag::AnyMultiplier); }
-    bool isPossibleMultiplier() const { return !isNeededMultiplier() && testFlag(QsoFlag::AnyPossibleMultiplier); }
+    bool isPossibleMultiplier() const
+    {
+        return !isNeededMultiplier() && testFlag(QsoFlag::AnyPossibleMultiplier);
+    }
 
     // The fingerprint peers compare: a function of the values alone (transmit frequency excluded).
     quint64 qsoHash() const;

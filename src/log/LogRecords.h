@@ -14,13 +14,16 @@ struct ContestCategory {
 
 struct ContestEvent {
     qint64 eventIndex = 0;
-    QDateTime startDate;  // invalid when none
+    QDateTime startDate; // invalid when none
     double duration = 0;
     double minimumOffTime = 600;
     double maximumOnTime = 0;
     QString categoryMode, categoryBand;
 
-    QDateTime endDate() const { return startDate.isValid() ? startDate.addMSecs(qint64(duration * 1000.0)) : QDateTime(); }
+    QDateTime endDate() const
+    {
+        return startDate.isValid() ? startDate.addMSecs(qint64(duration * 1000.0)) : QDateTime();
+    }
 };
 
 struct Me {

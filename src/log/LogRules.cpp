@@ -1,8 +1,8 @@
 #include "log/LogRules.h"
 
 #include "log/LogRecords.h"
-#include <QTimeZone>
 #include "platform/Error.h"
+#include <QTimeZone>
 
 QList<uint> LogRules::contestBands() const
 {
@@ -35,8 +35,9 @@ QString LogRules::qsoHash(const QsoRecord& q) const
 
 const QStringList& LogRules::multiplierKindNames()
 {
-    static const QStringList names = {QStringLiteral("Country"), QStringLiteral("Grid"),   QStringLiteral("Other"),
-                                      QStringLiteral("Prefix"),  QStringLiteral("Region"), QStringLiteral("Zone")};
+    static const QStringList names = {QStringLiteral("Country"), QStringLiteral("Grid"),
+                                      QStringLiteral("Other"),   QStringLiteral("Prefix"),
+                                      QStringLiteral("Region"),  QStringLiteral("Zone")};
     return names;
 }
 

@@ -2,14 +2,14 @@
 // What the log asks of a contest's rules. The contest rules framework implements
 // it; the defaults describe plain general logging (any band and mode, one point
 // a QSO, dupes per band and mode, no multipliers).
+#include <functional>
+#include <memory>
+#include <optional>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <functional>
-#include <memory>
-#include <optional>
 
 #include "log/LogQso.h"
 #include "log/LogRecords.h"
@@ -19,7 +19,15 @@ struct QLError;
 class LogRules {
 public:
     // Contests whose scores need a special rule (kept apart from class identity).
-    enum class ScoreRule { None, VirginiaInState, PortugalDay, WinterFieldDay, BartgSprint, Waedc, NewMexicoInState };
+    enum class ScoreRule {
+        None,
+        VirginiaInState,
+        PortugalDay,
+        WinterFieldDay,
+        BartgSprint,
+        Waedc,
+        NewMexicoInState
+    };
 
     virtual ~LogRules() = default;
 
@@ -58,12 +66,15 @@ public:
     virtual qint64 bonusPoints(const QList<const QsoRecord*>& counted) const { return 0; }
 
     // Keys. An empty key means none.
-    virtual QString qsoHash(const QsoRecord& q) const;  // dupe key "CALL#band#mode..."
+    virtual QString qsoHash(const QsoRecord& q) const; // dupe key "CALL#band#mode..."
     virtual bool couldBeMultiplier(int kind, const QsoRecord& q) const { return false; }
     virtual QString multiplierCode(int kind, const QsoRecord& q, QLError* error) const { return {}; }
     virtual QString multiplierHash(int kind, const QsoRecord& q) const { return {}; }
     // The words of a QSO's generated note for a multiplier kind ("K United States").
-    virtual QString multiplierNoteText(int kind, const QsoRecord& q) const { return multiplierCode(kind, q, nullptr); }
+    virtual QString multiplierNoteText(int kind, const QsoRecord& q) const
+    {
+        return multiplierCode(kind, q, nullptr);
+    }
     // Code of the region record of a QSO (New Mexico rover rule) and continent of a call (sprint rule).
     virtual QString regionInfoCode(const QsoRecord& q) const { return {}; }
     virtual QString continentForCall(const QString& call) const { return {}; }
@@ -72,12 +83,13 @@ public:
     virtual void resetOtherMultipliers() {}
     virtual void reset() {}
 
-    static const QStringList& multiplierKindNames();  // "Country", "Grid", ...
+    static const QStringList& multiplierKindNames(); // "Country", "Grid", ...
 };
 
 class RulesLogContext;
 // Makes rules by contest name for a log; null for a name it does not know.
-using LogRulesFactory = std::function<std::unique_ptr<LogRules>(RulesLogContext* log, const QString& contestName)>;
+using LogRulesFactory =
+    std::function<std::unique_ptr<LogRules>(RulesLogContext* log, const QString& contestName)>;
 
 // Plain general logging: what a log falls back to.
 class GeneralLoggingLogRules : public LogRules {

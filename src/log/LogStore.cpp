@@ -1,14 +1,14 @@
 #include "log/LogStore.h"
 
 #include <QFile>
-#include <QTimeZone>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QtEndian>
+#include <QTimeZone>
 #include <QUrl>
 #include <QVariant>
-#include <QtEndian>
 
 #include "platform/Error.h"
 
@@ -51,15 +51,20 @@ QVariant text(const QString& s)
 
 const char* const kSchema[] = {
     "CREATE TABLE PersistentQso (rowid INTEGER PRIMARY KEY, identifier TEXT NOT NULL UNIQUE, "
-    "timeStamp INTEGER NOT NULL, mainReceiveFrequency INTEGER NOT NULL, subReceiveFrequency INTEGER NOT NULL, "
-    "transmitFrequency INTEGER NOT NULL, mode TEXT NOT NULL, receivedExchange BLOB NOT NULL, sentExchange BLOB NOT "
-    "NULL, notes TEXT NOT NULL, operatorCall TEXT NOT NULL, stationName TEXT NOT NULL, flags INTEGER NOT NULL)",
+    "timeStamp INTEGER NOT NULL, mainReceiveFrequency INTEGER NOT NULL, subReceiveFrequency INTEGER NOT "
+    "NULL, "
+    "transmitFrequency INTEGER NOT NULL, mode TEXT NOT NULL, receivedExchange BLOB NOT NULL, sentExchange "
+    "BLOB NOT "
+    "NULL, notes TEXT NOT NULL, operatorCall TEXT NOT NULL, stationName TEXT NOT NULL, flags INTEGER NOT "
+    "NULL)",
     "CREATE INDEX PersistentQsoTime ON PersistentQso (timeStamp)",
-    "CREATE TABLE Category (assisted TEXT, band TEXT, mode TEXT, hostCall TEXT, operatorType TEXT, overlay TEXT, "
+    "CREATE TABLE Category (assisted TEXT, band TEXT, mode TEXT, hostCall TEXT, operatorType TEXT, overlay "
+    "TEXT, "
     "power TEXT, sentExchange BLOB, station TEXT, time TEXT, transmitter TEXT)",
     "CREATE TABLE ContestEvent (eventIndex INTEGER, startDate INTEGER, duration REAL, minimumOffTime REAL, "
     "maximumOnTime REAL, categoryMode TEXT, categoryBand TEXT)",
-    "CREATE TABLE Me (address TEXT, call TEXT, city TEXT, clubName TEXT, country TEXT, email TEXT, location TEXT, "
+    "CREATE TABLE Me (address TEXT, call TEXT, city TEXT, clubName TEXT, country TEXT, email TEXT, location "
+    "TEXT, "
     "name TEXT, postalCode TEXT, state TEXT)",
     "CREATE TABLE Summary (certificate INTEGER, contestName TEXT, sentInfoTemplate TEXT, soapbox TEXT, "
     "nextSerialNumber INTEGER, nextQtcSeriesNumber INTEGER)",
@@ -71,7 +76,7 @@ const char* const kSchema[] = {
 
 const QStringList& tableNames()
 {
-    static const QStringList names = {"PersistentQso", "Category", "ContestEvent", "Me",     "Summary",
+    static const QStringList names = {"PersistentQso", "Category", "ContestEvent", "Me", "Summary",
                                       "MorseMessage",  "Operator", "QtcSeries",    "Qtc"};
     return names;
 }
@@ -164,8 +169,9 @@ bool LogStore::checkFile(const QString& path, QLError* error)
         QSqlDatabase check = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         // Immutable read: no locks, no journal, no recovery, nothing written.
         check.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
-        check.setDatabaseName(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded)
-                              + QStringLiteral("?immutable=1"));
+        check.setDatabaseName(
+            QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) +
+            QStringLiteral("?immutable=1"));
         if (!check.open()) {
             why = QStringLiteral("cannot be read.");
         } else {
@@ -184,8 +190,10 @@ bool LogStore::checkFile(const QString& path, QLError* error)
             } else if (!scalar(QStringLiteral("PRAGMA user_version"), &v) || v.toInt() < 1) {
                 why = QStringLiteral("is damaged.");
             } else if (v.toInt() > kSchemaVersion) {
-                why = QStringLiteral("was written by a newer version of this program. Update the program to open it.");
-            } else if (!scalar(QStringLiteral("PRAGMA quick_check"), &v) || v.toString() != QLatin1String("ok")) {
+                why = QStringLiteral(
+                    "was written by a newer version of this program. Update the program to open it.");
+            } else if (!scalar(QStringLiteral("PRAGMA quick_check"), &v) ||
+                       v.toString() != QLatin1String("ok")) {
                 why = QStringLiteral("is damaged.");
             } else {
                 ok = true;
@@ -196,8 +204,8 @@ bool LogStore::checkFile(const QString& path, QLError* error)
                         break;
                     }
                     const qint64 n = v.toLongLong();
-                    const bool single = table == u"Category" || table == u"ContestEvent" || table == u"Me"
-                        || table == u"Summary";
+                    const bool single = table == u"Category" || table == u"ContestEvent" || table == u"Me" ||
+                                        table == u"Summary";
                     if (single && n != 1) {
                         qWarning("Unexpected count for %s entities: %lld", qPrintable(table), n);
                         ok = false;
@@ -216,9 +224,9 @@ bool LogStore::checkFile(const QString& path, QLError* error)
     return true;
 }
 
-bool LogStore::create(const QString& path, const ContestCategory& category, const ContestEvent& event, const Me& me,
-                      const Summary& summary, const QList<MorseMessage>& messages, const QList<Operator>& operators,
-                      QLError* error)
+bool LogStore::create(const QString& path, const ContestCategory& category, const ContestEvent& event,
+                      const Me& me, const Summary& summary, const QList<MorseMessage>& messages,
+                      const QList<Operator>& operators, QLError* error)
 {
     close();
     m_path = path;
@@ -231,13 +239,14 @@ bool LogStore::create(const QString& path, const ContestCategory& category, cons
         d.setDatabaseName(temp);
         if (!d.open()) {
             QSqlDatabase::removeDatabase(m_connection);
-            return failWith(error, QStringLiteral("Unable to create the log"),
-                            QStringLiteral("The log %1 could not be created.").arg(QFileInfo(path).fileName()));
+            return failWith(
+                error, QStringLiteral("Unable to create the log"),
+                QStringLiteral("The log %1 could not be created.").arg(QFileInfo(path).fileName()));
         }
     }
-    bool ok = p_exec(QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId), error)
-        && p_exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion), error) && begin(error)
-        && p_createSchema(error);
+    bool ok = p_exec(QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId), error) &&
+              p_exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion), error) && begin(error) &&
+              p_createSchema(error);
     if (ok) {
         QSqlQuery q(db());
         auto run = [&](const QString& sql, const QVariantList& values) {
@@ -251,14 +260,14 @@ bool LogStore::create(const QString& path, const ContestCategory& category, cons
         };
         run(QStringLiteral("INSERT INTO Category VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
             {category.assisted, category.band, category.mode, category.hostCall, category.operatorType,
-             category.overlay, category.power, exchangeBytes(category.sentExchange), category.station, category.time,
-             category.transmitter});
+             category.overlay, category.power, exchangeBytes(category.sentExchange), category.station,
+             category.time, category.transmitter});
         run(QStringLiteral("INSERT INTO ContestEvent VALUES (?,?,?,?,?,?,?)"),
-            {event.eventIndex, dateValue(event.startDate), event.duration, event.minimumOffTime, event.maximumOnTime,
-             event.categoryMode, event.categoryBand});
+            {event.eventIndex, dateValue(event.startDate), event.duration, event.minimumOffTime,
+             event.maximumOnTime, event.categoryMode, event.categoryBand});
         run(QStringLiteral("INSERT INTO Me VALUES (?,?,?,?,?,?,?,?,?,?)"),
-            {me.address, me.call, me.city, me.clubName, me.country, me.email, me.location, me.name, me.postalCode,
-             me.state});
+            {me.address, me.call, me.city, me.clubName, me.country, me.email, me.location, me.name,
+             me.postalCode, me.state});
         run(QStringLiteral("INSERT INTO Summary VALUES (?,?,?,?,?,?)"),
             {summary.certificate ? 1 : 0, summary.contestName, summary.sentInfoTemplate, summary.soapbox,
              summary.nextSerialNumber, summary.nextQtcSeriesNumber});
@@ -313,8 +322,8 @@ bool LogStore::open(const QString& path, QLError* error)
             return refuse(error, path, QStringLiteral("cannot be opened."));
         }
     }
-    if (!p_exec(QStringLiteral("PRAGMA journal_mode = WAL"), error)
-        || !p_exec(QStringLiteral("PRAGMA synchronous = FULL"), error)) {
+    if (!p_exec(QStringLiteral("PRAGMA journal_mode = WAL"), error) ||
+        !p_exec(QStringLiteral("PRAGMA synchronous = FULL"), error)) {
         close();
         return false;
     }
@@ -358,7 +367,8 @@ bool LogStore::commit(QLError* error)
         m_failNextCommit = false;
         rollback();
         return failWith(error, QStringLiteral("Unable to save the log"),
-                        QStringLiteral("The change could not be written to the log %1.").arg(QFileInfo(m_path).fileName()));
+                        QStringLiteral("The change could not be written to the log %1.")
+                            .arg(QFileInfo(m_path).fileName()));
     }
     if (!db().commit()) {
         p_fail(error, QStringLiteral("Saving"));
@@ -408,9 +418,10 @@ bool LogStore::insertQso(PersistentQso& r, QLError* error)
     if (!refuseCaret(r, error))
         return false;
     QSqlQuery q(db());
-    q.prepare(QStringLiteral("INSERT INTO PersistentQso (identifier, timeStamp, mainReceiveFrequency, "
-                             "subReceiveFrequency, transmitFrequency, mode, receivedExchange, sentExchange, notes, "
-                             "operatorCall, stationName, flags) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"));
+    q.prepare(
+        QStringLiteral("INSERT INTO PersistentQso (identifier, timeStamp, mainReceiveFrequency, "
+                       "subReceiveFrequency, transmitFrequency, mode, receivedExchange, sentExchange, notes, "
+                       "operatorCall, stationName, flags) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"));
     bindQso(q, r);
     if (!q.exec()) {
         return failWith(error, QStringLiteral("Unable to save the log"),
@@ -426,9 +437,10 @@ bool LogStore::updateQso(const PersistentQso& r, QLError* error)
     if (!refuseCaret(r, error))
         return false;
     QSqlQuery q(db());
-    q.prepare(QStringLiteral("UPDATE PersistentQso SET identifier=?, timeStamp=?, mainReceiveFrequency=?, "
-                             "subReceiveFrequency=?, transmitFrequency=?, mode=?, receivedExchange=?, sentExchange=?, "
-                             "notes=?, operatorCall=?, stationName=?, flags=? WHERE rowid=?"));
+    q.prepare(QStringLiteral(
+        "UPDATE PersistentQso SET identifier=?, timeStamp=?, mainReceiveFrequency=?, "
+        "subReceiveFrequency=?, transmitFrequency=?, mode=?, receivedExchange=?, sentExchange=?, "
+        "notes=?, operatorCall=?, stationName=?, flags=? WHERE rowid=?"));
     bindQso(q, r);
     q.addBindValue(r.rowId);
     if (!q.exec())
@@ -453,14 +465,16 @@ bool LogStore::deleteAllQsos(QLError* error)
 
 bool LogStore::deleteAllQtcSeries(QLError* error)
 {
-    return p_exec(QStringLiteral("DELETE FROM Qtc"), error) && p_exec(QStringLiteral("DELETE FROM QtcSeries"), error);
+    return p_exec(QStringLiteral("DELETE FROM Qtc"), error) &&
+           p_exec(QStringLiteral("DELETE FROM QtcSeries"), error);
 }
 
 bool LogStore::writeSummary(const Summary& s, QLError* error)
 {
     QSqlQuery q(db());
-    q.prepare(QStringLiteral("UPDATE Summary SET certificate=?, contestName=?, sentInfoTemplate=?, soapbox=?, "
-                             "nextSerialNumber=?, nextQtcSeriesNumber=?"));
+    q.prepare(
+        QStringLiteral("UPDATE Summary SET certificate=?, contestName=?, sentInfoTemplate=?, soapbox=?, "
+                       "nextSerialNumber=?, nextQtcSeriesNumber=?"));
     for (const QVariant& v : QVariantList{s.certificate ? 1 : 0, s.contestName, s.sentInfoTemplate, s.soapbox,
                                           s.nextSerialNumber, s.nextQtcSeriesNumber})
         q.addBindValue(v);
@@ -475,10 +489,12 @@ bool LogStore::writeCategory(const ContestCategory& c, QLError* error)
         return failWith(error, QStringLiteral("Invalid exchange:"),
                         QStringLiteral("An exchange text holds \"^\", which a log cannot store."));
     QSqlQuery q(db());
-    q.prepare(QStringLiteral("UPDATE Category SET assisted=?, band=?, mode=?, hostCall=?, operatorType=?, overlay=?, "
-                             "power=?, sentExchange=?, station=?, time=?, transmitter=?"));
-    for (const QVariant& v : QVariantList{c.assisted, c.band, c.mode, c.hostCall, c.operatorType, c.overlay, c.power,
-                                          exchangeBytes(c.sentExchange), c.station, c.time, c.transmitter})
+    q.prepare(QStringLiteral(
+        "UPDATE Category SET assisted=?, band=?, mode=?, hostCall=?, operatorType=?, overlay=?, "
+        "power=?, sentExchange=?, station=?, time=?, transmitter=?"));
+    for (const QVariant& v :
+         QVariantList{c.assisted, c.band, c.mode, c.hostCall, c.operatorType, c.overlay, c.power,
+                      exchangeBytes(c.sentExchange), c.station, c.time, c.transmitter})
         q.addBindValue(v);
     if (!q.exec())
         return p_fail(error, QStringLiteral("Saving the category"));
@@ -488,8 +504,9 @@ bool LogStore::writeCategory(const ContestCategory& c, QLError* error)
 bool LogStore::writeContestEvent(const ContestEvent& e, QLError* error)
 {
     QSqlQuery q(db());
-    q.prepare(QStringLiteral("UPDATE ContestEvent SET eventIndex=?, startDate=?, duration=?, minimumOffTime=?, "
-                             "maximumOnTime=?, categoryMode=?, categoryBand=?"));
+    q.prepare(
+        QStringLiteral("UPDATE ContestEvent SET eventIndex=?, startDate=?, duration=?, minimumOffTime=?, "
+                       "maximumOnTime=?, categoryMode=?, categoryBand=?"));
     for (const QVariant& v : QVariantList{e.eventIndex, dateValue(e.startDate), e.duration, e.minimumOffTime,
                                           e.maximumOnTime, e.categoryMode, e.categoryBand})
         q.addBindValue(v);
@@ -529,9 +546,10 @@ bool LogStore::loadQsos(QList<PersistentQso>& out, QLError* error) const
     out.clear();
     QSqlQuery q(db());
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT rowid, identifier, timeStamp, mainReceiveFrequency, subReceiveFrequency, "
-                               "transmitFrequency, mode, receivedExchange, sentExchange, notes, operatorCall, "
-                               "stationName, flags FROM PersistentQso ORDER BY timeStamp, rowid")))
+    if (!q.exec(
+            QStringLiteral("SELECT rowid, identifier, timeStamp, mainReceiveFrequency, subReceiveFrequency, "
+                           "transmitFrequency, mode, receivedExchange, sentExchange, notes, operatorCall, "
+                           "stationName, flags FROM PersistentQso ORDER BY timeStamp, rowid")))
         return failWith(error, QStringLiteral("Unable to fetch items named PersistentQso from your log"),
                         QStringLiteral("This should never happen and your log is probably damaged."));
     while (q.next()) {
@@ -557,9 +575,10 @@ bool LogStore::loadQsos(QList<PersistentQso>& out, QLError* error) const
 bool LogStore::loadCategory(ContestCategory& c) const
 {
     QSqlQuery q(db());
-    if (!q.exec(QStringLiteral("SELECT assisted, band, mode, hostCall, operatorType, overlay, power, sentExchange, "
-                               "station, time, transmitter FROM Category"))
-        || !q.next())
+    if (!q.exec(QStringLiteral(
+            "SELECT assisted, band, mode, hostCall, operatorType, overlay, power, sentExchange, "
+            "station, time, transmitter FROM Category")) ||
+        !q.next())
         return false;
     c.assisted = q.value(0).toString();
     c.band = q.value(1).toString();
@@ -578,9 +597,10 @@ bool LogStore::loadCategory(ContestCategory& c) const
 bool LogStore::loadContestEvent(ContestEvent& e) const
 {
     QSqlQuery q(db());
-    if (!q.exec(QStringLiteral("SELECT eventIndex, startDate, duration, minimumOffTime, maximumOnTime, categoryMode, "
-                               "categoryBand FROM ContestEvent"))
-        || !q.next())
+    if (!q.exec(QStringLiteral(
+            "SELECT eventIndex, startDate, duration, minimumOffTime, maximumOnTime, categoryMode, "
+            "categoryBand FROM ContestEvent")) ||
+        !q.next())
         return false;
     e.eventIndex = q.value(0).toLongLong();
     e.startDate = dateFrom(q.value(1));
@@ -595,9 +615,10 @@ bool LogStore::loadContestEvent(ContestEvent& e) const
 bool LogStore::loadMe(Me& m) const
 {
     QSqlQuery q(db());
-    if (!q.exec(QStringLiteral("SELECT address, call, city, clubName, country, email, location, name, postalCode, "
-                               "state FROM Me"))
-        || !q.next())
+    if (!q.exec(QStringLiteral(
+            "SELECT address, call, city, clubName, country, email, location, name, postalCode, "
+            "state FROM Me")) ||
+        !q.next())
         return false;
     QString* fields[] = {&m.address, &m.call,     &m.city, &m.clubName,   &m.country,
                          &m.email,   &m.location, &m.name, &m.postalCode, &m.state};
@@ -609,9 +630,10 @@ bool LogStore::loadMe(Me& m) const
 bool LogStore::loadSummary(Summary& s) const
 {
     QSqlQuery q(db());
-    if (!q.exec(QStringLiteral("SELECT certificate, contestName, sentInfoTemplate, soapbox, nextSerialNumber, "
-                               "nextQtcSeriesNumber FROM Summary"))
-        || !q.next())
+    if (!q.exec(
+            QStringLiteral("SELECT certificate, contestName, sentInfoTemplate, soapbox, nextSerialNumber, "
+                           "nextQtcSeriesNumber FROM Summary")) ||
+        !q.next())
         return false;
     s.certificate = q.value(0).toLongLong() != 0;
     s.contestName = q.value(1).toString();

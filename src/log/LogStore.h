@@ -2,10 +2,10 @@
 // The SQLite file of one log: plain columns, exchanges in their "^" text form,
 // bound parameters only. Write-ahead journal, full synchronisation, one
 // transaction per change, checkpointed on close so the file alone holds the log.
+#include <memory>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
-#include <memory>
 
 #include "log/LogRecords.h"
 #include "log/PersistentQso.h"
@@ -14,7 +14,7 @@ struct QLError;
 
 class LogStore {
 public:
-    static constexpr qint32 kApplicationId = 0x51564C47;  // "QVLG"
+    static constexpr qint32 kApplicationId = 0x51564C47; // "QVLG"
     static constexpr int kSchemaVersion = 1;
     static constexpr int kMessageCount = 67;
 
@@ -33,7 +33,7 @@ public:
                 QLError* error);
     // Opens an existing file after checkFile said yes.
     bool open(const QString& path, QLError* error);
-    void close();  // checkpoints the journal into the file
+    void close(); // checkpoints the journal into the file
     bool isOpen() const;
     QString path() const { return m_path; }
 
@@ -47,7 +47,7 @@ public:
     QList<Operator> loadOperators() const;
     QList<QtcSeriesRecord> loadQtcSeries() const;
     qint64 qtcCount() const;
-    qint64 count(const QString& table) const;  // table names are the fixed entity names
+    qint64 count(const QString& table) const; // table names are the fixed entity names
 
     // Writing, inside a transaction.
     bool begin(QLError* error);

@@ -72,7 +72,7 @@ private:
 class LogWindowHooks {
 public:
     virtual ~LogWindowHooks() = default;
-    virtual void select() {}  // back to the entry line
+    virtual void select() {} // back to the entry line
     virtual void makeLogWindowKey() {}
     virtual void resetTableFilterAndSortNewestFirst() {}
     virtual void updatePassInformation(const QsoRecord&) {}

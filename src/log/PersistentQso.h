@@ -3,7 +3,7 @@
 
 // A QSO as the log stores it: the QSO's values plus its row in the store.
 struct PersistentQso : QsoRecord {
-    qint64 rowId = 0;  // 0 until stored
+    qint64 rowId = 0; // 0 until stored
 
     // A new stored QSO gets a new identifier; an identifier the source carries is kept otherwise.
     void copyFromQso(const QsoRecord& q)

@@ -9,7 +9,10 @@
 class QsoEntryController : public QObject {
     Q_OBJECT
 public:
-    explicit QsoEntryController(bool isPounce, QObject* parent = nullptr) : QObject(parent), m_isPounce(isPounce) {}
+    explicit QsoEntryController(bool isPounce, QObject* parent = nullptr)
+        : QObject(parent), m_isPounce(isPounce)
+    {
+    }
 
     QsoRecord& qso() { return m_qso; }
     const QsoRecord& qso() const { return m_qso; }
@@ -29,7 +32,10 @@ public:
         const QString& c = m_qso.receivedExchange.call;
         return !c.isEmpty() && !c.contains(u'?');
     }
-    void prepareToCommitQso() { m_qso.receivedExchange.call = m_qso.receivedExchange.call.trimmed().toUpper(); }
+    void prepareToCommitQso()
+    {
+        m_qso.receivedExchange.call = m_qso.receivedExchange.call.trimmed().toUpper();
+    }
     // Clears the received side and the notes; keeps the sent exchange, frequencies and mode.
     void wipe()
     {

@@ -41,7 +41,9 @@ TEST(ScoreRecount, EdgeCases)
         std::function<void(const ScoreTables&)> check;
     } cases[] = {
         {"minus one counted, adds nothing",
-         [](TestRules& r, ScoreSnapshot&) { r.pointsByCall = {{"M1NUS", -1}}; },
+         [](TestRules& r, ScoreSnapshot&) {
+             r.pointsByCall = {{"M1NUS", -1}};
+         },
          {qso("M1NUS", 40, "CW"), qso("K1A", 40, "CW")},
          [](const ScoreTables& t) {
              EXPECT_EQ(t.qsos["40m"]["CW"], 2);
@@ -58,7 +60,9 @@ TEST(ScoreRecount, EdgeCases)
              EXPECT_FALSE(t.qsos.contains("10m"));
          }},
         {"no multipliers formats the points sum",
-         [](TestRules& r, ScoreSnapshot&) { r.pointsByCall = {{"BIG", 1234566}}; },
+         [](TestRules& r, ScoreSnapshot&) {
+             r.pointsByCall = {{"BIG", 1234566}};
+         },
          {qso("BIG", 20, "CW"), qso("K1A", 20, "SSB")},
          [](const ScoreTables& t) {
              EXPECT_EQ(t.informationString, QStringLiteral("Score: 1,234,567"));
@@ -121,7 +125,8 @@ TEST(ScoreRecount, EdgeCases)
          [] {
              QList<PersistentQso> l;
              for (int i = 0; i < 12; ++i)
-                 l.append(qso(QStringLiteral("C%1").arg(i), 20, "CW", i == 0 ? (C | QsoFlag::ZoneMultiplier) : C));
+                 l.append(
+                     qso(QStringLiteral("C%1").arg(i), 20, "CW", i == 0 ? (C | QsoFlag::ZoneMultiplier) : C));
              return l;
          }(),
          [](const ScoreTables& t) {
@@ -153,8 +158,10 @@ TEST(ScoreRecount, EdgeCases)
              s.categoryStation = "Rover";
              Score::setNewMexicoCountyTable([](const QString& c) { return c == u"BER" || c == u"SAN"; });
          },
-         {qso("K1A", 40, "CW", QsoFlag::RegionMultiplier, "LUN", "BER"), qso("K1B", 20, "CW", QsoFlag::RegionMultiplier, "LUN", "BER"),
-          qso("K1C", 20, "CW", QsoFlag::RegionMultiplier, "LUN", "SAN"), qso("K1D", 20, "CW", QsoFlag::RegionMultiplier, "LUN", "XX")},
+         {qso("K1A", 40, "CW", QsoFlag::RegionMultiplier, "LUN", "BER"),
+          qso("K1B", 20, "CW", QsoFlag::RegionMultiplier, "LUN", "BER"),
+          qso("K1C", 20, "CW", QsoFlag::RegionMultiplier, "LUN", "SAN"),
+          qso("K1D", 20, "CW", QsoFlag::RegionMultiplier, "LUN", "XX")},
          [](const ScoreTables& t) { EXPECT_EQ(t.mults["ALL"]["ALL"]["ALL"], 3); }},
     };
     for (Case& c : cases) {
@@ -163,7 +170,8 @@ TEST(ScoreRecount, EdgeCases)
         ScoreSnapshot s = snapshot(rules, {});
         c.setUp(*rules, s);
         s.qsos = c.qsos;
-        s.logsQsoModeNames = s.logsQsoModeNames == QStringList{"CW", "SSB"} ? rules->modes : s.logsQsoModeNames;
+        s.logsQsoModeNames =
+            s.logsQsoModeNames == QStringList{"CW", "SSB"} ? rules->modes : s.logsQsoModeNames;
         c.check(Score::recount(s));
         Score::setNewMexicoCountyTable({});
     }

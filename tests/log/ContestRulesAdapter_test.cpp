@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "LogTestSupport.h"
 #include "contest/ContestInformation.h"
 #include "contest/ContestRulesBase.h"
 #include "log/ContestRulesAdapter.h"
 #include "log/LogDocumentController.h"
+#include "LogTestSupport.h"
 
 namespace {
 

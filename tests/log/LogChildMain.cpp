@@ -3,10 +3,10 @@
 //   log_child create <file>
 //   log_child log <file> <count>     then waits to be killed
 //   log_child hash <file>
+#include <cstdio>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
-#include <cstdio>
 #include <unistd.h>
 
 #include "log/Log.h"

@@ -1,5 +1,5 @@
-#include <QProcess>
 #include <gtest/gtest.h>
+#include <QProcess>
 
 #include "LogTestSupport.h"
 
@@ -50,7 +50,8 @@ protected:
         for (const QByteArray& line : out.split('\n')) {
             const QList<QByteArray> f = line.split(' ');
             if (f.size() == 3)
-                printed.append({f[0].toLongLong(), QUuid::fromString(QString::fromLatin1(f[1])), f[2].toLongLong()});
+                printed.append(
+                    {f[0].toLongLong(), QUuid::fromString(QString::fromLatin1(f[1])), f[2].toLongLong()});
         }
         return printed;
     }

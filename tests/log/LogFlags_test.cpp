@@ -33,14 +33,17 @@ TEST_F(LogFlagsTest, FlagsOfAnEntryAgainstTheWorkedSets)
         quint32 set, clear;
     } cases[] = {
         {"worked on the band", entry("K1ABC", 40, {}, "5"), QsoFlag::Duplicate, QsoFlag::CountryMultiplier},
-        {"other band", entry("K1ABC", 20, {}, "5"), QsoFlag::CountryMultiplier | QsoFlag::ZoneMultiplier, QsoFlag::Duplicate},
+        {"other band", entry("K1ABC", 20, {}, "5"), QsoFlag::CountryMultiplier | QsoFlag::ZoneMultiplier,
+         QsoFlag::Duplicate},
         {"zero points", entry("Z0ERO", 40, {}, "5"), QsoFlag::ZeroPoint, QsoFlag::Suspect},
         {"minus one", entry("M1NUS", 40, {}, "5"), 0, QsoFlag::ZeroPoint},
         {"x-qso", entry("W1XYZ", 40, "dupe x-QsO", "5"), QsoFlag::Suspect, QsoFlag::AnyMultiplier},
-        {"no zone code", entry("W1XYZ", 40), QsoFlag::Suspect | QsoFlag::PossibleZoneMultiplier, QsoFlag::ZoneMultiplier},
-        {"new country and zone", entry("W1XYZ", 40, {}, "4"), QsoFlag::CountryMultiplier | QsoFlag::ZoneMultiplier,
-         QsoFlag::Suspect},
-        {"same country, new zone", entry("K2XYZ", 40, {}, "3"), QsoFlag::ZoneMultiplier, QsoFlag::CountryMultiplier},
+        {"no zone code", entry("W1XYZ", 40), QsoFlag::Suspect | QsoFlag::PossibleZoneMultiplier,
+         QsoFlag::ZoneMultiplier},
+        {"new country and zone", entry("W1XYZ", 40, {}, "4"),
+         QsoFlag::CountryMultiplier | QsoFlag::ZoneMultiplier, QsoFlag::Suspect},
+        {"same country, new zone", entry("K2XYZ", 40, {}, "3"), QsoFlag::ZoneMultiplier,
+         QsoFlag::CountryMultiplier},
     };
     for (Case& c : cases) {
         log->updateQsoFlags(c.q);
@@ -104,7 +107,7 @@ TEST_F(LogFlagsTest, CountyLineDupeNeedsEveryPairWorked)
     EXPECT_FALSE(q.isDuplicateQso()) << "not yet worked from ORBEN";
     sent.info = QStringLiteral("ORLIN");
     ASSERT_TRUE(log->setCategorySentExchange(sent, &e));
-    q.sentExchange.info = sent.info;  // the entry line holds the log's sent exchange
+    q.sentExchange.info = sent.info; // the entry line holds the log's sent exchange
     log->updateQsoFlags(q);
     EXPECT_TRUE(q.isDuplicateQso());
 }

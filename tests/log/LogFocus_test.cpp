@@ -54,7 +54,8 @@ TEST_F(LogFocusTest, FocusValuesNameLinesOnlyForZeroAndOne)
     const struct {
         qint64 focus;
         QsoEntryController* line;
-    } cases[] = {{0, log->entryControllerForRun()}, {1, log->entryControllerForPounce()}, {2, nullptr}, {-1, nullptr}};
+    } cases[] = {
+        {0, log->entryControllerForRun()}, {1, log->entryControllerForPounce()}, {2, nullptr}, {-1, nullptr}};
     log->entryControllerForPounce()->qso().receivedExchange.call = QStringLiteral("K1P");
     log->entryControllerForRun()->qso().receivedExchange.call = QStringLiteral("K1R");
     for (const auto& c : cases) {
@@ -85,12 +86,8 @@ TEST_F(LogFocusTest, ActiveLineIsEmptyWithDefaultReportsOnly)
         QString rcvd, sent, call, notes;
         bool empty;
     } cases[] = {
-        {"579", "599", "", "", false},
-        {"599", "59", "", "", true},
-        {"59", "599", "", "", true},
-        {"599", "599", "K1A", "", false},
-        {"599", "599", "", "note", false},
-        {"599", "449", "", "", false},
+        {"579", "599", "", "", false},    {"599", "59", "", "", true},       {"59", "599", "", "", true},
+        {"599", "599", "K1A", "", false}, {"599", "599", "", "note", false}, {"599", "449", "", "", false},
     };
     QsoEntryController* e = log->entryControllerForRun();
     for (const auto& c : cases) {
@@ -99,7 +96,8 @@ TEST_F(LogFocusTest, ActiveLineIsEmptyWithDefaultReportsOnly)
         e->qso().sentExchange.report = c.sent;
         e->qso().receivedExchange.call = c.call;
         e->qso().notes = c.notes;
-        EXPECT_EQ(log->activeEntryBoxIsEmpty(), c.empty) << c.rcvd.toStdString() << "/" << c.sent.toStdString();
+        EXPECT_EQ(log->activeEntryBoxIsEmpty(), c.empty)
+            << c.rcvd.toStdString() << "/" << c.sent.toStdString();
     }
 }
 

@@ -57,7 +57,8 @@ TEST_F(LogRescoreTest, AfterARescoreNoSuspectIsADupeOrAMultiplier)
     log->rescoreLog();
     for (const PersistentQso& q : log->persistentQsos())
         if (q.isSuspectQso())
-            EXPECT_FALSE(q.isDuplicateQso() || q.isNeededMultiplier()) << q.receivedExchange.call.toStdString();
+            EXPECT_FALSE(q.isDuplicateQso() || q.isNeededMultiplier())
+                << q.receivedExchange.call.toStdString();
     EXPECT_FALSE(log->workedSets().workedCalls.contains(QStringLiteral("W1ABC")));
     // Flags of the rescore are stored.
     QList<PersistentQso> stored;
@@ -76,9 +77,9 @@ TEST_F(LogRescoreTest, DeletingTheLastNumberedQsoGivesItsSerialBack)
     for (const char* call : {"K1A", "K1B", "K1C"})
         logQso(*log, QString::fromLatin1(call));
     ASSERT_EQ(log->summary().nextSerialNumber, 58);
-    ASSERT_TRUE(log->deleteQso(log->persistentQsos().first().rowId));  // serial 55
+    ASSERT_TRUE(log->deleteQso(log->persistentQsos().first().rowId)); // serial 55
     EXPECT_EQ(log->summary().nextSerialNumber, 58);
-    ASSERT_TRUE(log->deleteQso(log->persistentQsos().last().rowId));  // serial 57
+    ASSERT_TRUE(log->deleteQso(log->persistentQsos().last().rowId)); // serial 57
     EXPECT_EQ(log->summary().nextSerialNumber, 57);
     Summary stored;
     log->store().loadSummary(stored);
@@ -96,7 +97,8 @@ TEST_F(LogRescoreTest, DeletingBySelectionRefusesAllAndTellsThePeers)
     EXPECT_FALSE(log->deleteSelectedQsos(all));
     EXPECT_EQ(log->qsoCount(), 3);
     settle();
-    EXPECT_TRUE(StatusLog::shared().text().contains(QStringLiteral("Use Reset Log if you really want to delete all QSOs.")));
+    EXPECT_TRUE(StatusLog::shared().text().contains(
+        QStringLiteral("Use Reset Log if you really want to delete all QSOs.")));
     EXPECT_TRUE(peers->deleted.isEmpty());
 
     ASSERT_TRUE(log->deleteSelectedQsos(all.mid(0, 2)));
@@ -119,7 +121,7 @@ TEST_F(LogRescoreTest, ResetClearsQsosSerialsAndRefusedQtcCalls)
     log->refusedQtcCallSet().insert(QStringLiteral("DL1ABC"));
     EXPECT_FALSE(log->previousPounceSentSerial().isEmpty());
 
-    profile.alerts().answerNext(0);  // "No"
+    profile.alerts().answerNext(0); // "No"
     log->truncateLog();
     EXPECT_EQ(log->qsoCount(), 2);
     ASSERT_EQ(profile.alerts().alerts.size(), 1);

@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <gtest/gtest.h>
 
 #include "LogTestSupport.h"
 #include "platform/AppInfo.h"
@@ -79,7 +79,8 @@ TEST_F(LogStoreTest, NewLogHoldsTheSingletonRecordsAndIsAWriteAheadSqliteFile)
         if (n != 200)
             expected.append(n);
     EXPECT_EQ(numbers, expected);
-    const auto cq = std::find_if(messages.begin(), messages.end(), [](const MorseMessage& m) { return m.number == 0; });
+    const auto cq =
+        std::find_if(messages.begin(), messages.end(), [](const MorseMessage& m) { return m.number == 0; });
     EXPECT_EQ(cq->label, QStringLiteral("CQ Counter"));
     EXPECT_EQ(cq->content, QStringLiteral("0"));
 
@@ -157,10 +158,12 @@ TEST_F(LogStoreTest, LargeLogReopensWithTheSameFingerprintAndTexts)
     EXPECT_EQ(log->hashOfQSOs(), hash);
     EXPECT_NE(hash, 1u);
     for (int i : {0, 1234, 4999}) {
-        EXPECT_EQ(log->persistentQsos().at(i).receivedExchange.storedText(), before.at(i).receivedExchange.storedText());
+        EXPECT_EQ(log->persistentQsos().at(i).receivedExchange.storedText(),
+                  before.at(i).receivedExchange.storedText());
         EXPECT_EQ(log->persistentQsos().at(i).identifier, before.at(i).identifier);
     }
-    EXPECT_TRUE(log->persistentQsos().at(7).receivedExchange.name.startsWith(QStringLiteral("Jürgen ÆØÅ 日本")));
+    EXPECT_TRUE(
+        log->persistentQsos().at(7).receivedExchange.name.startsWith(QStringLiteral("Jürgen ÆØÅ 日本")));
     EXPECT_EQ(log->persistentQsos().at(7).band, 40u);
 }
 
@@ -202,7 +205,8 @@ TEST_F(LogStoreTest, UnknownContestOpensUnderGeneralLoggingAndKeepsTheName)
     EXPECT_EQ(log->summary().contestName, QStringLiteral("Test Contest"));
     EXPECT_EQ(log->qsoCount(), 3);
     ASSERT_EQ(profile.alerts().alerts.size(), 1);
-    EXPECT_EQ(profile.alerts().alerts.first().messageText, QStringLiteral("Error opening log named test.ql-binary"));
+    EXPECT_EQ(profile.alerts().alerts.first().messageText,
+              QStringLiteral("Error opening log named test.ql-binary"));
     EXPECT_TRUE(profile.alerts().alerts.first().informativeText.contains(QStringLiteral("Test Contest")));
 }
 
@@ -223,10 +227,11 @@ TEST_F(LogStoreTest, CloseConfirmationNoKeepsTheLogOpen)
     EXPECT_TRUE(log->canClose());
     EXPECT_TRUE(profile.alerts().alerts.isEmpty());
     UserDefaults::standard().setBool(QStringLiteral("ConfirmCloseLog"), true);
-    profile.alerts().answerNext(1);  // "No"
+    profile.alerts().answerNext(1); // "No"
     EXPECT_FALSE(log->canClose());
     ASSERT_EQ(profile.alerts().alerts.size(), 1);
-    EXPECT_EQ(profile.alerts().alerts.first().messageText, QStringLiteral("Do you really want to close the log?"));
+    EXPECT_EQ(profile.alerts().alerts.first().messageText,
+              QStringLiteral("Do you really want to close the log?"));
     EXPECT_EQ(profile.alerts().alerts.first().buttons, (QStringList{"Yes", "No"}));
     EXPECT_TRUE(log->store().isOpen());
     profile.alerts().answerNext(0);
@@ -250,26 +255,34 @@ TEST_F(LogStoreTest, BadFilesAreRefusedAndLeftUntouched)
         QString name;
         std::function<void(const QString&)> make;
     } cases[] = {
-        {"text", [](const QString& p) {
+        {"text",
+         [](const QString& p) {
              QFile f(p);
              f.open(QIODevice::WriteOnly);
              f.write("QSO: 14025 CW 2026-11-28 1200 W1AW 599 1 K1ABC 599 2\n");
          }},
-        {"empty", [](const QString& p) {
+        {"empty",
+         [](const QString& p) {
              QFile f(p);
              f.open(QIODevice::WriteOnly);
          }},
-        {"foreign", [this](const QString& p) { rawExec(p, {"CREATE TABLE notes (body TEXT)", "INSERT INTO notes VALUES ('x')"}); }},
-        {"half", [&](const QString& p) {
+        {"foreign",
+         [this](const QString& p) {
+             rawExec(p, {"CREATE TABLE notes (body TEXT)", "INSERT INTO notes VALUES ('x')"});
+         }},
+        {"half",
+         [&](const QString& p) {
              QFile f(p);
              f.open(QIODevice::WriteOnly);
              f.write(goodBytes.left(goodBytes.size() / 2));
          }},
-        {"two summaries", [&](const QString& p) {
+        {"two summaries",
+         [&](const QString& p) {
              QFile::copy(good, p);
              rawExec(p, {"INSERT INTO Summary SELECT * FROM Summary", "PRAGMA wal_checkpoint(TRUNCATE)"});
          }},
-        {"newer", [&](const QString& p) {
+        {"newer",
+         [&](const QString& p) {
              QFile::copy(good, p);
              rawExec(p, {"PRAGMA user_version = 99", "PRAGMA wal_checkpoint(TRUNCATE)"});
          }},
@@ -286,7 +299,8 @@ TEST_F(LogStoreTest, BadFilesAreRefusedAndLeftUntouched)
         EXPECT_EQ(e.domain, AppInfo::errorDomain()) << c.name.toStdString();
         EXPECT_EQ(e.domain, e.domain.toLower());
         EXPECT_FALSE(e.description.isEmpty());
-        EXPECT_TRUE(e.recoverySuggestion.contains(c.name + ".ql-binary")) << e.recoverySuggestion.toStdString();
+        EXPECT_TRUE(e.recoverySuggestion.contains(c.name + ".ql-binary"))
+            << e.recoverySuggestion.toStdString();
         EXPECT_EQ(sha256(file), digest) << c.name.toStdString();
         EXPECT_FALSE(QFile::exists(file + "-wal")) << c.name.toStdString();
     }

@@ -1,19 +1,19 @@
 #pragma once
 // Shared pieces of the log tests: a configurable rules class, an environment
 // with recording peers and window, and small helpers.
+#include <memory>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
-#include <memory>
 
 #include "contest/Score.h"
 #include "log/Log.h"
 #include "platform/Dispatch.h"
 #include "platform/Error.h"
 #include "platform/UserDefaults.h"
-#include "support/FakeClock.h"
 #include "support/AlertRecorder.h"
+#include "support/FakeClock.h"
 #include "support/TestProfile.h"
 
 // Rules whose shape a test sets: dupe key "CALL#band#mode" (plus "#sent_received" info when counties),
@@ -23,7 +23,7 @@ public:
     QString name = QStringLiteral("Test Contest");
     QList<uint> bands = {80, 40, 20};
     QStringList modes = {QStringLiteral("CW"), QStringLiteral("SSB")};
-    QStringList kinds;  // e.g. {"Country", "Zone"}
+    QStringList kinds; // e.g. {"Country", "Zone"}
     bool onePerQso = false;
     bool rovers = false;
     bool counties = false;
@@ -31,11 +31,11 @@ public:
     int countryLimit = 0;
     bool insideOut = false;
     ScoreRule rule = ScoreRule::None;
-    QHash<QString, int> pointsByCall;  // default 1
+    QHash<QString, int> pointsByCall; // default 1
     qint64 bonus = 0;
     QList<int> entryTags = {0};
     QList<int> sentTags = {10};
-    bool requireInfo = false;  // "complete" needs a received info
+    bool requireInfo = false; // "complete" needs a received info
 
     QString contestName() const override { return name; }
     QList<uint> contestBands() const override { return bands; }
@@ -54,7 +54,10 @@ public:
     {
         return !requireInfo || !q.receivedExchange.info.isEmpty();
     }
-    int qsoPoints(const QsoRecord& q) const override { return pointsByCall.value(q.receivedExchange.call, 1); }
+    int qsoPoints(const QsoRecord& q) const override
+    {
+        return pointsByCall.value(q.receivedExchange.call, 1);
+    }
     qint64 bonusPoints(const QList<const QsoRecord*>&) const override { return bonus; }
     QString qsoHash(const QsoRecord& q) const override
     {
@@ -72,10 +75,14 @@ public:
     QString multiplierCode(int kind, const QsoRecord& q, QLError*) const override
     {
         switch (kind) {
-        case 0: return q.receivedExchange.call.left(1);
-        case 4: return q.receivedExchange.info;
-        case 5: return q.receivedExchange.zone;
-        default: return q.receivedExchange.call.left(2);
+        case 0:
+            return q.receivedExchange.call.left(1);
+        case 4:
+            return q.receivedExchange.info;
+        case 5:
+            return q.receivedExchange.zone;
+        default:
+            return q.receivedExchange.call.left(2);
         }
     }
     QString multiplierHash(int kind, const QsoRecord& q) const override
@@ -165,13 +172,20 @@ struct LogFixtureBase {
     static quint64 frequencyForBand(uint band)
     {
         switch (band) {
-        case 160: return 1830000;
-        case 80: return 3530000;
-        case 40: return 7025000;
-        case 20: return 14025000;
-        case 15: return 21025000;
-        case 10: return 28025000;
-        default: return 0;
+        case 160:
+            return 1830000;
+        case 80:
+            return 3530000;
+        case 40:
+            return 7025000;
+        case 20:
+            return 14025000;
+        case 15:
+            return 21025000;
+        case 10:
+            return 28025000;
+        default:
+            return 0;
         }
     }
 

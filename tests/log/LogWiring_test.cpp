@@ -1,14 +1,14 @@
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QLineEdit>
 #include <QTest>
-#include <gtest/gtest.h>
 
-#include "LogTestSupport.h"
 #include "app/AppController.h"
 #include "app/MenuRouter.h"
 #include "app/ProgramDefaults.h"
 #include "log/LogDocumentController.h"
 #include "log/LogPlaceholderWindow.h"
+#include "LogTestSupport.h"
 
 namespace {
 

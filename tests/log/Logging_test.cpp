@@ -1,5 +1,5 @@
-#include <QSet>
 #include <gtest/gtest.h>
+#include <QSet>
 
 #include "LogTestSupport.h"
 #include "platform/NotificationCenter.h"
@@ -131,10 +131,8 @@ TEST(GeneratedNote, ReplacesOnlyALeadingNote)
     const struct {
         QString notes, text, out;
     } cases[] = {
-        {"«100 km»QRM", "120 km", "«120 km»QRM"},
-        {"«K United States»QRM", "", "QRM"},
-        {"QSX 14025", "14", "«14»QSX 14025"},
-        {"", " 5 km ", "«5 km»"},
+        {"«100 km»QRM", "120 km", "«120 km»QRM"}, {"«K United States»QRM", "", "QRM"},
+        {"QSX 14025", "14", "«14»QSX 14025"},     {"", " 5 km ", "«5 km»"},
         {"QRM «x» later", "", "QRM «x» later"},
     };
     for (const auto& c : cases)
