@@ -95,7 +95,8 @@ void Score::update(const Log& log)
         return;
     ScoreSnapshot s;
     s.rules = log.sharedRules();
-    s.qsos = log.persistentQsos();
+    const QList<PersistentQso>& qsos = log.persistentQsos();
+    s.qsos.assign(qsos.cbegin(), qsos.cend());
     s.event = log.contestEvent();
     s.isWaedc = log.isWAEDCContest();
     s.qtcCount = s.isWaedc ? const_cast<Log&>(log).qtcCount() : 0;

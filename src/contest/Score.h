@@ -5,6 +5,7 @@
 // main thread, so readers never see a half-built table.
 #include <functional>
 #include <memory>
+#include <vector>
 #include <QHash>
 #include <QMap>
 #include <QObject>
@@ -33,7 +34,7 @@ struct ScoreTables {
 // What one recount reads, taken on the main thread.
 struct ScoreSnapshot {
     std::shared_ptr<const LogRules> rules;
-    QList<PersistentQso> qsos;
+    std::vector<PersistentQso> qsos;  // an unshared copy: the main thread goes on changing its list
     ContestEvent event;
     qint64 qtcCount = 0;
     bool isWaedc = false;

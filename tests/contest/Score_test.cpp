@@ -23,7 +23,7 @@ ScoreSnapshot snapshot(std::shared_ptr<TestRules> rules, QList<PersistentQso> qs
 {
     ScoreSnapshot s;
     s.rules = rules;
-    s.qsos = std::move(qsos);
+    s.qsos.assign(qsos.cbegin(), qsos.cend());
     s.event.startDate = QDateTime(QDate(2026, 11, 28), QTime(0, 0), Qt::UTC);
     s.event.duration = 48 * 3600;
     s.logsQsoModeNames = rules->modes;
@@ -169,7 +169,7 @@ TEST(ScoreRecount, EdgeCases)
         auto rules = std::make_shared<TestRules>();
         ScoreSnapshot s = snapshot(rules, {});
         c.setUp(*rules, s);
-        s.qsos = c.qsos;
+        s.qsos.assign(c.qsos.cbegin(), c.qsos.cend());
         s.logsQsoModeNames =
             s.logsQsoModeNames == QStringList{"CW", "SSB"} ? rules->modes : s.logsQsoModeNames;
         c.check(Score::recount(s));
