@@ -1,9 +1,83 @@
+// Program entry: settings first, then the application object, then the event loop.
+#include "app/AlertDialog.h"
+#include "app/AppController.h"
+#include "app/ApplicationWindow.h"
+#include "app/ProgramDefaults.h"
+#include "platform/AppInfo.h"
+#include "platform/UnixSignalWatcher.h"
+
 #include <QApplication>
-#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include <csignal>
 #include <cstdio>
+#include <unistd.h>
+
+namespace {
+// A desktop program needs a display; without one Qt would abort. QT_QPA_PLATFORM set by the
+// user (e.g. offscreen) counts as a choice of display.
+bool hasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// For the start-up test: one line on stdout once the launch sequence has run.
+void reportReady()
+{
+    if (qEnvironmentVariableIsEmpty("QL_REPORT_READY"))
+        return;
+    QStringList titles;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !w->windowTitle().isEmpty())
+            titles << w->windowTitle();
+    std::printf("QuorvelLogger ready pid=%lld windows=%s\n", static_cast<long long>(::getpid()),
+                qUtf8Printable(titles.join(QLatin1Char('|'))));
+    std::fflush(stdout);
+    // And, when asked, a picture of the whole screen (checked by eye).
+    const QString shot = qEnvironmentVariable("QL_SCREENSHOT");
+    if (!shot.isEmpty() && QGuiApplication::primaryScreen())
+        QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
+    if (!hasDisplay()) {
+        std::fprintf(stderr, "QuorvelLogger: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                             "start it from a desktop session.\n");
+        return 2;
+    }
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QString::fromLatin1(AppInfo::applicationName));
+    QApplication::setOrganizationName(QString::fromLatin1(AppInfo::organizationName));
+    QApplication::setApplicationVersion(AppInfo::versionString());
+    QApplication::setQuitOnLastWindowClosed(false);  // only the quit sequence ends the program
+
+    ProgramDefaults::registerAll();
+    AppController* controller = AppController::sharedInstance();
+
+    AlertDialog alerts;
+    AlertPresenter::setShared(&alerts);
+
+    // SIGTERM and SIGINT run the quit sequence without asking.
+    UnixSignalWatcher signalWatcher({SIGTERM, SIGINT});
+    QObject::connect(&signalWatcher, &UnixSignalWatcher::signalReceived, controller,
+                     [controller](int) { controller->requestQuit(false); });
+
+    controller->awakeFromNib();
+    ApplicationWindow window(controller->menuRouter());
+    window.show();
+
+    QTimer::singleShot(0, controller, [controller] {
+        controller->applicationDidFinishLaunching();
+        // After the lines and windows the launch queued have landed.
+        QTimer::singleShot(0, controller, reportReady);
+    });
+    const int rc = app.exec();
+    AlertPresenter::setShared(nullptr);
+    return rc;
 }

@@ -8,12 +8,15 @@
 #include "platform/StatusLog.h"
 #include "platform/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
 TestProfile::TestProfile(bool keepRegisteredDefaults)
     : m_clock(std::make_unique<FakeClock>()), m_alerts(std::make_unique<AlertRecorder>())
 {
+    // Work an earlier test queued for the main thread (status lines) lands before this one starts.
+    QCoreApplication::processEvents();
     QDir().mkpath(supportFolder());
     QDir().mkpath(resourceFolder());
     qputenv("XDG_DATA_HOME", QFile::encodeName(root() + QStringLiteral("/data")));
@@ -28,6 +31,7 @@ TestProfile::TestProfile(bool keepRegisteredDefaults)
 
 TestProfile::~TestProfile()
 {
+    QCoreApplication::processEvents();
     Clock::setShared(nullptr);
     AlertPresenter::setShared(nullptr);
     AppFolders::setApplicationSupportFolderForTesting({});

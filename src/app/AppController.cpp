@@ -1,0 +1,498 @@
+#include "app/AppController.h"
+#include "app/GettingStartedWindowController.h"
+#include "app/MenuRouter.h"
+#include "app/StatusMessagesToolController.h"
+#include "display/ActivityController.h"
+#include "display/PanadapterController.h"
+#include "messages/MorseKeyerController.h"
+#include "net/DXClusterController.h"
+#include "platform/AlertPresenter.h"
+#include "platform/AppFolders.h"
+#include "platform/AppInfo.h"
+#include "platform/Clock.h"
+#include "platform/Dispatch.h"
+#include "platform/SleepWatcher.h"
+#include "platform/StatusLog.h"
+#include "platform/UserDefaults.h"
+#include "radio/RadioController.h"
+#include "station/AmplifierController.h"
+#include "station/QLAntennaController.h"
+#include "station/RotatorController.h"
+#include "station/XK24KeyPadWindowController.h"
+#include "station/YcccSo2rController.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QHash>
+#include <QKeySequence>
+#include <QMutex>
+#include <QSysInfo>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+QMutex g_mutex;  // guards the singleton pointer, the hooks and the version sources
+AppController* g_instance = nullptr;
+
+QHash<QString, AppController::Hook>& hooks()
+{
+    static QHash<QString, AppController::Hook> h;
+    return h;
+}
+
+QHash<QString, AppController::VersionSource>& versionSources()
+{
+    static QHash<QString, AppController::VersionSource> v;
+    return v;
+}
+
+constexpr std::array<AppController::ToolWindow, 12> kSaveOrder{
+    AppController::ToolWindow::StatusMessages, AppController::ToolWindow::GridInformation,
+    AppController::ToolWindow::PassInformation, AppController::ToolWindow::RateTracker,
+    AppController::ToolWindow::Score,           AppController::ToolWindow::TimeTracker,
+    AppController::ToolWindow::GreatCircleMap,  AppController::ToolWindow::MaidenheadMap,
+    AppController::ToolWindow::TextDecode,      AppController::ToolWindow::Practice,
+    AppController::ToolWindow::VoiceKeyer,      AppController::ToolWindow::QuorvelNet,
+};
+// Reopening takes the pass-information panel before the grid-information panel.
+constexpr std::array<AppController::ToolWindow, 12> kReopenOrder{
+    AppController::ToolWindow::StatusMessages, AppController::ToolWindow::PassInformation,
+    AppController::ToolWindow::GridInformation, AppController::ToolWindow::RateTracker,
+    AppController::ToolWindow::Score,           AppController::ToolWindow::TimeTracker,
+    AppController::ToolWindow::GreatCircleMap,  AppController::ToolWindow::MaidenheadMap,
+    AppController::ToolWindow::TextDecode,      AppController::ToolWindow::Practice,
+    AppController::ToolWindow::VoiceKeyer,      AppController::ToolWindow::QuorvelNet,
+};
+
+const QString kOperatingModeDidChange = QStringLiteral("OperatingModeDidChangeNotification");
+const QString kQtcDidBecomeMain = QStringLiteral("QTCWindowDidBecomeMain");
+const QString kQtcDidResignMain = QStringLiteral("QTCWindowDidResignMain");
+} // namespace
+
+// ---- Singleton and plug-in points ---------------------------------------------------------
+
+AppController* AppController::sharedInstance()
+{
+    QMutexLocker lock(&g_mutex);
+    if (!g_instance) {
+        g_instance = new AppController;
+        lock.unlock();
+        g_instance->registerDefaults();
+    }
+    return g_instance;
+}
+
+void AppController::resetSharedInstanceForTesting()
+{
+    AppController* old = nullptr;
+    {
+        QMutexLocker lock(&g_mutex);
+        old = g_instance;
+        g_instance = nullptr;
+    }
+    delete old;
+}
+
+AppController::AppController()
+    : m_menuRouter(std::make_unique<MenuRouter>()), m_terminator([] { QCoreApplication::quit(); })
+{
+    // The status-message window exists from the start, so no early message is lost.
+    m_toolWindows[size_t(ToolWindow::StatusMessages)] = new StatusMessagesToolController(this);
+}
+
+AppController::~AppController()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+    UserDefaults::standard().removeObserver(this);
+    delete m_toolWindows[size_t(ToolWindow::StatusMessages)].data();
+    delete m_gettingStarted.data();
+}
+
+void AppController::setHook(const QString& point, Hook hook)
+{
+    QMutexLocker lock(&g_mutex);
+    if (hook)
+        hooks().insert(point, std::move(hook));
+    else
+        hooks().remove(point);
+}
+
+void AppController::clearHooks()
+{
+    QMutexLocker lock(&g_mutex);
+    hooks().clear();
+    versionSources().clear();
+}
+
+void AppController::setVersionSource(const QString& database, VersionSource source)
+{
+    QMutexLocker lock(&g_mutex);
+    if (source)
+        versionSources().insert(database, std::move(source));
+    else
+        versionSources().remove(database);
+}
+
+QString AppController::databaseVersion(const QString& database)
+{
+    if (database == QLatin1String("SCP") && UserDefaults::standard().boolean(QStringLiteral("DoNotUseSCPDatabase")))
+        return QStringLiteral("not in use (switched off in the preferences)");
+    VersionSource source;
+    {
+        QMutexLocker lock(&g_mutex);
+        source = versionSources().value(database);
+    }
+    const QString version = source ? source().trimmed() : QString();
+    return version.isEmpty() ? QStringLiteral("no database loaded") : version;
+}
+
+void AppController::p_runHook(const QString& point, const QVariantMap& info)
+{
+    Hook hook;
+    {
+        QMutexLocker lock(&g_mutex);
+        hook = hooks().value(point);
+    }
+    if (hook)
+        hook(info);
+}
+
+void AppController::p_step(const QString& point, const std::function<void()>& work, const QVariantMap& info)
+{
+    m_trace.append(point);
+    if (work)
+        work();
+    p_runHook(point, info);
+}
+
+// ---- Folders, version, station ------------------------------------------------------------
+
+QString AppController::applicationSupportFolderURL() { return AppFolders::applicationSupportFolder(); }
+QString AppController::applicationScriptsFolderURL() { return AppFolders::applicationScriptsFolder(); }
+QString AppController::quorvelLoggerVersion() { return AppInfo::versionString(); }
+QString AppController::modificationDate(const QString& path) { return AppFolders::modificationDate(path); }
+QString AppController::whichDatabaseFile(const QString& name) { return AppFolders::whichDatabaseFile(name); }
+
+QString AppController::stationName() { return stationNameFromHostName(QSysInfo::machineHostName()); }
+
+QString AppController::stationNameFromHostName(const QString& hostName)
+{
+    QString name = hostName;
+    for (const QString& suffix : {QStringLiteral(".local"), QStringLiteral(".lan")}) {
+        if (!name.endsWith(suffix))
+            continue;
+        name.truncate(name.indexOf(suffix));
+        // Capitalise each word: its first letter upper case, the rest lower case.
+        bool startOfWord = true;
+        for (QChar& c : name) {
+            if (c.isLetterOrNumber()) {
+                c = startOfWord ? c.toUpper() : c.toLower();
+                startOfWord = false;
+            } else {
+                startOfWord = true;
+            }
+        }
+        break;
+    }
+    for (const QChar c : std::as_const(name))
+        if (c.isDigit())
+            return name.toUpper();
+    return name;
+}
+
+// ---- Life cycle -----------------------------------------------------------------------------
+
+void AppController::registerDefaults()
+{
+    // Every date shown or parsed without an explicit zone is UTC.
+    qputenv("TZ", "UTC");
+    ::tzset();
+}
+
+void AppController::awakeFromNib()
+{
+    if (m_menusBuilt)
+        return;
+    m_menusBuilt = true;
+    MenuRouter& r = *m_menuRouter;
+    r.addAction(QStringLiteral("File"), tr("Quit QuorvelLogger"), [this] { requestQuit(true); },
+                QKeySequence::Quit);
+    r.addAction(QStringLiteral("Window"), tr("Status Messages"), [this] {
+        if (auto* w = statusMessagesToolController())
+            w->showWindow();
+    });
+    r.addAction(QStringLiteral("Help"), tr("Getting Started"), [this] { showGettingStartedWindow(); });
+    r.addAction(QStringLiteral("Help"), tr("About QuorvelLogger"), [this] { showAbout(); });
+}
+
+void AppController::showAbout()
+{
+    Alert a;
+    a.messageText = QStringLiteral("QuorvelLogger %1").arg(quorvelLoggerVersion());
+    a.informativeText = tr("A contest logger for amateur-radio operators.");
+    a.style = Alert::Style::Informational;
+    AlertPresenter::shared().runModal(a);
+}
+
+void AppController::applicationDidFinishLaunching()
+{
+    if (m_launched)
+        return;
+    UserDefaults& defaults = UserDefaults::standard();
+
+    p_step(QStringLiteral("sharedPartials"));
+    p_step(QStringLiteral("setupPreferences"));
+    p_step(QStringLiteral("possiblyChangeShortcuts"));
+    p_step(QStringLiteral("myCallDidChange"));
+    p_step(QStringLiteral("externalDevices"), [this] {
+        m_externalDevices = {RadioController::sharedInstance(),      AmplifierController::sharedInstance(),
+                             QLAntennaController::sharedInstance(),  DXClusterController::sharedInstance(),
+                             MorseKeyerController::sharedInstance(), RotatorController::sharedInstance(),
+                             XK24KeyPadWindowController::sharedInstance(),
+                             YcccSo2rController::sharedInstance()};
+    });
+    p_step(QStringLiteral("configureSerialPorts"));
+    p_step(QStringLiteral("updateMenuItemTitles"));
+    p_step(QStringLiteral("observeOperatingMode"), [this] {
+        NotificationCenter::defaultCenter().addObserver(
+            this, kOperatingModeDidChange, [this](const Notification& n) { p_operatingModeDidChange(n); });
+    });
+    p_step(QStringLiteral("speechSynthesizer"));
+    p_step(QStringLiteral("emitVersionInformation"), [this] { p_emitVersionInformation(); });
+    p_step(QStringLiteral("observeSleepAndWake"), [this] {
+        if (!m_sleepWatcher) {
+            m_sleepWatcher = new SleepWatcher(this);
+            connect(m_sleepWatcher, &SleepWatcher::willSleep, this, &AppController::willSleep);
+            connect(m_sleepWatcher, &SleepWatcher::didWake, this, &AppController::didWake);
+            m_sleepWatcher->start();
+        }
+        auto& center = NotificationCenter::defaultCenter();
+        center.addObserver(this, kQtcDidBecomeMain, [this](const Notification& n) {
+            m_qtcWindowIsMain = true;
+            p_runHook(QStringLiteral("qtcWindowDidBecomeMain"), n.userInfo);
+        });
+        center.addObserver(this, kQtcDidResignMain, [this](const Notification& n) {
+            m_qtcWindowIsMain = false;
+            p_runHook(QStringLiteral("qtcWindowDidResignMain"), n.userInfo);
+        });
+    });
+    p_step(QStringLiteral("reenableDevices"), [this] { p_externalDevicesReenable(); });
+    p_step(QStringLiteral("possiblyStartLocationManager"));
+    p_step(QStringLiteral("scheduleSelectDefaultAntennas"), [this] {
+        Clock::shared().singleShot(5.0, this, [this] {
+            QLAntennaController::sharedInstance()->selectDefaultAntennas();
+            p_runHook(QStringLiteral("selectDefaultAntennas"));
+        });
+    });
+    p_step(QStringLiteral("addObservers"));
+    p_step(QStringLiteral("establishSerialPortObservers"));
+    p_step(QStringLiteral("postScoreTimer"), [this] {
+        m_postScoreTimer = Clock::shared().createTimer();
+        m_postScoreTimer->setCallback([this] { doPostScore(); });
+        m_postScoreTimer->start(60.0, true);
+        doPostScore();  // once at once
+    });
+    p_step(QStringLiteral("possiblyInstantiateVoiceKeyer"));
+    p_step(QStringLiteral("gettingStarted"), [this, &defaults] {
+        if (defaults.string(QStringLiteral("MyCall")).trimmed().isEmpty())
+            showGettingStartedWindow();
+    });
+    p_step(QStringLiteral("sharedContestInformation"));
+    p_step(QStringLiteral("scheduleMakeCurrentLogKey"),
+           [this] { Clock::shared().singleShot(2.0, this, [this] { makeCurrentLogKey(); }); });
+    m_launched = true;
+    emit didFinishLaunching();
+}
+
+void AppController::p_emitVersionInformation()
+{
+    const bool show = UserDefaults::standard().boolean(QStringLiteral("ShowStatusMessagesAtStartup"));
+    informUser(QStringLiteral("Launched QuorvelLogger %1").arg(quorvelLoggerVersion()), show);
+    informUser(QStringLiteral("Countries database version: %1").arg(databaseVersion(QStringLiteral("Countries"))), show);
+    informUser(QStringLiteral("SCP database version: %1").arg(databaseVersion(QStringLiteral("SCP"))), show);
+    informUser(QStringLiteral("RSGB Clubs database version: %1").arg(databaseVersion(QStringLiteral("RSGB Clubs"))),
+               show);
+}
+
+void AppController::p_operatingModeDidChange(const Notification& n)
+{
+    // The log's part (radio-two entry frequency, transmit-focus frames) plugs in here.
+    p_runHook(QStringLiteral("operatingModeDidChange"), n.userInfo);
+    RadioController::sharedInstance()->changeTransmitRadio(0);
+    p_runHook(QStringLiteral("updateMenuItemTitles"));
+}
+
+void AppController::doPostScore() { p_runHook(QStringLiteral("doPostScore")); }
+
+void AppController::makeCurrentLogKey() { p_runHook(QStringLiteral("makeCurrentLogKey")); }
+
+void AppController::cancel() { p_runHook(QStringLiteral("cancel")); }
+
+bool AppController::applicationShouldTerminate(bool askFirst)
+{
+    if (m_quitDone)
+        return true;
+    if (askFirst && UserDefaults::standard().boolean(QStringLiteral("ConfirmQuit"))) {
+        Alert a;
+        a.messageText = tr("Do you really want to Quit QuorvelLogger?");
+        a.buttons = {tr("Yes"), tr("No")};
+        if (AlertPresenter::shared().runModal(a) != 0)
+            return false;
+    }
+    m_quitting = true;
+    // Ends the settings observation of the menus; the observers made at launch stay.
+    UserDefaults::standard().removeObserver(this);
+    p_step(QStringLiteral("prepareCurrentLogToClose"));
+    p_step(QStringLiteral("stopAudioRecorder"));
+    p_step(QStringLiteral("invalidatePostScoreTimer"), [this] {
+        if (m_postScoreTimer)
+            m_postScoreTimer->stop();
+    });
+    p_step(QStringLiteral("practiceOff"));
+    p_step(QStringLiteral("saveVisibilityStates"), [this] { saveVisibilityStates(); });
+    p_step(QStringLiteral("buddiesQuit"));
+    UserDefaults::standard().sync();
+    m_quitDone = true;
+    return true;
+}
+
+bool AppController::requestQuit(bool askFirst)
+{
+    if (!applicationShouldTerminate(askFirst))
+        return false;
+    emit willTerminate();
+    if (m_terminator)
+        m_terminator();
+    return true;
+}
+
+// ---- Messages -------------------------------------------------------------------------------
+
+void AppController::informUser(const QString& text, bool show) { StatusLog::shared().informUser(text, show); }
+
+void AppController::informUserOfError(const QLError& error) { informUser(error.localizedDescription(), true); }
+
+void AppController::notifyUserOfError(const QLError& error, bool waitUntilDone)
+{
+    auto present = [error] { AlertPresenter::shared().showError(error); };
+    if (Dispatch::isMainThread())
+        present();
+    else if (waitUntilDone)
+        Dispatch::onMainSync(present);
+    else
+        Dispatch::onMain(present);
+}
+
+// ---- Current log ----------------------------------------------------------------------------
+
+void AppController::closePreviousLogDocumentsAndSetCurrent(QObject* log)
+{
+    m_compatibleContestName.clear();
+    const bool hadLog = m_hadCurrentLog;
+    m_currentLog = log;
+    m_hadCurrentLog = true;
+    // Closing the other open logs belongs to the document list, which plugs in here.
+    p_runHook(QStringLiteral("currentLogDidChange"), {{QStringLiteral("log"), QVariant::fromValue(log)}});
+    if (!hadLog)
+        Clock::shared().singleShot(1.0, this, [this] { reopenWindows(); });
+}
+
+// ---- Devices --------------------------------------------------------------------------------
+
+void AppController::p_externalDevicesQuit()
+{
+    for (ExternalDevice* d : std::as_const(m_externalDevices))
+        d->quit();
+}
+
+void AppController::p_externalDevicesReenable()
+{
+    for (ExternalDevice* d : std::as_const(m_externalDevices))
+        d->reenable();
+}
+
+void AppController::p_externalDevicesSleep()
+{
+    for (ExternalDevice* d : std::as_const(m_externalDevices))
+        d->sleep();
+}
+
+void AppController::p_externalDevicesAwake()
+{
+    for (ExternalDevice* d : std::as_const(m_externalDevices))
+        d->awake();
+}
+
+void AppController::p_externalDevicesReopenWindow()
+{
+    for (ExternalDevice* d : std::as_const(m_externalDevices))
+        d->reopenWindow();
+}
+
+void AppController::willSleep()
+{
+    m_trace.append(QStringLiteral("willSleep"));
+    informUser(QStringLiteral("About to sleep"), false);
+    p_externalDevicesSleep();
+    p_runHook(QStringLiteral("quorvelNetSleep"));
+}
+
+void AppController::didWake()
+{
+    m_trace.append(QStringLiteral("didWake"));
+    informUser(QStringLiteral("Waking from sleep"), false);
+    p_externalDevicesAwake();
+    p_runHook(QStringLiteral("quorvelNetAwake"));
+}
+
+// ---- Tool windows ---------------------------------------------------------------------------
+
+void AppController::setToolWindow(ToolWindow which, AuxiliaryWindowController* controller)
+{
+    if (which != ToolWindow::Count)
+        m_toolWindows[size_t(which)] = controller;
+}
+
+AuxiliaryWindowController* AppController::toolWindow(ToolWindow which) const
+{
+    return which == ToolWindow::Count ? nullptr : m_toolWindows[size_t(which)].data();
+}
+
+StatusMessagesToolController* AppController::statusMessagesToolController() const
+{
+    return static_cast<StatusMessagesToolController*>(toolWindow(ToolWindow::StatusMessages));
+}
+
+GettingStartedWindowController* AppController::gettingStartedWindowController() const
+{
+    return m_gettingStarted.data();
+}
+
+void AppController::showGettingStartedWindow()
+{
+    if (!m_gettingStarted)
+        m_gettingStarted = new GettingStartedWindowController(this);
+    m_gettingStarted->showWindow();
+}
+
+void AppController::saveVisibilityStates()
+{
+    p_externalDevicesQuit();
+    for (ToolWindow w : kSaveOrder)
+        if (AuxiliaryWindowController* c = toolWindow(w))
+            c->saveVisibilityState();
+    ActivityController::saveVisibilityState();
+    PanadapterController::saveVisibilityState();
+}
+
+void AppController::reopenWindows()
+{
+    m_trace.append(QStringLiteral("reopenWindows"));
+    p_externalDevicesReopenWindow();
+    for (ToolWindow w : kReopenOrder)
+        if (AuxiliaryWindowController* c = toolWindow(w))
+            c->reopen();
+    ActivityController::reopen();
+    PanadapterController::reopen();
+}

@@ -1,0 +1,170 @@
+#pragma once
+#include "platform/Error.h"
+#include "platform/ExternalDevice.h"
+#include "platform/NotificationCenter.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariantMap>
+#include <array>
+#include <functional>
+#include <memory>
+
+class AuxiliaryWindowController;
+class GettingStartedWindowController;
+class MenuRouter;
+class SleepWatcher;
+class StatusMessagesToolController;
+class Timer;
+
+// The application object: start-up and quit, sleep and wake, the device list, the current
+// log, the status-message log and the tool windows. Everything here runs on the main thread
+// except informUser / notifyUserOfError, which any thread may call.
+//
+// Components that arrive later plug into the fixed sequences through named hooks
+// (setHook) and the version lines through version sources (setVersionSource), so the
+// order of start-up and quit stays in this one file.
+class AppController : public QObject {
+    Q_OBJECT
+public:
+    // The one application object, created on first call.
+    static AppController* sharedInstance();
+    // Deletes the application object (tests, benchmarks); the next sharedInstance makes a new one.
+    static void resetSharedInstanceForTesting();
+
+    // ---- Plug-in points -------------------------------------------------------------------
+    // A hook runs at a named point of a sequence, after the built-in work of that point.
+    // Launch points (in order): "sharedPartials", "setupPreferences", "possiblyChangeShortcuts",
+    // "myCallDidChange", "externalDevices", "configureSerialPorts", "updateMenuItemTitles",
+    // "observeOperatingMode", "speechSynthesizer", "emitVersionInformation",
+    // "observeSleepAndWake", "reenableDevices", "possiblyStartLocationManager",
+    // "scheduleSelectDefaultAntennas", "addObservers", "establishSerialPortObservers",
+    // "postScoreTimer", "possiblyInstantiateVoiceKeyer", "gettingStarted",
+    // "sharedContestInformation", "scheduleMakeCurrentLogKey".
+    // Quit points: "prepareCurrentLogToClose", "stopAudioRecorder", "practiceOff",
+    // "saveVisibilityStates", "buddiesQuit".
+    // Other points: "doPostScore" (every 60 s from launch), "selectDefaultAntennas" (5 s after
+    // launch), "makeCurrentLogKey" (2 s after launch), "quorvelNetSleep", "quorvelNetAwake",
+    // "operatingModeDidChange" (info: "oldOpMode", "newOpMode"), "qtcWindowDidBecomeMain",
+    // "qtcWindowDidResignMain", "currentLogDidChange" (info: "log"), "cancel" (Escape).
+    using Hook = std::function<void(const QVariantMap& info)>;
+    static void setHook(const QString& point, Hook hook);  // an empty hook removes it
+    static void clearHooks();
+
+    // The version text of a reference database for the launch lines: "Countries", "SCP",
+    // "RSGB Clubs". Without a source (or when it answers empty) the line says that no
+    // database is loaded.
+    using VersionSource = std::function<QString()>;
+    static void setVersionSource(const QString& database, VersionSource source);
+    static QString databaseVersion(const QString& database);
+
+    // ---- Folders, version, station --------------------------------------------------------
+    static QString applicationSupportFolderURL();
+    static QString applicationScriptsFolderURL();
+    static QString quorvelLoggerVersion();
+    // This computer's name as a station name, stored with every QSO.
+    static QString stationName();
+    static QString stationNameFromHostName(const QString& hostName);
+    static QString modificationDate(const QString& path);  // "yyyy.MM.dd" or "N/A"
+    static QString whichDatabaseFile(const QString& name);
+
+    // ---- Life cycle -----------------------------------------------------------------------
+    // Process-wide settings of the application object (UTC as the process time zone).
+    void registerDefaults();
+    // Builds the application menus. Called once, before the launch sequence.
+    void awakeFromNib();
+    void applicationDidFinishLaunching();
+    bool hasFinishedLaunching() const { return m_launched; }
+    // The points the sequences passed, in order (launch, then quit, sleep and wake).
+    QStringList trace() const { return m_trace; }
+
+    bool applicationShouldOpenUntitledFile() const { return false; }
+    // Asks first when askFirst and "ConfirmQuit" is set; then runs the quit sequence (once)
+    // and answers true. Answers false when the operator declines.
+    bool applicationShouldTerminate(bool askFirst = true);
+    // applicationShouldTerminate, then ends the event loop. SIGTERM and SIGINT come here
+    // with askFirst false.
+    bool requestQuit(bool askFirst);
+    bool isQuitting() const { return m_quitting; }
+    // What ends the program after the quit sequence (default: QCoreApplication::quit).
+    void setTerminator(std::function<void()> terminator) { m_terminator = std::move(terminator); }
+
+    // ---- Messages for the operator ----------------------------------------------------------
+    // Appends a time-stamped line to the status-message log; show brings the window forward.
+    void informUser(const QString& text, bool show);
+    void informUserOfError(const QLError& error);
+    // Shows the error as a modal alert on the main thread; from another thread, waits for the
+    // operator when waitUntilDone.
+    void notifyUserOfError(const QLError& error, bool waitUntilDone);
+
+    // ---- The current log --------------------------------------------------------------------
+    // The log whose window has just loaded becomes the current one. The first log of a launch
+    // reopens the tool windows 1.0 s later.
+    void closePreviousLogDocumentsAndSetCurrent(QObject* log);
+    QObject* currentLog() const { return m_currentLog.data(); }
+    void makeCurrentLogKey();
+    void cancel();
+
+    // ---- Devices ----------------------------------------------------------------------------
+    const QList<ExternalDevice*>& externalDevices() const { return m_externalDevices; }
+    void setExternalDevicesForTesting(const QList<ExternalDevice*>& devices) { m_externalDevices = devices; }
+    void p_externalDevicesQuit();
+    void p_externalDevicesReenable();
+    void p_externalDevicesSleep();
+    void p_externalDevicesAwake();
+    void p_externalDevicesReopenWindow();
+    void willSleep();
+    void didWake();
+
+    // ---- Tool windows -----------------------------------------------------------------------
+    enum class ToolWindow {
+        StatusMessages, GridInformation, PassInformation, RateTracker, Score, TimeTracker,
+        GreatCircleMap, MaidenheadMap, TextDecode, Practice, VoiceKeyer, QuorvelNet, Count
+    };
+    // Registers a tool window for saving and reopening (not owned).
+    void setToolWindow(ToolWindow which, AuxiliaryWindowController* controller);
+    AuxiliaryWindowController* toolWindow(ToolWindow which) const;
+    StatusMessagesToolController* statusMessagesToolController() const;
+    GettingStartedWindowController* gettingStartedWindowController() const;
+    void showGettingStartedWindow();
+    void saveVisibilityStates();
+    void reopenWindows();
+
+    MenuRouter& menuRouter() { return *m_menuRouter; }
+    Timer* postScoreTimer() const { return m_postScoreTimer.get(); }
+    bool qtcWindowIsMain() const { return m_qtcWindowIsMain; }
+
+signals:
+    void didFinishLaunching();
+    void willTerminate();
+
+private:
+    AppController();
+    ~AppController() override;
+
+    void p_step(const QString& point, const std::function<void()>& work = {}, const QVariantMap& info = {});
+    void p_runHook(const QString& point, const QVariantMap& info = {});
+    void p_emitVersionInformation();
+    void p_operatingModeDidChange(const Notification& n);
+    void doPostScore();
+    void showAbout();
+
+    QList<ExternalDevice*> m_externalDevices;
+    std::unique_ptr<Timer> m_postScoreTimer;
+    std::unique_ptr<MenuRouter> m_menuRouter;
+    std::array<QPointer<AuxiliaryWindowController>, size_t(ToolWindow::Count)> m_toolWindows;
+    QPointer<GettingStartedWindowController> m_gettingStarted;
+    QPointer<QObject> m_currentLog;
+    SleepWatcher* m_sleepWatcher = nullptr;
+    std::function<void()> m_terminator;
+    QStringList m_trace;
+    QString m_compatibleContestName;
+    bool m_hadCurrentLog = false;
+    bool m_menusBuilt = false;
+    bool m_launched = false;
+    bool m_quitting = false;
+    bool m_quitDone = false;
+    bool m_qtcWindowIsMain = false;
+};

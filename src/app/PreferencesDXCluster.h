@@ -1,0 +1,11 @@
+#pragma once
+#include <QVariantMap>
+
+// Settings of the DX-cluster connection. Passwords are not settings: they live in the keyring.
+class PreferencesDXCluster {
+public:
+    // The registered defaults of this group (computed now: date keys take the current time).
+    static QVariantMap defaults();
+    // Registers defaults() with the user-defaults store; never touches the user's own values.
+    static void registerDefaults();
+};

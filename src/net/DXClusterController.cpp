@@ -1,0 +1,7 @@
+#include "net/DXClusterController.h"
+
+DXClusterController* DXClusterController::sharedInstance()
+{
+    static DXClusterController* instance = new DXClusterController;  // lives for the process
+    return instance;
+}

@@ -1,0 +1,27 @@
+#pragma once
+#include "platform/ExternalDevice.h"
+
+#include <QObject>
+#include <QVariantMap>
+
+// The amplifiers of the station (up to two), a member of the device list.
+// Until its devices are built it has none: the device-list operations have nothing to do.
+class AmplifierController : public QObject, public ExternalDevice {
+    Q_OBJECT
+public:
+    // The one instance, created on first call.
+    static AmplifierController* sharedInstance();
+
+    // Registers the defaults of its settings; called once by the program entry.
+    static QVariantMap defaults();
+    static void registerDefaults();
+
+    void sleep() override {}
+    void awake() override {}
+    void quit() override {}
+    void reenable() override {}
+    void reopenWindow() override {}
+
+private:
+    AmplifierController() = default;
+};

@@ -1,0 +1,83 @@
+// The real launch sequence on the offscreen platform: the application window with its menus,
+// the status-message window holding the version lines, and the getting-started window.
+#include "AppTestFixture.h"
+
+#include "app/ApplicationWindow.h"
+#include "app/GettingStartedWindowController.h"
+#include "app/MenuRouter.h"
+#include "app/StatusMessagesToolController.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
+
+#include "platform/UserDefaults.h"
+
+TEST_F(AppTest, LaunchShowsTheVersionLinesInTheStatusWindow)
+{
+    app->awakeFromNib();
+    ApplicationWindow window(app->menuRouter());
+    window.show();
+    app->applicationDidFinishLaunching();
+    drain();
+    auto* status = app->statusMessagesToolController();
+    ASSERT_TRUE(status->isWindowVisible());
+    const QStringList shown = status->shownText().split('\n');
+    ASSERT_EQ(shown.size(), 4);
+    const QStringList expected{"Launched QuorvelLogger " + AppController::quorvelLoggerVersion(),
+                               "Countries database version: no database loaded",
+                               "SCP database version: no database loaded",
+                               "RSGB Clubs database version: no database loaded"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(shown[i].contains(QRegularExpression(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\dZ )"))) << i;
+        EXPECT_EQ(shown[i].mid(21), expected[i]);
+    }
+    EXPECT_TRUE(app->gettingStartedWindowController()->isWindowVisible());
+}
+
+TEST_F(AppTest, MenuBarFollowsTheRouterAndRoutesCommands)
+{
+    app->awakeFromNib();
+    ApplicationWindow window(app->menuRouter());
+    QMenuBar* bar = window.menuBar();
+    QStringList titles;
+    for (QAction* a : bar->actions())
+        titles << a->menu()->objectName();
+    EXPECT_EQ(titles, MenuRouter::menuNames());
+
+    // A command added later appears in the existing bar and runs its handler.
+    int ran = 0;
+    QAction* added = app->menuRouter().addAction("Radio", "Swap Radios", [&] { ++ran; });
+    ASSERT_NE(added, nullptr);
+    QMenu* radio = bar->findChild<QMenu*>("Radio");
+    ASSERT_NE(radio, nullptr);
+    EXPECT_TRUE(radio->actions().contains(added));
+    added->trigger();
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(app->menuRouter().addAction("Nonsense", "x", {}), nullptr);
+
+    // Window > Status Messages shows the status window; File > Quit runs the quit sequence.
+    app->menuRouter().action("Window", "Status Messages")->trigger();
+    EXPECT_TRUE(app->statusMessagesToolController()->isWindowVisible());
+    QAction* quit = app->menuRouter().action("File", "Quit QuorvelLogger");
+    ASSERT_NE(quit, nullptr);
+    EXPECT_EQ(quit->shortcut(), QKeySequence(QKeySequence::Quit));
+    quit->trigger();
+    EXPECT_EQ(terminations, 1);
+}
+
+TEST_F(AppTest, ClosingTheApplicationWindowAsksWhenConfirmQuitIsSet)
+{
+    UserDefaults::standard().setBool("ConfirmQuit", true);
+    app->awakeFromNib();
+    ApplicationWindow window(app->menuRouter());
+    window.show();
+    profile->alerts().answerNext(1);  // "No"
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(terminations, 0);
+    profile->alerts().answerNext(0);  // "Yes"
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(terminations, 1);
+}
