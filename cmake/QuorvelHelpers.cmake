@@ -19,9 +19,26 @@ function(ql_add_test_folder name dir)
         return()
     endif()
     add_executable(${name} ${_tests})
+    ql_autogen_follows_sources(${name} ${_tests})
     target_link_libraries(${name} PRIVATE ql_test_support GTest::gmock ${ARGN})
     target_compile_definitions(${name} PRIVATE QL_SHARED_DATA_DIR="${QL_SHARED_DATA_DIR}"
         QL_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+endfunction()
+
+# With globbed sources, a QObject header added after the first build would not be seen by moc:
+# the autogen step re-runs only for files it already knew. When the glob finds a different set
+# of files (at the automatic re-configure), the step's stamp is removed so that it runs again.
+function(ql_autogen_follows_sources target)
+    string(SHA1 _hash "${ARGN}")
+    set(_record "${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.sha1")
+    set(_old "")
+    if(EXISTS "${_record}")
+        file(READ "${_record}" _old)
+    endif()
+    if(NOT _old STREQUAL _hash)
+        file(REMOVE "${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp")
+        file(WRITE "${_record}" "${_hash}")
+    endif()
 endfunction()

@@ -13,9 +13,15 @@ int AlertDialog::runModal(const Alert& alert)
     box.setText(alert.messageText);
     box.setInformativeText(alert.informativeText);
     switch (alert.style) {
-    case Alert::Style::Informational: box.setIcon(QMessageBox::Information); break;
-    case Alert::Style::Warning: box.setIcon(QMessageBox::Warning); break;
-    case Alert::Style::Critical: box.setIcon(QMessageBox::Critical); break;
+    case Alert::Style::Informational:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case Alert::Style::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case Alert::Style::Critical:
+        box.setIcon(QMessageBox::Critical);
+        break;
     }
     const QStringList titles = alert.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : alert.buttons;
     QList<QAbstractButton*> buttons;
@@ -45,7 +51,8 @@ QString AlertDialog::chooseFile(const FileChoice& choice)
     QStringList patterns;
     for (const QString& s : choice.allowedSuffixes)
         patterns << QStringLiteral("*.") + s;
-    const QString filter = patterns.isEmpty() ? QString() : QStringLiteral("(%1)").arg(patterns.join(QLatin1Char(' ')));
+    const QString filter =
+        patterns.isEmpty() ? QString() : QStringLiteral("(%1)").arg(patterns.join(QLatin1Char(' ')));
     QWidget* parent = QApplication::activeWindow();
     if (choice.kind == FileChoice::Kind::Open)
         return QFileDialog::getOpenFileName(parent, choice.title, choice.directory, filter);

@@ -11,6 +11,7 @@
 #include "platform/AppInfo.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
+#include "platform/Logging.h"
 #include "platform/SleepWatcher.h"
 #include "platform/StatusLog.h"
 #include "platform/UserDefaults.h"
@@ -26,13 +27,15 @@
 #include <QHash>
 #include <QKeySequence>
 #include <QMutex>
+#include <QSaveFile>
 #include <QSysInfo>
+#include <QUrl>
 
 #include <cstdlib>
 #include <ctime>
 
 namespace {
-QMutex g_mutex;  // guards the singleton pointer, the hooks and the version sources
+QMutex g_mutex; // guards the singleton pointer, the hooks and the version sources
 AppController* g_instance = nullptr;
 
 QHash<QString, AppController::Hook>& hooks()
@@ -47,8 +50,14 @@ QHash<QString, AppController::VersionSource>& versionSources()
     return v;
 }
 
+AppController::PhoneBandEdges& phoneBandEdges()
+{
+    static AppController::PhoneBandEdges p;
+    return p;
+}
+
 constexpr std::array<AppController::ToolWindow, 12> kSaveOrder{
-    AppController::ToolWindow::StatusMessages, AppController::ToolWindow::GridInformation,
+    AppController::ToolWindow::StatusMessages,  AppController::ToolWindow::GridInformation,
     AppController::ToolWindow::PassInformation, AppController::ToolWindow::RateTracker,
     AppController::ToolWindow::Score,           AppController::ToolWindow::TimeTracker,
     AppController::ToolWindow::GreatCircleMap,  AppController::ToolWindow::MaidenheadMap,
@@ -57,7 +66,7 @@ constexpr std::array<AppController::ToolWindow, 12> kSaveOrder{
 };
 // Reopening takes the pass-information panel before the grid-information panel.
 constexpr std::array<AppController::ToolWindow, 12> kReopenOrder{
-    AppController::ToolWindow::StatusMessages, AppController::ToolWindow::PassInformation,
+    AppController::ToolWindow::StatusMessages,  AppController::ToolWindow::PassInformation,
     AppController::ToolWindow::GridInformation, AppController::ToolWindow::RateTracker,
     AppController::ToolWindow::Score,           AppController::ToolWindow::TimeTracker,
     AppController::ToolWindow::GreatCircleMap,  AppController::ToolWindow::MaidenheadMap,
@@ -123,6 +132,7 @@ void AppController::clearHooks()
     QMutexLocker lock(&g_mutex);
     hooks().clear();
     versionSources().clear();
+    phoneBandEdges() = {};
 }
 
 void AppController::setVersionSource(const QString& database, VersionSource source)
@@ -136,7 +146,8 @@ void AppController::setVersionSource(const QString& database, VersionSource sour
 
 QString AppController::databaseVersion(const QString& database)
 {
-    if (database == QLatin1String("SCP") && UserDefaults::standard().boolean(QStringLiteral("DoNotUseSCPDatabase")))
+    if (database == QLatin1String("SCP") &&
+        UserDefaults::standard().boolean(QStringLiteral("DoNotUseSCPDatabase")))
         return QStringLiteral("not in use (switched off in the preferences)");
     VersionSource source;
     {
@@ -166,15 +177,86 @@ void AppController::p_step(const QString& point, const std::function<void()>& wo
     p_runHook(point, info);
 }
 
+// ---- Phone sub-band edges -----------------------------------------------------------------
+
+void AppController::setPhoneBandEdges(PhoneBandEdges source)
+{
+    QMutexLocker lock(&g_mutex);
+    phoneBandEdges() = std::move(source);
+}
+
+QString AppController::phoneBandEdgesText(const QList<QPair<QString, qint64>>& edges)
+{
+    QString text = QStringLiteral("# Phone Subband lower edges for each QuorvelLogger band, in Hz\n");
+    for (const auto& [band, edge] : edges)
+        text += QStringLiteral("%1 : %2\n").arg(band).arg(edge);
+    return text;
+}
+
+void AppController::importPhoneBandEdgesFile()
+{
+    const auto importer = phoneBandEdges().importFile;
+    if (!importer) {
+        informUser(tr("The band table is not available, so no phone band edges can be read."), true);
+        return;
+    }
+    FileChoice choice;
+    choice.kind = FileChoice::Kind::Open;
+    choice.title = tr("Import Phone Band Edges");
+    choice.allowedSuffixes = {QStringLiteral("txt")};
+    const QString path = AlertPresenter::shared().chooseFile(choice);
+    if (!path.isEmpty())
+        importer(path);
+}
+
+void AppController::exportPhoneBandEdgesFile()
+{
+    const auto source = phoneBandEdges().edges;
+    if (!source) {
+        informUser(tr("The band table is not available, so no phone band edges can be written."), true);
+        return;
+    }
+    FileChoice choice;
+    choice.kind = FileChoice::Kind::Save;
+    choice.title = tr("Export Phone Band Edges");
+    choice.proposedName = QStringLiteral("PhoneBandLowerEdgeFrequencies");
+    choice.allowedSuffixes = {QStringLiteral("txt")};
+    const QString path = AlertPresenter::shared().chooseFile(choice);
+    if (path.isEmpty())
+        return;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(phoneBandEdgesText(source()).toUtf8()) < 0 ||
+        !file.commit())
+        qCWarning(lcApp, "Error writing file: %s", qUtf8Printable(QUrl::fromLocalFile(path).toString()));
+}
+
 // ---- Folders, version, station ------------------------------------------------------------
 
-QString AppController::applicationSupportFolderURL() { return AppFolders::applicationSupportFolder(); }
-QString AppController::applicationScriptsFolderURL() { return AppFolders::applicationScriptsFolder(); }
-QString AppController::quorvelLoggerVersion() { return AppInfo::versionString(); }
-QString AppController::modificationDate(const QString& path) { return AppFolders::modificationDate(path); }
-QString AppController::whichDatabaseFile(const QString& name) { return AppFolders::whichDatabaseFile(name); }
+QString AppController::applicationSupportFolderURL()
+{
+    return AppFolders::applicationSupportFolder();
+}
+QString AppController::applicationScriptsFolderURL()
+{
+    return AppFolders::applicationScriptsFolder();
+}
+QString AppController::quorvelLoggerVersion()
+{
+    return AppInfo::versionString();
+}
+QString AppController::modificationDate(const QString& path)
+{
+    return AppFolders::modificationDate(path);
+}
+QString AppController::whichDatabaseFile(const QString& name)
+{
+    return AppFolders::whichDatabaseFile(name);
+}
 
-QString AppController::stationName() { return stationNameFromHostName(QSysInfo::machineHostName()); }
+QString AppController::stationName()
+{
+    return stationNameFromHostName(QSysInfo::machineHostName());
+}
 
 QString AppController::stationNameFromHostName(const QString& hostName)
 {
@@ -216,8 +298,13 @@ void AppController::awakeFromNib()
         return;
     m_menusBuilt = true;
     MenuRouter& r = *m_menuRouter;
-    r.addAction(QStringLiteral("File"), tr("Quit QuorvelLogger"), [this] { requestQuit(true); },
-                QKeySequence::Quit);
+    r.addAction(QStringLiteral("File"), tr("Import Phone Band Edges…"),
+                [this] { importPhoneBandEdgesFile(); });
+    r.addAction(QStringLiteral("File"), tr("Export Phone Band Edges…"),
+                [this] { exportPhoneBandEdgesFile(); });
+    r.addSeparator(QStringLiteral("File"));
+    r.addAction(
+        QStringLiteral("File"), tr("Quit QuorvelLogger"), [this] { requestQuit(true); }, QKeySequence::Quit);
     r.addAction(QStringLiteral("Window"), tr("Status Messages"), [this] {
         if (auto* w = statusMessagesToolController())
             w->showWindow();
@@ -246,9 +333,12 @@ void AppController::applicationDidFinishLaunching()
     p_step(QStringLiteral("possiblyChangeShortcuts"));
     p_step(QStringLiteral("myCallDidChange"));
     p_step(QStringLiteral("externalDevices"), [this] {
-        m_externalDevices = {RadioController::sharedInstance(),      AmplifierController::sharedInstance(),
-                             QLAntennaController::sharedInstance(),  DXClusterController::sharedInstance(),
-                             MorseKeyerController::sharedInstance(), RotatorController::sharedInstance(),
+        m_externalDevices = {RadioController::sharedInstance(),
+                             AmplifierController::sharedInstance(),
+                             QLAntennaController::sharedInstance(),
+                             DXClusterController::sharedInstance(),
+                             MorseKeyerController::sharedInstance(),
+                             RotatorController::sharedInstance(),
                              XK24KeyPadWindowController::sharedInstance(),
                              YcccSo2rController::sharedInstance()};
     });
@@ -291,7 +381,7 @@ void AppController::applicationDidFinishLaunching()
         m_postScoreTimer = Clock::shared().createTimer();
         m_postScoreTimer->setCallback([this] { doPostScore(); });
         m_postScoreTimer->start(60.0, true);
-        doPostScore();  // once at once
+        doPostScore(); // once at once
     });
     p_step(QStringLiteral("possiblyInstantiateVoiceKeyer"));
     p_step(QStringLiteral("gettingStarted"), [this, &defaults] {
@@ -309,10 +399,13 @@ void AppController::p_emitVersionInformation()
 {
     const bool show = UserDefaults::standard().boolean(QStringLiteral("ShowStatusMessagesAtStartup"));
     informUser(QStringLiteral("Launched QuorvelLogger %1").arg(quorvelLoggerVersion()), show);
-    informUser(QStringLiteral("Countries database version: %1").arg(databaseVersion(QStringLiteral("Countries"))), show);
+    informUser(
+        QStringLiteral("Countries database version: %1").arg(databaseVersion(QStringLiteral("Countries"))),
+        show);
     informUser(QStringLiteral("SCP database version: %1").arg(databaseVersion(QStringLiteral("SCP"))), show);
-    informUser(QStringLiteral("RSGB Clubs database version: %1").arg(databaseVersion(QStringLiteral("RSGB Clubs"))),
-               show);
+    informUser(
+        QStringLiteral("RSGB Clubs database version: %1").arg(databaseVersion(QStringLiteral("RSGB Clubs"))),
+        show);
 }
 
 void AppController::p_operatingModeDidChange(const Notification& n)
@@ -323,11 +416,20 @@ void AppController::p_operatingModeDidChange(const Notification& n)
     p_runHook(QStringLiteral("updateMenuItemTitles"));
 }
 
-void AppController::doPostScore() { p_runHook(QStringLiteral("doPostScore")); }
+void AppController::doPostScore()
+{
+    p_runHook(QStringLiteral("doPostScore"));
+}
 
-void AppController::makeCurrentLogKey() { p_runHook(QStringLiteral("makeCurrentLogKey")); }
+void AppController::makeCurrentLogKey()
+{
+    p_runHook(QStringLiteral("makeCurrentLogKey"));
+}
 
-void AppController::cancel() { p_runHook(QStringLiteral("cancel")); }
+void AppController::cancel()
+{
+    p_runHook(QStringLiteral("cancel"));
+}
 
 bool AppController::applicationShouldTerminate(bool askFirst)
 {
@@ -369,9 +471,15 @@ bool AppController::requestQuit(bool askFirst)
 
 // ---- Messages -------------------------------------------------------------------------------
 
-void AppController::informUser(const QString& text, bool show) { StatusLog::shared().informUser(text, show); }
+void AppController::informUser(const QString& text, bool show)
+{
+    StatusLog::shared().informUser(text, show);
+}
 
-void AppController::informUserOfError(const QLError& error) { informUser(error.localizedDescription(), true); }
+void AppController::informUserOfError(const QLError& error)
+{
+    informUser(error.localizedDescription(), true);
+}
 
 void AppController::notifyUserOfError(const QLError& error, bool waitUntilDone)
 {

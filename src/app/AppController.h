@@ -3,14 +3,14 @@
 #include "platform/ExternalDevice.h"
 #include "platform/NotificationCenter.h"
 
+#include <array>
+#include <functional>
+#include <memory>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <QVariantMap>
-#include <array>
-#include <functional>
-#include <memory>
 
 class AuxiliaryWindowController;
 class GettingStartedWindowController;
@@ -50,7 +50,7 @@ public:
     // "operatingModeDidChange" (info: "oldOpMode", "newOpMode"), "qtcWindowDidBecomeMain",
     // "qtcWindowDidResignMain", "currentLogDidChange" (info: "log"), "cancel" (Escape).
     using Hook = std::function<void(const QVariantMap& info)>;
-    static void setHook(const QString& point, Hook hook);  // an empty hook removes it
+    static void setHook(const QString& point, Hook hook); // an empty hook removes it
     static void clearHooks();
 
     // The version text of a reference database for the launch lines: "Countries", "SCP",
@@ -60,6 +60,18 @@ public:
     static void setVersionSource(const QString& database, VersionSource source);
     static QString databaseVersion(const QString& database);
 
+    // The band table's phone sub-band edges, for their import and export as a text file: the
+    // band names in table order with the lower edge in hertz, and the reader of such a file.
+    struct PhoneBandEdges {
+        std::function<QList<QPair<QString, qint64>>()> edges;
+        std::function<void(const QString& path)> importFile;
+    };
+    static void setPhoneBandEdges(PhoneBandEdges source);
+    // The export file's text: a comment line, then "<band> : <edge>" per band.
+    static QString phoneBandEdgesText(const QList<QPair<QString, qint64>>& edges);
+    void importPhoneBandEdgesFile();
+    void exportPhoneBandEdgesFile();
+
     // ---- Folders, version, station --------------------------------------------------------
     static QString applicationSupportFolderURL();
     static QString applicationScriptsFolderURL();
@@ -67,7 +79,7 @@ public:
     // This computer's name as a station name, stored with every QSO.
     static QString stationName();
     static QString stationNameFromHostName(const QString& hostName);
-    static QString modificationDate(const QString& path);  // "yyyy.MM.dd" or "N/A"
+    static QString modificationDate(const QString& path); // "yyyy.MM.dd" or "N/A"
     static QString whichDatabaseFile(const QString& name);
 
     // ---- Life cycle -----------------------------------------------------------------------
@@ -120,8 +132,19 @@ public:
 
     // ---- Tool windows -----------------------------------------------------------------------
     enum class ToolWindow {
-        StatusMessages, GridInformation, PassInformation, RateTracker, Score, TimeTracker,
-        GreatCircleMap, MaidenheadMap, TextDecode, Practice, VoiceKeyer, QuorvelNet, Count
+        StatusMessages,
+        GridInformation,
+        PassInformation,
+        RateTracker,
+        Score,
+        TimeTracker,
+        GreatCircleMap,
+        MaidenheadMap,
+        TextDecode,
+        Practice,
+        VoiceKeyer,
+        QuorvelNet,
+        Count
     };
     // Registers a tool window for saving and reopening (not owned).
     void setToolWindow(ToolWindow which, AuxiliaryWindowController* controller);

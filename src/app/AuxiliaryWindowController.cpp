@@ -14,7 +14,10 @@ AuxiliaryWindowController::AuxiliaryWindowController(const QString& windowNibNam
 {
 }
 
-AuxiliaryWindowController::~AuxiliaryWindowController() { delete m_window.data(); }
+AuxiliaryWindowController::~AuxiliaryWindowController()
+{
+    delete m_window.data();
+}
 
 QString AuxiliaryWindowController::visibilityPreferenceKey(const QString& windowName)
 {
@@ -57,7 +60,10 @@ void AuxiliaryWindowController::close()
         w->close();
 }
 
-void AuxiliaryWindowController::cancel() { AppController::sharedInstance()->cancel(); }
+void AuxiliaryWindowController::cancel()
+{
+    AppController::sharedInstance()->cancel();
+}
 
 void AuxiliaryWindowController::saveVisibilityState()
 {
@@ -74,8 +80,8 @@ void AuxiliaryWindowController::reopen()
 {
     const QString name = uniqueWindowNibName();
     if (name.isEmpty()) {
-        qCWarning(lcAuxWindow, "%s undefined uniqueWindowNibName for %s", "-[AuxiliaryWindowController reopen]",
-                  metaObject()->className());
+        qCWarning(lcAuxWindow, "%s undefined uniqueWindowNibName for %s",
+                  "-[AuxiliaryWindowController reopen]", metaObject()->className());
         return;
     }
     if (UserDefaults::standard().boolean(visibilityPreferenceKey(name)))

@@ -27,14 +27,14 @@ public:
     // Shows the window when its key says it was visible.
     virtual void reopen();
 
-    void showWindow();  // loads the window when needed, shows it and brings it forward
+    void showWindow(); // loads the window when needed, shows it and brings it forward
     void close();
     // Escape in a tool window does what Escape does in the log window.
     void cancel();
 
     bool isWindowLoaded() const { return !m_window.isNull(); }
     bool isWindowVisible() const;
-    QWidget* window();  // loads it when needed
+    QWidget* window(); // loads it when needed
 
 signals:
     void windowDidLoad();

@@ -3,7 +3,10 @@
 
 GettingStartedWindowController::GettingStartedWindowController(QObject* parent) : QObject(parent) {}
 
-GettingStartedWindowController::~GettingStartedWindowController() { delete m_window.data(); }
+GettingStartedWindowController::~GettingStartedWindowController()
+{
+    delete m_window.data();
+}
 
 void GettingStartedWindowController::showWindow()
 {

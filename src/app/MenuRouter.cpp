@@ -4,13 +4,13 @@
 
 MenuRouter::MenuRouter(QObject* parent) : QObject(parent) {}
 
-MenuRouter::~MenuRouter() = default;  // actions are children
+MenuRouter::~MenuRouter() = default; // actions are children
 
 const QStringList& MenuRouter::menuNames()
 {
-    static const QStringList names{QStringLiteral("File"),     QStringLiteral("Edit"),
-                                   QStringLiteral("Radio"),    QStringLiteral("Messages"),
-                                   QStringLiteral("Window"),   QStringLiteral("Help")};
+    static const QStringList names{QStringLiteral("File"),   QStringLiteral("Edit"),
+                                   QStringLiteral("Radio"),  QStringLiteral("Messages"),
+                                   QStringLiteral("Window"), QStringLiteral("Help")};
     return names;
 }
 
@@ -39,7 +39,10 @@ void MenuRouter::addSeparator(const QString& menu)
     emit actionAdded(menu, a);
 }
 
-QList<QAction*> MenuRouter::actions(const QString& menu) const { return m_actions.value(menu); }
+QList<QAction*> MenuRouter::actions(const QString& menu) const
+{
+    return m_actions.value(menu);
+}
 
 QAction* MenuRouter::action(const QString& menu, const QString& title) const
 {

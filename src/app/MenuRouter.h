@@ -1,10 +1,10 @@
 #pragma once
+#include <functional>
 #include <QHash>
 #include <QKeySequence>
 #include <QList>
 #include <QObject>
 #include <QStringList>
-#include <functional>
 
 class QAction;
 
@@ -30,7 +30,7 @@ public:
     void addSeparator(const QString& menu);
 
     QList<QAction*> actions(const QString& menu) const;
-    QAction* action(const QString& menu, const QString& title) const;  // by its current title
+    QAction* action(const QString& menu, const QString& title) const; // by its current title
 
 signals:
     void actionAdded(const QString& menu, QAction* action);

@@ -2,6 +2,12 @@
 #include "platform/UserDefaults.h"
 
 // The keys of this group arrive with the windows that use them.
-QVariantMap PreferencesActivities::defaults() { return {}; }
+QVariantMap PreferencesActivities::defaults()
+{
+    return {};
+}
 
-void PreferencesActivities::registerDefaults() { UserDefaults::standard().registerDefaults(defaults()); }
+void PreferencesActivities::registerDefaults()
+{
+    UserDefaults::standard().registerDefaults(defaults());
+}

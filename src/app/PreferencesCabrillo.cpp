@@ -29,4 +29,7 @@ QVariantMap PreferencesCabrillo::defaults()
     };
 }
 
-void PreferencesCabrillo::registerDefaults() { UserDefaults::standard().registerDefaults(defaults()); }
+void PreferencesCabrillo::registerDefaults()
+{
+    UserDefaults::standard().registerDefaults(defaults());
+}

@@ -2,6 +2,12 @@
 #include "platform/UserDefaults.h"
 
 // The keys of this group arrive with the windows that use them.
-QVariantMap PreferencesDXCluster::defaults() { return {}; }
+QVariantMap PreferencesDXCluster::defaults()
+{
+    return {};
+}
 
-void PreferencesDXCluster::registerDefaults() { UserDefaults::standard().registerDefaults(defaults()); }
+void PreferencesDXCluster::registerDefaults()
+{
+    UserDefaults::standard().registerDefaults(defaults());
+}

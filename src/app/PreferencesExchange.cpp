@@ -8,23 +8,18 @@ QVariantMap PreferencesExchange::defaults()
     const QDateTime now = Clock::shared().now();
     const QString empty;
     return QVariantMap{
-        {"SentExchangeBirthDate", now},
-        {"SentExchangeCall", empty},
-        {"SentExchangeClubName", empty},
-        {"SentExchangeClubStatus", empty},
-        {"SentExchangeCWopsID", empty},
-        {"SentExchangeFirstLicenseDate", now},
-        {"SentExchangeGrid", empty},
-        {"SentExchangeGridAutoset", false},
-        {"SentExchangeIota", empty},
-        {"SentExchangeName", empty},
-        {"SentExchangePower", empty},
-        {"SentExchangePrecedence", empty},
-        {"SentExchangeRegion", empty},
-        {"SentExchangeSection", empty},
-        {"SentExchangeCounty", empty},
-        {"SentExchangeState", empty},
+        {"SentExchangeBirthDate", now},  {"SentExchangeCall", empty},
+        {"SentExchangeClubName", empty}, {"SentExchangeClubStatus", empty},
+        {"SentExchangeCWopsID", empty},  {"SentExchangeFirstLicenseDate", now},
+        {"SentExchangeGrid", empty},     {"SentExchangeGridAutoset", false},
+        {"SentExchangeIota", empty},     {"SentExchangeName", empty},
+        {"SentExchangePower", empty},    {"SentExchangePrecedence", empty},
+        {"SentExchangeRegion", empty},   {"SentExchangeSection", empty},
+        {"SentExchangeCounty", empty},   {"SentExchangeState", empty},
     };
 }
 
-void PreferencesExchange::registerDefaults() { UserDefaults::standard().registerDefaults(defaults()); }
+void PreferencesExchange::registerDefaults()
+{
+    UserDefaults::standard().registerDefaults(defaults());
+}

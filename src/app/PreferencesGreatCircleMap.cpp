@@ -2,6 +2,12 @@
 #include "platform/UserDefaults.h"
 
 // The keys of this group arrive with the windows that use them.
-QVariantMap PreferencesGreatCircleMap::defaults() { return {}; }
+QVariantMap PreferencesGreatCircleMap::defaults()
+{
+    return {};
+}
 
-void PreferencesGreatCircleMap::registerDefaults() { UserDefaults::standard().registerDefaults(defaults()); }
+void PreferencesGreatCircleMap::registerDefaults()
+{
+    UserDefaults::standard().registerDefaults(defaults());
+}

@@ -6,13 +6,17 @@
 #include <QUrl>
 
 namespace {
-QVariant color(const char* systemName) { return ArchivedColor::system(QLatin1String(systemName)).archive(); }
+QVariant color(const char* systemName)
+{
+    return ArchivedColor::system(QLatin1String(systemName)).archive();
+}
 } // namespace
 
 QVariantMap PreferencesLogging::defaults()
 {
     const QString regular = QStringLiteral("Regular");
-    const QUrl recordings = QUrl::fromLocalFile(QDir::homePath() + QStringLiteral("/Documents/RecordingsDir/"));
+    const QUrl recordings =
+        QUrl::fromLocalFile(QDir::homePath() + QStringLiteral("/Documents/RecordingsDir/"));
     return QVariantMap{
         {"QsoEntryFontStyle", regular},
         {"BuddyFontStyle", regular},
@@ -93,4 +97,7 @@ QVariantMap PreferencesLogging::defaults()
     };
 }
 
-void PreferencesLogging::registerDefaults() { UserDefaults::standard().registerDefaults(defaults()); }
+void PreferencesLogging::registerDefaults()
+{
+    UserDefaults::standard().registerDefaults(defaults());
+}

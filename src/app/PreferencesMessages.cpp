@@ -4,8 +4,11 @@
 QVariantMap PreferencesMessages::defaults()
 {
     return QVariantMap{
-        {"SendSerialLeadingZeros", true},  // serials are sent and shown with leading zeros
+        {"SendSerialLeadingZeros", true}, // serials are sent and shown with leading zeros
     };
 }
 
-void PreferencesMessages::registerDefaults() { UserDefaults::standard().registerDefaults(defaults()); }
+void PreferencesMessages::registerDefaults()
+{
+    UserDefaults::standard().registerDefaults(defaults());
+}

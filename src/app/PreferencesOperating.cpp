@@ -77,4 +77,7 @@ QVariantMap PreferencesOperating::defaults()
     };
 }
 
-void PreferencesOperating::registerDefaults() { UserDefaults::standard().registerDefaults(defaults()); }
+void PreferencesOperating::registerDefaults()
+{
+    UserDefaults::standard().registerDefaults(defaults());
+}

@@ -1,6 +1,6 @@
 #pragma once
-#include <QList>
 #include <functional>
+#include <QList>
 
 // The defaults registrations the program entry makes before anything reads a setting,
 // in their fixed order.

@@ -20,8 +20,9 @@ QWidget* StatusMessagesToolController::makeWindow()
 
 StatusMessagesWindow* StatusMessagesToolController::statusWindow() const
 {
-    return isWindowLoaded() ? static_cast<StatusMessagesWindow*>(const_cast<StatusMessagesToolController*>(this)->window())
-                            : nullptr;
+    return isWindowLoaded()
+               ? static_cast<StatusMessagesWindow*>(const_cast<StatusMessagesToolController*>(this)->window())
+               : nullptr;
 }
 
 QString StatusMessagesToolController::shownText() const

@@ -31,10 +31,13 @@ void StatusMessagesWindow::setLines(const QStringList& lines)
 void StatusMessagesWindow::appendLine(const QString& line)
 {
     m_view->appendPlainText(line);
-    m_view->verticalScrollBar()->setValue(m_view->verticalScrollBar()->maximum());
+    // appendPlainText keeps the view at the end when it was there.
 }
 
-QString StatusMessagesWindow::text() const { return m_view->toPlainText(); }
+QString StatusMessagesWindow::text() const
+{
+    return m_view->toPlainText();
+}
 
 int StatusMessagesWindow::lineCount() const
 {

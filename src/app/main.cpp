@@ -2,6 +2,7 @@
 #include "app/AlertDialog.h"
 #include "app/AppController.h"
 #include "app/ApplicationWindow.h"
+#include "app/ProgramComponents.h"
 #include "app/ProgramDefaults.h"
 #include "platform/AppInfo.h"
 #include "platform/UnixSignalWatcher.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv)
 
     ProgramDefaults::registerAll();
     AppController* controller = AppController::sharedInstance();
+    ProgramComponents::connectAll();
 
     AlertDialog alerts;
     AlertPresenter::setShared(&alerts);

@@ -4,11 +4,14 @@
 QVariantMap ActivityController::defaults()
 {
     return QVariantMap{
-        {"FrequencyMatchingTolerance", 200},  // hertz
+        {"FrequencyMatchingTolerance", 200}, // hertz
     };
 }
 
-void ActivityController::registerDefaults() { UserDefaults::standard().registerDefaults(defaults()); }
+void ActivityController::registerDefaults()
+{
+    UserDefaults::standard().registerDefaults(defaults());
+}
 
 // No band-activity window exists yet.
 void ActivityController::saveVisibilityState() {}

@@ -1,9 +1,15 @@
 #include "display/PanadapterController.h"
 #include "platform/UserDefaults.h"
 
-QVariantMap PanadapterController::defaults() { return {}; }
+QVariantMap PanadapterController::defaults()
+{
+    return {};
+}
 
-void PanadapterController::registerDefaults() { UserDefaults::standard().registerDefaults(defaults()); }
+void PanadapterController::registerDefaults()
+{
+    UserDefaults::standard().registerDefaults(defaults());
+}
 
 // No panadapter window exists yet.
 void PanadapterController::saveVisibilityState() {}

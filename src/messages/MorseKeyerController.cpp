@@ -3,10 +3,16 @@
 
 MorseKeyerController* MorseKeyerController::sharedInstance()
 {
-    static MorseKeyerController* instance = new MorseKeyerController;  // lives for the process
+    static MorseKeyerController* instance = new MorseKeyerController; // lives for the process
     return instance;
 }
 
-QVariantMap MorseKeyerController::defaults() { return {}; }
+QVariantMap MorseKeyerController::defaults()
+{
+    return {};
+}
 
-void MorseKeyerController::registerDefaults() { UserDefaults::standard().registerDefaults(defaults()); }
+void MorseKeyerController::registerDefaults()
+{
+    UserDefaults::standard().registerDefaults(defaults());
+}

@@ -2,6 +2,6 @@
 
 DXClusterController* DXClusterController::sharedInstance()
 {
-    static DXClusterController* instance = new DXClusterController;  // lives for the process
+    static DXClusterController* instance = new DXClusterController; // lives for the process
     return instance;
 }

@@ -90,6 +90,24 @@ QString resourcePath(const QString& name)
     return QFileInfo::exists(path) ? path : QString();
 }
 
+namespace {
+void copyShipped(const QString& shipped, const QString& target)
+{
+    QFile source(shipped);
+    if (!source.copy(target)) {
+        qCWarning(lcFolders, "Yikes, error %s copying %s to %s", qUtf8Printable(source.errorString()),
+                  qUtf8Printable(shipped), qUtf8Printable(target));
+        return;
+    }
+    // The copy keeps the shipped file's time, so that the next shipped version (whose time is
+    // when it was built, not when it was installed) is still recognised as newer.
+    QFile copy(target);
+    if (!copy.open(QIODevice::ReadWrite) ||
+        !copy.setFileTime(QFileInfo(shipped).lastModified(), QFileDevice::FileModificationTime))
+        qCWarning(lcFolders, "Warning: cannot set the time of %s", qUtf8Printable(target));
+}
+} // namespace
+
 QString whichDatabaseFile(const QString& name)
 {
     const QString support = applicationSupportFolder();
@@ -107,21 +125,18 @@ QString whichDatabaseFile(const QString& name)
         return {};
     const QFileInfo targetInfo(target);
     if (!targetInfo.exists()) {
-        if (!QFile::copy(shipped, target))
-            qCWarning(lcFolders, "Yikes, error %s copying %s to %s", "copy failed", qUtf8Printable(shipped),
-                      qUtf8Printable(target));
+        copyShipped(shipped, target);
         return target;
     }
     // Linux file systems often have no creation time: compare modification times.
     if (targetInfo.lastModified() < shippedInfo.lastModified()) {
-        if (!QFile::remove(target)) {
-            qCWarning(lcFolders, "Yikes, error %s removing old support file %s", "remove failed",
+        QFile old(target);
+        if (!old.remove()) {
+            qCWarning(lcFolders, "Yikes, error %s removing old support file %s", qUtf8Printable(old.errorString()),
                       qUtf8Printable(name));
             return target;
         }
-        if (!QFile::copy(shipped, target))
-            qCWarning(lcFolders, "Yikes, error %s copying %s to %s", "copy failed", qUtf8Printable(shipped),
-                      qUtf8Printable(target));
+        copyShipped(shipped, target);
     }
     return target;
 }

@@ -1,8 +1,8 @@
 #include "platform/ArchivedColor.h"
 #include "platform/KeyedArchive.h"
 
-#include <QCborMap>
 #include <array>
+#include <QCborMap>
 
 namespace {
 const QString kClass = QStringLiteral("Color");
@@ -22,7 +22,10 @@ constexpr std::array<Named, 7> kSystemColors{{
     {"unemphasizedSelectedTextBackgroundColor", 220, 220, 220},
 }};
 
-bool inRange(qint64 v) { return v >= 0 && v <= 255; }
+bool inRange(qint64 v)
+{
+    return v >= 0 && v <= 255;
+}
 } // namespace
 
 QByteArray ArchivedColor::archive() const
@@ -50,7 +53,8 @@ std::optional<ArchivedColor> ArchivedColor::unarchive(const QByteArray& data, QL
         !KeyedArchive::readInteger(*map, QStringLiteral("alpha"), a, error))
         return std::nullopt;
     if (!inRange(r) || !inRange(g) || !inRange(b) || !inRange(a)) {
-        failWith(error, QStringLiteral("Invalid archive"), QStringLiteral("A colour component is out of range."));
+        failWith(error, QStringLiteral("Invalid archive"),
+                 QStringLiteral("A colour component is out of range."));
         return std::nullopt;
     }
     c.red = int(r);

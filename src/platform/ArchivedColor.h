@@ -1,7 +1,7 @@
 #pragma once
+#include <optional>
 #include <QByteArray>
 #include <QString>
-#include <optional>
 
 #include "platform/Error.h"
 
@@ -9,7 +9,7 @@
 // and its red, green, blue and alpha components (0-255). Windows turn it into a QColor; the
 // name lets a window follow the desktop's own colour of that role where it has one.
 struct ArchivedColor {
-    QString name;  // e.g. "systemRed"; empty for a colour the user picked
+    QString name; // e.g. "systemRed"; empty for a colour the user picked
     int red = 0;
     int green = 0;
     int blue = 0;

@@ -1,9 +1,9 @@
 #include "platform/SecretStore.h"
 #include "platform/AppInfo.h"
 
-#include <QLoggingCategory>
 #include <atomic>
 #include <memory>
+#include <QLoggingCategory>
 
 #ifdef QL_HAVE_KEYCHAIN
 #include <qt6keychain/keychain.h>
@@ -88,7 +88,10 @@ SecretStore& defaultStore()
 std::atomic<SecretStore*> g_store{nullptr};
 } // namespace
 
-QString SecretStore::serviceName() { return QString::fromLatin1(AppInfo::applicationName); }
+QString SecretStore::serviceName()
+{
+    return QString::fromLatin1(AppInfo::applicationName);
+}
 
 SecretStore& SecretStore::shared()
 {
@@ -96,7 +99,10 @@ SecretStore& SecretStore::shared()
     return s ? *s : defaultStore();
 }
 
-void SecretStore::setShared(SecretStore* store) { g_store.store(store); }
+void SecretStore::setShared(SecretStore* store)
+{
+    g_store.store(store);
+}
 
 bool InMemorySecretStore::takeFailure(QLError& error)
 {

@@ -1,8 +1,8 @@
 #pragma once
+#include <functional>
 #include <QHash>
 #include <QMutex>
 #include <QString>
-#include <functional>
 
 #include "platform/Error.h"
 
@@ -13,9 +13,9 @@
 //
 // Operations complete asynchronously; the callback runs on the main thread.
 struct SecretResult {
-    bool found = false;  // false: nothing stored under the key, or the store failed (see error)
+    bool found = false; // false: nothing stored under the key, or the store failed (see error)
     QString secret;
-    QLError error;       // null unless the store itself failed
+    QLError error; // null unless the store itself failed
 };
 
 class SecretStore {

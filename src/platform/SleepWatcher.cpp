@@ -38,10 +38,12 @@ bool SleepWatcher::start()
 
 void SleepWatcher::takeDelayLock()
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Inhibit"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Inhibit"));
     call << QStringLiteral("sleep") << QString::fromLatin1(AppInfo::applicationName)
          << QStringLiteral("Closing the station devices") << QStringLiteral("delay");
-    const QDBusReply<QDBusUnixFileDescriptor> reply = QDBusConnection::systemBus().call(call, QDBus::Block, 2000);
+    const QDBusReply<QDBusUnixFileDescriptor> reply =
+        QDBusConnection::systemBus().call(call, QDBus::Block, 2000);
     if (reply.isValid())
         m_delayLock = reply.value();
     else
@@ -52,7 +54,7 @@ void SleepWatcher::prepareForSleep(bool goingToSleep)
 {
     if (goingToSleep) {
         emit willSleep();
-        m_delayLock = QDBusUnixFileDescriptor();  // lets the machine sleep
+        m_delayLock = QDBusUnixFileDescriptor(); // lets the machine sleep
     } else {
         emit didWake();
         takeDelayLock();

@@ -4,7 +4,8 @@
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcStatus, "quorvel.status")
+// Debug level: off unless QT_LOGGING_RULES="quorvel.status.debug=true".
+Q_LOGGING_CATEGORY(lcStatus, "quorvel.status", QtInfoMsg)
 
 StatusLog& StatusLog::shared()
 {

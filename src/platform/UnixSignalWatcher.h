@@ -11,7 +11,7 @@ class UnixSignalWatcher : public QObject {
     Q_OBJECT
 public:
     explicit UnixSignalWatcher(const QList<int>& signalNumbers, QObject* parent = nullptr);
-    ~UnixSignalWatcher() override;  // restores the previous handlers
+    ~UnixSignalWatcher() override; // restores the previous handlers
 
     bool isActive() const { return m_notifier != nullptr; }
 

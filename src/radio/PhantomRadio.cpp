@@ -1,6 +1,12 @@
 #include "radio/PhantomRadio.h"
 #include "platform/UserDefaults.h"
 
-QVariantMap PhantomRadio::defaults() { return {}; }
+QVariantMap PhantomRadio::defaults()
+{
+    return {};
+}
 
-void PhantomRadio::registerDefaults() { UserDefaults::standard().registerDefaults(defaults()); }
+void PhantomRadio::registerDefaults()
+{
+    UserDefaults::standard().registerDefaults(defaults());
+}

@@ -3,13 +3,19 @@
 
 RadioController* RadioController::sharedInstance()
 {
-    static RadioController* instance = new RadioController;  // lives for the process
+    static RadioController* instance = new RadioController; // lives for the process
     return instance;
 }
 
-QVariantMap RadioController::defaults() { return {}; }
+QVariantMap RadioController::defaults()
+{
+    return {};
+}
 
-void RadioController::registerDefaults() { UserDefaults::standard().registerDefaults(defaults()); }
+void RadioController::registerDefaults()
+{
+    UserDefaults::standard().registerDefaults(defaults());
+}
 
 void RadioController::changeTransmitRadio(int radio)
 {

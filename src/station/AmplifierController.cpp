@@ -3,10 +3,16 @@
 
 AmplifierController* AmplifierController::sharedInstance()
 {
-    static AmplifierController* instance = new AmplifierController;  // lives for the process
+    static AmplifierController* instance = new AmplifierController; // lives for the process
     return instance;
 }
 
-QVariantMap AmplifierController::defaults() { return {}; }
+QVariantMap AmplifierController::defaults()
+{
+    return {};
+}
 
-void AmplifierController::registerDefaults() { UserDefaults::standard().registerDefaults(defaults()); }
+void AmplifierController::registerDefaults()
+{
+    UserDefaults::standard().registerDefaults(defaults());
+}

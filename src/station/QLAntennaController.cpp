@@ -2,6 +2,6 @@
 
 QLAntennaController* QLAntennaController::sharedInstance()
 {
-    static QLAntennaController* instance = new QLAntennaController;  // lives for the process
+    static QLAntennaController* instance = new QLAntennaController; // lives for the process
     return instance;
 }

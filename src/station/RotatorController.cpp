@@ -3,10 +3,16 @@
 
 RotatorController* RotatorController::sharedInstance()
 {
-    static RotatorController* instance = new RotatorController;  // lives for the process
+    static RotatorController* instance = new RotatorController; // lives for the process
     return instance;
 }
 
-QVariantMap RotatorController::defaults() { return {}; }
+QVariantMap RotatorController::defaults()
+{
+    return {};
+}
 
-void RotatorController::registerDefaults() { UserDefaults::standard().registerDefaults(defaults()); }
+void RotatorController::registerDefaults()
+{
+    UserDefaults::standard().registerDefaults(defaults());
+}

@@ -2,6 +2,6 @@
 
 XK24KeyPadWindowController* XK24KeyPadWindowController::sharedInstance()
 {
-    static XK24KeyPadWindowController* instance = new XK24KeyPadWindowController;  // lives for the process
+    static XK24KeyPadWindowController* instance = new XK24KeyPadWindowController; // lives for the process
     return instance;
 }

@@ -3,10 +3,16 @@
 
 YcccSo2rController* YcccSo2rController::sharedInstance()
 {
-    static YcccSo2rController* instance = new YcccSo2rController;  // lives for the process
+    static YcccSo2rController* instance = new YcccSo2rController; // lives for the process
     return instance;
 }
 
-QVariantMap YcccSo2rController::defaults() { return {}; }
+QVariantMap YcccSo2rController::defaults()
+{
+    return {};
+}
 
-void YcccSo2rController::registerDefaults() { UserDefaults::standard().registerDefaults(defaults()); }
+void YcccSo2rController::registerDefaults()
+{
+    UserDefaults::standard().registerDefaults(defaults());
+}

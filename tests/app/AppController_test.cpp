@@ -14,6 +14,7 @@
 #include "station/XK24KeyPadWindowController.h"
 #include "station/YcccSo2rController.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <thread>
 
@@ -37,7 +38,7 @@ QStringList stripStamps(const QStringList& lines)
 {
     QStringList out;
     for (const QString& l : lines)
-        out << l.mid(21);  // "yyyy-MM-dd HH:mm:ssZ "
+        out << l.mid(21); // "yyyy-MM-dd HH:mm:ssZ "
     return out;
 }
 } // namespace
@@ -165,8 +166,9 @@ TEST_F(AppTest, VersionLinesStayHiddenWhenAskedAndSayWhenScpIsSwitchedOff)
     app->applicationDidFinishLaunching();
     drain();
     EXPECT_FALSE(app->statusMessagesToolController()->isWindowVisible());
-    EXPECT_TRUE(StatusLog::shared().lines().at(2).endsWith("SCP database version: not in use (switched off in the "
-                                                           "preferences)"));
+    EXPECT_TRUE(
+        StatusLog::shared().lines().at(2).endsWith("SCP database version: not in use (switched off in the "
+                                                   "preferences)"));
 }
 
 TEST_F(AppTest, InformUserShowsTheWindowOnlyWhenAsked)
@@ -201,7 +203,7 @@ TEST_F(AppTest, NotifyUserOfErrorRunsTheAlertOnTheMainThread)
     ASSERT_EQ(profile->alerts().errors.size(), 1);
     std::thread worker([&] { app->notifyUserOfError(QLError::make("Second", "from a worker"), false); });
     worker.join();
-    EXPECT_EQ(profile->alerts().errors.size(), 1);  // queued, not yet shown
+    EXPECT_EQ(profile->alerts().errors.size(), 1); // queued, not yet shown
     drain();
     ASSERT_EQ(profile->alerts().errors.size(), 2);
     EXPECT_EQ(profile->alerts().errors[1].description, "Second");
@@ -285,11 +287,45 @@ TEST_F(AppTest, StationNameFromHostName)
         {"shack-mac.local", "Shack-Mac"},
         {"mac2.lan", "MAC2"},
         {"SHACK.lan", "Shack"},
-        {"multi.local.box.local", "Multi"},  // cut at the first occurrence
-        {"Field7", "FIELD7"},                // digits upper-case the name even without a suffix
+        {"multi.local.box.local", "Multi"}, // cut at the first occurrence
+        {"Field7", "FIELD7"},               // digits upper-case the name even without a suffix
         {"local", "local"},
     };
     for (const auto& [host, expected] : cases)
         EXPECT_EQ(AppController::stationNameFromHostName(host), QString(expected)) << host;
     EXPECT_FALSE(AppController::stationName().isEmpty());
+}
+
+TEST_F(AppTest, PhoneBandEdgesExportAndImportGoThroughTheBandTable)
+{
+    // Without the band table, both say so instead of asking for a file.
+    app->exportPhoneBandEdgesFile();
+    app->importPhoneBandEdgesFile();
+    drain();
+    EXPECT_TRUE(profile->alerts().fileChoices.isEmpty());
+    EXPECT_EQ(StatusLog::shared().lines().size(), 2);
+
+    QString imported;
+    AppController::setPhoneBandEdges(
+        {[] {
+             return QList<QPair<QString, qint64>>{{"160", 1843000}, {"80", 3600000}};
+         },
+         [&](const QString& path) { imported = path; }});
+    const QString target = profile->root() + "/edges.txt";
+    profile->alerts().answerNextFile(target);
+    app->exportPhoneBandEdgesFile();
+    ASSERT_EQ(profile->alerts().fileChoices.size(), 1);
+    EXPECT_EQ(profile->alerts().fileChoices[0].proposedName, "PhoneBandLowerEdgeFrequencies");
+    EXPECT_EQ(profile->alerts().fileChoices[0].allowedSuffixes, QStringList{"txt"});
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()),
+              "# Phone Subband lower edges for each QuorvelLogger band, in Hz\n"
+              "160 : 1843000\n"
+              "80 : 3600000\n");
+    profile->alerts().answerNextFile(target);
+    app->importPhoneBandEdgesFile();
+    EXPECT_EQ(imported, target);
+    app->importPhoneBandEdgesFile(); // cancelled: nothing read
+    EXPECT_EQ(imported, target);
 }

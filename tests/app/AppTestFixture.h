@@ -6,9 +6,9 @@
 #include "support/QtPrinters.h"
 #include "support/TestProfile.h"
 
-#include <QCoreApplication>
 #include <gtest/gtest.h>
 #include <memory>
+#include <QCoreApplication>
 
 // A fresh profile with every default registered and a new application object that does not
 // end the test program when it quits.

@@ -38,7 +38,7 @@ TEST_F(AppTest, VisibilityIsSavedUnderTheWindowNameAndReopenedAfterTheFirstLog)
     EXPECT_TRUE(d.boolean("ScorePanelIsVisible"));
     EXPECT_TRUE(d.hasStoredValue("RatePanelIsVisible"));
     EXPECT_FALSE(d.boolean("RatePanelIsVisible"));
-    EXPECT_FALSE(d.hasStoredValue("IsVisible"));  // no name: nothing stored
+    EXPECT_FALSE(d.hasStoredValue("IsVisible")); // no name: nothing stored
     EXPECT_FALSE(d.boolean("StatusMessagesToolIsVisible"));
 
     // Next launch, with the same settings file.
@@ -53,7 +53,7 @@ TEST_F(AppTest, VisibilityIsSavedUnderTheWindowNameAndReopenedAfterTheFirstLog)
     app->setToolWindow(AppController::ToolWindow::RateTracker, &rate2);
     app->applicationDidFinishLaunching();
     profile->clock().advance(10);
-    EXPECT_FALSE(score2.isWindowVisible());  // not before a log is current
+    EXPECT_FALSE(score2.isWindowVisible()); // not before a log is current
 
     QObject log1, log2;
     app->closePreviousLogDocumentsAndSetCurrent(&log1);

@@ -5,6 +5,7 @@
 #include "app/ApplicationWindow.h"
 #include "app/GettingStartedWindowController.h"
 #include "app/MenuRouter.h"
+#include "app/ProgramComponents.h"
 #include "app/StatusMessagesToolController.h"
 
 #include <QAction>
@@ -16,6 +17,7 @@
 
 TEST_F(AppTest, LaunchShowsTheVersionLinesInTheStatusWindow)
 {
+    ProgramComponents::connectAll();
     app->awakeFromNib();
     ApplicationWindow window(app->menuRouter());
     window.show();
@@ -25,13 +27,14 @@ TEST_F(AppTest, LaunchShowsTheVersionLinesInTheStatusWindow)
     ASSERT_TRUE(status->isWindowVisible());
     const QStringList shown = status->shownText().split('\n');
     ASSERT_EQ(shown.size(), 4);
+    // The versions depend on which reference files the components find; the lines are fixed.
     const QStringList expected{"Launched QuorvelLogger " + AppController::quorvelLoggerVersion(),
-                               "Countries database version: no database loaded",
-                               "SCP database version: no database loaded",
-                               "RSGB Clubs database version: no database loaded"};
+                               "Countries database version: ", "SCP database version: ",
+                               "RSGB Clubs database version: "};
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(shown[i].contains(QRegularExpression(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\dZ )"))) << i;
-        EXPECT_EQ(shown[i].mid(21), expected[i]);
+        EXPECT_TRUE(shown[i].mid(21).startsWith(expected[i])) << shown[i].toStdString();
+        EXPECT_GT(shown[i].size(), 21 + expected[i].size() - (i == 0 ? 1 : 0));
     }
     EXPECT_TRUE(app->gettingStartedWindowController()->isWindowVisible());
 }
@@ -73,11 +76,11 @@ TEST_F(AppTest, ClosingTheApplicationWindowAsksWhenConfirmQuitIsSet)
     app->awakeFromNib();
     ApplicationWindow window(app->menuRouter());
     window.show();
-    profile->alerts().answerNext(1);  // "No"
+    profile->alerts().answerNext(1); // "No"
     EXPECT_FALSE(window.close());
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(terminations, 0);
-    profile->alerts().answerNext(0);  // "Yes"
+    profile->alerts().answerNext(0); // "Yes"
     EXPECT_TRUE(window.close());
     EXPECT_EQ(terminations, 1);
 }

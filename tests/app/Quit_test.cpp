@@ -6,12 +6,13 @@
 #include "platform/UnixSignalWatcher.h"
 #include "platform/UserDefaults.h"
 
-#include <QDeadlineTimer>
 #include <csignal>
+#include <QDeadlineTimer>
 
 namespace {
-const QStringList kQuitSteps{"prepareCurrentLogToClose", "stopAudioRecorder", "invalidatePostScoreTimer",
-                             "practiceOff", "saveVisibilityStates", "buddiesQuit"};
+const QStringList kQuitSteps{"prepareCurrentLogToClose", "stopAudioRecorder",
+                             "invalidatePostScoreTimer", "practiceOff",
+                             "saveVisibilityStates",     "buddiesQuit"};
 
 QStringList quitSteps(const QStringList& trace)
 {
@@ -28,7 +29,7 @@ TEST_F(AppTest, ConfirmQuitNoChangesNothingYesRunsTheSequenceOnce)
     UserDefaults::standard().setBool("ConfirmQuit", true);
     app->applicationDidFinishLaunching();
     app->statusMessagesToolController()->showWindow();
-    profile->alerts().answerNext(1);  // "No"
+    profile->alerts().answerNext(1); // "No"
     EXPECT_FALSE(app->requestQuit(true));
     ASSERT_EQ(profile->alerts().alerts.size(), 1);
     const Alert& asked = profile->alerts().alerts[0];
@@ -39,7 +40,7 @@ TEST_F(AppTest, ConfirmQuitNoChangesNothingYesRunsTheSequenceOnce)
     EXPECT_TRUE(quitSteps(app->trace()).isEmpty());
     EXPECT_FALSE(UserDefaults::standard().hasStoredValue("StatusMessagesToolIsVisible"));
 
-    profile->alerts().answerNext(0);  // "Yes"
+    profile->alerts().answerNext(0); // "Yes"
     EXPECT_TRUE(app->requestQuit(true));
     EXPECT_EQ(terminations, 1);
     EXPECT_EQ(quitSteps(app->trace()), kQuitSteps);
@@ -64,7 +65,8 @@ TEST_F(AppTest, SigtermRunsTheQuitSequenceWithoutAsking)
     app->applicationDidFinishLaunching();
     UnixSignalWatcher watcher({SIGTERM});
     ASSERT_TRUE(watcher.isActive());
-    QObject::connect(&watcher, &UnixSignalWatcher::signalReceived, app, [this](int) { app->requestQuit(false); });
+    QObject::connect(&watcher, &UnixSignalWatcher::signalReceived, app,
+                     [this](int) { app->requestQuit(false); });
     ::raise(SIGTERM);
     const QDeadlineTimer deadline(5000);
     while (terminations == 0 && !deadline.hasExpired())
@@ -88,10 +90,11 @@ TEST_F(AppTest, QuitSendsQuitToDevicesBeforeSavingWindows)
     } device(order);
     app->setExternalDevicesForTesting({&device});
     AppController::setHook("saveVisibilityStates", [&](const QVariantMap&) {
-        order << (UserDefaults::standard().hasStoredValue("StatusMessagesToolIsVisible") ? "windows saved" : "?");
+        order << (UserDefaults::standard().hasStoredValue("StatusMessagesToolIsVisible") ? "windows saved"
+                                                                                         : "?");
     });
     AppController::setHook("buddiesQuit", [&](const QVariantMap&) { order << "buddies"; });
     app->requestQuit(false);
     EXPECT_EQ(order, (QStringList{"device.quit", "windows saved", "buddies"}));
-    EXPECT_FALSE(UserDefaults::standard().boolean("StatusMessagesToolIsVisible"));  // never loaded
+    EXPECT_FALSE(UserDefaults::standard().boolean("StatusMessagesToolIsVisible")); // never loaded
 }

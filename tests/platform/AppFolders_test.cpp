@@ -4,10 +4,11 @@
 #include "support/QtPrinters.h"
 #include "support/TestProfile.h"
 
+#include <gtest/gtest.h>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
+#include <QFileInfo>
 
 namespace {
 void writeFile(const QString& path, const QByteArray& content, const QDateTime& modified)
@@ -38,7 +39,7 @@ TEST(WhichDatabaseFile, RefreshesOnlyFromANewerShippedCopy)
         QDateTime shippedTime;
         bool copy;
         QDateTime copyTime;
-        const char* expectedContent;  // of the returned file; nullptr: no file returned
+        const char* expectedContent; // of the returned file; nullptr: no file returned
     };
     const std::vector<Case> cases{
         {"missing copy is made", true, kOld, false, {}, "shipped"},
@@ -79,9 +80,34 @@ TEST(WhichDatabaseFile, ModificationDateIsUtcDayOrNA)
 TEST(AppFolders, ApplicationFolderIsQuorvelLoggerUnderTheDataHome)
 {
     TestProfile profile;
-    AppFolders::setApplicationSupportFolderForTesting({});  // the real rule, inside the profile's XDG home
+    AppFolders::setApplicationSupportFolderForTesting({}); // the real rule, inside the profile's XDG home
     const QString folder = AppFolders::applicationSupportFolder();
     EXPECT_EQ(folder, QDir(profile.root() + "/data/QuorvelLogger").absolutePath());
     EXPECT_TRUE(QDir(folder).exists());
     AppFolders::setApplicationSupportFolderForTesting(profile.supportFolder());
+}
+
+TEST(WhichDatabaseFile, ACopyKeepsTheShippedTimeSoTheNextShippedVersionReplacesIt)
+{
+    TestProfile profile;
+    const QString shipped = profile.resourceFolder() + "/SuperCheckPartials.text";
+    writeFile(shipped, "release 1", kOld);
+    const QString copy = AppFolders::whichDatabaseFile("SuperCheckPartials.text");
+    EXPECT_EQ(QFileInfo(copy).lastModified().toUTC(), kOld);
+    // The next version was built before the first copy was made, but after the first version.
+    writeFile(shipped, "release 2", kOld.addDays(10));
+    EXPECT_EQ(readFile(AppFolders::whichDatabaseFile("SuperCheckPartials.text")), "release 2");
+}
+
+TEST(WhichDatabaseFile, SaysSoWhenNothingIsShipped)
+{
+    TestProfile profile;
+    static QStringList messages;
+    messages.clear();
+    const auto previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { messages << m; });
+    EXPECT_TRUE(AppFolders::whichDatabaseFile("Countries.text").isEmpty());
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(messages.contains("Yikes, unable to find internal database Countries.text"))
+        << messages.join('\n').toStdString();
 }

@@ -2,8 +2,8 @@
 #include "platform/KeyedArchive.h"
 #include "support/QtPrinters.h"
 
-#include <QCborMap>
 #include <gtest/gtest.h>
+#include <QCborMap>
 
 TEST(ArchivedColor, RoundTripsAndRefusesBadArchives)
 {

@@ -3,13 +3,13 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/QtPrinters.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <gtest/gtest.h>
 
 namespace {
 // Runs the event loop until the reply finishes (bounded), without sleeping.
@@ -45,7 +45,7 @@ TEST(LoopbackHttpServer, AnswersInOrderRecordsRequestsAndCutsTransfers)
 
     QNetworkReply* second = nam.get(QNetworkRequest(server.url("/file.dat")));
     waitFor(second);
-    EXPECT_NE(second->error(), QNetworkReply::NoError);  // the body stopped short
+    EXPECT_NE(second->error(), QNetworkReply::NoError); // the body stopped short
 
     QNetworkReply* third = nam.get(QNetworkRequest(server.url("/nothing-left")));
     waitFor(third);

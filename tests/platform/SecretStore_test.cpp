@@ -5,9 +5,9 @@
 #include "support/QtPrinters.h"
 #include "support/TestProfile.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QFile>
-#include <gtest/gtest.h>
 
 TEST(SecretStore, WriteReadRemoveAndFailures)
 {
@@ -37,13 +37,13 @@ TEST(SecretStore, WriteReadRemoveAndFailures)
     EXPECT_FALSE(ok);
     EXPECT_EQ(failure.recoverySuggestion, "The keyring is locked.");
     shared.readSecret("DXClusterPassword", [&](const SecretResult& res) { r = res; });
-    EXPECT_EQ(r.secret, "hunter2");  // a failed write changed nothing
+    EXPECT_EQ(r.secret, "hunter2"); // a failed write changed nothing
 
     shared.removeSecret("DXClusterPassword", [&](bool okay, const QLError&) { ok = okay; });
     EXPECT_TRUE(ok);
     EXPECT_FALSE(store.contains("DXClusterPassword"));
     shared.removeSecret("DXClusterPassword", [&](bool okay, const QLError&) { ok = okay; });
-    EXPECT_TRUE(ok);  // removing nothing succeeds
+    EXPECT_TRUE(ok); // removing nothing succeeds
 
     // Nothing of it reached the settings file or the status log.
     UserDefaults::standard().sync();
@@ -55,4 +55,7 @@ TEST(SecretStore, WriteReadRemoveAndFailures)
     SecretStore::setShared(nullptr);
 }
 
-TEST(SecretStore, ServiceIsTheProgramsName) { EXPECT_EQ(SecretStore::serviceName(), "QuorvelLogger"); }
+TEST(SecretStore, ServiceIsTheProgramsName)
+{
+    EXPECT_EQ(SecretStore::serviceName(), "QuorvelLogger");
+}

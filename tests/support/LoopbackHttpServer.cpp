@@ -16,15 +16,24 @@ LoopbackHttpServer::LoopbackHttpServer(QObject* parent) : QObject(parent), m_ser
 
 LoopbackHttpServer::~LoopbackHttpServer() = default;
 
-bool LoopbackHttpServer::isListening() const { return m_server->isListening(); }
-quint16 LoopbackHttpServer::port() const { return m_server->serverPort(); }
+bool LoopbackHttpServer::isListening() const
+{
+    return m_server->isListening();
+}
+quint16 LoopbackHttpServer::port() const
+{
+    return m_server->serverPort();
+}
 
 QUrl LoopbackHttpServer::url(const QString& path) const
 {
     return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path));
 }
 
-void LoopbackHttpServer::enqueue(const Response& response) { m_responses.enqueue(response); }
+void LoopbackHttpServer::enqueue(const Response& response)
+{
+    m_responses.enqueue(response);
+}
 
 void LoopbackHttpServer::enqueue(int status, const QByteArray& body, const QByteArray& contentType)
 {
@@ -70,7 +79,7 @@ void LoopbackHttpServer::onReadyRead(QTcpSocket* socket)
     }
     const qsizetype length = req.headers.value("content-length", "0").toLongLong();
     if (buffer.size() - (headerEnd + 4) < length)
-        return;  // wait for the rest of the body
+        return; // wait for the rest of the body
     req.body = buffer.mid(headerEnd + 4, length);
     buffer.clear();
     m_requests.append(req);

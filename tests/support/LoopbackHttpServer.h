@@ -19,7 +19,7 @@ public:
     struct Response {
         int status = 200;
         QByteArray reason = "OK";
-        QList<QPair<QByteArray, QByteArray>> headers;  // Content-Length is added unless given
+        QList<QPair<QByteArray, QByteArray>> headers; // Content-Length is added unless given
         QByteArray body;
         // Sends the headers (with the full Content-Length) and only this many body bytes, then
         // closes the connection: a transfer cut off mid-body. -1 sends everything.
@@ -27,8 +27,8 @@ public:
     };
     struct Request {
         QByteArray method;
-        QByteArray path;  // with the query
-        QHash<QByteArray, QByteArray> headers;  // names in lower case
+        QByteArray path;                       // with the query
+        QHash<QByteArray, QByteArray> headers; // names in lower case
         QByteArray body;
     };
 
@@ -37,7 +37,7 @@ public:
 
     bool isListening() const;
     quint16 port() const;
-    QUrl url(const QString& path = QStringLiteral("/")) const;  // http://127.0.0.1:<port><path>
+    QUrl url(const QString& path = QStringLiteral("/")) const; // http://127.0.0.1:<port><path>
 
     void enqueue(const Response& response);
     void enqueue(int status, const QByteArray& body, const QByteArray& contentType = "text/plain");

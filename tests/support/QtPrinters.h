@@ -1,10 +1,13 @@
 #pragma once
 // Readable GoogleTest output for Qt text types (include before comparing them).
+#include <ostream>
 #include <QString>
 #include <QStringList>
-#include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 inline void PrintTo(const QStringList& list, std::ostream* os)
 {
