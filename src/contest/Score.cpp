@@ -151,10 +151,10 @@ ScoreTables Score::recount(const ScoreSnapshot& s)
     }
     // 2. Bonus.
     {
-        QList<QsoRecord> list;
+        QList<const QsoRecord*> list;
         list.reserve(counted.size());
         for (const PersistentQso* q : counted)
-            list.append(*q);
+            list.append(q);
         t.bonusPoints = rules.bonusPoints(list);
     }
     // 3. Per band and mode.

@@ -621,9 +621,7 @@ void Log::logQsoForController(QsoEntryController* e)
         return;
     }
 
-    // What a failure rolls back to.
-    const QList<PersistentQso> qsosBefore = m_qsos;
-    const FlagContext contextBefore = m_context;
+    // What a failure rolls back to (the sets are rebuilt by a rescore).
     const Summary summaryBefore = m_summary;
     const QString runBefore = m_previousRunSentSerial, pounceBefore = m_previousPounceSentSerial;
 
@@ -697,8 +695,12 @@ void Log::logQsoForController(QsoEntryController* e)
     if (!ok) {
         // Nothing of this logging stays: store, sets, serial and entry are as before.
         m_store.rollback();
-        m_qsos = qsosBefore;
-        m_context = contextBefore;
+        for (const QsoRecord& q : std::as_const(stored))
+            for (int i = int(m_qsos.size()) - 1; i >= 0; --i)
+                if (m_qsos.at(i).identifier == q.identifier) {
+                    m_qsos.removeAt(i);
+                    break;
+                }
         m_summary = summaryBefore;
         m_previousRunSentSerial = runBefore;
         m_previousPounceSentSerial = pounceBefore;

@@ -178,6 +178,12 @@ private:
     void p_afterOpen();
     QsoEntryController* p_line(qint64 f) const { return f == 0 ? m_run : f == 1 ? m_pounce : nullptr; }
     void p_publish();
+
+public:
+    // Publishes the worked sets and the record values flag computation reads (done after every change).
+    void publishFlagContext() { p_publish(); }
+
+private:
     void p_identifyRover(QsoRecord& q);
     bool p_storeOne(QsoRecord q, QList<QsoRecord>& stored, QLError* error);
     void p_suspectTests(QsoRecord& q) const;

@@ -118,9 +118,37 @@ quint64 ofBytes(const QByteArray& bytes)
     return h;
 }
 
+namespace {
+constexpr quint64 kOffset = 14695981039346656037ull;
+constexpr quint64 kPrime = 1099511628211ull;
+
+// FNV-1a over UTF-16 code units, low byte first: the same on every machine.
+quint64 feed(quint64 h, const QString& text)
+{
+    for (QChar c : text) {
+        const ushort u = c.unicode();
+        h = (h ^ (u & 0xFF)) * kPrime;
+        h = (h ^ (u >> 8)) * kPrime;
+    }
+    return h;
+}
+} // namespace
+
 quint64 ofText(const QString& text)
 {
-    return text.isEmpty() ? 0 : ofBytes(text.toUtf8());
+    return text.isEmpty() ? 0 : feed(kOffset, text);
+}
+
+quint64 ofExchange(const LogExchange& e)
+{
+    // The hash of the stored form, fed text by text with the separators between.
+    quint64 h = kOffset;
+    for (int i = 0; i < LogExchange::kFieldCount; ++i) {
+        if (i > 0)
+            h = feed(h, QStringLiteral("^"));
+        h = feed(h, e.field(i));
+    }
+    return h;
 }
 } // namespace StableHash
 
@@ -133,8 +161,8 @@ quint64 QsoRecord::qsoHash() const
     mix(mainReceiveFrequency);
     mix(subReceiveFrequency);
     mix(StableHash::ofText(mode));
-    mix(StableHash::ofText(sentExchange.storedText()));
-    mix(StableHash::ofText(receivedExchange.storedText()));
+    mix(StableHash::ofExchange(sentExchange));
+    mix(StableHash::ofExchange(receivedExchange));
     mix(StableHash::ofText(operatorCall));
     mix(StableHash::ofText(stationName));
     mix(StableHash::ofText(notes));

@@ -119,4 +119,5 @@ namespace StableHash {
 // Fixed, unseeded 64-bit hashes, equal in every process.
 quint64 ofBytes(const QByteArray& bytes);
 quint64 ofText(const QString& text);
+quint64 ofExchange(const LogExchange& exchange);
 } // namespace StableHash

@@ -54,7 +54,7 @@ public:
 
     // Points: -1 counts nothing, 0 a valid QSO without points. Must be safe to call from any thread.
     virtual int qsoPoints(const QsoRecord& q) const { return 1; }
-    virtual qint64 bonusPoints(const QList<QsoRecord>& counted) const { return 0; }
+    virtual qint64 bonusPoints(const QList<const QsoRecord*>& counted) const { return 0; }
 
     // Keys. An empty key means none.
     virtual QString qsoHash(const QsoRecord& q) const;  // dupe key "CALL#band#mode..."

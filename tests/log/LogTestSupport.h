@@ -13,6 +13,7 @@
 #include "platform/Error.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeClock.h"
+#include "support/AlertRecorder.h"
 #include "support/TestProfile.h"
 
 // Rules whose shape a test sets: dupe key "CALL#band#mode" (plus "#sent_received" info when counties),
@@ -54,7 +55,7 @@ public:
         return !requireInfo || !q.receivedExchange.info.isEmpty();
     }
     int qsoPoints(const QsoRecord& q) const override { return pointsByCall.value(q.receivedExchange.call, 1); }
-    qint64 bonusPoints(const QList<QsoRecord>&) const override { return bonus; }
+    qint64 bonusPoints(const QList<const QsoRecord*>&) const override { return bonus; }
     QString qsoHash(const QsoRecord& q) const override
     {
         if (q.receivedExchange.call.isEmpty())
