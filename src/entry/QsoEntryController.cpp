@@ -61,6 +61,7 @@ QsoEntryController::QsoEntryController(bool isPounce, QObject* parent)
     : QObject(parent), m_isPounce(isPounce), m_callDelegate(std::make_unique<CallEntryDelegate>(this))
 {
     if (auto* log = qobject_cast<Log*>(parent)) {
+        m_ownedByLog = true;
         m_ownHost = std::make_unique<LogEntryHost>(log);
         connect(this, &QsoEntryController::transmitFocusObserved, this, [this] { adornBoxWithTransmitFocus(); });
     } else {
@@ -85,7 +86,7 @@ QsoEntryController::QsoEntryController(bool isPounce, QObject* parent)
 QsoEntryController::~QsoEntryController()
 {
     // The log is going away: what the history learnt from it reaches the file now.
-    if (!m_isPounce && m_host != nullptr && qobject_cast<Log*>(parent()))
+    if (!m_isPounce && m_ownedByLog)
         ExchangeArchiver::sharedExchangeArchiver().saveIfDirty();
 }
 

@@ -155,6 +155,7 @@ private:
     EntryQso p_flaggedCopy() const;
 
     bool m_isPounce;
+    bool m_ownedByLog = false;
     EntryHost* m_host = nullptr;
     std::unique_ptr<EntryHost> m_ownHost;
     std::unique_ptr<CallEntryDelegate> m_callDelegate;
