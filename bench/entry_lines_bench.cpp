@@ -2,6 +2,7 @@
 // exchange history, the keystroke filters, and loading and saving a 100,000-call history.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -59,6 +60,21 @@ public:
     int qsoPoints(const EntryQso&) const override { return 1; }
 };
 
+// A history file of n calls, written as text (cheaper than learning them one by one).
+void writeHistory(const QString& path, int n)
+{
+    QByteArray bytes = "{\n";
+    for (int i = 0; i < n; ++i) {
+        bytes += "    \"" + call(i).toLatin1() + "\": {\n        \"CQZone\": \"" + QByteArray::number(i % 40 + 1)
+            + "\",\n        \"Grid\": \"FN" + QByteArray::number(10 + i % 90) + "\",\n        \"Name\": \"Op"
+            + QByteArray::number(i) + "\"\n    }" + (i + 1 < n ? ",\n" : "\n");
+    }
+    bytes += "}\n";
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+}
+
 struct Fixture {
     QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/entry-bench-XXXXXX")};
     std::unique_ptr<Log> log;
@@ -78,7 +94,7 @@ struct Fixture {
             auto created = Log::createNew(path, QStringLiteral("Bench Contest"), env, &e);
             created->store().begin(&e);
             const QDateTime start = created->contestEvent().startDate;
-            for (int i = 0; i < 5000; ++i) {
+            for (int i = 0; i < 5000; ++i) {  // stored directly: the log reads them back at open
                 PersistentQso q;
                 q.identifier = QUuid::createUuid();
                 q.timeStamp = start.addSecs(i * 5);
@@ -93,12 +109,8 @@ struct Fixture {
             created->close();
         }
         log = Log::openFile(path, env, &e);
-        ExchangeArchiver& h = ExchangeArchiver::sharedExchangeArchiver();
-        h.possiblyLoadDatabase();
-        for (int i = 0; i < 20000; ++i) {
-            h.updatePrimaryField(QStringLiteral("Name"), QStringLiteral("Op%1").arg(i), call(i));
-            h.updatePrimaryField(QStringLiteral("CQZone"), QString::number(i % 40 + 1), call(i));
-        }
+        writeHistory(dir.filePath(QStringLiteral("support/ExchangeDatabase.json")), 20000);
+        ExchangeArchiver::sharedExchangeArchiver().possiblyLoadDatabase();
     }
 };
 
@@ -145,11 +157,8 @@ BigHistory& bigHistory()
     static BigHistory h;
     if (h.path.isEmpty()) {
         h.path = dir.filePath(QStringLiteral("ExchangeDatabase.json"));
-        for (int i = 0; i < 100000; ++i) {
-            h.updatePrimaryField(QStringLiteral("Name"), QStringLiteral("Op%1").arg(i), call(i));
-            h.updatePrimaryField(QStringLiteral("Grid"), QStringLiteral("FN%1").arg(i % 100, 2, 10, QChar(u'0')), call(i));
-        }
-        h.saveDatabase();
+        writeHistory(h.path, 100000);
+        h.loadDatabase();
     }
     return h;
 }
@@ -162,7 +171,7 @@ void BM_ExchangeHistoryLoad(benchmark::State& state)
         benchmark::DoNotOptimize(h.count());
     }
 }
-BENCHMARK(BM_ExchangeHistoryLoad)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ExchangeHistoryLoad)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ExchangeHistorySave(benchmark::State& state)
 {
@@ -173,7 +182,7 @@ void BM_ExchangeHistorySave(benchmark::State& state)
         benchmark::DoNotOptimize(h.saveDatabase());
     }
 }
-BENCHMARK(BM_ExchangeHistorySave)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ExchangeHistorySave)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

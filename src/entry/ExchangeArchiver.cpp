@@ -12,11 +12,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
+#include <vector>
 
 namespace {
 const QString kDoNotUse = QStringLiteral("DoNotUseExchangeDatabase");
@@ -25,6 +27,67 @@ std::function<QHash<QString, QString>()>& clubNamesProvider()
 {
     static std::function<QHash<QString, QString>()> p;
     return p;
+}
+
+// The file is written pretty-printed: one member a line, four blanks a level.
+void appendJsonString(QByteArray& out, const QString& text)
+{
+    out += '"';
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        switch (u) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default:
+            if (u < 0x20) {
+                out += QByteArray("\\u") + QByteArray::number(u, 16).rightJustified(4, '0');
+            } else if (u < 0x80) {
+                out += char(u);
+            } else {
+                out += QString(c).toUtf8();
+            }
+        }
+    }
+    out += '"';
+}
+
+void appendJsonValue(QByteArray& out, const QJsonValue& v, int level)
+{
+    const QByteArray indent(4 * (level + 1), ' ');
+    const QByteArray closing(4 * level, ' ');
+    switch (v.type()) {
+    case QJsonValue::String: appendJsonString(out, v.toString()); break;
+    case QJsonValue::Object: {
+        const QJsonObject o = v.toObject();
+        if (o.isEmpty()) {
+            out += "{\n" + closing + "}";
+            break;
+        }
+        out += "{\n";
+        qsizetype n = 0;
+        for (auto it = o.begin(); it != o.end(); ++it, ++n) {
+            out += indent;
+            appendJsonString(out, it.key());
+            out += ": ";
+            appendJsonValue(out, it.value(), level + 1);
+            out += n + 1 < o.size() ? ",\n" : "\n";
+        }
+        out += closing + "}";
+        break;
+    }
+    default: {
+        // Numbers, booleans, null and arrays as Qt writes them.
+        QJsonArray wrap{v};
+        QByteArray text = QJsonDocument(wrap).toJson(QJsonDocument::Compact);
+        out += text.mid(1, text.size() - 2);
+        break;
+    }
+    }
 }
 
 bool containsLetter(const QString& s)
@@ -147,13 +210,23 @@ bool ExchangeDatabase::saveDatabase()
         return fail(QStringLiteral("no file"));
     if (path == m_blockedPath && QFileInfo::exists(path))
         return fail(QStringLiteral("the damaged file there is kept"));
-    // Keys in order, so the object is built by appending.
-    QStringList calls = m_database.keys();
-    std::sort(calls.begin(), calls.end());
-    QJsonObject top;
-    for (const QString& call : std::as_const(calls))
-        top.insert(call, m_database.value(call));
-    const QByteArray bytes = QJsonDocument(top).toJson(QJsonDocument::Indented);
+    // Calls in order; the entries are read in place.
+    std::vector<QHash<QString, QJsonValue>::const_iterator> entries;
+    entries.reserve(size_t(m_database.size()));
+    for (auto it = m_database.cbegin(); it != m_database.cend(); ++it)
+        entries.push_back(it);
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.key() < b.key(); });
+    QByteArray bytes;
+    bytes.reserve(qsizetype(entries.size()) * 96 + 16);
+    bytes += "{\n";
+    for (size_t i = 0; i < entries.size(); ++i) {
+        bytes += "    ";
+        appendJsonString(bytes, entries[i].key());
+        bytes += ": ";
+        appendJsonValue(bytes, entries[i].value(), 1);
+        bytes += i + 1 < entries.size() ? ",\n" : "\n";
+    }
+    bytes += "}\n";
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))

@@ -250,3 +250,19 @@ TEST(ExchangeDatabase, StringIsCheck)
     EXPECT_FALSE(ExchangeDatabase::stringIsCheck("2B"));
     EXPECT_FALSE(ExchangeDatabase::stringIsCheck("123"));
 }
+
+TEST_F(ArchiverTest, SavedFileReadsBackExactly)
+{
+    const QByteArray original = R"({"W1AW": {"Name": "Hi \"Ram\" \\ \u00e9\u0001\t", "Info": {"InfoKindIOTA": "NA-001"},
+                                    "Count": 3, "List": [1, "a", {"b": null}], "Flag": true, "Empty": {}}})";
+    writeFile(historyPath(p), original);
+    history.possiblyLoadDatabase();
+    history.updatePrimaryField("Grid", "FN31", "W1AW");
+    ASSERT_TRUE(history.saveDatabase());
+    const QJsonDocument saved = QJsonDocument::fromJson(readFile(historyPath(p)));
+    QJsonObject expected = QJsonDocument::fromJson(original).object();
+    QJsonObject w1aw = expected.value("W1AW").toObject();
+    w1aw.insert("Grid", "FN31");
+    expected.insert("W1AW", w1aw);
+    EXPECT_EQ(saved.object(), expected);
+}
