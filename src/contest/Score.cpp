@@ -347,7 +347,7 @@ ScoreTables Score::recount(const ScoreSnapshot& s)
         QSet<QString> seen;
         qint64 repeats = 0;
         for (const PersistentQso* q : counted) {
-            if (!q->testFlag(QsoFlag::RegionMult))
+            if (!q->testFlag(QsoFlag::RegionMultiplier))
                 continue;
             const QString code = rules.regionInfoCode(*q);
             if (!isCounty(code))

@@ -407,7 +407,7 @@ void Log::updateQsoFlags(QsoRecord& q, const LogRules& rules, const FlagContext&
         suspect = true;
     if (!suspect && q.notes.toUpper().contains(QStringLiteral("X-QSO")))
         suspect = true;
-    q.clearFlag(QsoFlag::AllMults | QsoFlag::AllPossibleMults);
+    q.clearFlag(QsoFlag::AnyMultiplier | QsoFlag::AnyPossibleMultiplier);
     if (rules.hasMultipliers() && viable && !suspect) {
         for (int kind = 0; kind < QsoFlag::kMultKindCount; ++kind) {
             if (!rules.couldBeMultiplier(kind, q))
@@ -578,7 +578,7 @@ bool Log::p_storeOne(QsoRecord q, QList<QsoRecord>& stored, QLError* error)
     updateQsoFlags(q);
     p_suspectTests(q);
     if (q.isSuspectQso())
-        q.clearFlag(QsoFlag::AllMults);
+        q.clearFlag(QsoFlag::AnyMultiplier);
     PersistentQso p;
     q.identifier = QUuid();
     p.copyFromQso(q);
@@ -789,7 +789,7 @@ void Log::rescoreLog()
         updateQsoFlags(q);
         p_suspectTests(q);
         if (q.isSuspectQso()) {
-            q.clearFlag(QsoFlag::Duplicate | QsoFlag::AllMults);
+            q.clearFlag(QsoFlag::Duplicate | QsoFlag::AnyMultiplier);
         } else {
             m_rules->updateOtherMultipliers(q);
             p_updateHashes(q);

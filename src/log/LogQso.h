@@ -8,6 +8,8 @@
 #include <QUuid>
 #include <cstdint>
 
+#include "model/TransientQso.h"
+
 struct LogExchange {
     QString call, check, clubName, clubStatus, grid, info, name, power, precedence, report, serial, zone;
     quint64 additionalQSOs = 0;
@@ -30,38 +32,10 @@ struct LogExchange {
 };
 
 namespace QsoFlag {
-enum : quint32 {
-    MaybeViable = 1u << 0,
-    ZeroPoint = 1u << 1,
-    Duplicate = 1u << 2,
-    Suspect = 1u << 3,
-    DidQtc = 1u << 4,
-    CountryMult = 1u << 5,
-    LocatorMult = 1u << 6,
-    OtherMult = 1u << 7,
-    PrefixMult = 1u << 8,
-    RegionMult = 1u << 9,
-    ZoneMult = 1u << 10,
-    PossibleCountryMult = 1u << 12,
-    PossibleLocatorMult = 1u << 13,
-    PossibleOtherMult = 1u << 14,
-    PossiblePrefixMult = 1u << 15,
-    PossibleRegionMult = 1u << 16,
-    PossibleZoneMult = 1u << 17,
-    Pounce = 1u << 18,
-    SO2R = 1u << 19,
-    Radio2 = 1u << 20,
-    Rover = 1u << 21,
-    CanDoQtcs = 1u << 22,
-    Practice = 1u << 23,
-    AllMults = CountryMult | LocatorMult | OtherMult | PrefixMult | RegionMult | ZoneMult,
-    AllPossibleMults = PossibleCountryMult | PossibleLocatorMult | PossibleOtherMult | PossiblePrefixMult
-        | PossibleRegionMult | PossibleZoneMult,
-};
 // Multiplier kinds in their fixed order: country, locator, other, prefix, region, zone.
 constexpr int kMultKindCount = 6;
-inline quint32 multFlag(int kind) { return CountryMult << kind; }
-inline quint32 possibleMultFlag(int kind) { return PossibleCountryMult << kind; }
+inline quint32 multFlag(int kind) { return CountryMultiplier << kind; }
+inline quint32 possibleMultFlag(int kind) { return PossibleCountryMultiplier << kind; }
 } // namespace QsoFlag
 
 namespace LogBands {
@@ -108,8 +82,8 @@ struct QsoRecord {
     bool isSO2RQso() const { return testFlag(QsoFlag::SO2R); }
     bool isRadio2Qso() const { return testFlag(QsoFlag::Radio2); }
     bool isNeededQso() const { return maybeViableQso() && !isZeroPointQso() && !isDuplicateQso(); }
-    bool isNeededMultiplier() const { return testFlag(QsoFlag::AllMults); }
-    bool isPossibleMultiplier() const { return !isNeededMultiplier() && testFlag(QsoFlag::AllPossibleMults); }
+    bool isNeededMultiplier() const { return testFlag(QsoFlag::AnyMultiplier); }
+    bool isPossibleMultiplier() const { return !isNeededMultiplier() && testFlag(QsoFlag::AnyPossibleMultiplier); }
 
     // The fingerprint peers compare: a function of the values alone (transmit frequency excluded).
     quint64 qsoHash() const;

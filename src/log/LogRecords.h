@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include "contest/ContestEventTemplate.h"
 #include "log/LogQso.h"
 
 struct ContestCategory {
@@ -20,11 +21,6 @@ struct ContestEvent {
     QString categoryMode, categoryBand;
 
     QDateTime endDate() const { return startDate.isValid() ? startDate.addMSecs(qint64(duration * 1000.0)) : QDateTime(); }
-};
-
-struct MandatoryOffPeriod {
-    double start = 0;     // seconds after the event's start
-    double duration = 0;  // seconds
 };
 
 struct Me {

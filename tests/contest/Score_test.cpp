@@ -33,7 +33,7 @@ ScoreSnapshot snapshot(std::shared_ptr<TestRules> rules, QList<PersistentQso> qs
 
 TEST(ScoreRecount, EdgeCases)
 {
-    const quint32 C = QsoFlag::CountryMult;
+    const quint32 C = QsoFlag::CountryMultiplier;
     struct Case {
         const char* name;
         std::function<void(TestRules&, ScoreSnapshot&)> setUp;
@@ -121,7 +121,7 @@ TEST(ScoreRecount, EdgeCases)
          [] {
              QList<PersistentQso> l;
              for (int i = 0; i < 12; ++i)
-                 l.append(qso(QStringLiteral("C%1").arg(i), 20, "CW", i == 0 ? (C | QsoFlag::ZoneMult) : C));
+                 l.append(qso(QStringLiteral("C%1").arg(i), 20, "CW", i == 0 ? (C | QsoFlag::ZoneMultiplier) : C));
              return l;
          }(),
          [](const ScoreTables& t) {
@@ -153,8 +153,8 @@ TEST(ScoreRecount, EdgeCases)
              s.categoryStation = "Rover";
              Score::setNewMexicoCountyTable([](const QString& c) { return c == u"BER" || c == u"SAN"; });
          },
-         {qso("K1A", 40, "CW", QsoFlag::RegionMult, "LUN", "BER"), qso("K1B", 20, "CW", QsoFlag::RegionMult, "LUN", "BER"),
-          qso("K1C", 20, "CW", QsoFlag::RegionMult, "LUN", "SAN"), qso("K1D", 20, "CW", QsoFlag::RegionMult, "LUN", "XX")},
+         {qso("K1A", 40, "CW", QsoFlag::RegionMultiplier, "LUN", "BER"), qso("K1B", 20, "CW", QsoFlag::RegionMultiplier, "LUN", "BER"),
+          qso("K1C", 20, "CW", QsoFlag::RegionMultiplier, "LUN", "SAN"), qso("K1D", 20, "CW", QsoFlag::RegionMultiplier, "LUN", "XX")},
          [](const ScoreTables& t) { EXPECT_EQ(t.mults["ALL"]["ALL"]["ALL"], 3); }},
     };
     for (Case& c : cases) {
@@ -199,7 +199,7 @@ TEST_F(ScoreLogTest, RecountsOnTheQueueAndEndsRightWhileLoggingAndDeleting)
     EXPECT_EQ(t->qsos["ALL"]["ALL"], log->qsoCount());
     qint64 mults = 0;
     for (const PersistentQso& q : log->persistentQsos())
-        mults += q.testFlag(QsoFlag::CountryMult) ? 1 : 0;
+        mults += q.testFlag(QsoFlag::CountryMultiplier) ? 1 : 0;
     EXPECT_EQ(t->mults["ALL"]["ALL"]["ALL"], mults);
     EXPECT_EQ(log->score()->totalScore(), quint64(log->qsoCount() * mults));
 }

@@ -32,15 +32,15 @@ TEST_F(LogFlagsTest, FlagsOfAnEntryAgainstTheWorkedSets)
         QsoRecord q;
         quint32 set, clear;
     } cases[] = {
-        {"worked on the band", entry("K1ABC", 40, {}, "5"), QsoFlag::Duplicate, QsoFlag::CountryMult},
-        {"other band", entry("K1ABC", 20, {}, "5"), QsoFlag::CountryMult | QsoFlag::ZoneMult, QsoFlag::Duplicate},
+        {"worked on the band", entry("K1ABC", 40, {}, "5"), QsoFlag::Duplicate, QsoFlag::CountryMultiplier},
+        {"other band", entry("K1ABC", 20, {}, "5"), QsoFlag::CountryMultiplier | QsoFlag::ZoneMultiplier, QsoFlag::Duplicate},
         {"zero points", entry("Z0ERO", 40, {}, "5"), QsoFlag::ZeroPoint, QsoFlag::Suspect},
         {"minus one", entry("M1NUS", 40, {}, "5"), 0, QsoFlag::ZeroPoint},
-        {"x-qso", entry("W1XYZ", 40, "dupe x-QsO", "5"), QsoFlag::Suspect, QsoFlag::AllMults},
-        {"no zone code", entry("W1XYZ", 40), QsoFlag::Suspect | QsoFlag::PossibleZoneMult, QsoFlag::ZoneMult},
-        {"new country and zone", entry("W1XYZ", 40, {}, "4"), QsoFlag::CountryMult | QsoFlag::ZoneMult,
+        {"x-qso", entry("W1XYZ", 40, "dupe x-QsO", "5"), QsoFlag::Suspect, QsoFlag::AnyMultiplier},
+        {"no zone code", entry("W1XYZ", 40), QsoFlag::Suspect | QsoFlag::PossibleZoneMultiplier, QsoFlag::ZoneMultiplier},
+        {"new country and zone", entry("W1XYZ", 40, {}, "4"), QsoFlag::CountryMultiplier | QsoFlag::ZoneMultiplier,
          QsoFlag::Suspect},
-        {"same country, new zone", entry("K2XYZ", 40, {}, "3"), QsoFlag::ZoneMult, QsoFlag::CountryMult},
+        {"same country, new zone", entry("K2XYZ", 40, {}, "3"), QsoFlag::ZoneMultiplier, QsoFlag::CountryMultiplier},
     };
     for (Case& c : cases) {
         log->updateQsoFlags(c.q);
@@ -60,8 +60,8 @@ TEST_F(LogFlagsTest, OneMultiplierPerQsoStopsAtTheFirstKindAndRoversOnlyFlag)
     auto log = newLog();
     QsoRecord q = entry("W1XYZ", 40, {}, "4");
     log->updateQsoFlags(q);
-    EXPECT_TRUE(q.testFlag(QsoFlag::CountryMult));
-    EXPECT_FALSE(q.testFlag(QsoFlag::ZoneMult));
+    EXPECT_TRUE(q.testFlag(QsoFlag::CountryMultiplier));
+    EXPECT_FALSE(q.testFlag(QsoFlag::ZoneMultiplier));
 
     rulesTemplate->onePerQso = false;
     rulesTemplate->rovers = true;
@@ -71,7 +71,7 @@ TEST_F(LogFlagsTest, OneMultiplierPerQsoStopsAtTheFirstKindAndRoversOnlyFlag)
     QsoRecord rover = entry("W1XYZ/R", 20);
     log->updateQsoFlags(rover);
     EXPECT_TRUE(rover.isRover());
-    EXPECT_TRUE(rover.testFlag(QsoFlag::PossibleZoneMult));
+    EXPECT_TRUE(rover.testFlag(QsoFlag::PossibleZoneMultiplier));
     EXPECT_FALSE(rover.isSuspectQso());
 }
 

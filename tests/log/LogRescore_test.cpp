@@ -242,7 +242,7 @@ TEST_F(LogRescoreTest, SetsStayExactAtAnySize)
         // A station worked once, the only one with zone 77.
         logQso(*log, QStringLiteral("K9ONLY"), 40, QStringLiteral("CW"), {}, QStringLiteral("77"));
         const PersistentQso only = log->persistentQsos().last();
-        EXPECT_TRUE(only.testFlag(QsoFlag::ZoneMult));
+        EXPECT_TRUE(only.testFlag(QsoFlag::ZoneMultiplier));
         ASSERT_TRUE(log->deleteQso(only.rowId));
         QsoRecord q;
         q.receivedExchange.call = QStringLiteral("K9ONLY");
@@ -250,7 +250,7 @@ TEST_F(LogRescoreTest, SetsStayExactAtAnySize)
         q.setTransmitFrequency(frequencyForBand(40));
         log->updateQsoFlags(q);
         EXPECT_FALSE(q.isDuplicateQso()) << n;
-        EXPECT_TRUE(q.testFlag(QsoFlag::ZoneMult)) << n;
+        EXPECT_TRUE(q.testFlag(QsoFlag::ZoneMultiplier)) << n;
 
         // After a correction the sets are those of a fresh rescore.
         log->entryControllerForRun()->qso().receivedExchange.call = QStringLiteral("K9NEW");
