@@ -9,7 +9,9 @@ void connectAll()
     // The reference databases, the log, the rules and the devices add their hooks and
     // version sources here as they arrive.
 
-    // Entry lines: the buddy list is stored, and what the exchange history learnt reaches its file.
+    // Entry lines: the contest rules guess from the exchange history.
+    ExchangeArchiver::installAsRulesHistory();
+    // The buddy list is stored, and what the exchange history learnt reaches its file.
     AppController::setHook(QStringLiteral("buddiesQuit"), [](const QVariantMap&) {
         Buddies::sharedInstance().quit();
         ExchangeArchiver::sharedExchangeArchiver().saveIfDirty();
