@@ -3,6 +3,7 @@
 #include "contest/RulesServices.h"
 #include "entry/EntryRules.h"
 #include "entry/EntryServices.h"
+#include "model/QLLocation.h"
 #include "platform/AppFolders.h"
 #include "platform/Clock.h"
 #include "platform/StatusLog.h"
@@ -514,8 +515,6 @@ void ExchangeArchiver::importLocatorForCall()
     if (readText(path, &text)) {
         text.remove(u'\t');
         static const QRegularExpression separators(QStringLiteral("[:;]"));
-        static const QRegularExpression locator(
-            QStringLiteral("^[A-R]{2}([0-9]{2}([A-X]{2}([0-9]{2})?)?)?$"));
         for (const QString& line : separateIntoLines(text)) {
             if (line.startsWith(u'#')) {
                 qInfo().noquote() << QStringLiteral("%1 - Skipping comment line: %2").arg(name, line);
@@ -528,7 +527,7 @@ void ExchangeArchiver::importLocatorForCall()
             }
             const QString call = pieces.at(0).trimmed().toUpper();
             const QString grid = pieces.at(1).trimmed().toUpper();
-            if (!call.isEmpty() && grid.size() >= 4 && locator.match(grid).hasMatch())
+            if (!call.isEmpty() && QLLocation::isValidLocator(grid))
                 updatePrimaryField(QStringLiteral("Grid"), grid, call);
             else
                 qInfo().noquote() << QStringLiteral("%1 - Invalid locator in line: %2").arg(name, line);

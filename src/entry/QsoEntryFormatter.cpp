@@ -147,7 +147,7 @@ EntryFilterResult QsoEntryFormatter::filter(const QString& proposed, int propose
     QString text = proposed;
     if (remapsPeriod())
         text.replace(u'.', u'?');
-    if (p_sendMorseCharacterImmediately(text, proposedCursor)) {
+    if (sendsMorse() && p_sendMorseCharacterImmediately(text, proposedCursor)) {
         r.text = original;
         r.cursor = original.isEmpty() ? 0 : originalCursor;
         r.accepted = false;
@@ -183,6 +183,12 @@ bool CallEntryFormatter::remapsPeriod() const
 }
 
 bool CallEntryFormatter::takes(QChar c, int) const { return callSet().contains(c); }
+
+bool CallFormatter::takes(QChar c, int) const
+{
+    static const EntryCharacterSet s(kDigits + kLetters + QStringLiteral("/"));
+    return s.contains(c);
+}
 
 bool ZoneEntryFormatter::takes(QChar c, int) const { return digitSet().contains(c); }
 

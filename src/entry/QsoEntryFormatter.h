@@ -64,6 +64,7 @@ protected:
     // Whether c may stand at position i; the default asks the character set.
     virtual bool takes(QChar c, int i) const;
     virtual bool isBaseClass() const { return true; }
+    virtual bool sendsMorse() const { return true; }
 
 private:
     bool p_sendMorseCharacterImmediately(const QString& proposed, int proposedCursor) const;
@@ -162,6 +163,28 @@ protected:
     Case caseFolding() const override { return Case::Keep; }
     bool takes(QChar c, int i) const override;
     bool isBaseClass() const override { return false; }
+};
+
+// The info column of the log table: the info field's characters, never sent to the keyer.
+class LogTableInfoEntryFormatter : public InfoEntryFormatter {
+protected:
+    bool sendsMorse() const override { return false; }
+};
+
+// Call-sign fields of other windows: upper case, letters, digits and "/"; never sent to the keyer.
+class CallFormatter : public QsoEntryFormatter {
+protected:
+    bool takes(QChar c, int i) const override;
+    bool isBaseClass() const override { return false; }
+    bool sendsMorse() const override { return false; }
+};
+
+// Fields that hold special-key characters: upper case, the special characters only.
+class SpecialCharacterFormatter : public QsoEntryFormatter {
+protected:
+    bool takes(QChar c, int i) const override { return isSpecialCharacter(c); }
+    bool isBaseClass() const override { return false; }
+    bool sendsMorse() const override { return false; }
 };
 
 // The formatter of an entry-field tag (0 call ... 13 notes); null for an unknown tag.

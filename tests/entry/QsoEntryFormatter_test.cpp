@@ -174,3 +174,31 @@ TEST(QsoEntryFormatter, SpecialCharactersAreThePunctuationAndSymbolsLessTheField
     for (QChar c : QStringLiteral("&*,./?°-_A1 "))
         EXPECT_FALSE(QsoEntryFormatter::isSpecialCharacter(c)) << QString(c).toStdString();
 }
+
+TEST(QsoEntryFormatter, FormattersOfOtherWindowsNeverSendToTheKeyer)
+{
+    EntryProfile p;
+    auto keyer = std::make_shared<RecordingKeyer>();
+    EntryServices::shared().keyer = keyer;
+    struct Case {
+        std::unique_ptr<QsoEntryFormatter> formatter;
+        QString typed;
+        bool accepted;
+        QString result;
+    };
+    Case cases[] = {
+        {std::make_unique<CallFormatter>(), "w1aw/p", true, "W1AW/P"},
+        {std::make_unique<CallFormatter>(), "w1aw?", false, ""},
+        {std::make_unique<LogTableInfoEntryFormatter>(), "ny-1", true, "NY-1"},
+        {std::make_unique<SpecialCharacterFormatter>(), ";[", true, ";["},
+        {std::make_unique<SpecialCharacterFormatter>(), ";.", false, ""},
+    };
+    for (Case& c : cases) {
+        const EntryFilterResult r = c.formatter->filter(c.typed, int(c.typed.size()), {}, 0);
+        EXPECT_EQ(r.accepted, c.accepted) << c.typed.toStdString();
+        if (c.accepted) {
+            EXPECT_EQ(r.text, c.result) << c.typed.toStdString();
+        }
+    }
+    EXPECT_TRUE(keyer->sent.isEmpty());
+}
