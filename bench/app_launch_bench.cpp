@@ -1,6 +1,6 @@
 // Start-up cost: program-entry registrations, the application object and its launch sequence up
 // to an idle event loop, on the offscreen platform with an empty profile and no reference files.
-// Goal: well under 300 ms per launch.
+// Goal: well under 300 ms per launch (a Release build takes about 10 ms).
 #include "app/AppController.h"
 #include "app/ApplicationWindow.h"
 #include "app/ProgramDefaults.h"

@@ -85,7 +85,7 @@ struct Fixture {
         AppFolders::setApplicationSupportFolderForTesting(dir.filePath(QStringLiteral("support")));
         QDir().mkpath(dir.filePath(QStringLiteral("support")));
         LogEnvironment env;
-        env.rulesFactory = [](const QString& name) -> std::unique_ptr<LogRules> {
+        env.rulesFactory = [](RulesLogContext*, const QString& name) -> std::unique_ptr<LogRules> {
             return name == u"Bench Contest" ? std::make_unique<BenchRules>() : nullptr;
         };
         const QString path = dir.filePath(QStringLiteral("bench.ql-binary"));

@@ -31,7 +31,7 @@ public:
 LogEnvironment environment()
 {
     LogEnvironment env;
-    env.rulesFactory = [](const QString& name) -> std::unique_ptr<LogRules> {
+    env.rulesFactory = [](RulesLogContext*, const QString& name) -> std::unique_ptr<LogRules> {
         if (name == u"Bench Contest")
             return std::make_unique<BenchRules>();
         return nullptr;

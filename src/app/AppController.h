@@ -43,8 +43,8 @@ public:
     // "scheduleSelectDefaultAntennas", "addObservers", "establishSerialPortObservers",
     // "postScoreTimer", "possiblyInstantiateVoiceKeyer", "gettingStarted",
     // "sharedContestInformation", "scheduleMakeCurrentLogKey".
-    // Quit points: "prepareCurrentLogToClose", "stopAudioRecorder", "practiceOff",
-    // "saveVisibilityStates", "buddiesQuit".
+    // Quit points: "prepareCurrentLogToClose", "stopAudioRecorder", "invalidatePostScoreTimer",
+    // "practiceOff", "saveVisibilityStates", "buddiesQuit".
     // Other points: "doPostScore" (every 60 s from launch), "selectDefaultAntennas" (5 s after
     // launch), "makeCurrentLogKey" (2 s after launch), "quorvelNetSleep", "quorvelNetAwake",
     // "operatingModeDidChange" (info: "oldOpMode", "newOpMode"), "qtcWindowDidBecomeMain",
@@ -144,6 +144,7 @@ public:
         Practice,
         VoiceKeyer,
         QuorvelNet,
+        CountryAliasEditor,
         Count
     };
     // Registers a tool window for saving and reopening (not owned).

@@ -1,6 +1,8 @@
 #include "app/ProgramComponents.h"
 #include "app/AppController.h"
+#include "app/DefineCountryController.h"
 #include "app/MenuRouter.h"
+#include "contest/ContestInformation.h"
 #include "entry/Buddies.h"
 #include "entry/ExchangeArchiver.h"
 
@@ -9,6 +11,9 @@ void connectAll()
 {
     // The reference databases, the log, the rules and the devices add their hooks and
     // version sources here as they arrive.
+    DefineCountryController::connectToProgram();
+    AppController::setHook(QStringLiteral("sharedContestInformation"),
+                           [](const QVariantMap&) { ContestInformation::sharedContestInformation(); });
 
     // Entry lines: the contest rules guess from the exchange history.
     ExchangeArchiver::installAsRulesHistory();

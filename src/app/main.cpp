@@ -41,8 +41,11 @@ void reportReady()
     std::fflush(stdout);
     // And, when asked, a picture of the whole screen (checked by eye).
     const QString shot = qEnvironmentVariable("QL_SCREENSHOT");
-    if (!shot.isEmpty() && QGuiApplication::primaryScreen())
-        QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
+    if (!shot.isEmpty()) // a moment later, once the window system has drawn the windows
+        QTimer::singleShot(1000, [shot] {
+            if (QGuiApplication::primaryScreen())
+                QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
+        });
 }
 } // namespace
 
@@ -57,7 +60,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QString::fromLatin1(AppInfo::applicationName));
     QApplication::setOrganizationName(QString::fromLatin1(AppInfo::organizationName));
     QApplication::setApplicationVersion(AppInfo::versionString());
-    QApplication::setQuitOnLastWindowClosed(false);  // only the quit sequence ends the program
+    QApplication::setQuitOnLastWindowClosed(false); // only the quit sequence ends the program
 
     ProgramDefaults::registerAll();
     AppController* controller = AppController::sharedInstance();

@@ -2,6 +2,7 @@
 
 #include <QMutex>
 
+#include "contest/CountryFileLookup.h"
 #include "contest/regions/Multipliers.h"
 
 namespace {
@@ -61,7 +62,10 @@ void set(std::shared_ptr<const T> Services::*member, std::shared_ptr<const T> va
 
 std::shared_ptr<const CountryLookup> RulesServices::countries()
 {
-    return get(&Services::countries);
+    // Without a lookup of its own the program's country database answers.
+    static const auto database = std::make_shared<CountryFileLookup>();
+    auto installed = get(&Services::countries);
+    return installed ? installed : database;
 }
 std::shared_ptr<const ExchangeHistoryLookup> RulesServices::exchangeHistory()
 {

@@ -37,11 +37,11 @@ QString qsoModeFromCategoryMode(const QString& categoryMode)
     return names.value(categoryMode, QStringLiteral("NS"));
 }
 
-std::unique_ptr<LogRules> makeRules(const LogEnvironment& env, const QString& name)
+std::unique_ptr<LogRules> makeRules(const LogEnvironment& env, RulesLogContext* log, const QString& name)
 {
     std::unique_ptr<LogRules> rules;
     if (env.rulesFactory)
-        rules = env.rulesFactory(name);
+        rules = env.rulesFactory(log, name);
     if (!rules && name == kGeneralLogging)
         rules = std::make_unique<GeneralLoggingLogRules>();
     return rules;
@@ -160,7 +160,7 @@ bool Log::p_open(const QString& path, QLError* error)
         m_store.close();
         return false;
     }
-    if (!(m_rules = makeRules(m_env, m_summary.contestName))) {
+    if (!(m_rules = makeRules(m_env, this, m_summary.contestName))) {
         p_configureContestRules(kGeneralLogging, true);
         Alert alert;
         alert.messageText = QStringLiteral("Error opening log named %1").arg(QFileInfo(path).fileName());
@@ -214,9 +214,9 @@ bool Log::p_loadRecords(QLError* error)
 
 void Log::p_configureContestRules(const QString& name, bool fallBack)
 {
-    auto rules = makeRules(m_env, name);
+    auto rules = makeRules(m_env, this, name);
     if (!rules && fallBack)
-        rules = makeRules(m_env, kGeneralLogging);
+        rules = makeRules(m_env, this, kGeneralLogging);
     if (!rules) {
         qWarning("p_configureContestRules rulesClassForContestName return nil class for name %s", qPrintable(name));
         return;
@@ -295,7 +295,7 @@ bool Log::setSummary(const Summary& s, QLError* error)
 
 void Log::replaceContestRules(const QString& name)
 {
-    auto rules = makeRules(m_env, name);
+    auto rules = makeRules(m_env, this, name);
     if (!rules)
         return;
     m_rules = std::move(rules);
@@ -324,6 +324,13 @@ bool Log::isTestLog() const
 }
 
 QStringList Log::logsQsoModeNames() const
+{
+    if (!Dispatch::isMainThread())
+        return publishedContext()->logsQsoModeNames;
+    return p_logsQsoModeNames();
+}
+
+QStringList Log::p_logsQsoModeNames() const
 {
     if (m_category.mode == u"Mixed")
         return m_rules ? m_rules->contestQsoModeNames() : QStringList();
@@ -475,6 +482,20 @@ void Log::p_publish()
     m_context.categoryMode = m_category.mode;
     m_context.sentInfo = m_category.sentExchange.info;
     m_context.event = m_event;
+    m_context.sentCall = m_category.sentExchange.call;
+    m_context.sentGrid = m_category.sentExchange.grid;
+    m_context.categoryBand = m_category.band;
+    m_context.logsQsoModeNames = p_logsQsoModeNames();
+    if (m_stationNamesDirty) {
+        QSet<QString> names;
+        for (const PersistentQso& q : std::as_const(m_qsos))
+            names.insert(q.stationName);
+        QStringList sorted(names.begin(), names.end());
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+        m_context.stationNames = sorted;
+        m_stationNamesDirty = false;
+    }
     std::atomic_store(&m_published, std::make_shared<const FlagContext>(m_context));
 }
 
@@ -593,6 +614,8 @@ bool Log::p_storeOne(QsoRecord q, QList<QsoRecord>& stored, QLError* error)
     m_env.window->updateChecksheets(q, false);
     m_timeTracker.didCommitQso(q.timeStamp);
     p_insertSorted(p);
+    if (!m_context.stationNames.contains(p.stationName))
+        m_stationNamesDirty = true;
     stored.append(q);
     return true;
 }
@@ -771,6 +794,7 @@ void Log::rescoreLog()
     if (!m_rules)
         return;
     m_logIsStable = false;
+    m_stationNamesDirty = true;
     p_clearSets();
     m_timeTracker.reset(m_event, m_rules->mandatoryOffPeriods());
     m_env.window->resetChecksheets();
@@ -1152,4 +1176,41 @@ bool Log::activeEntryBoxIsEmpty() const
     auto isDefault = [](const QString& r) { return r == u"599" || r == u"59"; };
     return q.receivedExchange.isWiped() && q.notes.isEmpty() && isDefault(q.receivedExchange.report)
         && isDefault(q.sentExchange.report);
+}
+
+// ---- what the rules read of their log (any thread: published values only) ----
+
+QString Log::categorySentCall() const
+{
+    return publishedContext()->sentCall;
+}
+
+QString Log::categorySentInfo() const
+{
+    return publishedContext()->sentInfo;
+}
+
+QString Log::categorySentGrid() const
+{
+    return publishedContext()->sentGrid;
+}
+
+QString Log::categoryBand() const
+{
+    return publishedContext()->categoryBand;
+}
+
+QStringList Log::stationNames() const
+{
+    return publishedContext()->stationNames;
+}
+
+bool Log::isWorkedCall(const QString& call) const
+{
+    return publishedContext()->sets.workedCalls.contains(call);
+}
+
+bool Log::isRoverCall(const QString& call) const
+{
+    return publishedContext()->sets.roverCalls.contains(call);
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "contest/RulesLogContext.h"
 #include "log/LogQso.h"
 #include "log/LogRecords.h"
 #include "log/LogRules.h"
@@ -55,10 +56,13 @@ struct FlagContext {
     WorkedSets sets;
     QString categoryMode;
     QString sentInfo;
+    QString sentCall, sentGrid, categoryBand;
+    QStringList logsQsoModeNames;
+    QStringList stationNames;
     ContestEvent event;
 };
 
-class Log : public QObject {
+class Log : public QObject, public RulesLogContext {
     Q_OBJECT
 public:
     static constexpr const char* kFileSuffix = "ql-binary";
@@ -95,7 +99,7 @@ public:
     void replaceContestRules(const QString& contestName);
     bool isWAEDCContest() const { return m_rules && m_rules->scoreRule() == LogRules::ScoreRule::Waedc; }
     bool isTestLog() const;
-    QStringList logsQsoModeNames() const;
+    QStringList logsQsoModeNames() const override;
 
     // Stored QSOs in time order (the log's own list; a copy is cheap and consistent).
     const QList<PersistentQso>& persistentQsos() const { return m_qsos; }
@@ -167,6 +171,15 @@ public:
 
     static QList<MorseMessage> defaultMessages();
 
+    // What the rules read of their log; safe on any thread.
+    QString categorySentCall() const override;
+    QString categorySentInfo() const override;
+    QString categorySentGrid() const override;
+    QString categoryBand() const override;
+    QStringList stationNames() const override;
+    bool isWorkedCall(const QString& call) const override;
+    bool isRoverCall(const QString& call) const override;
+
 signals:
     void transmitFocusChanged(qint64 focus);  // after every setTransmitFocus
     void qsosChanged();
@@ -178,6 +191,7 @@ private:
     void p_afterOpen();
     QsoEntryController* p_line(qint64 f) const { return f == 0 ? m_run : f == 1 ? m_pounce : nullptr; }
     void p_publish();
+    QStringList p_logsQsoModeNames() const;
 
 public:
     // Publishes the worked sets and the record values flag computation reads (done after every change).
@@ -221,4 +235,5 @@ private:
     bool m_logIsStable = false;
     bool m_merging = false;
     bool m_commitingQso = false;
+    bool m_stationNamesDirty = true;
 };

@@ -1,5 +1,8 @@
 #include "log/LogDocumentController.h"
 
+#include "log/ContestRulesAdapter.h"
+#include "model/Exchange.h"
+
 #include <QFileInfo>
 
 #include "app/AppController.h"
@@ -48,7 +51,7 @@ QString LogDocumentController::selectedOperatorCall()
 LogEnvironment LogDocumentController::environment() const
 {
     LogEnvironment env;
-    env.rulesFactory = m_rulesFactory;
+    env.rulesFactory = m_rulesFactorySet ? m_rulesFactory : LogRulesFactory(&ContestRulesAdapter::fromCatalogue);
     env.stationName = [] { return AppController::stationName(); };
     env.selectedOperatorCall = [] { return selectedOperatorCall(); };
     return env;
@@ -104,6 +107,10 @@ Log* LogDocumentController::p_makeCurrent(std::unique_ptr<Log> log)
     if (m_windowFactory)
         m_window = m_windowFactory(m_log.get());
     AppController::sharedInstance()->closePreviousLogDocumentsAndSetCurrent(m_log.get());
+    Exchange::setInfoMightBeSerialProvider([] {
+        Log* log = shared().currentLog();
+        return log && log->contestRules() && log->contestRules()->infoMightBeSerial();
+    });
     emit currentLogChanged(m_log.get());
     return m_log.get();
 }

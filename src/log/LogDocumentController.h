@@ -22,8 +22,12 @@ public:
     // Makes the window of a log that has become current; none without one.
     using WindowFactory = std::function<QObject*(Log*)>;
     void setWindowFactory(WindowFactory factory) { m_windowFactory = std::move(factory); }
-    // Rules by contest name for new and opened logs (the contest catalogue's); null: general logging.
-    void setRulesFactory(LogRulesFactory factory) { m_rulesFactory = std::move(factory); }
+    // Rules by contest name for new and opened logs; the contest catalogue's unless set.
+    void setRulesFactory(LogRulesFactory factory)
+    {
+        m_rulesFactory = std::move(factory);
+        m_rulesFactorySet = true;
+    }
 
     static QString selectedContestName();
     static void setSelectedContestName(const QString& name);
@@ -50,4 +54,5 @@ private:
     QObject* m_window = nullptr;
     WindowFactory m_windowFactory;
     LogRulesFactory m_rulesFactory;
+    bool m_rulesFactorySet = false;
 };

@@ -169,3 +169,61 @@ quint64 QsoRecord::qsoHash() const
     mix(flags);
     return r;
 }
+
+Exchange toModelExchange(const LogExchange& e)
+{
+    Exchange m;
+    for (int i = 0; i < LogExchange::kFieldCount; ++i)
+        m.setText(Exchange::Field(i), e.field(i));
+    m.additionalQSOs = e.additionalQSOs;
+    m.totalQSOs = e.totalQSOs;
+    return m;
+}
+
+LogExchange fromModelExchange(const Exchange& m)
+{
+    LogExchange e;
+    for (int i = 0; i < LogExchange::kFieldCount; ++i)
+        e.field(i) = m.text(Exchange::Field(i));
+    e.additionalQSOs = m.additionalQSOs;
+    e.totalQSOs = m.totalQSOs;
+    return e;
+}
+
+TransientQso toTransientQso(const QsoRecord& q)
+{
+    TransientQso t;
+    t.identifier = q.identifier;
+    t.timeStamp = q.timeStamp;
+    t.mainReceiveFrequency = q.mainReceiveFrequency;
+    t.subReceiveFrequency = q.subReceiveFrequency;
+    t.setTransmitFrequency(q.transmitFrequency);
+    t.setMode(q.mode);
+    t.receivedExchange = toModelExchange(q.receivedExchange);
+    t.receivedExchange.additionalQSOs = q.receivedExchange.additionalQSOs;
+    t.receivedExchange.totalQSOs = q.receivedExchange.totalQSOs;
+    t.sentExchange = toModelExchange(q.sentExchange);
+    t.notes = q.notes;
+    t.operatorCall = q.operatorCall;
+    t.stationName = q.stationName;
+    t.flags = q.flags;
+    return t;
+}
+
+QsoRecord fromTransientQso(const TransientQso& t)
+{
+    QsoRecord q;
+    q.identifier = t.identifier;
+    q.timeStamp = t.timeStamp;
+    q.mainReceiveFrequency = t.mainReceiveFrequency;
+    q.subReceiveFrequency = t.subReceiveFrequency;
+    q.setTransmitFrequency(t.transmitFrequency());
+    q.mode = t.mode();
+    q.receivedExchange = fromModelExchange(t.receivedExchange);
+    q.sentExchange = fromModelExchange(t.sentExchange);
+    q.notes = t.notes;
+    q.operatorCall = t.operatorCall;
+    q.stationName = t.stationName;
+    q.flags = t.flags;
+    return q;
+}

@@ -89,6 +89,12 @@ struct QsoRecord {
     quint64 qsoHash() const;
 };
 
+// Conversions to and from the model's in-memory QSO (the record peers and rules use).
+TransientQso toTransientQso(const QsoRecord& q);
+QsoRecord fromTransientQso(const TransientQso& t);
+Exchange toModelExchange(const LogExchange& e);
+LogExchange fromModelExchange(const Exchange& e);
+
 namespace StableHash {
 // Fixed, unseeded 64-bit hashes, equal in every process.
 quint64 ofBytes(const QByteArray& bytes);

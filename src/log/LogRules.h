@@ -32,6 +32,7 @@ public:
     virtual bool multipliersAreOnePerQso() const { return false; }
     virtual bool hasRovers() const { return false; }
     virtual bool infoMightBeCounties() const { return false; }
+    virtual bool infoMightBeSerial() const { return false; }
     virtual QList<int> activeQsoEntryFieldTags() const { return {0}; }
     virtual QList<int> activeSentExchangeFieldTags() const { return {}; }
     virtual QHash<QString, double> powerMultipliers() const { return {}; }
@@ -74,8 +75,9 @@ public:
     static const QStringList& multiplierKindNames();  // "Country", "Grid", ...
 };
 
-// Makes rules by contest name; null for a name it does not know.
-using LogRulesFactory = std::function<std::unique_ptr<LogRules>(const QString& contestName)>;
+class RulesLogContext;
+// Makes rules by contest name for a log; null for a name it does not know.
+using LogRulesFactory = std::function<std::unique_ptr<LogRules>(RulesLogContext* log, const QString& contestName)>;
 
 // Plain general logging: what a log falls back to.
 class GeneralLoggingLogRules : public LogRules {

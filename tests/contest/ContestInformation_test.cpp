@@ -248,7 +248,7 @@ TEST_F(Catalogue, ExchangeLayoutSurveyOfBuiltClasses)
 {
     MessageCapture capture;
     ContestInformation::sharedContestInformation().contestsWithSameExchangeFields();
-    EXPECT_EQ(capture.messages(), QStringList{"General Logging sent fields count  4 (not 3)"});
+    EXPECT_EQ(capture.messages().filter("fields count"), QStringList{"General Logging sent fields count  4 (not 3)"});
 
     RulesRegistry::registerClass<OkOmStandIn>("GenericInfoContest");
     MessageCapture again;

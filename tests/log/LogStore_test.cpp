@@ -113,7 +113,7 @@ TEST_F(LogStoreTest, CategoryBandAndModeFollowTheContestShape)
         // The single band comes from the contest event's category band.
         auto e = env();
         auto tmpl = rulesTemplate;
-        e.rulesFactory = [tmpl, c](const QString&) -> std::unique_ptr<LogRules> {
+        e.rulesFactory = [tmpl, c](RulesLogContext*, const QString&) -> std::unique_ptr<LogRules> {
             struct R : TestRules {
                 QString band;
                 ContestEvent contestEventTemplate(const QDateTime& now) const override

@@ -117,7 +117,7 @@ struct LogFixtureBase {
     {
         LogEnvironment e;
         auto tmpl = rulesTemplate;
-        e.rulesFactory = [tmpl](const QString& name) -> std::unique_ptr<LogRules> {
+        e.rulesFactory = [tmpl](RulesLogContext*, const QString& name) -> std::unique_ptr<LogRules> {
             if (name == tmpl->name)
                 return std::make_unique<TestRules>(*tmpl);
             if (name == u"General Logging")

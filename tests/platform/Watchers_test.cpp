@@ -2,11 +2,11 @@
 #include "platform/SleepWatcher.h"
 #include "platform/UnixSignalWatcher.h"
 
+#include <csignal>
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QSignalSpy>
-#include <csignal>
-#include <gtest/gtest.h>
 
 TEST(UnixSignalWatcher, DeliversTermAndIntOnTheMainLoop)
 {
@@ -17,7 +17,7 @@ TEST(UnixSignalWatcher, DeliversTermAndIntOnTheMainLoop)
         QList<int> received;
         QObject::connect(&watcher, &UnixSignalWatcher::signalReceived, [&](int s) { received << s; });
         ::raise(sig);
-        EXPECT_TRUE(received.isEmpty());  // nothing runs inside the handler
+        EXPECT_TRUE(received.isEmpty()); // nothing runs inside the handler
         const QDeadlineTimer deadline(5000);
         while (received.isEmpty() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
@@ -36,7 +36,7 @@ TEST(UnixSignalWatcher, OnlyOneWatcherAtATime)
 TEST(SleepWatcher, PrepareForSleepBecomesSleepAndWake)
 {
     SleepWatcher watcher;
-    watcher.start();  // true only where logind runs; the signals below do not depend on it
+    watcher.start(); // true only where logind runs; the signals below do not depend on it
     QSignalSpy sleeps(&watcher, &SleepWatcher::willSleep);
     QSignalSpy wakes(&watcher, &SleepWatcher::didWake);
     // What logind's PrepareForSleep(true) and PrepareForSleep(false) deliver.
