@@ -1153,3 +1153,15 @@ bool Log::activeEntryBoxIsEmpty() const
     return q.receivedExchange.isWiped() && q.notes.isEmpty() && isDefault(q.receivedExchange.report)
         && isDefault(q.sentExchange.report);
 }
+
+void Log::addCallToSpottedSet(const QString& call)
+{
+    QMutexLocker lock(&m_spottedMutex);
+    m_spottedCalls.insert(call);
+}
+
+QSet<QString> Log::spottedCallsSnapshot() const
+{
+    QMutexLocker lock(&m_spottedMutex);
+    return m_spottedCalls;
+}
