@@ -4,6 +4,13 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 
+// Leaks inside system libraries (fonts, D-Bus) are theirs, not ours; the same list as
+// tests/support/lsan.supp, so a test program run by hand needs no environment.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\nleak:libdbus\nleak:libQt6DBus\nleak:libglib\nleak:libxkbcommon\n";
+}
+
 int main(int argc, char** argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
