@@ -79,6 +79,12 @@ Partials& Partials::instance()
     return *shared;
 }
 
+QString Partials::loadedReleaseDate()
+{
+    QMutexLocker lock(&g_mutex);
+    return g_shared ? g_shared->releaseDate() : QString();
+}
+
 Partials* Partials::sharedPartials()
 {
     Partials& shared = instance();

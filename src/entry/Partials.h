@@ -42,6 +42,8 @@ public:
     static Partials* sharedPartials();
     // The shared instance whether or not the database is switched off (made on first call).
     static Partials& instance();
+    // The release text of the shared instance, without making one (empty when none exists).
+    static QString loadedReleaseDate();
     // Tests: forgets the shared instance and every published set.
     static void resetForTesting();
 
