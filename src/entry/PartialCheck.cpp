@@ -42,10 +42,6 @@ PartialSources PartialSources::from(const PartialCheckSnapshot& s)
     if (!s.spottedCalls.isEmpty())
         src.log.unite(s.spottedCalls);
     src.fullHistory = s.historyCalls;
-    src.history = s.historyCalls;
-    for (const QString& c : std::as_const(src.log))
-        if (src.history.contains(c))
-            src.history.remove(c);
     src.database = s.database;
     return src;
 }
@@ -114,12 +110,12 @@ QList<FuzzyMatch> containsMatches(const PartialCheckSnapshot& s)
     for (const QString& c : src.log)
         if (c != s.call && pattern.matches(c) && add(c, false))
             return list;
-    for (const QString& c : src.history)
-        if (c != s.call && pattern.matches(c) && add(c, false))
+    for (const QString& c : src.fullHistory)
+        if (c != s.call && pattern.matches(c) && !src.log.contains(c) && add(c, false))
             return list;
     if (src.database) {
         for (const QString& c : *src.database) {
-            if (c == s.call || !pattern.matches(c) || src.log.contains(c) || src.history.contains(c))
+            if (c == s.call || !pattern.matches(c) || src.log.contains(c) || src.fullHistory.contains(c))
                 continue;
             if (add(c, false))
                 return list;
@@ -221,12 +217,13 @@ QList<FuzzyMatch> fuzzyMatches(const PartialCheckSnapshot& s, const FuzzySetting
     collect(pool, matcher, settings, call, src.log, sane, notTyped);
     mark(0, 0);
     qsizetype start = pool.size();
-    collect(pool, matcher, settings, call, src.history, sane, notTyped);
+    collect(pool, matcher, settings, call, src.fullHistory, sane,
+            [&](const QString& c) { return c == call || src.log.contains(c); });
     mark(start, 1);
     if (src.database) {
         start = pool.size();
         collect(pool, matcher, settings, call, *src.database, sane, [&](const QString& c) {
-            return c == call || src.log.contains(c) || src.history.contains(c);
+            return c == call || src.log.contains(c) || src.fullHistory.contains(c);
         });
         mark(start, 2);
     }
@@ -236,7 +233,7 @@ QList<FuzzyMatch> fuzzyMatches(const PartialCheckSnapshot& s, const FuzzySetting
         FuzzyMatch exact;
         exact.call = call;
         exact.isInLog = src.log.contains(call);
-        exact.isInArchive = !exact.isInLog && src.history.contains(call);
+        exact.isInArchive = !exact.isInLog && src.inHistory(call);
         exact.isInSCP = !exact.isInLog && !exact.isInArchive;
         exact.isExact = true;
         list.append(exact);

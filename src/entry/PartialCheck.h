@@ -31,19 +31,20 @@ struct FuzzySettings {
 };
 
 // The sources as one check sees them: L the log's calls, A the history's calls less L, S the
-// database's calls less A.
+// database's calls less A. A and S are tested on the fly rather than built, so a check copies
+// no large set.
 struct PartialSources {
-    QSet<QString> log;     // L
-    QSet<QString> history; // A
-    CallSetPtr database;   // the full set; S is this less A (tested on the fly)
-    QSet<QString> fullHistory;
+    QSet<QString> log;         // L
+    QSet<QString> fullHistory; // the history's calls; A is this less L
+    CallSetPtr database;       // the full set; S is this less A
+    bool inHistory(const QString& call) const { return fullHistory.contains(call) && !log.contains(call); }
     bool inDatabase(const QString& call) const
     {
-        return database && database->contains(call) && !history.contains(call);
+        return database && database->contains(call) && !inHistory(call);
     }
     bool isKnown(const QString& call) const
     {
-        return log.contains(call) || history.contains(call) || inDatabase(call);
+        return log.contains(call) || inHistory(call) || inDatabase(call);
     }
     static PartialSources from(const PartialCheckSnapshot& s);
 };
