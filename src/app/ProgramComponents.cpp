@@ -6,6 +6,7 @@
 #include "contest/regions/Oblasts.h"
 #include "entry/Buddies.h"
 #include "entry/ExchangeArchiver.h"
+#include "entry/PartialCheckProgram.h"
 #include "model/Countries.h"
 #include "radio/RadioControlProgram.h"
 
@@ -19,6 +20,7 @@ void connectAll()
     // The reference databases, the log, the rules and the devices add their hooks and version
     // sources here as they arrive.
     DefineCountryController::connectToProgram();
+    PartialCheckProgram::connectToProgram();  // after the country file: the split reads it
     AppController::setHook(QStringLiteral("sharedContestInformation"),
                            [](const QVariantMap&) { ContestInformation::sharedContestInformation(); });
     RadioControlProgram::connect();

@@ -1237,3 +1237,15 @@ bool Log::isRoverCall(const QString& call) const
 {
     return publishedContext()->sets.roverCalls.contains(call);
 }
+
+void Log::addCallToSpottedSet(const QString& call)
+{
+    QMutexLocker lock(&m_spottedMutex);
+    m_spottedCalls.insert(call);
+}
+
+QSet<QString> Log::spottedCallsSnapshot() const
+{
+    QMutexLocker lock(&m_spottedMutex);
+    return m_spottedCalls;
+}

@@ -1,4 +1,5 @@
 #pragma once
+#include <QMutex>
 // One contest in one file: the stored QSOs and records, the worked sets and the
 // flags they give, logging, rescoring, deletion, corrections and the two focus
 // values. Main thread only; other threads read published copies.
@@ -117,6 +118,9 @@ public:
     std::shared_ptr<const FlagContext> publishedContext() const { return std::atomic_load(&m_published); }
     QSet<QString>& refusedQtcCallSet() { return m_refusedQtcCalls; }
     QSet<QString>& spottedCallSet() { return m_spottedCalls; }
+    // The spotted calls from any thread: additions and copies are serialised by one lock.
+    void addCallToSpottedSet(const QString& call);
+    QSet<QString> spottedCallsSnapshot() const;
 
     // Logging.
     void logIt() { logQsoForController(entryControllerWithKeyboardFocus()); }
@@ -223,6 +227,7 @@ private:
     FlagContext m_context;
     std::shared_ptr<const FlagContext> m_published;
     QSet<QString> m_refusedQtcCalls, m_spottedCalls;
+    mutable QMutex m_spottedMutex;
     std::unique_ptr<Score> m_score;
     TimeTracker m_timeTracker;
     RateTracker m_rateTracker;

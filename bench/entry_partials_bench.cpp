@@ -1,0 +1,242 @@
+// Partial-call check: contains and fuzzy matching over the full MASTER.SCP with a 5,000-call
+// log and a 20,000-call history, one fuzzy comparison (with an allocation counter), the
+// database split, and the main-thread part of a check.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "entry/FuzzyMatcher.h"
+#include "entry/PartialCheck.h"
+#include "entry/PartialCheckController.h"
+#include "entry/Partials.h"
+#include "entry/QsoEntryController.h"
+#include "model/Countries.h"
+#include "platform/AppFolders.h"
+#include "platform/UserDefaults.h"
+
+namespace {
+std::atomic<long long> g_allocations{0};
+}
+
+namespace {
+void* counted(std::size_t size) noexcept
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+} // namespace
+
+// Every plain allocation is counted, so a comparison shows whether it allocated.
+void* operator new(std::size_t size)
+{
+    if (void* p = counted(size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size)
+{
+    if (void* p = counted(size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return counted(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    return counted(size);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+
+namespace {
+
+QString dataPath(const char* name)
+{
+    const QString path = QStringLiteral(QL_SHARED_DATA_DIR "/") + QLatin1String(name);
+    return QFile::exists(path) ? path : QString();
+}
+
+QApplication& application()
+{
+    static int argc = 1;
+    static char arg0[] = "entry_partials_bench";
+    static char* argv[] = {arg0, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static auto* app = new QApplication(argc, argv);
+    return *app;
+}
+
+struct Data {
+    bool ok = false;
+    QSet<QString> scp;
+    QSet<QString> worked;  // 5,000 calls of the file
+    QSet<QString> history; // 20,000 calls of the file
+    Countries countries;
+};
+
+Data& data()
+{
+    static Data* d = [] {
+        auto* d = new Data;
+        static QTemporaryDir dir;
+        AppFolders::setApplicationSupportFolderForTesting(dir.path());
+        QFile f(dataPath("MASTER.SCP"));
+        if (!f.open(QIODevice::ReadOnly) || dataPath("cty.dat").isEmpty())
+            return d;
+        PartialFileContents contents;
+        Partials::parseFile(f.readAll(), {}, &contents);
+        d->scp = contents.calls;
+        int i = 0;
+        for (const QString& c : std::as_const(d->scp)) {
+            if (i % 9 == 0 && d->worked.size() < 5000)
+                d->worked.insert(c);
+            else if (i % 2 == 0 && d->history.size() < 20000)
+                d->history.insert(c);
+            ++i;
+        }
+        d->countries.loadDatabaseFromPath(dataPath("cty.dat"));
+        d->ok = true;
+        return d;
+    }();
+    return *d;
+}
+
+PartialCheckSnapshot snapshot(const QString& call)
+{
+    Data& d = data();
+    PartialCheckSnapshot s;
+    s.call = call;
+    s.workedCalls = d.worked;
+    s.historyCalls = d.history;
+    s.database = std::make_shared<const CallSet>(d.scp);
+    return s;
+}
+
+void BM_ContainsMatch(benchmark::State& state)
+{
+    if (!data().ok) {
+        state.SkipWithError("MASTER.SCP or cty.dat is not in the shared data folder");
+        return;
+    }
+    // A fragment found in few calls, so the whole database is scanned.
+    const QString call = QStringLiteral("QXZ7JV").left(int(state.range(0)));
+    const PartialCheckSnapshot s = snapshot(call);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PartialCheck::containsMatches(s));
+}
+BENCHMARK(BM_ContainsMatch)->DenseRange(3, 6)->Unit(benchmark::kMillisecond);
+
+void fuzzy(benchmark::State& state, FuzzySettings::Model model)
+{
+    if (!data().ok) {
+        state.SkipWithError("MASTER.SCP or cty.dat is not in the shared data folder");
+        return;
+    }
+    const PartialCheckSnapshot s = snapshot(QStringLiteral("DL6FBX"));
+    FuzzySettings settings;
+    settings.model = model;
+    settings.limit = model == FuzzySettings::Model::Morse ? 20 : 15;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PartialCheck::fuzzyMatches(s, settings));
+}
+void BM_FuzzyMatch_simple(benchmark::State& state)
+{
+    fuzzy(state, FuzzySettings::Model::Simple);
+}
+void BM_FuzzyMatch_morse(benchmark::State& state)
+{
+    fuzzy(state, FuzzySettings::Model::Morse);
+}
+void BM_FuzzyMatch_customised(benchmark::State& state)
+{
+    fuzzy(state, FuzzySettings::Model::Customized);
+}
+BENCHMARK(BM_FuzzyMatch_simple)->Name("BM_FuzzyMatch/simple")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FuzzyMatch_morse)->Name("BM_FuzzyMatch/morse")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FuzzyMatch_customised)->Name("BM_FuzzyMatch/customised")->Unit(benchmark::kMillisecond);
+
+void BM_FuzzyCompare(benchmark::State& state)
+{
+    static QTemporaryDir dir;
+    AppFolders::setApplicationSupportFolderForTesting(dir.path());
+    DruxFuzzyMatcher matcher;
+    const QString typed = QStringLiteral("DL6FBXAB");
+    const QString candidate = QStringLiteral("DL6FBLAC");
+    long long allocations = 0;
+    for (auto _ : state) {
+        const long long before = g_allocations.load(std::memory_order_relaxed);
+        FuzzyMatch r = matcher.morseCodeCostFrom(typed, candidate);
+        benchmark::DoNotOptimize(r.distance);
+        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+    }
+    state.counters["allocations"] = double(allocations);
+}
+BENCHMARK(BM_FuzzyCompare);
+
+void BM_ScpLoadSplit(benchmark::State& state)
+{
+    if (!data().ok) {
+        state.SkipWithError("MASTER.SCP or cty.dat is not in the shared data folder");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Partials::split(data().scp, data().countries));
+}
+BENCHMARK(BM_ScpLoadSplit)->Unit(benchmark::kMillisecond);
+
+class BenchSources : public PartialCheckSources {
+public:
+    QSet<QString> workedCalls(QsoEntryController*) const override { return data().worked; }
+    QSet<QString> spottedCalls(QsoEntryController*) const override { return {}; }
+    QSet<QString> historyCalls() const override { return data().history; }
+};
+
+void BM_CheckMainThreadPart(benchmark::State& state)
+{
+    application();
+    if (!data().ok) {
+        state.SkipWithError("MASTER.SCP or cty.dat is not in the shared data folder");
+        return;
+    }
+    PartialCheckController controller;
+    controller.setSources(std::make_shared<BenchSources>());
+    QsoEntryController line(false);
+    line.qso().receivedExchange.call = QStringLiteral("K1A");
+    const QList<FuzzyMatch> list = PartialCheck::containsMatches(snapshot(QStringLiteral("K1A")));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(controller.snapshotFor(QStringLiteral("K1A"), &line));
+        benchmark::DoNotOptimize(controller.containsPane(list, &line));
+    }
+}
+BENCHMARK(BM_CheckMainThreadPart)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,489 @@
+#include "entry/FuzzyMatcher.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QSaveFile>
+
+#include "platform/AppFolders.h"
+#include "platform/UserDefaults.h"
+
+Q_LOGGING_CATEGORY(lcFuzzy, "ql.fuzzy")
+
+namespace {
+
+quint64 setting(const char* key, quint64 fallback)
+{
+    const QVariant v = UserDefaults::standard().value(QString::fromLatin1(key));
+    if (!v.isValid())
+        return fallback;
+    const qint64 n = v.toLongLong();
+    return n < 0 ? 0 : quint64(n);
+}
+
+bool flag(const char* key, bool fallback)
+{
+    const QVariant v = UserDefaults::standard().value(QString::fromLatin1(key));
+    return v.isValid() ? v.toBool() : fallback;
+}
+
+struct PairGroup {
+    int kind; // 1 adjacent, 2 special, 3 inverse
+    const char* pairs[14];
+};
+const PairGroup kPairGroups[] = {
+    {1, {"1J", "23", "4V", "5H", "6B", "78", "7Z", "BD", "HS", "KX", "LR", "MO", "QY", "UV"}},
+    {2, {"0O", "ET"}},
+    {3, {"19", "28", "37", "46", "AN", "BV", "DU", "FL", "GW"}},
+};
+
+// International Morse code of "/", the digits and the letters.
+const char* morseCode(char16_t c)
+{
+    static const char* letters[26] = {".-",   "-...", "-.-.", "-..",  ".",   "..-.", "--.",  "....", "..",
+                                      ".---", "-.-",  ".-..", "--",   "-.",  "---",  ".--.", "--.-", ".-.",
+                                      "...",  "-",    "..-",  "...-", ".--", "-..-", "-.--", "--.."};
+    static const char* digits[10] = {"-----", ".----", "..---", "...--", "....-",
+                                     ".....", "-....", "--...", "---..", "----."};
+    if (c >= u'A' && c <= u'Z')
+        return letters[c - u'A'];
+    if (c >= u'0' && c <= u'9')
+        return digits[c - u'0'];
+    if (c == u'/')
+        return "-..-.";
+    return nullptr;
+}
+
+struct MorseTable {
+    quint64 d[128] = {};
+    MorseTable()
+    {
+        for (char16_t c = 0; c < 128; ++c) {
+            const char* code = morseCode(c);
+            if (!code)
+                continue;
+            quint64 units = 3; // letter space
+            const size_t len = std::strlen(code);
+            for (size_t i = 0; i < len; ++i)
+                units += code[i] == '.' ? 1 : 3;
+            units += len - 1; // spaces between elements
+            d[c] = units;
+        }
+        d[u'?'] = 13;
+    }
+};
+const MorseTable kMorse;
+
+std::atomic<bool> g_customisedLogged{false};
+
+} // namespace
+
+QString FuzzyMatch::description() const
+{
+    return QStringLiteral("%1 CDR=%2%% D=%3, TM=%4, LD=%5, CM=%6 LOG=%7 DB=%8 SCP=%9")
+        .arg(call)
+        .arg(double(consecDistanceRatio()))
+        .arg(distance)
+        .arg(totalMatched)
+        .arg(lengthDifference)
+        .arg(maxNumberOfConsecutiveMatched)
+        .arg(int(isInLog))
+        .arg(int(isInArchive))
+        .arg(int(isInSCP));
+}
+
+quint64 DruxFuzzyMatcher::morseDuration(char16_t c)
+{
+    return c < 128 ? kMorse.d[c] : 0;
+}
+
+DruxFuzzyMatcher::DruxFuzzyMatcher()
+{
+    m_insertCost = setting("FuzzyMatchInsertCost", 4);
+    m_deleteCost = setting("FuzzyMatchDeleteCost", 4);
+    m_substituteCost = setting("FuzzyMatchSubstituteCost", 4);
+    m_expandCost = setting("FuzzyMatchExpandCost", 2);
+    m_prependAppendCost = setting("FuzzyMatchPrependAppendCost", 1);
+    m_substituteInbetweenCost = setting("FuzzyMatchSubstituteInbetweenCost", 3);
+    m_minimumMatch = setting("FuzzyMatchMinimumMatch", 2);
+    m_customizedInsertCost = setting("FuzzyMatchCustomizedInsertCost", 4);
+    m_customizedDeleteCost = setting("FuzzyMatchCustomizedDeleteCost", 4);
+    m_customizedSubstituteCost = setting("FuzzyMatchCustomizedSubstituteCost", 4);
+    m_customizedTreatedAsLongerCall = setting("FuzzyMatchCustomizedTreatedAsLongerCall", 5);
+    m_ratioThreshould = std::min<quint64>(setting("FuzzyMatchRatioThreshould", 80), 100);
+    for (int i = 0; i <= 16; ++i) {
+        m_distances[i][0] = m_deleteCost * quint64(i);
+        m_distances[0][i] = m_insertCost * quint64(i);
+    }
+    defineExpandCostMatrix();
+}
+
+quint8 DruxFuzzyMatcher::expandCost(char16_t typed, char16_t candidate) const
+{
+    return typed < 128 && candidate < 128 ? m_expandCostMatrix[typed][candidate]
+                                          : quint8(std::min<quint64>(m_expandCost, 255));
+}
+
+quint8 DruxFuzzyMatcher::customizedCost(char16_t typed, char16_t candidate) const
+{
+    return typed < 128 && candidate < 128 ? m_customizedCostMatrix[typed][candidate]
+                                          : quint8(m_customizedSubstituteCost);
+}
+
+// ---------------------------------------------------------------- pair tables
+
+void DruxFuzzyMatcher::defineExpandCostMatrix()
+{
+    m_customizedSubstituteCost = std::min<quint64>(m_customizedSubstituteCost, 255);
+    std::memset(m_expandCostMatrix, int(quint8(m_expandCost)), sizeof m_expandCostMatrix);
+    std::memset(m_customizedCostMatrix, int(quint8(m_customizedSubstituteCost)),
+                sizeof m_customizedCostMatrix);
+
+    const quint64 kindCost[4] = {0, setting("FuzzyMatchAdjacentCodeCost", 0),
+                                 setting("FuzzyMatchSpecialCodeCost", 1),
+                                 setting("FuzzyMatchInverseCodeCost", 3)};
+    const bool kindEnabled[4] = {false, flag("FuzzyMatchEnableAdjacentCodeCost", true),
+                                 flag("FuzzyMatchEnableSpecialCodeCost", false),
+                                 flag("FuzzyMatchEnableInverseCodeCost", true)};
+
+    const QString folder = AppFolders::applicationSupportFolder();
+    const QString path = folder.isEmpty() ? QString() : folder + QLatin1Char('/') + pairFileName();
+    if (path.isEmpty() || !QFile::exists(path)) {
+        for (const PairGroup& g : kPairGroups) {
+            if (!kindEnabled[g.kind])
+                continue;
+            for (const char* pair : g.pairs) {
+                if (!pair)
+                    break;
+                m_expandCostMatrix[uchar(pair[0])][uchar(pair[1])] = quint8(kindCost[g.kind]);
+                m_expandCostMatrix[uchar(pair[1])][uchar(pair[0])] = quint8(kindCost[g.kind]);
+            }
+        }
+        if (!path.isEmpty())
+            saveExpandCostMatrix();
+        return;
+    }
+
+    QFile file(path);
+    QJsonParseError parseError{};
+    QJsonDocument doc;
+    if (file.open(QIODevice::ReadOnly))
+        doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    else
+        parseError.error = QJsonParseError::IllegalValue;
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
+        const QString why = !file.isOpen() ? file.errorString()
+                            : parseError.error != QJsonParseError::NoError
+                                ? parseError.errorString()
+                                : QStringLiteral("the top level is not an object");
+        qCWarning(lcFuzzy, "%s: Unable to load FuzzyMatchExpandCosts.json, error was: %s", Q_FUNC_INFO,
+                  qUtf8Printable(why));
+        return;
+    }
+    const bool logCustomised = !g_customisedLogged.exchange(true);
+    const QJsonObject object = doc.object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QString key = it.key();
+        const qint64 value = it.value().toInteger(-1);
+        const bool ascii = std::all_of(key.begin(), key.end(), [](QChar c) { return c.unicode() < 128; });
+        if (ascii && key.size() == 2 && value >= 1 && value <= 3) {
+            if (kindEnabled[value])
+                m_expandCostMatrix[key.at(0).unicode()][key.at(1).unicode()] = quint8(kindCost[value]);
+            continue;
+        }
+        if (ascii && key.size() == 3 && it.value().isDouble()) {
+            const qint64 cost = value == 0 ? 1 : (value >= 255 || value < 0) ? 255 : value;
+            m_customizedCostMatrix[key.at(2).unicode()][key.at(0).unicode()] = quint8(cost);
+            if (logCustomised)
+                qCInfo(lcFuzzy, "%s: customized format found in FuzzyMatchExpandCosts.json: \"%s\" : %lld",
+                       Q_FUNC_INFO, qUtf8Printable(key), cost);
+            continue;
+        }
+        qCWarning(lcFuzzy, "%s: Unknown format in FuzzyMatchExpandCosts.json: \"%s\" : %lld", Q_FUNC_INFO,
+                  qUtf8Printable(key), value);
+    }
+}
+
+bool DruxFuzzyMatcher::saveExpandCostMatrix() const
+{
+    QJsonObject object;
+    for (const PairGroup& g : kPairGroups) {
+        for (const char* pair : g.pairs) {
+            if (!pair)
+                break;
+            const QString p = QString::fromLatin1(pair);
+            object.insert(p, g.kind);
+            object.insert(QString(p.at(1)) + p.at(0), g.kind);
+        }
+    }
+    const QString path = AppFolders::applicationSupportFolder() + QLatin1Char('/') + pairFileName();
+    const QByteArray data = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) {
+        qCWarning(lcFuzzy, "FuzzyMatchExpandCosts.json write failed withe NSError: %s",
+                  qUtf8Printable(out.errorString()));
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- comparisons
+
+quint64 DruxFuzzyMatcher::countConsecutiveMatched(int row, int column, const bool (*matched)[16])
+{
+    if (row <= 1 || column <= 1)
+        return 1;
+    quint64 run = 1;
+    for (int r = row - 1, c = column - 1; r >= 1 && c >= 1 && matched[r][c]; --r, --c)
+        ++run;
+    return run;
+}
+
+quint64 DruxFuzzyMatcher::countConsecutiveMatched(int row, int column) const
+{
+    return countConsecutiveMatched(row, column, m_matched);
+}
+
+quint64 DruxFuzzyMatcher::p_substitution(Model model, char16_t a, char16_t b, int n, int m, int i,
+                                         int j) const
+{
+    switch (model) {
+    case Model::Simple:
+        return m_substituteCost;
+    case Model::Morse: {
+        const quint64 da = morseDuration(a), db = morseDuration(b);
+        return (da > db ? da - db : db - da) + expandCost(a, b);
+    }
+    case Model::Customized:
+        return n == m && i == j ? customizedCost(a, b) : m_customizedSubstituteCost;
+    }
+    return m_substituteCost;
+}
+
+FuzzyMatch DruxFuzzyMatcher::simpleCostFrom(const QString& typed, const QString& candidate)
+{
+    return p_compare(typed, candidate, Model::Simple);
+}
+
+FuzzyMatch DruxFuzzyMatcher::morseCodeCostFrom(const QString& typed, const QString& candidate)
+{
+    return p_compare(typed, candidate, Model::Morse);
+}
+
+FuzzyMatch DruxFuzzyMatcher::customizedCostFrom(const QString& typed, const QString& candidate, bool sane)
+{
+    (void)sane;
+    return p_compare(typed, candidate, Model::Customized);
+}
+
+FuzzyMatch DruxFuzzyMatcher::p_compare(const QString& typed, const QString& candidate, Model model)
+{
+    FuzzyMatch r;
+    r.call = candidate;
+    const int n = int(std::min<qsizetype>(typed.size(), kMaxCompared));
+    const int m = int(std::min<qsizetype>(candidate.size(), kMaxCompared));
+    const QChar* t = typed.constData();
+    const QChar* c = candidate.constData();
+
+    if (m == 0) {
+        if (model == Model::Customized) {
+            r.distance = m_customizedDeleteCost * quint64(n);
+            r.lengthDifference = n;
+        } else if (model == Model::Simple) {
+            r.distance = m_deleteCost * quint64(typed.size());
+            r.lengthDifference = typed.size();
+        } else {
+            r.distance = m_deleteCost * quint64(n);
+        }
+        return r;
+    }
+
+    for (int j = 1; j <= m; ++j) {
+        const char16_t b = c[j - 1].unicode();
+        m_rightDistance[j] = model == Model::Morse        ? morseDuration(b)
+                             : model == Model::Customized ? m_customizedInsertCost
+                                                          : m_insertCost;
+    }
+    for (int i = 1; i <= n; ++i) {
+        const char16_t a = t[i - 1].unicode();
+        m_leftDistance[i] = model == Model::Morse        ? morseDuration(a)
+                            : model == Model::Customized ? m_customizedDeleteCost
+                                                         : m_deleteCost;
+    }
+    m_distances[0][0] = 0;
+    for (int i = 1; i <= n; ++i)
+        m_distances[i][0] = m_distances[i - 1][0] + m_leftDistance[i];
+    for (int j = 1; j <= m; ++j)
+        m_distances[0][j] = m_distances[0][j - 1] + m_rightDistance[j];
+
+    int lastI = 0, lastJ = 0;
+    for (int i = 1; i <= n; ++i) {
+        const char16_t a = t[i - 1].unicode();
+        for (int j = 1; j <= m; ++j) {
+            const char16_t b = c[j - 1].unicode();
+            const bool equal = a == b;
+            const quint64 sub = equal ? 0 : p_substitution(model, a, b, n, m, i, j);
+            const quint64 ins = m_distances[i][j - 1] + m_rightDistance[j];
+            const quint64 del = m_distances[i - 1][j] + m_leftDistance[i];
+            m_distances[i][j] = std::min({ins, del, m_distances[i - 1][j - 1] + sub});
+            m_matched[i][j] = equal;
+            if (equal) {
+                if (i > lastI && j > lastJ) {
+                    ++r.totalMatched;
+                    if (model == Model::Customized)
+                        ++r.totalRealMatched;
+                    lastI = i;
+                    lastJ = j;
+                }
+                r.maxNumberOfConsecutiveMatched =
+                    std::max(r.maxNumberOfConsecutiveMatched, countConsecutiveMatched(i, j));
+            } else if (model == Model::Customized && n == m && i == j && sub != m_customizedSubstituteCost &&
+                       i > lastI && j > lastJ) {
+                ++r.totalMatched;
+                lastI = i;
+                lastJ = j;
+            }
+        }
+    }
+
+    if (model == Model::Customized) {
+        const qsizetype fullTyped = typed.size();
+        quint64 d = m_distances[n][m];
+        if (fullTyped > 3 && r.totalMatched != quint64(n))
+            d += m_customizedSubstituteCost * quint64(n > m ? n - m : m - n);
+        bool hasSlash = false;
+        for (int j = 0; j < m; ++j)
+            hasSlash = hasSlash || c[j] == u'/';
+        const quint64 run = r.maxNumberOfConsecutiveMatched;
+        const bool longRun =
+            hasSlash ? run >= m_customizedTreatedAsLongerCall : run > m_customizedTreatedAsLongerCall;
+        if (longRun && fullTyped > 2 && n > 0 && r.totalMatched * 100 / quint64(n) > m_ratioThreshould)
+            d = m_customizedInsertCost;
+        r.distance = d;
+        r.lengthDifference = n - m;
+        return r;
+    }
+
+    p_align(r, t, n, c, m, candidate.size());
+    r.lengthDifference = model == Model::Simple ? typed.size() - candidate.size() : 0;
+    return r;
+}
+
+// Charges only a flat cost for the characters of the longer call outside the best aligned run.
+void DruxFuzzyMatcher::p_align(FuzzyMatch& r, const QChar* t, int n, const QChar* c, int m,
+                               qsizetype candidateFull)
+{
+    if (n == 0) {
+        r.distance = m_distances[0][m];
+        return;
+    }
+    const bool candidateLonger = candidateFull >= n;
+    // Roles: the long call is scanned for the short call's first character.
+    const QChar* shortS = candidateLonger ? t : c;
+    const QChar* longS = candidateLonger ? c : t;
+    const int shortLen = candidateLonger ? n : m;
+    const int longLen = candidateLonger ? m : n;
+    const quint64* longCost = candidateLonger ? m_rightDistance : m_leftDistance;
+    auto matchedAt = [&](int shortPos, int longPos) {
+        return candidateLonger ? m_matched[shortPos][longPos] : m_matched[longPos][shortPos];
+    };
+
+    quint64 steps = 0, unmatched = 0;
+    int runEnd = 0;
+    bool qualifies = false;
+    for (int p = 1; p <= std::max(longLen, 1); ++p) {
+        if (longS[p - 1] != shortS[0]) {
+            steps = unmatched = 0;
+            continue;
+        }
+        if (p >= longLen || shortLen < 2) {
+            steps = unmatched = 0;
+            runEnd = p;
+            qualifies = m_minimumMatch == 0;
+        } else {
+            bool lastMatched = false;
+            steps = unmatched = 0;
+            int k = 2;
+            for (;; ++k) {
+                const int longPos = p + k - 1;
+                ++steps;
+                lastMatched = matchedAt(k, longPos);
+                if (!lastMatched)
+                    ++unmatched;
+                if (longPos >= longLen || k >= shortLen)
+                    break;
+            }
+            runEnd = p + k - 1;
+            qualifies = lastMatched && steps - unmatched >= m_minimumMatch;
+        }
+        if (qualifies)
+            break;
+    }
+
+    quint64 saving = 0;
+    if (qualifies) {
+        const quint64 flat = unmatched == 0 ? m_prependAppendCost : m_substituteInbetweenCost;
+        for (int q = 1; q <= runEnd - shortLen; ++q)
+            saving += longCost[q] - flat;
+        for (int q = runEnd + 1; q <= longLen; ++q)
+            saving += longCost[q] - flat;
+    }
+    r.distance = m_distances[n][m] - saving + quint64(shortLen) + unmatched - steps - 1;
+}
+
+// ---------------------------------------------------------------- display marks
+
+bool DruxFuzzyMatcher::markMatched(const QString& typed, const QString& candidate, quint8* buffer) const
+{
+    std::memset(buffer, 0, 18);
+    const int n = int(std::min<qsizetype>(typed.size(), kMaxCompared));
+    const int m = int(std::min<qsizetype>(candidate.size(), kMaxCompared));
+    if (m == 0)
+        return true;
+    bool equal[16][16] = {};
+    int total = 0;
+    for (int r = 1; r <= n; ++r)
+        for (int c = 1; c <= m; ++c)
+            total += (equal[r][c] = typed.at(r - 1) == candidate.at(c - 1));
+
+    auto acceptable = [&](int r, int c) {
+        if (c == m)
+            return true;
+        int before = 0, after = 0;
+        for (int cc = c + 1; cc <= m; ++cc)
+            for (int rr = 1; rr <= n; ++rr)
+                (rr <= r ? before : after) += equal[rr][cc];
+        return before <= after || after + 2 * before + 1 <= total;
+    };
+
+    bool best[16] = {};
+    int bestCount = 0;
+    for (int s = 1; s <= m; ++s) {
+        bool marks[16] = {};
+        int count = 0, lastRow = 0;
+        for (int c = s; c <= m; ++c) {
+            for (int r = lastRow + 1; r <= n; ++r) {
+                if (equal[r][c] && acceptable(r, c)) {
+                    marks[c] = true;
+                    lastRow = r;
+                    ++count;
+                    break;
+                }
+            }
+        }
+        if (count > bestCount) {
+            bestCount = count;
+            std::memcpy(best, marks, sizeof best);
+        }
+        if (bestCount >= m - s)
+            break;
+    }
+    for (int c = 1; c <= m; ++c)
+        if (best[c])
+            buffer[c - 1] = 1;
+    return true;
+}
