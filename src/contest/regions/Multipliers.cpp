@@ -10,8 +10,8 @@ namespace {
 
 struct SocietyRow {
     const char16_t* code;
-    const char16_t* prefix;  // nullptr: the union's own bodies have no country prefix
-    const char16_t* name;    // nullptr: keeps the default name of a new record
+    const char16_t* prefix; // nullptr: the union's own bodies have no country prefix
+    const char16_t* name;   // nullptr: keeps the default name of a new record
     const char16_t* area;
 };
 
@@ -33,9 +33,15 @@ struct IotaRun {
     const char16_t* title;
 };
 constexpr IotaRun kIotaRuns[] = {
-    {u"AF", 119, u"Africa"},        {u"AN", 26, u"Antarctica"}, {u"AS", 203, u"Asia"},
-    {u"EU", 192, u"Europe"},        {u"NA", 248, u"North America"},
-    {u"OC", 296, u"Oceania"},       {u"SA", 100, u"South America"},
+    {u"AF", 119, u"Africa"},        {u"AN", 26, u"Antarctica"},     {u"AS", 203, u"Asia"},
+    {u"EU", 192, u"Europe"},        {u"NA", 248, u"North America"}, {u"OC", 296, u"Oceania"},
+    {u"SA", 100, u"South America"},
+};
+
+// The continents; none has a title, and Antarctica is no continent multiplier.
+constexpr RegionRow kContinentRows[] = {
+    {u"AF", u"Africa", nullptr},        {u"AS", u"Asia", nullptr},    {u"EU", u"Europe", nullptr},
+    {u"NA", u"North America", nullptr}, {u"OC", u"Oceania", nullptr}, {u"SA", u"South America", nullptr},
 };
 
 struct IotaName {
@@ -90,9 +96,12 @@ const RegionTable& Multipliers::iaruSocieties()
 const AlternateCodeMap& Multipliers::iaruSocietiesAlternateCodes()
 {
     static const AlternateCodeMap map = {
-        {QStringLiteral("BA"), QStringLiteral("ARABH")},   {QStringLiteral("CRC"), QStringLiteral("CRK")},
-        {QStringLiteral("ERA"), QStringLiteral("ERASD")},  {QStringLiteral("OV"), QStringLiteral("OEVSV")},
-        {QStringLiteral("OVSV"), QStringLiteral("OEVSV")}, {QStringLiteral("SVGRS"), QStringLiteral("SVGARC")},
+        {QStringLiteral("BA"), QStringLiteral("ARABH")},
+        {QStringLiteral("CRC"), QStringLiteral("CRK")},
+        {QStringLiteral("ERA"), QStringLiteral("ERASD")},
+        {QStringLiteral("OV"), QStringLiteral("OEVSV")},
+        {QStringLiteral("OVSV"), QStringLiteral("OEVSV")},
+        {QStringLiteral("SVGRS"), QStringLiteral("SVGARC")},
         {QStringLiteral("VRONA"), QStringLiteral("VERONA")},
         // The Chinese society's former name.
         {QStringLiteral("CRSA"), QStringLiteral("CRAC")},
@@ -122,7 +131,10 @@ QString Multipliers::iaruSocietyCodeForDxccCode(const QString& dxccCode)
 
 // ---- ARRL and RAC sections ----
 
-RegionTable Multipliers::buildArrlSections() { return RegionTables::build(std::span(kArrlSectionRows)); }
+RegionTable Multipliers::buildArrlSections()
+{
+    return RegionTables::build(std::span(kArrlSectionRows));
+}
 
 const RegionTable& Multipliers::arrlSections()
 {
@@ -217,14 +229,7 @@ const RegionTable& Multipliers::iotaEntities()
 
 const RegionTable& Multipliers::continents()
 {
-    static const RegionTable table = RegionTables::build({
-        {u"AF", u"Africa", nullptr},
-        {u"AS", u"Asia", nullptr},
-        {u"EU", u"Europe", nullptr},
-        {u"NA", u"North America", nullptr},
-        {u"OC", u"Oceania", nullptr},
-        {u"SA", u"South America", nullptr},
-    });
+    static const RegionTable table = RegionTables::build(std::span(kContinentRows));
     return table;
 }
 
@@ -288,4 +293,23 @@ const AlternateCodeMap& Multipliers::romanianDistrictsAlternateCodes()
 {
     static const AlternateCodeMap map = {{QStringLiteral("BI"), QStringLiteral("BU")}};
     return map;
+}
+
+QList<RegionTable> Multipliers::buildAllLists()
+{
+    QList<RegionTable> tables;
+    tables.append(buildIaruSocieties());
+    tables.append(buildArrlSections());
+    tables.append(buildIotaEntities());
+    for (std::span<const RegionRow> rows :
+         {std::span<const RegionRow>(kContinentRows), std::span<const RegionRow>(kAlbertaRows),
+          std::span<const RegionRow>(kBritishColumbiaRows), std::span<const RegionRow>(kManitobaRows),
+          std::span<const RegionRow>(kSaskatchewanRows), std::span<const RegionRow>(kOntarioRows),
+          std::span<const RegionRow>(kQuebecRows), std::span<const RegionRow>(kMexicoRows),
+          std::span<const RegionRow>(kUnitedKingdomRows), std::span<const RegionRow>(kBelgianRows),
+          std::span<const RegionRow>(kDutchRows), std::span<const RegionRow>(kHungarianRows),
+          std::span<const RegionRow>(kPolishRows), std::span<const RegionRow>(kRomanianRows),
+          std::span<const RegionRow>(kSwissRows)})
+        tables.append(RegionTables::build(rows));
+    return tables;
 }

@@ -58,8 +58,9 @@ public:
     static const AlternateCodeMap& romanianDistrictsAlternateCodes();
     static const RegionTable& swissCantons();
 
-    // The build functions behind the accessors: each call makes a new table (benchmarks).
+    // The build functions behind the accessors: each call makes new tables (benchmarks).
     static RegionTable buildIaruSocieties();
     static RegionTable buildArrlSections();
     static RegionTable buildIotaEntities();
+    static QList<RegionTable> buildAllLists(); // every table of this class
 };

@@ -78,6 +78,11 @@ constexpr RegionRow kRows[] = {
 
 const RegionTable& NZARTBranches::multipliers()
 {
-    static const RegionTable table = RegionTables::build(std::span(kRows));
+    static const RegionTable table = build();
     return table;
+}
+
+RegionTable NZARTBranches::build()
+{
+    return RegionTables::build(std::span(kRows));
 }

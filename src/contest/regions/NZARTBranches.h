@@ -8,4 +8,5 @@ class NZARTBranches {
 public:
     NZARTBranches() = delete;
     static const RegionTable& multipliers();
+    static RegionTable build(); // a new table on every call (benchmarks)
 };

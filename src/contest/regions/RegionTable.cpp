@@ -1,8 +1,8 @@
 #include "contest/regions/RegionTable.h"
 
+#include <algorithm>
 #include <QDebug>
 #include <QSet>
-#include <algorithm>
 
 namespace RegionTables {
 
@@ -23,8 +23,7 @@ void insert(RegionTable& table, std::shared_ptr<MultiplierInfo> record)
 }
 
 namespace {
-template <typename Rows>
-RegionTable buildRows(const Rows& rows)
+template <typename Rows> RegionTable buildRows(const Rows& rows)
 {
     RegionTable t;
     t.reserve(qsizetype(rows.size()));
@@ -41,11 +40,21 @@ RegionTable buildRows(const Rows& rows)
 }
 } // namespace
 
-RegionTable build(std::initializer_list<RegionRow> rows) { return buildRows(rows); }
-RegionTable build(const std::vector<RegionRow>& rows) { return buildRows(rows); }
-RegionTable build(std::span<const RegionRow> rows) { return buildRows(rows); }
+RegionTable build(std::initializer_list<RegionRow> rows)
+{
+    return buildRows(rows);
+}
+RegionTable build(const std::vector<RegionRow>& rows)
+{
+    return buildRows(rows);
+}
+RegionTable build(std::span<const RegionRow> rows)
+{
+    return buildRows(rows);
+}
 
-const MultiplierInfo* resolve(const RegionTable& table, const AlternateCodeMap* alternates, const QString& text)
+const MultiplierInfo* resolve(const RegionTable& table, const AlternateCodeMap* alternates,
+                              const QString& text)
 {
     auto it = table.constFind(text);
     if (it != table.cend())
@@ -100,7 +109,7 @@ int naturalCompare(const QString& a, const QString& b)
                 ++ei;
             while (ej < nb && b.at(ej).isDigit())
                 ++ej;
-            qsizetype si = i, sj = j;  // skip leading zeros
+            qsizetype si = i, sj = j; // skip leading zeros
             while (si < ei - 1 && a.at(si) == QLatin1Char('0'))
                 ++si;
             while (sj < ej - 1 && b.at(sj) == QLatin1Char('0'))
@@ -142,9 +151,8 @@ QList<MultiplierInfoPtr> recordsInGroup(const RegionTable& table, const QString&
     for (const auto& r : table)
         if (all || r->area == title)
             out.append(r);
-    std::sort(out.begin(), out.end(), [](const MultiplierInfoPtr& a, const MultiplierInfoPtr& b) {
-        return a->code < b->code;
-    });
+    std::sort(out.begin(), out.end(),
+              [](const MultiplierInfoPtr& a, const MultiplierInfoPtr& b) { return a->code < b->code; });
     return out;
 }
 

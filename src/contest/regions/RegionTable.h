@@ -1,9 +1,9 @@
 #pragma once
+#include <memory>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <memory>
 #include <span>
 #include <vector>
 
@@ -21,8 +21,8 @@ using AlternateCodeMap = QHash<QString, QString>;
 // One row of a built-in table, as the builders write them.
 struct RegionRow {
     const char16_t* code;
-    const char16_t* name;  // nullptr: the record keeps the default name of a new record
-    const char16_t* area;  // nullptr: no title
+    const char16_t* name; // nullptr: the record keeps the default name of a new record
+    const char16_t* area; // nullptr: no title
 };
 
 namespace RegionTables {
@@ -30,12 +30,14 @@ namespace RegionTables {
 RegionTable build(std::initializer_list<RegionRow> rows);
 RegionTable build(const std::vector<RegionRow>& rows);
 RegionTable build(std::span<const RegionRow> rows);
-std::shared_ptr<MultiplierInfo> makeRecord(const QString& code, const QString& name, const QString& area = {});
+std::shared_ptr<MultiplierInfo> makeRecord(const QString& code, const QString& name,
+                                           const QString& area = {});
 void insert(RegionTable& table, std::shared_ptr<MultiplierInfo> record);
 
 // Consumer contract shared by the rules framework and the check sheets.
 // Resolve a received text: the table first, then the alternate map; the record's own code.
-const MultiplierInfo* resolve(const RegionTable& table, const AlternateCodeMap* alternates, const QString& text);
+const MultiplierInfo* resolve(const RegionTable& table, const AlternateCodeMap* alternates,
+                              const QString& text);
 // The table's keys plus the alternate keys, each once, plain ascending order.
 QStringList infoCodes(const RegionTable& table, const AlternateCodeMap* alternates);
 // "All", then the distinct non-empty titles sorted case-insensitively.

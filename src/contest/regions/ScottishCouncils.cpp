@@ -41,6 +41,11 @@ constexpr RegionRow kRows[] = {
 
 const RegionTable& ScottishCouncils::multiplierInfoDict()
 {
-    static const RegionTable table = RegionTables::build(std::span(kRows));
+    static const RegionTable table = build();
     return table;
+}
+
+RegionTable ScottishCouncils::build()
+{
+    return RegionTables::build(std::span(kRows));
 }

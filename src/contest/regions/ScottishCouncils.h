@@ -7,4 +7,5 @@ class ScottishCouncils {
 public:
     ScottishCouncils() = delete;
     static const RegionTable& multiplierInfoDict();
+    static RegionTable build(); // a new table on every call (benchmarks)
 };

@@ -39,6 +39,11 @@ constexpr RegionRow kRows[] = {
 
 const RegionTable& SerbianCounties::counties()
 {
-    static const RegionTable table = RegionTables::build(std::span(kRows));
+    static const RegionTable table = build();
     return table;
+}
+
+RegionTable SerbianCounties::build()
+{
+    return RegionTables::build(std::span(kRows));
 }

@@ -7,4 +7,5 @@ class SerbianCounties {
 public:
     SerbianCounties() = delete;
     static const RegionTable& counties();
+    static RegionTable build(); // a new table on every call (benchmarks)
 };

@@ -1,4 +1,9 @@
 #include "contest/regions/Multipliers.h"
+#include "contest/regions/NZARTBranches.h"
+#include "contest/regions/ScottishCouncils.h"
+#include "contest/regions/SerbianCounties.h"
+#include "model/Countries.h"
+#include "support/TestProfile.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +12,10 @@
 
 namespace {
 
-QString U(const char16_t* s) { return QString::fromUtf16(s); }
+QString U(const char16_t* s)
+{
+    return QString::fromUtf16(s);
+}
 
 QMap<QString, int> recordsPerTitle(const RegionTable& table)
 {
@@ -89,16 +97,16 @@ TEST(IaruSocieties, SocietyForCountryPrefix)
 {
     struct Case {
         QString prefix;
-        QString society;  // null: none
+        QString society; // null: none
     };
     const Case cases[] = {
-        {"DL", "DARC"},   {"K", "ARRL"},        {"VE", "RAC"},          {"G", "RSGB"},
-        {"JA", "JARL"},   {"OH", "SRAL"},       {"OH0", "SRAL"},        {"A9", "BARS-A9"},
-        {"9G", "GARS-9G"}, {"ZB", "GARS-ZB"},   {"3B8", "MARS-3B8"},    {"VP2M", "MARS-VP2M"},
-        {"ET", "EARS-ET"}, {"A6", "EARS-A6"},   {"A4", "ROARS"},        {"9J", "RSZ"},
-        {"A3", "ARCOT"},  {"J2", "ARAD"},       {"OM", "SZR"},          {"oh", {}},
-        {"dl", {}},       {"", {}},             {QString(), {}},        {"XX", {}},
-        {"OH0 ", {}},     {"AC", {}},           {"IARU", {}},
+        {"DL", "DARC"},    {"K", "ARRL"},     {"VE", "RAC"},       {"G", "RSGB"},
+        {"JA", "JARL"},    {"OH", "SRAL"},    {"OH0", "SRAL"},     {"A9", "BARS-A9"},
+        {"9G", "GARS-9G"}, {"ZB", "GARS-ZB"}, {"3B8", "MARS-3B8"}, {"VP2M", "MARS-VP2M"},
+        {"ET", "EARS-ET"}, {"A6", "EARS-A6"}, {"A4", "ROARS"},     {"9J", "RSZ"},
+        {"A3", "ARCOT"},   {"J2", "ARAD"},    {"OM", "SZR"},       {"oh", {}},
+        {"dl", {}},        {"", {}},          {QString(), {}},     {"XX", {}},
+        {"OH0 ", {}},      {"AC", {}},        {"IARU", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.prefix.toStdString());
@@ -135,9 +143,9 @@ TEST(ArrlSections, SectionsUnderTwelveTitles)
     const RegionTable& t = Multipliers::arrlSections();
     EXPECT_EQ(t.size(), 85);
     const QMap<QString, int> expected{
-        {"W1 ARRL Sections", 7},         {"W2 ARRL Sections", 6}, {"W3 ARRL Sections", 4},
-        {"W4 ARRL Sections", 10},        {"W5 ARRL Sections", 8}, {"W6 ARRL Sections", 9},
-        {"W7 ARRL Sections", 9},         {"W8 ARRL Sections", 3}, {"W9 ARRL Sections", 3},
+        {"W1 ARRL Sections", 7},          {"W2 ARRL Sections", 6},  {"W3 ARRL Sections", 4},
+        {"W4 ARRL Sections", 10},         {"W5 ARRL Sections", 8},  {"W6 ARRL Sections", 9},
+        {"W7 ARRL Sections", 9},          {"W8 ARRL Sections", 3},  {"W9 ARRL Sections", 3},
         {U(u"W\u00D8 ARRL Sections"), 8}, {"VE ARRL Sections", 14}, {"Territories ARRL Sections", 4},
     };
     EXPECT_EQ(recordsPerTitle(t), expected);
@@ -182,12 +190,13 @@ TEST(ArrlSections, ExpansionsOfStatesAndProvinces)
 
 TEST(ArrlSections, EveryStateAndProvinceExpandsToSections)
 {
-    const QStringList states = QStringLiteral(
-        "AL AK AZ AR CA CO CT DE FL GA HI ID IL IN IA KS KY LA ME MD MA MI MN MS MO MT NE NV NH NJ NM NY "
-        "NC ND OH OK OR PA RI SC SD TN TX UT VT VA WA WV WI WY DC PR VI").split(' ');
+    const QStringList states =
+        QStringLiteral(
+            "AL AK AZ AR CA CO CT DE FL GA HI ID IL IN IA KS KY LA ME MD MA MI MN MS MO MT NE NV NH NJ NM NY "
+            "NC ND OH OK OR PA RI SC SD TN TX UT VT VA WA WV WI WY DC PR VI")
+            .split(' ');
     ASSERT_EQ(states.size(), 53);
-    const QStringList provinces =
-        QStringLiteral("NS QC ON MB SK AB BC NT NB NF LB NL NU YT PE").split(' ');
+    const QStringList provinces = QStringLiteral("NS QC ON MB SK AB BC NT NB NF LB NL NU YT PE").split(' ');
     const RegionTable& t = Multipliers::arrlSections();
     for (const QString& s : Multipliers::arrlSectionsForUsStates(states))
         EXPECT_TRUE(t.contains(s)) << s.toStdString();
@@ -204,10 +213,6 @@ TEST(ArrlSections, AlternateCodes)
 }
 
 // ---- Every table of the family ----
-
-#include "contest/regions/NZARTBranches.h"
-#include "contest/regions/ScottishCouncils.h"
-#include "contest/regions/SerbianCounties.h"
 
 TEST(MultiplierLists, RecordsCodesAndTitlesOfEveryTable)
 {
@@ -269,8 +274,8 @@ TEST(MultiplierLists, RecordsCodesAndTitlesOfEveryTable)
         {"BI"},
     };
     const AlternateCodeMap* maps[] = {
-        &Multipliers::iaruSocietiesAlternateCodes(), &Multipliers::arrlSectionsAlternateCodes(),
-        &Multipliers::mexicanStatesAlternateCodes(), &Multipliers::unitedKingdomDistrictAlternateCodes(),
+        &Multipliers::iaruSocietiesAlternateCodes(),     &Multipliers::arrlSectionsAlternateCodes(),
+        &Multipliers::mexicanStatesAlternateCodes(),     &Multipliers::unitedKingdomDistrictAlternateCodes(),
         &Multipliers::hungarianCountiesAlternateCodes(), &Multipliers::romanianDistrictsAlternateCodes(),
     };
     for (int i = 0; i < 6; ++i) {
@@ -313,13 +318,14 @@ TEST(MultiplierLists, TextsAreStoredExactly)
         const RegionTable& table;
         const char* code;
         QString name;
-        int length;  // UTF-16 code units
+        int length; // UTF-16 code units
     };
     const Case cases[] = {
         {"society", Multipliers::iaruSocieties(), "SARA-S7",
          U(u"Sey\u00ADchelles Ama\u00ADteur Radio Asso\u00ADci\u00ADa\u00ADtion"), 41},
         {"branch", NZARTBranches::multipliers(), "37", U(u"NZART Southland Branch\u00A0 (Inc)"), 29},
-        {"branch", NZARTBranches::multipliers(), "43", "Waihi and Districts Amateur Radio Club ( 43 ) Inc.", 50},
+        {"branch", NZARTBranches::multipliers(), "43", "Waihi and Districts Amateur Radio Club ( 43 ) Inc.",
+         50},
         {"county", SerbianCounties::counties(), "BRA", U(u"Branic\u030Cevski"), 12},
         {"county", SerbianCounties::counties(), "PRI", "Prizrensk i", 11},
         {"district", Multipliers::romanianDistricts(), "OT", "Olt ", 4},
@@ -328,7 +334,8 @@ TEST(MultiplierLists, TextsAreStoredExactly)
         {"island", Multipliers::iotaEntities(), "AS052", "DELETED ", 8},
         {"island", Multipliers::iotaEntities(), "SA100", "Arica y Parinacota/Tarapaca Region group", 40},
         {"district", Multipliers::albertaDistricts(), "BAR", U(u"Banff\u2014Airdrie"), 13},
-        {"district", Multipliers::saskatchewanDistricts(), "DES", U(u"Desneth\u00E9\u2014Missinippi\u2014Churchill River"), 35},
+        {"district", Multipliers::saskatchewanDistricts(), "DES",
+         U(u"Desneth\u00E9\u2014Missinippi\u2014Churchill River"), 35},
         {"section", Multipliers::arrlSections(), "TER", U(u"Territories (VE8 VY\u00D8 VY1)"), 25},
         {"province", Multipliers::dutchProvinces(), "FR", U(u"Frysl\u00E2n"), 7},
         {"county", Multipliers::hungarianCounties(), "GY", U(u"Gy\u0151r-Moson-Sopron"), 17},
@@ -336,7 +343,8 @@ TEST(MultiplierLists, TextsAreStoredExactly)
         {"section", Multipliers::belgianProvinces(), "LLV", U(u"La LouVi\u00E8re"), 11},
         {"district", Multipliers::unitedKingdomDistrictCodes(), "KT", "Kingston upon Thames", 20},
         {"council", ScottishCouncils::multiplierInfoDict(), "PK", "Perth & Kinross", 15},
-        {"county", Multipliers::ontarioCounties(), "SDG", "United Counties of Stormont, Dundas & Glengarry", 47},
+        {"county", Multipliers::ontarioCounties(), "SDG", "United Counties of Stormont, Dundas & Glengarry",
+         47},
         {"canton", Multipliers::swissCantons(), "NE", U(u"Neuch\u00E2tel"), 9},
     };
     for (const Case& c : cases) {
@@ -366,9 +374,9 @@ TEST(MultiplierLists, IotaReferencesRunWithoutGaps)
         int last;
         const char* title;
     };
-    const Run runs[] = {{"AF", 119, "Africa"},        {"AN", 26, "Antarctica"}, {"AS", 203, "Asia"},
-                        {"EU", 192, "Europe"},        {"NA", 248, "North America"},
-                        {"OC", 296, "Oceania"},       {"SA", 100, "South America"}};
+    const Run runs[] = {{"AF", 119, "Africa"},       {"AN", 26, "Antarctica"},     {"AS", 203, "Asia"},
+                        {"EU", 192, "Europe"},       {"NA", 248, "North America"}, {"OC", 296, "Oceania"},
+                        {"SA", 100, "South America"}};
     for (const Run& run : runs) {
         for (int n = 1; n <= run.last + 1; ++n) {
             const QString code = QString::fromUtf8(run.letters) + QString::number(n).rightJustified(3, '0');
@@ -387,4 +395,28 @@ TEST(MultiplierLists, IotaReferencesRunWithoutGaps)
         deleted += r->name.startsWith("DELETED");
     EXPECT_EQ(deleted, 12);
     EXPECT_EQ(t.value("OC296")->name, "Tobi and Helen Islands");
+}
+
+// ---- The society of a station, through the real country file ----
+
+TEST(IaruSocieties, SocietyOfAStationFromTheCountryFile)
+{
+    const QString path = TestProfile::sharedDataPath("cty.dat");
+    if (path.isEmpty())
+        GTEST_SKIP() << "cty.dat is not present beside the project";
+    TestProfile profile;
+    Countries db;
+    ASSERT_TRUE(db.loadDatabaseFromPath(path));
+    struct Case {
+        const char* call;
+        const char* society;
+    };
+    for (const Case& c :
+         {Case{"DL1ABC", "DARC"}, Case{"OH0Z", "SRAL"}, Case{"OH2BH", "SRAL"}, Case{"K1ABC", "ARRL"},
+          Case{"VE3ABC", "RAC"}, Case{"JA1ABC", "JARL"}, Case{"G4ABC", "RSGB"}}) {
+        SCOPED_TRACE(c.call);
+        const MultiplierInfoPtr country = db.infoForCall(QString::fromUtf8(c.call), kDxccList);
+        ASSERT_TRUE(country);
+        EXPECT_EQ(Multipliers::iaruSocietyCodeForDxccCode(country->code), QString::fromUtf8(c.society));
+    }
 }

@@ -10,7 +10,10 @@
 
 namespace {
 
-QString U(const char16_t* s) { return QString::fromUtf16(s); }
+QString U(const char16_t* s)
+{
+    return QString::fromUtf16(s);
+}
 
 QStringList warnings;
 void recordWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
@@ -19,7 +22,10 @@ void recordWarning(QtMsgType type, const QMessageLogContext&, const QString& tex
         warnings.append(text);
 }
 
-RegionTable fixture(std::initializer_list<RegionRow> rows) { return RegionTables::build(rows); }
+RegionTable fixture(std::initializer_list<RegionRow> rows)
+{
+    return RegionTables::build(rows);
+}
 
 } // namespace
 
@@ -32,7 +38,7 @@ TEST(RegionTableContract, ReceivedCodesResolveToTheRecordsOwnCode)
         const AlternateCodeMap* alternates;
         QString received;
         QString code;
-        QString name;  // null: not checked
+        QString name; // null: not checked
     };
     const Case cases[] = {
         {"section", &Multipliers::arrlSections(), &Multipliers::arrlSectionsAlternateCodes(), "EM", "EMA",
@@ -41,7 +47,12 @@ TEST(RegionTableContract, ReceivedCodesResolveToTheRecordsOwnCode)
          "Maryland-DC"},
         {"section", &Multipliers::arrlSections(), &Multipliers::arrlSectionsAlternateCodes(), "PEI", "PE",
          "Prince Edward Island (VY2)"},
-        {"section", &Multipliers::arrlSections(), &Multipliers::arrlSectionsAlternateCodes(), "EMA", "EMA", {}},
+        {"section",
+         &Multipliers::arrlSections(),
+         &Multipliers::arrlSectionsAlternateCodes(),
+         "EMA",
+         "EMA",
+         {}},
         {"district", &Multipliers::unitedKingdomDistrictCodes(),
          &Multipliers::unitedKingdomDistrictAlternateCodes(), "NR", "NK", "Norwich"},
         {"state", &Multipliers::mexicanStates(), &Multipliers::mexicanStatesAlternateCodes(), "DF", "CDMX",
@@ -55,10 +66,18 @@ TEST(RegionTableContract, ReceivedCodesResolveToTheRecordsOwnCode)
          "BN", U(u"B\u00E1cs-Kiskun")},
         {"county", &Multipliers::hungarianCounties(), &Multipliers::hungarianCountiesAlternateCodes(), "JN",
          "SZ", U(u"J\u00E1sz-Nagykun-Szolnok")},
-        {"society", &Multipliers::iaruSocieties(), &Multipliers::iaruSocietiesAlternateCodes(), "OV", "OEVSV",
+        {"society",
+         &Multipliers::iaruSocieties(),
+         &Multipliers::iaruSocietiesAlternateCodes(),
+         "OV",
+         "OEVSV",
          {}},
-        {"society", &Multipliers::iaruSocieties(), &Multipliers::iaruSocietiesAlternateCodes(), "OVSV",
-         "OEVSV", {}},
+        {"society",
+         &Multipliers::iaruSocieties(),
+         &Multipliers::iaruSocietiesAlternateCodes(),
+         "OVSV",
+         "OEVSV",
+         {}},
         {"island", &iota, nullptr, "AN014", "AN014", "DELETED"},
         {"island", &iota, nullptr, "Nada", "Nada", "None"},
         {"branch", &NZARTBranches::multipliers(), nullptr, "00", "00", "Home Station"},
@@ -66,8 +85,8 @@ TEST(RegionTableContract, ReceivedCodesResolveToTheRecordsOwnCode)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + " " + c.received.toStdString());
         QLError error;
-        const QString code = RegionTables::multiplierCode(c.table, c.alternates, c.received,
-                                                          RegionTables::MultiplierList::Region, &error, "test");
+        const QString code = RegionTables::multiplierCode(
+            c.table, c.alternates, c.received, RegionTables::MultiplierList::Region, &error, "test");
         EXPECT_EQ(code, c.code);
         EXPECT_TRUE(error.isNull());
         const MultiplierInfo* record = RegionTables::resolve(*c.table, c.alternates, c.received);
@@ -101,15 +120,16 @@ TEST(RegionTableContract, UnknownCodesAreRefusedWithTheReceivedText)
         SCOPED_TRACE(c.received.toStdString());
         EXPECT_EQ(RegionTables::resolve(*c.table, c.alternates, c.received), nullptr);
         QLError error;
-        const QString code = RegionTables::multiplierCode(c.table, c.alternates, c.received,
-                                                          RegionTables::MultiplierList::Region, &error, "test");
+        const QString code = RegionTables::multiplierCode(
+            c.table, c.alternates, c.received, RegionTables::MultiplierList::Region, &error, "test");
         EXPECT_TRUE(code.isNull());
         EXPECT_EQ(error.domain, AppInfo::errorDomain());
         EXPECT_EQ(error.code, 1);
         EXPECT_EQ(error.description, QStringLiteral("Unknown Region multiplier code %1:").arg(c.received));
-        EXPECT_EQ(error.recoverySuggestion,
-                  "The QSO info field is not a valid code in the list of Region multipliers. Use option-esc in "
-                  "the Info field to see the valid codes.");
+        EXPECT_EQ(
+            error.recoverySuggestion,
+            "The QSO info field is not a valid code in the list of Region multipliers. Use option-esc in "
+            "the Info field to see the valid codes.");
         // Without an error to fill the refusal is silent.
         EXPECT_TRUE(RegionTables::multiplierCode(c.table, c.alternates, c.received,
                                                  RegionTables::MultiplierList::Region, nullptr, "test")
@@ -132,12 +152,12 @@ TEST(RegionTableContract, NoTableInstalledIsLoggedAndAnEmptyTableCountsAsInstall
     warnings.clear();
     const QtMessageHandler previous = qInstallMessageHandler(recordWarning);
     QLError error;
-    const QString code = RegionTables::multiplierCode(nullptr, nullptr, "EMA", RegionTables::MultiplierList::Region,
-                                                      &error, "regionMultiplierCode");
+    const QString code = RegionTables::multiplierCode(
+        nullptr, nullptr, "EMA", RegionTables::MultiplierList::Region, &error, "regionMultiplierCode");
     const RegionTable empty;
     QLError emptyError;
-    const QString none = RegionTables::multiplierCode(&empty, nullptr, "EMA", RegionTables::MultiplierList::Region,
-                                                      &emptyError, "regionMultiplierCode");
+    const QString none = RegionTables::multiplierCode(
+        &empty, nullptr, "EMA", RegionTables::MultiplierList::Region, &emptyError, "regionMultiplierCode");
     qInstallMessageHandler(previous);
 
     EXPECT_TRUE(code.isNull());
@@ -178,7 +198,8 @@ TEST(RegionTableContract, GroupChooserOffersAllThenTheTitles)
     EXPECT_EQ(RegionTables::groupTitles(Multipliers::unitedKingdomDistrictCodes()),
               (QStringList{"All", "United Kingdom Districts"}));
 
-    const QList<MultiplierInfoPtr> africa = RegionTables::recordsInGroup(Multipliers::iotaEntities(), "Africa");
+    const QList<MultiplierInfoPtr> africa =
+        RegionTables::recordsInGroup(Multipliers::iotaEntities(), "Africa");
     EXPECT_EQ(africa.size(), 120);
     EXPECT_TRUE(std::any_of(africa.cbegin(), africa.cend(), [](const auto& r) { return r->code == "Nada"; }));
     EXPECT_EQ(RegionTables::recordsInGroup(Multipliers::swissCantons(), "All").size(), 26);
@@ -188,18 +209,23 @@ TEST(RegionTableContract, GroupChooserOffersAllThenTheTitles)
     QList<qsizetype> sizes;
     for (const QString& title : RegionTables::groupTitles(nz).mid(1))
         sizes.append(RegionTables::recordsInGroup(nz, title).size());
-    EXPECT_EQ(RegionTables::groupTitles(nz),
-              (QStringList{"All", "Branches in Recess (Not currently active)", "New Zealand Midlands District",
-                           "New Zealand Northern District", "New Zealand Southern District", "Other"}));
+    EXPECT_EQ(
+        RegionTables::groupTitles(nz),
+        (QStringList{"All", "Branches in Recess (Not currently active)", "New Zealand Midlands District",
+                     "New Zealand Northern District", "New Zealand Southern District", "Other"}));
     EXPECT_EQ(sizes, (QList<qsizetype>{22, 8, 32, 6, 1}));
 
     // Titles compare exactly: the letter Ø is no digit zero.
-    EXPECT_EQ(RegionTables::recordsInGroup(Multipliers::arrlSections(), U(u"W\u00D8 ARRL Sections")).size(), 8);
+    EXPECT_EQ(RegionTables::recordsInGroup(Multipliers::arrlSections(), U(u"W\u00D8 ARRL Sections")).size(),
+              8);
     EXPECT_TRUE(RegionTables::recordsInGroup(Multipliers::arrlSections(), "W0 ARRL Sections").isEmpty());
 
     // Case-insensitive order of titles; records listed by code.
-    const RegionTable t = fixture({{u"2", u"x", u"beta"}, {u"1", u"x", u"Alpha"}, {u"3", u"x", u"Gamma"},
-                                   {u"4", u"x", nullptr}, {u"0", u"x", u"beta"}});
+    const RegionTable t = fixture({{u"2", u"x", u"beta"},
+                                   {u"1", u"x", u"Alpha"},
+                                   {u"3", u"x", u"Gamma"},
+                                   {u"4", u"x", nullptr},
+                                   {u"0", u"x", u"beta"}});
     EXPECT_EQ(RegionTables::groupTitles(t), (QStringList{"All", "Alpha", "beta", "Gamma"}));
     QStringList beta;
     for (const auto& r : RegionTables::recordsInGroup(t, "beta"))
@@ -211,8 +237,8 @@ TEST(RegionTableContract, ReportOrderIsNaturalAndCaseInsensitive)
 {
     QStringList codes{"EU10", "eu2", "EU001", "AF119", "Nada", "af12", "00", "999", "02", "CARDS", "9"};
     std::sort(codes.begin(), codes.end(), RegionTables::naturalLess);
-    EXPECT_EQ(codes, (QStringList{"00", "02", "9", "999", "af12", "AF119", "CARDS",
-                                  "EU001", "eu2", "EU10", "Nada"}));
+    EXPECT_EQ(codes, (QStringList{"00", "02", "9", "999", "af12", "AF119", "CARDS", "EU001", "eu2", "EU10",
+                                  "Nada"}));
     struct Pair {
         const char* less;
         const char* more;
@@ -232,7 +258,8 @@ TEST(RegionTableContract, AContestsCopyLeavesTheSharedTableUnchanged)
     RegionTable mine = shared;
     for (const char* code : {"EMA", "WMA", "PAC"})
         mine.remove(QString::fromUtf8(code));
-    const RegionTable counties = fixture({{u"CLA", u"Clark", u"Nevada Counties"}, {u"WAS", u"Washoe", nullptr}});
+    const RegionTable counties =
+        fixture({{u"CLA", u"Clark", u"Nevada Counties"}, {u"WAS", u"Washoe", nullptr}});
     mine.insert(counties);
     EXPECT_EQ(mine.size(), 84);
     EXPECT_EQ(mine.value("NV").get(), shared.value("NV").get());

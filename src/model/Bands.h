@@ -1,0 +1,55 @@
+#pragma once
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "platform/Error.h"
+
+// The band table: which band a frequency lies in, band names and edges, the band lists of
+// contests, the user's phone sub-band edges and the two Cabrillo texts of a band. A band is
+// known by its number (160 for 160 m; 222, 70, 902, 1200, 2300, 3300, 5650 above 2 m); 0 is
+// no band. Frequencies are unsigned 64-bit hertz.
+//
+// The phone sub-band table starts from twelve defaults and is replaced from the application
+// folder's "PhoneBandLowerEdgeFrequencies.txt" at first use and by imports. It is replaced
+// as a whole, so readers on any thread see either the old or the new table.
+class Bands {
+public:
+    using PhoneTable = QHash<QString, quint64>;
+
+    static const QStringList& allBandNames();
+    static const QList<quint64>& allBands();
+    static const QList<quint64>& hfContestBands();
+    static const QList<quint64>& contestBands();
+
+    static QString bandNameForBand(quint64 band);  // null text when unknown
+    static quint64 bandForBandName(const QString& name);  // 0 when unknown (exact comparison)
+    static quint64 bandEdgeForBand(quint64 band);
+    static quint64 phoneBandEdgeForBand(quint64 band);
+    static quint64 bandForFrequency(quint64 hz);
+    static bool isInPhoneSubBand(quint64 hz);
+
+    static QString cabrilloFrequencyForFrequency(quint64 hz);
+    static QString categoryBandNameForCabrilloBand(const QString& cabrilloBand);
+
+    // Reads a phone sub-band edges file into the table; false (table unchanged) when the file
+    // cannot be read.
+    static bool loadPhoneBandEdgesFromURL(const QString& path);
+    // Reads it and keeps it as the application folder's copy (unless it is that copy).
+    static bool changePhoneBandEdgesFromURL(const QString& path);
+    // The file the program writes: a comment and one "name : edge" line per band.
+    static QByteArray phoneBandEdgesFileData();
+    static bool exportPhoneBandEdgesToURL(const QString& path, QLError* error = nullptr);
+
+    static QString phoneBandEdgesFileName() { return QStringLiteral("PhoneBandLowerEdgeFrequencies.txt"); }
+    static std::shared_ptr<const PhoneTable> phoneTable();
+    static PhoneTable defaultPhoneTable();
+
+    // Tests: back to the defaults and the application folder's file, as at a fresh start.
+    static void reinitializeForTesting();
+
+private:
+    static void ensureInitialized();
+};

@@ -1,0 +1,266 @@
+#include "model/Callsigns.h"
+#include "model/StringUtilities.h"
+
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QStringList>
+#include <array>
+
+Q_LOGGING_CATEGORY(lcCallsigns, "ql.model.callsigns")
+
+namespace {
+struct Patterns {
+    QRegularExpression prefixStrip{QStringLiteral(
+        "^/+|/+$|/B$|/D$|/P$|/A$|/H$|/J$|/E$|/AG$|/AD$|/AE$|/KT$|/AA$|/M\\d?$|/MM$|/Q.*$")};
+    QRegularExpression baseStrip{QStringLiteral(
+        "^/+|/+$|/B$|/D$|/H$|/J$|/E$|/AG$|/AD$|/AE$|/KT$|/AA$|/M\\d?$|/\\d?$|/Q.*$")};
+    QRegularExpression slashRun{QStringLiteral("/{2,}")};
+    QRegularExpression refusal{QStringLiteral("[^A-Z0-9]"), QRegularExpression::CaseInsensitiveOption};
+    std::array<QRegularExpression, 3> structures{
+        QRegularExpression(QStringLiteral("^[A-Z]+[0-9]+[A-Z]+$"), QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral("^[0-9][A-Z]+[0-9]+[A-Z]+$"), QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral("^[A-Z]+[0-9]{3,4}+$"), QRegularExpression::CaseInsensitiveOption)};
+    QRegularExpression iaru{QStringLiteral("[0-9]HQ$")};
+    QStringList singleLetterPrefixes{QStringLiteral("F"), QStringLiteral("G"), QStringLiteral("I")};
+    QStringList ignored{QStringLiteral("A"),   QStringLiteral("M"),   QStringLiteral("P"),   QStringLiteral("R"),
+                        QStringLiteral("X"),   QStringLiteral("AA"),  QStringLiteral("AE"),  QStringLiteral("AG"),
+                        QStringLiteral("AIR"), QStringLiteral("AM"),  QStringLiteral("ANT"), QStringLiteral("BCN"),
+                        QStringLiteral("FJL"), QStringLiteral("IMD"), QStringLiteral("LGT"), QStringLiteral("LH"),
+                        QStringLiteral("LHT"), QStringLiteral("MM"),  QStringLiteral("MVI"), QStringLiteral("QRP"),
+                        QStringLiteral("SWL"), QStringLiteral("150")};
+
+    Patterns()
+    {
+        for (auto* re : {&prefixStrip, &baseStrip, &slashRun, &refusal, &iaru})
+            re->optimize();
+        for (auto& re : structures)
+            re.optimize();
+    }
+};
+
+const Patterns& patterns()
+{
+    static const Patterns p;
+    return p;
+}
+
+bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+bool hasDigit(const QString& s)
+{
+    for (QChar c : s)
+        if (c.isDigit())
+            return true;
+    return false;
+}
+
+// The text up to and including its last decimal digit; -1 when it has none.
+qsizetype lastDigitIndex(const QString& s)
+{
+    for (qsizetype i = s.size() - 1; i >= 0; --i)
+        if (isAsciiDigit(s[i]))
+            return i;
+    return -1;
+}
+
+QString upToLastDigitOrTwo(const QString& s)
+{
+    const qsizetype i = lastDigitIndex(s);
+    return i >= 0 ? s.left(i + 1) : s.left(2);
+}
+
+bool hasUpperLetter(const QString& s)
+{
+    for (QChar c : s)
+        if (c.isUpper())
+            return true;
+    return false;
+}
+} // namespace
+
+bool Callsigns::ignorePart(const QString& part)
+{
+    const auto& p = patterns();
+    if (part.isEmpty())
+        return true;
+    if (part.size() == 1)
+        return !p.singleLetterPrefixes.contains(part);
+    if (part.size() == 2 && part[0].isLetter() && part[1].isLetter())
+        return true;
+    return p.ignored.contains(part);
+}
+
+Callsigns::Parts Callsigns::parseCall(const QString& call)
+{
+    const auto& p = patterns();
+    if (!call.contains(QLatin1Char('/')))
+        return {call, QLatin1String("")};
+    const QStringList parts = call.split(QLatin1Char('/'));
+    QString a = parts[0];
+    QString b = parts[1];
+    if (parts.size() == 3) {
+        if (ignorePart(parts[2])) {
+            a = parts[0];
+            b = parts[1];
+        } else if (ignorePart(parts[0])) {
+            a = parts[1];
+            b = parts[2];
+        } else if (ignorePart(parts[1])) {
+            a = parts[0];
+            b = parts[2];
+        } else {
+            qCInfo(lcCallsigns, "Unable to parse 3-part call: %s", qUtf8Printable(call));
+        }
+    } else if (parts.size() > 3) {
+        qCInfo(lcCallsigns, "Unexpected parts count for call: %s", qUtf8Printable(call));
+    }
+
+    if (!hasDigit(b) && b.size() >= 3)
+        return {a, QLatin1String("")};
+    if (p.singleLetterPrefixes.contains(b))
+        return {b, a};
+    if (b.size() == 1) {
+        if (isAsciiDigit(b[0]) && a.size() >= 2) {
+            for (qsizetype i = 1; i < a.size(); ++i) {
+                if (isAsciiDigit(a[i])) {
+                    a[i] = b[0];
+                    break;
+                }
+            }
+        }
+        return {a, QLatin1String("")};
+    }
+    if (p.ignored.contains(b))
+        return {a, QLatin1String("")};
+    if (a.size() == b.size()) {
+        if (isValidRootCall(b))
+            return {a, b};
+        if (isValidRootCall(a))
+            return {b, a};
+        return {a, b};
+    }
+    if (a.size() < b.size())
+        return {a, b};
+    if (b.isEmpty())
+        return {a, QLatin1String("")};
+    return {b, a};
+}
+
+QString Callsigns::rootCall(const QString& call)
+{
+    if (call.isEmpty())
+        return bogusRootCall();
+    const qsizetype slash = call.indexOf(QLatin1Char('/'));
+    if (slash >= 0 && call.indexOf(QLatin1Char('/'), slash + 1) < 0 && call.size() - slash - 1 == 1 &&
+        isAsciiDigit(call.back()))
+        return call.left(slash);
+    const Parts parts = parseCall(call.toUpper());
+    return parts.second.isEmpty() ? parts.first : parts.second;
+}
+
+QString Callsigns::baseCall(const QString& call)
+{
+    if (call.isNull())
+        return {};
+    const auto& p = patterns();
+    QString s = call.toUpper();
+    if (s.contains(QLatin1String("//")))
+        s.replace(p.slashRun, QStringLiteral("/"));
+    if (s.contains(QLatin1Char('/'))) {
+        s.remove(p.baseStrip);
+        s.remove(p.baseStrip);
+    }
+    return s;
+}
+
+QString Callsigns::prefixForCall(const QString& call)
+{
+    if (call.size() < 3)
+        return {};
+    const auto& p = patterns();
+    QString s = call.toUpper();
+    if (s.contains(QLatin1Char('/')))
+        s.remove(p.prefixStrip);
+    const QStringList parts = s.split(QLatin1Char('/'));
+    QString prefix;
+    if (parts.size() != 2) {
+        prefix = upToLastDigitOrTwo(parts[0]);
+    } else {
+        QString a = parts[0];
+        const QString& b = parts[1];
+        if (a.size() >= 2 && b.size() == 1 && isAsciiDigit(b[0])) {
+            const qsizetype i = lastDigitIndex(a);
+            if (i >= 0)
+                a[i] = b[0];
+            else
+                a += b;
+            prefix = a.left(lastDigitIndex(a) + 1);
+        } else if (b.size() >= 2 && !hasUpperLetter(b)) {
+            prefix = upToLastDigitOrTwo(a);
+        } else {
+            prefix = b.size() < a.size() ? b : a;
+        }
+    }
+    if (!hasDigit(prefix))
+        prefix += QLatin1Char('0');
+    return prefix;
+}
+
+int Callsigns::callAreaForCall(const QString& call)
+{
+    const QString prefix = prefixForCall(call);
+    if (prefix.size() < 2)
+        return 0;
+    for (qsizetype i = 1; i < prefix.size(); ++i)
+        if (isAsciiDigit(prefix[i]))
+            return prefix[i].unicode() - '0';
+    return 0;
+}
+
+bool Callsigns::isMobileStation(const QString& call) { return call.contains(QLatin1String("/M")); }
+
+bool Callsigns::isFixedStation(const QString& call)
+{
+    return !isMobileStation(call) && !call.contains(QLatin1String("/P"));
+}
+
+bool Callsigns::isMaritimeMobile(const QString& call) { return call.endsWith(QLatin1String("/MM")); }
+
+bool Callsigns::isIARU(const QString& call) { return patterns().iaru.match(call).hasMatch(); }
+
+bool Callsigns::isValid(const QString& call, QLError* error)
+{
+    const QString title = QStringLiteral("Invalid callsign:");
+    if (call.isEmpty())
+        return failWith(error, title, QStringLiteral("Empty or nil call."));
+    const QString root = rootCall(call);
+    if (root == bogusRootCall())
+        return failWith(error, title, QStringLiteral("Unable to determine root call for %1.").arg(call));
+    return isValidRootCall(root, error);
+}
+
+bool Callsigns::isValidRootCall(const QString& call, QLError* error)
+{
+    const auto& p = patterns();
+    const QString title = QStringLiteral("Invalid callsign:");
+    if (call.size() < 3)
+        return failWith(error, title, QStringLiteral("The call %1 has less than three characters.").arg(call));
+    if (p.refusal.match(call).hasMatch())
+        return failWith(error, title, QStringLiteral("The call %1 contains a non-alphanumeric character").arg(call));
+    if (!StringUtilities::containsLetter(call))
+        return failWith(error, title, QStringLiteral("The call %1 doesn't contain at least one letter.").arg(call));
+    if (!StringUtilities::containsDigit(call))
+        return failWith(error, title,
+                        QStringLiteral("The call %1 doesn't contain at least one decimal digit.").arg(call));
+    if (call[0].toUpper() == QLatin1Char('Q'))
+        return failWith(error, title, QStringLiteral("The call %1 cannot start with Q.").arg(call));
+    if (call[0] == QLatin1Char('0'))
+        return failWith(error, title, QStringLiteral("The call %1 cannot start with 0.").arg(call));
+    for (const auto& re : p.structures)
+        if (re.match(call).hasMatch())
+            return true;
+    return failWith(error, title,
+                    QStringLiteral("The call %1 doesn't have expected structure, [letters][digits][letters] or "
+                                   "[digit][letters][digits][letters] or [letters][3 or 4 digits].")
+                        .arg(call));
+}

@@ -1,0 +1,229 @@
+#include "model/Exchange.h"
+#include "model/StringUtilities.h"
+#include "platform/KeyedArchive.h"
+#include "platform/UserDefaults.h"
+
+#include <QCborArray>
+#include <QMutex>
+#include <QStringDecoder>
+
+namespace {
+const QString kClass = QStringLiteral("Exchange");
+const QLatin1Char kSeparator('^');
+
+QMutex& providerMutex()
+{
+    static QMutex m;
+    return m;
+}
+std::function<bool()>& providerRef()
+{
+    static std::function<bool()> p;
+    return p;
+}
+
+bool infoMightBeSerial()
+{
+    std::function<bool()> p;
+    {
+        QMutexLocker lock(&providerMutex());
+        p = providerRef();
+    }
+    return p ? p() : false;
+}
+
+int precisionSetting(const char* key, int fallback)
+{
+    const QVariant v = UserDefaults::standard().value(QLatin1String(key));
+    bool ok = false;
+    const int n = v.toInt(&ok);
+    if (!v.isValid() || !ok)
+        return fallback;
+    return qBound(0, n, 12);
+}
+
+QString padded(qint64 value, int precision)
+{
+    return QStringLiteral("%1").arg(value, precision, 10, QLatin1Char('0'));
+}
+
+// Trim, then fold runs of blanks by the 6-4-3-2 passes.
+QString cleanDisplay(const QString& joined)
+{
+    QString s = StringUtilities::trimBlanksAndTabs(joined).toString();
+    for (int n : {6, 4, 3, 2})
+        s.replace(QString(n, QLatin1Char(' ')), QStringLiteral(" "));
+    return s;
+}
+} // namespace
+
+Exchange::Exchange(const QByteArray& storedForm)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(storedForm);
+    if (decoder.hasError())
+        return;  // not UTF-8: twelve empty texts
+    const auto pieces = QStringView(text).split(kSeparator);
+    for (int i = 0; i < kFieldCount && i < pieces.size(); ++i)
+        m_texts[i] = pieces[i].toString();
+}
+
+QByteArray Exchange::exchangeAsData() const
+{
+    QByteArray out;
+    qsizetype size = kFieldCount - 1;
+    for (const auto& t : m_texts)
+        size += t.size();
+    out.reserve(size);
+    for (int i = 0; i < kFieldCount; ++i) {
+        if (i)
+            out.append('^');
+        out.append(m_texts[i].toUtf8());
+    }
+    return out;
+}
+
+void Exchange::setText(Field f, const QString& value)
+{
+    if (value.contains(kSeparator)) {
+        QString v = value;
+        v.remove(kSeparator);
+        m_texts[f] = v;
+    } else {
+        m_texts[f] = value;
+    }
+}
+
+void Exchange::wipe()
+{
+    for (auto& t : m_texts)
+        t = QString();
+    additionalQSOs = 0;
+    totalQSOs = 0;
+}
+
+bool Exchange::isWiped() const
+{
+    for (int i = 0; i < kFieldCount; ++i)
+        if (i != Report && !m_texts[i].isEmpty())
+            return false;
+    return additionalQSOs == 0 && totalQSOs == 0;
+}
+
+void Exchange::setInfoMightBeSerialProvider(std::function<bool()> provider)
+{
+    QMutexLocker lock(&providerMutex());
+    providerRef() = std::move(provider);
+}
+
+QString Exchange::infoPart(int serialPrecision, int infoPrecision, bool mightBeSerial) const
+{
+    const QString& info = m_texts[Info];
+    if (!StringUtilities::containsLetter(info)) {
+        const qint64 v = StringUtilities::integerValue(info);
+        if (v >= 1)
+            return padded(v, mightBeSerial ? serialPrecision : infoPrecision);
+    }
+    return info;
+}
+
+QString Exchange::displayString() const
+{
+    const int pSerial = precisionSetting("SerialNumberPrecision", 3);
+    const int pInfo = precisionSetting("InfoNumberPrecision", 2);
+    const bool flag = infoMightBeSerial();
+    const QString& serial = m_texts[Serial];
+    const QString serialPart =
+        serial.isEmpty() ? QString() : padded(StringUtilities::integerValue(serial), pSerial);
+    const qint64 zoneValue = StringUtilities::integerValue(m_texts[Zone]);
+    const QString zonePart = zoneValue != 0 ? QString::number(zoneValue) : m_texts[Zone];
+    const QStringList parts{serialPart,           m_texts[Precedence], m_texts[Check],
+                            m_texts[Name],        m_texts[Grid],       infoPart(pSerial, pInfo, flag),
+                            m_texts[Power],       m_texts[ClubStatus], m_texts[ClubName],
+                            zonePart};
+    return cleanDisplay(parts.join(QLatin1Char(' ')));
+}
+
+QString Exchange::sentExchangeDisplayString() const
+{
+    const int pSerial = precisionSetting("SerialNumberPrecision", 3);
+    const int pInfo = precisionSetting("InfoNumberPrecision", 2);
+    const bool flag = infoMightBeSerial();
+    const QStringList parts{m_texts[Precedence], m_texts[Check],  m_texts[Name],
+                            m_texts[Grid],       infoPart(pSerial, pInfo, flag),
+                            m_texts[Power],      m_texts[ClubStatus], m_texts[ClubName],
+                            m_texts[Zone]};
+    return cleanDisplay(parts.join(QLatin1Char(' ')));
+}
+
+QString Exchange::adifString() const
+{
+    const QStringList parts{m_texts[Precedence], m_texts[Check],    m_texts[Name],
+                            m_texts[Grid],       m_texts[Info],     m_texts[Power],
+                            m_texts[ClubName],   m_texts[ClubStatus], m_texts[Zone]};
+    return StringUtilities::collapseBlanks(parts.join(QLatin1Char(' ')));
+}
+
+QString Exchange::description() const
+{
+    const QStringList parts{m_texts[Call],  m_texts[Report], m_texts[Serial],    m_texts[Precedence],
+                            m_texts[Check], m_texts[Name],   m_texts[Info],      m_texts[Grid],
+                            m_texts[Power], m_texts[ClubStatus], m_texts[ClubName], m_texts[Zone]};
+    return StringUtilities::collapseBlanks(parts.join(QLatin1Char(' ')));
+}
+
+QCborMap Exchange::toCbor() const
+{
+    QCborArray fields;
+    for (const auto& t : m_texts)
+        fields.append(t);
+    QCborMap m;
+    m.insert(QStringLiteral("$class"), kClass);
+    m.insert(QStringLiteral("fields"), fields);
+    return m;
+}
+
+std::optional<Exchange> Exchange::fromCbor(const QCborMap& map, QLError* error)
+{
+    const auto bad = [error](const QString& detail) -> std::optional<Exchange> {
+        failWith(error, QStringLiteral("Invalid exchange archive"), detail);
+        return std::nullopt;
+    };
+    const QCborValue cls = map.value(QStringLiteral("$class"));
+    if (!cls.isUndefined() && cls.toString() != kClass)
+        return bad(QStringLiteral("The archive holds another class."));
+    Exchange e;
+    const QCborValue fields = map.value(QStringLiteral("fields"));
+    if (fields.isUndefined())
+        return e;  // no fields: all texts empty
+    if (!fields.isArray())
+        return bad(QStringLiteral("\"fields\" is not a list."));
+    const QCborArray list = fields.toArray();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QCborValue v = list.at(i);
+        if (!v.isString())
+            return bad(QStringLiteral("\"fields\" holds something other than text."));
+        if (i >= kFieldCount)
+            continue;  // more than twelve: the first twelve count
+        const QString t = v.toString();
+        if (t.contains(kSeparator))
+            return bad(QStringLiteral("An exchange text contains \"^\"."));
+        e.m_texts[i] = t;
+    }
+    return e;
+}
+
+QByteArray Exchange::archive() const
+{
+    QCborMap m = toCbor();
+    m.remove(QStringLiteral("$class"));
+    return KeyedArchive::encode(kClass, m);
+}
+
+std::optional<Exchange> Exchange::unarchive(const QByteArray& data, QLError* error)
+{
+    const auto map = KeyedArchive::decode(data, kClass, error, kMaxArchiveBytes);
+    if (!map)
+        return std::nullopt;
+    return fromCbor(*map, error);
+}

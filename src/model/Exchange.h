@@ -1,0 +1,96 @@
+#pragma once
+#include <QByteArray>
+#include <QCborMap>
+#include <QString>
+#include <array>
+#include <functional>
+#include <optional>
+
+#include "platform/Error.h"
+
+// One side of a contest exchange: the twelve texts one station sent or received in a QSO,
+// and two counts used while one contact is logged as several QSOs.
+//
+// Stored form: the twelve texts in the order call, check, clubName, clubStatus, grid, info,
+// name, power, precedence, report, serial, zone, joined by "^", as UTF-8. Since the form has
+// no escape, no text ever holds "^": the setters drop it, and archives holding it are refused.
+//
+// Copying an exchange copies the twelve texts only: the counts are bookkeeping of the moment
+// and are 0 in every copy (a move keeps them).
+class Exchange {
+public:
+    enum Field { Call, Check, ClubName, ClubStatus, Grid, Info, Name, Power, Precedence, Report, Serial, Zone };
+    static constexpr int kFieldCount = 12;
+    static constexpr qsizetype kMaxArchiveBytes = 16 * 1024;
+
+    Exchange() = default;
+    explicit Exchange(const QByteArray& storedForm);  // initWithData:
+    Exchange(const Exchange& other) : m_texts(other.m_texts) {}
+    Exchange& operator=(const Exchange& other)
+    {
+        m_texts = other.m_texts;
+        additionalQSOs = 0;
+        totalQSOs = 0;
+        return *this;
+    }
+    Exchange(Exchange&&) = default;
+    Exchange& operator=(Exchange&&) = default;
+
+    QByteArray exchangeAsData() const;
+    Exchange copy() const { return Exchange(*this); }
+
+    void wipe();
+    bool isWiped() const;  // report not looked at
+
+    const QString& text(Field f) const { return m_texts[f]; }
+    void setText(Field f, const QString& value);
+
+    const QString& call() const { return m_texts[Call]; }
+    const QString& check() const { return m_texts[Check]; }
+    const QString& clubName() const { return m_texts[ClubName]; }
+    const QString& clubStatus() const { return m_texts[ClubStatus]; }
+    const QString& grid() const { return m_texts[Grid]; }
+    const QString& info() const { return m_texts[Info]; }
+    const QString& name() const { return m_texts[Name]; }
+    const QString& power() const { return m_texts[Power]; }
+    const QString& precedence() const { return m_texts[Precedence]; }
+    const QString& report() const { return m_texts[Report]; }
+    const QString& serial() const { return m_texts[Serial]; }
+    const QString& zone() const { return m_texts[Zone]; }
+    void setCall(const QString& v) { setText(Call, v); }
+    void setCheck(const QString& v) { setText(Check, v); }
+    void setClubName(const QString& v) { setText(ClubName, v); }
+    void setClubStatus(const QString& v) { setText(ClubStatus, v); }
+    void setGrid(const QString& v) { setText(Grid, v); }
+    void setInfo(const QString& v) { setText(Info, v); }
+    void setName(const QString& v) { setText(Name, v); }
+    void setPower(const QString& v) { setText(Power, v); }
+    void setPrecedence(const QString& v) { setText(Precedence, v); }
+    void setReport(const QString& v) { setText(Report, v); }
+    void setSerial(const QString& v) { setText(Serial, v); }
+    void setZone(const QString& v) { setText(Zone, v); }
+
+    quint64 additionalQSOs = 0;
+    quint64 totalQSOs = 0;
+
+    // Display texts. displayString reads "SerialNumberPrecision" (3) and
+    // "InfoNumberPrecision" (2) and asks the current log whether its info may be a serial.
+    QString displayString() const;
+    QString sentExchangeDisplayString() const;
+    QString adifString() const;
+    QString description() const;
+
+    // Whether the current log's rules say the info field may hold a serial number. The log
+    // installs the provider; until then the answer is no.
+    static void setInfoMightBeSerialProvider(std::function<bool()> provider);
+
+    // Keyed archive: {"fields": [12 texts]}; counts are not archived.
+    QCborMap toCbor() const;
+    static std::optional<Exchange> fromCbor(const QCborMap& map, QLError* error = nullptr);
+    QByteArray archive() const;
+    static std::optional<Exchange> unarchive(const QByteArray& data, QLError* error = nullptr);
+
+private:
+    QString infoPart(int serialPrecision, int infoPrecision, bool infoMightBeSerial) const;
+    std::array<QString, kFieldCount> m_texts;
+};

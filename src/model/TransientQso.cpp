@@ -1,0 +1,298 @@
+#include "model/TransientQso.h"
+#include "model/Bands.h"
+#include "model/QLConstants.h"
+#include "model/StringUtilities.h"
+#include "platform/Clock.h"
+#include "platform/KeyedArchive.h"
+
+namespace {
+const QString kQsoClass = QStringLiteral("TransientQso");
+const QString kActivityClass = QStringLiteral("Activity");
+
+void reshapeReport(Exchange& e, bool phone)
+{
+    const QString r = e.report();
+    if (phone)
+        e.setReport(r.size() >= 2 ? r.left(2) : QStringLiteral("59"));
+    else
+        e.setReport(r.size() >= 2 ? r.left(2) + QLatin1Char('9') : QStringLiteral("599"));
+}
+
+bool typeFail(QLError* error, const QString& key, const char* what)
+{
+    return failWith(error, QStringLiteral("Invalid archive"),
+                    QStringLiteral("The value for \"%1\" is not %2.").arg(key, QLatin1String(what)));
+}
+
+bool readFrequency(const QCborMap& m, const QString& key, quint64& out, QLError* error)
+{
+    const QCborValue v = m.value(key);
+    if (v.isUndefined() || v.isNull())
+        return true;
+    if (!v.isInteger() || v.toInteger() < 0)
+        return typeFail(error, key, "a frequency");
+    out = quint64(v.toInteger());
+    return true;
+}
+} // namespace
+
+TransientQso::TransientQso() : timeStamp(Clock::shared().now().toUTC()), m_mode(QStringLiteral("CW")) {}
+
+void TransientQso::setTransmitFrequency(quint64 hz)
+{
+    m_transmitFrequency = hz;
+    m_band = Bands::bandForFrequency(hz);
+}
+
+QString TransientQso::bandName() const { return Bands::bandNameForBand(m_band); }
+
+void TransientQso::setMode(const QString& mode)
+{
+    m_mode = mode.isNull() ? QStringLiteral("CW") : mode;
+    const bool phone = QLConstants::isPhoneModeName(m_mode);
+    reshapeReport(sentExchange, phone);
+    reshapeReport(receivedExchange, phone);
+}
+
+QString TransientQso::description() const
+{
+    return QStringLiteral("\ntimeStamp: %1  RxFreq: %2  TxFreq: %3  Band: %4  Mode: %5  Rcvd: %6  Sent: %7\n")
+        .arg(timeStamp.toString(Qt::ISODate))
+        .arg(mainReceiveFrequency)
+        .arg(m_transmitFrequency)
+        .arg(bandName(), m_mode, receivedExchange.description(), sentExchange.description());
+}
+
+QCborMap TransientQso::toCbor() const
+{
+    QCborMap m;
+    if (!identifier.isNull())
+        m.insert(QStringLiteral("identifier"), QCborValue(identifier));
+    if (timeStamp.isValid())
+        m.insert(QStringLiteral("timeStamp"), QCborValue(timeStamp.toUTC()));
+    m.insert(QStringLiteral("mainReceiveFrequency"), qint64(mainReceiveFrequency));
+    m.insert(QStringLiteral("subReceiveFrequency"), qint64(subReceiveFrequency));
+    m.insert(QStringLiteral("transmitFrequency"), qint64(m_transmitFrequency));
+    m.insert(QStringLiteral("mode"), m_mode);
+    m.insert(QStringLiteral("sentExchange"), sentExchange.toCbor());
+    m.insert(QStringLiteral("receivedExchange"), receivedExchange.toCbor());
+    m.insert(QStringLiteral("operatorCall"), operatorCall);
+    m.insert(QStringLiteral("stationName"), stationName);
+    m.insert(QStringLiteral("notes"), notes);
+    m.insert(QStringLiteral("flags"), qint64(flags));
+    return m;
+}
+
+bool TransientQso::decodeQsoFields(const QCborMap& m, QLError* error)
+{
+    using namespace KeyedArchive;
+    // Decoding sets the fields directly: the reports are exactly those sent.
+    identifier = QUuid();
+    timeStamp = QDateTime();
+    const QCborValue id = m.value(QStringLiteral("identifier"));
+    if (!id.isUndefined() && !id.isNull()) {
+        if (!id.isUuid())
+            return typeFail(error, QStringLiteral("identifier"), "an identifier");
+        identifier = id.toUuid();
+    }
+    const QCborValue ts = m.value(QStringLiteral("timeStamp"));
+    if (!ts.isUndefined() && !ts.isNull()) {
+        if (!ts.isDateTime() || !ts.toDateTime().isValid())
+            return typeFail(error, QStringLiteral("timeStamp"), "a date");
+        timeStamp = ts.toDateTime().toUTC();
+    }
+    quint64 tx = 0;
+    m_mode = QLatin1String("");
+    operatorCall = QLatin1String("");
+    stationName = QLatin1String("");
+    notes = QLatin1String("");
+    qint64 flagWord = 0;
+    if (!readFrequency(m, QStringLiteral("mainReceiveFrequency"), mainReceiveFrequency, error) ||
+        !readFrequency(m, QStringLiteral("subReceiveFrequency"), subReceiveFrequency, error) ||
+        !readFrequency(m, QStringLiteral("transmitFrequency"), tx, error) ||
+        !readString(m, QStringLiteral("mode"), m_mode, error) ||
+        !readString(m, QStringLiteral("operatorCall"), operatorCall, error) ||
+        !readString(m, QStringLiteral("stationName"), stationName, error) ||
+        !readString(m, QStringLiteral("notes"), notes, error) ||
+        !readInteger(m, QStringLiteral("flags"), flagWord, error))
+        return false;
+    if (flagWord < 0 || flagWord > 0xFFFFFFFFLL)
+        return typeFail(error, QStringLiteral("flags"), "a flag word");
+    flags = quint32(flagWord);
+    setTransmitFrequency(tx);
+    for (const auto& [key, target] : {std::pair{QStringLiteral("sentExchange"), &sentExchange},
+                                      std::pair{QStringLiteral("receivedExchange"), &receivedExchange}}) {
+        const QCborValue v = m.value(key);
+        if (v.isUndefined() || v.isNull()) {
+            *target = Exchange();
+            continue;
+        }
+        if (!v.isMap())
+            return typeFail(error, key, "an exchange");
+        auto e = Exchange::fromCbor(v.toMap(), error);
+        if (!e)
+            return false;
+        *target = std::move(*e);
+    }
+    return true;
+}
+
+std::optional<TransientQso> TransientQso::fromCbor(const QCborMap& map, QLError* error)
+{
+    TransientQso q;
+    if (!q.decodeQsoFields(map, error))
+        return std::nullopt;
+    return q;
+}
+
+QByteArray TransientQso::archive() const { return KeyedArchive::encode(kQsoClass, toCbor()); }
+
+std::optional<TransientQso> TransientQso::unarchive(const QByteArray& data, QLError* error)
+{
+    const auto map = KeyedArchive::decode(data, kQsoClass, error, kMaxArchiveBytes);
+    if (!map)
+        return std::nullopt;
+    return fromCbor(*map, error);
+}
+
+// ---- Activity
+
+Activity::Activity(const TransientQso& q)
+{
+    if (q.timeStamp.isValid())
+        timeStamp = q.timeStamp;
+    mainReceiveFrequency = q.mainReceiveFrequency;
+    subReceiveFrequency = q.subReceiveFrequency;
+    setTransmitFrequency(q.transmitFrequency());
+    setMode(q.mode());
+    sentExchange = Exchange(q.sentExchange.exchangeAsData());
+    receivedExchange = Exchange(q.receivedExchange.exchangeAsData());
+    notes = q.notes;
+    flags = q.flags;
+}
+
+Activity Activity::copy() const
+{
+    Activity a(static_cast<const TransientQso&>(*this));
+    a.sourceCall = sourceCall;
+    a.info = info;
+    a.signalLevel = signalLevel;
+    a.spottedByMe = spottedByMe;
+    a.bearing = bearing;
+    return a;
+}
+
+double Activity::age() const
+{
+    if (!timeStamp.isValid())
+        return 0;
+    const qint64 ms = timeStamp.msecsTo(Clock::shared().now());
+    if (ms <= 0)
+        return 0;
+    return double(ms / 60000);
+}
+
+qint64 Activity::wpm() const
+{
+    if (!info || !info->contains(QLatin1String("WPM")))
+        return 0;
+    const QStringList words = info->split(QLatin1Char(' '));
+    const qsizetype at = words.indexOf(QStringLiteral("WPM"));
+    if (at <= 0)
+        return 0;  // "WPM" stands alone nowhere, or first with nothing before it
+    return StringUtilities::integerValue(words[at - 1]);
+}
+
+int Activity::isLouder(const Activity& other) const
+{
+    return other.signalLevel.value_or(0) > signalLevel.value_or(0) ? 1 : 0;
+}
+
+int Activity::sortOnTimeStamp(const Activity& other) const
+{
+    if (other.timeStamp > timeStamp)
+        return 1;
+    if (other.timeStamp < timeStamp)
+        return -1;
+    return 0;
+}
+
+QString Activity::description() const
+{
+    auto opt = [](const std::optional<QString>& s) { return s ? *s : QStringLiteral("(null)"); };
+    return QStringLiteral("Activity - call: %1  age: %2 timeStamp: %3  mode %4  rxFrequency:  %5 txFrequency: %6  "
+                          "sourceCall: %7  info: %8 signalLevel: %9")
+        .arg(receivedExchange.call())
+        .arg(age(), 0, 'f', 1)
+        .arg(timeStamp.toString(Qt::ISODate), mode())
+        .arg(mainReceiveFrequency)
+        .arg(transmitFrequency())
+        .arg(opt(sourceCall), opt(info),
+             signalLevel ? QString::number(*signalLevel) : QStringLiteral("(null)"));
+}
+
+QCborMap Activity::toCbor() const
+{
+    QCborMap m = TransientQso::toCbor();
+    if (info)
+        m.insert(QStringLiteral("info"), *info);
+    if (signalLevel)
+        m.insert(QStringLiteral("signalLevel"), *signalLevel);
+    if (sourceCall)
+        m.insert(QStringLiteral("sourceCall"), *sourceCall);
+    m.insert(QStringLiteral("spottedByMe"), spottedByMe);
+    if (bearing)
+        m.insert(QStringLiteral("bearing"), *bearing);
+    return m;
+}
+
+std::optional<Activity> Activity::fromCbor(const QCborMap& map, QLError* error)
+{
+    using namespace KeyedArchive;
+    Activity a;
+    if (!a.decodeQsoFields(map, error))
+        return std::nullopt;
+    auto optText = [&](const QString& key, std::optional<QString>& out) {
+        const QCborValue v = map.value(key);
+        if (v.isUndefined() || v.isNull())
+            return true;
+        if (!v.isString())
+            return typeFail(error, key, "a text");
+        out = v.toString();
+        return true;
+    };
+    auto optNumber = [&](const QString& key, std::optional<double>& out) {
+        const QCborValue v = map.value(key);
+        if (v.isUndefined() || v.isNull())
+            return true;
+        if (v.isDouble())
+            out = v.toDouble();
+        else if (v.isInteger())
+            out = double(v.toInteger());
+        else
+            return typeFail(error, key, "a number");
+        return true;
+    };
+    if (!optText(QStringLiteral("info"), a.info) || !optNumber(QStringLiteral("signalLevel"), a.signalLevel) ||
+        !optText(QStringLiteral("sourceCall"), a.sourceCall) ||
+        !readBool(map, QStringLiteral("spottedByMe"), a.spottedByMe, error) ||
+        !optNumber(QStringLiteral("bearing"), a.bearing))
+        return std::nullopt;
+    return a;
+}
+
+QByteArray Activity::archive() const { return KeyedArchive::encode(kActivityClass, toCbor()); }
+
+std::optional<Activity> Activity::unarchive(const QByteArray& data, QLError* error)
+{
+    const auto map = KeyedArchive::decode(data, kActivityClass, error, kMaxArchiveBytes);
+    if (!map)
+        return std::nullopt;
+    return fromCbor(*map, error);
+}
+
+size_t qHash(const Activity& activity, size_t seed)
+{
+    // Equal entries (same call and mode) hash alike.
+    return qHash(activity.receivedExchange.call() + activity.mode(), seed);
+}

@@ -1,0 +1,175 @@
+#pragma once
+#include <QCborMap>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QUuid>
+#include <optional>
+
+#include "model/Exchange.h"
+#include "platform/Error.h"
+
+// The QSO flag word: 24 bits of judgements made by the log and the rules.
+namespace QsoFlag {
+enum : quint32 {
+    MaybeViable = 1u << 0,
+    ZeroPoint = 1u << 1,
+    Duplicate = 1u << 2,
+    Suspect = 1u << 3,
+    DidQtc = 1u << 4,
+    CountryMultiplier = 1u << 5,
+    LocatorMultiplier = 1u << 6,
+    OtherMultiplier = 1u << 7,
+    PrefixMultiplier = 1u << 8,
+    RegionMultiplier = 1u << 9,
+    ZoneMultiplier = 1u << 10,
+    // bit 11 unused
+    PossibleCountryMultiplier = 1u << 12,
+    PossibleLocatorMultiplier = 1u << 13,
+    PossibleOtherMultiplier = 1u << 14,
+    PossiblePrefixMultiplier = 1u << 15,
+    PossibleRegionMultiplier = 1u << 16,
+    PossibleZoneMultiplier = 1u << 17,
+    Pounce = 1u << 18,
+    SO2R = 1u << 19,
+    Radio2 = 1u << 20,
+    Rover = 1u << 21,
+    CanDoQtcs = 1u << 22,
+    Practice = 1u << 23,
+
+    AnyMultiplier = 0x7E0u,          // bits 5 to 10
+    AnyPossibleMultiplier = 0x3F000u,  // bits 12 to 17
+};
+} // namespace QsoFlag
+
+// One QSO held in memory: the QSO an entry line is building, a copy of a stored QSO, and the
+// record peers send each other. It owns its two exchanges; copies own copies of them (with
+// counts 0). A copy keeps the identifier: copying does not make a new QSO.
+class TransientQso {
+public:
+    static constexpr qsizetype kMaxArchiveBytes = 64 * 1024;
+
+    TransientQso();  // no identifier, now, frequencies 0, "CW", empty exchanges, flags 0
+    virtual ~TransientQso() = default;
+    TransientQso(const TransientQso&) = default;
+    TransientQso& operator=(const TransientQso&) = default;
+
+    QUuid identifier;  // null: none
+    QDateTime timeStamp;  // UTC; invalid: none (only from archives)
+    quint64 mainReceiveFrequency = 0;
+    quint64 subReceiveFrequency = 0;
+    Exchange receivedExchange;
+    Exchange sentExchange;
+    QString notes;
+    QString operatorCall;
+    QString stationName;
+    quint32 flags = 0;
+
+    quint64 transmitFrequency() const { return m_transmitFrequency; }
+    void setTransmitFrequency(quint64 hz);  // also sets the band
+    quint64 band() const { return m_band; }
+    QString bandName() const;  // null text for band 0
+
+    const QString& mode() const { return m_mode; }
+    // Stores the mode (an absent name becomes "CW") and reshapes both reports.
+    void setMode(const QString& mode);
+
+    TransientQso copy() const { return *this; }
+
+    // Flag word.
+    bool testFlag(quint32 mask) const { return (flags & mask) != 0; }
+    void setFlag(quint32 mask) { flags |= mask; }
+    void clearFlag(quint32 mask) { flags &= ~mask; }
+    void toggleFlag(quint32 mask, bool state) { state ? setFlag(mask) : clearFlag(mask); }
+
+#define QL_QSO_FLAG(getter, setter, bit)                                                               \
+    bool getter() const { return testFlag(bit); }                                                      \
+    void setter(bool on) { toggleFlag(bit, on); }
+    QL_QSO_FLAG(maybeViableQso, setMaybeViableQso, QsoFlag::MaybeViable)
+    QL_QSO_FLAG(isZeroPointQso, setIsZeroPointQso, QsoFlag::ZeroPoint)
+    QL_QSO_FLAG(isDuplicateQso, setIsDuplicateQso, QsoFlag::Duplicate)
+    QL_QSO_FLAG(isSuspectQso, setIsSuspectQso, QsoFlag::Suspect)
+    QL_QSO_FLAG(didQtc, setDidQtc, QsoFlag::DidQtc)
+    QL_QSO_FLAG(isCountryMultiplier, setIsCountryMultiplier, QsoFlag::CountryMultiplier)
+    QL_QSO_FLAG(isLocatorMultiplier, setIsLocatorMultiplier, QsoFlag::LocatorMultiplier)
+    QL_QSO_FLAG(isOtherMultiplier, setIsOtherMultiplier, QsoFlag::OtherMultiplier)
+    QL_QSO_FLAG(isPrefixMultiplier, setIsPrefixMultiplier, QsoFlag::PrefixMultiplier)
+    QL_QSO_FLAG(isRegionMultiplier, setIsRegionMultiplier, QsoFlag::RegionMultiplier)
+    QL_QSO_FLAG(isZoneMultiplier, setIsZoneMultiplier, QsoFlag::ZoneMultiplier)
+    QL_QSO_FLAG(isPossibleCountryMultiplier, setIsPossibleCountryMultiplier, QsoFlag::PossibleCountryMultiplier)
+    QL_QSO_FLAG(isPossibleLocatorMultiplier, setIsPossibleLocatorMultiplier, QsoFlag::PossibleLocatorMultiplier)
+    QL_QSO_FLAG(isPossibleOtherMultiplier, setIsPossibleOtherMultiplier, QsoFlag::PossibleOtherMultiplier)
+    QL_QSO_FLAG(isPossiblePrefixMultiplier, setIsPossiblePrefixMultiplier, QsoFlag::PossiblePrefixMultiplier)
+    QL_QSO_FLAG(isPossibleRegionMultiplier, setIsPossibleRegionMultiplier, QsoFlag::PossibleRegionMultiplier)
+    QL_QSO_FLAG(isPossibleZoneMultiplier, setIsPossibleZoneMultiplier, QsoFlag::PossibleZoneMultiplier)
+    QL_QSO_FLAG(isPounceQso, setIsPounceQso, QsoFlag::Pounce)
+    QL_QSO_FLAG(isSO2RQso, setIsSO2RQso, QsoFlag::SO2R)
+    QL_QSO_FLAG(isRadio2Qso, setIsRadio2Qso, QsoFlag::Radio2)
+    QL_QSO_FLAG(isRover, setIsRover, QsoFlag::Rover)
+    QL_QSO_FLAG(canDoQtcs, setCanDoQtcs, QsoFlag::CanDoQtcs)
+    QL_QSO_FLAG(isPracticeQso, setIsPracticeQso, QsoFlag::Practice)
+#undef QL_QSO_FLAG
+
+    bool isNeededQso() const { return maybeViableQso() && !isZeroPointQso() && !isDuplicateQso(); }
+    bool isNeededMultiplier() const { return testFlag(QsoFlag::AnyMultiplier); }
+    bool isPossibleMultiplier() const
+    {
+        return !isNeededMultiplier() && testFlag(QsoFlag::AnyPossibleMultiplier);
+    }
+
+    virtual QString description() const;
+
+    // Keyed archive with the stored attribute names. Decoding is strict: a wrong-typed value,
+    // a "^" in an exchange text or input above the size cap refuses the whole record.
+    QCborMap toCbor() const;
+    static std::optional<TransientQso> fromCbor(const QCborMap& map, QLError* error = nullptr);
+    QByteArray archive() const;
+    static std::optional<TransientQso> unarchive(const QByteArray& data, QLError* error = nullptr);
+
+protected:
+    bool decodeQsoFields(const QCborMap& map, QLError* error);
+
+private:
+    quint64 m_transmitFrequency = 0;
+    quint64 m_band = 0;
+    QString m_mode;
+};
+
+// A band-map entry or spot: a QSO with the reporting source, a comment, a signal level and a
+// bearing. Two entries are equal when their received calls and modes are.
+class Activity : public TransientQso {
+public:
+    Activity() = default;
+    // An entry made from a QSO: its time (now when it has none), frequencies, mode, exchanges,
+    // notes and flags; no identifier, operator call or station name.
+    explicit Activity(const TransientQso& qso);
+    static Activity initWithQso(const TransientQso& qso) { return Activity(qso); }
+
+    std::optional<QString> sourceCall;
+    std::optional<QString> info;
+    std::optional<double> signalLevel;
+    std::optional<double> bearing;
+    bool spottedByMe = false;
+
+    Activity copy() const;
+
+    double age() const;  // whole minutes since timeStamp; 0 in the future
+    qint64 wpm() const;  // the speed written before "WPM" in info; 0 when none
+    int isLouder(const Activity& other) const;
+    int sortOnTimeStamp(const Activity& other) const;  // newest first
+
+    bool operator==(const Activity& other) const
+    {
+        return receivedExchange.call() == other.receivedExchange.call() && mode() == other.mode();
+    }
+    bool operator!=(const Activity& other) const { return !(*this == other); }
+
+    QString description() const override;
+
+    QCborMap toCbor() const;
+    static std::optional<Activity> fromCbor(const QCborMap& map, QLError* error = nullptr);
+    QByteArray archive() const;
+    static std::optional<Activity> unarchive(const QByteArray& data, QLError* error = nullptr);
+};
+
+size_t qHash(const Activity& activity, size_t seed = 0);

@@ -1,0 +1,147 @@
+#include "model/Callsigns.h"
+
+#include <QLoggingCategory>
+#include <gtest/gtest.h>
+
+namespace {
+QStringList g_messages;
+QtMessageHandler g_previous = nullptr;
+void captureHandler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
+{
+    g_messages << msg;
+    if (g_previous)
+        g_previous(type, ctx, msg);
+}
+} // namespace
+
+TEST(Callsigns, PortableCallTable)
+{
+    struct Row {
+        const char* call;
+        const char* first;
+        const char* second;
+        const char* root;
+        const char* base;
+        const char* prefix;
+        int area;
+    };
+    const Row rows[] = {
+        {"N2QXZ", "N2QXZ", "", "N2QXZ", "N2QXZ", "N2", 2},
+        {"N2QXZ/4", "N4QXZ", "", "N2QXZ", "N2QXZ", "N4", 4},
+        {"DJ8QZW/3", "DJ3QZW", "", "DJ8QZW", "DJ8QZW", "DJ3", 3},
+        {"N2QXZ/P", "N2QXZ", "", "N2QXZ", "N2QXZ/P", "N2", 2},
+        {"N2QXZ/QRP", "N2QXZ", "", "N2QXZ", "N2QXZ", "N2", 2},
+        {"N2QXZ/MM", "N2QXZ", "", "N2QXZ", "N2QXZ/MM", "N2", 2},
+        {"N2QXZ/M2", "M2", "N2QXZ", "N2QXZ", "N2QXZ", "N2", 2},
+        {"N2QXZ/AM", "N2QXZ", "", "N2QXZ", "N2QXZ/AM", "AM0", 0},
+        {"KH6/N2QXZ", "KH6", "N2QXZ", "N2QXZ", "KH6/N2QXZ", "KH6", 6},
+        {"N2QXZ/KH6", "KH6", "N2QXZ", "N2QXZ", "N2QXZ/KH6", "KH6", 6},
+        {"F/N2QXZ", "F", "N2QXZ", "N2QXZ", "F/N2QXZ", "F0", 0},
+        {"PJ/N2QXZ", "PJ", "N2QXZ", "N2QXZ", "PJ/N2QXZ", "PJ0", 0},
+        {"KH6/N2QXZ/P", "KH6", "N2QXZ", "N2QXZ", "KH6/N2QXZ/P", "KH6", 6},
+        {"DL/N2QXZ/P", "DL", "N2QXZ", "N2QXZ", "DL/N2QXZ/P", "DL0", 0},
+        {"N2QXZ/DJ8QZW", "N2QXZ", "DJ8QZW", "DJ8QZW", "N2QXZ/DJ8QZW", "N2QXZ", 2},
+        {"N2QXZ/12", "12", "N2QXZ", "N2QXZ", "N2QXZ/12", "N2", 2},
+        {"4X6QZJ", "4X6QZJ", "", "4X6QZJ", "4X6QZJ", "4X6", 6},
+        {"RAEMX", "RAEMX", "", "RAEMX", "RAEMX", "RA0", 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.call);
+        const auto parts = Callsigns::parseCall(r.call);
+        EXPECT_EQ(parts.first, r.first);
+        EXPECT_EQ(parts.second, r.second);
+        EXPECT_EQ(Callsigns::rootCall(r.call), r.root);
+        EXPECT_EQ(Callsigns::baseCall(r.call), r.base);
+        EXPECT_EQ(Callsigns::prefixForCall(r.call), r.prefix);
+        EXPECT_EQ(Callsigns::callAreaForCall(r.call), r.area);
+    }
+}
+
+TEST(Callsigns, UnparsableThreePartCallIsLoggedAndSplitOnItsFirstTwoParts)
+{
+    g_messages.clear();
+    g_previous = qInstallMessageHandler(captureHandler);
+    const auto parts = Callsigns::parseCall("N2QXZ/KH6/DJ8QZW");
+    const auto four = Callsigns::parseCall("A1B/C2D/E3F/G4H");
+    qInstallMessageHandler(g_previous);
+    EXPECT_EQ(parts, (Callsigns::Parts{"KH6", "N2QXZ"}));
+    EXPECT_TRUE(g_messages.contains("Unable to parse 3-part call: N2QXZ/KH6/DJ8QZW")) << g_messages.join("|").toStdString();
+    EXPECT_TRUE(g_messages.contains("Unexpected parts count for call: A1B/C2D/E3F/G4H"));
+    EXPECT_EQ(four.first, "A1B");
+}
+
+TEST(Callsigns, RootBaseAndPrefixEdges)
+{
+    EXPECT_EQ(Callsigns::rootCall("n2qxz/4"), "n2qxz");
+    EXPECT_EQ(Callsigns::rootCall("n2qxz"), "N2QXZ");
+    EXPECT_EQ(Callsigns::rootCall(""), "B0GUS");
+    EXPECT_TRUE(Callsigns::baseCall(QString()).isNull());
+    EXPECT_EQ(Callsigns::baseCall("n2qxz//4"), "N2QXZ");
+    EXPECT_EQ(Callsigns::baseCall("/N2QXZ/"), "N2QXZ");
+    EXPECT_TRUE(Callsigns::prefixForCall("N2").isNull());
+    EXPECT_EQ(Callsigns::callAreaForCall("N2"), 0);
+    EXPECT_FALSE(Callsigns::ignorePart("F"));
+    EXPECT_TRUE(Callsigns::ignorePart("X"));
+    EXPECT_TRUE(Callsigns::ignorePart("PJ"));
+    EXPECT_TRUE(Callsigns::ignorePart(""));
+    EXPECT_FALSE(Callsigns::ignorePart("KH6"));
+}
+
+TEST(Callsigns, StationKinds)
+{
+    struct Row {
+        const char* call;
+        bool mobile, fixed, maritime, iaru;
+    };
+    const Row rows[] = {
+        {"N2QXZ/P", false, false, false, false}, {"N2QXZ/MM", true, false, true, false},
+        {"N2QXZ/M2", true, false, false, false}, {"N2QXZ/PJ", false, false, false, false},
+        {"N2QXZ", false, true, false, false},    {"DA0HQ", false, true, false, true},
+        {"GB0AHQ", false, true, false, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.call);
+        EXPECT_EQ(Callsigns::isMobileStation(r.call), r.mobile);
+        EXPECT_EQ(Callsigns::isFixedStation(r.call), r.fixed);
+        EXPECT_EQ(Callsigns::isMaritimeMobile(r.call), r.maritime);
+        EXPECT_EQ(Callsigns::isIARU(r.call), r.iaru);
+    }
+}
+
+TEST(Callsigns, Validity)
+{
+    struct Row {
+        const char* call;
+        const char* detail;  // nullptr: valid
+    };
+    const Row rows[] = {
+        {"", "Empty or nil call."},
+        {"RAEMX", "The call RAEMX doesn't contain at least one decimal digit."},
+        {"AB12", "The call AB12 doesn't have expected structure, [letters][digits][letters] or "
+                 "[digit][letters][digits][letters] or [letters][3 or 4 digits]."},
+        {"N2QXZ9", "The call N2QXZ9 doesn't have expected structure, [letters][digits][letters] or "
+                   "[digit][letters][digits][letters] or [letters][3 or 4 digits]."},
+        {"N2", "The call N2 has less than three characters."},
+        {"Q2ABC", "The call Q2ABC cannot start with Q."},
+        {"0AB1C", "The call 0AB1C cannot start with 0."},
+        {"N2-QX", "The call N2-QX contains a non-alphanumeric character"},
+        {"123", "The call 123 doesn't contain at least one letter."},
+        {"AB1234", nullptr},
+        {"n2qxz", nullptr},
+        {"KH6/N2QXZ", nullptr},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.call);
+        QLError err;
+        const bool ok = Callsigns::isValid(r.call, &err);
+        if (r.detail) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(err.description, "Invalid callsign:");
+            EXPECT_EQ(err.recoverySuggestion, r.detail);
+            EXPECT_EQ(err.code, 0);
+        } else {
+            EXPECT_TRUE(ok) << err.recoverySuggestion.toStdString();
+        }
+    }
+    EXPECT_FALSE(Callsigns::isValid("N2"));  // no error asked for
+}

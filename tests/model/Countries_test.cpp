@@ -1,0 +1,466 @@
+#include "model/Countries.h"
+#include "model/OblastSink.h"
+#include "platform/StatusLog.h"
+#include "platform/UserDefaults.h"
+#include "support/AlertRecorder.h"
+#include "support/TestProfile.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <atomic>
+#include <gtest/gtest.h>
+
+namespace {
+const char kFixture[] = R"(# ADIF 291
+# RELEASE 2024.11.01
+United States:            05:  08:  NA:   37.53:    91.67:     5.0:  K:
+    K,W,N,AA,
+# CT-MA-ME
+    W1,=W1AW(5)[8];
+Alpha Land: 14: 27: EU: 50.00: -10.00: -1.0: *AL:
+    AL,=AL1ABC(15)[28];
+European Russia:          16:  29:  EU:   53.65:   -41.37:    -3.0:  UA:
+    R,UA,
+# Some Oblast (SO)
+    R1S,UA1S;
+Ukraine: 16: 29: EU: 50: -30: -2.0: UR:
+# Kyiv (KV)
+    UR1K;
+Xyland: 4: 27: NA: 1: 2: 3: XY:
+    XY,XY1(4)[7]<10.5/20.25>~-3.5~,=DUP1;
+Short: 1: 2: EU;
+Brokenland: 1: 2: EU: 1: 2: 3: BR:
+    BR,BR1(5;
+Otherland: 5: 28: AS: 1: 2: 3: OT:
+    XY,OT,=DUP1;
+Hawaii: 31: 61: OC: 21.12: 157.48: 10.0: KH6:
+    KH6;
+Canada: 5: 9: NA: 44.35: 78.75: 5.0: VE:
+# Ontario (ON)
+    VE3;
+# only a comment
+;
+)";
+
+struct FakeSink : OblastSink {
+    int resets = 0;
+    QHash<QString, QString> codeForPrefix;
+    QHash<QString, QString> areaForPrefix;
+    QHash<QString, QString> nameForPrefix;
+    void reset() override
+    {
+        ++resets;
+        codeForPrefix.clear();
+    }
+    void addInfo(const MultiplierInfo& entry, const QString& name, const QString& code, const QString& area) override
+    {
+        codeForPrefix.insert(entry.prefix, code);
+        areaForPrefix.insert(entry.prefix, area);
+        nameForPrefix.insert(entry.prefix, name);
+    }
+    QString oblastForCall(const QString& call) const
+    {
+        for (qsizetype n = call.size(); n > 0; --n)
+            if (codeForPrefix.contains(call.left(n)))
+                return codeForPrefix.value(call.left(n));
+        return {};
+    }
+};
+
+QString writeText(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+    return path;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString code(const MultiplierInfoPtr& p) { return p ? p->code : QStringLiteral("(none)"); }
+
+// Runs the event loop until done() is true (bounded, so a broken test fails instead of hanging).
+template <typename F> bool spinUntil(F done)
+{
+    QDeadlineTimer deadline(20000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    return done();
+}
+} // namespace
+
+TEST(Countries, RealCountryFile)
+{
+    const QString path = TestProfile::sharedDataPath("cty.dat");
+    if (path.isEmpty())
+        GTEST_SKIP() << "cty.dat is not present beside the project";
+    TestProfile profile;
+    Countries db;
+    ASSERT_TRUE(db.loadDatabaseFromPath(path));
+    EXPECT_EQ(db.countryInfoDict(kCqList)->size(), 346);
+    EXPECT_EQ(db.countryInfoDict(kDxccList)->size(), 340);
+    EXPECT_FALSE(db.countryInfoDict(2).has_value());
+
+    struct Row {
+        const char* call;
+        CountryListKind kind;
+        const char* code;
+    };
+    const Row rows[] = {
+        {"IT9ABC", 1, "IT9"},    {"IT9ABC", 0, "I"},      {"TA1AA", 1, "TA1"},     {"TA1AA", 0, "TA"},
+        {"W6ABC", 1, "K"},       {"KH6/N2QXZ", 1, "KH6"}, {"N2QXZ/KH6", 1, "KH6"}, {"70/N2QXZ", 1, "K"},
+        {"7O/N2QXZ", 1, "7O"},   {"3D2AG/P", 1, "3D2/r"}, {"F/N2QXZ", 0, "F"},     {"n2qxz/4", 1, "K"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(code(db.infoForCall(r.call, r.kind)), r.code) << r.call << " list " << r.kind;
+    const auto w6 = db.infoForCall("W6ABC", kCqList);
+    ASSERT_TRUE(w6);
+    EXPECT_EQ(w6->cqZone, 3u);
+    EXPECT_EQ(w6->ituZone, 6u);
+    EXPECT_FALSE(db.isExactCall("VER20240323"));
+    EXPECT_FALSE(db.exactMatchCallsArray().contains("VER20240323"));
+    EXPECT_TRUE(db.isExactCall("3D2AG/P"));
+    EXPECT_EQ(db.ctyVersion(), "20240323");  // from the version marker: the file has no release comment
+    EXPECT_TRUE(db.isEurope("DL1ABC"));
+    EXPECT_FALSE(db.isEurope(""));
+    EXPECT_EQ(db.tables()->europeanUnionInfoForCountryCodeDict.size(), 41);
+    EXPECT_TRUE(db.tables()->scandinavianInfoForCountryCodeDict.contains("OH0"));
+}
+
+TEST(Countries, CommentVariantFixture)
+{
+    TestProfile profile;
+    FakeSink russian, ukrainian;
+    Countries db;
+    db.setOblastSinks(&russian, &ukrainian);
+    ASSERT_TRUE(db.loadDatabaseFromPath(writeText(profile.root() + "/cty.txt", kFixture)));
+    const auto t = db.tables();
+
+    // WAE-only record: in the CQ list only.
+    const auto al = db.infoForCode("AL");
+    ASSERT_TRUE(al);
+    EXPECT_TRUE(al->isWaeCountry);
+    EXPECT_DOUBLE_EQ(al->longitude, 10.0);
+    EXPECT_FALSE(t->dxccInfoForCountryCodeDict.contains("AL"));
+    EXPECT_TRUE(t->waeInfoForCountryPrefixDict.contains("AL"));
+    const auto al1 = t->waeInfoForExactMatchCallDict.value("AL1ABC");
+    ASSERT_TRUE(al1);
+    EXPECT_EQ(al1->cqZone, 15u);
+    EXPECT_EQ(al1->ituZone, 28u);
+    EXPECT_EQ(db.infoForCall("AL1ABC", kCqList)->cqZone, 15u);
+    EXPECT_FALSE(db.infoForCall("AL1ABC", kDxccList));
+
+    // Overrides of one entry.
+    const auto xy1 = t->dxccInfoForCountryPrefixDict.value("XY1");
+    ASSERT_TRUE(xy1);
+    EXPECT_EQ(xy1->cqZone, 4u);
+    EXPECT_EQ(xy1->ituZone, 7u);
+    EXPECT_DOUBLE_EQ(xy1->latitude, 10.5);
+    EXPECT_DOUBLE_EQ(xy1->longitude, -20.25);
+    EXPECT_DOUBLE_EQ(xy1->utOffset, -3.5);
+
+    // First prefix wins, last exact call wins.
+    EXPECT_EQ(code(db.infoForCall("XY2AB", kCqList)), "XY");
+    EXPECT_EQ(code(db.infoForCall("DUP1", kCqList)), "OT");
+
+    // Region lines, oblast tables.
+    const auto ua = db.infoForCall("UA1SAB", kCqList);
+    ASSERT_TRUE(ua);
+    EXPECT_EQ(ua->name, "European Russia: Some Oblast(SO)");
+    EXPECT_EQ(russian.oblastForCall("UA1SAB"), "SO");
+    EXPECT_EQ(russian.areaForPrefix.value("R1S"), "European Russia");
+    EXPECT_EQ(russian.nameForPrefix.value("R1S"), "Some Oblast");
+    EXPECT_FALSE(russian.codeForPrefix.contains("R"));  // no region yet
+    EXPECT_EQ(ukrainian.oblastForCall("UR1KAA"), "KV");
+    EXPECT_EQ(russian.resets, 1);
+
+    // Header comments.
+    EXPECT_EQ(t->adifCountryCodes.value("K"), 291);
+    EXPECT_FALSE(t->adifCountryCodes.contains("AL"));
+    EXPECT_EQ(db.ctyVersion(), "2024.11.01");
+
+    // Zone map: 27 is used in EU and NA, 28 in EU (override) and AS.
+    EXPECT_EQ(t->continentForItuZoneDict.value(27), "IndefiniteContinent");
+    EXPECT_EQ(t->continentForItuZoneDict.value(28), "IndefiniteContinent");
+    EXPECT_EQ(t->continentForItuZoneDict.value(29), "EU");
+    EXPECT_EQ(t->continentForItuZoneDict.value(7), "NA");
+
+    // Broken records are skipped; the load goes on.
+    EXPECT_FALSE(db.infoForCode("BR"));
+    EXPECT_FALSE(db.infoForCode("Short"));
+    EXPECT_TRUE(db.infoForCode("OT"));
+    EXPECT_TRUE(db.infoForCode("VE"));
+
+    // States and provinces.
+    EXPECT_EQ(db.potentialUsStatesForCall("W1ABC"), (QStringList{"CT", "MA", "ME"}));
+    EXPECT_EQ(db.potentialUsStatesForCall("K1ABC/NY"), (QStringList{"NY"}));
+    EXPECT_TRUE(db.potentialUsStatesForCall("K1ABC").isEmpty());
+    const QSet<QString> allowed{"KH6"};
+    EXPECT_EQ(db.potentialUsStatesForCall("KH6ABC", &allowed), (QStringList{"HI"}));
+    EXPECT_TRUE(db.potentialUsStatesForCall("KH6ABC").isEmpty());
+    EXPECT_TRUE(db.callCouldBeInState("W1ABC", "MA"));
+    EXPECT_FALSE(db.callCouldBeInState("W1ABC", "NY"));
+    EXPECT_TRUE(db.callCouldBeInState("KH6ABC", "HI"));
+    EXPECT_EQ(db.potentialCanadianProvincesForCall("VE3ABC"), (QStringList{"ON"}));
+    EXPECT_TRUE(db.callCouldBeInProvince("VE3ABC", "ON"));
+    EXPECT_FALSE(db.callCouldBeInProvince("W1ABC", "ON"));
+    EXPECT_EQ(db.infoForCall("N2QXZ", 2), nullptr);  // unknown list kind: aliases only
+}
+
+TEST(Countries, AliasesCatchCallsAndSurviveRestart)
+{
+    TestProfile profile;
+    const QString file = writeText(profile.supportFolder() + "/Countries.text", kFixture);
+    {
+        Countries db;
+        ASSERT_TRUE(db.loadDatabase());
+        EXPECT_TRUE(db.addAlias("n2qxz", "OT"));
+        EXPECT_FALSE(db.addAlias("N0NE", "NOPE"));
+        const std::pair<const char*, const char*> rows[] = {
+            {"N2QXZ", "OT"}, {"N2QXZ/P", "OT"}, {"N2QXZ/QRP", "OT"}, {"N2QXZA", "OT"}, {"KH6/N2QXZ", "KH6"},
+        };
+        for (const auto& [call, c] : rows) {
+            EXPECT_EQ(code(db.infoForCall(call, kCqList)), c) << call;
+            EXPECT_EQ(code(db.infoForCall(call, kDxccList)), c) << call;
+        }
+        EXPECT_EQ(db.infoForAliasCallDict().value("N2QXZ")->prefix, "N2QXZ");
+    }
+    {
+        Countries restarted;
+        ASSERT_TRUE(restarted.loadDatabase());
+        EXPECT_EQ(code(restarted.infoForCall("N2QXZ/P", kCqList)), "OT");
+        restarted.removeAliases({"N2QXZ"});
+        EXPECT_EQ(code(restarted.infoForCall("N2QXZ", kCqList)), "K");
+    }
+    Countries again;
+    again.loadDatabase();
+    EXPECT_TRUE(again.infoForAliasCallDict().isEmpty());
+
+    // A corrupt alias file gives no aliases and no crash.
+    writeText(profile.supportFolder() + "/countryAliasesV3", "\xa2garbage\x01\x02");
+    Countries corrupt;
+    EXPECT_TRUE(corrupt.loadDatabase());
+    EXPECT_TRUE(corrupt.infoForAliasCallDict().isEmpty());
+    EXPECT_EQ(code(corrupt.infoForCall("N2QXZ", kCqList)), "K");
+    Q_UNUSED(file);
+}
+
+TEST(Countries, WithoutCountryFileOnlyAliasesAnswer)
+{
+    TestProfile profile;
+    {
+        Countries db;
+        writeText(profile.root() + "/cty.txt", kFixture);
+        db.loadDatabaseFromPath(profile.root() + "/cty.txt");
+        ASSERT_TRUE(db.addAlias("AB9", "OT"));
+    }
+    Countries db;
+    EXPECT_FALSE(db.loadDatabase());
+    EXPECT_FALSE(db.hasCountryFile());
+    EXPECT_EQ(code(db.infoForCall("AB9XYZ", kCqList)), "OT");
+    EXPECT_FALSE(db.infoForCall("W1ABC", kCqList));
+    EXPECT_TRUE(db.countryInfoDict(kCqList)->isEmpty());
+}
+
+TEST(Countries, LookupsDuringReloadsSeeOldOrNewTables)
+{
+    TestProfile profile;
+    const QString a = writeText(profile.root() + "/a.txt", kFixture);
+    QByteArray other(kFixture);
+    other.replace("XY,XY1(4)", "XY,XY9,XY1(4)").replace("Otherland: 5", "Otherland: 6");
+    other.replace("    XY,OT,=DUP1;", "    XY1,OT;");
+    const QString b = writeText(profile.root() + "/b.txt", other);
+    Countries db;
+    ASSERT_TRUE(db.loadDatabaseFromPath(a));
+    // DUP1: OT in a, XY in b (exact call gone from Otherland); OT1 cq zone 5 in a, 6 in b.
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad{0}, lookups{0};
+    QList<QThread*> workers;
+    for (int w = 0; w < 4; ++w) {
+        workers << QThread::create([&] {
+            while (!stop) {
+                const auto dup = db.infoForCall("DUP1", kCqList);
+                const auto ot = db.infoForCall("OT1ABC", kDxccList);
+                if (!dup || !ot || (code(dup) != "OT" && code(dup) != "XY") || (ot->cqZone != 5 && ot->cqZone != 6))
+                    ++bad;
+                ++lookups;
+            }
+        });
+        workers.last()->start();
+    }
+    for (int i = 0; i < 40; ++i)
+        db.loadDatabaseFromPath(i % 2 ? a : b);
+    stop = true;
+    for (QThread* t : workers) {
+        t->wait();
+        delete t;
+    }
+    EXPECT_EQ(bad, 0);
+    EXPECT_GT(lookups, 0);
+}
+
+// ---------------------------------------------------------------- download
+
+namespace {
+// A scripted HTTP peer on 127.0.0.1: answers every request with the next canned reply.
+class ScriptedHttpServer : public QObject {
+public:
+    QByteArray reply;
+    int requests = 0;
+    ScriptedHttpServer()
+    {
+        server.listen(QHostAddress::LocalHost, 0);
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = server.nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    buffer[s] += s->readAll();
+                    if (!buffer[s].contains("\r\n\r\n"))
+                        return;
+                    ++requests;
+                    s->write(reply);
+                    s->flush();
+                    s->disconnectFromHost();
+                });
+                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/cty/cty_wt_mod.dat").arg(server.serverPort()); }
+    static QByteArray http(int status, const QByteArray& body, const QByteArray& type = "text/plain",
+                           qint64 length = -1)
+    {
+        return "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: " + type +
+               "\r\nContent-Length: " + QByteArray::number(length < 0 ? body.size() : length) +
+               "\r\nConnection: close\r\n\r\n" + body;
+    }
+    QTcpServer server;
+    QHash<QTcpSocket*, QByteArray> buffer;
+};
+
+struct DownloadResult {
+    bool finished = false;
+    bool ok = false;
+    QString message;
+};
+
+DownloadResult runDownload(Countries& db)
+{
+    DownloadResult r;
+    db.download([&](bool ok, const QString& message) {
+        r.finished = true;
+        r.ok = ok;
+        r.message = message;
+    });
+    spinUntil([&] { return r.finished; });
+    return r;
+}
+
+bool statusHas(const QString& text)
+{
+    QCoreApplication::processEvents();
+    for (const QString& line : StatusLog::shared().lines())
+        if (line.contains(text))
+            return true;
+    return false;
+}
+} // namespace
+
+TEST(CountriesDownload, GoodBodyReplacesFileAndTables)
+{
+    const QString cty = TestProfile::sharedDataPath("cty.dat");
+    if (cty.isEmpty())
+        GTEST_SKIP() << "cty.dat is not present beside the project";
+    TestProfile profile;
+    const QString installed = writeText(profile.supportFolder() + "/Countries.text", kFixture);
+    Countries db;
+    ASSERT_TRUE(db.loadDatabase());
+    ScriptedHttpServer server;
+    UserDefaults::standard().setString(Countries::downloadURLKey(), server.url());
+    const QByteArray body = "# RELEASE 2099.01.02\r\n" + readAll(cty);
+    server.reply = ScriptedHttpServer::http(200, body);
+    int reloads = 0;
+    QObject::connect(&db, &Countries::databaseReloaded, [&] { ++reloads; });
+
+    const DownloadResult r = runDownload(db);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(server.requests, 1);
+    EXPECT_EQ(readAll(installed), body);
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(db.countryInfoDict(kCqList)->size(), 346);
+    EXPECT_EQ(db.ctyVersion(), "2099.01.02");
+    EXPECT_TRUE(statusHas("Downloaded and installed Countries database version 2099.01.02"));
+    EXPECT_TRUE(profile.alerts().errors.isEmpty());
+
+    // A restart loads the downloaded file.
+    Countries restarted;
+    ASSERT_TRUE(restarted.loadDatabase());
+    EXPECT_EQ(restarted.ctyVersion(), "2099.01.02");
+    EXPECT_EQ(code(restarted.infoForCall("IT9ABC", kDxccList)), "I");
+}
+
+TEST(CountriesDownload, BadRepliesKeepFileAndTables)
+{
+    TestProfile profile;
+    const QString installed = writeText(profile.supportFolder() + "/Countries.text", kFixture);
+    Countries db;
+    db.setMinimumEntitiesForTesting(3);
+    ASSERT_TRUE(db.loadDatabase());
+    ScriptedHttpServer server;
+    UserDefaults::standard().setString(Countries::downloadURLKey(), server.url());
+
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const QString refusedUrl = QStringLiteral("http://127.0.0.1:%1/cty.dat").arg(closed.serverPort());
+    closed.close();
+
+    const QByteArray other = "Foo: 1: 2: EU: 1: 2: 3: FO:\n FO;\nBar: 1: 2: EU: 1: 2: 3: BA:\n BA;\n"
+                             "Baz: 1: 2: EU: 1: 2: 3: BZ:\n BZ;\n# RELEASE 2100.01.01\nQux: 1: 2: EU: 1: 2: 3: QX:\n QX;";
+    struct Case {
+        const char* what;
+        QByteArray reply;
+        QString url;
+    };
+    const Case cases[] = {
+        {"404", ScriptedHttpServer::http(404, other), {}},
+        {"HTML page", ScriptedHttpServer::http(200, "<html><body>" + other + "</body></html>", "text/html"), {}},
+        {"truncated", ScriptedHttpServer::http(200, other, "text/plain", other.size() + 500), {}},
+        {"not UTF-8", ScriptedHttpServer::http(200, other + "\xff\xfe\xfd"), {}},
+        {"too few entities", ScriptedHttpServer::http(200, "Foo: 1: 2: EU: 1: 2: 3: FO:\n FO;"), {}},
+        {"over the size cap", ScriptedHttpServer::http(200, other, "text/plain", Countries::kMaxDownloadBytes + 1), {}},
+        {"refused connection", {}, refusedUrl},
+        {"plain http to another host", {}, QStringLiteral("http://example.com/cty/cty_wt_mod.dat")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.reply = c.reply;
+        UserDefaults::standard().setString(Countries::downloadURLKey(), c.url.isEmpty() ? server.url() : c.url);
+        const qsizetype errorsBefore = profile.alerts().errors.size();
+        const DownloadResult r = runDownload(db);
+        EXPECT_TRUE(r.finished);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(readAll(installed), QByteArray(kFixture));
+        EXPECT_EQ(db.ctyVersion(), "2024.11.01");
+        EXPECT_EQ(code(db.infoForCall("OT1ABC", kCqList)), "OT");
+        EXPECT_EQ(profile.alerts().errors.size(), errorsBefore + 1);
+        EXPECT_FALSE(statusHas("Downloaded and installed"));
+    }
+
+    // The same server with a good reply installs it.
+    server.reply = ScriptedHttpServer::http(200, other);
+    UserDefaults::standard().setString(Countries::downloadURLKey(), server.url());
+    const DownloadResult r = runDownload(db);
+    EXPECT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(readAll(installed), other);
+    EXPECT_EQ(code(db.infoForCall("QX1", kCqList)), "QX");
+    EXPECT_FALSE(db.infoForCall("OT1ABC", kCqList));
+    EXPECT_TRUE(statusHas("Downloaded and installed Countries database version 2100.01.01"));
+}

@@ -1,0 +1,144 @@
+#include "model/Exchange.h"
+#include "platform/UserDefaults.h"
+#include "support/TestProfile.h"
+
+#include <QCborArray>
+#include <gtest/gtest.h>
+
+TEST(Exchange, StoredFormRoundTrips)
+{
+    Exchange fresh;
+    EXPECT_EQ(fresh.exchangeAsData(), QByteArray(11, '^'));
+    Exchange parsed(QByteArray(11, '^'));
+    for (int i = 0; i < Exchange::kFieldCount; ++i)
+        EXPECT_TRUE(parsed.text(Exchange::Field(i)).isEmpty());
+
+    Exchange e(QByteArray("^^^^^^^^^599^12^"));
+    EXPECT_EQ(e.report(), "599");
+    EXPECT_EQ(e.serial(), "12");
+    EXPECT_EQ(e.zone(), "");
+    EXPECT_EQ(e.exchangeAsData(), QByteArray("^^^^^^^^^599^12^"));
+
+    Exchange accented;
+    accented.setName(QString::fromUtf8("Jos\xc3\xa9 M\xc3\xbcller"));
+    accented.setCall("EA3XYZ");
+    const QByteArray data = accented.exchangeAsData();
+    EXPECT_TRUE(data.contains("Jos\xc3\xa9"));
+    EXPECT_EQ(Exchange(data).name(), accented.name());
+
+    // Not UTF-8: twelve empty texts. Short forms: missing trailing texts are empty.
+    Exchange bad(QByteArray("N2QXZ^\xff\xfe^x"));
+    EXPECT_EQ(bad.exchangeAsData(), QByteArray(11, '^'));
+    Exchange shortForm(QByteArray("N2QXZ^A"));
+    EXPECT_EQ(shortForm.call(), "N2QXZ");
+    EXPECT_EQ(shortForm.check(), "A");
+    EXPECT_EQ(shortForm.zone(), "");
+    Exchange longForm(QByteArray("a^b^c^d^e^f^g^h^i^j^k^l^m^n"));
+    EXPECT_EQ(longForm.zone(), "l");
+}
+
+TEST(Exchange, TypedCaretNeverReachesTheStoredForm)
+{
+    Exchange e;
+    e.setName("BOB^^^5");
+    e.setInfo("^");
+    EXPECT_EQ(e.name(), "BOB5");
+    EXPECT_EQ(e.info(), "");
+    EXPECT_EQ(e.exchangeAsData().count('^'), 11);
+}
+
+TEST(Exchange, CopiesDropCountsAndWipedIgnoresReport)
+{
+    Exchange e;
+    e.setCall("K1AR");
+    e.additionalQSOs = 3;
+    e.totalQSOs = 4;
+    const Exchange c = e.copy();
+    EXPECT_EQ(c.call(), "K1AR");
+    EXPECT_EQ(c.additionalQSOs, 0u);
+    EXPECT_EQ(c.totalQSOs, 0u);
+    Exchange assigned;
+    assigned = e;
+    EXPECT_EQ(assigned.totalQSOs, 0u);
+
+    Exchange w;
+    w.setReport("599");
+    EXPECT_TRUE(w.isWiped());
+    w.totalQSOs = 1;
+    EXPECT_FALSE(w.isWiped());
+    w.wipe();
+    EXPECT_TRUE(w.isWiped());
+    EXPECT_EQ(w.exchangeAsData(), QByteArray(11, '^'));
+}
+
+TEST(Exchange, DisplayStrings)
+{
+    TestProfile profile;
+    UserDefaults::standard().registerDefaults({{"SerialNumberPrecision", 3}, {"InfoNumberPrecision", 2}});
+    struct Row {
+        const char* serial;
+        const char* info;
+        const char* zone;
+        bool infoMightBeSerial;
+        const char* display;
+    };
+    const Row rows[] = {
+        {"7", "", "", false, "007"},     {"12A", "", "", false, "012"},   {"", "", "05", false, "5"},
+        {"", "", "0", false, "0"},       {"", "5", "", false, "05"},      {"", "5", "", true, "005"},
+        {"", "0", "", false, "0"},       {"", "5A", "", false, "5A"},     {"1", "NY", "3", false, "001 NY 3"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.serial) + "|" + r.info + "|" + r.zone);
+        Exchange::setInfoMightBeSerialProvider([&] { return r.infoMightBeSerial; });
+        Exchange e;
+        e.setSerial(r.serial);
+        e.setInfo(r.info);
+        e.setZone(r.zone);
+        e.setCall("N2QXZ");
+        e.setReport("599");
+        EXPECT_EQ(e.displayString(), r.display);
+    }
+    Exchange::setInfoMightBeSerialProvider({});
+
+    Exchange e;
+    e.setPrecedence("A");
+    e.setGrid("FN42");
+    e.setCall("N2QXZ");
+    EXPECT_EQ(e.displayString(), "A FN42");
+    EXPECT_EQ(e.adifString(), "A FN42");
+    EXPECT_EQ(e.description(), "N2QXZ A FN42");
+    e.setZone("05");
+    e.setSerial("3");
+    EXPECT_EQ(e.sentExchangeDisplayString(), "A FN42 05");  // no serial, zone as typed
+    UserDefaults::standard().setInteger("SerialNumberPrecision", 4);
+    EXPECT_EQ(e.displayString(), "0003 A FN42 5");
+}
+
+TEST(Exchange, ArchiveIsStrict)
+{
+    Exchange e;
+    e.setCall("DL1ABC");
+    e.setName(QString::fromUtf8("J\xc3\xb6rg"));
+    e.totalQSOs = 2;
+    QLError err;
+    const auto back = Exchange::unarchive(e.archive(), &err);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->exchangeAsData(), e.exchangeAsData());
+    EXPECT_EQ(back->totalQSOs, 0u);
+
+    auto withFields = [](const QCborValue& fields) {
+        QCborMap m;
+        m.insert(QStringLiteral("$class"), QStringLiteral("Exchange"));
+        if (!fields.isUndefined())
+            m.insert(QStringLiteral("fields"), fields);
+        return m.toCborValue().toCbor();
+    };
+    EXPECT_FALSE(Exchange::unarchive(withFields(QCborArray{"A", 5}), &err));
+    EXPECT_FALSE(err.recoverySuggestion.isEmpty());
+    EXPECT_FALSE(Exchange::unarchive(withFields(QString("A^B")), &err));
+    EXPECT_FALSE(Exchange::unarchive(withFields(QCborArray{"A^B"}), &err));
+    EXPECT_FALSE(Exchange::unarchive(QByteArray(Exchange::kMaxArchiveBytes + 1, 'x'), &err));
+    const auto none = Exchange::unarchive(withFields(QCborValue()), &err);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->exchangeAsData(), QByteArray(11, '^'));
+}

@@ -1,0 +1,267 @@
+#include "model/TransientQso.h"
+#include "support/FakeClock.h"
+#include "support/TestProfile.h"
+
+#include <QCborArray>
+#include <QSet>
+#include <gtest/gtest.h>
+
+TEST(TransientQso, NewQsoAndBand)
+{
+    TestProfile profile;
+    const QDateTime now(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
+    profile.clock().setNow(now);
+    TransientQso q;
+    EXPECT_TRUE(q.identifier.isNull());
+    EXPECT_EQ(q.timeStamp, now);
+    EXPECT_EQ(q.band(), 0u);
+    EXPECT_TRUE(q.bandName().isNull());
+    EXPECT_EQ(q.mode(), "CW");
+    EXPECT_EQ(q.flags, 0u);
+    EXPECT_TRUE(q.sentExchange.isWiped());
+    q.setTransmitFrequency(14025000);
+    EXPECT_EQ(q.band(), 20u);
+    EXPECT_EQ(q.bandName(), "20m");
+    q.setTransmitFrequency(15000000);
+    EXPECT_EQ(q.band(), 0u);
+    EXPECT_TRUE(q.bandName().isNull());
+}
+
+TEST(TransientQso, SetModeReshapesReports)
+{
+    struct Row {
+        const char* mode;
+        const char* sent;
+        const char* received;
+        const char* sentAfter;
+        const char* receivedAfter;
+    };
+    const Row rows[] = {{"SSB", "599", "5", "59", "59"},  {"CW", "59", "", "599", "599"},
+                        {"Data", "57", "", "579", "599"}, {"FM", "579", "", "57", "59"}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.mode);
+        TransientQso q;
+        q.sentExchange.setReport(r.sent);
+        q.receivedExchange.setReport(r.received);
+        q.setMode(r.mode);
+        EXPECT_EQ(q.mode(), r.mode);
+        EXPECT_EQ(q.sentExchange.report(), r.sentAfter);
+        EXPECT_EQ(q.receivedExchange.report(), r.receivedAfter);
+    }
+    TransientQso q;
+    q.setMode(QString());
+    EXPECT_EQ(q.mode(), "CW");
+}
+
+TEST(TransientQso, FlagWord)
+{
+    TransientQso q;
+    q.setIsLocatorMultiplier(true);
+    EXPECT_EQ(q.flags, 64u);
+    EXPECT_TRUE(q.testFlag(32 + 64));
+    q.flags = 0xFF;
+    q.toggleFlag(0x0C, false);
+    EXPECT_EQ(q.flags, 0xF3u);
+
+    struct Row {
+        quint32 flags;
+        bool needed, neededMult, possibleMult;
+    };
+    const Row rows[] = {
+        {0, false, false, false},
+        {QsoFlag::MaybeViable, true, false, false},
+        {QsoFlag::MaybeViable | QsoFlag::Duplicate, false, false, false},
+        {QsoFlag::MaybeViable | QsoFlag::ZeroPoint, false, false, false},
+        {QsoFlag::CountryMultiplier | QsoFlag::PossibleCountryMultiplier, false, true, false},
+        {QsoFlag::PossibleZoneMultiplier, false, false, true},
+        {1u << 11, false, false, false},
+    };
+    for (const auto& r : rows) {
+        q.flags = r.flags;
+        EXPECT_EQ(q.isNeededQso(), r.needed) << r.flags;
+        EXPECT_EQ(q.isNeededMultiplier(), r.neededMult) << r.flags;
+        EXPECT_EQ(q.isPossibleMultiplier(), r.possibleMult) << r.flags;
+    }
+    // Each named accessor owns exactly its bit.
+    TransientQso p;
+    p.setIsPracticeQso(true);
+    p.setCanDoQtcs(true);
+    p.setIsRadio2Qso(true);
+    EXPECT_EQ(p.flags, (1u << 23) | (1u << 22) | (1u << 20));
+}
+
+TEST(TransientQso, CopyKeepsIdentityAndOwnsExchanges)
+{
+    TransientQso q;
+    q.identifier = QUuid::createUuid();
+    q.flags = 0x1234;
+    q.receivedExchange.setCall("N2QXZ");
+    q.receivedExchange.totalQSOs = 2;
+    TransientQso c = q.copy();
+    EXPECT_EQ(c.identifier, q.identifier);
+    EXPECT_EQ(c.flags, 0x1234u);
+    EXPECT_EQ(c.receivedExchange.totalQSOs, 0u);
+    c.receivedExchange.setCall("K1AR");
+    EXPECT_EQ(q.receivedExchange.call(), "N2QXZ");
+}
+
+TEST(TransientQso, ArchiveRoundTripsEveryField)
+{
+    TestProfile profile;
+    TransientQso q;
+    q.identifier = QUuid::createUuid();
+    q.timeStamp = QDateTime(QDate(2024, 11, 23), QTime(14, 5, 59, 250), Qt::UTC);
+    q.mainReceiveFrequency = 14025100;
+    q.subReceiveFrequency = 7001000;
+    q.setTransmitFrequency(5700000000ULL);
+    q.sentExchange.setReport("5");  // not reshaped by decoding
+    q.receivedExchange.setCall("DL1ABC");
+    q.receivedExchange.setName(QString::fromUtf8("J\xc3\xb6rg"));
+    q.notes = "notes";
+    q.operatorCall = "N2QXZ";
+    q.stationName = "Station 2";
+    q.flags = 0xABCDEF;
+    // Set the mode field without reshaping: the archive carries reports as they are.
+    auto map = q.toCbor();
+    map.insert(QStringLiteral("mode"), QStringLiteral("SSB"));
+    QLError err;
+    const auto back = TransientQso::fromCbor(map, &err);
+    ASSERT_TRUE(back) << err.recoverySuggestion.toStdString();
+    EXPECT_EQ(back->identifier, q.identifier);
+    EXPECT_EQ(back->timeStamp, q.timeStamp);
+    EXPECT_EQ(back->mainReceiveFrequency, q.mainReceiveFrequency);
+    EXPECT_EQ(back->subReceiveFrequency, q.subReceiveFrequency);
+    EXPECT_EQ(back->transmitFrequency(), 5700000000ULL);
+    EXPECT_EQ(back->band(), 5650u);
+    EXPECT_EQ(back->mode(), "SSB");
+    EXPECT_EQ(back->sentExchange.report(), "5");
+    EXPECT_EQ(back->receivedExchange.exchangeAsData(), q.receivedExchange.exchangeAsData());
+    EXPECT_EQ(back->notes, "notes");
+    EXPECT_EQ(back->operatorCall, "N2QXZ");
+    EXPECT_EQ(back->stationName, "Station 2");
+    EXPECT_EQ(back->flags, 0xABCDEFu);
+
+    const auto bytes = TransientQso::unarchive(q.archive(), &err);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->identifier, q.identifier);
+}
+
+TEST(TransientQso, DecodingRefusesBadRecordsWhole)
+{
+    TransientQso q;
+    q.receivedExchange.setCall("N2QXZ");
+    const QCborMap good = q.toCbor();
+    auto with = [&](const char* key, const QCborValue& v) {
+        QCborMap m = good;
+        m.insert(QString::fromLatin1(key), v);
+        return m;
+    };
+    QCborMap caret = good;
+    QCborMap ex = caret.value(QStringLiteral("receivedExchange")).toMap();
+    ex.insert(QStringLiteral("fields"), QCborArray{"N2^QXZ"});
+    caret.insert(QStringLiteral("receivedExchange"), ex);
+    const std::pair<const char*, QCborMap> bad[] = {
+        {"flags as text", with("flags", QStringLiteral("7"))},
+        {"negative flags", with("flags", -1)},
+        {"number in fields", with("sentExchange", QCborMap{{QStringLiteral("fields"), QCborArray{1}}})},
+        {"text frequency", with("transmitFrequency", QStringLiteral("14000000"))},
+        {"identifier as text", with("identifier", QStringLiteral("abc"))},
+        {"caret in exchange", caret},
+        {"mode as number", with("mode", 1)},
+    };
+    for (const auto& [what, map] : bad) {
+        QLError err;
+        EXPECT_FALSE(TransientQso::fromCbor(map, &err)) << what;
+        EXPECT_FALSE(err.description.isEmpty()) << what;
+    }
+    QLError err;
+    EXPECT_FALSE(TransientQso::unarchive(QByteArray(TransientQso::kMaxArchiveBytes + 1, '\0'), &err));
+
+    // Absent keys decode as empty.
+    QCborMap sparse = good;
+    sparse.remove(QStringLiteral("operatorCall"));
+    sparse.remove(QStringLiteral("stationName"));
+    sparse.remove(QStringLiteral("sentExchange"));
+    const auto back = TransientQso::fromCbor(sparse, &err);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->operatorCall, "");
+    EXPECT_EQ(back->stationName, "");
+    EXPECT_TRUE(back->sentExchange.isWiped());
+}
+
+TEST(Activity, EqualityHashAgeAndSpeed)
+{
+    TestProfile profile;
+    const QDateTime now(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
+    profile.clock().setNow(now);
+    Activity a, b, c;
+    a.receivedExchange.setCall("N2QXZ");
+    b.receivedExchange.setCall("N2QXZ");
+    c.receivedExchange.setCall("N2QXZ");
+    a.setTransmitFrequency(14025000);
+    b.setTransmitFrequency(7025000);
+    c.setMode("SSB");
+    EXPECT_TRUE(a == b);
+    EXPECT_EQ(qHash(a), qHash(b));
+    EXPECT_FALSE(a == c);
+    QSet<Activity> set{a, b, c};
+    EXPECT_EQ(set.size(), 2);
+
+    a.timeStamp = now.addSecs(-119);
+    EXPECT_EQ(a.age(), 1);
+    a.timeStamp = now.addSecs(60);
+    EXPECT_EQ(a.age(), 0);
+
+    const std::pair<const char*, qint64> speeds[] = {
+        {"24 dB 26 WPM CQ", 26}, {"24 dB CQ", 0}, {"24 dB 26WPM CQ", 0}, {"WPM 26", 0}, {"5  WPM", 0},
+    };
+    for (const auto& [info, wpm] : speeds) {
+        a.info = QString::fromLatin1(info);
+        EXPECT_EQ(a.wpm(), wpm) << info;
+    }
+    a.info.reset();
+    EXPECT_EQ(a.wpm(), 0);
+}
+
+TEST(Activity, FromQsoCopyAndArchive)
+{
+    TestProfile profile;
+    TransientQso q;
+    q.identifier = QUuid::createUuid();
+    q.operatorCall = "OP";
+    q.setTransmitFrequency(21025000);
+    q.setMode("SSB");
+    q.receivedExchange.setCall("JA1ABC");
+    q.flags = 5;
+    Activity a(q);
+    EXPECT_TRUE(a.identifier.isNull());
+    EXPECT_EQ(a.operatorCall, "");
+    EXPECT_EQ(a.band(), 15u);
+    EXPECT_EQ(a.mode(), "SSB");
+    EXPECT_EQ(a.receivedExchange.call(), "JA1ABC");
+    EXPECT_EQ(a.flags, 5u);
+    a.sourceCall = "DX1ABC";
+    a.info = "CQ 20 WPM";
+    a.signalLevel = 12.5;
+    a.bearing = 45;
+    a.spottedByMe = true;
+    const Activity c = a.copy();
+    EXPECT_EQ(c.sourceCall, a.sourceCall);
+    EXPECT_EQ(c.bearing, a.bearing);
+    EXPECT_TRUE(c.spottedByMe);
+
+    QLError err;
+    const auto back = Activity::unarchive(a.archive(), &err);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->sourceCall, a.sourceCall);
+    EXPECT_EQ(back->info, a.info);
+    EXPECT_EQ(back->signalLevel, a.signalLevel);
+    EXPECT_EQ(back->bearing, a.bearing);
+    EXPECT_TRUE(back->spottedByMe);
+    EXPECT_EQ(back->receivedExchange.call(), "JA1ABC");
+    // A QSO archive is not an Activity archive.
+    EXPECT_FALSE(Activity::unarchive(q.archive(), &err));
+    QCborMap m = a.toCbor();
+    m.insert(QStringLiteral("spottedByMe"), QStringLiteral("yes"));
+    EXPECT_FALSE(Activity::fromCbor(m, &err));
+}
