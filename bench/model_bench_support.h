@@ -38,11 +38,20 @@ inline const QStringList& callMix()
             const QString call = QString::fromLatin1(line);
             out << call;
             switch (n++ % 16) {
-            case 0: out << call + QStringLiteral("/P"); break;
-            case 4: out << QStringLiteral("KH6/") + call; break;
-            case 8: out << call + QStringLiteral("/4"); break;
-            case 12: out << QStringLiteral("DL/") + call + QStringLiteral("/P"); break;
-            default: break;
+            case 0:
+                out << call + QStringLiteral("/P");
+                break;
+            case 4:
+                out << QStringLiteral("KH6/") + call;
+                break;
+            case 8:
+                out << call + QStringLiteral("/4");
+                break;
+            case 12:
+                out << QStringLiteral("DL/") + call + QStringLiteral("/P");
+                break;
+            default:
+                break;
             }
         }
         return out;

@@ -56,22 +56,24 @@ AppController::PhoneBandEdges& phoneBandEdges()
     return p;
 }
 
-constexpr std::array<AppController::ToolWindow, 12> kSaveOrder{
+constexpr std::array<AppController::ToolWindow, 13> kSaveOrder{
     AppController::ToolWindow::StatusMessages,  AppController::ToolWindow::GridInformation,
     AppController::ToolWindow::PassInformation, AppController::ToolWindow::RateTracker,
     AppController::ToolWindow::Score,           AppController::ToolWindow::TimeTracker,
     AppController::ToolWindow::GreatCircleMap,  AppController::ToolWindow::MaidenheadMap,
     AppController::ToolWindow::TextDecode,      AppController::ToolWindow::Practice,
     AppController::ToolWindow::VoiceKeyer,      AppController::ToolWindow::QuorvelNet,
+    AppController::ToolWindow::CountryAliasEditor,
 };
 // Reopening takes the pass-information panel before the grid-information panel.
-constexpr std::array<AppController::ToolWindow, 12> kReopenOrder{
+constexpr std::array<AppController::ToolWindow, 13> kReopenOrder{
     AppController::ToolWindow::StatusMessages,  AppController::ToolWindow::PassInformation,
     AppController::ToolWindow::GridInformation, AppController::ToolWindow::RateTracker,
     AppController::ToolWindow::Score,           AppController::ToolWindow::TimeTracker,
     AppController::ToolWindow::GreatCircleMap,  AppController::ToolWindow::MaidenheadMap,
     AppController::ToolWindow::TextDecode,      AppController::ToolWindow::Practice,
     AppController::ToolWindow::VoiceKeyer,      AppController::ToolWindow::QuorvelNet,
+    AppController::ToolWindow::CountryAliasEditor,
 };
 
 const QString kOperatingModeDidChange = QStringLiteral("OperatingModeDidChangeNotification");

@@ -144,6 +144,7 @@ public:
         Practice,
         VoiceKeyer,
         QuorvelNet,
+        CountryAliasEditor,
         Count
     };
     // Registers a tool window for saving and reopening (not owned).

@@ -17,9 +17,9 @@ struct BandRow {
     const char* name;
     quint64 low;
     quint64 high;
-    quint64 phoneEdge;  // 0: none
-    const char* category;  // nullptr: none
-    const char* cabrilloFixed;  // fixed frequency text from 6 m up
+    quint64 phoneEdge;         // 0: none
+    const char* category;      // nullptr: none
+    const char* cabrilloFixed; // fixed frequency text from 6 m up
 };
 
 constexpr BandRow kBands[] = {
@@ -283,7 +283,7 @@ QString Bands::categoryBandNameForCabrilloBand(const QString& cabrilloBand)
 bool Bands::loadPhoneBandEdgesFromURL(const QString& path)
 {
     ensureInitialized();
-    static QMutex loadMutex;  // two loads never interleave their read-modify-publish
+    static QMutex loadMutex; // two loads never interleave their read-modify-publish
     QMutexLocker lock(&loadMutex);
     bool ok = false;
     loadLocked(path, &ok);

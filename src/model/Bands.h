@@ -1,9 +1,9 @@
 #pragma once
+#include <memory>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <memory>
 
 #include "platform/Error.h"
 
@@ -24,8 +24,8 @@ public:
     static const QList<quint64>& hfContestBands();
     static const QList<quint64>& contestBands();
 
-    static QString bandNameForBand(quint64 band);  // null text when unknown
-    static quint64 bandForBandName(const QString& name);  // 0 when unknown (exact comparison)
+    static QString bandNameForBand(quint64 band);        // null text when unknown
+    static quint64 bandForBandName(const QString& name); // 0 when unknown (exact comparison)
     static quint64 bandEdgeForBand(quint64 band);
     static quint64 phoneBandEdgeForBand(quint64 band);
     static quint64 bandForFrequency(quint64 hz);

@@ -1,33 +1,35 @@
 #include "model/Callsigns.h"
 #include "model/StringUtilities.h"
 
+#include <array>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QStringList>
-#include <array>
 
 Q_LOGGING_CATEGORY(lcCallsigns, "ql.model.callsigns")
 
 namespace {
 struct Patterns {
-    QRegularExpression prefixStrip{QStringLiteral(
-        "^/+|/+$|/B$|/D$|/P$|/A$|/H$|/J$|/E$|/AG$|/AD$|/AE$|/KT$|/AA$|/M\\d?$|/MM$|/Q.*$")};
-    QRegularExpression baseStrip{QStringLiteral(
-        "^/+|/+$|/B$|/D$|/H$|/J$|/E$|/AG$|/AD$|/AE$|/KT$|/AA$|/M\\d?$|/\\d?$|/Q.*$")};
+    QRegularExpression prefixStrip{
+        QStringLiteral("^/+|/+$|/B$|/D$|/P$|/A$|/H$|/J$|/E$|/AG$|/AD$|/AE$|/KT$|/AA$|/M\\d?$|/MM$|/Q.*$")};
+    QRegularExpression baseStrip{
+        QStringLiteral("^/+|/+$|/B$|/D$|/H$|/J$|/E$|/AG$|/AD$|/AE$|/KT$|/AA$|/M\\d?$|/\\d?$|/Q.*$")};
     QRegularExpression slashRun{QStringLiteral("/{2,}")};
     QRegularExpression refusal{QStringLiteral("[^A-Z0-9]"), QRegularExpression::CaseInsensitiveOption};
     std::array<QRegularExpression, 3> structures{
         QRegularExpression(QStringLiteral("^[A-Z]+[0-9]+[A-Z]+$"), QRegularExpression::CaseInsensitiveOption),
-        QRegularExpression(QStringLiteral("^[0-9][A-Z]+[0-9]+[A-Z]+$"), QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral("^[0-9][A-Z]+[0-9]+[A-Z]+$"),
+                           QRegularExpression::CaseInsensitiveOption),
         QRegularExpression(QStringLiteral("^[A-Z]+[0-9]{3,4}+$"), QRegularExpression::CaseInsensitiveOption)};
     QRegularExpression iaru{QStringLiteral("[0-9]HQ$")};
     QStringList singleLetterPrefixes{QStringLiteral("F"), QStringLiteral("G"), QStringLiteral("I")};
-    QStringList ignored{QStringLiteral("A"),   QStringLiteral("M"),   QStringLiteral("P"),   QStringLiteral("R"),
-                        QStringLiteral("X"),   QStringLiteral("AA"),  QStringLiteral("AE"),  QStringLiteral("AG"),
-                        QStringLiteral("AIR"), QStringLiteral("AM"),  QStringLiteral("ANT"), QStringLiteral("BCN"),
-                        QStringLiteral("FJL"), QStringLiteral("IMD"), QStringLiteral("LGT"), QStringLiteral("LH"),
-                        QStringLiteral("LHT"), QStringLiteral("MM"),  QStringLiteral("MVI"), QStringLiteral("QRP"),
-                        QStringLiteral("SWL"), QStringLiteral("150")};
+    QStringList ignored{
+        QStringLiteral("A"),   QStringLiteral("M"),   QStringLiteral("P"),   QStringLiteral("R"),
+        QStringLiteral("X"),   QStringLiteral("AA"),  QStringLiteral("AE"),  QStringLiteral("AG"),
+        QStringLiteral("AIR"), QStringLiteral("AM"),  QStringLiteral("ANT"), QStringLiteral("BCN"),
+        QStringLiteral("FJL"), QStringLiteral("IMD"), QStringLiteral("LGT"), QStringLiteral("LH"),
+        QStringLiteral("LHT"), QStringLiteral("MM"),  QStringLiteral("MVI"), QStringLiteral("QRP"),
+        QStringLiteral("SWL"), QStringLiteral("150")};
 
     Patterns()
     {
@@ -44,7 +46,10 @@ const Patterns& patterns()
     return p;
 }
 
-bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool isAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 
 bool hasDigit(const QString& s)
 {
@@ -217,16 +222,25 @@ int Callsigns::callAreaForCall(const QString& call)
     return 0;
 }
 
-bool Callsigns::isMobileStation(const QString& call) { return call.contains(QLatin1String("/M")); }
+bool Callsigns::isMobileStation(const QString& call)
+{
+    return call.contains(QLatin1String("/M"));
+}
 
 bool Callsigns::isFixedStation(const QString& call)
 {
     return !isMobileStation(call) && !call.contains(QLatin1String("/P"));
 }
 
-bool Callsigns::isMaritimeMobile(const QString& call) { return call.endsWith(QLatin1String("/MM")); }
+bool Callsigns::isMaritimeMobile(const QString& call)
+{
+    return call.endsWith(QLatin1String("/MM"));
+}
 
-bool Callsigns::isIARU(const QString& call) { return patterns().iaru.match(call).hasMatch(); }
+bool Callsigns::isIARU(const QString& call)
+{
+    return patterns().iaru.match(call).hasMatch();
+}
 
 bool Callsigns::isValid(const QString& call, QLError* error)
 {
@@ -244,11 +258,14 @@ bool Callsigns::isValidRootCall(const QString& call, QLError* error)
     const auto& p = patterns();
     const QString title = QStringLiteral("Invalid callsign:");
     if (call.size() < 3)
-        return failWith(error, title, QStringLiteral("The call %1 has less than three characters.").arg(call));
+        return failWith(error, title,
+                        QStringLiteral("The call %1 has less than three characters.").arg(call));
     if (p.refusal.match(call).hasMatch())
-        return failWith(error, title, QStringLiteral("The call %1 contains a non-alphanumeric character").arg(call));
+        return failWith(error, title,
+                        QStringLiteral("The call %1 contains a non-alphanumeric character").arg(call));
     if (!StringUtilities::containsLetter(call))
-        return failWith(error, title, QStringLiteral("The call %1 doesn't contain at least one letter.").arg(call));
+        return failWith(error, title,
+                        QStringLiteral("The call %1 doesn't contain at least one letter.").arg(call));
     if (!StringUtilities::containsDigit(call))
         return failWith(error, title,
                         QStringLiteral("The call %1 doesn't contain at least one decimal digit.").arg(call));
@@ -259,8 +276,9 @@ bool Callsigns::isValidRootCall(const QString& call, QLError* error)
     for (const auto& re : p.structures)
         if (re.match(call).hasMatch())
             return true;
-    return failWith(error, title,
-                    QStringLiteral("The call %1 doesn't have expected structure, [letters][digits][letters] or "
-                                   "[digit][letters][digits][letters] or [letters][3 or 4 digits].")
-                        .arg(call));
+    return failWith(
+        error, title,
+        QStringLiteral("The call %1 doesn't have expected structure, [letters][digits][letters] or "
+                       "[digit][letters][digits][letters] or [letters][3 or 4 digits].")
+            .arg(call));
 }

@@ -20,9 +20,9 @@ public:
     // call-area digit put in); otherwise second is the root call. Expects upper case.
     static Parts parseCall(const QString& call);
     static bool ignorePart(const QString& part);
-    static QString rootCall(const QString& call);  // "B0GUS" for an empty call
-    static QString baseCall(const QString& call);  // null for a null call
-    static QString prefixForCall(const QString& call);  // null below 3 characters
+    static QString rootCall(const QString& call);      // "B0GUS" for an empty call
+    static QString baseCall(const QString& call);      // null for a null call
+    static QString prefixForCall(const QString& call); // null below 3 characters
     static int callAreaForCall(const QString& call);
     static bool isMobileStation(const QString& call);
     static bool isFixedStation(const QString& call);

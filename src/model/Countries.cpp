@@ -10,6 +10,7 @@
 #include "platform/StatusLog.h"
 #include "platform/UserDefaults.h"
 
+#include <atomic>
 #include <QCborMap>
 #include <QFile>
 #include <QFileInfo>
@@ -31,17 +32,17 @@ const QString kAliasClass = QStringLiteral("CountryAliases");
 const QString kIndefinite = QStringLiteral("IndefiniteContinent");
 constexpr qsizetype kMaxAliasBytes = 16 * 1024 * 1024;
 
-const char* const kEuropeanUnion[] = {"5B", "9A", "9H", "CT",  "CT3", "CU", "DL",  "EA",  "EA6",  "EA8", "EI",
-                                      "ES", "F",  "FG", "FM",  "FR",  "FY", "HA",  "I",   "IS",   "LX",  "LY",
-                                      "LZ", "OE", "OH", "OH0", "OJ0", "OK", "OM",  "OZ",  "PA",   "S5",  "SM",
+const char* const kEuropeanUnion[] = {"5B", "9A", "9H",  "CT",  "CT3",  "CU", "DL", "EA", "EA6", "EA8", "EI",
+                                      "ES", "F",  "FG",  "FM",  "FR",   "FY", "HA", "I",  "IS",  "LX",  "LY",
+                                      "LZ", "OE", "OH",  "OH0", "OJ0",  "OK", "OM", "OZ", "PA",  "S5",  "SM",
                                       "SP", "SV", "SV5", "SV9", "SV/a", "TK", "YL", "YO"};
 const char* const kScandinavian[] = {"JW", "JX", "LA", "OH", "OH0", "OJ0", "OX", "OY", "OZ", "SM", "TF"};
 const char* const kBlackSeaCup[] = {"OE", "ZA", "EU", "LZ", "E7", "HA", "DL", "4L", "I",  "Z3", "ER", "SP",
                                     "UA", "YO", "OM", "S5", "TA", "UR", "9A", "4O", "OK", "HB", "YU"};
-const char* const kFiftyStates[] = {"AL", "AK", "AZ", "AR", "CA", "CO", "CT", "DE", "FL", "GA", "HI", "ID", "IL",
-                                    "IN", "IA", "KS", "KY", "LA", "ME", "MD", "MA", "MI", "MN", "MS", "MO", "MT",
-                                    "NE", "NV", "NH", "NJ", "NM", "NY", "NC", "ND", "OH", "OK", "OR", "PA", "RI",
-                                    "SC", "SD", "TN", "TX", "UT", "VT", "VA", "WA", "WV", "WI", "WY"};
+const char* const kFiftyStates[] = {
+    "AL", "AK", "AZ", "AR", "CA", "CO", "CT", "DE", "FL", "GA", "HI", "ID", "IL", "IN", "IA", "KS", "KY",
+    "LA", "ME", "MD", "MA", "MI", "MN", "MS", "MO", "MT", "NE", "NV", "NH", "NJ", "NM", "NY", "NC", "ND",
+    "OH", "OK", "OR", "PA", "RI", "SC", "SD", "TN", "TX", "UT", "VT", "VA", "WA", "WV", "WI", "WY"};
 
 void enterZone(QHash<quint64, QString>& map, quint64 zone, const QString& continent)
 {
@@ -149,10 +150,11 @@ std::shared_ptr<CountryTables> Countries::parse(const QString& input, const QHas
                 t->ctyVersion = comment.mid(10).trimmed();
         }
         if (i >= lines.size())
-            continue;  // comments only
+            continue; // comments only
         const QStringList fields = lines[i].split(QLatin1Char(':'));
         if (fields.size() < 8) {
-            qCWarning(lcCountries, "Skipping country record with a short header: %s", qUtf8Printable(lines[i]));
+            qCWarning(lcCountries, "Skipping country record with a short header: %s",
+                      qUtf8Printable(lines[i]));
             continue;
         }
         auto header = std::make_shared<MultiplierInfo>();
@@ -206,7 +208,8 @@ std::shared_ptr<CountryTables> Countries::parse(const QString& input, const QHas
                 regionName.isEmpty() && regionCode.isEmpty()
                     ? header->name
                     : header->name + (regionName.isEmpty() ? QString() : QStringLiteral(": ") + regionName) +
-                          (regionCode.isEmpty() ? QString() : QLatin1Char('(') + regionCode + QLatin1Char(')'));
+                          (regionCode.isEmpty() ? QString()
+                                                : QLatin1Char('(') + regionCode + QLatin1Char(')'));
             for (const QString& rawEntry : line.split(QLatin1Char(','))) {
                 QString entry = rawEntry.trimmed();
                 if (entry.isEmpty())
@@ -231,8 +234,9 @@ std::shared_ptr<CountryTables> Countries::parse(const QString& input, const QHas
                 bool ituOverride = false;
                 if (!rest.isEmpty()) {
                     // Every opened override must close; otherwise the record is not trusted.
-                    for (const auto& [open, close] : {std::pair{'(', ')'}, std::pair{'[', ']'}, std::pair{'<', '>'},
-                                                      std::pair{'{', '}'}, std::pair{'~', '~'}}) {
+                    for (const auto& [open, close] :
+                         {std::pair{'(', ')'}, std::pair{'[', ']'}, std::pair{'<', '>'}, std::pair{'{', '}'},
+                          std::pair{'~', '~'}}) {
                         const qsizetype a = rest.indexOf(QLatin1Char(open));
                         if (a >= 0 && rest.indexOf(QLatin1Char(close), a + 1) < 0)
                             malformed = true;
@@ -287,8 +291,10 @@ std::shared_ptr<CountryTables> Countries::parse(const QString& input, const QHas
         if (adif)
             t->adifCountryCodes.insert(code, *adif);
         enterZone(t->continentForItuZoneDict, header->ituZone, header->continent);
-        auto& exactTable = header->isWaeCountry ? t->waeInfoForExactMatchCallDict : t->dxccInfoForExactMatchCallDict;
-        auto& prefixTable = header->isWaeCountry ? t->waeInfoForCountryPrefixDict : t->dxccInfoForCountryPrefixDict;
+        auto& exactTable =
+            header->isWaeCountry ? t->waeInfoForExactMatchCallDict : t->dxccInfoForExactMatchCallDict;
+        auto& prefixTable =
+            header->isWaeCountry ? t->waeInfoForCountryPrefixDict : t->dxccInfoForCountryPrefixDict;
         for (const Stored& s : stored) {
             if (s.exact)
                 exactTable.insert(s.info->prefix, s.info);
@@ -308,14 +314,28 @@ std::shared_ptr<CountryTables> Countries::parse(const QString& input, const QHas
 
 // ---------------------------------------------------------------- database
 
+namespace {
+std::atomic<bool> g_sharedCreated{false};
+}
+
 Countries& Countries::sharedCountries()
 {
     static Countries* instance = [] {
         auto* c = new Countries();
         c->loadDatabase();
+        g_sharedCreated = true;
         return c;
     }();
     return *instance;
+}
+
+Countries& Countries::loadSharedCountries()
+{
+    const bool existed = g_sharedCreated;
+    Countries& c = sharedCountries();
+    if (existed)
+        c.loadDatabase();
+    return c;
 }
 
 Countries::Countries(QObject* parent)
@@ -365,6 +385,10 @@ void Countries::publish(std::shared_ptr<CountryTables> fresh)
         if (sink)
             sink->addInfo(*o.entry, o.name, o.code, o.ukrainian ? QString() : o.area);
     }
+    if (m_russian)
+        m_russian->finishLoad();
+    if (m_ukrainian)
+        m_ukrainian->finishLoad();
     emit databaseReloaded();
 }
 
@@ -377,7 +401,7 @@ QHash<QString, QString> Countries::iotaReferences()
         return m_iota;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return m_iota;  // tried again at the next load
+        return m_iota; // tried again at the next load
     const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
     m_iotaRead = true;
     const QJsonObject object = doc.object();
@@ -428,8 +452,14 @@ bool Countries::hasCountryFile() const
     return m_hasCountryFile;
 }
 
-QString Countries::ctyVersion() const { return tables()->ctyVersion; }
-QStringList Countries::exactMatchCallsArray() const { return tables()->exactMatchCallsArray; }
+QString Countries::ctyVersion() const
+{
+    return tables()->ctyVersion;
+}
+QStringList Countries::exactMatchCallsArray() const
+{
+    return tables()->exactMatchCallsArray;
+}
 
 // ---------------------------------------------------------------- lookups
 
@@ -450,7 +480,8 @@ MultiplierInfoPtr Countries::infoForCall(const QString& call, CountryListKind ki
             return it.value();
     }
     if (kind == kCqList) {
-        if (auto it = t->waeInfoForExactMatchCallDict.constFind(call); it != t->waeInfoForExactMatchCallDict.constEnd())
+        if (auto it = t->waeInfoForExactMatchCallDict.constFind(call);
+            it != t->waeInfoForExactMatchCallDict.constEnd())
             return it.value();
     }
     if (kind == kCqList || kind == kDxccList) {
@@ -469,7 +500,8 @@ MultiplierInfoPtr Countries::infoForCall(const QString& call, CountryListKind ki
                 return it.value();
         }
         if (kind == kCqList) {
-            if (auto it = t->waeInfoForCountryPrefixDict.constFind(key); it != t->waeInfoForCountryPrefixDict.constEnd())
+            if (auto it = t->waeInfoForCountryPrefixDict.constFind(key);
+                it != t->waeInfoForCountryPrefixDict.constEnd())
                 return it.value();
         }
         if (kind == kCqList || kind == kDxccList) {
@@ -595,7 +627,10 @@ bool Countries::callCouldBeInProvince(const QString& call, const QString& provin
 
 // ---------------------------------------------------------------- aliases
 
-QHash<QString, MultiplierInfoPtr> Countries::infoForAliasCallDict() const { return *aliasSnapshot(); }
+QHash<QString, MultiplierInfoPtr> Countries::infoForAliasCallDict() const
+{
+    return *aliasSnapshot();
+}
 
 void Countries::setInfoForAliasCallDict(const QHash<QString, MultiplierInfoPtr>& aliases)
 {
@@ -611,7 +646,8 @@ void Countries::loadAliases()
     QFile f(folder + QLatin1Char('/') + aliasFileName());
     if (!folder.isEmpty() && f.open(QIODevice::ReadOnly)) {
         QLError error;
-        const auto map = KeyedArchive::decode(f.read(kMaxAliasBytes + 1), kAliasClass, &error, kMaxAliasBytes);
+        const auto map =
+            KeyedArchive::decode(f.read(kMaxAliasBytes + 1), kAliasClass, &error, kMaxAliasBytes);
         const QCborValue entries = map ? map->value(QStringLiteral("aliases")) : QCborValue();
         bool ok = map && entries.isMap();
         if (ok) {
@@ -632,7 +668,8 @@ void Countries::loadAliases()
             }
         }
         if (!ok) {
-            qCWarning(lcCountries, "Country aliases could not be read: %s", qUtf8Printable(error.recoverySuggestion));
+            qCWarning(lcCountries, "Country aliases could not be read: %s",
+                      qUtf8Printable(error.recoverySuggestion));
             aliases.clear();
         }
     }
@@ -651,7 +688,8 @@ bool Countries::saveAliasDict()
     root.insert(QStringLiteral("aliases"), entries);
     const QByteArray data = KeyedArchive::encode(kAliasClass, root);
     QSaveFile out(path);
-    if (folder.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) {
+    if (folder.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(data) != data.size() ||
+        !out.commit()) {
         QStringList calls = aliases->keys();
         calls.sort();
         qCWarning(lcCountries, "Failed writing country definitions: %s to URL: %s",
@@ -723,7 +761,8 @@ void Countries::download(std::function<void(bool ok, const QString& message)> do
     const bool loopbackHttp = url.scheme() == QLatin1String("http") && isLoopbackHost(url.host());
     m_downloading = true;
     if (!url.isValid() || url.host().isEmpty() || !(https || loopbackHttp)) {
-        failDownload(QStringLiteral("The country file address %1 is not an https address.").arg(address), done);
+        failDownload(QStringLiteral("The country file address %1 is not an https address.").arg(address),
+                     done);
         return;
     }
     if (!m_network)
@@ -793,7 +832,8 @@ void Countries::finishDownload(std::shared_ptr<CountryTables> fresh, const QByte
     const QString folder = AppFolders::applicationSupportFolder();
     const QString path = folder + QLatin1Char('/') + databaseFileName();
     QSaveFile out(path);
-    if (folder.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(body) != body.size() || !out.commit()) {
+    if (folder.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(body) != body.size() ||
+        !out.commit()) {
         failDownload(QStringLiteral("Unable to write %1: %2").arg(path, out.errorString()), done);
         return;
     }
@@ -805,7 +845,8 @@ void Countries::finishDownload(std::shared_ptr<CountryTables> fresh, const QByte
         version = tables()->ctyVersion;
     }
     m_downloading = false;
-    const QString message = QStringLiteral("Downloaded and installed Countries database version %1").arg(version);
+    const QString message =
+        QStringLiteral("Downloaded and installed Countries database version %1").arg(version);
     StatusLog::shared().informUser(message, true);
     if (done)
         done(true, message);

@@ -1,4 +1,7 @@
 #pragma once
+#include <functional>
+#include <memory>
+#include <optional>
 #include <QHash>
 #include <QList>
 #include <QMutex>
@@ -6,9 +9,6 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <functional>
-#include <memory>
-#include <optional>
 
 #include "model/MultiplierInfo.h"
 #include "platform/Error.h"
@@ -36,7 +36,7 @@ struct CountryTables {
     QHash<quint64, QString> continentForItuZoneDict;
     QHash<QString, qint64> adifCountryCodes;
     QStringList exactMatchCallsArray;
-    QString ctyVersion;  // null when the file carries no release comment
+    QString ctyVersion; // null when the file carries no release comment
 
     // Oblast entries met while reading, handed to the oblast tables when the set is published.
     struct OblastEntry {
@@ -58,6 +58,8 @@ class Countries : public QObject {
     Q_OBJECT
 public:
     static Countries& sharedCountries();
+    // The shared database freshly loaded: created (which loads it) or loaded again.
+    static Countries& loadSharedCountries();
     // A database of its own (tests); not loaded until loadDatabase().
     explicit Countries(QObject* parent = nullptr);
     ~Countries() override;
@@ -66,7 +68,10 @@ public:
     static QString aliasFileName() { return QStringLiteral("countryAliasesV3"); }
     // Setting holding the address of the country file; https only (http for loopback only).
     static QString downloadURLKey() { return QStringLiteral("CountriesDownloadURL"); }
-    static QString defaultDownloadURL() { return QStringLiteral("https://www.country-files.com/cty/cty_wt_mod.dat"); }
+    static QString defaultDownloadURL()
+    {
+        return QStringLiteral("https://www.country-files.com/cty/cty_wt_mod.dat");
+    }
 
     // The Russian and Ukrainian oblast tables that take the region lines while loading
     // (not owned; the application sets them at start-up).
@@ -80,7 +85,8 @@ public:
     bool hasCountryFile() const;
 
     // Parses a country file's text into fresh tables (no side effects).
-    static std::shared_ptr<CountryTables> parse(const QString& text, const QHash<QString, QString>& iota = {});
+    static std::shared_ptr<CountryTables> parse(const QString& text,
+                                                const QHash<QString, QString>& iota = {});
 
     MultiplierInfoPtr infoForCall(const QString& call, CountryListKind kind) const;
     MultiplierInfoPtr infoForCode(const QString& code) const;
@@ -90,7 +96,8 @@ public:
     bool isEurope(const QString& call) const { return isCallOnContinent(call, QStringLiteral("EU")); }
     bool isExactCall(const QString& call) const;
 
-    QStringList potentialUsStatesForCall(const QString& call, const QSet<QString>* allowTerritories = nullptr) const;
+    QStringList potentialUsStatesForCall(const QString& call,
+                                         const QSet<QString>* allowTerritories = nullptr) const;
     bool callCouldBeInState(const QString& call, const QString& state) const;
     QStringList potentialCanadianProvincesForCall(const QString& call) const;
     bool callCouldBeInProvince(const QString& call, const QString& province) const;
@@ -132,10 +139,10 @@ private:
                         const std::function<void(bool, const QString&)>& done);
     void failDownload(const QString& detail, const std::function<void(bool, const QString&)>& done);
 
-    mutable QMutex m_mutex;  // guards the two pointers below, never held while working
+    mutable QMutex m_mutex; // guards the two pointers below, never held while working
     std::shared_ptr<const CountryTables> m_tables;
     std::shared_ptr<const QHash<QString, MultiplierInfoPtr>> m_aliases;
-    QMutex m_loadMutex;  // one load or download publish at a time
+    QMutex m_loadMutex; // one load or download publish at a time
     OblastSink* m_russian = nullptr;
     OblastSink* m_ukrainian = nullptr;
     bool m_hasCountryFile = false;

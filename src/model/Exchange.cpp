@@ -62,7 +62,7 @@ Exchange::Exchange(const QByteArray& storedForm)
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder(storedForm);
     if (decoder.hasError())
-        return;  // not UTF-8: twelve empty texts
+        return; // not UTF-8: twelve empty texts
     const auto pieces = QStringView(text).split(kSeparator);
     for (int i = 0; i < kFieldCount && i < pieces.size(); ++i)
         m_texts[i] = pieces[i].toString();
@@ -137,9 +137,9 @@ QString Exchange::displayString() const
         serial.isEmpty() ? QString() : padded(StringUtilities::integerValue(serial), pSerial);
     const qint64 zoneValue = StringUtilities::integerValue(m_texts[Zone]);
     const QString zonePart = zoneValue != 0 ? QString::number(zoneValue) : m_texts[Zone];
-    const QStringList parts{serialPart,           m_texts[Precedence], m_texts[Check],
-                            m_texts[Name],        m_texts[Grid],       infoPart(pSerial, pInfo, flag),
-                            m_texts[Power],       m_texts[ClubStatus], m_texts[ClubName],
+    const QStringList parts{serialPart,     m_texts[Precedence], m_texts[Check],
+                            m_texts[Name],  m_texts[Grid],       infoPart(pSerial, pInfo, flag),
+                            m_texts[Power], m_texts[ClubStatus], m_texts[ClubName],
                             zonePart};
     return cleanDisplay(parts.join(QLatin1Char(' ')));
 }
@@ -149,25 +149,30 @@ QString Exchange::sentExchangeDisplayString() const
     const int pSerial = precisionSetting("SerialNumberPrecision", 3);
     const int pInfo = precisionSetting("InfoNumberPrecision", 2);
     const bool flag = infoMightBeSerial();
-    const QStringList parts{m_texts[Precedence], m_texts[Check],  m_texts[Name],
-                            m_texts[Grid],       infoPart(pSerial, pInfo, flag),
-                            m_texts[Power],      m_texts[ClubStatus], m_texts[ClubName],
+    const QStringList parts{m_texts[Precedence],
+                            m_texts[Check],
+                            m_texts[Name],
+                            m_texts[Grid],
+                            infoPart(pSerial, pInfo, flag),
+                            m_texts[Power],
+                            m_texts[ClubStatus],
+                            m_texts[ClubName],
                             m_texts[Zone]};
     return cleanDisplay(parts.join(QLatin1Char(' ')));
 }
 
 QString Exchange::adifString() const
 {
-    const QStringList parts{m_texts[Precedence], m_texts[Check],    m_texts[Name],
-                            m_texts[Grid],       m_texts[Info],     m_texts[Power],
+    const QStringList parts{m_texts[Precedence], m_texts[Check],      m_texts[Name],
+                            m_texts[Grid],       m_texts[Info],       m_texts[Power],
                             m_texts[ClubName],   m_texts[ClubStatus], m_texts[Zone]};
     return StringUtilities::collapseBlanks(parts.join(QLatin1Char(' ')));
 }
 
 QString Exchange::description() const
 {
-    const QStringList parts{m_texts[Call],  m_texts[Report], m_texts[Serial],    m_texts[Precedence],
-                            m_texts[Check], m_texts[Name],   m_texts[Info],      m_texts[Grid],
+    const QStringList parts{m_texts[Call],  m_texts[Report],     m_texts[Serial],   m_texts[Precedence],
+                            m_texts[Check], m_texts[Name],       m_texts[Info],     m_texts[Grid],
                             m_texts[Power], m_texts[ClubStatus], m_texts[ClubName], m_texts[Zone]};
     return StringUtilities::collapseBlanks(parts.join(QLatin1Char(' ')));
 }
@@ -195,7 +200,7 @@ std::optional<Exchange> Exchange::fromCbor(const QCborMap& map, QLError* error)
     Exchange e;
     const QCborValue fields = map.value(QStringLiteral("fields"));
     if (fields.isUndefined())
-        return e;  // no fields: all texts empty
+        return e; // no fields: all texts empty
     if (!fields.isArray())
         return bad(QStringLiteral("\"fields\" is not a list."));
     const QCborArray list = fields.toArray();
@@ -204,7 +209,7 @@ std::optional<Exchange> Exchange::fromCbor(const QCborMap& map, QLError* error)
         if (!v.isString())
             return bad(QStringLiteral("\"fields\" holds something other than text."));
         if (i >= kFieldCount)
-            continue;  // more than twelve: the first twelve count
+            continue; // more than twelve: the first twelve count
         const QString t = v.toString();
         if (t.contains(kSeparator))
             return bad(QStringLiteral("An exchange text contains \"^\"."));

@@ -1,10 +1,10 @@
 #pragma once
-#include <QByteArray>
-#include <QCborMap>
-#include <QString>
 #include <array>
 #include <functional>
 #include <optional>
+#include <QByteArray>
+#include <QCborMap>
+#include <QString>
 
 #include "platform/Error.h"
 
@@ -19,12 +19,25 @@
 // and are 0 in every copy (a move keeps them).
 class Exchange {
 public:
-    enum Field { Call, Check, ClubName, ClubStatus, Grid, Info, Name, Power, Precedence, Report, Serial, Zone };
+    enum Field {
+        Call,
+        Check,
+        ClubName,
+        ClubStatus,
+        Grid,
+        Info,
+        Name,
+        Power,
+        Precedence,
+        Report,
+        Serial,
+        Zone
+    };
     static constexpr int kFieldCount = 12;
     static constexpr qsizetype kMaxArchiveBytes = 16 * 1024;
 
     Exchange() = default;
-    explicit Exchange(const QByteArray& storedForm);  // initWithData:
+    explicit Exchange(const QByteArray& storedForm); // initWithData:
     Exchange(const Exchange& other) : m_texts(other.m_texts) {}
     Exchange& operator=(const Exchange& other)
     {
@@ -40,7 +53,7 @@ public:
     Exchange copy() const { return Exchange(*this); }
 
     void wipe();
-    bool isWiped() const;  // report not looked at
+    bool isWiped() const; // report not looked at
 
     const QString& text(Field f) const { return m_texts[f]; }
     void setText(Field f, const QString& value);

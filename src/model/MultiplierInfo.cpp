@@ -136,7 +136,10 @@ std::shared_ptr<MultiplierInfo> MultiplierInfo::fromCbor(const QCborMap& m, QLEr
     return r;
 }
 
-QByteArray MultiplierInfo::archive() const { return KeyedArchive::encode(kClass, toCbor()); }
+QByteArray MultiplierInfo::archive() const
+{
+    return KeyedArchive::encode(kClass, toCbor());
+}
 
 std::shared_ptr<MultiplierInfo> MultiplierInfo::unarchive(const QByteArray& data, QLError* error)
 {

@@ -1,8 +1,8 @@
 #pragma once
-#include <QByteArray>
-#include <QString>
 #include <array>
 #include <memory>
+#include <QByteArray>
+#include <QString>
 
 #include "platform/Error.h"
 
@@ -14,7 +14,7 @@
 // (held as std::shared_ptr<const MultiplierInfo>); users that change a record copy it.
 class MultiplierInfo {
 public:
-    MultiplierInfo();  // name and continent "Unknown", area and IOTA empty, no code or prefix
+    MultiplierInfo(); // name and continent "Unknown", area and IOTA empty, no code or prefix
 
     QString code;
     QString prefix;
@@ -32,11 +32,11 @@ public:
     // Worked counts per band, in declaration order: 160 80 40 30 20 17 15 12 10 6 4 2
     // 222 70 902 1200 2300 3300 5650 (band numbers as the band table gives them).
     static constexpr int kBandCount = 19;
-    static constexpr std::array<int, kBandCount> kCountBands = {160, 80, 40, 30, 20, 17, 15, 12, 10, 6,
-                                                               4,   2,  222, 70, 902, 1200, 2300, 3300, 5650};
+    static constexpr std::array<int, kBandCount> kCountBands = {
+        160, 80, 40, 30, 20, 17, 15, 12, 10, 6, 4, 2, 222, 70, 902, 1200, 2300, 3300, 5650};
     std::array<quint64, kBandCount> workedCounts{};
 
-    static int countIndexForBand(int band);  // -1 when the band has no count (60 m, 0, ...)
+    static int countIndexForBand(int band); // -1 when the band has no count (60 m, 0, ...)
     quint64 workedCountForBand(int band) const;
     void setWorkedCountForBand(int band, quint64 count);
     void incrementWorkedCountForBand(int band);

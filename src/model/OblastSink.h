@@ -14,4 +14,7 @@ public:
     // entry: the country-file entry record (its prefix is the key); area may be empty.
     virtual void addInfo(const MultiplierInfo& entry, const QString& oblastName, const QString& oblastCode,
                          const QString& area) = 0;
+    // Called once the load has ended (also when it failed part-way): the sink makes what it
+    // received since reset() visible to its readers, all at once.
+    virtual void finishLoad() {}
 };

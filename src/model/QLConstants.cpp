@@ -11,7 +11,7 @@ struct ModeRow {
     const char* categoryName;
 };
 constexpr ModeRow kModes[] = {
-    {"CW", "CW", "CW"},  {"SSB", "PH", "SSB"}, {"FSK", "RY", "RTTY"}, {"PSK", "PS", "PSK"},
+    {"CW", "CW", "CW"},    {"SSB", "PH", "SSB"},   {"FSK", "RY", "RTTY"}, {"PSK", "PS", "PSK"},
     {"NS", "DG", "Mixed"}, {"Data", "DG", "DIGI"}, {"FM", "PH", "FM"},
 };
 constexpr int kModeCount = 7;
@@ -21,9 +21,11 @@ QLConstants::QLConstants()
     : m_callsignRegex(QStringLiteral(
           "^[1-9A-Z?]{0,1}[A-Z?]([0-9?]{1,2}[A-Z?]{0,1}){0,1}/[1-9A-Z?]{0,1}[A-Z?][0-9?]+[A-Z?]+"
           "|^[1-9A-Z?]{0,1}[A-Z?][0-9?]{1,}[A-Z?]{1,}$"
-          "|^[1-9A-Z?]{0,1}[A-Z?][0-9?]+[A-Z?]+/[0-9A-Z?]{0,1}([A-Z?]([0-9?][A-Z?]{0,1}){0,1}){0,1}(/[A-Z?]){0,1}$"
+          "|^[1-9A-Z?]{0,1}[A-Z?][0-9?]+[A-Z?]+/[0-9A-Z?]{0,1}([A-Z?]([0-9?][A-Z?]{0,1}){0,1}){0,1}(/"
+          "[A-Z?]){0,1}$"
           "|^[1-9A-Z?]{0,1}[A-Z?][0-9?]+[A-Z?]+/[A-Z?]{3}$")),
-      m_qsoModeNames{QStringLiteral("CW"), QStringLiteral("SSB"), QStringLiteral("FSK"), QStringLiteral("PSK")}
+      m_qsoModeNames{QStringLiteral("CW"), QStringLiteral("SSB"), QStringLiteral("FSK"),
+                     QStringLiteral("PSK")}
 {
     m_callsignRegex.optimize();
 }
@@ -129,27 +131,48 @@ quint64 QLConstants::radioModeFromQsoMode(qint64 qsoMode, quint64 transmitFreque
 QString QLConstants::cabrilloCategoryBandNameFromBandNumber(quint64 band)
 {
     switch (band) {
-    case 160: return QStringLiteral("160M");
-    case 80: return QStringLiteral("80M");
-    case 60: return QStringLiteral("60M");
-    case 40: return QStringLiteral("40M");
-    case 30: return QStringLiteral("30M");
-    case 20: return QStringLiteral("20M");
-    case 17: return QStringLiteral("17M");
-    case 15: return QStringLiteral("15M");
-    case 12: return QStringLiteral("12M");
-    case 10: return QStringLiteral("10M");
-    case 6: return QStringLiteral("6M");
-    case 4: return QStringLiteral("4M");
-    case 2: return QStringLiteral("2M");
-    case 222: return QStringLiteral("222");
-    case 70: return QStringLiteral("432");
-    case 902: return QStringLiteral("902");
-    case 1200: return QStringLiteral("1.2G");
-    case 2300: return QStringLiteral("2.3G");
-    case 3300: return QStringLiteral("3.4G");
-    case 5650: return QStringLiteral("5.7G");
-    default: return QLatin1String("");
+    case 160:
+        return QStringLiteral("160M");
+    case 80:
+        return QStringLiteral("80M");
+    case 60:
+        return QStringLiteral("60M");
+    case 40:
+        return QStringLiteral("40M");
+    case 30:
+        return QStringLiteral("30M");
+    case 20:
+        return QStringLiteral("20M");
+    case 17:
+        return QStringLiteral("17M");
+    case 15:
+        return QStringLiteral("15M");
+    case 12:
+        return QStringLiteral("12M");
+    case 10:
+        return QStringLiteral("10M");
+    case 6:
+        return QStringLiteral("6M");
+    case 4:
+        return QStringLiteral("4M");
+    case 2:
+        return QStringLiteral("2M");
+    case 222:
+        return QStringLiteral("222");
+    case 70:
+        return QStringLiteral("432");
+    case 902:
+        return QStringLiteral("902");
+    case 1200:
+        return QStringLiteral("1.2G");
+    case 2300:
+        return QStringLiteral("2.3G");
+    case 3300:
+        return QStringLiteral("3.4G");
+    case 5650:
+        return QStringLiteral("5.7G");
+    default:
+        return QLatin1String("");
     }
 }
 

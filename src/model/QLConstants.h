@@ -23,8 +23,8 @@ public:
     // "CW", "SSB", "FSK", "PSK".
     const QStringList& qsoModeNames() const { return m_qsoModeNames; }
 
-    static QString qsoModeNameFromQsoMode(quint64 mode);  // null text above 6
-    static quint64 qsoModeFromQsoModeName(const QString& name);  // exact; 0 otherwise
+    static QString qsoModeNameFromQsoMode(quint64 mode);        // null text above 6
+    static quint64 qsoModeFromQsoModeName(const QString& name); // exact; 0 otherwise
     static QString qsoModeNameFromCabrilloMode(const QString& cabrilloMode);
     static QString cabrilloModeFromQsoModeName(const QString& name);
     static QString cabrilloModeNameFromQsoModeName(const QString& name);
@@ -32,7 +32,7 @@ public:
     static quint64 qsoModeFromRadioMode(quint64 radioMode);
     // Reads "PreferCwUpperSideband" at every call.
     static quint64 radioModeFromQsoMode(qint64 qsoMode, quint64 transmitFrequency);
-    static QString cabrilloCategoryBandNameFromBandNumber(quint64 band);  // empty when unknown
+    static QString cabrilloCategoryBandNameFromBandNumber(quint64 band); // empty when unknown
     // "yyyy-MM-dd HHmm" in UTC, whatever the process time zone and locale.
     static QString dateTimeStringForDate(const QDateTime& date);
 

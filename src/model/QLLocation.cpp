@@ -4,7 +4,7 @@
 
 namespace {
 constexpr double kDegToRad = 0.017453292519943295;
-constexpr double kMeanEarthRadius = 6371008.8;  // metres
+constexpr double kMeanEarthRadius = 6371008.8; // metres
 constexpr double kMidpointRadius = 6378135.0;
 constexpr double kDistanceScale = 0.995;
 
@@ -23,8 +23,14 @@ QChar letter(int i, bool lower)
     i = qBound(0, i, 23);
     return QChar((lower ? 'a' : 'A') + i);
 }
-QChar digit(int i) { return QChar('0' + qBound(0, i, 9)); }
-int cut(double v) { return v < 0 ? 0 : int(v); }
+QChar digit(int i)
+{
+    return QChar('0' + qBound(0, i, 9));
+}
+int cut(double v)
+{
+    return v < 0 ? 0 : int(v);
+}
 } // namespace
 
 QLLocation::QLLocation(double latitude, double longitude) : m_coordinate{latitude, longitude} {}
@@ -125,7 +131,8 @@ double QLLocation::arcLengthFromLocation(const QLLocation& other) const
     const Coordinate a = coordinate(), b = other.coordinate();
     const double p1 = a.latitude * kDegToRad, p2 = b.latitude * kDegToRad;
     const double dp = p2 - p1, dl = (b.longitude - a.longitude) * kDegToRad;
-    const double h = std::sin(dp / 2) * std::sin(dp / 2) + std::cos(p1) * std::cos(p2) * std::sin(dl / 2) * std::sin(dl / 2);
+    const double h = std::sin(dp / 2) * std::sin(dp / 2) +
+                     std::cos(p1) * std::cos(p2) * std::sin(dl / 2) * std::sin(dl / 2);
     const double c = 2 * std::atan2(std::sqrt(h), std::sqrt(std::max(0.0, 1 - h)));
     return kMeanEarthRadius * c * kDistanceScale;
 }
@@ -170,7 +177,8 @@ QLLocation QLLocation::midpointOnGreatCirclePathTo(const QLLocation& other) cons
     const double d = arcLengthFromLocation(other);
     const double delta = (d / 2) / kMidpointRadius;
     const double fa = a.latitude * kDegToRad, la = a.longitude * kDegToRad;
-    const double fm = std::asin(std::sin(fa) * std::cos(delta) + std::cos(fa) * std::sin(delta) * std::cos(theta));
+    const double fm =
+        std::asin(std::sin(fa) * std::cos(delta) + std::cos(fa) * std::sin(delta) * std::cos(theta));
     const double lm = la + std::atan2(std::sin(theta) * std::sin(delta) * std::cos(fa),
                                       std::cos(delta) - std::sin(fa) * std::sin(fm));
     return QLLocation(fm / kDegToRad, lm / kDegToRad);

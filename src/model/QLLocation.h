@@ -1,6 +1,6 @@
 #pragma once
-#include <QString>
 #include <mutex>
+#include <QString>
 
 // A point on the earth from a Maidenhead locator or a latitude and longitude, with the
 // arithmetic contests, maps and the simulator need: locator validity, the point of a locator
@@ -14,7 +14,7 @@ public:
     };
 
     QLLocation() = default;
-    explicit QLLocation(const QString& locator);  // (0, 0) when not a locator
+    explicit QLLocation(const QString& locator); // (0, 0) when not a locator
     QLLocation(double latitude, double longitude);
     QLLocation(const QLLocation& other);
     QLLocation& operator=(const QLLocation& other);
@@ -36,7 +36,7 @@ public:
     double bearingToLocator(const QString& locator) const;
     QLLocation midpointOnGreatCirclePathTo(const QLLocation& other) const;
 
-    QString extendedSquare() const;  // 8 characters
+    QString extendedSquare() const; // 8 characters
     QString field() const { return extendedSquare().left(2); }
     QString square() const { return extendedSquare().left(4); }
     QString subSquare() const { return extendedSquare().left(6); }

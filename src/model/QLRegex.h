@@ -6,8 +6,8 @@
 // its line end, empty lines included) and the words of a line.
 class QLRegex {
 public:
-    static const QRegularExpression& separateIntoLinesRegex();  // "^.*$", multi-line
-    static const QRegularExpression& wordRegex();  // "(\S+)\s+"
+    static const QRegularExpression& separateIntoLinesRegex(); // "^.*$", multi-line
+    static const QRegularExpression& wordRegex();              // "(\S+)\s+"
     // The words of the text, in order; runs of blanks, tabs and line ends separate them.
     static QStringList fields(const QString& text);
     // The lines of the text as the line pattern finds them.

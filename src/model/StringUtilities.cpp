@@ -6,8 +6,8 @@ qint64 integerValue(QStringView text)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();
-    while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t') || text[i] == QLatin1Char('\n') ||
-                     text[i] == QLatin1Char('\r')))
+    while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t') ||
+                     text[i] == QLatin1Char('\n') || text[i] == QLatin1Char('\r')))
         ++i;
     bool negative = false;
     if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
@@ -60,12 +60,21 @@ QString decutify(const QString& text)
     QString out = text;
     for (QChar& c : out) {
         switch (c.unicode()) {
-        case 'A': c = QLatin1Char('1'); break;
-        case 'E': c = QLatin1Char('5'); break;
-        case 'N': c = QLatin1Char('9'); break;
+        case 'A':
+            c = QLatin1Char('1');
+            break;
+        case 'E':
+            c = QLatin1Char('5');
+            break;
+        case 'N':
+            c = QLatin1Char('9');
+            break;
         case 'T':
-        case 'O': c = QLatin1Char('0'); break;
-        default: break;
+        case 'O':
+            c = QLatin1Char('0');
+            break;
+        default:
+            break;
         }
     }
     return out;

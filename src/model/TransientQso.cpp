@@ -44,7 +44,10 @@ void TransientQso::setTransmitFrequency(quint64 hz)
     m_band = Bands::bandForFrequency(hz);
 }
 
-QString TransientQso::bandName() const { return Bands::bandNameForBand(m_band); }
+QString TransientQso::bandName() const
+{
+    return Bands::bandNameForBand(m_band);
+}
 
 void TransientQso::setMode(const QString& mode)
 {
@@ -145,7 +148,10 @@ std::optional<TransientQso> TransientQso::fromCbor(const QCborMap& map, QLError*
     return q;
 }
 
-QByteArray TransientQso::archive() const { return KeyedArchive::encode(kQsoClass, toCbor()); }
+QByteArray TransientQso::archive() const
+{
+    return KeyedArchive::encode(kQsoClass, toCbor());
+}
 
 std::optional<TransientQso> TransientQso::unarchive(const QByteArray& data, QLError* error)
 {
@@ -199,7 +205,7 @@ qint64 Activity::wpm() const
     const QStringList words = info->split(QLatin1Char(' '));
     const qsizetype at = words.indexOf(QStringLiteral("WPM"));
     if (at <= 0)
-        return 0;  // "WPM" stands alone nowhere, or first with nothing before it
+        return 0; // "WPM" stands alone nowhere, or first with nothing before it
     return StringUtilities::integerValue(words[at - 1]);
 }
 
@@ -220,8 +226,9 @@ int Activity::sortOnTimeStamp(const Activity& other) const
 QString Activity::description() const
 {
     auto opt = [](const std::optional<QString>& s) { return s ? *s : QStringLiteral("(null)"); };
-    return QStringLiteral("Activity - call: %1  age: %2 timeStamp: %3  mode %4  rxFrequency:  %5 txFrequency: %6  "
-                          "sourceCall: %7  info: %8 signalLevel: %9")
+    return QStringLiteral(
+               "Activity - call: %1  age: %2 timeStamp: %3  mode %4  rxFrequency:  %5 txFrequency: %6  "
+               "sourceCall: %7  info: %8 signalLevel: %9")
         .arg(receivedExchange.call())
         .arg(age(), 0, 'f', 1)
         .arg(timeStamp.toString(Qt::ISODate), mode())
@@ -273,7 +280,8 @@ std::optional<Activity> Activity::fromCbor(const QCborMap& map, QLError* error)
             return typeFail(error, key, "a number");
         return true;
     };
-    if (!optText(QStringLiteral("info"), a.info) || !optNumber(QStringLiteral("signalLevel"), a.signalLevel) ||
+    if (!optText(QStringLiteral("info"), a.info) ||
+        !optNumber(QStringLiteral("signalLevel"), a.signalLevel) ||
         !optText(QStringLiteral("sourceCall"), a.sourceCall) ||
         !readBool(map, QStringLiteral("spottedByMe"), a.spottedByMe, error) ||
         !optNumber(QStringLiteral("bearing"), a.bearing))
@@ -281,7 +289,10 @@ std::optional<Activity> Activity::fromCbor(const QCborMap& map, QLError* error)
     return a;
 }
 
-QByteArray Activity::archive() const { return KeyedArchive::encode(kActivityClass, toCbor()); }
+QByteArray Activity::archive() const
+{
+    return KeyedArchive::encode(kActivityClass, toCbor());
+}
 
 std::optional<Activity> Activity::unarchive(const QByteArray& data, QLError* error)
 {

@@ -1,10 +1,10 @@
 #pragma once
+#include <optional>
 #include <QCborMap>
 #include <QDateTime>
 #include <QHash>
 #include <QString>
 #include <QUuid>
-#include <optional>
 
 #include "model/Exchange.h"
 #include "platform/Error.h"
@@ -37,8 +37,8 @@ enum : quint32 {
     CanDoQtcs = 1u << 22,
     Practice = 1u << 23,
 
-    AnyMultiplier = 0x7E0u,          // bits 5 to 10
-    AnyPossibleMultiplier = 0x3F000u,  // bits 12 to 17
+    AnyMultiplier = 0x7E0u,           // bits 5 to 10
+    AnyPossibleMultiplier = 0x3F000u, // bits 12 to 17
 };
 } // namespace QsoFlag
 
@@ -49,13 +49,13 @@ class TransientQso {
 public:
     static constexpr qsizetype kMaxArchiveBytes = 64 * 1024;
 
-    TransientQso();  // no identifier, now, frequencies 0, "CW", empty exchanges, flags 0
+    TransientQso(); // no identifier, now, frequencies 0, "CW", empty exchanges, flags 0
     virtual ~TransientQso() = default;
     TransientQso(const TransientQso&) = default;
     TransientQso& operator=(const TransientQso&) = default;
 
-    QUuid identifier;  // null: none
-    QDateTime timeStamp;  // UTC; invalid: none (only from archives)
+    QUuid identifier;    // null: none
+    QDateTime timeStamp; // UTC; invalid: none (only from archives)
     quint64 mainReceiveFrequency = 0;
     quint64 subReceiveFrequency = 0;
     Exchange receivedExchange;
@@ -66,9 +66,9 @@ public:
     quint32 flags = 0;
 
     quint64 transmitFrequency() const { return m_transmitFrequency; }
-    void setTransmitFrequency(quint64 hz);  // also sets the band
+    void setTransmitFrequency(quint64 hz); // also sets the band
     quint64 band() const { return m_band; }
-    QString bandName() const;  // null text for band 0
+    QString bandName() const; // null text for band 0
 
     const QString& mode() const { return m_mode; }
     // Stores the mode (an absent name becomes "CW") and reshapes both reports.
@@ -82,9 +82,15 @@ public:
     void clearFlag(quint32 mask) { flags &= ~mask; }
     void toggleFlag(quint32 mask, bool state) { state ? setFlag(mask) : clearFlag(mask); }
 
-#define QL_QSO_FLAG(getter, setter, bit)                                                               \
-    bool getter() const { return testFlag(bit); }                                                      \
-    void setter(bool on) { toggleFlag(bit, on); }
+#define QL_QSO_FLAG(getter, setter, bit)                                                                     \
+    bool getter() const                                                                                      \
+    {                                                                                                        \
+        return testFlag(bit);                                                                                \
+    }                                                                                                        \
+    void setter(bool on)                                                                                     \
+    {                                                                                                        \
+        toggleFlag(bit, on);                                                                                 \
+    }
     QL_QSO_FLAG(maybeViableQso, setMaybeViableQso, QsoFlag::MaybeViable)
     QL_QSO_FLAG(isZeroPointQso, setIsZeroPointQso, QsoFlag::ZeroPoint)
     QL_QSO_FLAG(isDuplicateQso, setIsDuplicateQso, QsoFlag::Duplicate)
@@ -96,8 +102,10 @@ public:
     QL_QSO_FLAG(isPrefixMultiplier, setIsPrefixMultiplier, QsoFlag::PrefixMultiplier)
     QL_QSO_FLAG(isRegionMultiplier, setIsRegionMultiplier, QsoFlag::RegionMultiplier)
     QL_QSO_FLAG(isZoneMultiplier, setIsZoneMultiplier, QsoFlag::ZoneMultiplier)
-    QL_QSO_FLAG(isPossibleCountryMultiplier, setIsPossibleCountryMultiplier, QsoFlag::PossibleCountryMultiplier)
-    QL_QSO_FLAG(isPossibleLocatorMultiplier, setIsPossibleLocatorMultiplier, QsoFlag::PossibleLocatorMultiplier)
+    QL_QSO_FLAG(isPossibleCountryMultiplier, setIsPossibleCountryMultiplier,
+                QsoFlag::PossibleCountryMultiplier)
+    QL_QSO_FLAG(isPossibleLocatorMultiplier, setIsPossibleLocatorMultiplier,
+                QsoFlag::PossibleLocatorMultiplier)
     QL_QSO_FLAG(isPossibleOtherMultiplier, setIsPossibleOtherMultiplier, QsoFlag::PossibleOtherMultiplier)
     QL_QSO_FLAG(isPossiblePrefixMultiplier, setIsPossiblePrefixMultiplier, QsoFlag::PossiblePrefixMultiplier)
     QL_QSO_FLAG(isPossibleRegionMultiplier, setIsPossibleRegionMultiplier, QsoFlag::PossibleRegionMultiplier)
@@ -110,8 +118,14 @@ public:
     QL_QSO_FLAG(isPracticeQso, setIsPracticeQso, QsoFlag::Practice)
 #undef QL_QSO_FLAG
 
-    bool isNeededQso() const { return maybeViableQso() && !isZeroPointQso() && !isDuplicateQso(); }
-    bool isNeededMultiplier() const { return testFlag(QsoFlag::AnyMultiplier); }
+    bool isNeededQso() const
+    {
+        return maybeViableQso() && !isZeroPointQso() && !isDuplicateQso();
+    }
+    bool isNeededMultiplier() const
+    {
+        return testFlag(QsoFlag::AnyMultiplier);
+    }
     bool isPossibleMultiplier() const
     {
         return !isNeededMultiplier() && testFlag(QsoFlag::AnyPossibleMultiplier);
@@ -153,10 +167,10 @@ public:
 
     Activity copy() const;
 
-    double age() const;  // whole minutes since timeStamp; 0 in the future
-    qint64 wpm() const;  // the speed written before "WPM" in info; 0 when none
+    double age() const; // whole minutes since timeStamp; 0 in the future
+    qint64 wpm() const; // the speed written before "WPM" in info; 0 when none
     int isLouder(const Activity& other) const;
-    int sortOnTimeStamp(const Activity& other) const;  // newest first
+    int sortOnTimeStamp(const Activity& other) const; // newest first
 
     bool operator==(const Activity& other) const
     {

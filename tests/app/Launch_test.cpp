@@ -26,7 +26,8 @@ TEST_F(AppTest, LaunchShowsTheVersionLinesInTheStatusWindow)
     auto* status = app->statusMessagesToolController();
     ASSERT_TRUE(status->isWindowVisible());
     const QStringList shown = status->shownText().split('\n');
-    ASSERT_EQ(shown.size(), 4);
+    // Components may add lines of their own after these (no country file installed, ...).
+    ASSERT_GE(shown.size(), 4);
     // The versions depend on which reference files the components find; the lines are fixed.
     const QStringList expected{"Launched QuorvelLogger " + AppController::quorvelLoggerVersion(),
                                "Countries database version: ", "SCP database version: ",

@@ -1,9 +1,9 @@
 #include "model/Bands.h"
 #include "support/TestProfile.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
 
 namespace {
 void writeFile(const QString& path, const QByteArray& bytes)
@@ -17,7 +17,7 @@ void writeFile(const QString& path, const QByteArray& bytes)
 TEST(Bands, FrequencyToBandAndNames)
 {
     const std::pair<quint64, quint64> rows[] = {
-        {1799999, 0},  {1800000, 160}, {2000000, 160},   {2000001, 0},          {14350000, 20},
+        {1799999, 0},  {1800000, 160}, {2000000, 160},        {2000001, 0},       {14350000, 20},
         {14350001, 0}, {0, 0},         {5925000000ULL, 5650}, {5925000001ULL, 0}, {432100000, 70},
     };
     for (const auto& [hz, band] : rows)
@@ -37,8 +37,8 @@ TEST(Bands, FrequencyToBandAndNames)
 TEST(Bands, CabrilloTexts)
 {
     const std::pair<quint64, const char*> freqs[] = {
-        {3525000, " 3525"},   {14025499, "14025"},  {14025500, "14026"},      {144200000, "  144"},
-        {49999499, "49999"}, {49999500, "   50"},  {30000499, "30000"},      {1296000000ULL, " 1.2G"},
+        {3525000, " 3525"},    {14025499, "14025"}, {14025500, "14026"}, {144200000, "  144"},
+        {49999499, "49999"},   {49999500, "   50"}, {30000499, "30000"}, {1296000000ULL, " 1.2G"},
         {100000000, "100000"}, {0, "    0"},
     };
     for (const auto& [hz, text] : freqs)
@@ -68,7 +68,7 @@ TEST(Bands, PhoneEdgesDefaultsAndFileReading)
     EXPECT_TRUE(Bands::loadPhoneBandEdgesFromURL(path));
     EXPECT_EQ(Bands::phoneBandEdgeForBand(20), 14100000u);
     EXPECT_EQ(Bands::phoneBandEdgeForBand(40), 7150000u);
-    EXPECT_EQ(Bands::phoneBandEdgeForBand(80), 3600000u);  // not mentioned: kept
+    EXPECT_EQ(Bands::phoneBandEdgeForBand(80), 3600000u); // not mentioned: kept
 
     // A value that is not a number removes the band's phone sub-band.
     writeFile(path, "20m : abc\n");
@@ -92,7 +92,7 @@ TEST(Bands, ImportsPersistAcrossRestartAndExportRoundTrips)
     writeFile(second, "20m : 14222000\n");
     EXPECT_TRUE(Bands::changePhoneBandEdgesFromURL(first));
     EXPECT_TRUE(Bands::changePhoneBandEdgesFromURL(second));
-    Bands::reinitializeForTesting();  // a fresh start over the same application folder
+    Bands::reinitializeForTesting(); // a fresh start over the same application folder
     EXPECT_EQ(Bands::phoneBandEdgeForBand(20), 14222000u);
 
     const QString exported = profile.root() + "/out.txt";
@@ -103,7 +103,7 @@ TEST(Bands, ImportsPersistAcrossRestartAndExportRoundTrips)
     EXPECT_EQ(lines[0], "# Phone Subband lower edges for each QuorvelLogger band, in Hz");
     EXPECT_EQ(lines[5], "30m : 10100000");
     EXPECT_EQ(lines[6], "20m : 14222000");
-    EXPECT_EQ(lines.size(), 22);  // 21 lines, each ended by a line feed
+    EXPECT_EQ(lines.size(), 22); // 21 lines, each ended by a line feed
     Bands::reinitializeForTesting();
     ASSERT_TRUE(Bands::loadPhoneBandEdgesFromURL(exported));
     EXPECT_EQ(Bands::phoneBandEdgeForBand(20), 14222000u);

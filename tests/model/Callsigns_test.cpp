@@ -1,7 +1,7 @@
 #include "model/Callsigns.h"
 
-#include <QLoggingCategory>
 #include <gtest/gtest.h>
+#include <QLoggingCategory>
 
 namespace {
 QStringList g_messages;
@@ -65,7 +65,8 @@ TEST(Callsigns, UnparsableThreePartCallIsLoggedAndSplitOnItsFirstTwoParts)
     const auto four = Callsigns::parseCall("A1B/C2D/E3F/G4H");
     qInstallMessageHandler(g_previous);
     EXPECT_EQ(parts, (Callsigns::Parts{"KH6", "N2QXZ"}));
-    EXPECT_TRUE(g_messages.contains("Unable to parse 3-part call: N2QXZ/KH6/DJ8QZW")) << g_messages.join("|").toStdString();
+    EXPECT_TRUE(g_messages.contains("Unable to parse 3-part call: N2QXZ/KH6/DJ8QZW"))
+        << g_messages.join("|").toStdString();
     EXPECT_TRUE(g_messages.contains("Unexpected parts count for call: A1B/C2D/E3F/G4H"));
     EXPECT_EQ(four.first, "A1B");
 }
@@ -112,7 +113,7 @@ TEST(Callsigns, Validity)
 {
     struct Row {
         const char* call;
-        const char* detail;  // nullptr: valid
+        const char* detail; // nullptr: valid
     };
     const Row rows[] = {
         {"", "Empty or nil call."},
@@ -143,5 +144,5 @@ TEST(Callsigns, Validity)
             EXPECT_TRUE(ok) << err.recoverySuggestion.toStdString();
         }
     }
-    EXPECT_FALSE(Callsigns::isValid("N2"));  // no error asked for
+    EXPECT_FALSE(Callsigns::isValid("N2")); // no error asked for
 }

@@ -5,6 +5,8 @@
 #include "support/AlertRecorder.h"
 #include "support/TestProfile.h"
 
+#include <atomic>
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -12,8 +14,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
-#include <atomic>
-#include <gtest/gtest.h>
 
 namespace {
 const char kFixture[] = R"(# ADIF 291
@@ -49,6 +49,8 @@ Canada: 5: 9: NA: 44.35: 78.75: 5.0: VE:
 
 struct FakeSink : OblastSink {
     int resets = 0;
+    int finishes = 0;
+    void finishLoad() override { ++finishes; }
     QHash<QString, QString> codeForPrefix;
     QHash<QString, QString> areaForPrefix;
     QHash<QString, QString> nameForPrefix;
@@ -57,7 +59,8 @@ struct FakeSink : OblastSink {
         ++resets;
         codeForPrefix.clear();
     }
-    void addInfo(const MultiplierInfo& entry, const QString& name, const QString& code, const QString& area) override
+    void addInfo(const MultiplierInfo& entry, const QString& name, const QString& code,
+                 const QString& area) override
     {
         codeForPrefix.insert(entry.prefix, code);
         areaForPrefix.insert(entry.prefix, area);
@@ -86,7 +89,10 @@ QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QString code(const MultiplierInfoPtr& p) { return p ? p->code : QStringLiteral("(none)"); }
+QString code(const MultiplierInfoPtr& p)
+{
+    return p ? p->code : QStringLiteral("(none)");
+}
 
 // Runs the event loop until done() is true (bounded, so a broken test fails instead of hanging).
 template <typename F> bool spinUntil(F done)
@@ -116,9 +122,9 @@ TEST(Countries, RealCountryFile)
         const char* code;
     };
     const Row rows[] = {
-        {"IT9ABC", 1, "IT9"},    {"IT9ABC", 0, "I"},      {"TA1AA", 1, "TA1"},     {"TA1AA", 0, "TA"},
-        {"W6ABC", 1, "K"},       {"KH6/N2QXZ", 1, "KH6"}, {"N2QXZ/KH6", 1, "KH6"}, {"70/N2QXZ", 1, "K"},
-        {"7O/N2QXZ", 1, "7O"},   {"3D2AG/P", 1, "3D2/r"}, {"F/N2QXZ", 0, "F"},     {"n2qxz/4", 1, "K"},
+        {"IT9ABC", 1, "IT9"},  {"IT9ABC", 0, "I"},      {"TA1AA", 1, "TA1"},     {"TA1AA", 0, "TA"},
+        {"W6ABC", 1, "K"},     {"KH6/N2QXZ", 1, "KH6"}, {"N2QXZ/KH6", 1, "KH6"}, {"70/N2QXZ", 1, "K"},
+        {"7O/N2QXZ", 1, "7O"}, {"3D2AG/P", 1, "3D2/r"}, {"F/N2QXZ", 0, "F"},     {"n2qxz/4", 1, "K"},
     };
     for (const auto& r : rows)
         EXPECT_EQ(code(db.infoForCall(r.call, r.kind)), r.code) << r.call << " list " << r.kind;
@@ -129,7 +135,7 @@ TEST(Countries, RealCountryFile)
     EXPECT_FALSE(db.isExactCall("VER20240323"));
     EXPECT_FALSE(db.exactMatchCallsArray().contains("VER20240323"));
     EXPECT_TRUE(db.isExactCall("3D2AG/P"));
-    EXPECT_EQ(db.ctyVersion(), "20240323");  // from the version marker: the file has no release comment
+    EXPECT_EQ(db.ctyVersion(), "20240323"); // from the version marker: the file has no release comment
     EXPECT_TRUE(db.isEurope("DL1ABC"));
     EXPECT_FALSE(db.isEurope(""));
     EXPECT_EQ(db.tables()->europeanUnionInfoForCountryCodeDict.size(), 41);
@@ -179,9 +185,11 @@ TEST(Countries, CommentVariantFixture)
     EXPECT_EQ(russian.oblastForCall("UA1SAB"), "SO");
     EXPECT_EQ(russian.areaForPrefix.value("R1S"), "European Russia");
     EXPECT_EQ(russian.nameForPrefix.value("R1S"), "Some Oblast");
-    EXPECT_FALSE(russian.codeForPrefix.contains("R"));  // no region yet
+    EXPECT_FALSE(russian.codeForPrefix.contains("R")); // no region yet
     EXPECT_EQ(ukrainian.oblastForCall("UR1KAA"), "KV");
     EXPECT_EQ(russian.resets, 1);
+    EXPECT_EQ(russian.finishes, 1);
+    EXPECT_EQ(ukrainian.finishes, 1);
 
     // Header comments.
     EXPECT_EQ(t->adifCountryCodes.value("K"), 291);
@@ -213,7 +221,7 @@ TEST(Countries, CommentVariantFixture)
     EXPECT_EQ(db.potentialCanadianProvincesForCall("VE3ABC"), (QStringList{"ON"}));
     EXPECT_TRUE(db.callCouldBeInProvince("VE3ABC", "ON"));
     EXPECT_FALSE(db.callCouldBeInProvince("W1ABC", "ON"));
-    EXPECT_EQ(db.infoForCall("N2QXZ", 2), nullptr);  // unknown list kind: aliases only
+    EXPECT_EQ(db.infoForCall("N2QXZ", 2), nullptr); // unknown list kind: aliases only
 }
 
 TEST(Countries, AliasesCatchCallsAndSurviveRestart)
@@ -290,7 +298,8 @@ TEST(Countries, LookupsDuringReloadsSeeOldOrNewTables)
             while (!stop) {
                 const auto dup = db.infoForCall("DUP1", kCqList);
                 const auto ot = db.infoForCall("OT1ABC", kDxccList);
-                if (!dup || !ot || (code(dup) != "OT" && code(dup) != "XY") || (ot->cqZone != 5 && ot->cqZone != 6))
+                if (!dup || !ot || (code(dup) != "OT" && code(dup) != "XY") ||
+                    (ot->cqZone != 5 && ot->cqZone != 6))
                     ++bad;
                 ++lookups;
             }
@@ -334,7 +343,10 @@ public:
             }
         });
     }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1/cty/cty_wt_mod.dat").arg(server.serverPort()); }
+    QString url() const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/cty/cty_wt_mod.dat").arg(server.serverPort());
+    }
     static QByteArray http(int status, const QByteArray& body, const QByteArray& type = "text/plain",
                            qint64 length = -1)
     {
@@ -422,8 +434,9 @@ TEST(CountriesDownload, BadRepliesKeepFileAndTables)
     const QString refusedUrl = QStringLiteral("http://127.0.0.1:%1/cty.dat").arg(closed.serverPort());
     closed.close();
 
-    const QByteArray other = "Foo: 1: 2: EU: 1: 2: 3: FO:\n FO;\nBar: 1: 2: EU: 1: 2: 3: BA:\n BA;\n"
-                             "Baz: 1: 2: EU: 1: 2: 3: BZ:\n BZ;\n# RELEASE 2100.01.01\nQux: 1: 2: EU: 1: 2: 3: QX:\n QX;";
+    const QByteArray other =
+        "Foo: 1: 2: EU: 1: 2: 3: FO:\n FO;\nBar: 1: 2: EU: 1: 2: 3: BA:\n BA;\n"
+        "Baz: 1: 2: EU: 1: 2: 3: BZ:\n BZ;\n# RELEASE 2100.01.01\nQux: 1: 2: EU: 1: 2: 3: QX:\n QX;";
     struct Case {
         const char* what;
         QByteArray reply;
@@ -431,18 +444,23 @@ TEST(CountriesDownload, BadRepliesKeepFileAndTables)
     };
     const Case cases[] = {
         {"404", ScriptedHttpServer::http(404, other), {}},
-        {"HTML page", ScriptedHttpServer::http(200, "<html><body>" + other + "</body></html>", "text/html"), {}},
+        {"HTML page",
+         ScriptedHttpServer::http(200, "<html><body>" + other + "</body></html>", "text/html"),
+         {}},
         {"truncated", ScriptedHttpServer::http(200, other, "text/plain", other.size() + 500), {}},
         {"not UTF-8", ScriptedHttpServer::http(200, other + "\xff\xfe\xfd"), {}},
         {"too few entities", ScriptedHttpServer::http(200, "Foo: 1: 2: EU: 1: 2: 3: FO:\n FO;"), {}},
-        {"over the size cap", ScriptedHttpServer::http(200, other, "text/plain", Countries::kMaxDownloadBytes + 1), {}},
+        {"over the size cap",
+         ScriptedHttpServer::http(200, other, "text/plain", Countries::kMaxDownloadBytes + 1),
+         {}},
         {"refused connection", {}, refusedUrl},
         {"plain http to another host", {}, QStringLiteral("http://example.com/cty/cty_wt_mod.dat")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         server.reply = c.reply;
-        UserDefaults::standard().setString(Countries::downloadURLKey(), c.url.isEmpty() ? server.url() : c.url);
+        UserDefaults::standard().setString(Countries::downloadURLKey(),
+                                           c.url.isEmpty() ? server.url() : c.url);
         const qsizetype errorsBefore = profile.alerts().errors.size();
         const DownloadResult r = runDownload(db);
         EXPECT_TRUE(r.finished);

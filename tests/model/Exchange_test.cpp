@@ -2,8 +2,8 @@
 #include "platform/UserDefaults.h"
 #include "support/TestProfile.h"
 
-#include <QCborArray>
 #include <gtest/gtest.h>
+#include <QCborArray>
 
 TEST(Exchange, StoredFormRoundTrips)
 {
@@ -83,9 +83,9 @@ TEST(Exchange, DisplayStrings)
         const char* display;
     };
     const Row rows[] = {
-        {"7", "", "", false, "007"},     {"12A", "", "", false, "012"},   {"", "", "05", false, "5"},
-        {"", "", "0", false, "0"},       {"", "5", "", false, "05"},      {"", "5", "", true, "005"},
-        {"", "0", "", false, "0"},       {"", "5A", "", false, "5A"},     {"1", "NY", "3", false, "001 NY 3"},
+        {"7", "", "", false, "007"}, {"12A", "", "", false, "012"}, {"", "", "05", false, "5"},
+        {"", "", "0", false, "0"},   {"", "5", "", false, "05"},    {"", "5", "", true, "005"},
+        {"", "0", "", false, "0"},   {"", "5A", "", false, "5A"},   {"1", "NY", "3", false, "001 NY 3"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(std::string(r.serial) + "|" + r.info + "|" + r.zone);
@@ -109,7 +109,7 @@ TEST(Exchange, DisplayStrings)
     EXPECT_EQ(e.description(), "N2QXZ A FN42");
     e.setZone("05");
     e.setSerial("3");
-    EXPECT_EQ(e.sentExchangeDisplayString(), "A FN42 05");  // no serial, zone as typed
+    EXPECT_EQ(e.sentExchangeDisplayString(), "A FN42 05"); // no serial, zone as typed
     UserDefaults::standard().setInteger("SerialNumberPrecision", 4);
     EXPECT_EQ(e.displayString(), "0003 A FN42 5");
 }

@@ -1,8 +1,8 @@
 #include "model/MultiplierInfo.h"
 #include "platform/KeyedArchive.h"
 
-#include <QCborMap>
 #include <gtest/gtest.h>
+#include <QCborMap>
 
 TEST(MultiplierInfo, NewRecordAndWorkedCounts)
 {
@@ -16,7 +16,8 @@ TEST(MultiplierInfo, NewRecordAndWorkedCounts)
 
     for (int i = 0; i < MultiplierInfo::kBandCount; ++i)
         m.workedCounts[i] = quint64(i + 1);
-    const std::pair<int, quint64> rows[] = {{160, 1}, {222, 13}, {902, 15}, {5650, 19}, {60, 0}, {0, 0}, {-1, 0}};
+    const std::pair<int, quint64> rows[] = {{160, 1}, {222, 13}, {902, 15}, {5650, 19},
+                                            {60, 0},  {0, 0},    {-1, 0}};
     for (const auto& [band, count] : rows)
         EXPECT_EQ(m.workedCountForBand(band), count) << band;
     EXPECT_EQ(m.totalWorkedCount(), 190u);
@@ -31,7 +32,7 @@ TEST(MultiplierInfo, NewRecordAndWorkedCounts)
 TEST(MultiplierInfo, RegionCode)
 {
     const std::pair<const char*, const char*> rows[] = {
-        {"Ontario (ON)", "ON"},       {"Some Oblast (ABC)", "ABC"}, {"Four (ABCD)", nullptr},
+        {"Ontario (ON)", "ON"},        {"Some Oblast (ABC)", "ABC"}, {"Four (ABCD)", nullptr},
         {"Empty ()", nullptr},         {"No brackets", nullptr},     {"Two (AB) (CD)", "AB"},
         {"Backwards) x (AB", nullptr},
     };

@@ -2,10 +2,10 @@
 #include "platform/UserDefaults.h"
 #include "support/TestProfile.h"
 
-#include <QLocale>
-#include <gtest/gtest.h>
 #include <cstdlib>
 #include <ctime>
+#include <gtest/gtest.h>
+#include <QLocale>
 
 TEST(QLConstants, ModeNameConversionsFollowTheTables)
 {
@@ -15,8 +15,8 @@ TEST(QLConstants, ModeNameConversionsFollowTheTables)
         const char* cabrillo;
         const char* category;
     };
-    const Row rows[] = {{"CW", 0, "CW", "CW"},    {"SSB", 1, "PH", "SSB"},   {"FSK", 2, "RY", "RTTY"},
-                        {"PSK", 3, "PS", "PSK"},  {"NS", 4, "DG", "Mixed"},  {"Data", 5, "DG", "DIGI"},
+    const Row rows[] = {{"CW", 0, "CW", "CW"},   {"SSB", 1, "PH", "SSB"},  {"FSK", 2, "RY", "RTTY"},
+                        {"PSK", 3, "PS", "PSK"}, {"NS", 4, "DG", "Mixed"}, {"Data", 5, "DG", "DIGI"},
                         {"FM", 6, "PH", "FM"}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -32,8 +32,10 @@ TEST(QLConstants, ModeNameConversionsFollowTheTables)
     EXPECT_EQ(QLConstants::cabrilloModeFromQsoModeName("XX"), "CW");
     EXPECT_EQ(QLConstants::cabrilloModeNameFromQsoModeName("XX"), "CW");
     // Round trips through the Cabrillo texts do not always come back.
-    EXPECT_EQ(QLConstants::qsoModeNameFromCabrilloMode(QLConstants::cabrilloModeFromQsoModeName("FM")), "SSB");
-    EXPECT_EQ(QLConstants::qsoModeNameFromCabrilloMode(QLConstants::cabrilloModeFromQsoModeName("NS")), "Data");
+    EXPECT_EQ(QLConstants::qsoModeNameFromCabrilloMode(QLConstants::cabrilloModeFromQsoModeName("FM")),
+              "SSB");
+    EXPECT_EQ(QLConstants::qsoModeNameFromCabrilloMode(QLConstants::cabrilloModeFromQsoModeName("NS")),
+              "Data");
     EXPECT_EQ(QLConstants::qsoModeNameFromCabrilloMode("XX"), "NS");
     EXPECT_EQ(QLConstants::qsoModeNameFromCabrilloCategoryModeName("MIXED"), "NS");
     EXPECT_EQ(QLConstants::qsoModeNameFromCabrilloCategoryModeName("RTTY"), "FSK");
@@ -90,13 +92,21 @@ TEST(QLConstants, CallsignPatternFindsOnlyCompleteShapes)
     const auto& re = QLConstants::sharedConstants().callsignRegex();
     struct Row {
         const char* text;
-        const char* match;  // nullptr: no match
+        const char* match; // nullptr: no match
     };
     const Row rows[] = {
-        {"N2QXZ", "N2QXZ"},        {"4X6QZJ", "4X6QZJ"},     {"DL/N2QXZ", "DL/N2QXZ"},
-        {"3D2/N2QXZ", "3D2/N2QXZ"}, {"N2QXZ/QRP", "N2QXZ/QRP"}, {"N2QX?", "N2QX?"},
-        {"DL/N2QXZ/P", "DL/N2QXZ"}, {"N2QXZ/4", "N2QXZ/4"},   {"N2QXZ/ABCD", nullptr},
-        {"4ABC", nullptr},         {"N2", nullptr},          {"n2qxz", nullptr},
+        {"N2QXZ", "N2QXZ"},
+        {"4X6QZJ", "4X6QZJ"},
+        {"DL/N2QXZ", "DL/N2QXZ"},
+        {"3D2/N2QXZ", "3D2/N2QXZ"},
+        {"N2QXZ/QRP", "N2QXZ/QRP"},
+        {"N2QX?", "N2QX?"},
+        {"DL/N2QXZ/P", "DL/N2QXZ"},
+        {"N2QXZ/4", "N2QXZ/4"},
+        {"N2QXZ/ABCD", nullptr},
+        {"4ABC", nullptr},
+        {"N2", nullptr},
+        {"n2qxz", nullptr},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.text);

@@ -2,15 +2,15 @@
 #include "model/QLRegex.h"
 #include "model/StringUtilities.h"
 
-#include <QtConcurrent/QtConcurrentRun>
 #include <gtest/gtest.h>
+#include <QtConcurrent/QtConcurrentRun>
 
 TEST(QLLocation, LocatorValidity)
 {
     const std::pair<const char*, bool> rows[] = {
-        {"FN42", true},  {"fn42", true},   {"FN42ab", true},   {"FN42AB12", true}, {"XX99", true},
-        {"FN4", false},  {"FN42A", false}, {"FN42ABC1", false}, {"FNX2", false},   {"FN42ab1", false},
-        {"YN42", false}, {"", false},
+        {"FN42", true},  {"fn42", true},     {"FN42ab", true}, {"FN42AB12", true},
+        {"XX99", true},  {"FN4", false},     {"FN42A", false}, {"FN42ABC1", false},
+        {"FNX2", false}, {"FN42ab1", false}, {"YN42", false},  {"", false},
     };
     for (const auto& [text, valid] : rows)
         EXPECT_EQ(QLLocation::isValidLocator(text), valid) << text;
@@ -22,8 +22,11 @@ TEST(QLLocation, PointsAndSquares)
         const char* locator;
         double lat, lon;
     };
-    const Row rows[] = {{"FN42", 42.5, -71.0}, {"JO01", 51.5, 1.0}, {"FN42ab", 42.0625, -71.958333},
-                        {"AA00", -89.5, -179.0}, {"FN42Z", 0, 0}};
+    const Row rows[] = {{"FN42", 42.5, -71.0},
+                        {"JO01", 51.5, 1.0},
+                        {"FN42ab", 42.0625, -71.958333},
+                        {"AA00", -89.5, -179.0},
+                        {"FN42Z", 0, 0}};
     for (const auto& r : rows) {
         const auto c = QLLocation(QString::fromLatin1(r.locator)).coordinate();
         EXPECT_NEAR(c.latitude, r.lat, 1e-6) << r.locator;
@@ -53,8 +56,9 @@ TEST(QLLocation, BearingDistanceMidpoint)
     EXPECT_DOUBLE_EQ(boston.arcLengthFromLocation(QLLocation(QStringLiteral("JO01"))),
                      boston.arcLengthToLocator("JO01"));
     EXPECT_DOUBLE_EQ(boston.arcLengthFromLocator("JO01"), boston.arcLengthToLocator("JO01"));
-    EXPECT_NEAR(boston.arcLengthToLocator("JO01") / 1000, 5300, 150);  // roughly Boston to London
-    EXPECT_NEAR(boston.bearingToLocator("JO01"), QLLocation(QStringLiteral("JO01")).bearingFromLocation(boston), 1e-9);
+    EXPECT_NEAR(boston.arcLengthToLocator("JO01") / 1000, 5300, 150); // roughly Boston to London
+    EXPECT_NEAR(boston.bearingToLocator("JO01"),
+                QLLocation(QStringLiteral("JO01")).bearingFromLocation(boston), 1e-9);
 
     const auto mid = origin.midpointOnGreatCirclePathTo(east).coordinate();
     EXPECT_NEAR(mid.latitude, 0, 1e-9);
@@ -88,7 +92,8 @@ TEST(Utilities, FieldsLinesAndDecutify)
     EXPECT_EQ(QLRegex::lines("one\n\nthree"), (QStringList{"one", "", "three"}));
 
     const std::pair<const char*, const char*> cuts[] = {
-        {"5NN", "599"}, {"1T", "10"}, {"ENN", "599"}, {"A", "1"}, {"TOO", "000"}, {"5nn", "5nn"}, {"B7", "B7"},
+        {"5NN", "599"}, {"1T", "10"},   {"ENN", "599"}, {"A", "1"},
+        {"TOO", "000"}, {"5nn", "5nn"}, {"B7", "B7"},
     };
     for (const auto& [in, out] : cuts)
         EXPECT_EQ(StringUtilities::decutify(in), out) << in;
@@ -97,7 +102,8 @@ TEST(Utilities, FieldsLinesAndDecutify)
     EXPECT_LT(compareOperatorCalls("N2QX", "N2QXZ"), 0);
     EXPECT_EQ(compareOperatorCalls("K1AR", "K1AR"), 0);
 
-    const std::pair<const char*, qint64> values[] = {{"  12A", 12}, {"-5", -5}, {"+7x", 7}, {"x1", 0}, {"", 0}};
+    const std::pair<const char*, qint64> values[] = {
+        {"  12A", 12}, {"-5", -5}, {"+7x", 7}, {"x1", 0}, {"", 0}};
     for (const auto& [text, v] : values)
         EXPECT_EQ(StringUtilities::integerValue(QString::fromLatin1(text)), v) << text;
 }

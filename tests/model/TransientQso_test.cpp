@@ -2,9 +2,9 @@
 #include "support/FakeClock.h"
 #include "support/TestProfile.h"
 
+#include <gtest/gtest.h>
 #include <QCborArray>
 #include <QSet>
-#include <gtest/gtest.h>
 
 TEST(TransientQso, NewQsoAndBand)
 {
@@ -36,8 +36,10 @@ TEST(TransientQso, SetModeReshapesReports)
         const char* sentAfter;
         const char* receivedAfter;
     };
-    const Row rows[] = {{"SSB", "599", "5", "59", "59"},  {"CW", "59", "", "599", "599"},
-                        {"Data", "57", "", "579", "599"}, {"FM", "579", "", "57", "59"}};
+    const Row rows[] = {{"SSB", "599", "5", "59", "59"},
+                        {"CW", "59", "", "599", "599"},
+                        {"Data", "57", "", "579", "599"},
+                        {"FM", "579", "", "57", "59"}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.mode);
         TransientQso q;
@@ -114,7 +116,7 @@ TEST(TransientQso, ArchiveRoundTripsEveryField)
     q.mainReceiveFrequency = 14025100;
     q.subReceiveFrequency = 7001000;
     q.setTransmitFrequency(5700000000ULL);
-    q.sentExchange.setReport("5");  // not reshaped by decoding
+    q.sentExchange.setReport("5"); // not reshaped by decoding
     q.receivedExchange.setCall("DL1ABC");
     q.receivedExchange.setName(QString::fromUtf8("J\xc3\xb6rg"));
     q.notes = "notes";
