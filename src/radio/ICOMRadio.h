@@ -1,0 +1,38 @@
+#pragma once
+#include <optional>
+
+#include "radio/Radio.h"
+#include "radio/RadioDelegate.h"
+#include "radio/TransportSettings.h"
+
+// An ICOM transceiver driven through the device package. Until that driver exists, enabling
+// reports a communication error so the hub disables the radio with a clear message.
+class ICOMRadio : public Radio {
+    Q_OBJECT
+public:
+    ICOMRadio(const QString& typeName, std::optional<TransportSettings> settings, int which,
+              RadioDelegate* delegate, double pollRate, QObject* parent = nullptr);
+
+    static qint32 defaultBaudRateForRadioType(const QString& typeName);
+
+    void changeReceiveFrequency(quint64 rxHz, quint64 txHz, const QString& qsoModeName) override {}
+    void enable() override;
+    void disable() override {}
+    QString connectionProperties() const override;
+    const std::optional<TransportSettings>& settings() const { return m_settings; }
+
+private:
+    std::optional<TransportSettings> m_settings;
+};
+
+// A radio type whose driver is not part of this build: enabling reports why, and nothing
+// is opened.
+class UnavailableRadio : public Radio {
+    Q_OBJECT
+public:
+    UnavailableRadio(const QString& typeName, int which, RadioDelegate* delegate, QObject* parent = nullptr);
+    void changeReceiveFrequency(quint64, quint64, const QString&) override {}
+    void enable() override;
+    void disable() override {}
+    QString connectionProperties() const override { return {}; }
+};

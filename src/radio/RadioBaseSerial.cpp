@@ -1,0 +1,55 @@
+#include "radio/RadioBaseSerial.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcRadioBase, "quorvellogger.radio")
+
+RadioBaseSerial::RadioBaseSerial(const QString& typeName, const QString& portKey, int which,
+                                 RadioDelegate* delegate, QObject* parent)
+    : Radio(parent)
+{
+    setRadioTypeName(typeName);
+    portNameKey = portKey;
+    setWhichRadio(which);
+    setRadioDelegate(delegate);
+    setMainReceiveFrequency(0);
+    setSubReceiveFrequency(0);
+    setTransmitFrequency(0);
+    setRadioMode(4);
+}
+
+void RadioBaseSerial::changeReceiveFrequency(quint64, quint64, const QString&)
+{
+    qCWarning(lcRadioBase, "Must override %s", "changeReceiveFrequency");
+}
+
+QString RadioBaseSerial::connectionProperties() const
+{
+    static const char* const parity[] = {"N", "O", "E"};
+    return QStringLiteral("%1 %2%3%4")
+        .arg(portSpeed)
+        .arg(portDataBits)
+        .arg(QLatin1String(portParity <= 2 ? parity[portParity] : "N"))
+        .arg(portStopBits);
+}
+
+void RadioBaseSerial::serialPortWasOpened(SerialPort* port)
+{
+    SerialDeviceBase::serialPortWasOpened(port);
+    if (m_delegate)
+        m_delegate->radioDidEnable(int(whichRadio()));
+}
+
+void RadioBaseSerial::deviceStoppedResponding()
+{
+    if (m_delegate)
+        m_delegate->radioDidNotRespond(int(whichRadio()), pollResponseTimeoutInterval);
+}
+
+void RadioBaseSerial::serialPortWasRemovedFromSystem(SerialPort* port)
+{
+    // The port is gone: stop polling it, then let the hub decide what the operator sees.
+    stopPolling();
+    if (m_delegate)
+        m_delegate->portWasRemovedFromSystem(port, int(whichRadio()));
+}
