@@ -1097,6 +1097,37 @@ bool Log::changeIsRover(qint64 rowId, bool isRover)
     return true;
 }
 
+void Log::saveDocument()
+{
+    if (m_deferDocumentSaves) {
+        m_documentSavePending = true;
+        return;
+    }
+    if (!m_store.isOpen())
+        return;
+    m_logIsSaving = true;
+    emit documentSaved();
+    m_logIsSaving = false;
+}
+
+bool Log::changeQso(const PersistentQso& edited, bool broadcast, QLError* error)
+{
+    const int i = p_indexOfRow(edited.rowId);
+    if (i < 0)
+        return failWith(error, QStringLiteral("QSO not changed:"), QStringLiteral("The QSO is no longer in the log."));
+    if (edited.receivedExchange.hasSeparatorInTexts() || edited.sentExchange.hasSeparatorInTexts())
+        return failWith(error, QStringLiteral("QSO not changed:"),
+                        QStringLiteral("An exchange text may not hold \"^\"."));
+    if (!p_commitChange([&](QLError* e) { return m_store.updateQso(edited, e); }, error))
+        return false;
+    m_qsos[i] = edited;
+    if (broadcast)
+        m_env.peers->broadcastChangeQso(edited.transientCopy());
+    rescoreLog();
+    emit qsosChanged();
+    return true;
+}
+
 // ---- focus ----
 
 void Log::setTransmitFocus(qint64 n)

@@ -128,6 +128,9 @@ public:
     bool doTruncateLog();
     void correctLastQso();
     bool changeIsRover(qint64 rowId, bool isRover);
+    // An edit of one stored QSO (the log table): stored, sent to the peers when asked, and the
+    // whole log rescored whatever its size. False with the error filled when it was not stored.
+    bool changeQso(const PersistentQso& edited, bool broadcast, QLError* error);
     QString previousRunSentSerial() const { return m_previousRunSentSerial; }
     QString previousPounceSentSerial() const { return m_previousPounceSentSerial; }
     void updatePreviousSentSerials();
@@ -157,6 +160,15 @@ public:
 
     // State.
     bool logIsStable() const { return m_logIsStable; }
+    // Every change is written when it is made; these keep the document machinery's view of it.
+    bool logIsSaving() const { return m_logIsSaving; }
+    bool deferDocumentSaves() const { return m_deferDocumentSaves; }
+    void setDeferDocumentSaves(bool defer) { m_deferDocumentSaves = defer; }
+    bool documentSavePending() const { return m_documentSavePending; }
+    void setDocumentSavePending(bool pending) { m_documentSavePending = pending; }
+    // A save of the document (held back while saves are deferred): the store is checked
+    // to be open and "documentSaved" is emitted.
+    void saveDocument();
     bool isMerging() const { return m_merging; }
     void setMerging(bool m) { m_merging = m; }
     bool commitingQso() const { return m_commitingQso; }
@@ -170,6 +182,7 @@ public:
 signals:
     void transmitFocusChanged(qint64 focus);  // after every setTransmitFocus
     void qsosChanged();
+    void documentSaved();
 
 private:
     bool p_open(const QString& path, QLError* error);
@@ -221,4 +234,7 @@ private:
     bool m_logIsStable = false;
     bool m_merging = false;
     bool m_commitingQso = false;
+    bool m_logIsSaving = false;
+    bool m_deferDocumentSaves = false;
+    bool m_documentSavePending = false;
 };

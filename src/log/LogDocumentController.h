@@ -25,6 +25,11 @@ public:
     // Rules by contest name for new and opened logs (the contest catalogue's); null: general logging.
     void setRulesFactory(LogRulesFactory factory) { m_rulesFactory = std::move(factory); }
 
+    // The log window's hooks given to every log made from now on.
+    void setWindowHooks(std::shared_ptr<LogWindowHooks> hooks) { m_windowHooks = std::move(hooks); }
+    // Asked before a new log: answers a contest name, or "Cancel" for no new log.
+    void setContestChooser(std::function<QString()> chooser) { m_contestChooser = std::move(chooser); }
+
     static QString selectedContestName();
     static void setSelectedContestName(const QString& name);
     static QString selectedOperatorCall();
@@ -50,4 +55,6 @@ private:
     QObject* m_window = nullptr;
     WindowFactory m_windowFactory;
     LogRulesFactory m_rulesFactory;
+    std::shared_ptr<LogWindowHooks> m_windowHooks;
+    std::function<QString()> m_contestChooser;
 };
