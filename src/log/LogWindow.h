@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include "log/Log.h"
 #include "log/LogTableColumns.h"
 #include "log/LogTrackers.h"
 
