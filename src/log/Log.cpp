@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "contest/Score.h"
+#include "log/LogContestPeriod.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
@@ -1095,6 +1096,14 @@ bool Log::changeIsRover(qint64 rowId, bool isRover)
         m_context.sets.roverCalls.remove(call);
     p_publish();
     return true;
+}
+
+QList<PersistentQso> Log::qsosWithinOnPeriod() const
+{
+    const bool countAll = UserDefaults::standard().boolean(QStringLiteral("DoNotSuspectTimeStamp")) || !m_rules ||
+                          dynamic_cast<const GeneralLoggingLogRules*>(m_rules.get()) != nullptr;
+    return LogContestPeriod::qsosWithinOnPeriod(
+        m_qsos, m_event, m_rules ? m_rules->mandatoryOffPeriods() : QList<MandatoryOffPeriod>{}, countAll);
 }
 
 void Log::saveDocument()

@@ -102,6 +102,9 @@ public:
     int qsoCount() const { return int(m_qsos.size()); }
     const PersistentQso* mostRecentQso() const { return m_qsos.isEmpty() ? nullptr : &m_qsos.last(); }
     QList<PersistentQso> qsosForMyStation() const;
+    // The QSOs that count for the score: inside the contest period and outside its mandatory
+    // off periods, each once ("DoNotSuspectTimeStamp" and general logging count them all).
+    QList<PersistentQso> qsosWithinOnPeriod() const;
     const PersistentQso* previousQso() const;
     quint64 hashOfQSOs() const;
 
