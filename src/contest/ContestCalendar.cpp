@@ -1,6 +1,7 @@
 #include "contest/ContestCalendar.h"
 
 #include <QFile>
+#include <QHash>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
@@ -243,6 +244,11 @@ QDateTime ContestCalendar::dateForCalendarDateString(const QString& text)
 
 void ContestCalendar::parseCalendarRecords(const QJsonArray& records)
 {
+    // The catalogue's names by calendar reference, built once for the whole reply.
+    QHash<QString, QStringList> namesByReference;
+    for (const QString& name : ContestInformation::allContestNames())
+        if (const auto entry = ContestInformation::entryForContestName(name))
+            namesByReference[entry->value(QStringLiteral("RulesSummaryReference"))].append(name);
     for (const QJsonValue& value : records) {
         const QJsonObject record = value.toObject();
         const QJsonValue idValue = record.value(u"contestid");
@@ -277,11 +283,8 @@ void ContestCalendar::parseCalendarRecords(const QJsonArray& records)
         }
         const QDateTime due = dateForCalendarDateString(logdue);
 
-        QStringList names;
-        for (const QString& name : ContestInformation::allContestNames())
-            if (const auto entry = ContestInformation::entryForContestName(name);
-                entry && entry->value(QStringLiteral("RulesSummaryReference")) == QString::number(id))
-                names << name;
+        // Rows without a calendar reference carry "-1": no record stands for them.
+        const QStringList names = id > 0 ? namesByReference.value(QString::number(id)) : QStringList();
         for (const QString& name : names) {
             const auto entry = ContestInformation::entryForContestName(name);
             if (entry->value(QStringLiteral("ObsoleteContest")) == QLatin1String("-1"))
