@@ -2,6 +2,7 @@
 #include "app/AppController.h"
 #include "app/DefineCountryController.h"
 #include "app/MenuRouter.h"
+#include "contest/ContestCalendar.h"
 #include "contest/ContestInformation.h"
 #include "contest/regions/Oblasts.h"
 #include "entry/Buddies.h"
@@ -16,6 +17,8 @@ void connectAll()
     // The oblast tables take the region lines of every load of the country file, so they are
     // handed over before the first load.
     Countries::sharedCountries().setOblastSinks(&Oblasts::sharedOblasts(), &UkrainianOblasts::sharedUkrainianOblasts());
+    // The contest calendar is asked for dates when the catalogue is created.
+    ContestCalendar::connectToCatalogue();
 
     // The reference databases, the log, the rules and the devices add their hooks and version
     // sources here as they arrive.

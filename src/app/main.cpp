@@ -4,7 +4,7 @@
 #include "app/ApplicationWindow.h"
 #include "app/ProgramComponents.h"
 #include "app/ProgramDefaults.h"
-#include "log/LogPlaceholderWindow.h"
+#include "log/LogWindow.h"
 #include "platform/AppInfo.h"
 #include "platform/UnixSignalWatcher.h"
 
@@ -75,7 +75,7 @@ int main(int argc, char** argv)
                      [controller](int) { controller->requestQuit(false); });
 
     controller->awakeFromNib();
-    LogPlaceholderWindow::installLogCommands();
+    LogWindow::installLogCommands();
     ApplicationWindow window(controller->menuRouter());
     window.show();
 

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "contest/Score.h"
+#include "log/LogContestPeriod.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
@@ -1141,6 +1142,45 @@ bool Log::changeIsRover(qint64 rowId, bool isRover)
     else
         m_context.sets.roverCalls.remove(call);
     p_publish();
+    return true;
+}
+
+QList<PersistentQso> Log::qsosWithinOnPeriod() const
+{
+    const bool countAll = UserDefaults::standard().boolean(QStringLiteral("DoNotSuspectTimeStamp")) || !m_rules ||
+                          dynamic_cast<const GeneralLoggingLogRules*>(m_rules.get()) != nullptr;
+    return LogContestPeriod::qsosWithinOnPeriod(
+        m_qsos, m_event, m_rules ? m_rules->mandatoryOffPeriods() : QList<MandatoryOffPeriod>{}, countAll);
+}
+
+void Log::saveDocument()
+{
+    if (m_deferDocumentSaves) {
+        m_documentSavePending = true;
+        return;
+    }
+    if (!m_store.isOpen())
+        return;
+    m_logIsSaving = true;
+    emit documentSaved();
+    m_logIsSaving = false;
+}
+
+bool Log::changeQso(const PersistentQso& edited, bool broadcast, QLError* error)
+{
+    const int i = p_indexOfRow(edited.rowId);
+    if (i < 0)
+        return failWith(error, QStringLiteral("QSO not changed:"), QStringLiteral("The QSO is no longer in the log."));
+    if (edited.receivedExchange.hasSeparatorInTexts() || edited.sentExchange.hasSeparatorInTexts())
+        return failWith(error, QStringLiteral("QSO not changed:"),
+                        QStringLiteral("An exchange text may not hold \"^\"."));
+    if (!p_commitChange([&](QLError* e) { return m_store.updateQso(edited, e); }, error))
+        return false;
+    m_qsos[i] = edited;
+    if (broadcast)
+        m_env.peers->broadcastChangeQso(edited.transientCopy());
+    rescoreLog();
+    emit qsosChanged();
     return true;
 }
 

@@ -107,6 +107,9 @@ public:
     int qsoCount() const { return int(m_qsos.size()); }
     const PersistentQso* mostRecentQso() const { return m_qsos.isEmpty() ? nullptr : &m_qsos.last(); }
     QList<PersistentQso> qsosForMyStation() const;
+    // The QSOs that count for the score: inside the contest period and outside its mandatory
+    // off periods, each once ("DoNotSuspectTimeStamp" and general logging count them all).
+    QList<PersistentQso> qsosWithinOnPeriod() const;
     const PersistentQso* previousQso() const;
     quint64 hashOfQSOs() const;
 
@@ -136,6 +139,9 @@ public:
     bool doTruncateLog();
     void correctLastQso();
     bool changeIsRover(qint64 rowId, bool isRover);
+    // An edit of one stored QSO (the log table): stored, sent to the peers when asked, and the
+    // whole log rescored whatever its size. False with the error filled when it was not stored.
+    bool changeQso(const PersistentQso& edited, bool broadcast, QLError* error);
     QString previousRunSentSerial() const { return m_previousRunSentSerial; }
     QString previousPounceSentSerial() const { return m_previousPounceSentSerial; }
     void updatePreviousSentSerials();
@@ -165,6 +171,15 @@ public:
 
     // State.
     bool logIsStable() const { return m_logIsStable; }
+    // Every change is written when it is made; these keep the document machinery's view of it.
+    bool logIsSaving() const { return m_logIsSaving; }
+    bool deferDocumentSaves() const { return m_deferDocumentSaves; }
+    void setDeferDocumentSaves(bool defer) { m_deferDocumentSaves = defer; }
+    bool documentSavePending() const { return m_documentSavePending; }
+    void setDocumentSavePending(bool pending) { m_documentSavePending = pending; }
+    // A save of the document (held back while saves are deferred): the store is checked
+    // to be open and "documentSaved" is emitted.
+    void saveDocument();
     bool isMerging() const { return m_merging; }
     void setMerging(bool m) { m_merging = m; }
     bool commitingQso() const { return m_commitingQso; }
@@ -187,6 +202,7 @@ public:
 signals:
     void transmitFocusChanged(qint64 focus); // after every setTransmitFocus
     void qsosChanged();
+    void documentSaved();
 
 private:
     bool p_open(const QString& path, QLError* error);
@@ -241,4 +257,7 @@ private:
     bool m_merging = false;
     bool m_commitingQso = false;
     bool m_stationNamesDirty = true;
+    bool m_logIsSaving = false;
+    bool m_deferDocumentSaves = false;
+    bool m_documentSavePending = false;
 };

@@ -57,11 +57,18 @@ LogEnvironment LogDocumentController::environment() const
         m_rulesFactorySet ? m_rulesFactory : LogRulesFactory(&ContestRulesAdapter::fromCatalogue);
     env.stationName = [] { return AppController::stationName(); };
     env.selectedOperatorCall = [] { return selectedOperatorCall(); };
+    env.window = m_windowHooks;
     return env;
 }
 
 Log* LogDocumentController::newLog()
 {
+    if (m_contestChooser) {
+        const QString choice = m_contestChooser();
+        if (choice.isEmpty() || choice == QLatin1String("Cancel"))
+            return nullptr;
+        setSelectedContestName(choice);
+    }
     const QString contest = selectedContestName();
     FileChoice choice;
     choice.kind = FileChoice::Kind::Save;

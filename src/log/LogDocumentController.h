@@ -29,6 +29,11 @@ public:
         m_rulesFactorySet = true;
     }
 
+    // The log window's hooks given to every log made from now on.
+    void setWindowHooks(std::shared_ptr<LogWindowHooks> hooks) { m_windowHooks = std::move(hooks); }
+    // Asked before a new log: answers a contest name, or "Cancel" for no new log.
+    void setContestChooser(std::function<QString()> chooser) { m_contestChooser = std::move(chooser); }
+
     static QString selectedContestName();
     static void setSelectedContestName(const QString& name);
     static QString selectedOperatorCall();
@@ -55,4 +60,6 @@ private:
     WindowFactory m_windowFactory;
     LogRulesFactory m_rulesFactory;
     bool m_rulesFactorySet = false;
+    std::shared_ptr<LogWindowHooks> m_windowHooks;
+    std::function<QString()> m_contestChooser;
 };

@@ -37,6 +37,8 @@ void LogPlaceholderWindow::installLogCommands()
     LogDocumentController& c = LogDocumentController::shared();
     c.install(AppController::sharedInstance()->menuRouter());
     c.setWindowFactory([](Log* log) -> QObject* { return new LogPlaceholderWindow(log); });
+    c.setContestChooser(nullptr);
+    c.setWindowHooks(nullptr);
 }
 
 void LogPlaceholderWindow::logIt()

@@ -39,6 +39,7 @@ public:
     virtual bool hasMultipliers() const { return !contestMultTypeNames().isEmpty(); }
     virtual bool multipliersAreOnePerQso() const { return false; }
     virtual bool hasRovers() const { return false; }
+    virtual bool checkIsAge() const { return false; }
     virtual bool infoMightBeCounties() const { return false; }
     virtual bool infoMightBeSerial() const { return false; }
     virtual QList<int> activeQsoEntryFieldTags() const { return {0}; }

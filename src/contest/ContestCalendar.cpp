@@ -1,0 +1,339 @@
+#include "contest/ContestCalendar.h"
+
+#include <QFile>
+#include <QHash>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTimeZone>
+
+#include "contest/ContestInformation.h"
+#include "platform/AlertPresenter.h"
+#include "platform/AppFolders.h"
+#include "platform/Error.h"
+#include "platform/StatusLog.h"
+#include "platform/UserDefaults.h"
+
+Q_LOGGING_CATEGORY(lcCalendar, "quorvellogger.contest.calendar")
+
+namespace {
+const QString kKeySetting = QStringLiteral("CalendarAccessKey");
+const QString kAddressSetting = QStringLiteral("CalendarServiceAddress");
+
+bool isWebAddress(const QString& text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    return url.isValid() && !url.host().isEmpty() &&
+           (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
+}
+
+bool isMailAddress(const QString& text)
+{
+    static const QRegularExpression mail(
+        QStringLiteral(R"(^[A-Za-z0-9._%+\-]+@[A-Za-z0-9.\-]+\.[A-Za-z]{2,}$)"));
+    return mail.match(text).hasMatch();
+}
+
+// A text field of a record; a field of another type is reported and read as absent.
+bool textField(const QJsonObject& record, const char* name, QString* out)
+{
+    const QJsonValue v = record.value(QLatin1String(name));
+    if (v.isUndefined())
+        return false;
+    if (!v.isString()) {
+        qCInfo(lcCalendar, "Calendar field \"%s\" is not a text; ignored", name);
+        return false;
+    }
+    *out = v.toString();
+    return true;
+}
+
+QString twoDigitHour(const QDateTime& t)
+{
+    return QStringLiteral("%1").arg(t.toUTC().time().hour(), 2, 10, QLatin1Char('0'));
+}
+} // namespace
+
+QVariantMap ContestCalendar::defaults()
+{
+    return {
+        {kKeySetting, QStringLiteral("5d0c8e2a-91b4-4f67-a3d8-0e6b27c4f915")},
+        {kAddressSetting, QStringLiteral("https://calendar.quorvellogger.net")},
+    };
+}
+
+void ContestCalendar::registerDefaults()
+{
+    UserDefaults::standard().registerDefaults(defaults());
+}
+
+ContestCalendar& ContestCalendar::shared()
+{
+    static ContestCalendar* instance = new ContestCalendar;
+    return *instance;
+}
+
+void ContestCalendar::connectToCatalogue()
+{
+    registerDefaults();
+    ContestInformation::setCalendarHook([] { shared().constructContestDatesForContestNamesDictionary(); });
+}
+
+ContestCalendar::ContestCalendar(QObject* parent) : QObject(parent) {}
+
+QString ContestCalendar::cacheFilePath()
+{
+    const QString folder = AppFolders::applicationSupportFolder();
+    return folder.isEmpty() ? QString() : folder + u'/' + QLatin1String(kCacheFileName);
+}
+
+QUrl ContestCalendar::requestUrl() const
+{
+    QUrl url(UserDefaults::standard().string(kAddressSetting));
+    url.setPath(QLatin1String(kPath));
+    return url;
+}
+
+QByteArray ContestCalendar::encodeDictionaryForPOST(const QList<QPair<QString, QString>>& fields)
+{
+    // Percent-encode everything a URL query may not hold, and the pair separators themselves.
+    auto encode = [](const QString& s) { return QUrl::toPercentEncoding(s, "!$'()*,;:@/?", "&=+#"); };
+    QList<QByteArray> pairs;
+    for (const auto& f : fields)
+        pairs << encode(f.first) + '=' + encode(f.second);
+    return pairs.join('&');
+}
+
+void ContestCalendar::constructContestDatesForContestNamesDictionary()
+{
+    ContestInformation::clearDates();
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
+    QNetworkRequest request(requestUrl());
+    const QByteArray body =
+        encodeDictionaryForPOST({{QStringLiteral("key"), UserDefaults::standard().string(kKeySetting)}});
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("application/x-www-form-urlencoded charset=utf-8"));
+    request.setRawHeader("Content-Length", QByteArray::number(body.size()));
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    QNetworkReply* reply = m_network->post(request, body);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { p_received(reply); });
+}
+
+bool ContestCalendar::isCalendarReply(const QByteArray& body, QJsonObject* object)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject() ||
+        !doc.object().value(u"Contests").isArray())
+        return false;
+    if (object)
+        *object = doc.object();
+    return true;
+}
+
+void ContestCalendar::p_received(QNetworkReply* reply)
+{
+    reply->deleteLater();
+    const QNetworkReply::NetworkError networkError = reply->error();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray body = reply->readAll();
+    // A transport failure (nothing from the server at all).
+    if (networkError != QNetworkReply::NoError && status == 0) {
+        QLError error =
+            QLError::make(QStringLiteral("Unable to download the contest calendar:"), reply->errorString());
+        AlertPresenter::shared().showError(error);
+        if (!p_applyCache(QString()))
+            StatusLog::shared().informUser(
+                QStringLiteral("Unable to download calendar data and backup copy doesn't exist."), true);
+        return;
+    }
+    QJsonObject object;
+    if (status / 100 == 2 && isCalendarReply(body, &object)) {
+        QSaveFile cache(cacheFilePath());
+        if (!cacheFilePath().isEmpty() && cache.open(QIODevice::WriteOnly)) {
+            cache.write(body);
+            cache.commit();
+        }
+        p_apply(object);
+        return;
+    }
+    const QString why = status / 100 != 2 ? QStringLiteral("the service answered HTTP %1").arg(status)
+                                          : QStringLiteral("the service's answer is not a calendar");
+    if (!p_applyCache(why))
+        StatusLog::shared().informUser(
+            QStringLiteral("Calendar not updated: %1, and there is no saved copy.").arg(why), false);
+}
+
+bool ContestCalendar::p_applyCache(const QString& why)
+{
+    QFile file(cacheFilePath());
+    if (cacheFilePath().isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        emit finished(false);
+        return false;
+    }
+    if (!why.isEmpty())
+        StatusLog::shared().informUser(
+            QStringLiteral("Calendar not updated: %1; using the saved copy.").arg(why), false);
+    QJsonObject object;
+    if (isCalendarReply(file.readAll(), &object))
+        p_apply(object);
+    else
+        emit finished(false);
+    return true;
+}
+
+void ContestCalendar::p_apply(const QJsonObject& reply)
+{
+    for (const QJsonValue& e : reply.value(u"Errors").toArray())
+        qCInfo(lcCalendar, "Calendar error: %s", qUtf8Printable(e.toString()));
+    parseCalendarRecords(reply.value(u"Contests").toArray());
+    const QString created = reply.value(u"Metadata").toObject().value(u"creation_date").toString();
+    QString version = created.left(16);
+    version.replace(u'T', u' ');
+    StatusLog::shared().informUser(QStringLiteral("Calendar version %1").arg(version), false);
+    emit finished(true);
+}
+
+QString ContestCalendar::cabrilloCategoryModeNameForCalendarMode(const QString& mode)
+{
+    if (mode.isEmpty()) {
+        qCInfo(lcCalendar, "Empty calendar data mode element");
+        return QStringLiteral("Mixed");
+    }
+    const QStringList parts = mode.split(u',');
+    if (parts.size() > 1)
+        return QStringLiteral("Mixed");
+    const QString& p = parts.first();
+    if (p == QLatin1String("All") || p.contains(QLatin1String("Any")))
+        return QStringLiteral("Mixed");
+    if (p == QLatin1String("CW"))
+        return QStringLiteral("CW");
+    if (p == QLatin1String("SSB"))
+        return QStringLiteral("SSB");
+    if (p == QLatin1String("RTTY") || p.contains(QLatin1String("FSK")))
+        return QStringLiteral("RTTY");
+    if (p.contains(QLatin1String("PSK")))
+        return QStringLiteral("PSK");
+    if (p == QLatin1String("Digital") || p == QLatin1String("FT4") || p.contains(QLatin1String("FT8/4")) ||
+        p.contains(QLatin1String("Feld Hell")))
+        return QStringLiteral("DIGI");
+    if (p.contains(QLatin1String("(not specified)")))
+        return QStringLiteral("Mixed");
+    if (p.contains(QLatin1String("75 Baud RTTY")))
+        return QStringLiteral("RTTY");
+    qCInfo(lcCalendar, "Unrecognized single mode calendar mode: %s", qUtf8Printable(p));
+    return QStringLiteral("Mixed");
+}
+
+QDateTime ContestCalendar::dateForCalendarDateString(const QString& text)
+{
+    QDateTime t = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+    if (!t.isValid())
+        return {};
+    t.setTimeZone(QTimeZone::utc());
+    if (text.contains(QLatin1String("23:59:00")))
+        t = t.addMSecs(60100);
+    return t;
+}
+
+void ContestCalendar::parseCalendarRecords(const QJsonArray& records)
+{
+    // The catalogue's names by calendar reference, built once for the whole reply.
+    QHash<QString, QStringList> namesByReference;
+    for (const QString& name : ContestInformation::allContestNames())
+        if (const auto entry = ContestInformation::entryForContestName(name))
+            namesByReference[entry->value(QStringLiteral("RulesSummaryReference"))].append(name);
+    for (const QJsonValue& value : records) {
+        const QJsonObject record = value.toObject();
+        const QJsonValue idValue = record.value(u"contestid");
+        if (!idValue.isDouble()) {
+            qCInfo(lcCalendar, "Calendar record without a numeric contestid; ignored");
+            continue;
+        }
+        const qint64 id = qint64(idValue.toDouble());
+        QString cabname, modeText, weblog, emaillog, logdue;
+        textField(record, "cabname", &cabname);
+        textField(record, "mode", &modeText);
+        const bool hasWeblog = textField(record, "weblog", &weblog);
+        const bool hasEmaillog = textField(record, "emaillog", &emaillog);
+        textField(record, "logdue", &logdue);
+        const QString mode = cabrilloCategoryModeNameForCalendarMode(modeText);
+        if (emaillog.contains(QLatin1String("(none)")) || emaillog.contains(QLatin1String("[(see rules)")))
+            emaillog.clear();
+        // Submission targets only in their safe forms.
+        if (hasWeblog && !weblog.isEmpty() && !isWebAddress(weblog)) {
+            qCInfo(lcCalendar, "Calendar upload page for %lld is not a web address; ignored", id);
+            weblog.clear();
+        }
+        if (hasEmaillog && !emaillog.isEmpty() && !isMailAddress(emaillog)) {
+            qCInfo(lcCalendar, "Calendar submission address for %lld is not a mail address; ignored", id);
+            emaillog.clear();
+        }
+        QList<ContestSession> sessions;
+        for (const QJsonValue& d : record.value(u"dates").toArray()) {
+            const QJsonObject o = d.toObject();
+            sessions.append({dateForCalendarDateString(o.value(u"start").toString()),
+                             dateForCalendarDateString(o.value(u"finish").toString())});
+        }
+        const QDateTime due = dateForCalendarDateString(logdue);
+
+        // Rows without a calendar reference carry "-1": no record stands for them.
+        const QStringList names = id > 0 ? namesByReference.value(QString::number(id)) : QStringList();
+        for (const QString& name : names) {
+            const auto entry = ContestInformation::entryForContestName(name);
+            if (entry->value(QStringLiteral("ObsoleteContest")) == QLatin1String("-1"))
+                continue;
+            ContestInformation::Entry changed = *entry;
+            if (!cabname.isEmpty())
+                changed.insert(QStringLiteral("CabrilloContestName"), cabname);
+            changed.insert(QStringLiteral("CabrilloMode"), mode);
+            if (hasWeblog && !weblog.isEmpty())
+                changed.insert(QStringLiteral("LogSubmissionWebSite"), weblog);
+            else if (!hasWeblog)
+                changed.remove(QStringLiteral("LogSubmissionWebSite"));
+            if (hasEmaillog)
+                changed.insert(QStringLiteral("LogSubmissionEmail"), emaillog);
+            else
+                changed.remove(QStringLiteral("LogSubmissionEmail"));
+            ContestInformation::replaceEntry(name, changed);
+
+            QList<ContestSession> chosen;
+            bool handled = true;
+            if (name.contains(QLatin1String(" In")) || name.contains(QLatin1String(" Outside")) ||
+                id == 208 || names.size() == 1) {
+                chosen = sessions;
+            } else if (id == 498 || id == 720) {
+                for (const ContestSession& s : sessions)
+                    if (s.startDate.isValid() && name.contains(twoDigitHour(s.startDate)))
+                        chosen = {s};
+            } else if (id == 681) {
+                for (const ContestSession& s : sessions) {
+                    const int day = s.startDate.toUTC().date().dayOfWeek();
+                    if ((day == Qt::Friday && name.contains(QLatin1String("Friday"))) ||
+                        (day == Qt::Monday && name.contains(QLatin1String("Monday"))))
+                        chosen = {s};
+                }
+            } else if (id == 583) {
+                if (name.contains(mode))
+                    chosen = sessions;
+            } else {
+                handled = false;
+            }
+            if (!handled)
+                qCInfo(lcCalendar, "Unhandled case of more than one contest name %s for calendarID %lld",
+                       qUtf8Printable(names.join(QStringLiteral(", "))), id);
+            if (!chosen.isEmpty()) {
+                auto dates = std::make_shared<ContestDates>();
+                dates->logDueDate = due;
+                dates->sessions = chosen;
+                ContestInformation::setDatesForContestName(name, dates);
+            }
+        }
+    }
+}

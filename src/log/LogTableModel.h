@@ -1,0 +1,69 @@
+#pragma once
+// The log table's data: the log's stored QSOs, newest first, one column per table column.
+// A logged QSO is inserted at the top without resetting the model; a rescore refreshes the
+// cells in place. LogTableProxy filters by call with a plain case-insensitive substring.
+#include <functional>
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QSortFilterProxyModel>
+#include <QUuid>
+
+class Log;
+struct PersistentQso;
+
+class LogTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit LogTableModel(Log* log, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // One edited cell: the QSO is stored, sent to the peers when the edit may be broadcast, and
+    // the log rescored.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+    int columnForIdentifier(const QString& identifier) const;
+    QString identifierForColumn(int column) const;
+    void setCheckTitle(const QString& title);
+    // The stored QSO shown in a row (row 0 is the newest); nullptr outside the table.
+    const PersistentQso* qsoAtRow(int row) const;
+    int rowForIdentifier(const QUuid& id) const;
+    // Whether an edit is sent to the peers (the window answers: exactly one QSO selected).
+    void setBroadcastGate(std::function<bool()> gate) { m_broadcastGate = std::move(gate); }
+
+    // Text of a QSO's cell, as shown.
+    static QString cellText(const PersistentQso& q, const QString& identifier);
+    static bool isEditableIdentifier(const QString& identifier);
+
+private:
+    void p_logChanged();
+
+    QPointer<Log> m_log;
+    int m_shownCount = 0;
+    QUuid m_newestShown;
+    QString m_checkTitle = QStringLiteral("Check");
+    std::function<bool()> m_broadcastGate;
+};
+
+class LogTableProxy : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    explicit LogTableProxy(QObject* parent = nullptr);
+    // Rows whose call holds the text, ignoring case; the text is taken literally.
+    void setCallFilter(const QString& text);
+    QString callFilter() const { return m_call; }
+    // Any other filter on the QSOs (the partial-call check); none shows every row.
+    void setQsosFilter(std::function<bool(const PersistentQso&)> filter);
+    bool hasFilter() const { return !m_call.isEmpty() || bool(m_filter); }
+    void removeFilters();
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+
+private:
+    QString m_call;
+    std::function<bool(const PersistentQso&)> m_filter;
+};

@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include "app/AppController.h"
+#include "app/MenuRouter.h"
+#include "app/ProgramDefaults.h"
+#include "contest/ContestChooserWindow.h"
+#include "entry/EntryLinesPane.h"
+#include "entry/QsoEntryLineView.h"
+#include "log/LogDocumentController.h"
+#include "log/LogTableModel.h"
+#include "log/LogWindow.h"
+#include "LogTestSupport.h"
+#include "platform/StatusLog.h"
+
+namespace {
+
+// Answers the chooser the program is about to run modally: OK, Cancel after picking a contest,
+// or the title bar's close.
+enum class ChooserAnswer { Ok, CancelAfterSelection, CloseWindow };
+void answerChooser(ChooserAnswer answer)
+{
+    QTimer::singleShot(0, qApp, [answer] {
+        auto* w = qobject_cast<ContestChooserWindow*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(w);
+        switch (answer) {
+        case ChooserAnswer::Ok:
+            w->okButton()->click();
+            break;
+        case ChooserAnswer::CancelAfterSelection:
+            w->controller().changeContestName(QStringLiteral("ARRL Field Day"));
+            w->cancelButton()->click();
+            break;
+        case ChooserAnswer::CloseWindow:
+            w->close();
+            break;
+        }
+    });
+}
+
+class LogWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        profile.clock().setNow(QDateTime(QDate(2026, 11, 28), QTime(12, 0, 0), Qt::UTC));
+        ProgramDefaults::registerAll();
+        AppController::clearHooks();
+        app = AppController::sharedInstance();
+        app->setTerminator([] {});
+        app->awakeFromNib();
+        LogWindow::installLogCommands();
+    }
+    void TearDown() override
+    {
+        LogDocumentController::shared().closeCurrentLog();
+        LogDocumentController::shared().setContestChooser(nullptr);
+        LogDocumentController::shared().setWindowHooks(nullptr);
+        AppController::resetSharedInstanceForTesting();
+        AppController::clearHooks();
+        LogFixtureBase::settle();
+    }
+    void trigger(const char* menu, const QString& title)
+    {
+        QAction* a = app->menuRouter().action(QString::fromLatin1(menu), title);
+        ASSERT_TRUE(a) << title.toStdString();
+        a->trigger();
+    }
+    LogWindow* newLogThroughTheChooser()
+    {
+        profile.alerts().answerNextFile(
+            dir.filePath(QStringLiteral("CQ World Wide DX Contest CW.ql-binary")));
+        answerChooser(ChooserAnswer::Ok);
+        trigger("File", QStringLiteral("New Log"));
+        return LogWindow::current();
+    }
+    void typeAndLog(LogWindow* w, const QString& call)
+    {
+        QsoEntryTextField* field = w->entryLines()->runLine()->field(0);
+        field->setFocus();
+        QTest::keyClicks(field, call);
+        QTest::keyClick(field, Qt::Key_Return);
+        profile.clock().advance(1);
+    }
+    QString cell(LogWindow* w, int row, const char* column)
+    {
+        const int c = w->tableModel()->columnForIdentifier(QString::fromLatin1(column));
+        QAbstractItemModel* m = w->qsoTableView()->model();
+        return m->data(m->index(row, c)).toString();
+    }
+
+    TestProfile profile;
+    QTemporaryDir dir;
+    AppController* app = nullptr;
+};
+
+TEST_F(LogWindowTest, NewLogRunsTheChooserAndTheWindowFollowsEveryLoggedQso)
+{
+    LogWindow* w = newLogThroughTheChooser();
+    ASSERT_TRUE(w);
+    Log* log = w->log();
+    ASSERT_TRUE(log);
+    EXPECT_EQ(log->summary().contestName, QStringLiteral("CQ World Wide DX Contest CW"));
+    ASSERT_EQ(profile.alerts().fileChoices.size(), 1);
+    EXPECT_EQ(profile.alerts().fileChoices.first().kind, FileChoice::Kind::Save);
+    EXPECT_TRUE(profile.alerts().fileChoices.first().proposedName.startsWith(
+        QStringLiteral("CQ World Wide DX Contest CW")));
+    EXPECT_EQ(w->contestNameTextField()->text(), QStringLiteral("CQ World Wide DX Contest CW"));
+    EXPECT_EQ(w->utcClockField()->text(), QStringLiteral("12:00:00Z"));
+    EXPECT_TRUE(w->sentExchangePromptField()->isVisibleTo(w));
+    EXPECT_TRUE(w->isColumnVisible(QStringLiteral("call")));
+    EXPECT_EQ(w->isColumnVisible(QStringLiteral("zone")),
+              log->contestRules()->activeQsoEntryFieldTags().contains(1));
+
+    for (const char* call : {"k1abc", "w2xy", "dl1zz"})
+        typeAndLog(w, QString::fromLatin1(call));
+    ASSERT_EQ(log->qsoCount(), 3);
+    ASSERT_EQ(w->qsoTableView()->model()->rowCount(), 3);
+    const char* calls[] = {"DL1ZZ", "W2XY", "K1ABC"};
+    const char* serials[] = {"3", "2", "1"};
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(cell(w, row, "call"), QString::fromLatin1(calls[row])) << row;
+        EXPECT_EQ(cell(w, row, "sentSerial"), QString::fromLatin1(serials[row])) << row;
+    }
+    // The run line is empty again, ready for the next call.
+    EXPECT_TRUE(w->entryLines()->runLine()->field(0)->text().isEmpty());
+
+    LogFixtureBase::settle();
+    bool opened = false;
+    for (const QString& line : StatusLog::shared().lines())
+        opened = opened || line.contains(QStringLiteral("Opened log with name CQ World Wide DX Contest CW"));
+    EXPECT_TRUE(opened) << StatusLog::shared().text().toStdString();
+
+    // The search field filters the table by call, literally.
+    w->searchField()->setText(QStringLiteral("w2"));
+    ASSERT_EQ(w->qsoTableView()->model()->rowCount(), 1);
+    EXPECT_EQ(cell(w, 0, "call"), QStringLiteral("W2XY"));
+    w->searchField()->setText(QStringLiteral("*"));
+    EXPECT_EQ(w->qsoTableView()->model()->rowCount(), 0);
+    w->wipeAndUnfilterLog();
+    EXPECT_EQ(w->qsoTableView()->model()->rowCount(), 3);
+}
+
+TEST_F(LogWindowTest, CancellingOrClosingTheChooserMakesNoLog)
+{
+    for (ChooserAnswer answer : {ChooserAnswer::CancelAfterSelection, ChooserAnswer::CloseWindow}) {
+        answerChooser(answer);
+        trigger("File", QStringLiteral("New Log"));
+        EXPECT_FALSE(LogDocumentController::shared().currentLog());
+        EXPECT_TRUE(profile.alerts().fileChoices.isEmpty());
+        EXPECT_FALSE(LogWindow::current());
+    }
+}
+
+TEST_F(LogWindowTest, OneClockAndOneRateRefreshPerWindowStoppedOnClose)
+{
+    LogWindow* w = newLogThroughTheChooser();
+    ASSERT_TRUE(w);
+    QPointer<Log> log = w->log();
+    QPointer<LogWindow> window = w;
+    // Two changes of rules configure the panels twice more.
+    w->p_configurePanels();
+    w->p_configurePanels();
+    const int ticks = w->clockTickCount();
+    const int refreshes = w->rateRefreshCount();
+    profile.clock().advance(10);
+    EXPECT_EQ(w->clockTickCount() - ticks, 10);
+    EXPECT_EQ(w->rateRefreshCount() - refreshes, 2);
+    EXPECT_EQ(w->utcClockField()->text(), QStringLiteral("12:00:10Z"));
+
+    w->prepareToClose();
+    EXPECT_FALSE(w->utcClockIsRunning());
+    EXPECT_FALSE(w->rateTimerIsRunning());
+    const int stopped = w->clockTickCount();
+    profile.clock().advance(10);
+    EXPECT_EQ(w->clockTickCount(), stopped);
+
+    LogDocumentController::shared().closeCurrentLog();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(log);
+    EXPECT_FALSE(window);
+    EXPECT_EQ(profile.clock().activeTimerCount(), 0);
+}
+
+TEST_F(LogWindowTest, ColumnMenusFollowEachOther)
+{
+    LogWindow* w = newLogThroughTheChooser();
+    ASSERT_TRUE(w);
+    QMenu appMenu;
+    for (int tag : LogTableColumns::menuTags())
+        appMenu.addAction(LogTableColumns::identifierForMenuTag(tag))->setData(tag);
+    LogWindow::setApplicationColumnsMenu(&appMenu);
+    w->p_configureLogTable();
+    auto item = [](QMenu* m, int tag) -> QAction* {
+        for (QAction* a : m->actions())
+            if (a->data().toInt() == tag)
+                return a;
+        return nullptr;
+    };
+    const bool before = w->isColumnVisible(QStringLiteral("txfreq"));
+    EXPECT_EQ(item(&appMenu, 12)->isChecked(), before);
+    w->toggleColumnVisibility(12);
+    EXPECT_EQ(w->isColumnVisible(QStringLiteral("txfreq")), !before);
+    EXPECT_EQ(item(&appMenu, 12)->isChecked(), !before);
+    w->changeColumnVisibility(12, true);
+    EXPECT_TRUE(w->isColumnVisible(QStringLiteral("txfreq")));
+    EXPECT_TRUE(item(w->columnVisibilityMenu(), 12)->isChecked());
+    // A tag without a column changes nothing.
+    w->changeColumnVisibility(6, false);
+    w->toggleColumnVisibility(6);
+    EXPECT_TRUE(w->isColumnVisible(QStringLiteral("txfreq")));
+    LogWindow::setApplicationColumnsMenu(nullptr);
+}
+
+TEST_F(LogWindowTest, AppendingToTheNewestNotesTrimsAndGivesTheFocusBackWithTheHeldSave)
+{
+    LogWindow* w = newLogThroughTheChooser();
+    ASSERT_TRUE(w);
+    Log* log = w->log();
+    typeAndLog(w, QStringLiteral("k1abc"));
+    typeAndLog(w, QStringLiteral("w2xy"));
+    PersistentQso newest = *log->mostRecentQso();
+    newest.notes = QStringLiteral("QRM  ");
+    QLError error;
+    ASSERT_TRUE(log->changeQso(newest, false, &error));
+    QsoEntryTextField* call = w->entryLines()->runLine()->field(0);
+    QApplication::setActiveWindow(w);
+    call->setFocus();
+    QSignalSpy saves(log, &Log::documentSaved);
+
+    w->appendToLastQsoNotes();
+    EXPECT_EQ(log->mostRecentQso()->notes, QStringLiteral("QRM "));
+    EXPECT_TRUE(log->deferDocumentSaves());
+    auto* editor = w->qsoTableView()->viewport()->findChild<QLineEdit*>();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    EXPECT_EQ(editor->text(), QStringLiteral("QRM "));
+    EXPECT_EQ(editor->cursorPosition(), 4);
+    log->saveDocument(); // a peer's QSO arrives meanwhile: held back
+    EXPECT_EQ(saves.count(), 0);
+
+    QTest::keyClicks(editor, QStringLiteral("S9+"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    LogFixtureBase::settle();
+    EXPECT_EQ(log->mostRecentQso()->notes, QStringLiteral("QRM S9+"));
+    EXPECT_FALSE(log->deferDocumentSaves());
+    EXPECT_EQ(saves.count(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), call);
+}
+
+// A picture of the window with three QSOs for the build's artifacts; under a real X server
+// (the screenshot test in CTest) it is what the operator sees.
+TEST_F(LogWindowTest, ScreenshotOfTheLogWindowWithThreeQsos)
+{
+    LogWindow* w = newLogThroughTheChooser();
+    ASSERT_TRUE(w);
+    for (const char* call : {"k1abc", "w2xy", "dl1zz"})
+        typeAndLog(w, QString::fromLatin1(call));
+    w->resize(1000, 560);
+    w->show();
+    QCoreApplication::processEvents();
+    const QImage image = w->grab().toImage();
+    ASSERT_GE(image.width(), 800);
+    ASSERT_GE(image.height(), 400);
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 7)
+        for (int x = 0; x < image.width(); x += 7)
+            colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 3) << "the picture is one flat colour";
+
+    QString folder = qEnvironmentVariable("QL_ARTIFACT_DIR");
+    if (folder.isEmpty())
+        folder = QDir::currentPath() + QStringLiteral("/artifacts");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/log_window_%1.png").arg(QGuiApplication::platformName());
+    ASSERT_TRUE(image.save(file));
+    EXPECT_GT(QFileInfo(file).size(), 5000);
+}
+
+} // namespace
