@@ -1,0 +1,330 @@
+#include <QtDebug>
+#include <algorithm>
+
+#include "contest/ContestRulesBase.h"
+#include "contest/RulesLogContext.h"
+#include "contest/RulesText.h"
+#include "model/Callsigns.h"
+#include "model/QLLocation.h"
+#include "model/TransientQso.h"
+
+namespace {
+QString codeError(QLError* error, const QString& title, const QString& detail)
+{
+    if (error)
+        *error = QLError::make(title, detail, 1);
+    return {};
+}
+} // namespace
+
+// ---- Dupe keys ---------------------------------------------------------------------------
+
+QString ContestRulesBase::qsoHash(const TransientQso& qso) const { return qsoHash(qso, qso.band(), qso.mode()); }
+
+QString ContestRulesBase::qsoHash(const TransientQso& qso, quint64 band, const QString& mode) const
+{
+    QString key = Callsigns::baseCall(qso.receivedExchange.call()) + QLatin1Char('#');
+    if (m_qsosArePerBand)
+        key += QString::number(band);
+    if (m_qsosArePerMode) {
+        if (mode == QLatin1String("CW") || mode == QLatin1String("NS"))
+            key += QLatin1String("CW");
+        else if (mode == QLatin1String("SSB") || mode == QLatin1String("FM"))
+            key += m_qsosArePerPhoneMode ? mode : QStringLiteral("Phone");
+        else if (mode == QLatin1String("FSK") || mode == QLatin1String("PSK") || mode == QLatin1String("Data"))
+            key += m_qsosArePerDigitalMode ? mode : QStringLiteral("Digital");
+        else
+            key += mode;
+    }
+    return appendLocationHashToHash(key, qso);
+}
+
+QString ContestRulesBase::appendLocationHashToHash(const QString& key, const TransientQso& qso) const
+{
+    if (!m_hasRovers)
+        return key;
+    QString sent;
+    QString received;
+    if (m_roverLocationEntryField == EntryField::Info) {
+        sent = qso.sentExchange.info();
+        if (sent.isEmpty() && m_log)
+            sent = m_log->categorySentInfo();
+        received = qso.receivedExchange.info();
+    } else if (m_roverLocationEntryField == EntryField::Grid) {
+        sent = qso.sentExchange.grid();
+        if (sent.isEmpty() && m_log)
+            sent = m_log->categorySentGrid();
+        received = qso.receivedExchange.grid();
+    }
+    return key + sent + QLatin1Char('_') + received;
+}
+
+// ---- Multiplier keys ---------------------------------------------------------------------
+
+QString ContestRulesBase::appendToHash(const QString& code, quint64 band, const QString& mode) const
+{
+    if (code.isNull())
+        return {};
+    QString key = code;
+    if (m_multipliersArePerBand)
+        key += QString::number(band);
+    if (m_multipliersArePerMode)
+        key += mode.isNull() ? QStringLiteral("CW") : mode;
+    return key;
+}
+
+QString ContestRulesBase::countryMultiplierHash(const TransientQso& qso) const
+{
+    return countryMultiplierHash(qso, qso.band(), qso.mode());
+}
+QString ContestRulesBase::locatorMultiplierHash(const TransientQso& qso) const
+{
+    return locatorMultiplierHash(qso, qso.band(), qso.mode());
+}
+QString ContestRulesBase::otherMultiplierHash(const TransientQso& qso) const
+{
+    return otherMultiplierHash(qso, qso.band(), qso.mode());
+}
+QString ContestRulesBase::prefixMultiplierHash(const TransientQso& qso) const
+{
+    return prefixMultiplierHash(qso, qso.band(), qso.mode());
+}
+QString ContestRulesBase::regionMultiplierHash(const TransientQso& qso) const
+{
+    return regionMultiplierHash(qso, qso.band(), qso.mode());
+}
+QString ContestRulesBase::zoneMultiplierHash(const TransientQso& qso) const
+{
+    return zoneMultiplierHash(qso, qso.band(), qso.mode());
+}
+
+QString ContestRulesBase::countryMultiplierHash(const TransientQso& qso, quint64 band, const QString& mode) const
+{
+    const QString code = countryMultiplierCode(qso);
+    return code.isNull() ? QString() : appendToHash(code + QLatin1Char('_'), band, mode);
+}
+QString ContestRulesBase::locatorMultiplierHash(const TransientQso& qso, quint64 band, const QString& mode) const
+{
+    return appendToHash(locatorMultiplierCode(qso), band, mode);
+}
+QString ContestRulesBase::otherMultiplierHash(const TransientQso& qso, quint64 band, const QString& mode) const
+{
+    return appendToHash(otherMultiplierCode(qso), band, mode);
+}
+QString ContestRulesBase::prefixMultiplierHash(const TransientQso& qso, quint64 band, const QString& mode) const
+{
+    return appendToHash(prefixMultiplierCode(qso), band, mode);
+}
+QString ContestRulesBase::regionMultiplierHash(const TransientQso& qso, quint64 band, const QString& mode) const
+{
+    return appendToHash(regionMultiplierCode(qso), band, mode);
+}
+QString ContestRulesBase::zoneMultiplierHash(const TransientQso& qso, quint64 band, const QString& mode) const
+{
+    return appendToHash(zoneMultiplierCode(qso), band, mode);
+}
+
+// ---- Could-be tests ----------------------------------------------------------------------
+
+bool ContestRulesBase::couldBeCountryMultiplier(const TransientQso& qso) const
+{
+    const auto table = countryMultipliers();
+    if (!table || Callsigns::isMaritimeMobile(qso.receivedExchange.call()))
+        return false;
+    const MultiplierInfoPtr info = infoForQso(qso);
+    return !info || table->contains(info->code);
+}
+bool ContestRulesBase::couldBeLocatorMultiplier(const TransientQso&) const { return hasLocatorMultipliers(); }
+bool ContestRulesBase::couldBeOtherMultiplier(const TransientQso&) const { return hasOtherMultipliers(); }
+bool ContestRulesBase::couldBePrefixMultiplier(const TransientQso&) const { return hasPrefixMultipliers(); }
+bool ContestRulesBase::couldBeRegionMultiplier(const TransientQso&) const { return hasRegionMultipliers(); }
+bool ContestRulesBase::couldBeZoneMultiplier(const TransientQso&) const { return hasZoneMultipliers(); }
+
+// ---- Codes -------------------------------------------------------------------------------
+
+QString ContestRulesBase::countryMultiplierCode(const TransientQso& qso, QLError* error) const
+{
+    if (!countryMultipliers()) {
+        qWarning().noquote() << QStringLiteral("%1 called with no country multipliers dictionary")
+                                    .arg(QLatin1String(Q_FUNC_INFO));
+        return {};
+    }
+    if (qso.testFlag(QsoFlag::Suspect))
+        return {};
+    const MultiplierInfoPtr info = infoForQso(qso);
+    if (info && !info->code.isNull())
+        return info->code;
+    return codeError(error, QStringLiteral("Unknown Country multiplier:"),
+                     QStringLiteral("The call %1 does not parse into a recognized country in Countries database. "
+                                    "Use Windows \u25BA Define Country to define a country code for the call.")
+                         .arg(qso.receivedExchange.call()));
+}
+
+QString ContestRulesBase::p_tableCode(const TransientQso& qso, const std::shared_ptr<const RegionTable>& table,
+                                      const std::shared_ptr<const AlternateCodeMap>& alternates, bool other,
+                                      QLError* error) const
+{
+    if (!table) {
+        qWarning().noquote() << (other ? QStringLiteral("%1 called with no other multipliers dictionary")
+                                       : QStringLiteral("%1 called with no region multipliers dictionary"))
+                                        .arg(QLatin1String(Q_FUNC_INFO));
+        return {};
+    }
+    const QString& info = qso.receivedExchange.info();
+    if (const MultiplierInfo* record = RegionTables::resolve(*table, alternates.get(), info))
+        return record->code.isNull() ? QString(QLatin1String("")) : record->code;
+    if (other)
+        return codeError(error, QStringLiteral("Unknown Other multiplier code %1:").arg(info),
+                         QStringLiteral("The code is not a valid code in the list of Other multipliers. Use "
+                                        "option-esc in the Info field to see the valid codes."));
+    return codeError(error, QStringLiteral("Unknown Region multiplier code %1:").arg(info),
+                     QStringLiteral("The QSO info field is not a valid code in the list of Region multipliers. "
+                                    "Use option-esc in the Info field to see the valid codes."));
+}
+
+QString ContestRulesBase::otherMultiplierCode(const TransientQso& qso, QLError* error) const
+{
+    return p_tableCode(qso, otherMultipliers(), otherMultiplierCodeForAlternateCode(), true, error);
+}
+
+QString ContestRulesBase::regionMultiplierCode(const TransientQso& qso, QLError* error) const
+{
+    return p_tableCode(qso, regionMultipliers(), regionMultiplierCodeForAlternateCode(), false, error);
+}
+
+QString ContestRulesBase::prefixMultiplierCode(const TransientQso& qso, QLError* error) const
+{
+    if (!m_hasPrefixMultipliers) {
+        qWarning().noquote() << QStringLiteral("%1 called with no prefix multipliers dictionary")
+                                    .arg(QLatin1String(Q_FUNC_INFO));
+        return {};
+    }
+    const QString prefix = Callsigns::prefixForCall(qso.receivedExchange.call());
+    if (!prefix.isEmpty())
+        return prefix;
+    return codeError(error, QStringLiteral("Unknown Prefix multiplier:"),
+                     QStringLiteral("The QSO call field does not parse into a valid prefix."));
+}
+
+QString ContestRulesBase::locatorMultiplierCode(const TransientQso& qso, QLError* error) const
+{
+    if (!m_hasLocatorMultipliers) {
+        qWarning().noquote() << QStringLiteral("%1 called with no locator multipliers dictionary")
+                                    .arg(QLatin1String(Q_FUNC_INFO));
+        return {};
+    }
+    const std::optional<QLLocation> location = guessLocation(qso);
+    if (location)
+        return location->square();
+    return codeError(error, QStringLiteral("Unknown Grid multiplier:"),
+                     QStringLiteral("Unable to determine a Maidenhead locator for the QSO."));
+}
+
+QString ContestRulesBase::zoneMultiplierCode(const TransientQso& qso, QLError*) const
+{
+    qint64 zone = RulesText::intValue(qso.receivedExchange.zone());
+    if (zone == 0 || quint64(zone) > maxZones()) {
+        if (m_zoneKind == 0 || m_zoneKind == 1) {
+            const MultiplierInfoPtr info = infoForQso(qso);
+            zone = !info ? 0 : qint64(m_zoneKind == 1 ? info->ituZone : info->cqZone);
+        }
+    }
+    return QString::number(zone);
+}
+
+// ---- Lookups -----------------------------------------------------------------------------
+
+MultiplierInfoPtr ContestRulesBase::infoForQso(const TransientQso& qso) const
+{
+    return infoForCall(qso.receivedExchange.call());
+}
+
+MultiplierInfoPtr ContestRulesBase::regionInfoForQso(const TransientQso& qso) const
+{
+    const auto table = regionMultipliers();
+    if (!table)
+        return {};
+    const QString code = regionMultiplierCode(qso);
+    return code.isNull() ? MultiplierInfoPtr() : table->value(code);
+}
+
+MultiplierInfoPtr ContestRulesBase::otherInfoForQso(const TransientQso& qso) const
+{
+    const auto table = otherMultipliers();
+    if (!table)
+        return {};
+    const QString code = otherMultiplierCode(qso);
+    if (code.isNull())
+        return {};
+    if (MultiplierInfoPtr record = table->value(code))
+        return record;
+    const MultiplierInfoPtr country = infoForQso(qso);
+    return table->value(code + QLatin1Char('-') + (country ? country->code : QString()));
+}
+
+QList<MultiplierInfoPtr> ContestRulesBase::regionMultiplierInfos() const
+{
+    const auto table = regionMultipliers();
+    return table ? table->values() : QList<MultiplierInfoPtr>();
+}
+
+QStringList ContestRulesBase::infoCodes() const
+{
+    const auto countyTable = counties();
+    if (!m_isInside && countyTable) {
+        QStringList keys = countyTable->keys();
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    }
+    if (const auto regions = regionMultipliers())
+        return RegionTables::infoCodes(*regions, regionMultiplierCodeForAlternateCode().get());
+    if (const auto others = otherMultipliers())
+        return RegionTables::infoCodes(*others, otherMultiplierCodeForAlternateCode().get());
+    return {};
+}
+
+QString ContestRulesBase::p_entityText(const TransientQso& qso, const std::shared_ptr<const RegionTable>& table,
+                                       bool other) const
+{
+    if (!table)
+        return {};
+    const QString code = other ? otherMultiplierCode(qso) : regionMultiplierCode(qso);
+    if (code.isNull())
+        return {};
+    const MultiplierInfoPtr record = table->value(code);
+    if (!record)
+        return {};
+    return record->name.trimmed() + QLatin1Char(' ') + record->code;
+}
+
+QString ContestRulesBase::regionEntityNameAndCode(const TransientQso& qso) const
+{
+    return p_entityText(qso, regionMultipliers(), false);
+}
+
+QString ContestRulesBase::otherEntityNameAndCode(const TransientQso& qso) const
+{
+    return p_entityText(qso, otherMultipliers(), true);
+}
+
+QString ContestRulesBase::entityNameAndCode(const TransientQso& qso) const
+{
+    QStringList parts;
+    QString first;
+    if (hasRegionMultipliers())
+        first = regionEntityNameAndCode(qso);
+    else if (hasOtherMultipliers())
+        first = otherEntityNameAndCode(qso);
+    else if (m_hasLocatorMultipliers)
+        first = locatorMultiplierCode(qso);
+    else if (m_hasPrefixMultipliers)
+        first = prefixMultiplierCode(qso);
+    if (!first.isNull())
+        parts << first;
+    if (const MultiplierInfoPtr country = infoForQso(qso))
+        parts << country->name.trimmed() + QLatin1Char(' ') + country->code;
+    if (m_hasZoneMultipliers)
+        parts << zoneMultiplierCode(qso);
+    const QString text = parts.join(QLatin1Char(' '));
+    return text.isEmpty() ? QStringLiteral("Unknown Entity") : text;
+}

@@ -1,0 +1,21 @@
+#pragma once
+#include "contest/RulesServices.h"
+
+class Countries;
+
+// The rules' country lookup over the program's country database.
+class CountryFileLookup : public CountryLookup {
+public:
+    explicit CountryFileLookup(const Countries* countries = nullptr);  // nullptr: the shared database
+
+    MultiplierInfoPtr infoForCall(const QString& call, int listId) const override;
+    bool isExactCall(const QString& call) const override;
+    bool isAliasCall(const QString& call) const override;
+    bool callCouldBeInState(const QString& call, const QString& state) const override;
+    bool callCouldBeInProvince(const QString& call, const QString& province) const override;
+    QList<MultiplierInfoPtr> countries(int listId) const override;
+
+private:
+    const Countries& db() const;
+    const Countries* m_countries;
+};

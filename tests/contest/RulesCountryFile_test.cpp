@@ -1,0 +1,76 @@
+// The rules over the real public country file, read in place.
+#include <gtest/gtest.h>
+
+#include "RulesTestSupport.h"
+#include "contest/ContestInformation.h"
+#include "contest/ContestRulesBase.h"
+#include "contest/CountryFileLookup.h"
+#include "contest/definitions/GeneralLogging.h"
+#include "model/Countries.h"
+#include "platform/UserDefaults.h"
+#include "support/TestProfile.h"
+
+namespace {
+class CountryFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString path = TestProfile::sharedDataPath("cty.dat");
+        if (path.isEmpty())
+            GTEST_SKIP() << "cty.dat is not present beside the project";
+        ASSERT_TRUE(db.loadDatabaseFromPath(path));
+        RulesServices::setCountries(std::make_shared<CountryFileLookup>(&db));
+        ContestInformation::destroyForTesting();
+        ContestInformation::sharedContestInformation();
+    }
+    void TearDown() override
+    {
+        RulesServices::setCountries(nullptr);
+        ContestInformation::destroyForTesting();
+    }
+    TestProfile profile;
+    Countries db;
+    FakeLogContext log;
+};
+} // namespace
+
+TEST_F(CountryFile, GuessesZonesAndOwnCountry)
+{
+    const auto rules = ContestRulesBase::create(&log, "Generic Info Contest");
+    rules->setActiveQsoEntryFieldTags({0, 1, 9});
+    const auto qso = makeQso("DL1ABC");
+    rules->setZoneKind(0);
+    EXPECT_EQ(rules->guessesForQso(qso).value(EntryField::Zone), "14");
+    rules->setZoneKind(1);
+    const auto guesses = rules->guessesForQso(qso);
+    EXPECT_EQ(guesses.value(EntryField::Zone), "28");
+    EXPECT_EQ(guesses.value(EntryField::ClubName), "----");
+
+    struct Case {
+        const char* zone;
+    } zones[] = {{""}, {"0"}, {"91"}};
+    for (const Case& c : zones) {
+        auto q = makeQso("N2QXZ");
+        q.receivedExchange.setZone(c.zone);
+        EXPECT_EQ(rules->zoneMultiplierCode(q), "8") << c.zone;
+    }
+
+    UserDefaults::standard().registerDefaults({{"SentExchangeCall", QString("")}, {"MyCall", QString("")}});
+    UserDefaults::standard().setString("MyCall", "DL1ABC");
+    ASSERT_TRUE(rules->myInfo());
+    EXPECT_EQ(rules->myInfo()->code, "DL");
+}
+
+TEST_F(CountryFile, GeneralLoggingCountsEveryCountryPerBandAndMode)
+{
+    const auto general = GeneralLogging::create(&log, "General Logging");
+    ASSERT_TRUE(general->countryMultipliers());
+    EXPECT_EQ(general->countryMultipliers()->size(), 340);
+    auto qso = makeQso("N2QXZ");
+    EXPECT_EQ(general->countryMultiplierHash(qso), "K_20CW");
+    EXPECT_EQ(general->qsoHash(qso), "N2QXZ#20CW");
+    EXPECT_EQ(general->qsoHash(makeQso("N2QXZ", 14200000, "SSB")), "N2QXZ#20Phone");
+    EXPECT_EQ(general->qsoHash(makeQso("N2QXZ", 14080000, "PSK")), "N2QXZ#20PSK");
+    log.modes = general->contestQsoModeNames();
+    EXPECT_TRUE(general->maybeViable(makeQso("N2QXZ", 10110000, "FM")));
+}
