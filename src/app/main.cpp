@@ -4,6 +4,7 @@
 #include "app/ApplicationWindow.h"
 #include "app/ProgramComponents.h"
 #include "app/ProgramDefaults.h"
+#include "log/LogPlaceholderWindow.h"
 #include "platform/AppInfo.h"
 #include "platform/UnixSignalWatcher.h"
 
@@ -74,6 +75,7 @@ int main(int argc, char** argv)
                      [controller](int) { controller->requestQuit(false); });
 
     controller->awakeFromNib();
+    LogPlaceholderWindow::installLogCommands();
     ApplicationWindow window(controller->menuRouter());
     window.show();
 

@@ -1,0 +1,202 @@
+// Speed of the log document on a 10,000-QSO log on disk: logging, opening,
+// rescoring, deleting, flag computation, publishing and the fingerprint.
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include "contest/Score.h"
+#include "log/Log.h"
+#include "platform/Dispatch.h"
+#include "platform/Error.h"
+#include "platform/UserDefaults.h"
+
+namespace {
+
+class BenchRules : public LogRules {
+public:
+    QString contestName() const override { return QStringLiteral("Bench Contest"); }
+    QStringList contestMultTypeNames() const override { return {QStringLiteral("Country"), QStringLiteral("Zone")}; }
+    bool couldBeMultiplier(int kind, const QsoRecord&) const override { return kind == 0 || kind == 5; }
+    QString multiplierCode(int kind, const QsoRecord& q, QLError*) const override
+    {
+        return kind == 0 ? q.receivedExchange.call.left(2) : q.receivedExchange.zone;
+    }
+    QString multiplierHash(int kind, const QsoRecord& q) const override
+    {
+        return multiplierCode(kind, q, nullptr) + u'#' + QString::number(q.band);
+    }
+};
+
+LogEnvironment environment()
+{
+    LogEnvironment env;
+    env.rulesFactory = [](RulesLogContext*, const QString& name) -> std::unique_ptr<LogRules> {
+        if (name == u"Bench Contest")
+            return std::make_unique<BenchRules>();
+        return nullptr;
+    };
+    env.stationName = [] { return QStringLiteral("Bench"); };
+    return env;
+}
+
+quint64 frequency(int i)
+{
+    static const quint64 f[] = {3530000, 7025000, 14025000, 21025000, 28025000};
+    return f[i % 5];
+}
+
+QString call(int i)
+{
+    static const char* prefixes[] = {"K", "W", "N", "DL", "G", "F", "JA", "VE", "OH", "SP", "UA", "I"};
+    return QStringLiteral("%1%2%3").arg(QString::fromLatin1(prefixes[i % 12])).arg(i % 10).arg(QChar(u'A' + i / 10 % 26))
+        + QString::number(i);
+}
+
+// One 10,000-QSO log file, built once per program in a folder on disk.
+const QString& logFile()
+{
+    static QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/log-bench-XXXXXX"));
+    static QString path;
+    if (path.isEmpty()) {
+        UserDefaults::useSettingsFile(dir.filePath(QStringLiteral("settings.ini")));
+        path = dir.filePath(QStringLiteral("bench.ql-binary"));
+        QLError e;
+        auto log = Log::createNew(path, QStringLiteral("Bench Contest"), environment(), &e);
+        log->store().begin(&e);
+        const QDateTime start = log->contestEvent().startDate;
+        for (int i = 0; i < 10000; ++i) {
+            PersistentQso q;
+            q.identifier = QUuid::createUuid();
+            q.timeStamp = start.addSecs(i * 5);
+            q.setTransmitFrequency(frequency(i));
+            q.receivedExchange.call = call(i);
+            q.receivedExchange.zone = QString::number(i % 40 + 1);
+            q.receivedExchange.report = QStringLiteral("599");
+            q.sentExchange.serial = QString::number(i + 1);
+            q.stationName = QStringLiteral("Bench");
+            log->store().insertQso(q, &e);
+        }
+        log->store().commit(&e);
+    }
+    return path;
+}
+
+// The log the benchmarks other than opening work on, opened once.
+std::unique_ptr<Log>& sharedLogHolder()
+{
+    static std::unique_ptr<Log> log;
+    return log;
+}
+
+Log& sharedLog()
+{
+    std::unique_ptr<Log>& log = sharedLogHolder();
+    if (!log) {
+        QLError e;
+        log = Log::openFile(logFile(), environment(), &e);
+        Score::queue().waitForIdle();
+    }
+    return *log;
+}
+
+std::unique_ptr<Log> openLog()
+{
+    QLError e;
+    auto log = Log::openFile(logFile(), environment(), &e);
+    Score::queue().waitForIdle();
+    QCoreApplication::processEvents();
+    return log;
+}
+
+void BM_OpenLog10k(benchmark::State& state)
+{
+    sharedLog();  // the first open stores the flags of the new QSOs
+    for (auto _ : state) {
+        auto log = openLog();
+        benchmark::DoNotOptimize(log.get());
+    }
+}
+BENCHMARK(BM_OpenLog10k)->Unit(benchmark::kMillisecond);
+
+void BM_Rescore10k(benchmark::State& state)
+{
+    Log* log = &sharedLog();
+    for (auto _ : state)
+        log->rescoreLog();
+}
+BENCHMARK(BM_Rescore10k)->Unit(benchmark::kMillisecond);
+
+void BM_LogOneQso(benchmark::State& state)
+{
+    Log* log = &sharedLog();
+    QsoEntryController* e = log->entryControllerForRun();
+    int i = 20000;
+    for (auto _ : state) {
+        e->qso().receivedExchange.call = call(i++);
+        e->qso().setTransmitFrequency(frequency(i));
+        log->logQsoForController(e);
+        Score::queue().waitForIdle();
+    }
+}
+BENCHMARK(BM_LogOneQso)->Unit(benchmark::kMillisecond);
+
+void BM_DeleteOneQso10k(benchmark::State& state)
+{
+    Log* log = &sharedLog();
+    for (auto _ : state)
+        log->deleteQso(log->persistentQsos().at(log->qsoCount() / 2).rowId);
+}
+BENCHMARK(BM_DeleteOneQso10k)->Unit(benchmark::kMillisecond);
+
+void BM_UpdateQsoFlags(benchmark::State& state)
+{
+    Log* log = &sharedLog();
+    QsoRecord q;
+    q.receivedExchange.call = call(1234);
+    q.receivedExchange.zone = QStringLiteral("14");
+    q.setTransmitFrequency(14025000);
+    for (auto _ : state) {
+        log->updateQsoFlags(q);
+        benchmark::DoNotOptimize(q.flags);
+    }
+}
+BENCHMARK(BM_UpdateQsoFlags)->Unit(benchmark::kMicrosecond);
+
+void BM_SnapshotPublish(benchmark::State& state)
+{
+    Log* log = &sharedLog();
+    for (auto _ : state)
+        log->publishFlagContext();
+}
+BENCHMARK(BM_SnapshotPublish)->Unit(benchmark::kMicrosecond);
+
+void BM_HashOfQsos10k(benchmark::State& state)
+{
+    Log* log = &sharedLog();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(log->hashOfQSOs());
+}
+BENCHMARK(BM_HashOfQsos10k)->Unit(benchmark::kMillisecond);
+
+void BM_PersistentQsos10k(benchmark::State& state)
+{
+    Log* log = &sharedLog();
+    for (auto _ : state) {
+        QList<PersistentQso> list = log->persistentQsos();
+        benchmark::DoNotOptimize(list.size());
+    }
+}
+BENCHMARK(BM_PersistentQsos10k)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    sharedLogHolder().reset();
+    return 0;
+}

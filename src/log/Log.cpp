@@ -1,0 +1,1216 @@
+#include "log/Log.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
+#include "contest/Score.h"
+#include "platform/AlertPresenter.h"
+#include "platform/Clock.h"
+#include "platform/Dispatch.h"
+#include "platform/Error.h"
+#include "platform/NotificationCenter.h"
+#include "platform/StatusLog.h"
+#include "platform/UserDefaults.h"
+
+namespace {
+
+const QString kGeneralLogging = QStringLiteral("General Logging");
+const QStringList kFirstCountyCodes = {"ORAVT", "ORLVT", "WALME", "WASME", "WASRI", "WASVT"};
+
+UserDefaults& defaults()
+{
+    return UserDefaults::standard();
+}
+
+QString cabrilloModeName(const QString& qsoMode)
+{
+    static const QHash<QString, QString> names = {{"CW", "CW"},   {"SSB", "SSB"},  {"FSK", "RTTY"}, {"PSK", "PSK"},
+                                                  {"Data", "DIGI"}, {"FM", "FM"}, {"NS", "Mixed"}};
+    return names.value(qsoMode, QStringLiteral("CW"));
+}
+
+QString qsoModeFromCategoryMode(const QString& categoryMode)
+{
+    static const QHash<QString, QString> names = {{"CW", "CW"},    {"SSB", "SSB"},   {"RTTY", "FSK"},
+                                                  {"PSK", "PSK"},  {"DIGI", "Data"}, {"FM", "FM"}};
+    return names.value(categoryMode, QStringLiteral("NS"));
+}
+
+std::unique_ptr<LogRules> makeRules(const LogEnvironment& env, RulesLogContext* log, const QString& name)
+{
+    std::unique_ptr<LogRules> rules;
+    if (env.rulesFactory)
+        rules = env.rulesFactory(log, name);
+    if (!rules && name == kGeneralLogging)
+        rules = std::make_unique<GeneralLoggingLogRules>();
+    return rules;
+}
+
+} // namespace
+
+Log::Log(LogEnvironment env, QObject* parent) : QObject(parent), m_env(std::move(env))
+{
+    if (!m_env.window)
+        m_env.window = std::make_shared<LogWindowHooks>();
+    if (!m_env.peers)
+        m_env.peers = std::make_shared<LogPeers>();
+    m_run = new QsoEntryController(false, this);
+    m_pounce = new QsoEntryController(true, this);
+    m_score = std::make_unique<Score>();
+    m_published = std::make_shared<const FlagContext>();
+}
+
+Log::~Log()
+{
+    close();
+}
+
+QList<MorseMessage> Log::defaultMessages()
+{
+    static const QHash<int, QString> dataMessages = {
+        {94, "{1"},       {95, "{5 {2"},       {96, "{3"},       {97, "{4"},         {98, "R {2"},
+        {99, ""},         {101, "}CQ TEST ~ ~ CQ "}, {102, "599 # # "}, {103, "73 ~ CQ }"}, {104, "~ ~ "},
+        {105, "}* "},     {106, "CALL CALL "}, {107, "NR NR NR "}, {108, "AGN AGN "},  {109, "TU "},
+        {110, "QRL "},    {111, "R NW * & "},  {112, "USR 1 "},   {113, "USR 2 "},    {114, "USR 3 "},
+        {115, "USR 4 "},  {116, "USR 5 "}};
+    QList<MorseMessage> out;
+    auto label = [](int n) { return defaults().string(QStringLiteral("Message%1Label").arg(n)); };
+    for (int n = -6; n <= 16; ++n) {
+        if (n == 0)
+            out.append({0, QStringLiteral("CQ Counter"), QStringLiteral("0")});
+        else
+            out.append({n, label(n), defaults().string(QStringLiteral("Message%1").arg(n))});
+    }
+    for (int n = 94; n <= 116; ++n)
+        if (n != 100)
+            out.append({n, label(n - 100), dataMessages.value(n)});
+    for (int n = 194; n <= 216; ++n)
+        if (n != 200)
+            out.append({n, label(n - 200), defaults().string(QStringLiteral("Message%1").arg(n))});
+    return out;
+}
+
+std::unique_ptr<Log> Log::createNew(const QString& path, const QString& contestName, LogEnvironment env,
+                                    QLError* error)
+{
+    auto log = std::make_unique<Log>(std::move(env));
+    log->m_logIsStable = false;
+    log->p_configureContestRules(contestName, true);
+    const LogRules& rules = *log->m_rules;
+
+    Summary summary;
+    summary.contestName = contestName;
+    summary.nextSerialNumber = 1;
+    summary.soapbox = defaults().string(QStringLiteral("InitialSoapbox"));
+    summary.certificate = defaults().boolean(QStringLiteral("Certificate"));
+
+    ContestEvent event = rules.contestEventTemplate(Clock::shared().now());
+
+    ContestCategory c;
+    c.assisted = defaults().string(QStringLiteral("CategoryAssisted"));
+    c.band = rules.contestBands().size() == 1 ? event.categoryBand : QStringLiteral("All");
+    const QStringList modes = rules.contestQsoModeNames();
+    c.mode = modes.size() == 1 ? cabrilloModeName(modes.first()) : QStringLiteral("Mixed");
+    c.hostCall = defaults().string(QStringLiteral("MyCall"));
+    c.operatorType = defaults().string(QStringLiteral("CategoryOperator"));
+    c.overlay = defaults().string(QStringLiteral("CategoryOverlay"));
+    c.power = defaults().string(QStringLiteral("CategoryPower"));
+    c.station = defaults().string(QStringLiteral("CategoryStation"));
+    c.time = defaults().string(QStringLiteral("CategoryTime"));
+    c.transmitter = defaults().string(QStringLiteral("CategoryTransmitter"));
+
+    Me me;
+    me.address = defaults().string(QStringLiteral("MyAddress"));
+    me.call = defaults().string(QStringLiteral("MyCall"));
+    me.city = defaults().string(QStringLiteral("MyCity"));
+    me.clubName = defaults().string(QStringLiteral("MyClubName"));
+    me.country = defaults().string(QStringLiteral("MyCountry"));
+    me.email = defaults().string(QStringLiteral("MyEmail"));
+    me.location = defaults().string(QStringLiteral("MyAdministrativeRegionCode"));
+    me.name = defaults().string(QStringLiteral("MyName"));
+    me.postalCode = defaults().string(QStringLiteral("MyPostalCode"));
+    me.state = defaults().string(QStringLiteral("MyState"));
+
+    const QList<Operator> operators = {{defaults().string(QStringLiteral("MyCall"))}};
+    if (!log->m_store.create(path, c, event, me, summary, defaultMessages(), operators, error))
+        return nullptr;
+    if (!log->p_loadRecords(error))
+        return nullptr;
+    log->p_afterOpen();
+    return log;
+}
+
+std::unique_ptr<Log> Log::openFile(const QString& path, LogEnvironment env, QLError* error)
+{
+    if (!LogStore::checkFile(path, error))
+        return nullptr;
+    auto log = std::make_unique<Log>(std::move(env));
+    if (!log->p_open(path, error))
+        return nullptr;
+    return log;
+}
+
+bool Log::p_open(const QString& path, QLError* error)
+{
+    m_logIsStable = false;
+    if (!m_store.open(path, error))
+        return false;
+    if (!p_loadRecords(error)) {
+        m_store.close();
+        return false;
+    }
+    if (!(m_rules = makeRules(m_env, this, m_summary.contestName))) {
+        p_configureContestRules(kGeneralLogging, true);
+        Alert alert;
+        alert.messageText = QStringLiteral("Error opening log named %1").arg(QFileInfo(path).fileName());
+        alert.informativeText =
+            QStringLiteral("The contest name %1 is unknown, probably because the wording or capitalization of the "
+                           "name has changed. All QSO information has been loaded, and the contest rules have been "
+                           "set to General Logging. You can use File ► Change Log's Contest Rules to update the "
+                           "contest name in the log.")
+                .arg(m_summary.contestName);
+        AlertPresenter::shared().runModal(alert);
+    } else {
+        NotificationCenter::defaultCenter().post(QStringLiteral("ContestRulesDidChange"), this);
+    }
+    p_afterOpen();
+    return true;
+}
+
+bool Log::p_loadRecords(QLError* error)
+{
+    const QString name = QFileInfo(m_store.path()).fileName();
+    if (!m_store.loadCategory(m_category) || !m_store.loadContestEvent(m_event) || !m_store.loadMe(m_me)
+        || !m_store.loadSummary(m_summary))
+        return failWith(error, QStringLiteral("Unable to open the log"),
+                        QStringLiteral("The log %1 is corrupted. Quit and restart with another log.").arg(name));
+    // Repairs, each in a change of its own.
+    m_messages = m_store.loadMessages();
+    if (m_messages.size() != LogStore::kMessageCount) {
+        qWarning("Unexpected count for MorseMessage entities: %lld", qint64(m_messages.size()));
+        const QList<MorseMessage> rebuilt = defaultMessages();
+        if (!p_commitChange([&](QLError* e) { return m_store.replaceMessages(rebuilt, e); }, error))
+            return false;
+        m_messages = m_store.loadMessages();
+    }
+    if (m_store.loadOperators().isEmpty()) {
+        qWarning("Unexpected count for Operator entities: 0");
+        const Operator op{defaults().string(QStringLiteral("MyCall"))};
+        if (!p_commitChange([&](QLError* e) { return m_store.addOperator(op, e); }, error))
+            return false;
+    }
+    if (m_category.band == u"HF" || m_category.band == u"VHF") {
+        m_category.band = QStringLiteral("All");
+        if (!p_commitChange([&](QLError* e) { return m_store.writeCategory(m_category, e); }, error))
+            return false;
+    }
+    QList<PersistentQso> loaded;
+    if (!m_store.loadQsos(loaded, error))
+        return false;
+    m_qsos = std::move(loaded);
+    return true;
+}
+
+void Log::p_configureContestRules(const QString& name, bool fallBack)
+{
+    auto rules = makeRules(m_env, this, name);
+    if (!rules && fallBack)
+        rules = makeRules(m_env, this, kGeneralLogging);
+    if (!rules) {
+        qWarning("p_configureContestRules rulesClassForContestName return nil class for name %s", qPrintable(name));
+        return;
+    }
+    m_rules = std::move(rules);
+    NotificationCenter::defaultCenter().post(QStringLiteral("ContestRulesDidChange"), this);
+}
+
+void Log::p_afterOpen()
+{
+    m_score->configure(*m_rules);
+    setTransmitFocus(0);
+    configureEntryControllers();
+    updatePreviousSentSerials();
+    rescoreLog();
+    changeKeyboardFocusToRun();
+}
+
+void Log::close()
+{
+    if (m_store.isOpen()) {
+        Score::queue().waitForIdle();
+        m_store.close();
+    }
+}
+
+bool Log::canClose()
+{
+    if (!defaults().boolean(QStringLiteral("ConfirmCloseLog")))
+        return true;
+    Alert alert;
+    alert.messageText = QStringLiteral("Do you really want to close the log?");
+    alert.informativeText = QStringLiteral("You can easily reopen the log using File ▶︎ Open Recent.");
+    alert.buttons = {QStringLiteral("Yes"), QStringLiteral("No")};
+    return AlertPresenter::shared().runModal(alert) == 0;
+}
+
+bool Log::p_commitChange(const std::function<bool(QLError*)>& change, QLError* error)
+{
+    if (!m_store.begin(error))
+        return false;
+    if (!change(error)) {
+        m_store.rollback();
+        return false;
+    }
+    return m_store.commit(error);
+}
+
+bool Log::setContestEvent(const ContestEvent& e, QLError* error)
+{
+    if (!p_commitChange([&](QLError* err) { return m_store.writeContestEvent(e, err); }, error))
+        return false;
+    m_event = e;
+    p_publish();
+    return true;
+}
+
+bool Log::setCategorySentExchange(const LogExchange& e, QLError* error)
+{
+    ContestCategory c = m_category;
+    c.sentExchange = e;
+    if (!p_commitChange([&](QLError* err) { return m_store.writeCategory(c, err); }, error))
+        return false;
+    m_category = c;
+    p_publish();
+    return true;
+}
+
+bool Log::setSummary(const Summary& s, QLError* error)
+{
+    if (!p_commitChange([&](QLError* err) { return m_store.writeSummary(s, err); }, error))
+        return false;
+    m_summary = s;
+    return true;
+}
+
+void Log::replaceContestRules(const QString& name)
+{
+    auto rules = makeRules(m_env, this, name);
+    if (!rules)
+        return;
+    m_rules = std::move(rules);
+    Summary s = m_summary;
+    s.contestName = name;
+    ContestCategory c = m_category;
+    c.band = m_rules->contestBands().size() == 1 ? m_event.categoryBand : QStringLiteral("All");
+    const QStringList modes = m_rules->contestQsoModeNames();
+    c.mode = modes.size() == 1 ? cabrilloModeName(modes.first()) : QStringLiteral("Mixed");
+    QLError error;
+    if (p_commitChange([&](QLError* e) { return m_store.writeSummary(s, e) && m_store.writeCategory(c, e); }, &error)) {
+        m_summary = s;
+        m_category = c;
+    } else {
+        p_reportFailure(error);
+    }
+    m_score->configure(*m_rules);
+    configureEntryControllers();
+    rescoreLog();
+    NotificationCenter::defaultCenter().post(QStringLiteral("ContestRulesDidChange"), this);
+}
+
+bool Log::isTestLog() const
+{
+    return QFileInfo(m_store.path()).absolutePath().split(u'/').contains(QStringLiteral("Test Logs"));
+}
+
+QStringList Log::logsQsoModeNames() const
+{
+    if (!Dispatch::isMainThread())
+        return publishedContext()->logsQsoModeNames;
+    return p_logsQsoModeNames();
+}
+
+QStringList Log::p_logsQsoModeNames() const
+{
+    if (m_category.mode == u"Mixed")
+        return m_rules ? m_rules->contestQsoModeNames() : QStringList();
+    return {qsoModeFromCategoryMode(m_category.mode)};
+}
+
+// ---- queries ----
+
+QList<PersistentQso> Log::qsosForMyStation() const
+{
+    const QString station = m_env.stationName ? m_env.stationName() : QString();
+    QList<PersistentQso> out;
+    for (const PersistentQso& q : m_qsos)
+        if (q.stationName == station)
+            out.append(q);
+    return out;
+}
+
+const PersistentQso* Log::previousQso() const
+{
+    const QString station = m_env.stationName ? m_env.stationName() : QString();
+    const bool twoTransmitters = defaults().integer(QStringLiteral("RadioConfiguration")) == 0;
+    const bool side = m_transmitFocus == 1;
+    for (auto it = m_qsos.crbegin(); it != m_qsos.crend(); ++it) {
+        const bool onSide = twoTransmitters ? it->isRadio2Qso() : it->isPounceQso();
+        if (onSide == side && it->stationName == station)
+            return &*it;
+    }
+    return nullptr;
+}
+
+quint64 Log::hashOfQSOs() const
+{
+    quint64 r = 1;
+    for (const PersistentQso& q : m_qsos)
+        r = (q.qsoHash() + r) * 31u;
+    return r;
+}
+
+// ---- flags ----
+
+void Log::updateQsoFlags(QsoRecord& q) const
+{
+    if (m_rules)
+        updateQsoFlags(q, *m_rules, m_context);
+}
+
+bool Log::isDuplicate(const QsoRecord& q, const LogRules& rules, const FlagContext& ctx)
+{
+    const QString& sent = ctx.sentInfo;
+    const QString& received = q.receivedExchange.info;
+    if (!sent.contains(u'/') && !received.contains(u'/')) {
+        const QString key = rules.qsoHash(q);
+        return !key.isEmpty() && ctx.sets.uniqueQso.contains(key);
+    }
+    QsoRecord copy = q;
+    for (const QString& s : expand7qpStraddlers(sent)) {
+        for (const QString& r : expand7qpStraddlers(received)) {
+            copy.sentExchange.info = s;
+            copy.receivedExchange.info = r;
+            const QString key = rules.qsoHash(copy);
+            if (key.isEmpty() || !ctx.sets.uniqueQso.contains(key))
+                return false;
+        }
+    }
+    return true;
+}
+
+void Log::updateQsoFlags(QsoRecord& q, const LogRules& rules, const FlagContext& ctx)
+{
+    q.clearFlag(QsoFlag::CanDoQtcs | QsoFlag::Practice);
+    q.toggleFlag(QsoFlag::Rover, ctx.sets.roverCalls.contains(q.receivedExchange.call));
+    const bool viable = rules.maybeViable(q, nullptr);
+    q.toggleFlag(QsoFlag::MaybeViable, viable);
+    q.toggleFlag(QsoFlag::Duplicate, isDuplicate(q, rules, ctx));
+    q.toggleFlag(QsoFlag::ZeroPoint, rules.qsoPoints(q) == 0);
+    bool suspect = !viable;
+    if (!suspect && !rules.loggedZoneMatchesZoneForCall(q))
+        suspect = true;
+    if (!suspect && rules.isOutsideContestPeriod(q, ctx.event, nullptr))
+        suspect = true;
+    if (!suspect && q.notes.toUpper().contains(QStringLiteral("X-QSO")))
+        suspect = true;
+    q.clearFlag(QsoFlag::AnyMultiplier | QsoFlag::AnyPossibleMultiplier);
+    if (rules.hasMultipliers() && viable && !suspect) {
+        for (int kind = 0; kind < QsoFlag::kMultKindCount; ++kind) {
+            if (!rules.couldBeMultiplier(kind, q))
+                continue;
+            // Region: a band with every region worked needs no code (no such band without check sheets).
+            const QString code = rules.multiplierCode(kind, q, nullptr);
+            if (!code.isEmpty()) {
+                const QString key = rules.multiplierHash(kind, q);
+                q.toggleFlag(QsoFlag::multFlag(kind), !key.isEmpty() && !ctx.sets.mults[kind].contains(key));
+            } else if (kind == 0) {
+                suspect = true;
+            } else {
+                if (!q.isRover())
+                    suspect = true;
+                q.setFlag(QsoFlag::possibleMultFlag(kind));
+            }
+            if (rules.multipliersAreOnePerQso() && q.testFlag(QsoFlag::multFlag(kind)))
+                break;
+        }
+    }
+    q.toggleFlag(QsoFlag::Suspect, suspect);
+}
+
+void Log::p_suspectTests(QsoRecord& q) const
+{
+    auto fail = [&q]() { q.setFlag(QsoFlag::Suspect); };
+    if (!q.isSuspectQso() && !m_rules->isExchangeComplete(q, nullptr))
+        fail();
+    if (!q.isSuspectQso() && !m_rules->validateMultipliers(q))
+        fail();
+    if (!q.isSuspectQso() && !m_rules->isValidSentCountyCode(q.sentExchange.info, nullptr))
+        fail();
+    if (!q.isSuspectQso() && !m_rules->infoIsValid(q, nullptr))
+        fail();
+}
+
+void Log::p_updateHashes(const QsoRecord& q)
+{
+    if (q.isSuspectQso())
+        return;
+    WorkedSets& s = m_context.sets;
+    s.workedCalls.insert(q.receivedExchange.call);
+    if (q.isRover())
+        s.roverCalls.insert(q.receivedExchange.call);
+    const QString key = m_rules->qsoHash(q);
+    if (!key.isEmpty())
+        s.uniqueQso.insert(key);
+    for (int kind = 0; kind < QsoFlag::kMultKindCount; ++kind) {
+        if (!q.testFlag(QsoFlag::multFlag(kind)))
+            continue;
+        const QString k = m_rules->multiplierHash(kind, q);
+        if (!k.isEmpty())
+            s.mults[kind].insert(k);
+    }
+}
+
+void Log::p_clearSets()
+{
+    m_context.sets = WorkedSets();
+    m_rules->resetOtherMultipliers();
+}
+
+void Log::p_publish()
+{
+    m_context.categoryMode = m_category.mode;
+    m_context.sentInfo = m_category.sentExchange.info;
+    m_context.event = m_event;
+    m_context.sentCall = m_category.sentExchange.call;
+    m_context.sentGrid = m_category.sentExchange.grid;
+    m_context.categoryBand = m_category.band;
+    m_context.logsQsoModeNames = p_logsQsoModeNames();
+    if (m_stationNamesDirty) {
+        QSet<QString> names;
+        for (const PersistentQso& q : std::as_const(m_qsos))
+            names.insert(q.stationName);
+        QStringList sorted(names.begin(), names.end());
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+        m_context.stationNames = sorted;
+        m_stationNamesDirty = false;
+    }
+    std::atomic_store(&m_published, std::make_shared<const FlagContext>(m_context));
+}
+
+void Log::p_identifyRover(QsoRecord& q)
+{
+    q.clearFlag(QsoFlag::Rover);
+    if (!m_rules->hasRovers())
+        return;
+    const QString& call = q.receivedExchange.call;
+    bool rover = call.endsWith(QStringLiteral("/M")) || call.endsWith(QStringLiteral("/R"))
+        || q.receivedExchange.info.contains(u'/');
+    const QList<int> tags = m_rules->activeQsoEntryFieldTags();
+    QString location;
+    bool hasLocation = true;
+    if (tags.contains(2))
+        location = q.receivedExchange.info;
+    else if (tags.contains(12))
+        location = q.receivedExchange.grid;
+    else
+        hasLocation = false;
+    if (!rover && hasLocation) {
+        for (const QString& key : std::as_const(m_context.sets.uniqueQso)) {
+            const int hash = key.indexOf(u'#');
+            if (hash < 0 || QStringView(key).left(hash) != call)
+                continue;
+            const int underscore = key.indexOf(u'_');
+            if (underscore >= 0 && key.mid(underscore + 1) != location) {
+                rover = true;
+                break;
+            }
+        }
+    }
+    if (!rover)
+        return;
+    q.setFlag(QsoFlag::Rover);
+    m_context.sets.roverCalls.insert(call);
+    for (PersistentQso& p : m_qsos)
+        if (p.receivedExchange.call == call)
+            p.setFlag(QsoFlag::Rover);
+}
+
+QString Log::setGeneratedNote(const QString& notes, const QString& text)
+{
+    // Only a leading «…» is the generated note; the operator's own words are never touched.
+    QString rest = notes;
+    if (rest.startsWith(u'«')) {
+        const int end = rest.indexOf(u'»');
+        if (end >= 0)
+            rest = rest.mid(end + 1);
+    }
+    if (text.isEmpty())
+        return rest;
+    return u'«' + text.trimmed() + u'»' + rest;
+}
+
+QString Log::p_generatedNoteText(const QsoRecord& q) const
+{
+    if (q.isSuspectQso())
+        return {};
+    QStringList parts;
+    for (int kind = 0; kind < QsoFlag::kMultKindCount; ++kind)
+        if (q.testFlag(QsoFlag::multFlag(kind)))
+            parts.append(m_rules->multiplierNoteText(kind, q));
+    return parts.join(QStringLiteral("; "));
+}
+
+QStringList Log::expand7qpStraddlers(const QString& info)
+{
+    const QStringList parts = info.split(u'/');
+    if (parts.size() < 2)
+        return parts;
+    const QString& first = parts.first();
+    if (first.size() != 5 || kFirstCountyCodes.contains(first))
+        return parts;
+    const QString prefix = first.left(2);
+    QStringList out = {first};
+    for (int i = 1; i < parts.size(); ++i)
+        out.append(parts.at(i).size() == 3 ? prefix + parts.at(i) : parts.at(i));
+    return out;
+}
+
+// ---- logging ----
+
+void Log::p_insertSorted(const PersistentQso& q)
+{
+    auto it = std::upper_bound(m_qsos.begin(), m_qsos.end(), q.timeStamp,
+                               [](const QDateTime& t, const PersistentQso& p) { return t < p.timeStamp; });
+    m_qsos.insert(it, q);
+}
+
+int Log::p_indexOfRow(qint64 rowId) const
+{
+    for (int i = int(m_qsos.size()) - 1; i >= 0; --i)
+        if (m_qsos.at(i).rowId == rowId)
+            return i;
+    return -1;
+}
+
+bool Log::p_storeOne(QsoRecord q, QList<QsoRecord>& stored, QLError* error)
+{
+    updateQsoFlags(q);
+    p_suspectTests(q);
+    if (q.isSuspectQso())
+        q.clearFlag(QsoFlag::AnyMultiplier);
+    PersistentQso p;
+    q.identifier = QUuid();
+    p.copyFromQso(q);
+    p.identifier = QUuid::createUuid();
+    p.notes = setGeneratedNote(p.notes, p_generatedNoteText(p));
+    if (!m_store.insertQso(p, error))
+        return false;
+    q.identifier = p.identifier;
+    m_rules->updateOtherMultipliers(q);
+    p_updateHashes(q);
+    m_env.window->updatePassInformation(q);
+    m_env.window->updateChecksheets(q, false);
+    m_timeTracker.didCommitQso(q.timeStamp);
+    p_insertSorted(p);
+    if (!m_context.stationNames.contains(p.stationName))
+        m_stationNamesDirty = true;
+    stored.append(q);
+    return true;
+}
+
+void Log::logQsoForController(QsoEntryController* e)
+{
+    if (!e)
+        return;
+    e->setStatus(QString(), false);
+    if (defaults().boolean(QStringLiteral("RefuseToLogAnyQSOs"))) {
+        e->setStatus(QStringLiteral("✦ Logging is disabled ✦"), false);
+        return;
+    }
+    if (!e->validateHisCall()) {
+        m_env.window->select();
+        e->setStatus(QStringLiteral("✦ Will not log invalid call ✦"), true);
+        return;
+    }
+    m_commitingQso = true;
+    e->prepareToCommitQso();
+    if (defaults().boolean(QStringLiteral("refuseCommitOnIncompleteQso"))
+        && !m_rules->isExchangeComplete(e->qso(), nullptr)) {
+        m_env.window->select();
+        e->setStatus(QStringLiteral("✦ Will not log incomplete QSO ✦"), true);
+        m_commitingQso = false;
+        return;
+    }
+
+    // What a failure rolls back to (the sets are rebuilt by a rescore).
+    const Summary summaryBefore = m_summary;
+    const QString runBefore = m_previousRunSentSerial, pounceBefore = m_previousPounceSentSerial;
+
+    QsoRecord c = e->qso();
+    const QString sentReport = c.sentExchange.report;
+    const QString typedSerial = c.sentExchange.serial;
+    c.sentExchange = m_category.sentExchange;
+    c.sentExchange.report = sentReport;
+    if (!typedSerial.isEmpty()) {
+        c.sentExchange.serial = typedSerial;
+    } else {
+        c.sentExchange.serial = QString::number(m_summary.nextSerialNumber);
+        m_summary.nextSerialNumber += 1;
+    }
+    (e->isPounce() ? m_previousPounceSentSerial : m_previousRunSentSerial) = c.sentExchange.serial;
+
+    const qint64 config = defaults().integer(QStringLiteral("RadioConfiguration"));
+    if (config == 0) {
+        c.setFlag(QsoFlag::SO2R);
+        c.toggleFlag(QsoFlag::Radio2, e->isPounce());
+        const QString key = e->isPounce() ? QStringLiteral("Radio2Submode") : QStringLiteral("Radio1Submode");
+        c.toggleFlag(QsoFlag::Pounce, defaults().integer(key) == 1);
+    } else {
+        c.clearFlag(QsoFlag::SO2R);
+        c.toggleFlag(QsoFlag::Pounce, e->isPounce());
+    }
+    c.operatorCall = m_env.selectedOperatorCall ? m_env.selectedOperatorCall() : QString();
+    c.stationName = m_env.stationName ? m_env.stationName() : QString();
+    p_identifyRover(c);
+    c.timeStamp = Clock::shared().now();
+    c.receivedExchange.totalQSOs = 1;
+    c.receivedExchange.additionalQSOs = 0;
+
+    QLError error;
+    QList<QsoRecord> stored;
+    bool ok = m_store.begin(&error);
+    auto logReceived = [&](QsoRecord& q) {
+        const QString& r = q.receivedExchange.info;
+        const bool countyLine = !r.isEmpty() && m_rules->infoMightBeCounties() && r.contains(u'/');
+        if (!countyLine) {
+            ok = ok && p_storeOne(q, stored, &error);
+            return;
+        }
+        QsoRecord d = q;
+        const QStringList parts = r.split(u'/');
+        const QString prefix = parts.first().size() == 5 ? parts.first().left(2) : QString();
+        q.receivedExchange.totalQSOs = q.receivedExchange.additionalQSOs = quint64(parts.size());
+        for (const QString& part : parts) {
+            q.receivedExchange.additionalQSOs -= 1;
+            d.receivedExchange.info = (part.size() == 3 && !prefix.isEmpty()) ? prefix + part : part;
+            d.receivedExchange.totalQSOs = q.receivedExchange.totalQSOs;
+            d.receivedExchange.additionalQSOs = q.receivedExchange.additionalQSOs;
+            d.notes.clear();
+            ok = ok && p_storeOne(d, stored, &error);
+        }
+    };
+    if (ok) {
+        if (!c.sentExchange.info.isEmpty()) {
+            const QStringList counties = expand7qpStraddlers(c.sentExchange.info);
+            c.receivedExchange.totalQSOs = c.receivedExchange.additionalQSOs = quint64(counties.size());
+            for (const QString& k : counties) {
+                c.receivedExchange.additionalQSOs -= 1;
+                c.sentExchange.info = k;
+                logReceived(c);
+            }
+        } else {
+            logReceived(c);
+        }
+    }
+    ok = ok && m_store.writeSummary(m_summary, &error) && m_store.commit(&error);
+    if (!ok) {
+        // Nothing of this logging stays: store, sets, serial and entry are as before.
+        m_store.rollback();
+        for (const QsoRecord& q : std::as_const(stored))
+            for (int i = int(m_qsos.size()) - 1; i >= 0; --i)
+                if (m_qsos.at(i).identifier == q.identifier) {
+                    m_qsos.removeAt(i);
+                    break;
+                }
+        m_summary = summaryBefore;
+        m_previousRunSentSerial = runBefore;
+        m_previousPounceSentSerial = pounceBefore;
+        rescoreLog();
+        m_commitingQso = false;
+        e->setStatus(QStringLiteral("✦ QSO not saved ✦"), true);
+        p_reportFailure(error);
+        return;
+    }
+    p_publish();
+    for (const QsoRecord& p : stored) {
+        m_env.peers->broadcastAddQso(p);
+        if (!p.receivedExchange.grid.isEmpty())
+            NotificationCenter::defaultCenter().post(QStringLiteral("DidLogQsoWithGrid"));
+    }
+    emit qsosChanged();
+
+    e->qso().sentExchange.serial.clear();
+    e->wipe();
+    if (m_keyboardFocus == 1)
+        changeKeyboardFocusToPounce();
+    else if (m_keyboardFocus == 0)
+        changeKeyboardFocusToRun();
+    m_env.window->makeLogWindowKey();
+    m_commitingQso = false;
+    m_env.window->resetTableFilterAndSortNewestFirst();
+
+    // The QSOs are on disk; only the score and rates may wait for the rate tracker.
+    if (m_rateTracker.isUpdatingRates())
+        Clock::shared().singleShot(0.2, this, [this] { p_completeLogging(); });
+    else
+        p_completeLogging();
+}
+
+void Log::p_completeLogging()
+{
+    m_score->update(*this);
+    m_rateTracker.updatePerBandCumulativeRates();
+}
+
+void Log::p_reportFailure(const QLError& error)
+{
+    StatusLog::shared().informUser(error.description + u' ' + error.recoverySuggestion, true);
+    AlertPresenter::shared().showError(error);
+}
+
+bool Log::addPeerQso(const QsoRecord& q, QLError* error)
+{
+    if (q.receivedExchange.hasSeparatorInTexts() || q.sentExchange.hasSeparatorInTexts())
+        return failWith(error, QStringLiteral("Invalid QSO:"),
+                        QStringLiteral("A peer's QSO holds \"^\" in an exchange text and was not stored."));
+    PersistentQso p;
+    p.copyFromQso(q);
+    if (p.identifier.isNull())
+        p.identifier = QUuid::createUuid();
+    if (!p_commitChange([&](QLError* e) { return m_store.insertQso(p, e); }, error))
+        return false;
+    p_insertSorted(p);
+    rescoreLog();
+    emit qsosChanged();
+    return true;
+}
+
+// ---- rescoring, deletion, corrections ----
+
+void Log::rescoreLog()
+{
+    if (!m_rules)
+        return;
+    m_logIsStable = false;
+    m_stationNamesDirty = true;
+    p_clearSets();
+    m_timeTracker.reset(m_event, m_rules->mandatoryOffPeriods());
+    m_env.window->resetChecksheets();
+    m_context.event = m_event;
+    m_context.sentInfo = m_category.sentExchange.info;
+    m_context.categoryMode = m_category.mode;
+
+    QList<QDateTime> times;
+    times.reserve(m_qsos.size());
+    QList<int> changed;
+    for (int i = 0; i < m_qsos.size(); ++i) {
+        PersistentQso q = m_qsos.at(i);
+        const quint32 flagsBefore = q.flags;
+        const QString notesBefore = q.notes;
+        p_identifyRover(q);
+        updateQsoFlags(q);
+        p_suspectTests(q);
+        if (q.isSuspectQso()) {
+            q.clearFlag(QsoFlag::Duplicate | QsoFlag::AnyMultiplier);
+        } else {
+            m_rules->updateOtherMultipliers(q);
+            p_updateHashes(q);
+            m_env.window->updateChecksheets(q, true);
+        }
+        q.notes = setGeneratedNote(q.notes, p_generatedNoteText(q));
+        times.append(q.timeStamp);
+        if (q.flags != flagsBefore || q.notes != notesBefore) {
+            // Rover marks made by a later QSO land on earlier rows too.
+            const quint32 rover = m_qsos.at(i).flags & QsoFlag::Rover;
+            q.flags |= rover;
+            m_qsos[i] = q;
+            changed.append(i);
+        }
+    }
+    m_env.window->refreshChecksheets();
+    if (isWAEDCContest())
+        for (const QtcSeriesRecord& s : m_store.loadQtcSeries())
+            times.append(s.timeStamp);
+    std::sort(times.begin(), times.end());
+    for (const QDateTime& t : times)
+        m_timeTracker.didCommitQso(t);
+    m_timeTracker.updateLastOffPeriod();
+    m_rateTracker.updatePerBandCumulativeRates();
+    for (const PersistentQso& q : std::as_const(m_qsos))
+        m_env.window->updatePassInformation(q);
+    if (!changed.isEmpty() && m_store.isOpen()) {
+        QLError error;
+        const bool ok = p_commitChange(
+            [&](QLError* e) {
+                for (int i : changed)
+                    if (!m_store.updateQso(m_qsos.at(i), e))
+                        return false;
+                return true;
+            },
+            &error);
+        if (!ok)
+            p_reportFailure(error);
+    }
+    p_publish();
+    m_logIsStable = true;
+    m_score->update(*this);
+}
+
+bool Log::deleteSelectedQsos(const QList<qint64>& rowIds)
+{
+    if (rowIds.size() >= m_qsos.size()) {
+        StatusLog::shared().informUser(QStringLiteral("Use Reset Log if you really want to delete all QSOs."), true);
+        return false;
+    }
+    QList<QsoRecord> deleted;
+    QLError error;
+    const bool ok = p_commitChange(
+        [&](QLError* e) {
+            for (qint64 id : rowIds)
+                if (!m_store.deleteQso(id, e))
+                    return false;
+            return true;
+        },
+        &error);
+    if (!ok) {
+        p_reportFailure(error);
+        return false;
+    }
+    for (qint64 id : rowIds) {
+        const int i = p_indexOfRow(id);
+        if (i < 0)
+            continue;
+        deleted.append(m_qsos.at(i).transientCopy());
+        m_qsos.removeAt(i);
+    }
+    rescoreLog();
+    emit qsosChanged();
+    if (!deleted.isEmpty())
+        m_env.peers->broadcastDeleteQsos(deleted);
+    return true;
+}
+
+bool Log::deleteQso(qint64 rowId)
+{
+    const int i = p_indexOfRow(rowId);
+    if (i < 0)
+        return false;
+    Summary s = m_summary;
+    bool isNumber = false;
+    const qint64 serial = m_qsos.at(i).sentExchange.serial.toLongLong(&isNumber);
+    if (isNumber && serial + 1 == s.nextSerialNumber)
+        s.nextSerialNumber = serial;
+    QLError error;
+    if (!p_commitChange([&](QLError* e) { return m_store.deleteQso(rowId, e) && m_store.writeSummary(s, e); },
+                        &error)) {
+        p_reportFailure(error);
+        return false;
+    }
+    m_summary = s;
+    m_qsos.removeAt(i);
+    updatePreviousSentSerials();
+    m_env.window->select();
+    rescoreLog();
+    emit qsosChanged();
+    return true;
+}
+
+void Log::truncateLog()
+{
+    Alert alert;
+    alert.messageText = QStringLiteral(
+        "The Reset command clears your log, sets your serial number to 1 and sets Time Tracker to the next event "
+        "with end date beyond now. Are you sure you want to do that?");
+    alert.buttons = {QStringLiteral("No"), QStringLiteral("Yes")};
+    alert.style = Alert::Style::Warning;
+    if (AlertPresenter::shared().runModal(alert) == 1)
+        doTruncateLog();
+}
+
+bool Log::doTruncateLog()
+{
+    m_logIsStable = false;
+    m_rules->reset();
+    Summary s = m_summary;
+    s.nextSerialNumber = 1;
+    const bool wae = isWAEDCContest();
+    QLError error;
+    if (!p_commitChange(
+            [&](QLError* e) {
+                return m_store.deleteAllQsos(e) && m_store.writeSummary(s, e) && (!wae || m_store.deleteAllQtcSeries(e));
+            },
+            &error)) {
+        p_reportFailure(error);
+        m_logIsStable = true;
+        return false;
+    }
+    m_previousRunSentSerial.clear();
+    m_previousPounceSentSerial.clear();
+    m_qsos.clear();
+    m_summary = s;
+    m_run->clear();
+    m_pounce->clear();
+    m_rateTracker.updatePerBandCumulativeRates();
+    m_refusedQtcCalls.clear();
+    rescoreLog();
+    defaults().setBool(QStringLiteral("DoNotSuspectTimeStamp"), false);
+    m_logIsStable = true;
+    emit qsosChanged();
+    return true;
+}
+
+void Log::updatePreviousSentSerials()
+{
+    if (m_qsos.isEmpty())
+        return;
+    bool run = false, pounce = false;
+    for (auto it = m_qsos.crbegin(); it != m_qsos.crend() && !(run && pounce); ++it) {
+        const bool isPounceSide = it->isSO2RQso() ? it->isRadio2Qso() : it->isPounceQso();
+        if (!isPounceSide && !run) {
+            m_previousRunSentSerial = it->sentExchange.serial;
+            run = true;
+        } else if (isPounceSide && !pounce) {
+            m_previousPounceSentSerial = it->sentExchange.serial;
+            pounce = true;
+        }
+    }
+}
+
+void Log::correctLastQso()
+{
+    if (m_qsos.isEmpty())
+        return;
+    const bool partner = defaults().boolean(QStringLiteral("PartnerMode"));
+    const QList<PersistentQso> candidates = partner ? m_qsos : qsosForMyStation();
+    if (candidates.isEmpty())
+        return;
+    QsoEntryController* e = entryControllerWithKeyboardFocus();
+    if (!e)
+        return;
+    e->prepareToCommitQso();
+    if (activeEntryBoxIsEmpty())
+        return;
+    const QsoRecord& entry = e->qso();
+    const bool twoTransmitters = defaults().integer(QStringLiteral("RadioConfiguration")) == 0;
+    const PersistentQso* target = nullptr;
+    for (auto it = candidates.crbegin(); it != candidates.crend(); ++it) {
+        if (!twoTransmitters || it->isRadio2Qso() == (m_keyboardFocus == 1)) {
+            target = &*it;
+            break;
+        }
+    }
+    if (!target)
+        return;
+
+    QList<PersistentQso> changedQsos;
+    const QList<int> tags = m_rules->activeQsoEntryFieldTags();
+    const QList<int> sentTags = m_rules->activeSentExchangeFieldTags();
+    if (m_rules->hasRovers() && (tags.contains(2) || sentTags.contains(2))) {
+        // A county-line group: the QSOs of the newest logging.
+        const QDateTime when = candidates.last().timeStamp;
+        QList<PersistentQso> group;
+        for (const PersistentQso& q : candidates)
+            if (q.timeStamp == when)
+                group.append(q);
+        if (!entry.receivedExchange.call.isEmpty())
+            for (PersistentQso& q : group)
+                q.receivedExchange.call = entry.receivedExchange.call;
+        if (!entry.receivedExchange.info.isEmpty()) {
+            QStringList sent;
+            for (const PersistentQso& q : group)
+                if (!sent.contains(q.sentExchange.info))
+                    sent.append(q.sentExchange.info);
+            const QStringList received = expand7qpStraddlers(entry.receivedExchange.info);
+            if (sent.size() * received.size() == group.size()) {
+                for (const QString& s : sent) {
+                    int n = 0;
+                    for (PersistentQso& q : group)
+                        if (q.sentExchange.info == s && n < received.size())
+                            q.receivedExchange.info = received.at(n++);
+                }
+            } else {
+                m_env.window->beep();
+            }
+        }
+        changedQsos = group;
+    } else {
+        PersistentQso t = *target;
+        for (int tag : tags) {
+            static const int fieldOfTag[] = {0, 11, 5, 10, 8, 1, 6, 7, 3, 2, -1, -1, 4};
+            if (tag < 0 || tag > 12 || fieldOfTag[tag] < 0)
+                continue;
+            QString value = entry.receivedExchange.field(fieldOfTag[tag]);
+            if (value.isEmpty())
+                continue;
+            if (tag == 2)
+                value = value.section(u'/', 0, 0);
+            t.receivedExchange.field(fieldOfTag[tag]) = value;
+        }
+        const QString defaultReport = entry.mode == u"SSB" ? QStringLiteral("59") : QStringLiteral("599");
+        if (tags.contains(11) && entry.receivedExchange.report != defaultReport)
+            t.receivedExchange.report = entry.receivedExchange.report;
+        if (sentTags.contains(10) && entry.sentExchange.report != defaultReport)
+            t.sentExchange.report = entry.sentExchange.report;
+        if (!entry.notes.isEmpty())
+            t.notes = entry.notes;
+        changedQsos = {t};
+    }
+
+    QLError error;
+    if (!p_commitChange(
+            [&](QLError* err) {
+                for (const PersistentQso& q : changedQsos)
+                    if (!m_store.updateQso(q, err))
+                        return false;
+                return true;
+            },
+            &error)) {
+        p_reportFailure(error);
+        return;
+    }
+    for (const PersistentQso& q : changedQsos) {
+        const int i = p_indexOfRow(q.rowId);
+        if (i >= 0)
+            m_qsos[i] = q;
+    }
+    e->wipe();
+    for (const PersistentQso& q : changedQsos)
+        m_env.peers->broadcastChangeQso(q.transientCopy());
+    rescoreLog();
+    emit qsosChanged();
+}
+
+bool Log::changeIsRover(qint64 rowId, bool isRover)
+{
+    const int i = p_indexOfRow(rowId);
+    if (i < 0)
+        return false;
+    const QString call = m_qsos.at(i).receivedExchange.call;
+    QList<PersistentQso> changed;
+    for (const PersistentQso& q : std::as_const(m_qsos)) {
+        if (q.receivedExchange.call != call)
+            continue;
+        PersistentQso c = q;
+        c.toggleFlag(QsoFlag::Rover, isRover);
+        changed.append(c);
+    }
+    QLError error;
+    if (!p_commitChange(
+            [&](QLError* err) {
+                for (const PersistentQso& q : changed)
+                    if (!m_store.updateQso(q, err))
+                        return false;
+                return true;
+            },
+            &error)) {
+        p_reportFailure(error);
+        return false;
+    }
+    for (const PersistentQso& q : changed) {
+        m_qsos[p_indexOfRow(q.rowId)] = q;
+        if (m_env.peers->hasConnectedPeers())
+            m_env.peers->broadcastChangeQso(q.transientCopy());
+    }
+    if (isRover)
+        m_context.sets.roverCalls.insert(call);
+    else
+        m_context.sets.roverCalls.remove(call);
+    p_publish();
+    return true;
+}
+
+// ---- focus ----
+
+void Log::setTransmitFocus(qint64 n)
+{
+    const qint64 old = m_transmitFocus;
+    m_transmitFocus = n;
+    if (m_env.transmitRadioFocusDidChange)
+        m_env.transmitRadioFocusDidChange(n);
+    const QColor red(Qt::red), plain(Qt::black);
+    m_runSerialColor = n == 0 ? red : plain;
+    m_pounceSerialColor = n == 1 ? red : plain;
+    m_run->setSerialIsRed(n == 0);
+    m_pounce->setSerialIsRed(n == 1);
+    if (n != old)
+        NotificationCenter::defaultCenter().post(QStringLiteral("TransmitFocusDidChange"), this,
+                                                 {{QStringLiteral("TransmitFocus"), n}});
+    emit transmitFocusChanged(n);
+    emit m_run->transmitFocusObserved(n);
+    emit m_pounce->transmitFocusObserved(n);
+}
+
+void Log::post1T2RSwapNotification(qint64 transmit, bool pending)
+{
+    if (defaults().integer(QStringLiteral("RadioConfiguration")) != 2)
+        return;
+    NotificationCenter::defaultCenter().post(QStringLiteral("Radio1T2RRunPounceSwapNotification"), nullptr,
+                                             {{QStringLiteral("TransmitFocus"), transmit},
+                                              {QStringLiteral("1T2RSwapPending"), pending}});
+}
+
+void Log::configureEntryControllers()
+{
+    const LogExchange sent = LogExchange::fromStoredText(m_category.sentExchange.storedText());
+    for (QsoEntryController* line : {m_pounce, m_run}) {
+        line->wipe();
+        line->qso().sentExchange = sent;
+        line->qso().sentExchange.report = QsoEntryController::defaultReportForQsoModeName(line->qso().mode);
+    }
+}
+
+QString Log::hisCall() const
+{
+    QsoEntryController* line = entryControllerWithTransmitFocus();
+    return line ? line->qso().receivedExchange.call : QString();
+}
+
+bool Log::activeEntryBoxIsEmpty() const
+{
+    QsoEntryController* line = entryControllerWithKeyboardFocus();
+    if (!line)
+        return true;
+    const QsoRecord& q = line->qso();
+    auto isDefault = [](const QString& r) { return r == u"599" || r == u"59"; };
+    return q.receivedExchange.isWiped() && q.notes.isEmpty() && isDefault(q.receivedExchange.report)
+        && isDefault(q.sentExchange.report);
+}
+
+// ---- what the rules read of their log (any thread: published values only) ----
+
+QString Log::categorySentCall() const
+{
+    return publishedContext()->sentCall;
+}
+
+QString Log::categorySentInfo() const
+{
+    return publishedContext()->sentInfo;
+}
+
+QString Log::categorySentGrid() const
+{
+    return publishedContext()->sentGrid;
+}
+
+QString Log::categoryBand() const
+{
+    return publishedContext()->categoryBand;
+}
+
+QStringList Log::stationNames() const
+{
+    return publishedContext()->stationNames;
+}
+
+bool Log::isWorkedCall(const QString& call) const
+{
+    return publishedContext()->sets.workedCalls.contains(call);
+}
+
+bool Log::isRoverCall(const QString& call) const
+{
+    return publishedContext()->sets.roverCalls.contains(call);
+}

@@ -1,0 +1,239 @@
+#pragma once
+// One contest in one file: the stored QSOs and records, the worked sets and the
+// flags they give, logging, rescoring, deletion, corrections and the two focus
+// values. Main thread only; other threads read published copies.
+#include <QColor>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "contest/RulesLogContext.h"
+#include "log/LogQso.h"
+#include "log/LogRecords.h"
+#include "log/LogRules.h"
+#include "log/LogStore.h"
+#include "log/LogTrackers.h"
+#include "log/PersistentQso.h"
+#include "log/QsoEntryController.h"
+
+struct QLError;
+class Score;
+
+// The multi-operator network as the log uses it.
+class LogPeers {
+public:
+    virtual ~LogPeers() = default;
+    virtual bool hasConnectedPeers() const { return false; }
+    virtual void broadcastAddQso(const QsoRecord&) {}
+    virtual void broadcastDeleteQsos(const QList<QsoRecord>&) {}
+    virtual void broadcastChangeQso(const QsoRecord&) {}
+};
+
+// What the log needs from the application.
+struct LogEnvironment {
+    LogRulesFactory rulesFactory;  // null: general logging for every name
+    std::function<QString()> stationName;
+    std::function<QString()> selectedOperatorCall;
+    std::function<void(qint64)> transmitRadioFocusDidChange;  // the transmitting radio's hook
+    std::shared_ptr<LogPeers> peers;
+    std::shared_ptr<LogWindowHooks> window;
+};
+
+// The worked sets; values, so a copy is a consistent view.
+struct WorkedSets {
+    QSet<QString> workedCalls;
+    QSet<QString> uniqueQso;
+    QSet<QString> mults[QsoFlag::kMultKindCount];
+    QSet<QString> roverCalls;
+};
+
+// What flag computation reads, published whole after every change.
+struct FlagContext {
+    WorkedSets sets;
+    QString categoryMode;
+    QString sentInfo;
+    QString sentCall, sentGrid, categoryBand;
+    QStringList logsQsoModeNames;
+    QStringList stationNames;
+    ContestEvent event;
+};
+
+class Log : public QObject, public RulesLogContext {
+    Q_OBJECT
+public:
+    static constexpr const char* kFileSuffix = "ql-binary";
+
+    explicit Log(LogEnvironment env, QObject* parent = nullptr);
+    ~Log() override;
+
+    // A new log for the contest, written to path at once. Null with the error filled on failure.
+    static std::unique_ptr<Log> createNew(const QString& path, const QString& contestName, LogEnvironment env,
+                                          QLError* error);
+    // Opens a log file; nothing is written unless the file is a healthy log.
+    static std::unique_ptr<Log> openFile(const QString& path, LogEnvironment env, QLError* error);
+    void close();
+    // The close question ("ConfirmCloseLog"); false keeps the log open.
+    bool canClose();
+
+    QString filePath() const { return m_store.path(); }
+    LogStore& store() { return m_store; }
+
+    // Records.
+    const ContestCategory& category() const { return m_category; }
+    const ContestEvent& contestEvent() const { return m_event; }
+    const Me& me() const { return m_me; }
+    const Summary& summary() const { return m_summary; }
+    const QList<MorseMessage>& messages() const { return m_messages; }
+    QList<Operator> operators() const { return m_store.loadOperators(); }
+    qint64 qtcCount() const { return m_store.qtcCount(); }
+    bool setContestEvent(const ContestEvent& e, QLError* error);
+    bool setCategorySentExchange(const LogExchange& e, QLError* error);
+    bool setSummary(const Summary& s, QLError* error);
+
+    LogRules* contestRules() const { return m_rules.get(); }
+    std::shared_ptr<const LogRules> sharedRules() const { return m_rules; }
+    void replaceContestRules(const QString& contestName);
+    bool isWAEDCContest() const { return m_rules && m_rules->scoreRule() == LogRules::ScoreRule::Waedc; }
+    bool isTestLog() const;
+    QStringList logsQsoModeNames() const override;
+
+    // Stored QSOs in time order (the log's own list; a copy is cheap and consistent).
+    const QList<PersistentQso>& persistentQsos() const { return m_qsos; }
+    int qsoCount() const { return int(m_qsos.size()); }
+    const PersistentQso* mostRecentQso() const { return m_qsos.isEmpty() ? nullptr : &m_qsos.last(); }
+    QList<PersistentQso> qsosForMyStation() const;
+    const PersistentQso* previousQso() const;
+    quint64 hashOfQSOs() const;
+
+    // Flags and worked sets.
+    void updateQsoFlags(QsoRecord& q) const;
+    static void updateQsoFlags(QsoRecord& q, const LogRules& rules, const FlagContext& context);
+    static bool isDuplicate(const QsoRecord& q, const LogRules& rules, const FlagContext& context);
+    const WorkedSets& workedSets() const { return m_context.sets; }
+    std::shared_ptr<const FlagContext> publishedContext() const { return std::atomic_load(&m_published); }
+    QSet<QString>& refusedQtcCallSet() { return m_refusedQtcCalls; }
+    QSet<QString>& spottedCallSet() { return m_spottedCalls; }
+
+    // Logging.
+    void logIt() { logQsoForController(entryControllerWithKeyboardFocus()); }
+    void logQsoForController(QsoEntryController* entry);
+    static QStringList expand7qpStraddlers(const QString& info);
+    static QString setGeneratedNote(const QString& notes, const QString& text);
+
+    // Rescoring, deletion, corrections.
+    void rescoreLog();
+    bool deleteSelectedQsos(const QList<qint64>& rowIds);
+    bool deleteQso(qint64 rowId);  // gives the serial back when it was the last issued; rescores
+    void truncateLog();
+    bool doTruncateLog();
+    void correctLastQso();
+    bool changeIsRover(qint64 rowId, bool isRover);
+    QString previousRunSentSerial() const { return m_previousRunSentSerial; }
+    QString previousPounceSentSerial() const { return m_previousPounceSentSerial; }
+    void updatePreviousSentSerials();
+
+    // Peer QSOs: refused when an exchange text holds "^".
+    bool addPeerQso(const QsoRecord& q, QLError* error);
+
+    // Focus.
+    QsoEntryController* entryControllerForRun() const { return m_run; }
+    QsoEntryController* entryControllerForPounce() const { return m_pounce; }
+    QsoEntryController* entryControllerForRadioOne() const { return m_run; }
+    QsoEntryController* entryControllerForRadioTwo() const { return m_pounce; }
+    QsoEntryController* entryControllerWithKeyboardFocus() const { return p_line(m_keyboardFocus); }
+    QsoEntryController* entryControllerWithTransmitFocus() const { return p_line(m_transmitFocus); }
+    qint64 keyboardFocus() const { return m_keyboardFocus; }
+    qint64 transmitFocus() const { return m_transmitFocus; }
+    void setKeyboardFocus(qint64 f) { m_keyboardFocus = f; }
+    void setTransmitFocus(qint64 f);
+    void changeKeyboardFocusToRun() { setKeyboardFocus(0); }
+    void changeKeyboardFocusToPounce() { setKeyboardFocus(1); }
+    void post1T2RSwapNotification(qint64 transmit, bool pending);
+    void configureEntryControllers();
+    QString hisCall() const;
+    bool activeEntryBoxIsEmpty() const;
+    QColor runSentSerialColor() const { return m_runSerialColor; }
+    QColor pounceSentSerialColor() const { return m_pounceSerialColor; }
+
+    // State.
+    bool logIsStable() const { return m_logIsStable; }
+    bool isMerging() const { return m_merging; }
+    void setMerging(bool m) { m_merging = m; }
+    bool commitingQso() const { return m_commitingQso; }
+    Score* score() const { return m_score.get(); }
+    TimeTracker& timeTracker() { return m_timeTracker; }
+    RateTracker& rateTracker() { return m_rateTracker; }
+    LogWindowHooks& window() const { return *m_env.window; }
+
+    static QList<MorseMessage> defaultMessages();
+
+    // What the rules read of their log; safe on any thread.
+    QString categorySentCall() const override;
+    QString categorySentInfo() const override;
+    QString categorySentGrid() const override;
+    QString categoryBand() const override;
+    QStringList stationNames() const override;
+    bool isWorkedCall(const QString& call) const override;
+    bool isRoverCall(const QString& call) const override;
+
+signals:
+    void transmitFocusChanged(qint64 focus);  // after every setTransmitFocus
+    void qsosChanged();
+
+private:
+    bool p_open(const QString& path, QLError* error);
+    bool p_loadRecords(QLError* error);
+    void p_configureContestRules(const QString& name, bool fallBack);
+    void p_afterOpen();
+    QsoEntryController* p_line(qint64 f) const { return f == 0 ? m_run : f == 1 ? m_pounce : nullptr; }
+    void p_publish();
+    QStringList p_logsQsoModeNames() const;
+
+public:
+    // Publishes the worked sets and the record values flag computation reads (done after every change).
+    void publishFlagContext() { p_publish(); }
+
+private:
+    void p_identifyRover(QsoRecord& q);
+    bool p_storeOne(QsoRecord q, QList<QsoRecord>& stored, QLError* error);
+    void p_suspectTests(QsoRecord& q) const;
+    void p_updateHashes(const QsoRecord& q);
+    void p_clearSets();
+    QString p_generatedNoteText(const QsoRecord& q) const;
+    void p_insertSorted(const PersistentQso& q);
+    int p_indexOfRow(qint64 rowId) const;
+    void p_completeLogging();
+    void p_reportFailure(const QLError& error);
+    bool p_commitChange(const std::function<bool(QLError*)>& change, QLError* error);
+    bool p_wipeStoredQso(qint64 rowId, QLError* error);
+
+    LogEnvironment m_env;
+    LogStore m_store;
+    ContestCategory m_category;
+    ContestEvent m_event;
+    Me m_me;
+    Summary m_summary;
+    QList<MorseMessage> m_messages;
+    std::shared_ptr<LogRules> m_rules;
+    QList<PersistentQso> m_qsos;
+    FlagContext m_context;
+    std::shared_ptr<const FlagContext> m_published;
+    QSet<QString> m_refusedQtcCalls, m_spottedCalls;
+    std::unique_ptr<Score> m_score;
+    TimeTracker m_timeTracker;
+    RateTracker m_rateTracker;
+    QsoEntryController* m_run = nullptr;
+    QsoEntryController* m_pounce = nullptr;
+    qint64 m_keyboardFocus = 0;
+    qint64 m_transmitFocus = 0;
+    QColor m_runSerialColor, m_pounceSerialColor;
+    QString m_previousRunSentSerial, m_previousPounceSentSerial;
+    bool m_logIsStable = false;
+    bool m_merging = false;
+    bool m_commitingQso = false;
+    bool m_stationNamesDirty = true;
+};

@@ -1,0 +1,132 @@
+#include "log/LogDocumentController.h"
+
+#include "log/ContestRulesAdapter.h"
+#include "model/Exchange.h"
+
+#include <QFileInfo>
+
+#include "app/AppController.h"
+#include "app/MenuRouter.h"
+#include "platform/AlertPresenter.h"
+#include "platform/Error.h"
+#include "platform/UserDefaults.h"
+
+namespace {
+QString& selectedContest()
+{
+    static QString name = QStringLiteral("General Logging");
+    return name;
+}
+} // namespace
+
+LogDocumentController& LogDocumentController::shared()
+{
+    static LogDocumentController* instance = new LogDocumentController();
+    return *instance;
+}
+
+void LogDocumentController::install(MenuRouter& menus)
+{
+    menus.addAction(QStringLiteral("File"), tr("New Log"), [this] { newLog(); }, QKeySequence::New);
+    menus.addAction(QStringLiteral("File"), tr("Open Log…"), [this] { openLog(); }, QKeySequence::Open);
+    menus.addAction(QStringLiteral("Edit"), tr("Log QSO"), [this] { logIt(); });
+}
+
+QString LogDocumentController::selectedContestName()
+{
+    return selectedContest();
+}
+
+void LogDocumentController::setSelectedContestName(const QString& name)
+{
+    selectedContest() = name;
+}
+
+QString LogDocumentController::selectedOperatorCall()
+{
+    const QString call = UserDefaults::standard().string(QStringLiteral("MyCall"));
+    return call.isEmpty() ? QStringLiteral("--") : call;
+}
+
+LogEnvironment LogDocumentController::environment() const
+{
+    LogEnvironment env;
+    env.rulesFactory = m_rulesFactorySet ? m_rulesFactory : LogRulesFactory(&ContestRulesAdapter::fromCatalogue);
+    env.stationName = [] { return AppController::stationName(); };
+    env.selectedOperatorCall = [] { return selectedOperatorCall(); };
+    return env;
+}
+
+Log* LogDocumentController::newLog()
+{
+    const QString contest = selectedContestName();
+    FileChoice choice;
+    choice.kind = FileChoice::Kind::Save;
+    choice.title = tr("New Log");
+    choice.proposedName = contest + QStringLiteral(".") + QString::fromLatin1(Log::kFileSuffix);
+    choice.allowedSuffixes = {QString::fromLatin1(Log::kFileSuffix)};
+    QString path = AlertPresenter::shared().chooseFile(choice);
+    if (path.isEmpty())
+        return nullptr;
+    if (QFileInfo(path).suffix() != QLatin1String(Log::kFileSuffix))
+        path += QStringLiteral(".") + QString::fromLatin1(Log::kFileSuffix);
+    QLError error;
+    auto log = Log::createNew(path, contest, environment(), &error);
+    if (!log) {
+        AlertPresenter::shared().showError(error);
+        return nullptr;
+    }
+    return p_makeCurrent(std::move(log));
+}
+
+Log* LogDocumentController::openLog(const QString& given)
+{
+    QString path = given;
+    if (path.isEmpty()) {
+        FileChoice choice;
+        choice.kind = FileChoice::Kind::Open;
+        choice.title = tr("Open Log");
+        choice.allowedSuffixes = {QString::fromLatin1(Log::kFileSuffix)};
+        path = AlertPresenter::shared().chooseFile(choice);
+        if (path.isEmpty())
+            return nullptr;
+    }
+    QLError error;
+    auto log = Log::openFile(path, environment(), &error);
+    if (!log) {
+        AlertPresenter::shared().showError(error);
+        return nullptr;
+    }
+    return p_makeCurrent(std::move(log));
+}
+
+Log* LogDocumentController::p_makeCurrent(std::unique_ptr<Log> log)
+{
+    closeCurrentLog();
+    m_log = std::move(log);
+    if (m_windowFactory)
+        m_window = m_windowFactory(m_log.get());
+    AppController::sharedInstance()->closePreviousLogDocumentsAndSetCurrent(m_log.get());
+    Exchange::setInfoMightBeSerialProvider([] {
+        Log* log = shared().currentLog();
+        return log && log->contestRules() && log->contestRules()->infoMightBeSerial();
+    });
+    emit currentLogChanged(m_log.get());
+    return m_log.get();
+}
+
+void LogDocumentController::closeCurrentLog()
+{
+    if (!m_log)
+        return;
+    delete m_window;
+    m_window = nullptr;
+    m_log->close();
+    m_log.reset();
+}
+
+void LogDocumentController::logIt()
+{
+    if (m_log)
+        m_log->logIt();
+}

@@ -1,0 +1,62 @@
+#include "log/LogPlaceholderWindow.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "app/AppController.h"
+#include "contest/Score.h"
+#include "log/Log.h"
+#include "log/LogDocumentController.h"
+
+LogPlaceholderWindow::LogPlaceholderWindow(Log* log) : m_log(log)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setWindowTitle(QFileInfo(log->filePath()).fileName());
+    auto* layout = new QVBoxLayout(this);
+    m_call = new QLineEdit(this);
+    m_call->setPlaceholderText(tr("Call"));
+    m_status = new QLabel(this);
+    m_count = new QLabel(this);
+    layout->addWidget(m_call);
+    layout->addWidget(m_status);
+    layout->addWidget(m_count);
+    connect(m_call, &QLineEdit::returnPressed, this, &LogPlaceholderWindow::logIt);
+    connect(m_call, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (m_log)
+            m_log->entryControllerForRun()->qso().receivedExchange.call = text.trimmed().toUpper();
+    });
+    connect(log, &Log::qsosChanged, this, &LogPlaceholderWindow::p_refresh);
+    connect(log->score(), &Score::updated, this, &LogPlaceholderWindow::p_refresh);
+    connect(log->entryControllerForRun(), &QsoEntryController::wiped, m_call, &QLineEdit::clear);
+    p_refresh();
+    show();
+}
+
+void LogPlaceholderWindow::installLogCommands()
+{
+    LogDocumentController& c = LogDocumentController::shared();
+    c.install(AppController::sharedInstance()->menuRouter());
+    c.setWindowFactory([](Log* log) -> QObject* { return new LogPlaceholderWindow(log); });
+}
+
+void LogPlaceholderWindow::logIt()
+{
+    if (!m_log)
+        return;
+    m_log->entryControllerForRun()->qso().receivedExchange.call = m_call->text().trimmed().toUpper();
+    m_log->logIt();
+    p_refresh();
+}
+
+void LogPlaceholderWindow::p_refresh()
+{
+    if (!m_log)
+        return;
+    m_status->setText(m_log->entryControllerForRun()->statusText());
+    m_count->setText(tr("%1 QSOs, next serial %2  %3")
+                         .arg(m_log->qsoCount())
+                         .arg(m_log->summary().nextSerialNumber)
+                         .arg(m_log->score()->informationString()));
+}

@@ -1,0 +1,28 @@
+#pragma once
+// A small window for the current log until the full log window exists: a call
+// field and the run line's status, the QSO count and the score.
+#include <QPointer>
+#include <QWidget>
+
+class Log;
+class QLabel;
+class QLineEdit;
+
+class LogPlaceholderWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit LogPlaceholderWindow(Log* log);
+    // Installs the log commands and this window as the log window of the program.
+    static void installLogCommands();
+
+    QLineEdit* callField() const { return m_call; }
+    void logIt();
+
+private:
+    void p_refresh();
+
+    QPointer<Log> m_log;
+    QLineEdit* m_call;
+    QLabel* m_status;
+    QLabel* m_count;
+};

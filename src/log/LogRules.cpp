@@ -1,0 +1,49 @@
+#include "log/LogRules.h"
+
+#include "log/LogRecords.h"
+#include <QTimeZone>
+#include "platform/Error.h"
+
+QList<uint> LogRules::contestBands() const
+{
+    return {160, 80, 40, 20, 15, 10};
+}
+
+QStringList LogRules::contestQsoModeNames() const
+{
+    return {QStringLiteral("CW"), QStringLiteral("SSB")};
+}
+
+bool LogRules::maybeViable(const QsoRecord& q, QLError* error) const
+{
+    if (q.receivedExchange.call.isEmpty())
+        return failWith(error, QStringLiteral("Invalid QSO:"), QStringLiteral("Empty value"));
+    return true;
+}
+
+bool LogRules::isOutsideContestPeriod(const QsoRecord& q, const ContestEvent& event, QLError* error) const
+{
+    return false;
+}
+
+QString LogRules::qsoHash(const QsoRecord& q) const
+{
+    if (q.receivedExchange.call.isEmpty())
+        return {};
+    return q.receivedExchange.call + u'#' + QString::number(q.band) + u'#' + q.mode;
+}
+
+const QStringList& LogRules::multiplierKindNames()
+{
+    static const QStringList names = {QStringLiteral("Country"), QStringLiteral("Grid"),   QStringLiteral("Other"),
+                                      QStringLiteral("Prefix"),  QStringLiteral("Region"), QStringLiteral("Zone")};
+    return names;
+}
+
+ContestEvent LogRules::contestEventTemplate(const QDateTime& now) const
+{
+    ContestEvent e;
+    e.startDate = QDateTime(now.toUTC().date(), QTime(0, 0), Qt::UTC);
+    e.duration = 0;
+    return e;
+}

@@ -1,0 +1,86 @@
+#pragma once
+// What the log asks of a contest's rules. The contest rules framework implements
+// it; the defaults describe plain general logging (any band and mode, one point
+// a QSO, dupes per band and mode, no multipliers).
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "log/LogQso.h"
+#include "log/LogRecords.h"
+
+struct QLError;
+
+class LogRules {
+public:
+    // Contests whose scores need a special rule (kept apart from class identity).
+    enum class ScoreRule { None, VirginiaInState, PortugalDay, WinterFieldDay, BartgSprint, Waedc, NewMexicoInState };
+
+    virtual ~LogRules() = default;
+
+    virtual QString contestName() const = 0;
+    virtual QList<uint> contestBands() const;
+    virtual QStringList contestQsoModeNames() const;
+    // Of "Country", "Grid", "Other", "Prefix", "Region", "Zone", in that order, those the rules have.
+    virtual QStringList contestMultTypeNames() const { return {}; }
+    virtual bool hasMultipliers() const { return !contestMultTypeNames().isEmpty(); }
+    virtual bool multipliersAreOnePerQso() const { return false; }
+    virtual bool hasRovers() const { return false; }
+    virtual bool infoMightBeCounties() const { return false; }
+    virtual bool infoMightBeSerial() const { return false; }
+    virtual QList<int> activeQsoEntryFieldTags() const { return {0}; }
+    virtual QList<int> activeSentExchangeFieldTags() const { return {}; }
+    virtual QHash<QString, double> powerMultipliers() const { return {}; }
+    virtual bool scoreIsInsideOut() const { return false; }
+    virtual int countryMultiplierLimit() const { return 0; }
+    virtual int regionMultiplierLimit() const { return 0; }
+    virtual ScoreRule scoreRule() const { return ScoreRule::None; }
+    // The contest period of a new log; the default starts today (UTC) with no end (duration 0).
+    virtual ContestEvent contestEventTemplate(const QDateTime& now) const;
+    virtual QList<MandatoryOffPeriod> mandatoryOffPeriods() const { return {}; }
+
+    // Validation; a "no" may fill the error.
+    virtual bool maybeViable(const QsoRecord& q, QLError* error) const;
+    virtual bool isExchangeComplete(const QsoRecord& q, QLError* error) const { return true; }
+    virtual bool validateMultipliers(const QsoRecord& q) const { return true; }
+    virtual bool isValidSentCountyCode(const QString& info, QLError* error) const { return true; }
+    virtual bool infoIsValid(const QsoRecord& q, QLError* error) const { return true; }
+    virtual bool loggedZoneMatchesZoneForCall(const QsoRecord& q) const { return true; }
+    virtual bool isOutsideContestPeriod(const QsoRecord& q, const ContestEvent& event, QLError* error) const;
+
+    // Points: -1 counts nothing, 0 a valid QSO without points. Must be safe to call from any thread.
+    virtual int qsoPoints(const QsoRecord& q) const { return 1; }
+    virtual qint64 bonusPoints(const QList<const QsoRecord*>& counted) const { return 0; }
+
+    // Keys. An empty key means none.
+    virtual QString qsoHash(const QsoRecord& q) const;  // dupe key "CALL#band#mode..."
+    virtual bool couldBeMultiplier(int kind, const QsoRecord& q) const { return false; }
+    virtual QString multiplierCode(int kind, const QsoRecord& q, QLError* error) const { return {}; }
+    virtual QString multiplierHash(int kind, const QsoRecord& q) const { return {}; }
+    // The words of a QSO's generated note for a multiplier kind ("K United States").
+    virtual QString multiplierNoteText(int kind, const QsoRecord& q) const { return multiplierCode(kind, q, nullptr); }
+    // Code of the region record of a QSO (New Mexico rover rule) and continent of a call (sprint rule).
+    virtual QString regionInfoCode(const QsoRecord& q) const { return {}; }
+    virtual QString continentForCall(const QString& call) const { return {}; }
+
+    virtual void updateOtherMultipliers(const QsoRecord& q) {}
+    virtual void resetOtherMultipliers() {}
+    virtual void reset() {}
+
+    static const QStringList& multiplierKindNames();  // "Country", "Grid", ...
+};
+
+class RulesLogContext;
+// Makes rules by contest name for a log; null for a name it does not know.
+using LogRulesFactory = std::function<std::unique_ptr<LogRules>(RulesLogContext* log, const QString& contestName)>;
+
+// Plain general logging: what a log falls back to.
+class GeneralLoggingLogRules : public LogRules {
+public:
+    QString contestName() const override { return QStringLiteral("General Logging"); }
+};

@@ -1,0 +1,668 @@
+#include "log/LogStore.h"
+
+#include <QFile>
+#include <QTimeZone>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUrl>
+#include <QVariant>
+#include <QtEndian>
+
+#include "platform/Error.h"
+
+namespace {
+
+const QString kUnableToOpen = QStringLiteral("Unable to open the log");
+
+bool refuse(QLError* error, const QString& path, const QString& why)
+{
+    const QString name = QFileInfo(path).fileName();
+    return failWith(error, kUnableToOpen,
+                    QStringLiteral("The log %1 %2 Quit and restart with another log.").arg(name, why));
+}
+
+QVariant dateValue(const QDateTime& d)
+{
+    return d.isValid() ? QVariant(d.toMSecsSinceEpoch()) : QVariant(QMetaType(QMetaType::LongLong));
+}
+
+QDateTime dateFrom(const QVariant& v)
+{
+    if (v.isNull())
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(v.toLongLong(), Qt::UTC);
+}
+
+QByteArray exchangeBytes(const LogExchange& e)
+{
+    QByteArray b = e.storedText().toUtf8();
+    if (b.isNull())
+        b = QByteArray("");
+    return b;
+}
+
+// Texts are never stored as NULL: an absent text reads back as the empty text.
+QVariant text(const QString& s)
+{
+    return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
+}
+
+const char* const kSchema[] = {
+    "CREATE TABLE PersistentQso (rowid INTEGER PRIMARY KEY, identifier TEXT NOT NULL UNIQUE, "
+    "timeStamp INTEGER NOT NULL, mainReceiveFrequency INTEGER NOT NULL, subReceiveFrequency INTEGER NOT NULL, "
+    "transmitFrequency INTEGER NOT NULL, mode TEXT NOT NULL, receivedExchange BLOB NOT NULL, sentExchange BLOB NOT "
+    "NULL, notes TEXT NOT NULL, operatorCall TEXT NOT NULL, stationName TEXT NOT NULL, flags INTEGER NOT NULL)",
+    "CREATE INDEX PersistentQsoTime ON PersistentQso (timeStamp)",
+    "CREATE TABLE Category (assisted TEXT, band TEXT, mode TEXT, hostCall TEXT, operatorType TEXT, overlay TEXT, "
+    "power TEXT, sentExchange BLOB, station TEXT, time TEXT, transmitter TEXT)",
+    "CREATE TABLE ContestEvent (eventIndex INTEGER, startDate INTEGER, duration REAL, minimumOffTime REAL, "
+    "maximumOnTime REAL, categoryMode TEXT, categoryBand TEXT)",
+    "CREATE TABLE Me (address TEXT, call TEXT, city TEXT, clubName TEXT, country TEXT, email TEXT, location TEXT, "
+    "name TEXT, postalCode TEXT, state TEXT)",
+    "CREATE TABLE Summary (certificate INTEGER, contestName TEXT, sentInfoTemplate TEXT, soapbox TEXT, "
+    "nextSerialNumber INTEGER, nextQtcSeriesNumber INTEGER)",
+    "CREATE TABLE MorseMessage (number INTEGER, label TEXT, content TEXT)",
+    "CREATE TABLE Operator (call TEXT)",
+    "CREATE TABLE QtcSeries (rowid INTEGER PRIMARY KEY, timeStamp INTEGER)",
+    "CREATE TABLE Qtc (rowid INTEGER PRIMARY KEY, series INTEGER, qsoIdentifier TEXT)",
+};
+
+const QStringList& tableNames()
+{
+    static const QStringList names = {"PersistentQso", "Category", "ContestEvent", "Me",     "Summary",
+                                      "MorseMessage",  "Operator", "QtcSeries",    "Qtc"};
+    return names;
+}
+
+// The parts of the SQLite file header that tell a whole file from a cut one.
+bool headerLooksWhole(const QString& path, QString* why)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *why = QStringLiteral("cannot be read.");
+        return false;
+    }
+    const qint64 size = f.size();
+    if (size == 0) {
+        *why = QStringLiteral("is empty.");
+        return false;
+    }
+    const QByteArray header = f.read(100);
+    if (header.size() < 100 || !header.startsWith(QByteArray("SQLite format 3\0", 16))) {
+        *why = QStringLiteral("is not a log file.");
+        return false;
+    }
+    const auto* h = reinterpret_cast<const uchar*>(header.constData());
+    quint32 pageSize = qFromBigEndian<quint16>(h + 16);
+    if (pageSize == 1)
+        pageSize = 65536;
+    const quint32 pageCount = qFromBigEndian<quint32>(h + 28);
+    const quint32 changeCounter = qFromBigEndian<quint32>(h + 24);
+    const quint32 validFor = qFromBigEndian<quint32>(h + 92);
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0 || size % pageSize != 0) {
+        *why = QStringLiteral("is damaged (truncated).");
+        return false;
+    }
+    if (validFor == changeCounter && qint64(pageCount) * pageSize > size) {
+        *why = QStringLiteral("is damaged (truncated).");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+LogStore::LogStore()
+    : m_connection(QStringLiteral("log-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+}
+
+LogStore::~LogStore()
+{
+    close();
+}
+
+QSqlDatabase LogStore::db() const
+{
+    return QSqlDatabase::database(m_connection, false);
+}
+
+bool LogStore::isOpen() const
+{
+    return QSqlDatabase::contains(m_connection) && db().isOpen();
+}
+
+bool LogStore::p_fail(QLError* error, const QString& what) const
+{
+    const QString name = QFileInfo(m_path).fileName();
+    const QString detail = db().lastError().text();
+    return failWith(error, QStringLiteral("Unable to save the log"),
+                    QStringLiteral("%1 failed for the log %2: %3").arg(what, name, detail));
+}
+
+bool LogStore::p_exec(const QString& sql, QLError* error)
+{
+    QSqlQuery q(db());
+    if (!q.exec(sql))
+        return p_fail(error, QStringLiteral("Writing"));
+    return true;
+}
+
+bool LogStore::checkFile(const QString& path, QLError* error)
+{
+    QString why;
+    if (!QFileInfo::exists(path))
+        return refuse(error, path, QStringLiteral("does not exist."));
+    if (!headerLooksWhole(path, &why))
+        return refuse(error, path, why);
+
+    const QString connection = QStringLiteral("check-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool ok = false;
+    {
+        QSqlDatabase check = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        // Immutable read: no locks, no journal, no recovery, nothing written.
+        check.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        check.setDatabaseName(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded)
+                              + QStringLiteral("?immutable=1"));
+        if (!check.open()) {
+            why = QStringLiteral("cannot be read.");
+        } else {
+            QSqlQuery q(check);
+            auto scalar = [&q](const QString& sql, QVariant* out) {
+                if (!q.exec(sql) || !q.next())
+                    return false;
+                *out = q.value(0);
+                return true;
+            };
+            QVariant v;
+            if (!scalar(QStringLiteral("PRAGMA application_id"), &v)) {
+                why = QStringLiteral("is damaged.");
+            } else if (v.toInt() != kApplicationId) {
+                why = QStringLiteral("was not written by this program.");
+            } else if (!scalar(QStringLiteral("PRAGMA user_version"), &v) || v.toInt() < 1) {
+                why = QStringLiteral("is damaged.");
+            } else if (v.toInt() > kSchemaVersion) {
+                why = QStringLiteral("was written by a newer version of this program. Update the program to open it.");
+            } else if (!scalar(QStringLiteral("PRAGMA quick_check"), &v) || v.toString() != QLatin1String("ok")) {
+                why = QStringLiteral("is damaged.");
+            } else {
+                ok = true;
+                for (const QString& table : tableNames()) {
+                    if (!scalar(QStringLiteral("SELECT count(*) FROM ") + table, &v)) {
+                        ok = false;
+                        why = QStringLiteral("is damaged (missing %1 records).").arg(table);
+                        break;
+                    }
+                    const qint64 n = v.toLongLong();
+                    const bool single = table == u"Category" || table == u"ContestEvent" || table == u"Me"
+                        || table == u"Summary";
+                    if (single && n != 1) {
+                        qWarning("Unexpected count for %s entities: %lld", qPrintable(table), n);
+                        ok = false;
+                        why = QStringLiteral("is corrupted.");
+                        break;
+                    }
+                }
+            }
+            q.finish();
+            check.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    if (!ok)
+        return refuse(error, path, why);
+    return true;
+}
+
+bool LogStore::create(const QString& path, const ContestCategory& category, const ContestEvent& event, const Me& me,
+                      const Summary& summary, const QList<MorseMessage>& messages, const QList<Operator>& operators,
+                      QLError* error)
+{
+    close();
+    m_path = path;
+    // Write the new log beside the target and move it in place when whole.
+    const QString temp = path + QStringLiteral(".new");
+    for (const QString& p : {temp, temp + "-wal", temp + "-shm", temp + "-journal"})
+        QFile::remove(p);
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+        d.setDatabaseName(temp);
+        if (!d.open()) {
+            QSqlDatabase::removeDatabase(m_connection);
+            return failWith(error, QStringLiteral("Unable to create the log"),
+                            QStringLiteral("The log %1 could not be created.").arg(QFileInfo(path).fileName()));
+        }
+    }
+    bool ok = p_exec(QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId), error)
+        && p_exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion), error) && begin(error)
+        && p_createSchema(error);
+    if (ok) {
+        QSqlQuery q(db());
+        auto run = [&](const QString& sql, const QVariantList& values) {
+            if (!ok)
+                return;
+            q.prepare(sql);
+            for (const QVariant& v : values)
+                q.addBindValue(v);
+            if (!q.exec())
+                ok = p_fail(error, QStringLiteral("Creating"));
+        };
+        run(QStringLiteral("INSERT INTO Category VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
+            {category.assisted, category.band, category.mode, category.hostCall, category.operatorType,
+             category.overlay, category.power, exchangeBytes(category.sentExchange), category.station, category.time,
+             category.transmitter});
+        run(QStringLiteral("INSERT INTO ContestEvent VALUES (?,?,?,?,?,?,?)"),
+            {event.eventIndex, dateValue(event.startDate), event.duration, event.minimumOffTime, event.maximumOnTime,
+             event.categoryMode, event.categoryBand});
+        run(QStringLiteral("INSERT INTO Me VALUES (?,?,?,?,?,?,?,?,?,?)"),
+            {me.address, me.call, me.city, me.clubName, me.country, me.email, me.location, me.name, me.postalCode,
+             me.state});
+        run(QStringLiteral("INSERT INTO Summary VALUES (?,?,?,?,?,?)"),
+            {summary.certificate ? 1 : 0, summary.contestName, summary.sentInfoTemplate, summary.soapbox,
+             summary.nextSerialNumber, summary.nextQtcSeriesNumber});
+        for (const MorseMessage& m : messages)
+            run(QStringLiteral("INSERT INTO MorseMessage VALUES (?,?,?)"), {m.number, m.label, m.content});
+        for (const Operator& o : operators)
+            run(QStringLiteral("INSERT INTO Operator VALUES (?)"), {o.call});
+        ok = ok && commit(error);
+    }
+    if (ok)
+        ok = p_exec(QStringLiteral("PRAGMA journal_mode = WAL"), error);
+    {
+        if (QSqlDatabase::contains(m_connection))
+            db().close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+    if (ok) {
+        for (const QString& p : {path, path + "-wal", path + "-shm"})
+            QFile::remove(p);
+        ok = QFile::rename(temp, path);
+        if (!ok)
+            failWith(error, QStringLiteral("Unable to create the log"),
+                     QStringLiteral("The log %1 could not be written.").arg(QFileInfo(path).fileName()));
+    }
+    QFile::remove(temp + "-wal");
+    QFile::remove(temp + "-shm");
+    if (!ok) {
+        QFile::remove(temp);
+        return false;
+    }
+    return open(path, error);
+}
+
+bool LogStore::p_createSchema(QLError* error)
+{
+    for (const char* sql : kSchema)
+        if (!p_exec(QString::fromLatin1(sql), error))
+            return false;
+    return true;
+}
+
+bool LogStore::open(const QString& path, QLError* error)
+{
+    close();
+    m_path = path;
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+        d.setDatabaseName(path);
+        if (!d.open()) {
+            d = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_connection);
+            return refuse(error, path, QStringLiteral("cannot be opened."));
+        }
+    }
+    if (!p_exec(QStringLiteral("PRAGMA journal_mode = WAL"), error)
+        || !p_exec(QStringLiteral("PRAGMA synchronous = FULL"), error)) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+void LogStore::close()
+{
+    if (!QSqlDatabase::contains(m_connection))
+        return;
+    {
+        QSqlDatabase d = db();
+        if (d.isOpen()) {
+            if (m_inTransaction)
+                d.rollback();
+            m_inTransaction = false;
+            QSqlQuery q(d);
+            q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            q.finish();
+            d.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+bool LogStore::begin(QLError* error)
+{
+    if (m_inTransaction)
+        return true;
+    if (!db().transaction())
+        return p_fail(error, QStringLiteral("Starting a change"));
+    m_inTransaction = true;
+    return true;
+}
+
+bool LogStore::commit(QLError* error)
+{
+    if (!m_inTransaction)
+        return true;
+    if (m_failNextCommit) {
+        m_failNextCommit = false;
+        rollback();
+        return failWith(error, QStringLiteral("Unable to save the log"),
+                        QStringLiteral("The change could not be written to the log %1.").arg(QFileInfo(m_path).fileName()));
+    }
+    if (!db().commit()) {
+        p_fail(error, QStringLiteral("Saving"));
+        rollback();
+        return false;
+    }
+    m_inTransaction = false;
+    return true;
+}
+
+void LogStore::rollback()
+{
+    if (!m_inTransaction)
+        return;
+    db().rollback();
+    m_inTransaction = false;
+}
+
+namespace {
+void bindQso(QSqlQuery& q, const PersistentQso& r)
+{
+    q.addBindValue(r.identifier.toString(QUuid::WithoutBraces));
+    q.addBindValue(r.timeStamp.toMSecsSinceEpoch());
+    q.addBindValue(qint64(r.mainReceiveFrequency));
+    q.addBindValue(qint64(r.subReceiveFrequency));
+    q.addBindValue(qint64(r.transmitFrequency));
+    q.addBindValue(text(r.mode));
+    q.addBindValue(exchangeBytes(r.receivedExchange));
+    q.addBindValue(exchangeBytes(r.sentExchange));
+    q.addBindValue(text(r.notes));
+    q.addBindValue(text(r.operatorCall));
+    q.addBindValue(text(r.stationName));
+    q.addBindValue(qint64(r.flags));
+}
+
+bool refuseCaret(const PersistentQso& r, QLError* error)
+{
+    if (r.receivedExchange.hasSeparatorInTexts() || r.sentExchange.hasSeparatorInTexts())
+        return failWith(error, QStringLiteral("Invalid QSO:"),
+                        QStringLiteral("An exchange text holds \"^\", which a log cannot store."));
+    return true;
+}
+} // namespace
+
+bool LogStore::insertQso(PersistentQso& r, QLError* error)
+{
+    if (!refuseCaret(r, error))
+        return false;
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("INSERT INTO PersistentQso (identifier, timeStamp, mainReceiveFrequency, "
+                             "subReceiveFrequency, transmitFrequency, mode, receivedExchange, sentExchange, notes, "
+                             "operatorCall, stationName, flags) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"));
+    bindQso(q, r);
+    if (!q.exec()) {
+        return failWith(error, QStringLiteral("Unable to save the log"),
+                        QStringLiteral("Storing a QSO failed for the log %1: %2")
+                            .arg(QFileInfo(m_path).fileName(), q.lastError().text()));
+    }
+    r.rowId = q.lastInsertId().toLongLong();
+    return true;
+}
+
+bool LogStore::updateQso(const PersistentQso& r, QLError* error)
+{
+    if (!refuseCaret(r, error))
+        return false;
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("UPDATE PersistentQso SET identifier=?, timeStamp=?, mainReceiveFrequency=?, "
+                             "subReceiveFrequency=?, transmitFrequency=?, mode=?, receivedExchange=?, sentExchange=?, "
+                             "notes=?, operatorCall=?, stationName=?, flags=? WHERE rowid=?"));
+    bindQso(q, r);
+    q.addBindValue(r.rowId);
+    if (!q.exec())
+        return p_fail(error, QStringLiteral("Changing a QSO"));
+    return true;
+}
+
+bool LogStore::deleteQso(qint64 rowId, QLError* error)
+{
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("DELETE FROM PersistentQso WHERE rowid=?"));
+    q.addBindValue(rowId);
+    if (!q.exec())
+        return p_fail(error, QStringLiteral("Deleting a QSO"));
+    return true;
+}
+
+bool LogStore::deleteAllQsos(QLError* error)
+{
+    return p_exec(QStringLiteral("DELETE FROM PersistentQso"), error);
+}
+
+bool LogStore::deleteAllQtcSeries(QLError* error)
+{
+    return p_exec(QStringLiteral("DELETE FROM Qtc"), error) && p_exec(QStringLiteral("DELETE FROM QtcSeries"), error);
+}
+
+bool LogStore::writeSummary(const Summary& s, QLError* error)
+{
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("UPDATE Summary SET certificate=?, contestName=?, sentInfoTemplate=?, soapbox=?, "
+                             "nextSerialNumber=?, nextQtcSeriesNumber=?"));
+    for (const QVariant& v : QVariantList{s.certificate ? 1 : 0, s.contestName, s.sentInfoTemplate, s.soapbox,
+                                          s.nextSerialNumber, s.nextQtcSeriesNumber})
+        q.addBindValue(v);
+    if (!q.exec())
+        return p_fail(error, QStringLiteral("Saving the summary"));
+    return true;
+}
+
+bool LogStore::writeCategory(const ContestCategory& c, QLError* error)
+{
+    if (c.sentExchange.hasSeparatorInTexts())
+        return failWith(error, QStringLiteral("Invalid exchange:"),
+                        QStringLiteral("An exchange text holds \"^\", which a log cannot store."));
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("UPDATE Category SET assisted=?, band=?, mode=?, hostCall=?, operatorType=?, overlay=?, "
+                             "power=?, sentExchange=?, station=?, time=?, transmitter=?"));
+    for (const QVariant& v : QVariantList{c.assisted, c.band, c.mode, c.hostCall, c.operatorType, c.overlay, c.power,
+                                          exchangeBytes(c.sentExchange), c.station, c.time, c.transmitter})
+        q.addBindValue(v);
+    if (!q.exec())
+        return p_fail(error, QStringLiteral("Saving the category"));
+    return true;
+}
+
+bool LogStore::writeContestEvent(const ContestEvent& e, QLError* error)
+{
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("UPDATE ContestEvent SET eventIndex=?, startDate=?, duration=?, minimumOffTime=?, "
+                             "maximumOnTime=?, categoryMode=?, categoryBand=?"));
+    for (const QVariant& v : QVariantList{e.eventIndex, dateValue(e.startDate), e.duration, e.minimumOffTime,
+                                          e.maximumOnTime, e.categoryMode, e.categoryBand})
+        q.addBindValue(v);
+    if (!q.exec())
+        return p_fail(error, QStringLiteral("Saving the contest event"));
+    return true;
+}
+
+bool LogStore::replaceMessages(const QList<MorseMessage>& messages, QLError* error)
+{
+    if (!p_exec(QStringLiteral("DELETE FROM MorseMessage"), error))
+        return false;
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("INSERT INTO MorseMessage VALUES (?,?,?)"));
+    for (const MorseMessage& m : messages) {
+        q.addBindValue(m.number);
+        q.addBindValue(m.label);
+        q.addBindValue(m.content);
+        if (!q.exec())
+            return p_fail(error, QStringLiteral("Saving the messages"));
+    }
+    return true;
+}
+
+bool LogStore::addOperator(const Operator& op, QLError* error)
+{
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("INSERT INTO Operator VALUES (?)"));
+    q.addBindValue(op.call);
+    if (!q.exec())
+        return p_fail(error, QStringLiteral("Saving an operator"));
+    return true;
+}
+
+bool LogStore::loadQsos(QList<PersistentQso>& out, QLError* error) const
+{
+    out.clear();
+    QSqlQuery q(db());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT rowid, identifier, timeStamp, mainReceiveFrequency, subReceiveFrequency, "
+                               "transmitFrequency, mode, receivedExchange, sentExchange, notes, operatorCall, "
+                               "stationName, flags FROM PersistentQso ORDER BY timeStamp, rowid")))
+        return failWith(error, QStringLiteral("Unable to fetch items named PersistentQso from your log"),
+                        QStringLiteral("This should never happen and your log is probably damaged."));
+    while (q.next()) {
+        PersistentQso r;
+        r.rowId = q.value(0).toLongLong();
+        r.identifier = QUuid::fromString(q.value(1).toString());
+        r.timeStamp = QDateTime::fromMSecsSinceEpoch(q.value(2).toLongLong(), Qt::UTC);
+        r.mainReceiveFrequency = quint64(q.value(3).toLongLong());
+        r.subReceiveFrequency = quint64(q.value(4).toLongLong());
+        r.setTransmitFrequency(quint64(q.value(5).toLongLong()));
+        r.mode = q.value(6).toString();
+        r.receivedExchange = LogExchange::fromStoredBytes(q.value(7).toByteArray());
+        r.sentExchange = LogExchange::fromStoredBytes(q.value(8).toByteArray());
+        r.notes = q.value(9).toString();
+        r.operatorCall = q.value(10).toString();
+        r.stationName = q.value(11).toString();
+        r.flags = quint32(q.value(12).toLongLong());
+        out.append(std::move(r));
+    }
+    return true;
+}
+
+bool LogStore::loadCategory(ContestCategory& c) const
+{
+    QSqlQuery q(db());
+    if (!q.exec(QStringLiteral("SELECT assisted, band, mode, hostCall, operatorType, overlay, power, sentExchange, "
+                               "station, time, transmitter FROM Category"))
+        || !q.next())
+        return false;
+    c.assisted = q.value(0).toString();
+    c.band = q.value(1).toString();
+    c.mode = q.value(2).toString();
+    c.hostCall = q.value(3).toString();
+    c.operatorType = q.value(4).toString();
+    c.overlay = q.value(5).toString();
+    c.power = q.value(6).toString();
+    c.sentExchange = LogExchange::fromStoredBytes(q.value(7).toByteArray());
+    c.station = q.value(8).toString();
+    c.time = q.value(9).toString();
+    c.transmitter = q.value(10).toString();
+    return true;
+}
+
+bool LogStore::loadContestEvent(ContestEvent& e) const
+{
+    QSqlQuery q(db());
+    if (!q.exec(QStringLiteral("SELECT eventIndex, startDate, duration, minimumOffTime, maximumOnTime, categoryMode, "
+                               "categoryBand FROM ContestEvent"))
+        || !q.next())
+        return false;
+    e.eventIndex = q.value(0).toLongLong();
+    e.startDate = dateFrom(q.value(1));
+    e.duration = q.value(2).toDouble();
+    e.minimumOffTime = q.value(3).toDouble();
+    e.maximumOnTime = q.value(4).toDouble();
+    e.categoryMode = q.value(5).toString();
+    e.categoryBand = q.value(6).toString();
+    return true;
+}
+
+bool LogStore::loadMe(Me& m) const
+{
+    QSqlQuery q(db());
+    if (!q.exec(QStringLiteral("SELECT address, call, city, clubName, country, email, location, name, postalCode, "
+                               "state FROM Me"))
+        || !q.next())
+        return false;
+    QString* fields[] = {&m.address, &m.call,     &m.city, &m.clubName,   &m.country,
+                         &m.email,   &m.location, &m.name, &m.postalCode, &m.state};
+    for (int i = 0; i < 10; ++i)
+        *fields[i] = q.value(i).toString();
+    return true;
+}
+
+bool LogStore::loadSummary(Summary& s) const
+{
+    QSqlQuery q(db());
+    if (!q.exec(QStringLiteral("SELECT certificate, contestName, sentInfoTemplate, soapbox, nextSerialNumber, "
+                               "nextQtcSeriesNumber FROM Summary"))
+        || !q.next())
+        return false;
+    s.certificate = q.value(0).toLongLong() != 0;
+    s.contestName = q.value(1).toString();
+    s.sentInfoTemplate = q.value(2).toString();
+    s.soapbox = q.value(3).toString();
+    s.nextSerialNumber = q.value(4).toLongLong();
+    s.nextQtcSeriesNumber = q.value(5).toLongLong();
+    return true;
+}
+
+QList<MorseMessage> LogStore::loadMessages() const
+{
+    QList<MorseMessage> out;
+    QSqlQuery q(db());
+    if (q.exec(QStringLiteral("SELECT number, label, content FROM MorseMessage ORDER BY number")))
+        while (q.next())
+            out.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()});
+    return out;
+}
+
+QList<Operator> LogStore::loadOperators() const
+{
+    QList<Operator> out;
+    QSqlQuery q(db());
+    if (q.exec(QStringLiteral("SELECT call FROM Operator")))
+        while (q.next())
+            out.append({q.value(0).toString()});
+    return out;
+}
+
+QList<QtcSeriesRecord> LogStore::loadQtcSeries() const
+{
+    QList<QtcSeriesRecord> out;
+    QSqlQuery q(db());
+    if (q.exec(QStringLiteral("SELECT rowid, timeStamp FROM QtcSeries")))
+        while (q.next())
+            out.append({q.value(0).toLongLong(), dateFrom(q.value(1))});
+    return out;
+}
+
+qint64 LogStore::qtcCount() const
+{
+    return count(QStringLiteral("Qtc"));
+}
+
+qint64 LogStore::count(const QString& table) const
+{
+    if (!tableNames().contains(table))
+        return -1;
+    QSqlQuery q(db());
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM ") + table) || !q.next())
+        return -1;
+    return q.value(0).toLongLong();
+}

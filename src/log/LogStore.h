@@ -1,0 +1,82 @@
+#pragma once
+// The SQLite file of one log: plain columns, exchanges in their "^" text form,
+// bound parameters only. Write-ahead journal, full synchronisation, one
+// transaction per change, checkpointed on close so the file alone holds the log.
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <memory>
+
+#include "log/LogRecords.h"
+#include "log/PersistentQso.h"
+
+struct QLError;
+
+class LogStore {
+public:
+    static constexpr qint32 kApplicationId = 0x51564C47;  // "QVLG"
+    static constexpr int kSchemaVersion = 1;
+    static constexpr int kMessageCount = 67;
+
+    LogStore();
+    ~LogStore();
+    LogStore(const LogStore&) = delete;
+    LogStore& operator=(const LogStore&) = delete;
+
+    // Reads the file without writing anything (no journal switch, no recovery) and
+    // says whether it is a healthy log this program can open.
+    static bool checkFile(const QString& path, QLError* error);
+
+    // Makes a new file (replacing one that is there) holding the given records.
+    bool create(const QString& path, const ContestCategory& category, const ContestEvent& event, const Me& me,
+                const Summary& summary, const QList<MorseMessage>& messages, const QList<Operator>& operators,
+                QLError* error);
+    // Opens an existing file after checkFile said yes.
+    bool open(const QString& path, QLError* error);
+    void close();  // checkpoints the journal into the file
+    bool isOpen() const;
+    QString path() const { return m_path; }
+
+    // Loading.
+    bool loadQsos(QList<PersistentQso>& out, QLError* error) const;
+    bool loadCategory(ContestCategory& out) const;
+    bool loadContestEvent(ContestEvent& out) const;
+    bool loadMe(Me& out) const;
+    bool loadSummary(Summary& out) const;
+    QList<MorseMessage> loadMessages() const;
+    QList<Operator> loadOperators() const;
+    QList<QtcSeriesRecord> loadQtcSeries() const;
+    qint64 qtcCount() const;
+    qint64 count(const QString& table) const;  // table names are the fixed entity names
+
+    // Writing, inside a transaction.
+    bool begin(QLError* error);
+    bool commit(QLError* error);
+    void rollback();
+    bool inTransaction() const { return m_inTransaction; }
+
+    bool insertQso(PersistentQso& q, QLError* error);
+    bool updateQso(const PersistentQso& q, QLError* error);
+    bool deleteQso(qint64 rowId, QLError* error);
+    bool deleteAllQsos(QLError* error);
+    bool writeSummary(const Summary& s, QLError* error);
+    bool writeCategory(const ContestCategory& c, QLError* error);
+    bool writeContestEvent(const ContestEvent& e, QLError* error);
+    bool replaceMessages(const QList<MorseMessage>& messages, QLError* error);
+    bool addOperator(const Operator& op, QLError* error);
+    bool deleteAllQtcSeries(QLError* error);
+
+    // Test seam: the next commit fails and rolls back.
+    void setFailNextCommitForTesting(bool fail) { m_failNextCommit = fail; }
+
+private:
+    bool p_exec(const QString& sql, QLError* error);
+    bool p_createSchema(QLError* error);
+    bool p_fail(QLError* error, const QString& what) const;
+    QSqlDatabase db() const;
+
+    QString m_connection;
+    QString m_path;
+    bool m_inTransaction = false;
+    bool m_failNextCommit = false;
+};

@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include "LogTestSupport.h"
+#include "platform/StatusLog.h"
+#include "support/AlertRecorder.h"
+
+namespace {
+
+class LogRescoreTest : public ::testing::Test, public LogFixtureBase {
+protected:
+    void TearDown() override { settle(); }
+
+    // n QSOs straight into the store (each call its own, alternating bands), then reopened.
+    std::unique_ptr<Log> syntheticLog(int n)
+    {
+        {
+            auto log = newLog();
+            QLError e;
+            EXPECT_TRUE(log->store().begin(&e));
+            for (int i = 0; i < n; ++i) {
+                PersistentQso q;
+                q.identifier = QUuid::createUuid();
+                q.timeStamp = profile.clock().now().addSecs(i - n);
+                q.setTransmitFrequency(frequencyForBand(i % 2 ? 40 : 20));
+                q.receivedExchange.call = QStringLiteral("W%1X").arg(i);
+                q.receivedExchange.zone = QString::number(i % 40 + 1);
+                q.stationName = station;
+                q.sentExchange.serial = QString::number(i + 1);
+                EXPECT_TRUE(log->store().insertQso(q, &e));
+            }
+            EXPECT_TRUE(log->store().commit(&e));
+        }
+        QLError e;
+        auto log = Log::openFile(path(), env(), &e);
+        EXPECT_TRUE(log);
+        return log;
+    }
+
+    static void expectSetsEqual(const WorkedSets& a, const WorkedSets& b)
+    {
+        EXPECT_EQ(a.workedCalls, b.workedCalls);
+        EXPECT_EQ(a.uniqueQso, b.uniqueQso);
+        for (int k = 0; k < QsoFlag::kMultKindCount; ++k)
+            EXPECT_EQ(a.mults[k], b.mults[k]) << k;
+        EXPECT_EQ(a.roverCalls, b.roverCalls);
+    }
+};
+
+TEST_F(LogRescoreTest, AfterARescoreNoSuspectIsADupeOrAMultiplier)
+{
+    rulesTemplate->kinds = {QStringLiteral("Country")};
+    auto log = newLog();
+    logQso(*log, QStringLiteral("K1ABC"));
+    logQso(*log, QStringLiteral("K1ABC"), 40, QStringLiteral("CW"), {}, {}, QStringLiteral("x-qso"));
+    logQso(*log, QStringLiteral("W1ABC"), 40, QStringLiteral("CW"), {}, {}, QStringLiteral("X-QSO"));
+    EXPECT_TRUE(log->persistentQsos().at(1).isDuplicateQso()) << "logging keeps the dupe flag of a suspect";
+    log->rescoreLog();
+    for (const PersistentQso& q : log->persistentQsos())
+        if (q.isSuspectQso())
+            EXPECT_FALSE(q.isDuplicateQso() || q.isNeededMultiplier()) << q.receivedExchange.call.toStdString();
+    EXPECT_FALSE(log->workedSets().workedCalls.contains(QStringLiteral("W1ABC")));
+    // Flags of the rescore are stored.
+    QList<PersistentQso> stored;
+    QLError e;
+    ASSERT_TRUE(log->store().loadQsos(stored, &e));
+    EXPECT_FALSE(stored.at(1).isDuplicateQso());
+}
+
+TEST_F(LogRescoreTest, DeletingTheLastNumberedQsoGivesItsSerialBack)
+{
+    auto log = newLog();
+    QLError e;
+    Summary s = log->summary();
+    s.nextSerialNumber = 55;
+    ASSERT_TRUE(log->setSummary(s, &e));
+    for (const char* call : {"K1A", "K1B", "K1C"})
+        logQso(*log, QString::fromLatin1(call));
+    ASSERT_EQ(log->summary().nextSerialNumber, 58);
+    ASSERT_TRUE(log->deleteQso(log->persistentQsos().first().rowId));  // serial 55
+    EXPECT_EQ(log->summary().nextSerialNumber, 58);
+    ASSERT_TRUE(log->deleteQso(log->persistentQsos().last().rowId));  // serial 57
+    EXPECT_EQ(log->summary().nextSerialNumber, 57);
+    Summary stored;
+    log->store().loadSummary(stored);
+    EXPECT_EQ(stored.nextSerialNumber, 57);
+}
+
+TEST_F(LogRescoreTest, DeletingBySelectionRefusesAllAndTellsThePeers)
+{
+    auto log = newLog();
+    for (const char* call : {"K1A", "K1B", "K1C"})
+        logQso(*log, QString::fromLatin1(call));
+    QList<qint64> all;
+    for (const PersistentQso& q : log->persistentQsos())
+        all.append(q.rowId);
+    EXPECT_FALSE(log->deleteSelectedQsos(all));
+    EXPECT_EQ(log->qsoCount(), 3);
+    settle();
+    EXPECT_TRUE(StatusLog::shared().text().contains(QStringLiteral("Use Reset Log if you really want to delete all QSOs.")));
+    EXPECT_TRUE(peers->deleted.isEmpty());
+
+    ASSERT_TRUE(log->deleteSelectedQsos(all.mid(0, 2)));
+    EXPECT_EQ(log->qsoCount(), 1);
+    ASSERT_EQ(peers->deleted.size(), 2);
+    EXPECT_EQ(peers->deleted.first().receivedExchange.call, QStringLiteral("K1A"));
+    EXPECT_FALSE(log->workedSets().workedCalls.contains(QStringLiteral("K1A")));
+    EXPECT_EQ(log->store().count(QStringLiteral("PersistentQso")), 1);
+}
+
+TEST_F(LogRescoreTest, ResetClearsQsosSerialsAndRefusedQtcCalls)
+{
+    auto log = newLog();
+    logQso(*log, QStringLiteral("K1A"));
+    log->setTransmitFocus(1);
+    log->setKeyboardFocus(1);
+    log->logQsoForController(log->entryControllerForPounce());
+    log->entryControllerForPounce()->qso().receivedExchange.call = QStringLiteral("K1B");
+    log->logQsoForController(log->entryControllerForPounce());
+    log->refusedQtcCallSet().insert(QStringLiteral("DL1ABC"));
+    EXPECT_FALSE(log->previousPounceSentSerial().isEmpty());
+
+    profile.alerts().answerNext(0);  // "No"
+    log->truncateLog();
+    EXPECT_EQ(log->qsoCount(), 2);
+    ASSERT_EQ(profile.alerts().alerts.size(), 1);
+    EXPECT_EQ(profile.alerts().alerts.first().buttons, (QStringList{"No", "Yes"}));
+
+    profile.alerts().answerNext(1);
+    log->truncateLog();
+    EXPECT_EQ(log->qsoCount(), 0);
+    EXPECT_EQ(log->summary().nextSerialNumber, 1);
+    EXPECT_TRUE(log->previousRunSentSerial().isEmpty());
+    EXPECT_TRUE(log->previousPounceSentSerial().isEmpty());
+    EXPECT_TRUE(log->refusedQtcCallSet().isEmpty());
+    EXPECT_TRUE(log->workedSets().workedCalls.isEmpty());
+    EXPECT_EQ(log->store().count(QStringLiteral("PersistentQso")), 0);
+    EXPECT_EQ(log->store().count(QStringLiteral("Summary")), 1);
+}
+
+TEST_F(LogRescoreTest, CorrectionsChangeOnlyWhatTheEntryHolds)
+{
+    rulesTemplate->entryTags = {0, 11, 1};
+    rulesTemplate->sentTags = {10};
+    auto log = newLog();
+    log->entryControllerForRun()->qso().receivedExchange.report = QStringLiteral("579");
+    logQso(*log, QStringLiteral("K1ABC"), 40, QStringLiteral("CW"), {}, QStringLiteral("5"));
+    QsoEntryController* e = log->entryControllerForRun();
+
+    struct Case {
+        const char* name;
+        QString call, rcvdReport, sentReport, zone;
+        QString expectCall, expectRcvd, expectSent, expectZone;
+    } cases[] = {
+        {"call only", "K1ABD", "599", "599", "", "K1ABD", "579", "599", "5"},
+        {"default report keeps", "", "599", "599", "14", "K1ABD", "579", "599", "14"},
+        {"other reports replace", "", "589", "559", "", "K1ABD", "589", "559", "14"},
+    };
+    for (const Case& c : cases) {
+        e->qso().receivedExchange.call = c.call;
+        e->qso().receivedExchange.report = c.rcvdReport;
+        e->qso().sentExchange.report = c.sentReport;
+        e->qso().receivedExchange.zone = c.zone;
+        log->correctLastQso();
+        const PersistentQso& q = log->persistentQsos().last();
+        EXPECT_EQ(q.receivedExchange.call, c.expectCall) << c.name;
+        EXPECT_EQ(q.receivedExchange.report, c.expectRcvd) << c.name;
+        EXPECT_EQ(q.sentExchange.report, c.expectSent) << c.name;
+        EXPECT_EQ(q.receivedExchange.zone, c.expectZone) << c.name;
+    }
+    EXPECT_TRUE(log->workedSets().workedCalls.contains(QStringLiteral("K1ABD")));
+    EXPECT_FALSE(log->workedSets().workedCalls.contains(QStringLiteral("K1ABC")));
+    EXPECT_EQ(peers->changed.size(), 3);
+    // An empty line corrects nothing.
+    e->wipe();
+    e->qso().sentExchange.report = QStringLiteral("599");
+    log->correctLastQso();
+    EXPECT_EQ(peers->changed.size(), 3);
+}
+
+TEST_F(LogRescoreTest, TwoTransmitterPounceCorrectionGoesToTheNewestRadioTwoQso)
+{
+    UserDefaults::standard().setInteger(QStringLiteral("RadioConfiguration"), 0);
+    auto log = newLog();
+    QsoEntryController* pounce = log->entryControllerForPounce();
+    pounce->qso().setTransmitFrequency(frequencyForBand(20));
+    pounce->qso().receivedExchange.call = QStringLiteral("R2A");
+    log->logQsoForController(pounce);
+    profile.clock().advance(1);
+    logQso(*log, QStringLiteral("R1A"));
+    log->setKeyboardFocus(1);
+    pounce->qso().receivedExchange.call = QStringLiteral("R2B");
+    log->correctLastQso();
+    QStringList calls;
+    for (const PersistentQso& q : log->persistentQsos())
+        calls.append(q.receivedExchange.call);
+    EXPECT_EQ(calls, (QStringList{"R2B", "R1A"}));
+}
+
+TEST_F(LogRescoreTest, CountyLineCorrectionFitsTheGroupOrBeeps)
+{
+    rulesTemplate->counties = true;
+    rulesTemplate->rovers = true;
+    rulesTemplate->entryTags = {0, 2};
+    auto log = newLog();
+    QLError err;
+    LogExchange sent;
+    sent.info = QStringLiteral("ORLIN/BEN");
+    ASSERT_TRUE(log->setCategorySentExchange(sent, &err));
+    logQso(*log, QStringLiteral("W7XYZ"), 40, QStringLiteral("CW"), QStringLiteral("WAKIT/SPO/ORUMA"));
+    ASSERT_EQ(log->qsoCount(), 6);
+    QsoEntryController* e = log->entryControllerForRun();
+    e->qso().receivedExchange.info = QStringLiteral("WAKLI/SKA/WHA");
+    log->correctLastQso();
+    EXPECT_EQ(window->beeps, 0);
+    QStringList infos;
+    for (const PersistentQso& q : log->persistentQsos())
+        infos.append(q.receivedExchange.info);
+    EXPECT_EQ(infos, (QStringList{"WAKLI", "WASKA", "WAWHA", "WAKLI", "WASKA", "WAWHA"}));
+
+    // A group of four cannot take two sent and three received counties.
+    auto four = newLog(QStringLiteral("four.ql-binary"));
+    sent.info = QStringLiteral("ORLIN/BEN");
+    ASSERT_TRUE(four->setCategorySentExchange(sent, &err));
+    logQso(*four, QStringLiteral("W7ABC"), 40, QStringLiteral("CW"), QStringLiteral("WAKIT/SPO"));
+    ASSERT_EQ(four->qsoCount(), 4);
+    four->entryControllerForRun()->qso().receivedExchange.call = QStringLiteral("W7ABD");
+    four->entryControllerForRun()->qso().receivedExchange.info = QStringLiteral("WAKLI/SKA/WHA");
+    four->correctLastQso();
+    EXPECT_EQ(window->beeps, 1);
+    for (const PersistentQso& q : four->persistentQsos()) {
+        EXPECT_EQ(q.receivedExchange.call, QStringLiteral("W7ABD")) << "the call is corrected all the same";
+        EXPECT_NE(q.receivedExchange.info, QStringLiteral("WAKLI"));
+    }
+}
+
+TEST_F(LogRescoreTest, SetsStayExactAtAnySize)
+{
+    rulesTemplate->kinds = {QStringLiteral("Zone")};
+    for (int n : {999, 1000, 10000}) {
+        auto log = syntheticLog(n);
+        ASSERT_EQ(log->qsoCount(), n);
+        // A station worked once, the only one with zone 77.
+        logQso(*log, QStringLiteral("K9ONLY"), 40, QStringLiteral("CW"), {}, QStringLiteral("77"));
+        const PersistentQso only = log->persistentQsos().last();
+        EXPECT_TRUE(only.testFlag(QsoFlag::ZoneMultiplier));
+        ASSERT_TRUE(log->deleteQso(only.rowId));
+        QsoRecord q;
+        q.receivedExchange.call = QStringLiteral("K9ONLY");
+        q.receivedExchange.zone = QStringLiteral("77");
+        q.setTransmitFrequency(frequencyForBand(40));
+        log->updateQsoFlags(q);
+        EXPECT_FALSE(q.isDuplicateQso()) << n;
+        EXPECT_TRUE(q.testFlag(QsoFlag::ZoneMultiplier)) << n;
+
+        // After a correction the sets are those of a fresh rescore.
+        log->entryControllerForRun()->qso().receivedExchange.call = QStringLiteral("K9NEW");
+        log->correctLastQso();
+        const WorkedSets after = log->workedSets();
+        log->rescoreLog();
+        expectSetsEqual(after, log->workedSets());
+        EXPECT_TRUE(after.workedCalls.contains(QStringLiteral("K9NEW")));
+        log.reset();
+        QFile::remove(path());
+    }
+}
+
+} // namespace

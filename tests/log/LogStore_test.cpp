@@ -1,0 +1,338 @@
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+#include "LogTestSupport.h"
+#include "platform/AppInfo.h"
+#include "support/AlertRecorder.h"
+
+namespace {
+
+class LogStoreTest : public ::testing::Test, public LogFixtureBase {
+protected:
+    // Writes n QSOs straight into a new log's store in one change (fast synthetic logs).
+    void fillLog(Log& log, int n, const QString& callPrefix = QStringLiteral("K"))
+    {
+        QLError e;
+        ASSERT_TRUE(log.store().begin(&e));
+        for (int i = 0; i < n; ++i) {
+            PersistentQso q;
+            q.identifier = QUuid::createUuid();
+            q.timeStamp = profile.clock().now().addSecs(i);
+            q.setTransmitFrequency(frequencyForBand(i % 2 ? 40 : 20));
+            q.mode = QStringLiteral("CW");
+            q.receivedExchange.call = callPrefix + QString::number(i);
+            q.receivedExchange.name = QStringLiteral("Jürgen ÆØÅ 日本 %1").arg(i);
+            q.receivedExchange.report = QStringLiteral("599");
+            q.sentExchange.serial = QString::number(i + 1);
+            q.notes = QStringLiteral("«n» ü");
+            q.stationName = station;
+            ASSERT_TRUE(log.store().insertQso(q, &e));
+        }
+        ASSERT_TRUE(log.store().commit(&e));
+    }
+
+    void rawExec(const QString& file, const QStringList& statements)
+    {
+        const QString name = QStringLiteral("raw");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(file);
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            for (const QString& s : statements)
+                ASSERT_TRUE(q.exec(s)) << s.toStdString();
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+};
+
+TEST_F(LogStoreTest, NewLogHoldsTheSingletonRecordsAndIsAWriteAheadSqliteFile)
+{
+    UserDefaults::standard().setString(QStringLiteral("MyCall"), QStringLiteral("W1AW"));
+    auto log = newLog();
+    ASSERT_TRUE(log);
+    LogStore& s = log->store();
+    for (const char* table : {"Category", "ContestEvent", "Me", "Summary"})
+        EXPECT_EQ(s.count(QString::fromLatin1(table)), 1) << table;
+    EXPECT_EQ(s.count(QStringLiteral("Operator")), 1);
+    EXPECT_EQ(log->operators().first().call, QStringLiteral("W1AW"));
+    EXPECT_EQ(log->summary().nextSerialNumber, 1);
+    EXPECT_EQ(log->summary().contestName, QStringLiteral("Test Contest"));
+
+    const QList<MorseMessage> messages = s.loadMessages();
+    ASSERT_EQ(messages.size(), 67);
+    QList<qint64> numbers;
+    for (const MorseMessage& m : messages)
+        numbers.append(m.number);
+    QList<qint64> expected;
+    for (int n = -6; n <= 16; ++n)
+        expected.append(n);
+    for (int n = 94; n <= 116; ++n)
+        if (n != 100)
+            expected.append(n);
+    for (int n = 194; n <= 216; ++n)
+        if (n != 200)
+            expected.append(n);
+    EXPECT_EQ(numbers, expected);
+    const auto cq = std::find_if(messages.begin(), messages.end(), [](const MorseMessage& m) { return m.number == 0; });
+    EXPECT_EQ(cq->label, QStringLiteral("CQ Counter"));
+    EXPECT_EQ(cq->content, QStringLiteral("0"));
+
+    log->close();
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray header = f.read(100);
+    EXPECT_TRUE(header.startsWith(QByteArray("SQLite format 3\0", 16)));
+    EXPECT_EQ(header.at(18), 2) << "write-ahead journal";
+    EXPECT_EQ(header.at(19), 2);
+    EXPECT_FALSE(QFile::exists(path() + "-wal") && QFile(path() + "-wal").size() > 0);
+}
+
+TEST_F(LogStoreTest, CategoryBandAndModeFollowTheContestShape)
+{
+    struct Case {
+        QList<uint> bands;
+        QStringList modes;
+        QString band, mode;
+    } cases[] = {
+        {{80, 40, 20}, {"CW", "SSB"}, "All", "Mixed"},
+        {{20}, {"CW"}, "20M", "CW"},
+        {{40, 20}, {"FSK"}, "All", "RTTY"},
+        {{40}, {"Data", "PSK"}, "40M", "Mixed"},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        rulesTemplate->bands = c.bands;
+        rulesTemplate->modes = c.modes;
+        struct EventRules : TestRules {};
+        // The single band comes from the contest event's category band.
+        auto e = env();
+        auto tmpl = rulesTemplate;
+        e.rulesFactory = [tmpl, c](RulesLogContext*, const QString&) -> std::unique_ptr<LogRules> {
+            struct R : TestRules {
+                QString band;
+                ContestEvent contestEventTemplate(const QDateTime& now) const override
+                {
+                    ContestEvent ev = LogRules::contestEventTemplate(now);
+                    ev.categoryBand = band;
+                    return ev;
+                }
+            };
+            auto r = std::make_unique<R>();
+            static_cast<TestRules&>(*r) = *tmpl;
+            r->band = c.band == u"All" ? QStringLiteral("20M") : c.band;
+            return r;
+        };
+        QLError error;
+        auto log = Log::createNew(path(QStringLiteral("shape%1.ql-binary").arg(i++)), tmpl->name, e, &error);
+        ASSERT_TRUE(log);
+        EXPECT_EQ(log->category().band, c.band);
+        EXPECT_EQ(log->category().mode, c.mode);
+    }
+}
+
+TEST_F(LogStoreTest, LargeLogReopensWithTheSameFingerprintAndTexts)
+{
+    quint64 hash = 0;
+    QList<PersistentQso> before;
+    {
+        auto log = newLog();
+        fillLog(*log, 5000);
+        log->close();
+        QLError e;
+        auto reopened = Log::openFile(path(), env(), &e);
+        ASSERT_TRUE(reopened);
+        hash = reopened->hashOfQSOs();
+        before = reopened->persistentQsos();
+    }
+    QLError e;
+    auto log = Log::openFile(path(), env(), &e);
+    ASSERT_TRUE(log) << e.recoverySuggestion.toStdString();
+    ASSERT_EQ(log->qsoCount(), 5000);
+    EXPECT_EQ(log->hashOfQSOs(), hash);
+    EXPECT_NE(hash, 1u);
+    for (int i : {0, 1234, 4999}) {
+        EXPECT_EQ(log->persistentQsos().at(i).receivedExchange.storedText(), before.at(i).receivedExchange.storedText());
+        EXPECT_EQ(log->persistentQsos().at(i).identifier, before.at(i).identifier);
+    }
+    EXPECT_TRUE(log->persistentQsos().at(7).receivedExchange.name.startsWith(QStringLiteral("Jürgen ÆØÅ 日本")));
+    EXPECT_EQ(log->persistentQsos().at(7).band, 40u);
+}
+
+TEST_F(LogStoreTest, OpeningRepairsMessagesAndOperatorsButNothingElse)
+{
+    UserDefaults::standard().setString(QStringLiteral("MyCall"), QStringLiteral("K1ABC"));
+    struct Case {
+        QString name;
+        QStringList statements;
+    } cases[] = {
+        {"66 messages", {"DELETE FROM MorseMessage WHERE number = 5"}},
+        {"68 messages", {"INSERT INTO MorseMessage VALUES (300, 'x', 'y')"}},
+        {"no operator", {"DELETE FROM Operator"}},
+    };
+    for (const Case& c : cases) {
+        const QString file = path(c.name + ".ql-binary");
+        newLog(c.name + ".ql-binary")->close();
+        rawExec(file, c.statements);
+        QLError e;
+        auto log = Log::openFile(file, env(), &e);
+        ASSERT_TRUE(log) << c.name.toStdString();
+        EXPECT_EQ(log->store().count(QStringLiteral("MorseMessage")), 67) << c.name.toStdString();
+        ASSERT_EQ(log->operators().size(), 1) << c.name.toStdString();
+        EXPECT_EQ(log->operators().first().call, QStringLiteral("K1ABC"));
+    }
+}
+
+TEST_F(LogStoreTest, UnknownContestOpensUnderGeneralLoggingAndKeepsTheName)
+{
+    {
+        auto log = newLog();
+        fillLog(*log, 3);
+    }
+    rulesTemplate->name = QStringLiteral("Renamed Contest");
+    QLError e;
+    auto log = Log::openFile(path(), env(), &e);
+    ASSERT_TRUE(log);
+    EXPECT_EQ(log->contestRules()->contestName(), QStringLiteral("General Logging"));
+    EXPECT_EQ(log->summary().contestName, QStringLiteral("Test Contest"));
+    EXPECT_EQ(log->qsoCount(), 3);
+    ASSERT_EQ(profile.alerts().alerts.size(), 1);
+    EXPECT_EQ(profile.alerts().alerts.first().messageText, QStringLiteral("Error opening log named test.ql-binary"));
+    EXPECT_TRUE(profile.alerts().alerts.first().informativeText.contains(QStringLiteral("Test Contest")));
+}
+
+TEST_F(LogStoreTest, NewLogForAContestWithoutRulesFallsBackToGeneralLogging)
+{
+    QLError e;
+    auto log = Log::createNew(path(), QStringLiteral("No Such Contest"), env(), &e);
+    ASSERT_TRUE(log);
+    ASSERT_TRUE(log->contestRules());
+    EXPECT_EQ(log->contestRules()->contestName(), QStringLiteral("General Logging"));
+    logQso(*log, QStringLiteral("K1ABC"));
+    EXPECT_EQ(log->qsoCount(), 1);
+}
+
+TEST_F(LogStoreTest, CloseConfirmationNoKeepsTheLogOpen)
+{
+    auto log = newLog();
+    EXPECT_TRUE(log->canClose());
+    EXPECT_TRUE(profile.alerts().alerts.isEmpty());
+    UserDefaults::standard().setBool(QStringLiteral("ConfirmCloseLog"), true);
+    profile.alerts().answerNext(1);  // "No"
+    EXPECT_FALSE(log->canClose());
+    ASSERT_EQ(profile.alerts().alerts.size(), 1);
+    EXPECT_EQ(profile.alerts().alerts.first().messageText, QStringLiteral("Do you really want to close the log?"));
+    EXPECT_EQ(profile.alerts().alerts.first().buttons, (QStringList{"Yes", "No"}));
+    EXPECT_TRUE(log->store().isOpen());
+    profile.alerts().answerNext(0);
+    EXPECT_TRUE(log->canClose());
+}
+
+TEST_F(LogStoreTest, BadFilesAreRefusedAndLeftUntouched)
+{
+    // A healthy log to cut and alter.
+    const QString good = path(QStringLiteral("good.ql-binary"));
+    {
+        auto log = newLog(QStringLiteral("good.ql-binary"));
+        fillLog(*log, 400);
+    }
+    QFile g(good);
+    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+    const QByteArray goodBytes = g.readAll();
+    g.close();
+
+    struct Case {
+        QString name;
+        std::function<void(const QString&)> make;
+    } cases[] = {
+        {"text", [](const QString& p) {
+             QFile f(p);
+             f.open(QIODevice::WriteOnly);
+             f.write("QSO: 14025 CW 2026-11-28 1200 W1AW 599 1 K1ABC 599 2\n");
+         }},
+        {"empty", [](const QString& p) {
+             QFile f(p);
+             f.open(QIODevice::WriteOnly);
+         }},
+        {"foreign", [this](const QString& p) { rawExec(p, {"CREATE TABLE notes (body TEXT)", "INSERT INTO notes VALUES ('x')"}); }},
+        {"half", [&](const QString& p) {
+             QFile f(p);
+             f.open(QIODevice::WriteOnly);
+             f.write(goodBytes.left(goodBytes.size() / 2));
+         }},
+        {"two summaries", [&](const QString& p) {
+             QFile::copy(good, p);
+             rawExec(p, {"INSERT INTO Summary SELECT * FROM Summary", "PRAGMA wal_checkpoint(TRUNCATE)"});
+         }},
+        {"newer", [&](const QString& p) {
+             QFile::copy(good, p);
+             rawExec(p, {"PRAGMA user_version = 99", "PRAGMA wal_checkpoint(TRUNCATE)"});
+         }},
+    };
+    for (const Case& c : cases) {
+        const QString file = path(c.name + ".ql-binary");
+        c.make(file);
+        QFile::remove(file + "-wal");
+        QFile::remove(file + "-shm");
+        const QByteArray digest = sha256(file);
+        QLError e;
+        auto log = Log::openFile(file, env(), &e);
+        EXPECT_FALSE(log) << c.name.toStdString();
+        EXPECT_EQ(e.domain, AppInfo::errorDomain()) << c.name.toStdString();
+        EXPECT_EQ(e.domain, e.domain.toLower());
+        EXPECT_FALSE(e.description.isEmpty());
+        EXPECT_TRUE(e.recoverySuggestion.contains(c.name + ".ql-binary")) << e.recoverySuggestion.toStdString();
+        EXPECT_EQ(sha256(file), digest) << c.name.toStdString();
+        EXPECT_FALSE(QFile::exists(file + "-wal")) << c.name.toStdString();
+    }
+    // The program runs on: the healthy log still opens.
+    QLError e;
+    EXPECT_TRUE(Log::openFile(good, env(), &e));
+}
+
+TEST_F(LogStoreTest, ExchangeTextsHoldingTheSeparatorAreRefused)
+{
+    auto log = newLog();
+    QLError e;
+    LogExchange sent;
+    sent.info = QStringLiteral("A^B");
+    EXPECT_FALSE(log->setCategorySentExchange(sent, &e));
+    QsoRecord peer;
+    peer.receivedExchange.call = QStringLiteral("K1^X");
+    peer.timeStamp = profile.clock().now();
+    EXPECT_FALSE(log->addPeerQso(peer, &e));
+    EXPECT_EQ(log->qsoCount(), 0);
+    peer.receivedExchange.call = QStringLiteral("K1X");
+    EXPECT_TRUE(log->addPeerQso(peer, &e));
+    EXPECT_EQ(log->qsoCount(), 1);
+}
+
+TEST_F(LogStoreTest, ALoggedQsoIsVisibleToASecondConnectionBeforeTheEntryClears)
+{
+    auto log = newLog();
+    qint64 seenAtWipe = -1;
+    QObject::connect(log->entryControllerForRun(), &QsoEntryController::wiped, [&] {
+        const QString name = QStringLiteral("second");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(path());
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(QStringLiteral("SELECT count(*) FROM PersistentQso")) && q.next());
+            seenAtWipe = q.value(0).toLongLong();
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    });
+    logQso(*log, QStringLiteral("K1ABC"));
+    EXPECT_EQ(seenAtWipe, 1);
+}
+
+} // namespace
