@@ -2,13 +2,18 @@
 #include "app/AppController.h"
 #include "app/DefineCountryController.h"
 #include "contest/ContestInformation.h"
+#include "contest/regions/Oblasts.h"
+#include "model/Countries.h"
 
 namespace ProgramComponents {
 void connectAll()
 {
-    // No component has joined yet: the reference databases, the log, the rules and the devices
-    // add their hooks and version sources here as they arrive.
+    // The reference databases, the log, the rules and the devices add their hooks and version
+    // sources here as they arrive.
     DefineCountryController::connectToProgram();
+
+    // The oblast tables take the region lines of every load of the country file.
+    Countries::sharedCountries().setOblastSinks(&Oblasts::sharedOblasts(), &UkrainianOblasts::sharedUkrainianOblasts());
     AppController::setHook(QStringLiteral("sharedContestInformation"),
                            [](const QVariantMap&) { ContestInformation::sharedContestInformation(); });
 }

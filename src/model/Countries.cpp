@@ -351,6 +351,27 @@ void Countries::setOblastSinks(OblastSink* russian, OblastSink* ukrainian)
     QMutexLocker lock(&m_loadMutex);
     m_russian = russian;
     m_ukrainian = ukrainian;
+    // Sinks set after a load (the shared database loads as it is created) get that load's lines.
+    if (!m_lastOblasts.isEmpty())
+        feedOblasts(m_lastOblasts);
+}
+
+void Countries::feedOblasts(const QList<CountryTables::OblastEntry>& oblasts)
+{
+    // Caller holds m_loadMutex.
+    if (m_russian)
+        m_russian->reset();
+    if (m_ukrainian)
+        m_ukrainian->reset();
+    for (const auto& o : oblasts) {
+        OblastSink* sink = o.ukrainian ? m_ukrainian : m_russian;
+        if (sink)
+            sink->addInfo(*o.entry, o.name, o.code, o.ukrainian ? QString() : o.area);
+    }
+    if (m_russian)
+        m_russian->finishLoad();
+    if (m_ukrainian)
+        m_ukrainian->finishLoad();
 }
 
 std::shared_ptr<const CountryTables> Countries::tables() const
@@ -376,19 +397,8 @@ void Countries::publish(std::shared_ptr<CountryTables> fresh)
             fresh->ctyVersion = m_tables->ctyVersion;
         m_tables = std::move(fresh);
     }
-    if (m_russian)
-        m_russian->reset();
-    if (m_ukrainian)
-        m_ukrainian->reset();
-    for (const auto& o : oblasts) {
-        OblastSink* sink = o.ukrainian ? m_ukrainian : m_russian;
-        if (sink)
-            sink->addInfo(*o.entry, o.name, o.code, o.ukrainian ? QString() : o.area);
-    }
-    if (m_russian)
-        m_russian->finishLoad();
-    if (m_ukrainian)
-        m_ukrainian->finishLoad();
+    feedOblasts(oblasts);
+    m_lastOblasts = oblasts;
     emit databaseReloaded();
 }
 

@@ -132,6 +132,7 @@ signals:
 
 private:
     void publish(std::shared_ptr<CountryTables> tables);
+    void feedOblasts(const QList<CountryTables::OblastEntry>& oblasts);
     void loadAliases();
     std::shared_ptr<const QHash<QString, MultiplierInfoPtr>> aliasSnapshot() const;
     QHash<QString, QString> iotaReferences();
@@ -145,6 +146,7 @@ private:
     QMutex m_loadMutex; // one load or download publish at a time
     OblastSink* m_russian = nullptr;
     OblastSink* m_ukrainian = nullptr;
+    QList<CountryTables::OblastEntry> m_lastOblasts;  // the last load's, for sinks set later
     bool m_hasCountryFile = false;
     bool m_iotaRead = false;
     QHash<QString, QString> m_iota;
