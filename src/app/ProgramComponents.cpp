@@ -3,6 +3,8 @@
 #include "app/DefineCountryController.h"
 #include "contest/ContestInformation.h"
 #include "contest/regions/Oblasts.h"
+#include "entry/Buddies.h"
+#include "entry/ExchangeArchiver.h"
 #include "model/Countries.h"
 
 namespace ProgramComponents {
@@ -16,5 +18,11 @@ void connectAll()
     Countries::sharedCountries().setOblastSinks(&Oblasts::sharedOblasts(), &UkrainianOblasts::sharedUkrainianOblasts());
     AppController::setHook(QStringLiteral("sharedContestInformation"),
                            [](const QVariantMap&) { ContestInformation::sharedContestInformation(); });
+
+    // Entry lines: the buddy list is stored, and what the exchange history learnt reaches its file.
+    AppController::setHook(QStringLiteral("buddiesQuit"), [](const QVariantMap&) {
+        Buddies::sharedInstance().quit();
+        ExchangeArchiver::sharedExchangeArchiver().saveIfDirty();
+    });
 }
 } // namespace ProgramComponents

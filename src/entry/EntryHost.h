@@ -1,0 +1,54 @@
+#pragma once
+// What an entry line asks of the log that owns it. LogEntryHost answers it from the log;
+// tests may give a line a host of their own.
+#include <QString>
+#include <memory>
+
+#include "entry/EntryQso.h"
+
+class EntryRules;
+class Log;
+class LogRules;
+
+class EntryHost {
+public:
+    virtual ~EntryHost() = default;
+    // The contest's rules; never null (a rules object without fields when the log has none).
+    virtual const EntryRules& rules() const = 0;
+    virtual void updateQsoFlags(EntryQso& q) const = 0;
+    virtual qint64 nextSerialNumber() const = 0;
+    virtual void setNextSerialNumber(qint64 n) = 0;
+    virtual qint64 keyboardFocus() const = 0;
+    virtual qint64 transmitFocus() const = 0;
+    // Whether a multiplier key of the kind (country, locator, other, prefix, region, zone) was worked.
+    virtual bool multiplierWorked(int kind, const QString& key) const = 0;
+    virtual void updatePassInformation(const EntryQso* q) { (void)q; }
+    // True while the log is logging the QSO of a line.
+    virtual bool isCommitingQso() const { return false; }
+    // A click in a line asks the log to focus it.
+    virtual void focusLine(bool pounce) { (void)pounce; }
+};
+
+// The host over a log; the rules come from the log's rules object (those that describe
+// entry fields themselves, or an adapter of the log's own view of them).
+class LogEntryHost : public EntryHost {
+public:
+    explicit LogEntryHost(Log* log);
+    ~LogEntryHost() override;
+
+    const EntryRules& rules() const override;
+    void updateQsoFlags(EntryQso& q) const override;
+    qint64 nextSerialNumber() const override;
+    void setNextSerialNumber(qint64 n) override;
+    qint64 keyboardFocus() const override;
+    qint64 transmitFocus() const override;
+    bool multiplierWorked(int kind, const QString& key) const override;
+    void updatePassInformation(const EntryQso* q) override;
+    bool isCommitingQso() const override;
+    void focusLine(bool pounce) override;
+
+private:
+    Log* m_log;
+    mutable std::unique_ptr<EntryRules> m_adapter;
+    mutable const LogRules* m_adapted = nullptr;
+};

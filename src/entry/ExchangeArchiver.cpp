@@ -1,0 +1,558 @@
+#include "entry/ExchangeArchiver.h"
+
+#include "entry/EntryRules.h"
+#include "entry/EntryServices.h"
+#include "platform/AppFolders.h"
+#include "platform/Clock.h"
+#include "platform/StatusLog.h"
+#include "platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <algorithm>
+#include <vector>
+
+namespace {
+const QString kDoNotUse = QStringLiteral("DoNotUseExchangeDatabase");
+
+std::function<QHash<QString, QString>()>& clubNamesProvider()
+{
+    static std::function<QHash<QString, QString>()> p;
+    return p;
+}
+
+// The file is written pretty-printed: one member a line, four blanks a level.
+void appendJsonString(QByteArray& out, const QString& text)
+{
+    out += '"';
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        switch (u) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default:
+            if (u < 0x20) {
+                out += QByteArray("\\u") + QByteArray::number(u, 16).rightJustified(4, '0');
+            } else if (u < 0x80) {
+                out += char(u);
+            } else {
+                out += QString(c).toUtf8();
+            }
+        }
+    }
+    out += '"';
+}
+
+void appendJsonValue(QByteArray& out, const QJsonValue& v, int level)
+{
+    const QByteArray indent(4 * (level + 1), ' ');
+    const QByteArray closing(4 * level, ' ');
+    switch (v.type()) {
+    case QJsonValue::String: appendJsonString(out, v.toString()); break;
+    case QJsonValue::Object: {
+        const QJsonObject o = v.toObject();
+        if (o.isEmpty()) {
+            out += "{\n" + closing + "}";
+            break;
+        }
+        out += "{\n";
+        qsizetype n = 0;
+        for (auto it = o.begin(); it != o.end(); ++it, ++n) {
+            out += indent;
+            appendJsonString(out, it.key());
+            out += ": ";
+            appendJsonValue(out, it.value(), level + 1);
+            out += n + 1 < o.size() ? ",\n" : "\n";
+        }
+        out += closing + "}";
+        break;
+    }
+    default: {
+        // Numbers, booleans, null and arrays as Qt writes them.
+        QJsonArray wrap{v};
+        QByteArray text = QJsonDocument(wrap).toJson(QJsonDocument::Compact);
+        out += text.mid(1, text.size() - 2);
+        break;
+    }
+    }
+}
+
+bool containsLetter(const QString& s)
+{
+    return std::any_of(s.begin(), s.end(), [](QChar c) { return c.isLetter(); });
+}
+} // namespace
+
+// ---- ExchangeDatabase -------------------------------------------------------------------
+
+ExchangeDatabase::ExchangeDatabase(QObject* parent) : QObject(parent) {}
+
+QString ExchangeDatabase::databasePath() const
+{
+    qWarning("%s Subclasses must override this getter", Q_FUNC_INFO);
+    return {};
+}
+
+void ExchangeDatabase::p_clear()
+{
+    m_database.clear();
+    m_dirty = false;
+}
+
+bool ExchangeDatabase::loadDatabase()
+{
+    m_database.clear();
+    const QString path = databasePath();
+    bool ok = true;
+    QFile file(path);
+    if (!path.isEmpty() && file.exists()) {
+        QJsonParseError parseError{};
+        QJsonDocument doc;
+        QString problem;
+        if (!file.open(QIODevice::ReadOnly)) {
+            problem = file.errorString();
+        } else {
+            doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+            file.close();
+            if (parseError.error != QJsonParseError::NoError)
+                problem = parseError.errorString();
+            else if (!doc.isObject())
+                problem = QStringLiteral("the top level is not an object");
+        }
+        if (problem.isEmpty()) {
+            const QJsonObject top = doc.object();
+            m_database.reserve(top.size());
+            for (auto it = top.begin(); it != top.end(); ++it)
+                m_database.insert(it.key(), it.value());
+            m_modificationDate = AppFolders::modificationDate(path);
+        } else {
+            ok = false;
+            StatusLog::shared().informUser(QStringLiteral("Database %1 is missing or corrupted.").arg(path), false);
+            qWarning().noquote() << QStringLiteral("%1: loading %2 failed with error: %3")
+                                        .arg(QLatin1String(Q_FUNC_INFO), path, problem);
+            // Keep the damaged file for the user; the next save starts a new one.
+            p_moveAside(path);
+        }
+    }
+    if (!m_database.isEmpty())
+        patchDatabase();
+    m_dirty = false;
+    if (!m_database.isEmpty() && m_patchedOnLoad) {
+        m_dirty = true;
+        saveDatabase();
+    }
+    m_patchedOnLoad = false;
+    return ok;
+}
+
+void ExchangeDatabase::p_moveAside(const QString& path)
+{
+    const QString stamp = Clock::shared().now().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = QStringLiteral("%1.corrupt-%2").arg(path, stamp);
+    for (int n = 1; QFileInfo::exists(target); ++n)
+        target = QStringLiteral("%1.corrupt-%2-%3").arg(path, stamp).arg(n);
+    if (QFile::rename(path, target)) {
+        StatusLog::shared().informUser(QStringLiteral("The damaged file was kept as %1.").arg(target), false);
+        m_blockedPath.clear();
+    } else {
+        // It could not be moved: never write over it.
+        m_blockedPath = path;
+        qWarning().noquote() << QStringLiteral("Could not move %1 aside; it will not be overwritten").arg(path);
+    }
+}
+
+int ExchangeDatabase::patchDatabase()
+{
+    int patched = 0;
+    for (auto it = m_database.begin(); it != m_database.end(); ++it) {
+        if (!it.value().isObject())
+            continue;
+        QJsonObject o = it.value().toObject();
+        const QString check = o.value(QStringLiteral("Check")).toString();
+        if (check.isEmpty() || !containsLetter(check))
+            continue;
+        o.insert(QStringLiteral("FieldDayClass"), check);
+        o.remove(QStringLiteral("Check"));
+        it.value() = o;
+        ++patched;
+    }
+    if (patched > 0) {
+        qInfo().noquote() << QStringLiteral("Patched %1 check fields").arg(patched);
+        m_patchedOnLoad = true;
+    }
+    return patched;
+}
+
+bool ExchangeDatabase::saveDatabase()
+{
+    if (!m_dirty)
+        return true;
+    const QString path = databasePath();
+    auto fail = [&](const QString& why) {
+        qWarning().noquote() << QStringLiteral("%1: saving %2 failed with error: %3")
+                                    .arg(QLatin1String(Q_FUNC_INFO), path, why);
+        return false;
+    };
+    if (path.isEmpty())
+        return fail(QStringLiteral("no file"));
+    if (path == m_blockedPath && QFileInfo::exists(path))
+        return fail(QStringLiteral("the damaged file there is kept"));
+    // Calls in order; the entries are read in place.
+    std::vector<QHash<QString, QJsonValue>::const_iterator> entries;
+    entries.reserve(size_t(m_database.size()));
+    for (auto it = m_database.cbegin(); it != m_database.cend(); ++it)
+        entries.push_back(it);
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.key() < b.key(); });
+    QByteArray bytes;
+    bytes.reserve(qsizetype(entries.size()) * 96 + 16);
+    bytes += "{\n";
+    for (size_t i = 0; i < entries.size(); ++i) {
+        bytes += "    ";
+        appendJsonString(bytes, entries[i].key());
+        bytes += ": ";
+        appendJsonValue(bytes, entries[i].value(), 1);
+        bytes += i + 1 < entries.size() ? ",\n" : "\n";
+    }
+    bytes += "}\n";
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return fail(file.errorString());
+    }
+    if (!file.commit())
+        return fail(file.errorString());
+    m_blockedPath.clear();
+    m_modificationDate = AppFolders::modificationDate(path);
+    m_dirty = false;
+    return true;
+}
+
+void ExchangeDatabase::updatePrimaryField(const QString& member, const QString& value, const QString& call)
+{
+    if (value.isEmpty()) {
+        qWarning("%s Programming error: empty value", Q_FUNC_INFO);
+        return;
+    }
+    if (call.isEmpty()) {
+        qWarning("%s Programming error: empty call", Q_FUNC_INFO);
+        return;
+    }
+    QJsonValue& v = m_database[call];
+    QJsonObject o = v.isObject() ? v.toObject() : QJsonObject();
+    if (v.isObject() && o.value(member) == QJsonValue(value))
+        return;
+    o.insert(member, value);
+    v = o;
+    m_dirty = true;
+}
+
+int ExchangeDatabase::p_yearForAge() const
+{
+    return m_ageYear > 0 ? m_ageYear : Clock::shared().now().toLocalTime().date().year();
+}
+
+void ExchangeDatabase::updateInfoField(const QString& kind, const QString& value, const QString& call)
+{
+    auto it = m_database.find(call);
+    if (it == m_database.end() || kind.isEmpty() || value.isEmpty())
+        return;
+    QString stored = value;
+    if (kind == u"InfoKindState" && stored.size() >= 3) {
+        stored = stored.left(2);
+    } else if (kind == u"InfoKindAABirthyear") {
+        bool ok = false;
+        const int age = stored.trimmed().toInt(&ok);
+        if (ok && age != 0)
+            stored = QString::number(p_yearForAge() - age);
+    }
+    QJsonObject o = it.value().isObject() ? it.value().toObject() : QJsonObject();
+    QJsonObject info = o.value(QStringLiteral("Info")).toObject();
+    if (info.value(kind) == QJsonValue(stored) && it.value().isObject())
+        return;
+    info.insert(kind, stored);
+    o.insert(QStringLiteral("Info"), info);
+    it.value() = o;
+    m_dirty = true;
+}
+
+void ExchangeDatabase::p_makeEntry(const QString& call)
+{
+    if (call.isEmpty())
+        return;
+    QJsonValue& v = m_database[call];
+    if (!v.isObject()) {
+        v = QJsonObject();
+        m_dirty = true;
+    }
+}
+
+QString ExchangeDatabase::p_member(const QString& call, const QString& member) const
+{
+    const auto it = m_database.constFind(call);
+    if (it == m_database.constEnd() || !it.value().isObject())
+        return {};
+    const QJsonValue v = it.value().toObject().value(member);
+    return v.isString() ? v.toString() : QString();
+}
+
+QJsonObject ExchangeDatabase::info(const QString& call) const
+{
+    return entry(call).value(QStringLiteral("Info")).toObject();
+}
+
+QJsonObject ExchangeDatabase::entry(const QString& call) const
+{
+    const auto it = m_database.constFind(call);
+    return (it != m_database.constEnd() && it.value().isObject()) ? it.value().toObject() : QJsonObject();
+}
+
+QSet<QString> ExchangeDatabase::allCalls() const
+{
+    QSet<QString> out;
+    out.reserve(m_database.size());
+    for (auto it = m_database.constBegin(); it != m_database.constEnd(); ++it)
+        out.insert(it.key());
+    return out;
+}
+
+bool ExchangeDatabase::stringIsCheck(const QString& text)
+{
+    return text.size() == 2 && text.at(0).isDigit() && text.at(1).isDigit() && text.at(0).unicode() < 128
+        && text.at(1).unicode() < 128;
+}
+
+// ---- ExchangeArchiver -------------------------------------------------------------------
+
+ExchangeArchiver::ExchangeArchiver()
+{
+    // Learnt values reach the file at the latest when the program ends.
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { saveIfDirty(); });
+}
+
+ExchangeArchiver& ExchangeArchiver::sharedExchangeArchiver()
+{
+    static ExchangeArchiver* shared = new ExchangeArchiver();
+    UserDefaults* store = &UserDefaults::standard();
+    if (shared->m_store != store) {
+        // First use, or a new settings store (another profile): follow its setting and reload.
+        shared->m_store = store;
+        QObject::connect(store, &QObject::destroyed, shared, [] { shared->m_store = nullptr; });
+        store->observe(kDoNotUse, shared, [](const QVariant&) { shared->possiblyLoadDatabase(); });
+        shared->possiblyLoadDatabase();
+    }
+    return *shared;
+}
+
+QString ExchangeArchiver::databasePath() const
+{
+    const QString folder = AppFolders::applicationSupportFolder();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/ExchangeDatabase.json");
+}
+
+void ExchangeArchiver::possiblyLoadDatabase()
+{
+    p_clear();
+    if (!UserDefaults::standard().boolean(kDoNotUse))
+        loadDatabase();
+}
+
+void ExchangeArchiver::update(const EntryQso& q, const EntryRules& rules)
+{
+    if (m_store && UserDefaults::standard().boolean(kDoNotUse))
+        return;
+    const EntryExchange& r = q.receivedExchange;
+    if (!rules.isExchangeComplete(q, nullptr) || !EntryServices::shared().callIsValid(r.call))
+        return;
+    const QString& call = r.call;
+    m_ageYear = q.timeStamp.isValid() ? q.timeStamp.toLocalTime().date().year() : 0;
+    if (!hasCall(call))
+        p_makeEntry(call);
+    if (!r.check.isEmpty())
+        updatePrimaryField(rules.isFieldDayContest() ? QStringLiteral("FieldDayClass") : QStringLiteral("Check"),
+                           r.check, call);
+    if (!r.clubName.isEmpty())
+        updatePrimaryField(QStringLiteral("ClubCode"), r.clubName, call);
+    if (!r.clubStatus.isEmpty())
+        updatePrimaryField(QStringLiteral("ClubStatus"), r.clubStatus, call);
+    if (!r.grid.isEmpty() && grid(call).size() <= r.grid.size())
+        updatePrimaryField(QStringLiteral("Grid"), r.grid, call);
+    if (!r.info.isEmpty()) {
+        const QString kind = rules.infoKind(q);
+        if (!kind.isEmpty())
+            updateInfoField(kind, r.info, call);
+    }
+    if (!r.name.isEmpty())
+        updatePrimaryField(QStringLiteral("Name"), r.name, call);
+    if (!r.power.isEmpty())
+        updatePrimaryField(QStringLiteral("Power"), r.power, call);
+    if (!r.precedence.isEmpty())
+        updatePrimaryField(QStringLiteral("Precedence"), r.precedence, call);
+    if (!r.zone.isEmpty()) {
+        if (rules.zoneKind() == 0)
+            updatePrimaryField(QStringLiteral("CQZone"), r.zone, call);
+        else if (rules.zoneKind() == 1)
+            updatePrimaryField(QStringLiteral("ITUZone"), r.zone, call);
+    }
+    m_ageYear = 0;
+}
+
+void ExchangeArchiver::setClubNames(std::function<QHash<QString, QString>()> provider)
+{
+    clubNamesProvider() = std::move(provider);
+}
+
+bool ExchangeArchiver::readText(const QString& path, QString* text)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = f.readAll();
+    if (auto bom = QStringConverter::encodingForData(bytes)) {
+        QStringDecoder d(*bom);
+        *text = d.decode(bytes);
+        return true;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString decoded = utf8.decode(bytes);
+    if (!utf8.hasError()) {
+        *text = decoded;
+        return true;
+    }
+    *text = QString::fromLatin1(bytes);
+    return true;
+}
+
+QStringList ExchangeArchiver::separateIntoLines(const QString& text)
+{
+    static const QRegularExpression lines(QStringLiteral("\r\n|\r|\n|\u2028|\u2029"));
+    return text.split(lines, Qt::SkipEmptyParts);
+}
+
+void ExchangeArchiver::importLocatorForCall()
+{
+    const QString name = QStringLiteral("LocatorForCall.txt");
+    const QString path = AppFolders::applicationSupportFolder() + u'/' + name;
+    QString text;
+    if (readText(path, &text)) {
+        text.remove(u'\t');
+        static const QRegularExpression separators(QStringLiteral("[:;]"));
+        static const QRegularExpression locator(
+            QStringLiteral("^[A-R]{2}([0-9]{2}([A-X]{2}([0-9]{2})?)?)?$"));
+        for (const QString& line : separateIntoLines(text)) {
+            if (line.startsWith(u'#')) {
+                qInfo().noquote() << QStringLiteral("%1 - Skipping comment line: %2").arg(name, line);
+                continue;
+            }
+            const QStringList pieces = line.split(separators);
+            if (pieces.size() < 2) {
+                qInfo().noquote() << QStringLiteral("%1 - Too few fields in line: %2").arg(name, line);
+                continue;
+            }
+            const QString call = pieces.at(0).trimmed().toUpper();
+            const QString grid = pieces.at(1).trimmed().toUpper();
+            if (!call.isEmpty() && grid.size() >= 4 && locator.match(grid).hasMatch())
+                updatePrimaryField(QStringLiteral("Grid"), grid, call);
+            else
+                qInfo().noquote() << QStringLiteral("%1 - Invalid locator in line: %2").arg(name, line);
+        }
+    }
+    qInfo().noquote() << QStringLiteral("Did importLocatorForCall from file %1").arg(name);
+}
+
+void ExchangeArchiver::importRSGBClubCalls()
+{
+    const QString name = QStringLiteral("RSGBClubCalls.txt");
+    QString text;
+    if (!readText(AppFolders::applicationSupportFolder() + u'/' + name, &text))
+        return;
+    const QHash<QString, QString> clubs = clubNamesProvider() ? clubNamesProvider()() : QHash<QString, QString>();
+    QStringList abbreviations = clubs.keys();
+    std::sort(abbreviations.begin(), abbreviations.end());
+    static const QRegularExpression andWord(QStringLiteral("\\band\\b"));
+    for (const QString& line : separateIntoLines(text)) {
+        if (line.startsWith(u'#'))
+            continue;
+        const QStringList pieces = line.split(u':');
+        if (pieces.size() < 2) {
+            qInfo().noquote() << QStringLiteral("%1 - Missing required call and club status \n%2").arg(name, line);
+            continue;
+        }
+        const QString call = pieces.at(0).trimmed().toUpper();
+        const QString status = pieces.at(1).trimmed().toUpper();
+        QString code = QStringLiteral("None");
+        QString clubName = QStringLiteral("No Club");
+        if (pieces.size() >= 3) {
+            code = pieces.at(2).trimmed();
+            if (pieces.size() == 3)
+                qInfo().noquote()
+                    << QStringLiteral("%1 - Club name present but club code missing \n%2").arg(name, line);
+            else
+                clubName = pieces.at(3).trimmed();
+        }
+        if (code == u"NONE" && clubName != u"No Club") {
+            QString alternate;
+            if (clubName.contains(u'&'))
+                alternate = QString(clubName).replace(u'&', QStringLiteral("and"));
+            else if (clubName.contains(andWord))
+                alternate = QString(clubName).replace(andWord, QStringLiteral("&"));
+            for (const QString& abbreviation : std::as_const(abbreviations)) {
+                const QString tableName = clubs.value(abbreviation);
+                if (tableName.compare(clubName, Qt::CaseInsensitive) == 0) {
+                    qInfo().noquote() << QStringLiteral("%1 - Matched clubName %2 to abbreviation %3")
+                                             .arg(name, clubName, abbreviation);
+                    code = abbreviation;
+                    break;
+                }
+                if (!alternate.isEmpty() && tableName.compare(alternate, Qt::CaseInsensitive) == 0) {
+                    qInfo().noquote() << QStringLiteral("%1 - Matched alternate clubName %2 to abbreviation %3")
+                                             .arg(name, alternate, abbreviation);
+                    code = abbreviation;
+                    break;
+                }
+            }
+        }
+        if (call.isEmpty())
+            continue;
+        if (!code.isEmpty())
+            updatePrimaryField(QStringLiteral("ClubCode"), code, call);
+        if (!status.isEmpty())
+            updatePrimaryField(QStringLiteral("ClubStatus"), status, call);
+    }
+}
+
+void ExchangeArchiver::importIOTA()
+{
+    QString text;
+    if (readText(AppFolders::applicationSupportFolder() + QStringLiteral("/IOTA.TXT"), &text)) {
+        static const QRegularExpression runs(QStringLiteral("\\s{2,}"));
+        for (const QString& line : separateIntoLines(text)) {
+            if (line.startsWith(u'#'))
+                continue;
+            const QStringList pieces = line.split(runs);
+            if (pieces.size() < 3)
+                continue;
+            const QString call = pieces.at(0).trimmed().toUpper();
+            const QString reference = pieces.at(1).trimmed().toUpper();
+            if (!call.isEmpty() && !reference.isEmpty())
+                updateInfoField(QStringLiteral("InfoKindIOTA"), reference, call);
+        }
+    }
+    qInfo().noquote() << QStringLiteral("Did importIOTA from file IOTA.TXT");
+}

@@ -1,0 +1,111 @@
+#pragma once
+// The exchange history: per call, the exchange fields that station sent before, kept as one
+// JSON file {call: {member: value}}. ExchangeDatabase holds the file's loading, repair,
+// saving and field access; ExchangeArchiver is the logger's shared history
+// ("ExchangeDatabase.json" in the application folder), which learns from every complete
+// QSO and imports three text files.
+#include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <functional>
+
+#include "entry/EntryQso.h"
+
+class EntryRules;
+
+class ExchangeDatabase : public QObject {
+    Q_OBJECT
+public:
+    explicit ExchangeDatabase(QObject* parent = nullptr);
+
+    // The file; the base has none.
+    virtual QString databasePath() const;
+
+    // Reads the file (a missing one gives an empty history). A file that cannot be read as a
+    // history is moved aside under a new name, so it is never overwritten, and the history
+    // starts empty. Answers false when the file was unreadable or corrupted.
+    bool loadDatabase();
+    // "Check" values holding a letter move to "FieldDayClass"; saves when anything moved.
+    int patchDatabase();
+    // Writes the history when it has changes; false when the write failed (the changes stay,
+    // still marked as unsaved).
+    bool saveDatabase();
+    bool isDirty() const { return m_dirty; }
+    QString modificationDate() const { return m_modificationDate; }
+
+    void updatePrimaryField(const QString& member, const QString& value, const QString& call);
+    void updateInfoField(const QString& kind, const QString& value, const QString& call);
+
+    QString check(const QString& call) const { return p_member(call, QStringLiteral("Check")); }
+    QString clubCode(const QString& call) const { return p_member(call, QStringLiteral("ClubCode")); }
+    QString clubStatus(const QString& call) const { return p_member(call, QStringLiteral("ClubStatus")); }
+    QString fieldDayClass(const QString& call) const { return p_member(call, QStringLiteral("FieldDayClass")); }
+    QString grid(const QString& call) const { return p_member(call, QStringLiteral("Grid")); }
+    QString name(const QString& call) const { return p_member(call, QStringLiteral("Name")); }
+    QString power(const QString& call) const { return p_member(call, QStringLiteral("Power")); }
+    QString precedence(const QString& call) const { return p_member(call, QStringLiteral("Precedence")); }
+    QString cqZone(const QString& call) const { return p_member(call, QStringLiteral("CQZone")); }
+    QString ituZone(const QString& call) const { return p_member(call, QStringLiteral("ITUZone")); }
+    QJsonObject info(const QString& call) const;
+    QJsonObject entry(const QString& call) const;
+    bool hasCall(const QString& call) const { return m_database.contains(call); }
+    int count() const { return int(m_database.size()); }
+
+    QSet<QString> allCalls() const;
+
+    // Exactly two decimal digits.
+    static bool stringIsCheck(const QString& text);
+
+protected:
+    // Empties the history without touching the file.
+    void p_clear();
+    // The year a received age counts from.
+    virtual int p_yearForAge() const;
+    int m_ageYear = 0;  // set around learning a QSO: the QSO's year
+    void p_makeEntry(const QString& call);
+
+private:
+    QString p_member(const QString& call, const QString& member) const;
+    void p_moveAside(const QString& path);
+
+    QHash<QString, QJsonValue> m_database;
+    bool m_dirty = false;
+    bool m_patchedOnLoad = false;
+    QString m_blockedPath;  // a damaged file that could not be moved aside
+    QString m_modificationDate;
+};
+
+class ExchangeArchiver : public ExchangeDatabase {
+    Q_OBJECT
+public:
+    static ExchangeArchiver& sharedExchangeArchiver();
+
+    QString databasePath() const override;
+
+    // Drops the history and, unless "DoNotUseExchangeDatabase" is set, loads the file.
+    void possiblyLoadDatabase();
+    // Saves when there are unsaved changes (log close, quit).
+    bool saveIfDirty() { return !isDirty() || saveDatabase(); }
+
+    // Learns the QSO's received exchange when it is complete and its call valid.
+    void update(const EntryQso& q, const EntryRules& rules);
+
+    // Importers of "LocatorForCall.txt", "RSGBClubCalls.txt" and "IOTA.TXT" in the application folder.
+    void importLocatorForCall();
+    void importRSGBClubCalls();
+    void importIOTA();
+
+    // The club table the club import matches names with: abbreviation → club name.
+    static void setClubNames(std::function<QHash<QString, QString>()> provider);
+
+    // Reads a text file in whatever encoding it carries; empty when unreadable.
+    static bool readText(const QString& path, QString* text);
+    static QStringList separateIntoLines(const QString& text);
+
+private:
+    ExchangeArchiver();
+    class UserDefaults* m_store = nullptr;
+};

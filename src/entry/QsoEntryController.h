@@ -1,0 +1,184 @@
+#pragma once
+// One entry line, run ("RunWell") or pounce ("PounceWell"): the QSO being entered, kept in
+// step with the line's fields; the field layout the contest asks for; the road of every call
+// change (flags, pre-fill, partial check, status line, notification); the status and
+// information lines; sent serials reserved and handed back; and the QSO made ready for
+// logging. The widgets of the line (QsoEntryLineView) show this state and report edits.
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <memory>
+
+#include "entry/EntryQso.h"
+
+class CallEntryDelegate;
+class EntryHost;
+class EntryRules;
+
+class QsoEntryController : public QObject {
+    Q_OBJECT
+public:
+    // The log creates its two lines with itself as parent; a line whose parent is a log
+    // works for that log.
+    explicit QsoEntryController(bool isPounce, QObject* parent = nullptr);
+    ~QsoEntryController() override;
+
+    // Replaces the log side (tests). The line does not own it.
+    void setHost(EntryHost* host);
+    EntryHost* host() const { return m_host; }
+
+    // Identity.
+    QString wellName() const { return m_isPounce ? QStringLiteral("PounceWell") : QStringLiteral("RunWell"); }
+    bool isPounce() const { return m_isPounce; }
+    int radio() const { return m_isPounce ? 1 : 0; }
+
+    // The QSO.
+    EntryQso& qso() { return m_qso; }
+    const EntryQso& qso() const { return m_qso; }
+    QString hisCall() const { return m_qso.receivedExchange.call; }
+    bool hisCallIsEmpty() const { return hisCall().isEmpty(); }
+    // False when the call is empty or holds "?".
+    bool validateHisCall() const;
+    QString callFieldContent() const { return m_callFieldText; }
+    bool hasStackedCall() const { return m_callFieldText.contains(u','); }
+    QString nextStackedCall() const;
+    CallEntryDelegate& callEntryDelegate() const { return *m_callDelegate; }
+
+    // Layout.
+    void configureEntryFields();
+    // The tags shown, in order (a sent-serial display first when showsSentSerial()).
+    QList<int> fieldLayout() const { return m_layout; }
+    bool showsSentSerial() const { return m_showsSentSerial; }
+    QList<int> activeTags() const;
+
+    // Fields.
+    qint64 keyFieldTag() const { return m_keyFieldTag; }
+    void setKeyFieldTag(qint64 tag);
+    // The view reports the field being edited (-1: none).
+    void setEditingTag(int tag) { m_editingTag = tag; }
+    int focusedEntryFieldTag() const;
+    bool entryFieldIsEmpty(int tag) const { return fieldText(tag).isEmpty(); }
+    QString fieldText(int tag) const;
+    bool fieldIsHighlighted(int tag) const { return m_highlighted.contains(tag); }
+    // An edit the user made in a field other than the call field.
+    void userEditedField(int tag, const QString& text);
+    // The call field's text changed by an edit (stacked calls split off).
+    void callFieldTextDidChange(const QString& text);
+
+    // Content.
+    void callDidChange();
+    void changeCallFieldContent(const QString& text);
+    void changeToQso(const EntryQso& q);
+    void changeEntryWithTag(int tag, const QString& value, bool overwrite);
+    void fillCallFieldWithString(const QString& text);
+    void fillFocusedEntryFieldWithString(const QString& text);
+    void prefillReceivedExchange();
+    void prefillEntryFieldWithTag(int tag, const QString& value);
+    void clearEntryFieldWithTag(int tag);
+    void clearPrefillBackgroundColors();
+    void updateEntryStatus();
+    void updateInformationForQso(const EntryQso& q);
+    bool otherRadioNeedsMultiplier(const EntryQso& q) const;
+    void updatePartials();
+    void changeCallFieldBackgroundColor(const QColor& color, bool callModified);
+    void changeCallFieldTextColor(const QColor& color);
+
+    // Frequencies, mode and reports.
+    void configureQsoFromTransmitRadio();
+    void copyRadio(const EntryQso& q);
+    void changeRadioMode(int mode);
+    void updateTransmitFrequencyOffset();
+    qint64 transmitFrequencyOffset() const { return m_transmitFrequencyOffset; }
+    QColor transmitFrequencyColor() const { return m_transmitFrequencyColor; }
+    int qsoMode() const { return m_qsoMode; }
+    static QString defaultReportForQsoMode(int mode);
+    static QString defaultReportForQsoModeName(const QString& name);
+    QString sentReportString() const { return m_qso.sentExchange.report; }
+    void validateReportFields();
+
+    // Ending an entry.
+    void clear();
+    void wipe();
+    void prepareToCommitQso();
+    void select();
+    void selectCallField();
+    void handleMouseUp();
+    void resetMagicMessagePhase();
+
+    // What the lines under the entry show.
+    QString entryStatus() const { return m_entryStatus; }
+    QFont entryStatusFont() const { return m_entryStatusFont; }
+    QColor entryStatusColor() const { return m_entryStatusColor; }
+    QString informationForQso() const { return m_information; }
+    QFont callFieldFont() const { return m_callFont; }
+    QColor callFieldTextColor() const { return m_callTextColor; }
+    QColor callFieldBackgroundColor() const { return m_callBackground; }
+    bool hasRedBorder() const { return m_redBorder; }
+    void adornBoxWithTransmitFocus();
+    QString sentSerialText() const { return m_qso.sentExchange.serial; }
+    // The log's words for the status line (refusals); red draws them in red.
+    QString statusText() const { return m_entryStatus; }
+    bool statusIsRed() const { return m_statusRed; }
+    void setStatus(const QString& text, bool red);
+    bool serialIsRed() const { return m_serialRed; }
+    void setSerialIsRed(bool red);
+
+    // Magic-message phase.
+    bool didSendExchange = false;
+    bool magicMessageExitedCallField = false;
+    bool magicMessageSentMyCall = false;
+    bool didFocusFromCallToSSSerialNumber = false;
+    bool isCallMatched = false;
+    quint64 receiveFrequencyCache = 0;
+    quint64 subReceiveFrequencyCache = 0;
+    int wipeCount() const { return m_wipeCount; }
+
+signals:
+    // The layout changed: the view rebuilds its row of fields.
+    void layoutChanged();
+    // Texts, fonts, colours or highlights changed: the view refreshes.
+    void displayChanged();
+    // The view moves the keyboard focus to the field (ending any edit first).
+    void focusFieldRequested(int tag);
+    void endEditingRequested();
+    void wiped();
+    void transmitFocusObserved(qint64 focus);
+
+private:
+    const EntryRules& p_rules() const;
+    void p_setCallFieldText(const QString& text);
+    void p_giveBackSerial();
+    void p_learnLoggedQso();
+    EntryQso p_flaggedCopy() const;
+
+    bool m_isPounce;
+    bool m_ownedByLog = false;
+    EntryHost* m_host = nullptr;
+    std::unique_ptr<EntryHost> m_ownHost;
+    std::unique_ptr<CallEntryDelegate> m_callDelegate;
+    EntryQso m_qso;
+    QString m_callFieldText;
+    QString m_prevCall;
+    QList<int> m_layout;
+    bool m_showsSentSerial = false;
+    QSet<int> m_highlighted;
+    qint64 m_keyFieldTag = 0;
+    int m_editingTag = -1;
+    int m_qsoMode = 0;
+    qint64 m_transmitFrequencyOffset = 0;
+    QColor m_transmitFrequencyColor;
+    QString m_entryStatus;
+    bool m_statusRed = false;
+    QFont m_entryStatusFont;
+    QColor m_entryStatusColor;
+    QString m_information;
+    QFont m_callFont;
+    QColor m_callTextColor;
+    QColor m_callBackground;
+    bool m_redBorder = false;
+    bool m_serialRed = false;
+    int m_wipeCount = 0;
+};

@@ -1,0 +1,77 @@
+#pragma once
+// The widgets of an entry line: a bordered box holding the sent-serial display and the text
+// fields in the contest's order, with the status and information lines under it. Every edit
+// of a field, whatever its way in (keys, paste, an input method's commit, a drop), passes the
+// field's formatter before the field changes.
+#include <QFrame>
+#include <QHash>
+#include <QLineEdit>
+#include <QPointer>
+#include <memory>
+
+class QHBoxLayout;
+class QLabel;
+class QsoEntryController;
+class QsoEntryFormatter;
+
+// One text field of an entry line, tagged with its entry-field tag.
+class QsoEntryTextField : public QLineEdit {
+    Q_OBJECT
+public:
+    QsoEntryTextField(int tag, std::unique_ptr<QsoEntryFormatter> formatter, QWidget* parent = nullptr);
+    ~QsoEntryTextField() override;
+
+    int tag() const { return m_tag; }
+    QsoEntryFormatter* formatter() const { return m_formatter.get(); }
+    // Shows a text from the QSO; it does not pass the formatter.
+    void showText(const QString& text);
+
+signals:
+    // A character the formatter refused: a key command for the line (space, special keys).
+    void refusedCharacter(int tag, const QString& character);
+    void focusEntered(int tag);
+    void focusLeft(int tag);
+    void clicked(int tag);
+
+protected:
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    class Filter;
+    friend class Filter;
+    int m_tag;
+    std::unique_ptr<QsoEntryFormatter> m_formatter;
+    Filter* m_filter;
+    QString m_shown;  // the text as last accepted or shown
+    bool m_showing = false;
+};
+
+class QsoEntryLineView : public QFrame {
+    Q_OBJECT
+public:
+    explicit QsoEntryLineView(QsoEntryController* line, QWidget* parent = nullptr);
+
+    QsoEntryController* controller() const { return m_line; }
+    QsoEntryTextField* field(int tag) const { return m_fields.value(tag); }
+    QLabel* statusLabel() const { return m_status; }
+    QLabel* informationLabel() const { return m_information; }
+    QLabel* sentSerialLabel() const { return m_sentSerial; }
+    // The widgets in the box, in display order (the sent-serial display and the fields).
+    QList<QWidget*> shownFields() const;
+
+signals:
+    void keyCommand(int tag, const QString& character);
+
+private:
+    void p_relayout();
+    void p_refresh();
+
+    QPointer<QsoEntryController> m_line;
+    QHBoxLayout* m_row;
+    QHash<int, QsoEntryTextField*> m_fields;
+    QLabel* m_sentSerial;
+    QLabel* m_status;
+    QLabel* m_information;
+};

@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "EntryTestSupport.h"
+#include "support/FakeClock.h"
+#include "platform/StatusLog.h"
+#include "platform/UserDefaults.h"
+
+namespace {
+QString historyPath(const EntryProfile& p) { return p.profile.supportFolder() + "/ExchangeDatabase.json"; }
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+EntryQso received(const QString& call, std::function<void(EntryExchange&)> fill)
+{
+    EntryQso q;
+    q.receivedExchange.call = call;
+    fill(q.receivedExchange);
+    q.timeStamp = QDateTime(QDate(2026, 6, 27), QTime(18, 0), Qt::UTC);
+    return q;
+}
+
+struct ArchiverTest : ::testing::Test {
+    EntryProfile p;
+    ScriptedRules rules;
+    ExchangeArchiver& history = ExchangeArchiver::sharedExchangeArchiver();
+};
+} // namespace
+
+TEST_F(ArchiverTest, LearnsCompleteQsosOfValidCalls)
+{
+    rules.kind = QStringLiteral("InfoKindState");
+    history.update(received("K1ABC", [](EntryExchange& r) {
+                       r.name = "Joe";
+                       r.info = "NYC";
+                       r.zone = "5";
+                       r.power = "KW";
+                       r.precedence = "A";
+                       r.check = "72";
+                       r.clubName = "RSGB";
+                       r.clubStatus = "HQ";
+                       r.grid = "FN31";
+                   }),
+                   rules);
+    EXPECT_EQ(history.name("K1ABC"), QStringLiteral("Joe"));
+    EXPECT_EQ(history.info("K1ABC").value("InfoKindState").toString(), QStringLiteral("NY"));
+    EXPECT_EQ(history.cqZone("K1ABC"), QStringLiteral("5"));
+    EXPECT_EQ(history.ituZone("K1ABC"), QString());
+    EXPECT_EQ(history.check("K1ABC"), QStringLiteral("72"));
+    EXPECT_EQ(history.clubCode("K1ABC"), QStringLiteral("RSGB"));
+    EXPECT_EQ(history.clubStatus("K1ABC"), QStringLiteral("HQ"));
+    EXPECT_EQ(history.power("K1ABC"), QStringLiteral("KW"));
+    EXPECT_EQ(history.precedence("K1ABC"), QStringLiteral("A"));
+    EXPECT_TRUE(history.isDirty());
+
+    // Grids: a longer one replaces a shorter one, never the other way round.
+    history.update(received("K1ABC", [](EntryExchange& r) { r.grid = "FN31PR"; }), rules);
+    history.update(received("K1ABC", [](EntryExchange& r) { r.grid = "FN42"; }), rules);
+    EXPECT_EQ(history.grid("K1ABC"), QStringLiteral("FN31PR"));
+
+    // Field days keep the check as the class; ITU zones go to their own member.
+    rules.fieldDay = true;
+    rules.zone = 1;
+    history.update(received("W2XYZ", [](EntryExchange& r) {
+                       r.check = "1A";
+                       r.zone = "8";
+                   }),
+                   rules);
+    EXPECT_EQ(history.fieldDayClass("W2XYZ"), QStringLiteral("1A"));
+    EXPECT_EQ(history.check("W2XYZ"), QString());
+    EXPECT_EQ(history.ituZone("W2XYZ"), QStringLiteral("8"));
+
+    // Nothing from an incomplete exchange or an invalid call.
+    rules.complete = false;
+    history.update(received("N3ABC", [](EntryExchange& r) { r.name = "Ann"; }), rules);
+    rules.complete = true;
+    history.update(received("QQQ", [](EntryExchange& r) { r.name = "Bob"; }), rules);
+    EXPECT_FALSE(history.hasCall("N3ABC"));
+    EXPECT_FALSE(history.hasCall("QQQ"));
+}
+
+TEST_F(ArchiverTest, AgeBecomesBirthYearOfTheQsosYear)
+{
+    rules.kind = QStringLiteral("InfoKindAABirthyear");
+    p.profile.clock().setNow(QDateTime(QDate(2031, 1, 1), QTime(0, 0), Qt::UTC));
+    EntryQso q = received("JA1ABC", [](EntryExchange& r) { r.info = "40"; });
+    q.timeStamp = QDateTime(QDate(2019, 11, 9), QTime(12, 0), Qt::UTC);
+    history.update(q, rules);
+    EXPECT_EQ(history.info("JA1ABC").value("InfoKindAABirthyear").toString(), QStringLiteral("1979"));
+}
+
+TEST_F(ArchiverTest, LearningAloneDoesNotWriteButSaveAndLogCloseDo)
+{
+    history.update(received("K1ABC", [](EntryExchange& r) { r.name = "Joe"; }), rules);
+    EXPECT_FALSE(QFile::exists(historyPath(p)));
+    EXPECT_TRUE(history.saveIfDirty());
+    EXPECT_FALSE(history.isDirty());
+    const QJsonObject saved = QJsonDocument::fromJson(readFile(historyPath(p))).object();
+    EXPECT_EQ(saved.value("K1ABC").toObject().value("Name").toString(), QStringLiteral("Joe"));
+    EXPECT_FALSE(history.modificationDate().isEmpty());
+}
+
+TEST_F(ArchiverTest, LoadRepairsChecksAndKeepsUnknownMembers)
+{
+    writeFile(historyPath(p), R"({"W1AW": {"Check": "2B", "Shoe": "42"}, "K1ABC": {"Check": "72"},
+                                  "N0XX": "odd"})");
+    history.possiblyLoadDatabase();
+    EXPECT_EQ(history.fieldDayClass("W1AW"), QStringLiteral("2B"));
+    EXPECT_EQ(history.check("W1AW"), QString());
+    EXPECT_EQ(history.check("K1ABC"), QStringLiteral("72"));
+    EXPECT_FALSE(history.isDirty()) << "the repaired file was written at once";
+    const QJsonObject saved = QJsonDocument::fromJson(readFile(historyPath(p))).object();
+    EXPECT_EQ(saved.value("W1AW").toObject().value("FieldDayClass").toString(), QStringLiteral("2B"));
+    EXPECT_EQ(saved.value("W1AW").toObject().value("Shoe").toString(), QStringLiteral("42"));
+    EXPECT_EQ(saved.value("N0XX").toString(), QStringLiteral("odd"));
+    EXPECT_EQ(history.allCalls().size(), 3);
+}
+
+TEST_F(ArchiverTest, SwitchingTheHistoryOffEmptiesItAndOnReloads)
+{
+    writeFile(historyPath(p), R"({"W1AW": {"Name": "Hiram"}})");
+    history.possiblyLoadDatabase();
+    ASSERT_EQ(history.name("W1AW"), QStringLiteral("Hiram"));
+    UserDefaults::standard().setBool("DoNotUseExchangeDatabase", true);
+    EXPECT_TRUE(history.allCalls().isEmpty());
+    history.update(received("K1ABC", [](EntryExchange& r) { r.name = "Joe"; }), rules);
+    EXPECT_TRUE(history.allCalls().isEmpty()) << "nothing is learnt while it is off";
+    UserDefaults::standard().setBool("DoNotUseExchangeDatabase", false);
+    EXPECT_EQ(history.name("W1AW"), QStringLiteral("Hiram"));
+}
+
+TEST_F(ArchiverTest, CorruptFilesAreMovedAsideAndNeverOverwritten)
+{
+    const QByteArray cases[] = {R"({"W1AW": {"Name": "Hir)", R"(["W1AW"])", "\xff\xfe garbage"};
+    int n = 0;
+    for (const QByteArray& bad : cases) {
+        SCOPED_TRACE(n);
+        p.profile.clock().advance(1);  // a new name for each damaged file
+        writeFile(historyPath(p), bad);
+        StatusLog::shared().clear();
+        history.possiblyLoadDatabase();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(history.allCalls().isEmpty());
+        EXPECT_TRUE(StatusLog::shared().text().contains(
+            QStringLiteral("Database %1 is missing or corrupted.").arg(historyPath(p))));
+        const QStringList aside = QDir(p.profile.supportFolder())
+                                      .entryList({"ExchangeDatabase.json.corrupt-*"}, QDir::Files);
+        EXPECT_EQ(aside.size(), n + 1);
+        bool kept = false;
+        for (const QString& name : aside)
+            kept = kept || readFile(p.profile.supportFolder() + "/" + name) == bad;
+        EXPECT_TRUE(kept) << "the damaged bytes are kept as they were";
+        // Learning goes on and reaches a new file.
+        history.update(received("K1ABC", [](EntryExchange& r) { r.name = "Joe"; }), rules);
+        EXPECT_TRUE(history.saveDatabase());
+        EXPECT_EQ(QJsonDocument::fromJson(readFile(historyPath(p))).object().size(), 1);
+        ++n;
+    }
+}
+
+namespace {
+class UnwritableHistory : public ExchangeDatabase {
+public:
+    QString path;
+    QString databasePath() const override { return path; }
+};
+} // namespace
+
+TEST_F(ArchiverTest, FailedSaveKeepsTheChangesUnsaved)
+{
+    UnwritableHistory h;
+    writeFile(p.profile.root() + "/blocker", "a file, not a folder");
+    h.path = p.profile.root() + "/blocker/ExchangeDatabase.json";
+    h.updatePrimaryField("Name", "Joe", "K1ABC");
+    EXPECT_FALSE(h.saveDatabase());
+    EXPECT_TRUE(h.isDirty());
+    EXPECT_EQ(h.name("K1ABC"), QStringLiteral("Joe"));
+    h.path = p.profile.root() + "/ok/ExchangeDatabase.json";
+    EXPECT_TRUE(h.saveDatabase());
+    EXPECT_FALSE(h.isDirty());
+}
+
+TEST_F(ArchiverTest, LocatorImport)
+{
+    writeFile(p.profile.supportFolder() + "/LocatorForCall.txt",
+              "# comment\nK1\tABC:FN31\tpr\nG4XYZ;io91\nN0ONE\nW1AW:ZZ99\n");
+    history.importLocatorForCall();
+    EXPECT_EQ(history.grid("K1ABC"), QStringLiteral("FN31PR")) << "tabs read as absent";
+    EXPECT_EQ(history.grid("G4XYZ"), QStringLiteral("IO91"));
+    EXPECT_FALSE(history.hasCall("N0ONE"));
+    EXPECT_FALSE(history.hasCall("W1AW")) << "an invalid locator is logged, not stored";
+}
+
+TEST_F(ArchiverTest, ClubImportMatchesTableNamesInAnyCaseAndWholeWordAnd)
+{
+    ExchangeArchiver::setClubNames([] {
+        return QHash<QString, QString>{{"HDARS", "Hill & Dale Radio Society"},
+                                       {"BRS", "Brandon Radio Society"},
+                                       {"SRC", "Sandown Radio Club"}};
+    });
+    writeFile(p.profile.supportFolder() + "/RSGBClubCalls.txt",
+              "# calls\n"
+              "g4aaa:m:NONE:BRANDON RADIO SOCIETY\n"
+              "G4BBB:Q:NONE:Hill and Dale Radio Society\n"
+              "G4CCC:C:NONE:Sandown Radio Club and\n"
+              "G4DDD:M\n"
+              "G4EEE:C:XYZ\n"
+              "G4FFF\n");
+    history.importRSGBClubCalls();
+    ExchangeArchiver::setClubNames({});
+    EXPECT_EQ(history.clubCode("G4AAA"), QStringLiteral("BRS"));
+    EXPECT_EQ(history.clubStatus("G4AAA"), QStringLiteral("M"));
+    EXPECT_EQ(history.clubCode("G4BBB"), QStringLiteral("HDARS")) << "the alternate name";
+    EXPECT_EQ(history.clubCode("G4CCC"), QStringLiteral("NONE")) << "'and' only as a whole word";
+    EXPECT_EQ(history.clubCode("G4DDD"), QStringLiteral("None"));
+    EXPECT_EQ(history.clubCode("G4EEE"), QStringLiteral("XYZ"));
+    EXPECT_FALSE(history.hasCall("G4FFF"));
+}
+
+TEST_F(ArchiverTest, IotaImportOnlyForKnownCalls)
+{
+    history.updatePrimaryField("Name", "Ann", "G4XYZ");
+    writeFile(p.profile.supportFolder() + "/IOTA.TXT",
+              "# list\ng4xyz    eu-005   Great Britain\nEI1ABC  EU-115  Ireland\nG4XYZ EU-999 single spaces\n");
+    history.importIOTA();
+    EXPECT_EQ(history.info("G4XYZ").value("InfoKindIOTA").toString(), QStringLiteral("EU-005"));
+    EXPECT_FALSE(history.hasCall("EI1ABC"));
+}
+
+TEST(ExchangeDatabase, StringIsCheck)
+{
+    EXPECT_TRUE(ExchangeDatabase::stringIsCheck("72"));
+    EXPECT_FALSE(ExchangeDatabase::stringIsCheck("7"));
+    EXPECT_FALSE(ExchangeDatabase::stringIsCheck("2B"));
+    EXPECT_FALSE(ExchangeDatabase::stringIsCheck("123"));
+}
+
+TEST_F(ArchiverTest, SavedFileReadsBackExactly)
+{
+    const QByteArray original = R"({"W1AW": {"Name": "Hi \"Ram\" \\ \u00e9\u0001\t", "Info": {"InfoKindIOTA": "NA-001"},
+                                    "Count": 3, "List": [1, "a", {"b": null}], "Flag": true, "Empty": {}}})";
+    writeFile(historyPath(p), original);
+    history.possiblyLoadDatabase();
+    history.updatePrimaryField("Grid", "FN31", "W1AW");
+    ASSERT_TRUE(history.saveDatabase());
+    const QJsonDocument saved = QJsonDocument::fromJson(readFile(historyPath(p)));
+    QJsonObject expected = QJsonDocument::fromJson(original).object();
+    QJsonObject w1aw = expected.value("W1AW").toObject();
+    w1aw.insert("Grid", "FN31");
+    expected.insert("W1AW", w1aw);
+    EXPECT_EQ(saved.object(), expected);
+}
