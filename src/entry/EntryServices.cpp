@@ -1,7 +1,6 @@
 #include "entry/EntryServices.h"
 
-#include <QRegularExpression>
-#include <QStringList>
+#include "model/Callsigns.h"
 
 EntryServices& EntryServices::shared()
 {
@@ -23,21 +22,5 @@ bool EntryServices::callIsValid(const QString& call) const
 
 bool EntryServices::looksLikeCall(const QString& call)
 {
-    // A prefix with a letter, the call-area digits and a suffix of letters; portable parts of
-    // up to four letters or digits on either side.
-    static const QRegularExpression base(QStringLiteral("^[0-9]?[A-Z]{1,2}[0-9]{1,4}[A-Z]{1,4}$"));
-    static const QRegularExpression part(QStringLiteral("^[A-Z0-9]{1,4}$"));
-    if (call.size() < 3 || call.size() > 15)
-        return false;
-    const QStringList parts = call.split(u'/');
-    if (parts.size() > 3)
-        return false;
-    int bases = 0;
-    for (const QString& p : parts) {
-        if (base.match(p).hasMatch())
-            ++bases;
-        else if (!part.match(p).hasMatch())
-            return false;
-    }
-    return bases >= 1;
+    return Callsigns::isValid(call);
 }

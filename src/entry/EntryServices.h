@@ -90,7 +90,6 @@ public:
     // Puts every service back to its stand-in.
     void reset();
 
-    // The built-in check: letters and digits with an optional "/" part, at least one digit
-    // and one letter, 3 to 15 characters.
+    // The built-in check: the call-sign parser's verdict.
     static bool looksLikeCall(const QString& call);
 };

@@ -1,5 +1,6 @@
 #include "entry/ExchangeArchiver.h"
 
+#include "contest/RulesServices.h"
 #include "entry/EntryRules.h"
 #include "entry/EntryServices.h"
 #include "platform/AppFolders.h"
@@ -108,12 +109,14 @@ QString ExchangeDatabase::databasePath() const
 
 void ExchangeDatabase::p_clear()
 {
+    QWriteLocker lock(&m_lock);
     m_database.clear();
     m_dirty = false;
 }
 
 bool ExchangeDatabase::loadDatabase()
 {
+    QWriteLocker lock(&m_lock);
     m_database.clear();
     const QString path = databasePath();
     bool ok = true;
@@ -148,9 +151,10 @@ bool ExchangeDatabase::loadDatabase()
         }
     }
     if (!m_database.isEmpty())
-        patchDatabase();
+        p_patch();
+    lock.unlock();
     m_dirty = false;
-    if (!m_database.isEmpty() && m_patchedOnLoad) {
+    if (m_patchedOnLoad) {
         m_dirty = true;
         saveDatabase();
     }
@@ -175,6 +179,19 @@ void ExchangeDatabase::p_moveAside(const QString& path)
 }
 
 int ExchangeDatabase::patchDatabase()
+{
+    QWriteLocker lock(&m_lock);
+    const int patched = p_patch();
+    lock.unlock();
+    if (m_patchedOnLoad) {
+        m_dirty = true;
+        saveDatabase();
+        m_patchedOnLoad = false;
+    }
+    return patched;
+}
+
+int ExchangeDatabase::p_patch()
 {
     int patched = 0;
     for (auto it = m_database.begin(); it != m_database.end(); ++it) {
@@ -210,6 +227,7 @@ bool ExchangeDatabase::saveDatabase()
         return fail(QStringLiteral("no file"));
     if (path == m_blockedPath && QFileInfo::exists(path))
         return fail(QStringLiteral("the damaged file there is kept"));
+    QReadLocker lock(&m_lock);
     // Calls in order; the entries are read in place.
     std::vector<QHash<QString, QJsonValue>::const_iterator> entries;
     entries.reserve(size_t(m_database.size()));
@@ -227,6 +245,7 @@ bool ExchangeDatabase::saveDatabase()
         bytes += i + 1 < entries.size() ? ",\n" : "\n";
     }
     bytes += "}\n";
+    lock.unlock();
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -253,6 +272,7 @@ void ExchangeDatabase::updatePrimaryField(const QString& member, const QString& 
         qWarning("%s Programming error: empty call", Q_FUNC_INFO);
         return;
     }
+    QWriteLocker lock(&m_lock);
     QJsonValue& v = m_database[call];
     QJsonObject o = v.isObject() ? v.toObject() : QJsonObject();
     if (v.isObject() && o.value(member) == QJsonValue(value))
@@ -269,6 +289,7 @@ int ExchangeDatabase::p_yearForAge() const
 
 void ExchangeDatabase::updateInfoField(const QString& kind, const QString& value, const QString& call)
 {
+    QWriteLocker lock(&m_lock);
     auto it = m_database.find(call);
     if (it == m_database.end() || kind.isEmpty() || value.isEmpty())
         return;
@@ -295,6 +316,7 @@ void ExchangeDatabase::p_makeEntry(const QString& call)
 {
     if (call.isEmpty())
         return;
+    QWriteLocker lock(&m_lock);
     QJsonValue& v = m_database[call];
     if (!v.isObject()) {
         v = QJsonObject();
@@ -304,6 +326,7 @@ void ExchangeDatabase::p_makeEntry(const QString& call)
 
 QString ExchangeDatabase::p_member(const QString& call, const QString& member) const
 {
+    QReadLocker lock(&m_lock);
     const auto it = m_database.constFind(call);
     if (it == m_database.constEnd() || !it.value().isObject())
         return {};
@@ -316,14 +339,28 @@ QJsonObject ExchangeDatabase::info(const QString& call) const
     return entry(call).value(QStringLiteral("Info")).toObject();
 }
 
+bool ExchangeDatabase::hasCall(const QString& call) const
+{
+    QReadLocker lock(&m_lock);
+    return m_database.contains(call);
+}
+
+int ExchangeDatabase::count() const
+{
+    QReadLocker lock(&m_lock);
+    return int(m_database.size());
+}
+
 QJsonObject ExchangeDatabase::entry(const QString& call) const
 {
+    QReadLocker lock(&m_lock);
     const auto it = m_database.constFind(call);
     return (it != m_database.constEnd() && it.value().isObject()) ? it.value().toObject() : QJsonObject();
 }
 
 QSet<QString> ExchangeDatabase::allCalls() const
 {
+    QReadLocker lock(&m_lock);
     QSet<QString> out;
     out.reserve(m_database.size());
     for (auto it = m_database.constBegin(); it != m_database.constEnd(); ++it)
@@ -358,6 +395,30 @@ ExchangeArchiver& ExchangeArchiver::sharedExchangeArchiver()
         shared->possiblyLoadDatabase();
     }
     return *shared;
+}
+
+namespace {
+// The history as the contest rules read it.
+class HistoryForRules : public ExchangeHistoryLookup {
+public:
+    QString storedText(const QString& call, const QString& key) const override
+    {
+        const QJsonValue v = ExchangeArchiver::sharedExchangeArchiver().entry(call).value(key);
+        return v.isString() ? v.toString() : QString();
+    }
+    std::optional<QString> storedInfo(const QString& call, const QString& infoKind) const override
+    {
+        const QJsonValue v = ExchangeArchiver::sharedExchangeArchiver().info(call).value(infoKind);
+        if (!v.isString())
+            return std::nullopt;
+        return v.toString();
+    }
+};
+} // namespace
+
+void ExchangeArchiver::installAsRulesHistory()
+{
+    RulesServices::setExchangeHistory(std::make_shared<HistoryForRules>());
 }
 
 QString ExchangeArchiver::databasePath() const

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
+#include <QReadWriteLock>
 #include <QSet>
 #include <QString>
 #include <functional>
@@ -51,8 +52,8 @@ public:
     QString ituZone(const QString& call) const { return p_member(call, QStringLiteral("ITUZone")); }
     QJsonObject info(const QString& call) const;
     QJsonObject entry(const QString& call) const;
-    bool hasCall(const QString& call) const { return m_database.contains(call); }
-    int count() const { return int(m_database.size()); }
+    bool hasCall(const QString& call) const;
+    int count() const;
 
     QSet<QString> allCalls() const;
 
@@ -66,11 +67,14 @@ protected:
     virtual int p_yearForAge() const;
     int m_ageYear = 0;  // set around learning a QSO: the QSO's year
     void p_makeEntry(const QString& call);
+    int p_patch();
 
 private:
     QString p_member(const QString& call, const QString& member) const;
     void p_moveAside(const QString& path);
 
+    // Changes come from the main thread; readers (the contest rules) may be on any thread.
+    mutable QReadWriteLock m_lock;
     QHash<QString, QJsonValue> m_database;
     bool m_dirty = false;
     bool m_patchedOnLoad = false;
@@ -82,6 +86,8 @@ class ExchangeArchiver : public ExchangeDatabase {
     Q_OBJECT
 public:
     static ExchangeArchiver& sharedExchangeArchiver();
+    // Makes the history what the contest rules read for their guesses.
+    static void installAsRulesHistory();
 
     QString databasePath() const override;
 

@@ -346,7 +346,7 @@ void QsoEntryController::updateEntryStatus()
                 services.beep();
             break;
         case TextAdornments::NeededMultiplier: {
-            const int n = qPopulationCount(copy.flags & QsoFlag::AllMults);
+            const int n = qPopulationCount(copy.flags & QsoFlag::AnyMultiplier);
             if (n == 1)
                 text = QStringLiteral("✦ Multiplier ✦");
             else if (n == 2)

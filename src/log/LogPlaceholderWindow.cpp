@@ -7,6 +7,8 @@
 
 #include "app/AppController.h"
 #include "contest/Score.h"
+#include "entry/EntryLinesPane.h"
+#include "entry/QsoEntryLineView.h"
 #include "log/Log.h"
 #include "log/LogDocumentController.h"
 
@@ -15,21 +17,17 @@ LogPlaceholderWindow::LogPlaceholderWindow(Log* log) : m_log(log)
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(QFileInfo(log->filePath()).fileName());
     auto* layout = new QVBoxLayout(this);
-    m_call = new QLineEdit(this);
-    m_call->setPlaceholderText(tr("Call"));
+    // The run and pounce lines; the run line's call field logs on Enter until the entry keys arrive.
+    m_lines = new EntryLinesPane(log, this);
+    m_call = m_lines->runLine()->field(0);
     m_status = new QLabel(this);
     m_count = new QLabel(this);
-    layout->addWidget(m_call);
+    layout->addWidget(m_lines);
     layout->addWidget(m_status);
     layout->addWidget(m_count);
     connect(m_call, &QLineEdit::returnPressed, this, &LogPlaceholderWindow::logIt);
-    connect(m_call, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (m_log)
-            m_log->entryControllerForRun()->qso().receivedExchange.call = text.trimmed().toUpper();
-    });
     connect(log, &Log::qsosChanged, this, &LogPlaceholderWindow::p_refresh);
     connect(log->score(), &Score::updated, this, &LogPlaceholderWindow::p_refresh);
-    connect(log->entryControllerForRun(), &QsoEntryController::wiped, m_call, &QLineEdit::clear);
     p_refresh();
     show();
 }
@@ -45,7 +43,6 @@ void LogPlaceholderWindow::logIt()
 {
     if (!m_log)
         return;
-    m_log->entryControllerForRun()->qso().receivedExchange.call = m_call->text().trimmed().toUpper();
     m_log->logIt();
     p_refresh();
 }

@@ -1,9 +1,10 @@
 #pragma once
-// A small window for the current log until the full log window exists: a call
-// field and the run line's status, the QSO count and the score.
+// A small window for the current log until the full log window exists: the run and
+// pounce lines, the QSO count and the score.
 #include <QPointer>
 #include <QWidget>
 
+class EntryLinesPane;
 class Log;
 class QLabel;
 class QLineEdit;
@@ -16,12 +17,14 @@ public:
     static void installLogCommands();
 
     QLineEdit* callField() const { return m_call; }
+    EntryLinesPane* entryLines() const { return m_lines; }
     void logIt();
 
 private:
     void p_refresh();
 
     QPointer<Log> m_log;
+    EntryLinesPane* m_lines;
     QLineEdit* m_call;
     QLabel* m_status;
     QLabel* m_count;

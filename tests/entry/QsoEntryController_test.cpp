@@ -34,11 +34,11 @@ TEST_F(LineTest, StatusTexts)
     using namespace QsoFlag;
     host.flagsForCall = {
         {"W1AW", Duplicate},
-        {"K1DM", CountryMult | ZoneMult | MaybeViable},
-        {"K1SM", CountryMult},
-        {"K1TM", CountryMult | ZoneMult | PrefixMult},
-        {"K1MM", CountryMult | ZoneMult | RegionMult | LocatorMult},
-        {"K1PM", PossibleRegionMult | MaybeViable},
+        {"K1DM", CountryMultiplier | ZoneMultiplier | MaybeViable},
+        {"K1SM", CountryMultiplier},
+        {"K1TM", CountryMultiplier | ZoneMultiplier | PrefixMultiplier},
+        {"K1MM", CountryMultiplier | ZoneMultiplier | RegionMultiplier | LocatorMultiplier},
+        {"K1PM", PossibleRegionMultiplier | MaybeViable},
         {"K1NQ", MaybeViable},
         {"K1ZP", ZeroPoint | MaybeViable},
         {"K1PL", 0},
@@ -96,7 +96,7 @@ TEST_F(LineTest, CallFontAndColourFollowTheState)
 
 TEST_F(LineTest, OtherRadioSuffixOnlyIn2T2RWithTheOtherRadioOnABand)
 {
-    host.flagsForCall = {{"K1NQ", QsoFlag::MaybeViable}, {"K1PM", QsoFlag::PossibleZoneMult | QsoFlag::MaybeViable}};
+    host.flagsForCall = {{"K1NQ", QsoFlag::MaybeViable}, {"K1PM", QsoFlag::PossibleZoneMultiplier | QsoFlag::MaybeViable}};
     host.scripted.multKinds = {0};
     host.scripted.keys = [](int, const EntryQso& q, uint band, const QString& mode) {
         return QStringLiteral("%1#%2#%3").arg(q.receivedExchange.call).arg(band).arg(mode);

@@ -31,10 +31,10 @@ TEST(TextAdornments, DisplayStatesFontsAndColours)
     const Case cases[] = {
         {"K1BUD", MaybeViable, 0, TextAdornments::BuddyFamily, a.buddyColor(), false},
         {"k1bud", Duplicate, 1, TextAdornments::WorkedBeforeFamily, a.buddyColor(), true},
-        {"W1AW", Duplicate | CountryMult, 2, TextAdornments::WorkedBeforeFamily, a.workedBeforeColor(), true},
-        {"W1AW", CountryMult | PossibleZoneMult, 3, TextAdornments::NeededMultiplierFamily,
+        {"W1AW", Duplicate | CountryMultiplier, 2, TextAdornments::WorkedBeforeFamily, a.workedBeforeColor(), true},
+        {"W1AW", CountryMultiplier | PossibleZoneMultiplier, 3, TextAdornments::NeededMultiplierFamily,
          a.neededMultiplierColor(), false},
-        {"W1AW", PossibleZoneMult | MaybeViable, 4, TextAdornments::PossibleMultiplierFamily,
+        {"W1AW", PossibleZoneMultiplier | MaybeViable, 4, TextAdornments::PossibleMultiplierFamily,
          a.possibleMultiplierColor(), false},
         {"W1AW", MaybeViable, 5, TextAdornments::NeededQsoFamily, a.neededQsoColor(), false},
         {"W1AW", ZeroPoint | MaybeViable, 6, TextAdornments::ZeroPointFamily, a.zeroPointQsoColor(), true},
