@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QReadWriteLock>
 
+#include "contest/definitions/DefinitionSupport.h"
 #include "contest/definitions/GeneralLogging.h"
 
 namespace {
@@ -16,6 +17,9 @@ struct Registry {
         // The rules classes built into the program.
         add(QStringLiteral("GeneralLogging"), [](RulesLogContext* log, const QString& name) {
             return std::shared_ptr<ContestRulesBase>(GeneralLogging::create(log, name));
+        });
+        ContestDefinitions::registerAll([this](const QString& className, RulesRegistry::Factory factory) {
+            add(className, std::move(factory));
         });
     }
 

@@ -1,0 +1,156 @@
+#include "contest/definitions/DefinitionSupport.h"
+
+#include "contest/RulesLogContext.h"
+#include "contest/RulesServices.h"
+#include "contest/RulesText.h"
+#include "contest/regions/UnitedStatesStates.h"
+#include "model/TransientQso.h"
+
+namespace DefinitionSupport {
+
+std::shared_ptr<RegionTable> joinedTables(std::initializer_list<const RegionTable*> tables)
+{
+    auto joined = std::make_shared<RegionTable>();
+    for (const RegionTable* table : tables) {
+        for (auto it = table->cbegin(); it != table->cend(); ++it)
+            joined->insert(it.key(), it.value());
+    }
+    return joined;
+}
+
+std::shared_ptr<CountryTable> countryTable(int listId, const QStringList& without,
+                                           const std::function<bool(const MultiplierInfo&)>& keep)
+{
+    auto table = std::make_shared<CountryTable>();
+    if (const auto lookup = RulesServices::countries()) {
+        for (const MultiplierInfoPtr& country : lookup->countries(listId)) {
+            if (!country || without.contains(country->code))
+                continue;
+            if (keep && !keep(*country))
+                continue;
+            table->insert(country->code, country);
+        }
+    }
+    return table;
+}
+
+bool refuse(QLError* error, const QString& description, const QString& detail, int code)
+{
+    if (error)
+        *error = QLError::make(description, detail, code);
+    return false;
+}
+
+void setEventLimits(ContestRulesBase& rules, double maximumOnTime, double minimumOffTime)
+{
+    const ContestEventTemplatePtr current = rules.contestEventTemplate();
+    auto changed = current ? std::make_shared<ContestEventTemplate>(*current) : std::make_shared<ContestEventTemplate>();
+    if (maximumOnTime >= 0)
+        changed->setMaximumOnTime(maximumOnTime);
+    if (minimumOffTime >= 0)
+        changed->setMinimumOffTime(minimumOffTime);
+    rules.setContestEventTemplate(changed);
+}
+
+bool isInFiftyStates(const ContestRulesBase& rules, const TransientQso& qso)
+{
+    const QString code = entityCode(rules, qso.receivedExchange.call());
+    return code == QLatin1String("KH6") || code == QLatin1String("KL")
+           || UnitedStatesStates::fiftyStates().contains(qso.receivedExchange.info());
+}
+
+QString entityCode(const ContestRulesBase& rules, const QString& call)
+{
+    const MultiplierInfoPtr info = rules.infoForCall(call);
+    return info ? info->code : QString();
+}
+
+QString cabrilloText(const QString& text)
+{
+    QString clean = text;
+    for (QChar& c : clean) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    return clean;
+}
+
+TransientQso cabrilloSafe(const TransientQso& qso)
+{
+    TransientQso copy = qso;
+    for (int f = 0; f < Exchange::kFieldCount; ++f) {
+        const auto field = Exchange::Field(f);
+        copy.receivedExchange.setText(field, cabrilloText(qso.receivedExchange.text(field)));
+        copy.sentExchange.setText(field, cabrilloText(qso.sentExchange.text(field)));
+    }
+    return copy;
+}
+
+bool hasControlCharacters(const TransientQso& qso)
+{
+    for (int f = 0; f < Exchange::kFieldCount; ++f) {
+        const auto fieldName = Exchange::Field(f);
+        for (const QString* t : {&qso.receivedExchange.text(fieldName), &qso.sentExchange.text(fieldName)}) {
+            for (QChar c : *t) {
+                if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+void appendSafeBaseLine(const ContestRulesBase& rules, QString& text, const TransientQso& qso)
+{
+    if (hasControlCharacters(qso))
+        rules.ContestRulesBase::appendCabrillo(text, cabrilloSafe(qso));
+    else
+        rules.ContestRulesBase::appendCabrillo(text, qso);
+}
+
+QString field(const QString& text, int width) { return RulesText::padded(cabrilloText(text), width); }
+
+QString number(quint64 value, int width, int digits, bool leftAligned)
+{
+    QString text = QString::number(value);
+    if (text.size() < digits)
+        text.prepend(QString(digits - text.size(), QLatin1Char('0')));
+    if (text.size() < width) {
+        const QString fill(width - text.size(), QLatin1Char(' '));
+        text = leftAligned ? text + fill : fill + text;
+    }
+    return text;
+}
+
+quint64 leadingNumber(const QString& text)
+{
+    quint64 value = 0;
+    for (QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            break;
+        if (value > (std::numeric_limits<quint64>::max() - 9) / 10)
+            return value;
+        value = value * 10 + quint64(c.unicode() - '0');
+    }
+    return value;
+}
+
+int transmitterNumber(const ContestRulesBase& rules, const TransientQso& qso)
+{
+    if (qso.stationName.isEmpty() || !rules.log())
+        return 0;
+    // The index of the last list asked for, per thread: an export asks once per QSO with the
+    // same names.
+    thread_local QStringList names;
+    thread_local QHash<QString, int> index;
+    const QStringList current = rules.log()->stationNames();
+    if (current != names) {
+        names = current;
+        index.clear();
+        for (int i = 0; i < names.size(); ++i)
+            index.insert(names.at(i), i);
+    }
+    return index.value(qso.stationName, 0);
+}
+
+} // namespace DefinitionSupport

@@ -1,0 +1,107 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "contest/ContestRulesBase.h"
+#include "contest/regions/RegionTable.h"
+
+class TransientQso;
+
+// What the contest families share: tables built from the region lists and the country file,
+// Cabrillo field forms, and the practice generator made once per rules object.
+namespace DefinitionSupport {
+
+// A new table holding the entries of each list in turn; a later entry replaces an earlier
+// one of the same code.
+std::shared_ptr<RegionTable> joinedTables(std::initializer_list<const RegionTable*> tables);
+
+// The country records of a list, keyed by code, without the given codes; `keep` (when set)
+// chooses which records enter.
+std::shared_ptr<CountryTable> countryTable(int listId, const QStringList& without = {},
+                                           const std::function<bool(const MultiplierInfo&)>& keep = {});
+
+// Fills the error (when asked for) and answers no.
+bool refuse(QLError* error, const QString& description, const QString& detail, int code = 0);
+
+// Gives the rules' event template the limits (seconds; a negative value keeps the template's).
+void setEventLimits(ContestRulesBase& rules, double maximumOnTime, double minimumOffTime);
+
+// The QSO's station is in one of the fifty states: entity KH6 or KL, or a state's code as info.
+bool isInFiftyStates(const ContestRulesBase& rules, const TransientQso& qso);
+
+// The entity code of a call in the rules' list; empty when the call has none.
+QString entityCode(const ContestRulesBase& rules, const QString& call);
+
+// A received or sent text as a Cabrillo field may hold it: line breaks, tabs and every other
+// control character become blanks, so one QSO always stays on one line.
+QString cabrilloText(const QString& text);
+// A copy of the QSO whose exchange texts are Cabrillo-safe.
+TransientQso cabrilloSafe(const TransientQso& qso);
+bool hasControlCharacters(const TransientQso& qso);
+// The base class's line for the QSO with its texts made Cabrillo-safe.
+void appendSafeBaseLine(const ContestRulesBase& rules, QString& text, const TransientQso& qso);
+
+// Padded with blanks on the right, or cut, to exactly width characters (after cabrilloText).
+QString field(const QString& text, int width);
+// An unsigned number with at least `digits` digits, aligned in `width` columns.
+QString number(quint64 value, int width, int digits, bool leftAligned);
+// The leading number of a text, 0 when it does not start with digits.
+quint64 leadingNumber(const QString& text);
+
+// The position of the QSO's station name in the log's station names, 0 when it has none or
+// an unknown one. The list is indexed once per distinct list of names.
+int transmitterNumber(const ContestRulesBase& rules, const TransientQso& qso);
+
+} // namespace DefinitionSupport
+
+// The simulator's exchange generator of a contest. Here it knows only its rules; the
+// simulator gives it its behaviour.
+class PracticeExchangeGenerator {
+public:
+    explicit PracticeExchangeGenerator(const ContestRulesBase* rules) : m_rules(rules) {}
+    virtual ~PracticeExchangeGenerator() = default;
+    const ContestRulesBase* contestRules() const { return m_rules; }
+    virtual QString generatorName() const = 0;
+
+private:
+    const ContestRulesBase* m_rules;
+};
+
+#define QL_PRACTICE_GENERATOR(Name)                                                                            \
+    class Name : public PracticeExchangeGenerator {                                                            \
+    public:                                                                                                    \
+        using PracticeExchangeGenerator::PracticeExchangeGenerator;                                            \
+        QString generatorName() const override { return QStringLiteral(#Name); }                              \
+    };
+QL_PRACTICE_GENERATOR(CQWPXGenerator)
+QL_PRACTICE_GENERATOR(ARRLDxPracticeGenerator)
+QL_PRACTICE_GENERATOR(ARRLSweepstakesPracticeGenerator)
+QL_PRACTICE_GENERATOR(NorthAmericaQsoPartyCwPracticeDelegate)
+#undef QL_PRACTICE_GENERATOR
+
+// Holds a rules object's generator: made on the first request, once, whichever threads ask.
+template <typename G>
+class PracticeGeneratorSlot {
+public:
+    PracticeExchangeGenerator* get(ContestRulesBase* rules) const
+    {
+        std::call_once(m_once, [&] {
+            m_generator = std::make_unique<G>(rules);
+            rules->setPracticeGenerator(m_generator.get());
+        });
+        return m_generator.get();
+    }
+
+private:
+    mutable std::once_flag m_once;
+    mutable std::unique_ptr<G> m_generator;
+};
+
+// Registers every contest class of this folder with the rules registry.
+namespace ContestDefinitions {
+using Factory = std::function<std::shared_ptr<ContestRulesBase>(RulesLogContext*, const QString&)>;
+void registerAll(const std::function<void(const QString& className, Factory factory)>& add);
+} // namespace ContestDefinitions

@@ -1,0 +1,38 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include "../kit/KitChecks.h"
+#include "support/FakeClock.h"
+#include "support/TestProfile.h"
+#include "platform/UserDefaults.h"
+
+// A profile with the kit's country fixture, a fake log and the clock in 2026.
+class DefinitionsTest : public ::testing::Test {
+protected:
+    DefinitionsTest() { profile.clock().setNow(QDateTime(QDate(2026, 11, 7), QTime(12, 0), Qt::UTC)); }
+
+    std::shared_ptr<ContestRulesBase> make(const QString& className, const QString& contestName, const QString& ownCall)
+    {
+        log.sentCall = ownCall;
+        auto rules = ContestKit::rulesFor(className, contestName, &log);
+        EXPECT_TRUE(rules) << className.toStdString();
+        log.rules = rules;
+        m_className = className;
+        return rules;
+    }
+    ContestKit::ScoredLog score(const std::shared_ptr<ContestRulesBase>& rules, const QList<TransientQso>& qsos)
+    {
+        return ContestKit::scoreLog(rules, m_className, qsos);
+    }
+    static ContestKit::QsoBuilder qso(const QString& call, int band = 20, const QString& mode = QStringLiteral("CW"))
+    {
+        return ContestKit::QsoBuilder(call).band(band).mode(mode);
+    }
+
+    TestProfile profile;
+    ContestKit::KitCountries countries;
+    ContestKit::FakeLog log;
+
+private:
+    QString m_className;
+};
