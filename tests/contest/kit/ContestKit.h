@@ -184,7 +184,7 @@ inline ScoredLog scoreLog(const std::shared_ptr<ContestRulesBase>& rules, const 
     score.configure(*adapter);
     ScoreSnapshot snapshot;
     snapshot.rules = adapter;
-    snapshot.qsos = stored;
+    snapshot.qsos.assign(stored.cbegin(), stored.cend());
     snapshot.base = *score.tables();
     const ScoreTables t = Score::recount(snapshot);
     const QString all = QStringLiteral("ALL");
