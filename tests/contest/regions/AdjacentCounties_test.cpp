@@ -345,3 +345,28 @@ TEST(AdjacentCounties, MissingFileIsNamedOnceAndSingleCountiesStillServe)
     QCoreApplication::processEvents();
     EXPECT_EQ(StatusLog::shared().lines().filter(QStringLiteral("county_adjacency.txt")).size(), 1);
 }
+
+// The adjacency lists counties from the county tables themselves: padded names come back
+// trimmed, and the seventh-call-area record rides along with the state's own.
+TEST(AdjacentCounties, ListsCountiesFromTheCountyTables)
+{
+    struct Case {
+        const char* state;
+        const char* listed;
+        const char* code;
+        bool regional;
+    };
+    const Case cases[] = {{"IN", "Jay, IN", "INJAY", false}, {"AZ", "Graham, AZ", "AZGHM", true}};
+    for (const Case& c : cases) {
+        const auto* counties = AdjacentCounties::countiesForState(QString::fromLatin1(c.state));
+        ASSERT_NE(counties, nullptr) << c.state;
+        AdjacentCountyPtr found;
+        for (const auto& county : *counties)
+            if (county->county + QStringLiteral(", ") + county->usState == QLatin1String(c.listed))
+                found = county;
+        ASSERT_TRUE(found) << c.listed;
+        const MultiplierInfoPtr record = c.regional ? found->regionalInfo : found->info;
+        ASSERT_TRUE(record) << c.listed;
+        EXPECT_EQ(record->code, QLatin1String(c.code));
+    }
+}
