@@ -13,6 +13,7 @@
 
 #include "model/Callsigns.h"
 #include "model/Countries.h"
+#include "platform/CappedDownload.h"
 #include "platform/AlertPresenter.h"
 #include "platform/AppFolders.h"
 #include "platform/Error.h"
@@ -31,14 +32,6 @@ const Countries& countries()
 {
     QMutexLocker lock(&g_mutex);
     return g_countries ? *g_countries : Countries::sharedCountries();
-}
-
-bool isLoopbackHost(const QString& host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    QHostAddress address;
-    return address.setAddress(host) && address.isLoopback();
 }
 
 bool isSevenBit(const QByteArray& bytes, qsizetype* badOffset = nullptr)
@@ -346,49 +339,32 @@ void Partials::download(std::function<void(bool ok, const QString& message)> don
     if (address.isEmpty())
         address = defaultDownloadURL();
     const QUrl url(address);
-    const bool https = url.scheme() == QLatin1String("https");
-    const bool loopbackHttp = url.scheme() == QLatin1String("http") && isLoopbackHost(url.host());
     m_downloading = true;
-    if (!url.isValid() || url.host().isEmpty() || !(https || loopbackHttp)) {
+    if (!CappedDownload::isAllowedAddress(url)) {
         p_failDownload(QStringLiteral("The address %1 is not an https address.").arg(address), done);
         return;
     }
     if (!m_network)
         m_network = new QNetworkAccessManager(this);
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(60000);
-    QNetworkReply* reply = m_network->get(request);
-    auto tooLarge = std::make_shared<bool>(false);
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, tooLarge](qint64 received, qint64 total) {
-        if (received > kMaxDownloadBytes || total > kMaxDownloadBytes) {
-            *tooLarge = true;
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, tooLarge, done] {
-        reply->deleteLater();
-        if (*tooLarge) {
+    CappedDownload::get(m_network, url, kMaxDownloadBytes, this, [this, done](const CappedDownload::Result& r) {
+        using CappedDownload::Outcome;
+        if (r.outcome == Outcome::TooLarge) {
             p_failDownload(QStringLiteral("The reply is larger than a partial-call file can be."), done);
             return;
         }
-        if (reply->error() != QNetworkReply::NoError) {
-            p_failDownload(reply->errorString(), done);
+        if (r.outcome == Outcome::NetworkError) {
+            p_failDownload(r.errorText, done);
             return;
         }
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status != 200) {
-            p_failDownload(QStringLiteral("The server answered with status %1.").arg(status), done);
+        if (r.status != 200) {
+            p_failDownload(QStringLiteral("The server answered with status %1.").arg(r.status), done);
             return;
         }
-        const QByteArray body = reply->read(kMaxDownloadBytes + 1);
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() != body.size()) {
+        if (r.outcome == Outcome::CutShort) {
             p_failDownload(QStringLiteral("The reply was cut short."), done);
             return;
         }
+        const QByteArray& body = r.body;
         PartialFileContents contents;
         QString error;
         if (!parseFile(body, {}, &contents, &error)) {

@@ -3,6 +3,7 @@
 #include "model/OblastSink.h"
 #include "model/QLRegex.h"
 #include "model/StringUtilities.h"
+#include "platform/CappedDownload.h"
 #include "platform/AlertPresenter.h"
 #include "platform/AppFolders.h"
 #include "platform/Dispatch.h"
@@ -114,13 +115,6 @@ QStringList statesFromRest(const QString& rest)
     return states;
 }
 
-bool isLoopbackHost(const QString& host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    QHostAddress address;
-    return address.setAddress(host) && address.isLoopback();
-}
 } // namespace
 
 // ---------------------------------------------------------------- parsing
@@ -767,54 +761,32 @@ void Countries::download(std::function<void(bool ok, const QString& message)> do
     if (address.isEmpty())
         address = defaultDownloadURL();
     const QUrl url(address);
-    const bool https = url.scheme() == QLatin1String("https");
-    const bool loopbackHttp = url.scheme() == QLatin1String("http") && isLoopbackHost(url.host());
     m_downloading = true;
-    if (!url.isValid() || url.host().isEmpty() || !(https || loopbackHttp)) {
-        failDownload(QStringLiteral("The country file address %1 is not an https address.").arg(address),
-                     done);
+    if (!CappedDownload::isAllowedAddress(url)) {
+        failDownload(QStringLiteral("The country file address %1 is not an https address.").arg(address), done);
         return;
     }
     if (!m_network)
         m_network = new QNetworkAccessManager(this);
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(60000);
-    QNetworkReply* reply = m_network->get(request);
-    auto tooLarge = std::make_shared<bool>(false);
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, tooLarge](qint64 received, qint64 total) {
-        if (received > kMaxDownloadBytes || total > kMaxDownloadBytes) {
-            *tooLarge = true;
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, tooLarge, done] {
-        reply->deleteLater();
-        if (*tooLarge) {
+    CappedDownload::get(m_network, url, kMaxDownloadBytes, this, [this, done](const CappedDownload::Result& r) {
+        using CappedDownload::Outcome;
+        if (r.outcome == Outcome::TooLarge) {
             failDownload(QStringLiteral("The reply is larger than a country file can be."), done);
             return;
         }
-        if (reply->error() != QNetworkReply::NoError) {
-            failDownload(reply->errorString(), done);
+        if (r.outcome == Outcome::NetworkError) {
+            failDownload(r.errorText, done);
             return;
         }
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status < 200 || status > 299) {
-            failDownload(QStringLiteral("The server answered with status %1.").arg(status), done);
+        if (r.status < 200 || r.status > 299) {
+            failDownload(QStringLiteral("The server answered with status %1.").arg(r.status), done);
             return;
         }
-        const QByteArray body = reply->read(kMaxDownloadBytes + 1);
-        if (body.size() > kMaxDownloadBytes) {
-            failDownload(QStringLiteral("The reply is larger than a country file can be."), done);
-            return;
-        }
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() != body.size()) {
+        if (r.outcome == Outcome::CutShort) {
             failDownload(QStringLiteral("The reply was cut short."), done);
             return;
         }
+        const QByteArray& body = r.body;
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString text = utf8(body);
         if (utf8.hasError()) {

@@ -1,0 +1,30 @@
+#pragma once
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+class QNetworkAccessManager;
+
+// Fetches a reference file from the network with the checks every download shares: the
+// address must be https (plain http only to this machine), the reply is cut off past a size
+// cap, and a body shorter than its announced length counts as cut short. The caller judges
+// the status code and the contents.
+namespace CappedDownload {
+enum class Outcome { Received, BadAddress, TooLarge, NetworkError, CutShort };
+
+struct Result {
+    Outcome outcome = Outcome::NetworkError;
+    int status = 0;           // HTTP status when received
+    QByteArray body;          // at most maxBytes
+    QString errorText;        // the network's own words for NetworkError
+};
+
+bool isLoopbackHost(const QString& host);
+bool isAllowedAddress(const QUrl& url);
+
+// done runs once, in context's thread (immediately for a refused address).
+void get(QNetworkAccessManager* network, const QUrl& url, qint64 maxBytes, QObject* context,
+         std::function<void(const Result&)> done);
+} // namespace CappedDownload
