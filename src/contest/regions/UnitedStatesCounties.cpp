@@ -36,16 +36,16 @@ QString text(std::u16string_view data)
     return QString::fromUtf16(data.data(), qsizetype(data.size()));
 }
 
-RegionTable buildTable(const CountyTableSpec& spec)
+RegionTable buildTable(const CountyTableSpec& layout)
 {
     QList<QString> titles;
-    titles.reserve(qsizetype(spec.titles.size()));
-    for (std::u16string_view title : spec.titles)
+    titles.reserve(qsizetype(layout.titles.size()));
+    for (std::u16string_view title : layout.titles)
         titles.append(text(title));
 
     RegionTable table;
-    table.reserve(qsizetype(spec.rows.size()));
-    for (const CountyRow& row : spec.rows) {
+    table.reserve(qsizetype(layout.rows.size()));
+    for (const CountyRow& row : layout.rows) {
         auto record = std::make_shared<MultiplierInfo>();
         record->area = titles.at(row.title);
         record->code = text(row.code);
@@ -210,8 +210,8 @@ const QStringList& UnitedStatesCounties::tableNames()
     static const QStringList names = [] {
         QStringList out;
         out.reserve(kTableCount);
-        for (const CountyTableSpec& spec : kCountyTables)
-            out.append(QString::fromLatin1(spec.operation));
+        for (const CountyTableSpec& layout : kCountyTables)
+            out.append(QString::fromLatin1(layout.operation));
         return out;
     }();
     return names;
