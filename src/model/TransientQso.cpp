@@ -259,25 +259,27 @@ std::optional<Activity> Activity::fromCbor(const QCborMap& map, QLError* error)
     Activity a;
     if (!a.decodeQsoFields(map, error))
         return std::nullopt;
-    auto optText = [&](const QString& key, std::optional<QString>& out) {
+    // Absent keys leave the optional empty; the shared strict readers judge present ones.
+    auto present = [&](const QString& key) {
         const QCborValue v = map.value(key);
-        if (v.isUndefined() || v.isNull())
+        return !v.isUndefined() && !v.isNull();
+    };
+    auto optText = [&](const QString& key, std::optional<QString>& out) {
+        QString value;
+        if (!present(key))
             return true;
-        if (!v.isString())
-            return typeFail(error, key, "a text");
-        out = v.toString();
+        if (!readString(map, key, value, error))
+            return false;
+        out = value;
         return true;
     };
     auto optNumber = [&](const QString& key, std::optional<double>& out) {
-        const QCborValue v = map.value(key);
-        if (v.isUndefined() || v.isNull())
+        double value = 0;
+        if (!present(key))
             return true;
-        if (v.isDouble())
-            out = v.toDouble();
-        else if (v.isInteger())
-            out = double(v.toInteger());
-        else
-            return typeFail(error, key, "a number");
+        if (!readDouble(map, key, value, error))
+            return false;
+        out = value;
         return true;
     };
     if (!optText(QStringLiteral("info"), a.info) ||
