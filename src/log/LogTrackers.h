@@ -31,6 +31,8 @@ public:
         m_commits++;
     }
     void updateLastOffPeriod() {}
+    // One "OFFTIME:" line per recorded off period; the least form records none.
+    void appendOfftimesToCabrillo(QString& text) const { Q_UNUSED(text); }
     bool isInMandatoryOffPeriod(const QDateTime& t) const
     {
         if (!m_event.startDate.isValid())
