@@ -15,6 +15,7 @@
 #include "contest/RulesLogContext.h"
 #include "log/LogQso.h"
 #include "log/LogRecords.h"
+#include "log/LogRegionCounts.h"
 #include "log/LogRules.h"
 #include "log/LogStore.h"
 #include "log/LogTrackers.h"
@@ -61,6 +62,8 @@ struct FlagContext {
     QStringList logsQsoModeNames;
     QStringList stationNames;
     ContestEvent event;
+    // Bands on which every region of the contest's list has been worked: no region multiplier there.
+    QSet<uint> bandsWithEveryRegionWorked;
 };
 
 class Log : public QObject, public RulesLogContext {
@@ -190,6 +193,11 @@ public:
 
     static QList<MorseMessage> defaultMessages();
 
+    // Cabrillo from the contest's rules: the "QSO:" lines of the stored QSOs in time order, and the
+    // CALLSIGN and CATEGORY lines of the category record.
+    QString cabrilloQsoLines() const;
+    QString cabrilloCategoryLines() const;
+
     // What the rules read of their log; safe on any thread.
     QString categorySentCall() const override;
     QString categorySentInfo() const override;
@@ -245,6 +253,7 @@ private:
     QSet<QString> m_refusedQtcCalls, m_spottedCalls;
     mutable QMutex m_spottedMutex;
     std::unique_ptr<Score> m_score;
+    RegionWorkedCounts m_regionCounts;
     TimeTracker m_timeTracker;
     RateTracker m_rateTracker;
     QsoEntryController* m_run = nullptr;
