@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include "app/AppController.h"
@@ -144,7 +146,7 @@ TEST_F(LogContestChooserWiringTest, EveryContestOpensANewLogWithItsRulesAndEntry
     }
 }
 
-TEST_F(LogContestChooserWiringTest, EntryLinesShowTheChosenContestsOwnFields)
+TEST_F(LogContestChooserWiringTest, EntryLinesShowTheChosenContestsOwnFieldsAndJudgeByItsRules)
 {
     using namespace EntryField;
     struct Case {
@@ -167,6 +169,24 @@ TEST_F(LogContestChooserWiringTest, EntryLinesShowTheChosenContestsOwnFields)
     // The Sweepstakes log reopened after a restart keeps its class.
     LogWindow* ss = newLogFor(QStringLiteral("ARRL Sweepstakes CW"), index++);
     ASSERT_TRUE(ss);
+
+    // The entry line judges with the contest's rules: one QSO per station, whatever the band.
+    QsoEntryLineView* run = ss->entryLines()->runLine();
+    QsoEntryController* line = ss->log()->entryControllerForRun();
+    line->qso().setTransmitFrequency(14025000);
+    QTest::keyClicks(run->field(Serial), "12");
+    QTest::keyClicks(run->field(Precedence), "b");
+    QTest::keyClicks(run->field(Call), "k5xyz");
+    QTest::keyClicks(run->field(Check), "99");
+    QTest::keyClicks(run->field(Info), "stx");
+    ss->log()->logIt();
+    ASSERT_EQ(ss->log()->qsoCount(), 1);
+    EXPECT_FALSE(ss->log()->persistentQsos().first().isSuspectQso());
+    EXPECT_TRUE(ss->log()->persistentQsos().first().testFlag(QsoFlag::RegionMultiplier));
+    line->qso().setTransmitFrequency(7025000);
+    QTest::keyClicks(run->field(Call), "k5xyz");
+    EXPECT_EQ(run->statusLabel()->text(), QStringLiteral("✦ Duplicate QSO ✦"));
+    line->clear();
     const QString file = ss->log()->filePath();
     LogDocumentController::shared().closeCurrentLog();
     profile.alerts().answerNextFile(file);
