@@ -2,12 +2,14 @@
 #include "app/AppController.h"
 #include "app/DefineCountryController.h"
 #include "app/MenuRouter.h"
+#include "audio/MicrophoneAccess.h"
 #include "contest/ContestCalendar.h"
 #include "contest/ContestInformation.h"
 #include "contest/regions/Oblasts.h"
 #include "entry/Buddies.h"
 #include "entry/ExchangeArchiver.h"
 #include "entry/PartialCheckProgram.h"
+#include "log/LogRadioSink.h"
 #include "model/Countries.h"
 #include "radio/RadioControlProgram.h"
 
@@ -27,6 +29,11 @@ void connectAll()
     AppController::setHook(QStringLiteral("sharedContestInformation"),
                            [](const QVariantMap&) { ContestInformation::sharedContestInformation(); });
     RadioControlProgram::connect();
+    // Radio events reach the current log's entry lines once the radio hub is running.
+    QObject::connect(AppController::sharedInstance(), &AppController::didFinishLaunching,
+                     [] { LogRadioSink::installIntoProgram(); });
+    // A log may record when the computer has a microphone.
+    MicrophoneAccess::useSystemDevices();
 
     // Entry lines: the contest rules guess from the exchange history.
     ExchangeArchiver::installAsRulesHistory();

@@ -155,6 +155,7 @@ std::unique_ptr<Log> Log::createNew(const QString& path, const QString& contestN
         return nullptr;
     if (!log->p_loadRecords(error))
         return nullptr;
+    log->p_configureSentExchange();
     log->p_afterOpen();
     return log;
 }
@@ -214,6 +215,7 @@ bool Log::p_loadRecords(QLError* error)
             return false;
         m_messages = m_store.loadMessages();
     }
+    p_stripOBESentReportTokens();
     if (m_store.loadOperators().isEmpty()) {
         qWarning("Unexpected count for Operator entities: 0");
         const Operator op{defaults().string(QStringLiteral("MyCall"))};
@@ -254,6 +256,10 @@ void Log::p_afterOpen()
     updatePreviousSentSerials();
     rescoreLog();
     changeKeyboardFocusToRun();
+    // The prompt follows the focus and the serials.
+    connect(this, &Log::transmitFocusChanged, this, &Log::setSentExchangePromptString, Qt::UniqueConnection);
+    connect(this, &Log::qsosChanged, this, &Log::setSentExchangePromptString, Qt::UniqueConnection);
+    setSentExchangePromptString();
 }
 
 void Log::close()
