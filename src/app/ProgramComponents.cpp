@@ -8,6 +8,7 @@
 #include "entry/Buddies.h"
 #include "entry/ExchangeArchiver.h"
 #include "entry/PartialCheckProgram.h"
+#include "log/TrackingProgram.h"
 #include "model/Countries.h"
 #include "radio/RadioControlProgram.h"
 
@@ -43,5 +44,8 @@ void connectAll()
         Buddies::sharedInstance().quit();
         ExchangeArchiver::sharedExchangeArchiver().saveIfDirty();
     });
+
+    // Score, rate and time: the panels follow the current log; each log gets its check sheets.
+    TrackingProgram::connect();
 }
 } // namespace ProgramComponents

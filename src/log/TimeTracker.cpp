@@ -84,8 +84,10 @@ bool TimeTracker::reset(ContestEvent& event, const QList<MandatoryOffPeriod>& ma
     m_previousQso = QDateTime();
     m_records.clear();
     m_resetCount++;
-    // What the program has been told stays told: a reset never announces by itself.
-    m_announcedState = contestEventStateAtDate(Clock::shared().now());
+    // The first reset takes the state as it is; later ones keep what was announced, so a change
+    // across a reset (a new event chosen) is announced by the next step like any other.
+    if (m_announcedState < 0)
+        m_announcedState = contestEventStateAtDate(Clock::shared().now());
     if (m_timer)
         m_timer->stop();
     doUpdate();

@@ -230,6 +230,20 @@ TEST_F(TimeTrackerTest, ChangeWhileCwPlaysIsAnnouncedWhenItEnds)
     EXPECT_EQ(m_codes, QList<int>{0});
 }
 
+TEST_F(TimeTrackerTest, NewEventThatRunsNowIsAnnounced)
+{
+    clock().setNow(kStart.addDays(3));
+    TimeTracker t;
+    ContestEvent past = event(3600);
+    t.reset(past, {});
+    EXPECT_TRUE(m_codes.isEmpty());
+    ContestEvent running = event(86400);
+    running.startDate = clock().now().addSecs(-60);
+    t.reset(running, {});
+    t.reset(running, {});
+    EXPECT_EQ(m_codes, QList<int>{0});
+}
+
 TEST_F(TimeTrackerTest, StopEndsTheCycle)
 {
     clock().setNow(kStart);

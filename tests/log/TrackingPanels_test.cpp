@@ -125,10 +125,17 @@ TEST_F(PassInformationTest, HiddenWindowKeepsItsMarks)
     rules->bands = {20};
     PassInformationPanelController panel;
     panel.model().configureWindow(rules, {QStringLiteral("CW")});
-    const QsoRecord q = sheetQso(QStringLiteral("K1AA"), 20, QStringLiteral("CW"));
-    panel.updateWithQso(&q, nullptr);
+    const QsoRecord shown = sheetQso(QStringLiteral("K1AA"), 20, QStringLiteral("CW"));
+    panel.model().updateWithQso(&shown, sets); // the last update made while the window was visible
+    const QString marks = panel.model().cell(0, QStringLiteral("Q"));
+    ASSERT_FALSE(marks.isEmpty());
+    EXPECT_FALSE(panel.isWindowVisible());
+    const QsoRecord later = sheetQso(QStringLiteral("W9XYZ"), 20, QStringLiteral("CW"));
+    panel.updateWithQso(&later, nullptr);
+    panel.updateWithQso(nullptr, nullptr);
     EXPECT_EQ(panel.updateCount(), 0);
-    EXPECT_EQ(panel.model().callsign(), QStringLiteral("No Call"));
+    EXPECT_EQ(panel.model().callsign(), QStringLiteral("K1AA"));
+    EXPECT_EQ(panel.model().cell(0, QStringLiteral("Q")), marks);
 }
 
 TEST(RatePanel, RowsAndBoxHeight)
