@@ -10,6 +10,7 @@
 #include "entry/ExchangeArchiver.h"
 #include "entry/PartialCheckProgram.h"
 #include "log/LogRadioSink.h"
+#include "log/TrackingProgram.h"
 #include "model/Countries.h"
 #include "radio/RadioControlProgram.h"
 
@@ -50,5 +51,8 @@ void connectAll()
         Buddies::sharedInstance().quit();
         ExchangeArchiver::sharedExchangeArchiver().saveIfDirty();
     });
+
+    // Score, rate and time: the panels follow the current log; each log gets its check sheets.
+    TrackingProgram::connect();
 }
 } // namespace ProgramComponents

@@ -13,6 +13,7 @@
 #include "log/Log.h"
 #include "log/LogTableColumns.h"
 #include "log/LogTrackers.h"
+#include "log/LogTracking.h"
 
 class EntryLinesPane;
 class Log;
@@ -129,7 +130,7 @@ private:
 };
 
 // The log's window hooks, answered by the current log window.
-class LogWindowLink : public LogWindowHooks {
+class LogWindowLink : public TrackingWindowHooks {
 public:
     void select() override;
     void makeLogWindowKey() override;
