@@ -22,6 +22,7 @@
 #include "log/QsoEntryController.h"
 
 struct QLError;
+struct LogContents;
 class Score;
 
 // The multi-operator network as the log uses it.
@@ -94,6 +95,9 @@ public:
     bool setContestEvent(const ContestEvent& e, QLError* error);
     bool setCategorySentExchange(const LogExchange& e, QLError* error);
     bool setSummary(const Summary& s, QLError* error);
+    // Replaces QSOs, records and operators in one change, as the log is emptied first (serials,
+    // entry lines and QTC series start afresh). On failure nothing changes. No rescore.
+    bool replaceContents(const LogContents& contents, QLError* error);
 
     LogRules* contestRules() const { return m_rules.get(); }
     std::shared_ptr<const LogRules> sharedRules() const { return m_rules; }
