@@ -44,10 +44,26 @@ QString escaped(const QString& text)
     return out;
 }
 
-QString field(const char* name, const QString& value)
+namespace {
+// Appends "<NAME:length>value " to the text.
+void appendField(QString& text, const char* name, const QString& value)
 {
     const QString written = escaped(value);
-    return QStringLiteral("<%1:%2>%3 ").arg(QLatin1String(name)).arg(written.size()).arg(written);
+    text += u'<';
+    text += QLatin1String(name);
+    text += u':';
+    text += QString::number(written.size());
+    text += u'>';
+    text += written;
+    text += u' ';
+}
+} // namespace
+
+QString field(const char* name, const QString& value)
+{
+    QString text;
+    appendField(text, name, value);
+    return text;
 }
 
 QString frequencyText(quint64 hertz)
@@ -102,40 +118,40 @@ QString adifContent(const Log& log, const Countries& countries)
         text +=
             QLatin1String("<QSO_DATE:8>") + q.timeStamp.toUTC().toString(QStringLiteral("yyyyMMdd")) + u' ';
         text += QLatin1String("<TIME_ON:6>") + q.timeStamp.toUTC().toString(QStringLiteral("HHmmss")) + u' ';
-        text += field("BAND", bandText(q.band));
-        text += field("FREQ", frequencyText(q.transmitFrequency));
-        text += field("FREQ_RX", frequencyText(q.mainReceiveFrequency));
-        text += field("MODE", q.mode);
-        text += field("CALL", received.call);
-        text += field("RST_SENT", sent.report);
-        text += field("STX", sent.serial);
-        text += field("STX_STRING", sentModel.adifString());
-        text += field("RST_RCVD", received.report);
-        text += field("SRX", received.serial);
-        text += field("SRX_STRING", receivedModel.adifString());
+        appendField(text, "BAND", bandText(q.band));
+        appendField(text, "FREQ", frequencyText(q.transmitFrequency));
+        appendField(text, "FREQ_RX", frequencyText(q.mainReceiveFrequency));
+        appendField(text, "MODE", q.mode);
+        appendField(text, "CALL", received.call);
+        appendField(text, "RST_SENT", sent.report);
+        appendField(text, "STX", sent.serial);
+        appendField(text, "STX_STRING", sentModel.adifString());
+        appendField(text, "RST_RCVD", received.report);
+        appendField(text, "SRX", received.serial);
+        appendField(text, "SRX_STRING", receivedModel.adifString());
         if (country && tables && tables->adifCountryCodes.contains(country->code))
-            text += field("DXCC", QString::number(tables->adifCountryCodes.value(country->code)));
+            appendField(text, "DXCC", QString::number(tables->adifCountryCodes.value(country->code)));
         QString countryName = country ? country->name : QString();
         const qsizetype colon = countryName.indexOf(u':');
         if (colon >= 0)
             countryName.truncate(colon);
-        text += field("COUNTRY", countryName);
+        appendField(text, "COUNTRY", countryName);
         // A zone of 0 is no zone.
         if (country && country->ituZone > 0)
-            text += field("ITUZ", zoneText(country->ituZone));
+            appendField(text, "ITUZ", zoneText(country->ituZone));
         if (country && country->cqZone > 0)
-            text += field("CQZ", zoneText(country->cqZone));
-        text += field("GRIDSQUARE", received.grid);
+            appendField(text, "CQZ", zoneText(country->cqZone));
+        appendField(text, "GRIDSQUARE", received.grid);
         if (adapter && adapter->rules().infoKind(toTransientQso(q)) == QLatin1String("InfoKindState"))
-            text += field("STATE", received.info);
-        text += field("CONTEST_ID", contestName);
-        text += field("MY_GRIDSQUARE", sentHasGrid ? sent.grid : settingGrid);
-        text += field("MY_RIG", q.isRadio2Qso() ? rig2 : rig1);
-        text += field("STATION_CALLSIGN", sent.call);
-        text += field("OPERATOR", q.operatorCall);
-        text += field("OWNER_CALLSIGN", owner);
+            appendField(text, "STATE", received.info);
+        appendField(text, "CONTEST_ID", contestName);
+        appendField(text, "MY_GRIDSQUARE", sentHasGrid ? sent.grid : settingGrid);
+        appendField(text, "MY_RIG", q.isRadio2Qso() ? rig2 : rig1);
+        appendField(text, "STATION_CALLSIGN", sent.call);
+        appendField(text, "OPERATOR", q.operatorCall);
+        appendField(text, "OWNER_CALLSIGN", owner);
         if (!q.notes.isEmpty())
-            text += field("COMMENT", q.notes);
+            appendField(text, "COMMENT", q.notes);
         text += QLatin1String("<EOR>\n");
     }
     return text;

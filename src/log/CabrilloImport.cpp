@@ -48,6 +48,54 @@ QString contestLineValue(const QString& text)
     return text.mid(at + 8, end - at - 8).trimmed();
 }
 
+// The words of a text: runs of characters other than white space.
+QStringList wordsOf(const QString& text)
+{
+    QStringList words;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool space = i == text.size() || text.at(i).isSpace();
+        if (space && start >= 0) {
+            words << text.mid(start, i - start);
+            start = -1;
+        } else if (!space && start < 0) {
+            start = i;
+        }
+    }
+    return words;
+}
+
+// A number of exactly `count` ASCII digits at `at`; -1 otherwise.
+int digits(const QString& s, qsizetype at, int count)
+{
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = s.at(at + i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// "yyyy-MM-dd"; invalid otherwise.
+QDate cabrilloDate(const QString& s)
+{
+    if (s.size() != 10 || s.at(4) != u'-' || s.at(7) != u'-')
+        return {};
+    const int y = digits(s, 0, 4), m = digits(s, 5, 2), d = digits(s, 8, 2);
+    return y < 0 || m < 0 || d < 0 ? QDate() : QDate(y, m, d);
+}
+
+// "HHmm"; invalid otherwise.
+QTime cabrilloTime(const QString& s)
+{
+    if (s.size() != 4)
+        return {};
+    const int h = digits(s, 0, 2), m = digits(s, 2, 2);
+    return h < 0 || m < 0 || h > 23 || m > 59 ? QTime() : QTime(h, m);
+}
+
 double leadingDecimal(const QString& word)
 {
     static const QRegularExpression number(QStringLiteral("^[0-9]+(\\.[0-9]+)?"));
@@ -377,8 +425,7 @@ CabrilloImport::Parsed CabrilloImport::parse(const Log& log, const QString& text
             for (const QString& call : calls)
                 c.operators.append({call});
         } else if (keyword == u"QSO") {
-            const QStringList words =
-                value.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+            const QStringList words = wordsOf(value);
             if (words.size() < needed) {
                 skipQso(QStringLiteral("Too few fields in QSO record"), value);
                 continue;
@@ -387,9 +434,8 @@ CabrilloImport::Parsed CabrilloImport::parse(const Log& log, const QString& text
                 skipQso(QStringLiteral("A QSO record may not hold \"^\""), value);
                 continue;
             }
-            const QDate date = QDate::fromString(words.at(2), QStringLiteral("yyyy-MM-dd"));
-            const QTime clock =
-                words.at(3).size() == 4 ? QTime::fromString(words.at(3), QStringLiteral("HHmm")) : QTime();
+            const QDate date = cabrilloDate(words.at(2));
+            const QTime clock = cabrilloTime(words.at(3));
             if (!date.isValid() || !clock.isValid()) {
                 skipQso(QStringLiteral("Bad date or time in QSO record"), value);
                 continue;

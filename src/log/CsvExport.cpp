@@ -60,7 +60,15 @@ QString csvContent(const Log& log)
     qint64 index = 0;
     for (const PersistentQso& q : qsos) {
         const QDateTime t = q.timeStamp.toUTC();
-        out += t.toString(QStringLiteral("yyyy-MM-dd,HH:mm:ss,"));
+        const QDate d = t.date();
+        const QTime c = t.time();
+        out += QStringLiteral("%1-%2-%3,%4:%5:%6,")
+                   .arg(d.year(), 4, 10, QLatin1Char('0'))
+                   .arg(d.month(), 2, 10, QLatin1Char('0'))
+                   .arg(d.day(), 2, 10, QLatin1Char('0'))
+                   .arg(c.hour(), 2, 10, QLatin1Char('0'))
+                   .arg(c.minute(), 2, 10, QLatin1Char('0'))
+                   .arg(c.second(), 2, 10, QLatin1Char('0'));
         out += QString::number(q.band) + u',';
         out += quoted(q.mode) + u',';
         out += QString::number(q.mainReceiveFrequency) + u',';
