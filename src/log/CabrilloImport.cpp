@@ -279,7 +279,8 @@ bool CabrilloImport::checkContestAndVersion(const Log& log, const QString& text)
         // exactly as this program writes it (which may hold blanks or small letters).
         // A contest without a Cabrillo name is written as "Undefined".
         const bool undefined = name.isEmpty() && word == u"Undefined";
-        if (!undefined && word != name.toUpper() && word != name && contestLineValue(text) != name) {
+        const QString line = contestLineValue(text);
+        if (!undefined && word != name.toUpper() && word != name && line != name && line != name.toUpper()) {
             Alert alert;
             alert.messageText = QStringLiteral("Cannot import Cabrillo file into current log.");
             QStringList names = ContestInformation::contestNamesForCabrilloContestName(word);

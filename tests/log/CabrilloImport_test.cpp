@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "contest/ContestRulesBase.h"
 #include "contest/Score.h"
 #include "ExportTestSupport.h"
 #include "log/CabrilloImport.h"
@@ -145,6 +146,42 @@ TEST_F(CabrilloImportTest, RefusalsComeBeforeAnythingChanges)
         ASSERT_EQ(log->qsoCount(), 1);
         EXPECT_EQ(log->persistentQsos().first().receivedExchange.call, QStringLiteral("K9ZZ"));
     }
+}
+
+TEST_F(CabrilloImportTest, ContestNamesAsThisProgramWritesThemAreAccepted)
+{
+    // Rules of a catalogue name whose Cabrillo name holds blanks and small letters.
+    LogEnvironment e = env();
+    e.rulesFactory = [](RulesLogContext* context, const QString& name) -> std::unique_ptr<LogRules> {
+        return std::make_unique<ContestRulesAdapter>(
+            ContestRulesBase::create<ContestRulesBase>(context, name), QStringLiteral("ContestRulesBase"));
+    };
+    QLError error;
+    auto log =
+        Log::createNew(path(QStringLiteral("blanks.ql-binary")), QStringLiteral("Black Sea Cup"), e, &error);
+    ASSERT_TRUE(log);
+    ASSERT_EQ(CabrilloWriter::cabrilloContestName(log->contestRules()),
+              QStringLiteral("Black Sea Cup International"));
+    struct Case {
+        QString contest;
+        bool accepted;
+    };
+    for (const Case& c :
+         {Case{"Black Sea Cup International", true}, Case{"BLACK SEA CUP INTERNATIONAL", true},
+          Case{"black sea cup international", false}, Case{"Black Sea Cup", false}}) {
+        profile.alerts().alerts.clear();
+        EXPECT_EQ(
+            CabrilloImport::checkContestAndVersion(*log, QStringLiteral("CONTEST: ") + c.contest + u'\n'),
+            c.accepted)
+            << c.contest.toStdString();
+        EXPECT_EQ(profile.alerts().alerts.size(), c.accepted ? 0 : 1);
+    }
+
+    // Rules without a Cabrillo name: the file says "Undefined".
+    auto plain = newLog(QStringLiteral("plain.ql-binary"));
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(CabrilloImport::checkContestAndVersion(*plain, QStringLiteral("CONTEST: Undefined\n")));
+    EXPECT_FALSE(CabrilloImport::checkContestAndVersion(*plain, QStringLiteral("CONTEST: CQ-WW-CW\n")));
 }
 
 TEST_F(CabrilloImportTest, HeaderValuesLandInTheLogRecords)
