@@ -61,6 +61,7 @@ Log::Log(LogEnvironment env, QObject* parent) : QObject(parent), m_env(std::move
     m_pounce = new QsoEntryController(true, this);
     m_score = std::make_unique<Score>();
     m_published = std::make_shared<const FlagContext>();
+    m_rateTracker.setLog(this);
 }
 
 Log::~Log()
@@ -258,6 +259,7 @@ void Log::p_afterOpen()
 
 void Log::close()
 {
+    m_timeTracker.stop();
     if (m_store.isOpen()) {
         Score::queue().waitForIdle();
         m_store.close();
@@ -818,7 +820,12 @@ void Log::rescoreLog()
     m_logIsStable = false;
     m_stationNamesDirty = true;
     p_clearSets();
-    m_timeTracker.reset(m_event, m_rules->mandatoryOffPeriods());
+    if (m_timeTracker.reset(m_event, m_rules->mandatoryOffPeriods()) && m_store.isOpen()) {
+        // The tracker's repairs of the event (no start, no duration...) are kept with the log.
+        QLError error;
+        if (!p_commitChange([&](QLError* e) { return m_store.writeContestEvent(m_event, e); }, &error))
+            qWarning("Contest event repairs not stored: %s", qUtf8Printable(error.description));
+    }
     m_env.window->resetChecksheets();
     m_context.event = m_event;
     m_context.sentInfo = m_category.sentExchange.info;

@@ -450,7 +450,7 @@ void LogWindow::p_refreshRates()
     if (!m_log || m_log->logIsSaving())
         return;
     if (m_ratesWatched && m_ratesWatched())
-        m_log->rateTracker().updatePerBandCumulativeRates();
+        m_log->rateTracker().updateRatesForLog();
 }
 
 bool LogWindow::utcClockIsRunning() const

@@ -12,6 +12,7 @@
 #include "log/Log.h"
 #include "log/LogTableColumns.h"
 #include "log/LogTrackers.h"
+#include "log/LogTracking.h"
 
 class EntryLinesPane;
 class Log;
@@ -116,7 +117,7 @@ private:
 };
 
 // The log's window hooks, answered by the current log window.
-class LogWindowLink : public LogWindowHooks {
+class LogWindowLink : public TrackingWindowHooks {
 public:
     void select() override;
     void makeLogWindowKey() override;
