@@ -71,6 +71,8 @@ TEST_F(CabrilloImportTest, ExportImportExportIsByteIdentical)
     profile.alerts().answerNextFile(first);
     ASSERT_TRUE(CabrilloWriter::exportCabrillo(*original));
     settle();
+    // The fixture has one off period, between its second and third QSO.
+    ASSERT_TRUE(readBytes(first).contains("\nOFFTIME: 2026-12-12 0005 2026-12-12 0130\nQSO: "));
 
     auto fresh = freshLog();
     ASSERT_TRUE(fresh);

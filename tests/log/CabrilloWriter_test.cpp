@@ -60,11 +60,15 @@ TEST_F(CabrilloWriterTest, ClaimedScoreIsLeftOutOnlyForTheExactWordChecklog)
     };
     for (const Case& c : {Case{"Checklog", false}, Case{"CHECKLOG", true}, Case{"Single-Op", true}}) {
         SCOPED_TRACE(c.operatorType);
-        auto log = catalogueLog(QStringLiteral("%1.ql-binary").arg(QLatin1String(c.operatorType)));
+        // Rules that give every QSO a point, so the score is not 0.
+        auto log = newLog(QStringLiteral("%1.ql-binary").arg(QLatin1String(c.operatorType)));
         ASSERT_TRUE(log);
         LogContents contents = fixtureContents(*log);
         contents.category.operatorType = QString::fromLatin1(c.operatorType);
+        for (PersistentQso& q : contents.qsos)
+            q.setTransmitFrequency(14025000);
         replace(*log, contents);
+        ASSERT_GT(log->score()->totalScore(), 0u);
         const QString text = CabrilloWriter::constructCabrilloContent(*log);
         const QStringList lines = linesStartingWith(text, QStringLiteral("CLAIMED-SCORE: "));
         ASSERT_EQ(lines.size(), c.scoreLine ? 1 : 0);
@@ -193,7 +197,8 @@ TEST_F(CabrilloWriterTest, LogWithoutQsosGivesHeaderAndEndOnly)
     replace(*log, contents);
     const QString text = CabrilloWriter::constructCabrilloContent(*log);
     QString expected = expectedFixtureText(*log);
-    expected.truncate(expected.indexOf(QStringLiteral("QSO: ")));
+    // No QSOs, no gaps between them: no off periods either.
+    expected.truncate(expected.indexOf(QStringLiteral("OFFTIME: ")));
     expected += QStringLiteral("END-OF-LOG: \n");
     EXPECT_EQ(text.toStdString(), expected.toStdString());
 }

@@ -75,7 +75,8 @@ struct ExportFixture : LogFixtureBase {
     }
 
     // The records of the main fixture: a multi-operator station with a host call, two
-    // operators, a two-line address and soapbox, and three QSOs from stations "a" and "B".
+    // operators, a two-line address and soapbox, and three QSOs from stations "a" and "B" with
+    // one off period (85 minutes between the second and the third).
     static LogContents fixtureContents(const Log& log)
     {
         LogContents c;
