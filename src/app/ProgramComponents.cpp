@@ -11,6 +11,7 @@
 #include "entry/PartialCheckProgram.h"
 #include "log/LogRadioSink.h"
 #include "log/TrackingProgram.h"
+#include "log/LogExportCommands.h"
 #include "model/Countries.h"
 #include "radio/RadioControlProgram.h"
 
@@ -46,6 +47,8 @@ void connectAll()
                     [] { ExchangeArchiver::sharedExchangeArchiver().importRSGBClubCalls(); });
     menus.addAction(QStringLiteral("File"), QObject::tr("Import IOTA References"),
                     [] { ExchangeArchiver::sharedExchangeArchiver().importIOTA(); });
+    // The log's Cabrillo, ADIF, CSV and multipliers-table exports and the Cabrillo import.
+    LogExportCommands::install(menus);
     // The buddy list is stored, and what the exchange history learnt reaches its file.
     AppController::setHook(QStringLiteral("buddiesQuit"), [](const QVariantMap&) {
         Buddies::sharedInstance().quit();

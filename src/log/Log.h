@@ -24,6 +24,7 @@
 
 struct QLError;
 class QLLocation;
+struct LogContents;
 class Score;
 
 // The multi-operator network as the log uses it.
@@ -99,6 +100,9 @@ public:
     bool setCategorySentExchange(const LogExchange& e, QLError* error);
     bool setSummary(const Summary& s, QLError* error);
     bool setCategoryMode(const QString& mode, QLError* error); // LogSentExchange.cpp
+    // Replaces QSOs, records and operators in one change, as the log is emptied first (serials,
+    // entry lines and QTC series start afresh). On failure nothing changes. No rescore.
+    bool replaceContents(const LogContents& contents, QLError* error);
 
     LogRules* contestRules() const { return m_rules.get(); }
     std::shared_ptr<const LogRules> sharedRules() const { return m_rules; }
