@@ -61,6 +61,7 @@ Log::Log(LogEnvironment env, QObject* parent) : QObject(parent), m_env(std::move
     m_pounce = new QsoEntryController(true, this);
     m_score = std::make_unique<Score>();
     m_published = std::make_shared<const FlagContext>();
+    m_rateTracker.setLog(this);
 }
 
 Log::~Log()
@@ -155,6 +156,7 @@ std::unique_ptr<Log> Log::createNew(const QString& path, const QString& contestN
         return nullptr;
     if (!log->p_loadRecords(error))
         return nullptr;
+    log->p_configureSentExchange();
     log->p_afterOpen();
     return log;
 }
@@ -214,6 +216,7 @@ bool Log::p_loadRecords(QLError* error)
             return false;
         m_messages = m_store.loadMessages();
     }
+    p_stripOBESentReportTokens();
     if (m_store.loadOperators().isEmpty()) {
         qWarning("Unexpected count for Operator entities: 0");
         const Operator op{defaults().string(QStringLiteral("MyCall"))};
@@ -254,10 +257,15 @@ void Log::p_afterOpen()
     updatePreviousSentSerials();
     rescoreLog();
     changeKeyboardFocusToRun();
+    // The prompt follows the focus and the serials.
+    connect(this, &Log::transmitFocusChanged, this, &Log::setSentExchangePromptString, Qt::UniqueConnection);
+    connect(this, &Log::qsosChanged, this, &Log::setSentExchangePromptString, Qt::UniqueConnection);
+    setSentExchangePromptString();
 }
 
 void Log::close()
 {
+    m_timeTracker.stop();
     if (m_store.isOpen()) {
         Score::queue().waitForIdle();
         m_store.close();
@@ -831,7 +839,12 @@ void Log::rescoreLog()
     m_logIsStable = false;
     m_stationNamesDirty = true;
     p_clearSets();
-    m_timeTracker.reset(m_event, m_rules->mandatoryOffPeriods());
+    if (m_timeTracker.reset(m_event, m_rules->mandatoryOffPeriods()) && m_store.isOpen()) {
+        // The tracker's repairs of the event (no start, no duration...) are kept with the log.
+        QLError error;
+        if (!p_commitChange([&](QLError* e) { return m_store.writeContestEvent(m_event, e); }, &error))
+            qWarning("Contest event repairs not stored: %s", qUtf8Printable(error.description));
+    }
     m_env.window->resetChecksheets();
     m_context.event = m_event;
     m_context.sentInfo = m_category.sentExchange.info;

@@ -76,9 +76,12 @@ protected:
         LogDocumentController::shared().closeCurrentLog();
         LogDocumentController::shared().setContestChooser(nullptr);
         LogDocumentController::shared().setWindowHooks(nullptr);
+        LogDocumentController::shared().setWindowFactory(nullptr);
         AppController::resetSharedInstanceForTesting();
         AppController::clearHooks();
         LogFixtureBase::settle();
+        // Later tests find the program as it was: no catalogue until something creates it.
+        ContestInformation::destroyForTesting();
     }
 
     // Picks the contest in the chooser's menu as the operator would and presses OK.

@@ -1,0 +1,163 @@
+#pragma once
+// Check sheets: for one multiplier kind, how many QSOs were made with each multiplier on each
+// band, in eight lists ("All" and one per QSO mode); filters by continent, worked status and
+// area; and the HTML multiplier table of each kind. Logic only: the windows show it.
+#include <functional>
+#include <memory>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "log/CheckSheetRules.h"
+#include "log/LogQso.h"
+#include "model/MultiplierInfo.h"
+
+// One row of a sheet: a copy of a multiplier record with its own worked counts (all 0 at
+// first), plus the zone number (zone sheet) or the locator, distance and bearing (grid sheet).
+struct ChecksheetItem : MultiplierInfo {
+    ChecksheetItem() = default;
+    explicit ChecksheetItem(const MultiplierInfo* info);
+    quint64 zoneInteger = 0;
+    QString locator;
+    double distance = 0;
+    double bearing = 0;
+};
+
+class ChecksheetController : public QObject {
+    Q_OBJECT
+public:
+    using Kind = ChecksheetRules::Kind;
+    static const QStringList& modeKeys(); // "All", "CW", "FM", "FSK", "PSK", "SSB", "Data", "NS"
+    // The sixteen bands with a column and a count, in column order.
+    static const QList<uint>& countedBands();
+    static QString escapeHtml(const QString& text);
+    // The percentage cell's value: total × 100 / QSOs, 0 when that is not a finite number.
+    static double percentage(quint64 total, qint64 qsos);
+
+    explicit ChecksheetController(Kind kind, QObject* parent = nullptr);
+
+    Kind kind() const { return m_kind; }
+    QString windowNibName() const;
+    QString itemMatchingKey() const;
+
+    void setRules(std::shared_ptr<const ChecksheetRules> rules) { m_rules = std::move(rules); }
+    const ChecksheetRules* rules() const { return m_rules.get(); }
+    // Whether the sheet's window has loaded (the country sheet prefills only then).
+    void setWindowLoaded(bool loaded) { m_windowLoaded = loaded; }
+    bool isWindowLoaded() const { return m_windowLoaded; }
+
+    void reset();
+    void windowDidLoad(const QString& categoryMode);
+    // Fills the mode choice for a category mode ("Mixed", "CW", ...), then the columns.
+    void configureChecksheetModesWithRules(const QString& categoryMode);
+    void configureTableColumnsForRules();
+    void rearrange();
+
+    // The items of a mode list; null for a key that is not one of the eight.
+    const std::vector<ChecksheetItem>* checksheetItemsForQsoMode(const QString& key) const;
+    void updateCountWithQso(const QsoRecord& q, const MultiplierInfo* info, const QString& value, bool create,
+                            bool rearrange);
+    void updateCountWithZone(const QsoRecord& q, const MultiplierInfo* info, quint64 zone, bool create,
+                             bool rearrange);
+    bool rowForCodeExists(const QString& value) const;
+
+    // The window's choices.
+    QStringList modeTitles() const { return m_modeTitles; }
+    QString selectedMode() const { return m_selectedMode; }
+    void chooseMode(const QString& title);
+    void filterOnContinent(int tag);
+    void chooseStatus(int tag);
+    void filterOnArea(const QString& title); // region sheet
+    QStringList areas() const { return m_areas; }
+    QList<uint> visibleBands() const; // the contest bands that have a column
+    QString zoneColumnTitle() const { return m_zoneTitle; }
+    // The rows the window shows: the selected list, filtered and sorted.
+    QList<const ChecksheetItem*> shownItems() const { return m_shown; }
+
+    // The kind's HTML table for one mode list; qsoCount is the log's QSOs over all bands and modes.
+    void addMultiplierTableToReport(QString& report, const QString& title, const QString& modeKey,
+                                    qint64 qsoCount) const;
+
+signals:
+    void rowsChanged(); // after rearrange
+    void columnsChanged();
+
+private:
+    struct ItemList {
+        std::vector<ChecksheetItem> items;
+        QHash<QString, QList<int>> index; // matching value to rows
+        QHash<quint64, int> zoneIndex;    // zone to its first row
+    };
+    QString p_value(const ChecksheetItem& item) const;
+    ChecksheetItem p_newItem(const QsoRecord& q, const MultiplierInfo* info, const QString& value) const;
+    void p_append(ItemList& list, ChecksheetItem item);
+    static void p_updateItem(ChecksheetItem& item, const QsoRecord& q);
+    void p_countIn(ItemList& list, const QsoRecord& q, const MultiplierInfo* info, const QString& value,
+                   bool create);
+    void p_configureAreas();
+    std::vector<const ChecksheetItem*> p_sorted(const std::vector<ChecksheetItem>& items) const;
+
+    Kind m_kind;
+    std::shared_ptr<const ChecksheetRules> m_rules;
+    QHash<QString, ItemList> m_lists;
+    QStringList m_modeTitles;
+    QString m_selectedMode;
+    std::function<bool(const ChecksheetItem&)> m_filter;
+    QList<const ChecksheetItem*> m_shown;
+    QStringList m_areas;
+    QString m_zoneTitle = QStringLiteral("Zone");
+    bool m_windowLoaded = false;
+};
+
+// The six sheets of one open log and the rules that feed them.
+class LogChecksheets : public QObject {
+    Q_OBJECT
+public:
+    explicit LogChecksheets(QObject* parent = nullptr);
+    ChecksheetController* sheet(ChecksheetRules::Kind kind) const { return m_sheets.at(kind); }
+    QList<ChecksheetController*> sheets() const { return m_sheets; }
+    void setRules(std::shared_ptr<const ChecksheetRules> rules);
+    const ChecksheetRules* rules() const { return m_rules.get(); }
+
+    void reset();
+    // Feeds one QSO to every sheet that applies (duplicates and QSOs outside the contest bands
+    // feed none); rearrange for a live QSO, not during a rebuild.
+    void feed(const QsoRecord& q, bool rearrange);
+    void rearrange();
+    // Reset, every QSO that is not suspect, then rearrange.
+    template <typename List> void rebuild(const List& qsos)
+    {
+        reset();
+        for (const auto& q : qsos)
+            if (!q.isSuspectQso())
+                feed(q, false);
+        rearrange();
+    }
+
+private:
+    std::shared_ptr<const ChecksheetRules> m_rules;
+    QList<ChecksheetController*> m_sheets;
+};
+
+#include <QPointer>
+
+#include "app/AuxiliaryWindowController.h"
+
+// Shows one sheet in its window; the window loads when first shown and configures the sheet.
+class ChecksheetWindowController : public AuxiliaryWindowController {
+    Q_OBJECT
+public:
+    ChecksheetWindowController(ChecksheetController* sheet, QString categoryMode, QObject* parent = nullptr);
+    ChecksheetController* sheet() const { return m_sheet; }
+    QString categoryMode() const { return m_categoryMode; }
+
+protected:
+    QWidget* makeWindow() override; // in the window's file
+
+private:
+    QPointer<ChecksheetController> m_sheet;
+    QString m_categoryMode;
+};

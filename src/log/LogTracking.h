@@ -1,0 +1,64 @@
+#pragma once
+// What follows one open log besides its trackers: its six check sheets and its event
+// recording. Made when the log becomes the program's current log; the log feeds it through
+// its window hooks (TrackingWindowHooks).
+#include <memory>
+#include <QObject>
+#include <QPointer>
+
+#include "log/CheckSheet.h"
+#include "log/LogTrackers.h"
+
+class AudioRecordingController;
+class Log;
+
+class LogTracking : public QObject {
+    Q_OBJECT
+public:
+    explicit LogTracking(Log* log, QObject* parent = nullptr);
+    ~LogTracking() override;
+
+    // The tracking of the program's current log (none without one).
+    static LogTracking* current();
+    static void setCurrent(LogTracking* tracking);
+    // The tracking of a log, when it has one.
+    static LogTracking* forLog(const Log* log);
+
+    Log* log() const { return m_log; }
+    LogChecksheets& checksheets() { return *m_sheets; }
+    AudioRecordingController* audioRecordingController() const { return m_audio; }
+    std::shared_ptr<const ChecksheetRules> rules() const { return m_rules; }
+
+    // Takes the log's rules again and rebuilds the sheets from its QSOs.
+    void rebuild();
+    // The log's side of the sheets.
+    void resetChecksheets();
+    void updateChecksheets(const QsoRecord& q, bool rebuild);
+    void refreshChecksheets();
+    // Closes the sheet windows and stops the log's time tracker (the log closes).
+    void prepareToClose();
+
+signals:
+    void rulesChanged();
+
+private:
+    QPointer<Log> m_log;
+    std::shared_ptr<const ChecksheetRules> m_rules;
+    LogChecksheets* m_sheets;
+    AudioRecordingController* m_audio;
+};
+
+// The log's hooks for the sheets, the pass information and the score panel; the log window's
+// own hooks derive from these.
+class TrackingWindowHooks : public LogWindowHooks {
+public:
+    void updatePassInformation(const QsoRecord& q) override;
+    void updateChecksheets(const QsoRecord& q, bool rebuild) override;
+    void resetChecksheets() override;
+    void refreshChecksheets() override;
+    void scorePanelUpdate() override;
+
+    // Where pass-information updates go (the panel of the program), and the score panel's refresh.
+    static void setPassInformationSink(std::function<void(const QsoRecord*, Log*)> sink);
+    static void setScorePanelSink(std::function<void()> sink);
+};

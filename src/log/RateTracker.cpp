@@ -1,0 +1,234 @@
+#include "log/RateTracker.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "log/Log.h"
+#include "log/TimeTracker.h"
+#include "platform/Clock.h"
+#include "platform/Dispatch.h"
+#include "platform/UserDefaults.h"
+
+const QList<uint>& RateTracker::cumulativeBands()
+{
+    static const QList<uint> bands = {160, 80, 40, 20, 15, 10, 6, 4, 2, 222, 70, 902, 1200};
+    return bands;
+}
+
+RateTracker::RateTracker(QObject* parent) : QObject(parent) {}
+
+RateTracker::~RateTracker() = default;
+
+SerialQueue& RateTracker::queue()
+{
+    static SerialQueue q(QStringLiteral("Rate Tracker Queue"));
+    return q;
+}
+
+void RateTracker::setLog(Log* log)
+{
+    m_log = log;
+}
+
+QColor RateTracker::standardLabelColor()
+{
+    return QColor(Qt::black);
+}
+
+QColor RateTracker::warningLabelColor()
+{
+    return QColor(Qt::red);
+}
+
+double RateTracker::averagingIntervalSeconds()
+{
+    double minutes = UserDefaults::standard().doubleValue(QStringLiteral("RateAveragingIntervalMinutes"));
+    // An interval of zero or less would divide by zero: at least one minute.
+    if (!std::isfinite(minutes))
+        minutes = 5.0;
+    return std::max(minutes, 1.0) * 60.0;
+}
+
+qsizetype RateTracker::firstIndexAfter(const QList<PersistentQso>& qsos, const QDateTime& limit)
+{
+    const qint64 ms = limit.toMSecsSinceEpoch();
+    auto it = std::upper_bound(qsos.cbegin(), qsos.cend(), ms, [](qint64 t, const PersistentQso& q) {
+        return t < q.timeStamp.toMSecsSinceEpoch();
+    });
+    return it - qsos.cbegin();
+}
+
+quint64 RateTracker::qsoPointsForRecentQsos(const QList<PersistentQso>& qsos, qsizetype from,
+                                            const LogRules* rules)
+{
+    quint64 sum = 0;
+    for (qsizetype i = from; i < qsos.size(); ++i) {
+        const int p = rules ? rules->qsoPoints(qsos.at(i)) : 1;
+        if (p > 0)
+            sum += quint64(p);
+    }
+    return sum;
+}
+
+void RateTracker::updateRatesForLog()
+{
+    if (m_log)
+        updateRatesForLog(*m_log);
+}
+
+void RateTracker::updateRatesForLog(const Log& log)
+{
+    if (CwPlayState::cwMessageIsPlaying())
+        return;
+    const bool myStationOnly =
+        m_hasPeers && m_hasPeers() && !UserDefaults::standard().boolean(QStringLiteral("PartnerMode"));
+    QList<PersistentQso> mine;
+    if (myStationOnly)
+        mine = log.qsosForMyStation();
+    const QList<PersistentQso>& qsos = myStationOnly ? mine : log.persistentQsos();
+    if (!qsos.isEmpty()) {
+        const ShortTermRates r = computeShortTermRates(qsos, log.contestRules(), Clock::shared().now(),
+                                                       averagingIntervalSeconds());
+        m_instantaneousQsoPointRate = r.instantaneousQsoPointRate;
+        m_instantaneousRate = r.instantaneousRate;
+        m_lastTenQsoPointRate = r.lastTenQsoPointRate;
+        m_lastTenRate = r.lastTenRate;
+        m_lastHundredQsoPointRate = r.lastHundredQsoPointRate;
+        m_lastHundredRate = r.lastHundredRate;
+        m_minutesSinceLastQso = r.minutesSinceLastQso;
+        auto color = [](double rate) { return rate > 0 ? standardLabelColor() : warningLabelColor(); };
+        m_instantaneousColor = color(m_instantaneousRate);
+        m_lastTenColor = color(m_lastTenRate);
+        m_lastHundredColor = color(m_lastHundredRate);
+    }
+    m_updating = false;
+    emit ratesChanged();
+}
+
+RateTracker::ShortTermRates RateTracker::computeShortTermRates(const QList<PersistentQso>& qsos,
+                                                               const LogRules* rules, const QDateTime& now,
+                                                               double intervalSeconds)
+{
+    ShortTermRates r;
+    if (qsos.isEmpty())
+        return r;
+    // The list is sorted by time: each window is a binary search and a walk over its own QSOs.
+    auto window = [&](double seconds, double& pointRate, double& rate) {
+        const qsizetype from = firstIndexAfter(qsos, now.addMSecs(-qint64(std::llround(seconds * 1000.0))));
+        const double hours = seconds / 3600.0;
+        pointRate = double(qsoPointsForRecentQsos(qsos, from, rules)) / hours;
+        rate = double(qsos.size() - from) / hours;
+    };
+    window(intervalSeconds, r.instantaneousQsoPointRate, r.instantaneousRate);
+    window(600.0, r.lastTenQsoPointRate, r.lastTenRate);
+    window(6000.0, r.lastHundredQsoPointRate, r.lastHundredRate);
+    r.minutesSinceLastQso = double(qsos.last().timeStamp.msecsTo(now)) / 60000.0;
+    return r;
+}
+
+void RateTracker::p_zeroAll()
+{
+    m_instantaneousQsoPointRate = m_instantaneousRate = 0;
+    m_lastTenQsoPointRate = m_lastTenRate = 0;
+    m_lastHundredQsoPointRate = m_lastHundredRate = 0;
+    m_minutesSinceLastQso = 0;
+    m_cumulativeTotal = 0;
+    m_cumulative13 = 0;
+    for (uint b : cumulativeBands())
+        m_cumulative[b] = 0;
+    emit ratesChanged();
+    emit cumulativeRatesChanged();
+}
+
+RateTracker::CumulativeInput RateTracker::cumulativeInput(const QList<PersistentQso>& qsos,
+                                                          const QList<OffPeriodData>& offPeriods)
+{
+    CumulativeInput in;
+    in.qsos.reserve(size_t(qsos.size()));
+    for (const PersistentQso& q : qsos)
+        in.qsos.emplace_back(q.timeStamp.toMSecsSinceEpoch(), q.band);
+    in.offPeriods.reserve(size_t(offPeriods.size()));
+    for (const OffPeriodData& p : offPeriods)
+        in.offPeriods.emplace_back(p.begin.toMSecsSinceEpoch(), p.end.toMSecsSinceEpoch());
+    return in;
+}
+
+RateTracker::CumulativeResult RateTracker::computeCumulativeRates(CumulativeInput in)
+{
+    CumulativeResult result;
+    if (in.qsos.empty())
+        return result;
+    auto& qsos = in.qsos;
+    std::stable_sort(qsos.begin(), qsos.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QHash<uint, double> count, seconds;
+    uint previousBand = 0;
+    auto segment = [&](qint64 s, qint64 upTo) {
+        auto first = std::lower_bound(qsos.begin(), qsos.end(), s,
+                                      [](const auto& q, qint64 t) { return q.first < t; });
+        auto last =
+            std::upper_bound(first, qsos.end(), upTo, [](qint64 t, const auto& q) { return t < q.first; });
+        qint64 previousTime = s;
+        for (auto it = first; it != last; ++it) {
+            const uint b = it->second;
+            count[b] += 1;
+            if (previousBand != 0) {
+                const double d = double(it->first - previousTime) / 1000.0;
+                seconds[previousBand] += d / 2;
+                seconds[b] += d / 2;
+                previousTime = it->first;
+            }
+            previousBand = b;
+        }
+    };
+    qint64 s = qsos.front().first;
+    const qint64 lastTime = qsos.back().first;
+    for (const auto& [begin, end] : in.offPeriods) {
+        segment(s, begin);
+        s = end;
+    }
+    if (s < lastTime)
+        segment(s, lastTime);
+    double totalCount = 0, totalHours = 0;
+    for (uint b : cumulativeBands()) {
+        const double h = seconds.value(b) / 3600.0;
+        result.perBand[b] = h > 0 ? count.value(b) / h : 0.0;
+        totalCount += count.value(b);
+        totalHours += h;
+    }
+    result.total = totalHours > 0 ? totalCount / totalHours : 0.0;
+    return result;
+}
+
+void RateTracker::updatePerBandCumulativeRates()
+{
+    if (m_log)
+        updatePerBandCumulativeRates(*m_log);
+}
+
+void RateTracker::updatePerBandCumulativeRates(const Log& log)
+{
+    if (log.persistentQsos().isEmpty()) {
+        ++*m_generation; // passes still queued must not bring old values back
+        p_zeroAll();
+        return;
+    }
+    // The main thread goes on changing its lists: the pass works on a copy taken now.
+    CumulativeInput input =
+        cumulativeInput(log.persistentQsos(), const_cast<Log&>(log).timeTracker().offPeriodsData());
+    const int generation = *m_generation;
+    std::weak_ptr<int> alive = m_generation;
+    QPointer<RateTracker> self(this);
+    queue().async([input = std::move(input), alive, generation, self]() mutable {
+        CumulativeResult result = computeCumulativeRates(std::move(input));
+        Dispatch::onMain([result = std::move(result), alive, generation, self] {
+            const auto gen = alive.lock();
+            if (!gen || !self || *gen != generation)
+                return; // the log was emptied after this pass was queued
+            self->m_cumulative = result.perBand;
+            self->m_cumulativeTotal = result.total;
+            self->m_passes++;
+            emit self->cumulativeRatesChanged();
+        });
+    });
+}

@@ -1,0 +1,238 @@
+// The trackers, sheets and panels in the running program: a log opened through the log
+// commands gets its tracking; QSOs logged through it reach the off periods, the rate window
+// (through the log window's 5 s timer), the score panel and the sheets.
+#include <gtest/gtest.h>
+#include <QAction>
+
+#include "app/AppController.h"
+#include "app/MenuRouter.h"
+#include "app/ProgramDefaults.h"
+#include "log/LogDocumentController.h"
+#include "log/LogTracking.h"
+#include "log/LogWindow.h"
+#include "log/PassInformation.h"
+#include "log/ScorePanel.h"
+#include "log/TimeRatePanels.h"
+#include "log/TrackingProgram.h"
+#include "LogTestSupport.h"
+
+namespace {
+
+class TrackingProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        profile.clock().setNow(QDateTime(QDate(2026, 11, 28), QTime(12, 0, 0), Qt::UTC));
+        ProgramDefaults::registerAll();
+        AppController::clearHooks();
+        app = AppController::sharedInstance();
+        app->setTerminator([] {});
+        app->awakeFromNib();
+        LogWindow::installLogCommands();
+        TrackingProgram::connect();
+        LogDocumentController::shared().setContestChooser(
+            [] { return QStringLiteral("CQ World Wide DX Contest CW"); });
+    }
+    void TearDown() override
+    {
+        LogDocumentController::shared().closeCurrentLog();
+        LogDocumentController::shared().setContestChooser(nullptr);
+        LogDocumentController::shared().setWindowHooks(nullptr);
+        AppController::resetSharedInstanceForTesting();
+        AppController::clearHooks();
+        LogFixtureBase::settle();
+    }
+    Log* newLog()
+    {
+        profile.alerts().answerNextFile(dir.filePath(QStringLiteral("cqww.ql-binary")));
+        QAction* a = app->menuRouter().action(QStringLiteral("File"), QStringLiteral("New Log"));
+        EXPECT_TRUE(a);
+        if (a)
+            a->trigger();
+        return LogDocumentController::shared().currentLog();
+    }
+    void logQso(Log& log, const QString& call, const QString& zone, uint band = 20)
+    {
+        QsoEntryController* e = log.entryControllerForRun();
+        e->qso().receivedExchange.call = call;
+        e->qso().receivedExchange.zone = zone;
+        e->qso().receivedExchange.report = QStringLiteral("599");
+        e->qso().mode = QStringLiteral("CW");
+        e->qso().setTransmitFrequency(LogFixtureBase::frequencyForBand(band));
+        log.logQsoForController(e);
+    }
+    static void settle()
+    {
+        RateTracker::queue().waitForIdle();
+        LogFixtureBase::settle();
+    }
+
+    TestProfile profile;
+    QTemporaryDir dir;
+    AppController* app = nullptr;
+};
+
+TEST_F(TrackingProgramTest, OpenLogFeedsItsTrackersSheetsAndPanels)
+{
+    Log* log = newLog();
+    ASSERT_TRUE(log);
+    LogTracking* tracking = LogTracking::current();
+    ASSERT_TRUE(tracking);
+    EXPECT_EQ(tracking->log(), log);
+    EXPECT_EQ(LogTracking::forLog(log), tracking);
+    ASSERT_TRUE(log->timeTracker().isCycleRunning() ||
+                log->timeTracker().timeTrackerStatus().contains("Event"));
+
+    // An event that runs now: one hour in, 48 hours long.
+    ContestEvent event = log->contestEvent();
+    event.startDate = profile.clock().now().addSecs(-3600);
+    event.duration = 48 * 3600;
+    event.minimumOffTime = 600;
+    event.maximumOnTime = 0;
+    QLError error;
+    ASSERT_TRUE(log->setContestEvent(event, &error));
+    log->rescoreLog();
+    EXPECT_EQ(log->contestEvent().maximumOnTime, 48 * 3600.0); // the repair is kept with the log
+
+    TimeTrackerPanelController* time = TrackingProgram::timeTrackerPanel();
+    RateTrackerPanelController* rate = TrackingProgram::rateTrackerPanel();
+    ScorePanelController* score = TrackingProgram::scorePanel();
+    ASSERT_TRUE(time && rate && score);
+    EXPECT_EQ(time->log(), log);
+    EXPECT_EQ(rate->rateTracker(), &log->rateTracker());
+    EXPECT_FALSE(rate->shownRows().isEmpty());
+    EXPECT_EQ(time->logDueDate().isValid(), true);
+
+    rate->showWindow(); // someone watches the rates: the log window's timer refreshes them
+    logQso(*log, QStringLiteral("DL1ABC"), QStringLiteral("14"));
+    profile.clock().advance(1200);
+    logQso(*log, QStringLiteral("JA1XYZ"), QStringLiteral("25"));
+    ASSERT_EQ(log->qsoCount(), 2);
+    settle();
+
+    // Off periods: start to the first QSO, and the 20-minute gap.
+    EXPECT_EQ(log->timeTracker().offIntervalCount(), 2u);
+    EXPECT_EQ(time->offPeriodRows().size(), 2);
+
+    // Rates through the log window's 5 s timer.
+    profile.clock().advance(5);
+    EXPECT_DOUBLE_EQ(log->rateTracker().lastHundredRate(), 2 / (10.0 / 6));
+    EXPECT_GT(log->rateTracker().cumulativePassCount(), 0);
+
+    // Score panel.
+    settle();
+    const int row20 = int(log->contestRules()->contestBands().indexOf(20));
+    ASSERT_GE(row20, 0);
+    const auto tables = log->score()->tables();
+    ASSERT_TRUE(score->model().hasScore());
+    EXPECT_FALSE(score->model().cell(row20, QStringLiteral("Q-CW")).isEmpty());
+    EXPECT_EQ(score->model().cell(row20, QStringLiteral("Q-CW")),
+              QString::number(tables->qsos.value(QStringLiteral("20m")).value(QStringLiteral("CW"))));
+
+    // Zone sheet: every logged QSO is counted as it is logged; a rebuild counts those not suspect.
+    auto zoneCount = [&] {
+        quint64 n = 0;
+        for (const ChecksheetItem& i : *tracking->checksheets()
+                                            .sheet(ChecksheetRules::Zone)
+                                            ->checksheetItemsForQsoMode(QStringLiteral("All")))
+            n += i.workedCountForBand(20);
+        return n;
+    };
+    EXPECT_EQ(zoneCount(), 2u);
+    quint64 good = 0;
+    for (const PersistentQso& q : log->persistentQsos())
+        good += q.isSuspectQso() || q.isDuplicateQso() ? 0 : 1;
+
+    // Choosing an event in the time window saves, rescores and rebuilds the off periods.
+    ContestEvent later = log->contestEvent();
+    later.startDate = log->persistentQsos().first().timeStamp;
+    time->setEventChoices({log->contestEvent(), later});
+    time->changeContestEvent(1);
+    EXPECT_EQ(log->contestEvent().startDate, later.startDate);
+    EXPECT_EQ(log->timeTracker().offIntervalCount(), 1u);
+    EXPECT_EQ(time->offPeriodRows().size(), 1);
+    EXPECT_EQ(zoneCount(), good);
+    profile.clock().advance(0.2); // the recording's restart
+    ASSERT_TRUE(tracking->audioRecordingController());
+
+    // Closing the log stops its one-second cycle.
+    TimeTracker& tracker = log->timeTracker();
+    EXPECT_TRUE(tracker.isCycleRunning());
+    log->close();
+    EXPECT_FALSE(tracker.isCycleRunning());
+}
+
+TEST_F(TrackingProgramTest, PassInformationFollowsTheLog)
+{
+    auto rules = std::make_shared<TestRules>();
+    rules->kinds = {QStringLiteral("Zone")};
+    LogDocumentController::shared().setRulesFactory([rules](RulesLogContext*, const QString& name) {
+        return name == rules->name ? std::make_unique<TestRules>(*rules) : std::unique_ptr<TestRules>();
+    });
+    LogDocumentController::shared().setContestChooser([] { return QStringLiteral("Test Contest"); });
+    Log* log = newLog();
+    ASSERT_TRUE(log);
+    PassInformationPanelController* pass = TrackingProgram::passInformationPanel();
+    pass->showWindow();
+    logQso(*log, QStringLiteral("DL1ABC"), QStringLiteral("14"));
+    settle();
+    EXPECT_EQ(pass->model().callsign(), QStringLiteral("DL1ABC"));
+    QString on20, on40;
+    for (const QString& mode : pass->model().qsoModeNames()) {
+        on20 += mode == u"CW" ? QStringLiteral("_") : PassInformationModel::neededMark();
+        on40 += PassInformationModel::neededMark();
+    }
+    ASSERT_FALSE(on20.isEmpty());
+    const int row20 = int(log->contestRules()->contestBands().indexOf(20));
+    const int row40 = int(log->contestRules()->contestBands().indexOf(40));
+    EXPECT_EQ(pass->model().cell(row20, QStringLiteral("Q")), on20);
+    EXPECT_EQ(pass->model().cell(row40, QStringLiteral("Q")), on40);
+    EXPECT_EQ(pass->model().cell(row20, QStringLiteral("Z")), QStringLiteral("_"));
+    EXPECT_EQ(pass->model().cell(row40, QStringLiteral("Z")), PassInformationModel::neededMark());
+
+    // The zone sheet of the log counts the QSO too.
+    const auto* zones = LogTracking::current()
+                            ->checksheets()
+                            .sheet(ChecksheetRules::Zone)
+                            ->checksheetItemsForQsoMode(QStringLiteral("All"));
+    ASSERT_EQ(zones->size(), 1u);
+    EXPECT_EQ(zones->front().zoneInteger, 14u);
+    EXPECT_EQ(zones->front().workedCountForBand(20), 1u);
+    LogDocumentController::shared().setRulesFactory(nullptr);
+}
+
+// Deletions rescore the log, so the sheets drop back, whatever the log's size.
+class SheetDeletionTest : public ::testing::Test, public LogFixtureBase {};
+
+TEST_F(SheetDeletionTest, CountsDropAfterADeletionInAThousandQsoLog)
+{
+    rulesTemplate->kinds = {QStringLiteral("Zone")};
+    LogEnvironment e = env();
+    e.window = std::make_shared<TrackingWindowHooks>();
+    QLError error;
+    auto log = Log::createNew(path(), rulesTemplate->name, e, &error);
+    ASSERT_TRUE(log);
+    LogTracking tracking(log.get());
+    LogTracking::setCurrent(&tracking);
+    for (int i = 0; i < 1000; ++i)
+        logQso(*log, QStringLiteral("K%1AA").arg(i), 20, QStringLiteral("CW"), {},
+               QString::number(1 + i % 40));
+    ASSERT_EQ(log->qsoCount(), 1000);
+    const auto* all =
+        tracking.checksheets().sheet(ChecksheetRules::Zone)->checksheetItemsForQsoMode(QStringLiteral("All"));
+    quint64 total = 0;
+    for (const ChecksheetItem& i : *all)
+        total += i.workedCountForBand(20);
+    EXPECT_EQ(total, 1000u);
+    ASSERT_TRUE(log->deleteQso(log->persistentQsos().last().rowId));
+    all =
+        tracking.checksheets().sheet(ChecksheetRules::Zone)->checksheetItemsForQsoMode(QStringLiteral("All"));
+    total = 0;
+    for (const ChecksheetItem& i : *all)
+        total += i.workedCountForBand(20);
+    EXPECT_EQ(total, 999u);
+    LogTracking::setCurrent(nullptr);
+    settle();
+}
+
+} // namespace
