@@ -6,7 +6,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include "entry/EntryRules.h"
+#include "entry_bench_support.h"
+
 #include "entry/ExchangeArchiver.h"
 #include "entry/QsoEntryController.h"
 #include "entry/QsoEntryFormatter.h"
@@ -17,102 +18,9 @@
 
 namespace {
 
-QString call(int i)
-{
-    static const char* prefixes[] = {"K", "W", "N", "DL", "G", "F", "JA", "VE", "OH", "SP", "UA", "I"};
-    return QStringLiteral("%1%2%3").arg(QString::fromLatin1(prefixes[i % 12])).arg(i % 10).arg(QChar(u'A' + i / 10 % 26))
-        + QString::number(i);
-}
-
-// A contest with country and zone multipliers whose guesses come from the history.
-class BenchRules : public LogRules, public EntryRules {
-public:
-    QString contestName() const override { return QStringLiteral("Bench Contest"); }
-    QStringList contestMultTypeNames() const override { return {QStringLiteral("Country"), QStringLiteral("Zone")}; }
-    bool couldBeMultiplier(int kind, const QsoRecord&) const override { return kind == 0 || kind == 5; }
-    QString multiplierCode(int kind, const QsoRecord& q, QLError*) const override
-    {
-        return kind == 0 ? q.receivedExchange.call.left(2) : q.receivedExchange.zone;
-    }
-    QString multiplierHash(int kind, const QsoRecord& q) const override
-    {
-        return multiplierCode(kind, q, nullptr) + u'#' + QString::number(q.band);
-    }
-    QList<int> activeQsoEntryFieldTags() const override { return {0, 10, 11, 1, 6}; }
-    QHash<int, QString> guessesForQso(const EntryQso& q) const override
-    {
-        ExchangeArchiver& h = ExchangeArchiver::sharedExchangeArchiver();
-        QHash<int, QString> g;
-        const QString zone = h.cqZone(q.receivedExchange.call), name = h.name(q.receivedExchange.call);
-        if (!zone.isEmpty())
-            g.insert(1, zone);
-        if (!name.isEmpty())
-            g.insert(6, name);
-        return g;
-    }
-    bool hasMultipliersOfKind(int kind) const override { return kind == 0 || kind == 5; }
-    QString multiplierHash(int kind, const EntryQso& q, uint band, const QString&) const override
-    {
-        EntryQso c = q;
-        c.band = band;
-        return multiplierHash(kind, c);
-    }
-    int qsoPoints(const EntryQso&) const override { return 1; }
-};
-
-// A history file of n calls, written as text (cheaper than learning them one by one).
-void writeHistory(const QString& path, int n)
-{
-    QByteArray bytes = "{\n";
-    for (int i = 0; i < n; ++i) {
-        bytes += "    \"" + call(i).toLatin1() + "\": {\n        \"CQZone\": \"" + QByteArray::number(i % 40 + 1)
-            + "\",\n        \"Grid\": \"FN" + QByteArray::number(10 + i % 90) + "\",\n        \"Name\": \"Op"
-            + QByteArray::number(i) + "\"\n    }" + (i + 1 < n ? ",\n" : "\n");
-    }
-    bytes += "}\n";
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-}
-
-struct Fixture {
-    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/entry-bench-XXXXXX")};
-    std::unique_ptr<Log> log;
-
-    Fixture()
-    {
-        UserDefaults::useSettingsFile(dir.filePath(QStringLiteral("settings.ini")));
-        AppFolders::setApplicationSupportFolderForTesting(dir.filePath(QStringLiteral("support")));
-        QDir().mkpath(dir.filePath(QStringLiteral("support")));
-        LogEnvironment env;
-        env.rulesFactory = [](RulesLogContext*, const QString& name) -> std::unique_ptr<LogRules> {
-            return name == u"Bench Contest" ? std::make_unique<BenchRules>() : nullptr;
-        };
-        const QString path = dir.filePath(QStringLiteral("bench.ql-binary"));
-        QLError e;
-        {
-            auto created = Log::createNew(path, QStringLiteral("Bench Contest"), env, &e);
-            created->store().begin(&e);
-            const QDateTime start = created->contestEvent().startDate;
-            for (int i = 0; i < 5000; ++i) {  // stored directly: the log reads them back at open
-                PersistentQso q;
-                q.identifier = QUuid::createUuid();
-                q.timeStamp = start.addSecs(i * 5);
-                q.setTransmitFrequency(14025000);
-                q.receivedExchange.call = call(i);
-                q.receivedExchange.zone = QString::number(i % 40 + 1);
-                q.receivedExchange.report = QStringLiteral("599");
-                q.sentExchange.serial = QString::number(i + 1);
-                created->store().insertQso(q, &e);
-            }
-            created->store().commit(&e);
-            created->close();
-        }
-        log = Log::openFile(path, env, &e);
-        writeHistory(dir.filePath(QStringLiteral("support/ExchangeDatabase.json")), 20000);
-        ExchangeArchiver::sharedExchangeArchiver().possiblyLoadDatabase();
-    }
-};
+using EntryBench::call;
+using EntryBench::Fixture;
+using EntryBench::writeHistory;
 
 void BM_CallDidChange(benchmark::State& state)
 {

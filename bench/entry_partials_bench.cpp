@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "entry_bench_support.h"
+
 #include "entry/FuzzyMatcher.h"
 #include "entry/PartialCheck.h"
 #include "entry/PartialCheckController.h"
@@ -213,13 +215,9 @@ void BM_ScpLoadSplit(benchmark::State& state)
 }
 BENCHMARK(BM_ScpLoadSplit)->Unit(benchmark::kMillisecond);
 
-class BenchSources : public PartialCheckSources {
-public:
-    QSet<QString> workedCalls(QsoEntryController*) const override { return data().worked; }
-    QSet<QString> spottedCalls(QsoEntryController*) const override { return {}; }
-    QSet<QString> historyCalls() const override { return data().history; }
-};
-
+// The main-thread part of one check on the run line of a real 5,000-QSO log (worked calls
+// from the file) with a 20,000-call history: the snapshot, then the delivery's eight cells,
+// each with its flags worked out by the log.
 void BM_CheckMainThreadPart(benchmark::State& state)
 {
     application();
@@ -227,14 +225,19 @@ void BM_CheckMainThreadPart(benchmark::State& state)
         state.SkipWithError("MASTER.SCP or cty.dat is not in the shared data folder");
         return;
     }
+    static EntryBench::Fixture fixture(QStringList(data().worked.cbegin(), data().worked.cend()));
     PartialCheckController controller;
-    controller.setSources(std::make_shared<BenchSources>());
-    QsoEntryController line(false);
-    line.qso().receivedExchange.call = QStringLiteral("K1A");
+    QsoEntryController* line = fixture.log->entryControllerForRun();
+    line->qso().receivedExchange.call = QStringLiteral("K1A");
+    // The eight matches the full database gives.
     const QList<FuzzyMatch> list = PartialCheck::containsMatches(snapshot(QStringLiteral("K1A")));
+    if (list.size() < PartialCheck::kPlaces) {
+        state.SkipWithError("fewer than eight matches");
+        return;
+    }
     for (auto _ : state) {
-        benchmark::DoNotOptimize(controller.snapshotFor(QStringLiteral("K1A"), &line));
-        benchmark::DoNotOptimize(controller.containsPane(list, &line));
+        benchmark::DoNotOptimize(controller.snapshotFor(QStringLiteral("K1A"), line));
+        benchmark::DoNotOptimize(controller.containsPane(list, line));
     }
 }
 BENCHMARK(BM_CheckMainThreadPart)->Unit(benchmark::kMillisecond);

@@ -1,19 +1,34 @@
 #pragma once
-// The run and pounce lines of a log, one above the other, for the log window.
+// The run and pounce lines of a log, one above the other, for the log window; under each line
+// the pane of its partial or fuzzy call matches. The checks of this log's lines filter the
+// log window's QSO table.
+#include <QPointer>
 #include <QWidget>
 
 class Log;
+class PartialCheckController;
+class PartialMatchesPane;
+class QsoEntryController;
 class QsoEntryLineView;
 
 class EntryLinesPane : public QWidget {
     Q_OBJECT
 public:
+    // The matches come from the program's partial-call check when there is one.
     explicit EntryLinesPane(Log* log, QWidget* parent = nullptr);
+    EntryLinesPane(Log* log, PartialCheckController* check, QWidget* parent = nullptr);
 
     QsoEntryLineView* runLine() const { return m_run; }
     QsoEntryLineView* pounceLine() const { return m_pounce; }
+    PartialMatchesPane* runMatches() const { return m_runMatches; }
+    PartialMatchesPane* pounceMatches() const { return m_pounceMatches; }
 
 private:
+    void p_applyFilter(QsoEntryController* line, const QString& filter);
+
+    QPointer<Log> m_log;
     QsoEntryLineView* m_run;
     QsoEntryLineView* m_pounce;
+    PartialMatchesPane* m_runMatches;
+    PartialMatchesPane* m_pounceMatches;
 };

@@ -141,14 +141,14 @@ void PartialCheckController::doCheckPartials(const QString& call, QsoEntryContro
     if (line->host() && line->host()->isCommitingQso())
         return;
     if (call.size() < 3) {
-        p_setFilter(QString());
+        p_setFilter(QString(), line);
         clearPartialPaneForEntryBox(line);
         return;
     }
     auto token = std::make_shared<std::atomic<bool>>(false);
     pending.cancelled = token;
     if (flag("AutomaticallySearch", false))
-        p_setFilter(call);
+        p_setFilter(call, line);
 
     PartialCheckSnapshot snapshot = snapshotFor(call, line);
     QPointer<QsoEntryController> target(line);
@@ -176,7 +176,7 @@ void PartialCheckController::doCheckPartials(const QString& call, QsoEntryContro
         Dispatch::onMain([token, target, self, radio, fuzzy, list = std::move(list), call = snapshot.call] {
             if (token->load() || !self || !target)
                 return;
-            self->p_setPane(radio,
+            self->p_setPane(target,
                             fuzzy ? self->fuzzyPane(list, call, target) : self->containsPane(list, target));
             if (self->m_pending[radio].cancelled == token)
                 self->m_pending[radio].cancelled.reset();
@@ -188,25 +188,61 @@ void PartialCheckController::clearPartialPaneForEntryBox(QsoEntryController* lin
 {
     if (!line)
         return;
-    const int radio = line->radio() == 1 ? 1 : 0;
-    if (m_panes[radio].isEmpty())
+    if (paneForLine(line).isEmpty())
         return;
-    p_setPane(radio, {});
+    p_setPane(line, {});
     line->changeCallFieldBackgroundColor(QColor(), true);
 }
 
-void PartialCheckController::p_setFilter(const QString& filter)
+const PartialPaneContent& PartialCheckController::paneForLine(const QsoEntryController* line) const
 {
-    if (filter == m_filter && filter.isNull() == m_filter.isNull())
-        return;
-    m_filter = filter;
-    emit qsosFilterChanged(filter);
+    static const PartialPaneContent none;
+    const auto it = m_linePanes.constFind(line);
+    return it == m_linePanes.constEnd() ? none : *it;
 }
 
-void PartialCheckController::p_setPane(int radio, PartialPaneContent content)
+QString PartialCheckController::qsosFilterForLine(const QsoEntryController* line) const
 {
-    m_panes[radio] = std::move(content);
+    return m_lineFilters.value(line);
+}
+
+void PartialCheckController::p_setFilter(const QString& filter, QsoEntryController* line)
+{
+    const auto it = m_lineFilters.constFind(line);
+    const bool same = it != m_lineFilters.constEnd() && *it == filter && it->isNull() == filter.isNull();
+    m_filter = filter;
+    if (same)
+        return;
+    p_watchLine(line);
+    m_lineFilters.insert(line, filter);
+    emit qsosFilterChanged(filter);
+    emit qsosFilterChangedForLine(line, filter);
+}
+
+void PartialCheckController::p_setPane(QsoEntryController* line, PartialPaneContent content)
+{
+    const int radio = line->radio() == 1 ? 1 : 0;
+    p_watchLine(line);
+    m_panes[radio] = content;
+    m_linePanes.insert(line, std::move(content));
     emit paneChanged(radio);
+    emit linePaneChanged(line);
+}
+
+void PartialCheckController::p_watchLine(QsoEntryController* line)
+{
+    if (!line || m_watchedLines.contains(line))
+        return;
+    m_watchedLines.insert(line);
+    connect(line, &QObject::destroyed, this, &PartialCheckController::p_forgetLine);
+}
+
+void PartialCheckController::p_forgetLine(QObject* line)
+{
+    // Only the address is used: the line is being destroyed.
+    m_linePanes.remove(line);
+    m_lineFilters.remove(line);
+    m_watchedLines.remove(line);
 }
 
 void PartialCheckController::highlightCall(bool exact, QsoEntryController* line) const

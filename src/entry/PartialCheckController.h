@@ -72,10 +72,14 @@ public:
     void doCheckPartials(const QString& call, QsoEntryController* line) override;
     void clearPartialPaneForEntryBox(QsoEntryController* line);
 
-    // The pane of a line (0 run, 1 pounce) as last delivered.
+    // The pane of a line (0 run, 1 pounce) as last delivered, whichever log the line is in.
     const PartialPaneContent& pane(int radio) const { return m_panes[radio == 1 ? 1 : 0]; }
-    // The log table's filter: a plain substring (case-insensitive), null when cleared.
+    // The pane of one entry line as last delivered (empty before any check of the line).
+    const PartialPaneContent& paneForLine(const QsoEntryController* line) const;
+    // The log table's filter as last set: a plain substring (case-insensitive), null when cleared.
     QString qsosFilter() const { return m_filter; }
+    // The log table's filter as last set from one line's checks.
+    QString qsosFilterForLine(const QsoEntryController* line) const;
     static bool qsoCallPassesFilter(const QString& call, const QString& filter)
     {
         return filter.isNull() || call.contains(filter, Qt::CaseInsensitive);
@@ -95,14 +99,21 @@ public:
 
 signals:
     void paneChanged(int radio);
+    // The pane of this line changed; the pane under the line shows paneForLine(line).
+    void linePaneChanged(QsoEntryController* line);
     void qsosFilterChanged(const QString& filter);
+    // The table of the line's log is to be filtered to the QSOs whose call holds filter as a
+    // plain substring (case-insensitive); a null filter shows every QSO.
+    void qsosFilterChangedForLine(QsoEntryController* line, const QString& filter);
 
 private:
     struct Pending {
         std::shared_ptr<std::atomic<bool>> cancelled;
     };
-    void p_setFilter(const QString& filter);
-    void p_setPane(int radio, PartialPaneContent content);
+    void p_setFilter(const QString& filter, QsoEntryController* line);
+    void p_setPane(QsoEntryController* line, PartialPaneContent content);
+    void p_watchLine(QsoEntryController* line);
+    void p_forgetLine(QObject* line);
     SerialQueue& p_queue(int radio);
     PartialPaneCell p_containsCell(const FuzzyMatch& r, QsoEntryController* line) const;
     PartialPaneCell p_fuzzyCell(const FuzzyMatch& r, const QString& typed, DruxFuzzyMatcher* matcher,
@@ -114,4 +125,8 @@ private:
     Pending m_pending[2];
     PartialPaneContent m_panes[2];
     QString m_filter;
+    // Per line (several logs may be open); entries go when their line is destroyed.
+    QHash<const QObject*, PartialPaneContent> m_linePanes;
+    QHash<const QObject*, QString> m_lineFilters;
+    QSet<const QObject*> m_watchedLines;
 };

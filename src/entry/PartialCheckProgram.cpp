@@ -1,14 +1,12 @@
 #include "entry/PartialCheckProgram.h"
 
 #include <QAction>
-#include <QPointer>
 
 #include "app/AppController.h"
 #include "app/MenuRouter.h"
 #include "contest/RulesServices.h"
 #include "entry/EntryServices.h"
 #include "entry/PartialCheckController.h"
-#include "entry/PartialMatchesWindow.h"
 #include "entry/Partials.h"
 #include "platform/UserDefaults.h"
 
@@ -26,7 +24,6 @@ public:
 };
 
 std::shared_ptr<PartialCheckController> g_controller;
-QPointer<PartialMatchesWindow> g_window;
 } // namespace
 
 namespace PartialCheckProgram {
@@ -57,12 +54,6 @@ void connectToProgram()
     MenuRouter& menus = app->menuRouter();
     menus.addAction(QStringLiteral("File"), QString::fromLatin1(downloadCommandTitle()),
                     [] { Partials::instance().download(); });
-    menus.addAction(QStringLiteral("Window"), QStringLiteral("Partial Call Matches"), [] {
-        if (!g_window)
-            g_window = new PartialMatchesWindow(g_controller.get());
-        g_window->show();
-        g_window->raise();
-    });
 }
 
 } // namespace PartialCheckProgram

@@ -6,8 +6,14 @@
 #include "entry/EntryLinesPane.h"
 #include "entry/EntryServices.h"
 #include "entry/ExchangeArchiver.h"
+#include "entry/PartialCheckController.h"
+#include "entry/PartialMatchesPane.h"
+#include "entry/Partials.h"
 #include "entry/QsoEntryLineView.h"
 #include "log/LogTestSupport.h"
+#include "log/LogWindow.h"
+
+#include <QTableView>
 
 namespace {
 struct PaneTest : LogFixtureBase, ::testing::Test {
@@ -19,6 +25,47 @@ struct PaneTest : LogFixtureBase, ::testing::Test {
         rulesTemplate->entryTags = {0, 11, 10, 6, 2};
     }
 };
+
+// A log window over a real log with a few QSOs, its lines checked by a real partial-call check.
+struct MatchPaneTest : PaneTest {
+    MatchPaneTest()
+    {
+        Partials::resetForTesting();
+        EntryServices::shared().partials = check;
+        log = newLog();
+        for (const char* call : {"W1AW", "K1ABC", "W1AB", "DL1ZZ"})
+            logQso(*log, QString::fromLatin1(call));
+        settle();
+    }
+    ~MatchPaneTest() override
+    {
+        check->waitForIdle();
+        window.reset();
+        log.reset();
+        EntryServices::shared().reset();
+        Partials::resetForTesting();
+    }
+    void type(QsoEntryLineView* line, const char* text)
+    {
+        QsoEntryTextField* field = line->field(0);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, QString::fromLatin1(text));
+        drain();
+    }
+    void drain()
+    {
+        check->waitForIdle();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    int shownRows() const { return window->qsoTableView()->model()->rowCount(); }
+
+    std::shared_ptr<PartialCheckController> check = std::make_shared<PartialCheckController>();
+    std::unique_ptr<Log> log;
+    std::unique_ptr<LogWindow> window;
+};
 } // namespace
 
 TEST_F(PaneTest, BothLinesOfARealLogShowDupesAndMultipliersAndLearnFromLogging)
@@ -28,8 +75,8 @@ TEST_F(PaneTest, BothLinesOfARealLogShowDupesAndMultipliersAndLearnFromLogging)
     EntryLinesPane pane(log.get());
     pane.show();
     QsoEntryLineView* run = pane.runLine();
-    EXPECT_EQ(run->shownFields(), (QList<QWidget*>{run->field(0), run->field(11), run->field(10), run->field(6),
-                                                   run->field(2)}));
+    EXPECT_EQ(run->shownFields(),
+              (QList<QWidget*>{run->field(0), run->field(11), run->field(10), run->field(6), run->field(2)}));
     EXPECT_EQ(pane.pounceLine()->controller(), log->entryControllerForPounce());
 
     QsoEntryController* line = log->entryControllerForRun();
@@ -42,7 +89,8 @@ TEST_F(PaneTest, BothLinesOfARealLogShowDupesAndMultipliersAndLearnFromLogging)
     log->logIt();
     ASSERT_EQ(log->qsoCount(), 1);
     EXPECT_TRUE(run->field(0)->text().isEmpty()) << "the line is wiped after logging";
-    EXPECT_EQ(ExchangeArchiver::sharedExchangeArchiver().name(QStringLiteral("W1AW")), QStringLiteral("Hiram"))
+    EXPECT_EQ(ExchangeArchiver::sharedExchangeArchiver().name(QStringLiteral("W1AW")),
+              QStringLiteral("Hiram"))
         << "every logged QSO teaches the history";
 
     QTest::keyClicks(run->field(0), "w1aw");
@@ -67,5 +115,84 @@ TEST_F(PaneTest, ClosingTheLogSavesWhatTheHistoryLearnt)
     }
     EXPECT_TRUE(QFile::exists(file));
     ExchangeArchiver::sharedExchangeArchiver().possiblyLoadDatabase();
-    EXPECT_EQ(ExchangeArchiver::sharedExchangeArchiver().name(QStringLiteral("K1ABC")), QStringLiteral("Joe"));
+    EXPECT_EQ(ExchangeArchiver::sharedExchangeArchiver().name(QStringLiteral("K1ABC")),
+              QStringLiteral("Joe"));
+}
+
+TEST_F(MatchPaneTest, EachLineHasItsMatchPaneRightUnderIt)
+{
+    window = std::make_unique<LogWindow>(log.get());
+    EntryLinesPane* lines = window->entryLines();
+    ASSERT_TRUE(lines->runMatches() && lines->pounceMatches());
+    EXPECT_EQ(lines->runMatches()->objectName(), QStringLiteral("runPartialCallMatchesTextView"));
+    EXPECT_EQ(lines->pounceMatches()->objectName(), QStringLiteral("pouncePartialCallMatchesTextView"));
+    // Top to bottom: run line, its pane, pounce line, its pane.
+    const QList<QWidget*> order = {lines->runLine(), lines->runMatches(), lines->pounceLine(),
+                                   lines->pounceMatches()};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        EXPECT_LE(order[i - 1]->geometry().bottom(), order[i]->geometry().top()) << i;
+    EXPECT_GE(lines->runMatches()->height(), 4 * lines->runMatches()->fontMetrics().lineSpacing())
+        << "room for four lines of matches";
+
+    type(lines->runLine(), "w1a");
+    const QString run = lines->runMatches()->toPlainText();
+    EXPECT_TRUE(run.contains(QStringLiteral("(W1AW)")) && run.contains(QStringLiteral("(W1AB)")))
+        << run.toStdString();
+    EXPECT_TRUE(lines->pounceMatches()->toPlainText().isEmpty()) << "the other line's pane stays as it was";
+
+    type(lines->pounceLine(), "1ab");
+    EXPECT_TRUE(lines->pounceMatches()->toPlainText().contains(QStringLiteral("(K1ABC)")));
+    EXPECT_EQ(lines->runMatches()->toPlainText(), run);
+
+    type(lines->runLine(), "w1");
+    EXPECT_TRUE(lines->runMatches()->toPlainText().isEmpty()) << "two characters empty the pane";
+}
+
+TEST_F(MatchPaneTest, ChecksOfAnotherLogNeverReachThisLogsPanesOrTable)
+{
+    UserDefaults::standard().setBool(QStringLiteral("AutomaticallySearch"), true);
+    window = std::make_unique<LogWindow>(log.get());
+    auto other = newLog(QStringLiteral("other.ql-binary"));
+    ASSERT_TRUE(other);
+    EntryLinesPane otherLines(other.get());
+    type(otherLines.runLine(), "dl1");
+    EXPECT_FALSE(otherLines.runMatches()->toPlainText().contains(QStringLiteral("(DL1ZZ)")))
+        << "not worked in the other log";
+    EXPECT_TRUE(window->entryLines()->runMatches()->toPlainText().isEmpty());
+    EXPECT_EQ(shownRows(), 4) << "the other log's check does not filter this table";
+    type(window->entryLines()->runLine(), "dl1");
+    EXPECT_TRUE(window->entryLines()->runMatches()->toPlainText().contains(QStringLiteral("(DL1ZZ)")));
+    EXPECT_EQ(shownRows(), 1);
+}
+
+// With "AutomaticallySearch" the table shows the QSOs whose call holds the typed text; the text
+// is data (no wildcard or pattern meaning), and one or two characters clear the filter.
+TEST_F(MatchPaneTest, AutomaticSearchFiltersTheLogTableByPlainSubstring)
+{
+    window = std::make_unique<LogWindow>(log.get());
+    QsoEntryController* run = log->entryControllerForRun();
+    struct Case {
+        bool search;
+        const char* typed;
+        int rows;
+    } cases[] = {
+        {false, "W1A", 4}, {true, "W1A", 2},   {true, "w1a", 2}, {true, "1ab", 2},
+        {true, "W1", 4},   {true, "K1ABC", 1}, {true, "W%A", 0}, {true, "W_A", 0},
+        {true, "W*A", 0},  {true, "W'A", 0},   {true, "1A.", 0}, {true, "", 4},
+    };
+    for (const Case& c : cases) {
+        UserDefaults::standard().setBool(QStringLiteral("AutomaticallySearch"), c.search);
+        check->doCheckPartials(QString::fromLatin1(c.typed), run);
+        drain();
+        EXPECT_EQ(shownRows(), c.rows) << c.typed << " search " << c.search;
+    }
+    // Typing in the line takes the same road; wiping the line shows every QSO again.
+    UserDefaults::standard().setBool(QStringLiteral("AutomaticallySearch"), true);
+    type(window->entryLines()->runLine(), "zz");
+    EXPECT_EQ(shownRows(), 4);
+    type(window->entryLines()->runLine(), "dl1z");
+    EXPECT_EQ(shownRows(), 1);
+    run->wipe();
+    drain();
+    EXPECT_EQ(shownRows(), 4);
 }

@@ -7,6 +7,10 @@
 #include <QJsonObject>
 
 #include "EntryTestSupport.h"
+#include "app/AppController.h"
+#include "app/MenuRouter.h"
+#include "app/ProgramComponents.h"
+#include "app/ProgramDefaults.h"
 #include "support/FakeClock.h"
 #include "platform/StatusLog.h"
 #include "platform/UserDefaults.h"
@@ -114,6 +118,25 @@ TEST_F(ArchiverTest, LearningAloneDoesNotWriteButSaveAndLogCloseDo)
     const QJsonObject saved = QJsonDocument::fromJson(readFile(historyPath(p))).object();
     EXPECT_EQ(saved.value("K1ABC").toObject().value("Name").toString(), QStringLiteral("Joe"));
     EXPECT_FALSE(history.modificationDate().isEmpty());
+}
+
+TEST_F(ArchiverTest, TheProgramOffersTheImportersAndSavesWhatTheHistoryLearntAtQuit)
+{
+    ProgramDefaults::registerAll();
+    AppController::clearHooks();
+    AppController* app = AppController::sharedInstance();
+    app->setTerminator([] {});
+    ProgramComponents::connectAll();
+    for (const char* title : {"Import Locators for Calls", "Import RSGB Club Calls", "Import IOTA References"})
+        EXPECT_TRUE(app->menuRouter().action(QStringLiteral("File"), QString::fromLatin1(title))) << title;
+    history.update(received("K1ABC", [](EntryExchange& r) { r.name = "Joe"; }), rules);
+    ASSERT_TRUE(history.isDirty());
+    app->requestQuit(false);
+    EXPECT_FALSE(history.isDirty());
+    const QJsonObject saved = QJsonDocument::fromJson(readFile(historyPath(p))).object();
+    EXPECT_EQ(saved.value("K1ABC").toObject().value("Name").toString(), QStringLiteral("Joe"));
+    AppController::resetSharedInstanceForTesting();
+    AppController::clearHooks();
 }
 
 TEST_F(ArchiverTest, LoadRepairsChecksAndKeepsUnknownMembers)

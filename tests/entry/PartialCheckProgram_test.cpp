@@ -4,16 +4,21 @@
 
 #include <QAction>
 #include <QFile>
+#include <QTest>
 
 #include "app/MenuRouter.h"
 #include "app/ProgramComponents.h"
 #include "contest/CallCheck.h"
+#include "entry/EntryLinesPane.h"
 #include "entry/EntryServices.h"
 #include "entry/PartialCheckController.h"
 #include "entry/PartialCheckProgram.h"
+#include "entry/PartialMatchesPane.h"
 #include "entry/Partials.h"
 #include "entry/QsoEntryController.h"
+#include "entry/QsoEntryLineView.h"
 #include "log/Log.h"
+#include "log/LogWindow.h"
 #include "model/Countries.h"
 #include "platform/StatusLog.h"
 #include "platform/UserDefaults.h"
@@ -83,13 +88,19 @@ TEST_F(PartialsInProgram, TypingInTheRunLineFillsItsPane)
     QLError error;
     auto log = Log::createNew(dir.filePath("partials.ql-binary"), "General Logging", env, &error);
     ASSERT_TRUE(log) << error.recoverySuggestion.toStdString();
-    QsoEntryController* run = log->entryControllerForRun();
-    run->callFieldTextDidChange("K1A");
+    // The log's window shows the run line's pane right under the line.
+    LogWindow window(log.get());
+    QsoEntryTextField* field = window.entryLines()->runLine()->field(0);
+    field->setFocus();
+    QTest::keyClicks(field, "k1a");
     check->waitForIdle();
     drain();
     drain();
     const QString text = check->pane(0).plainText();
     EXPECT_TRUE(text.contains("K1AR") && text.contains("K1ABC")) << text.toStdString();
+    // (the plain text of a text view shows no-break spaces as blanks)
+    EXPECT_EQ(window.entryLines()->runMatches()->toPlainText(), QString(text).replace(QChar(0x00a0), u' '));
+    QsoEntryController* run = log->entryControllerForRun();
 
     UserDefaults::standard().setBool("UseFuzzyCallMatching", true);
     run->callFieldTextDidChange("K1AB");

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <thread>
 
+#include "entry/PartialCheck.h"
 #include "model/Countries.h"
 #include "platform/StatusLog.h"
 #include "platform/UserDefaults.h"
@@ -222,12 +223,24 @@ TEST_F(PartialsTest, ReloadingWhileReadersMatchNeverShowsAHalfBuiltSet)
                 ++bad;
         }
     };
-    std::thread a(reader), b(reader);
+    // A check's matching, over the set it took when queued.
+    auto matcher = [&] {
+        while (!stop) {
+            PartialCheckSnapshot s;
+            s.call = QStringLiteral("0AA");
+            s.database = Partials::scpCallsSet();
+            const QList<FuzzyMatch> list = PartialCheck::containsMatches(s);
+            if (list.size() != PartialCheck::kPlaces || !list.first().call.endsWith(QStringLiteral("0AA")))
+                ++bad;
+        }
+    };
+    std::thread a(reader), b(reader), c(matcher);
     for (int i = 0; i < 50; ++i)
         ASSERT_TRUE(p.loadDatabase());
     stop = true;
     a.join();
     b.join();
+    c.join();
     EXPECT_EQ(bad.load(), 0);
 }
 
