@@ -8,6 +8,7 @@
 #include "entry/Buddies.h"
 #include "entry/ExchangeArchiver.h"
 #include "entry/PartialCheckProgram.h"
+#include "messages/MessagesProgram.h"
 #include "model/Countries.h"
 #include "radio/RadioControlProgram.h"
 
@@ -38,6 +39,9 @@ void connectAll()
                     [] { ExchangeArchiver::sharedExchangeArchiver().importRSGBClubCalls(); });
     menus.addAction(QStringLiteral("File"), QObject::tr("Import IOTA References"),
                     [] { ExchangeArchiver::sharedExchangeArchiver().importIOTA(); });
+    // The message engine: current log, radio hub, stand-in keyers and the Messages menu.
+    MessagesProgram::connect();
+
     // The buddy list is stored, and what the exchange history learnt reaches its file.
     AppController::setHook(QStringLiteral("buddiesQuit"), [](const QVariantMap&) {
         Buddies::sharedInstance().quit();
