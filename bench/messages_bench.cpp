@@ -65,7 +65,8 @@ struct Station {
         };
         env.stationName = [] { return QStringLiteral("Bench"); };
         QLError e;
-        log = Log::createNew(dir.filePath(QStringLiteral("bench.ql-binary")), QStringLiteral("Bench Contest"), env, &e);
+        log = Log::createNew(dir.filePath(QStringLiteral("bench.ql-binary")), QStringLiteral("Bench Contest"),
+                             env, &e);
         LogExchange sent;
         sent.call = QStringLiteral("N1MM");
         log->setCategorySentExchange(sent, &e);

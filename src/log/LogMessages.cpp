@@ -33,13 +33,17 @@ bool Log::p_repairMessages(QLError* error)
     const QList<MorseMessage> defaults = defaultMessages();
     bool rewrite = false;
     QList<MorseMessage> messages = stored;
-    if (stored.size() != LogStore::kMessageCount) {
+    // The first record of each number; a log with 67 records of 67 numbers is used as stored.
+    QHash<qint64, MorseMessage> kept;
+    for (const MorseMessage& m : stored)
+        if (!kept.contains(m.number))
+            kept.insert(m.number, m);
+    bool complete = stored.size() == LogStore::kMessageCount;
+    for (const MorseMessage& d : defaults)
+        complete = complete && kept.contains(d.number);
+    if (!complete) {
         qWarning("Unexpected count for MorseMessage entities: %lld", qint64(stored.size()));
-        // Keep what the log holds (the first record of a number), create only the missing ones.
-        QHash<qint64, MorseMessage> kept;
-        for (const MorseMessage& m : stored)
-            if (!kept.contains(m.number))
-                kept.insert(m.number, m);
+        // Keep what the log holds, create only the missing numbers.
         messages.clear();
         for (const MorseMessage& d : defaults)
             messages.append(kept.value(d.number, d));
@@ -230,7 +234,8 @@ QString Log::qsyFrequency() const
     } else if (config == 0) {
         // In two-transmitter operation the log's transmit focus follows the transmit radio:
         // the frequency offered is always the other radio's.
-        QsoEntryController* other = m_transmitFocus == 1 ? entryControllerForRadioOne() : entryControllerForRadioTwo();
+        QsoEntryController* other =
+            m_transmitFocus == 1 ? entryControllerForRadioOne() : entryControllerForRadioTwo();
         if (other)
             hz = other->qso().transmitFrequency;
     }
@@ -253,21 +258,36 @@ QString Log::qsoFieldValue(int tag, bool forSentExchange) const
     }
     const LogExchange& x = forSentExchange ? q.sentExchange : q.receivedExchange;
     switch (tag) {
-    case 0: return x.call;
-    case 1: return x.zone;
-    case 2: return x.info;
-    case 3: return x.serial;
-    case 4: return x.precedence;
-    case 5: return x.check;
-    case 6: return x.name;
-    case 7: return x.power;
-    case 8: return x.clubStatus;
-    case 9: return x.clubName;
-    case 10: return q.sentExchange.report;
-    case 11: return q.receivedExchange.report;
-    case 12: return x.grid;
-    case 13: return q.notes;
-    default: return {};
+    case 0:
+        return x.call;
+    case 1:
+        return x.zone;
+    case 2:
+        return x.info;
+    case 3:
+        return x.serial;
+    case 4:
+        return x.precedence;
+    case 5:
+        return x.check;
+    case 6:
+        return x.name;
+    case 7:
+        return x.power;
+    case 8:
+        return x.clubStatus;
+    case 9:
+        return x.clubName;
+    case 10:
+        return q.sentExchange.report;
+    case 11:
+        return q.receivedExchange.report;
+    case 12:
+        return x.grid;
+    case 13:
+        return q.notes;
+    default:
+        return {};
     }
 }
 

@@ -36,11 +36,12 @@ const MessageRow kRows[] = {
     {-1, "Magic Pounce End", "", ""},
 };
 
-const char* const kLetterWords[] = {"Alfa",   "Bravo",  "Charlie", "Delta",  "Echo",    "Foxtrot", "Golf",
-                                    "Hotel",  "India",  "Juliett", "Kilo",   "Lima",    "Mike",    "November",
-                                    "Oscar",  "Papa",   "Quebec",  "Romeo",  "Sierra",  "Tango",   "Uniform",
-                                    "Victor", "Whiskey", "X-ray",  "Yankee", "Zulu"};
-const char* const kDigitWords[] = {"Zero", "One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight", "Nine"};
+const char* const kLetterWords[] = {"Alfa",   "Bravo",   "Charlie", "Delta",  "Echo",   "Foxtrot", "Golf",
+                                    "Hotel",  "India",   "Juliett", "Kilo",   "Lima",   "Mike",    "November",
+                                    "Oscar",  "Papa",    "Quebec",  "Romeo",  "Sierra", "Tango",   "Uniform",
+                                    "Victor", "Whiskey", "X-ray",   "Yankee", "Zulu"};
+const char* const kDigitWords[] = {"Zero", "One", "Two",   "Three", "Four",
+                                   "Five", "Six", "Seven", "Eight", "Nine"};
 
 // The 37 phonetic characters by their key suffix: A to Z, 0 to 9, "Stroke".
 QStringList phoneticSuffixes()
@@ -105,8 +106,8 @@ QVariantMap MessageDefaults::defaults()
     d.insert(QStringLiteral("CorrectMode"), false);
 
     // Voice-recorder memories.
-    const char* const dvr[] = {"CQDVRID",      "ExchangeDVRID",         "AcknowledgeDVRID", "MyCallDVRID",
-                               "AgainDVRID",   "ShortAcknowledgeDVRID", "DefendDVRID",      "User1DVRID"};
+    const char* const dvr[] = {"CQDVRID",    "ExchangeDVRID",         "AcknowledgeDVRID", "MyCallDVRID",
+                               "AgainDVRID", "ShortAcknowledgeDVRID", "DefendDVRID",      "User1DVRID"};
     for (int i = 0; i < 8; ++i)
         d.insert(QString::fromLatin1(dvr[i]), i + 1);
 
@@ -121,8 +122,8 @@ QVariantMap MessageDefaults::defaults()
         {"QTCReceiveReadyMessage", "QRV", "QTCVoiceReceiveReadyMessage", "Go ahead."},
         {"QTCReceiveAcknowledgeQTCMessage", "R", "QTCVoiceReceiveAcknowledgeQTCMessage", "Roger"},
         {"QTCReceiveAcknowledgeSeriesMessage", "TU", "QTCVoiceReceiveAcknowledgeSeriesMessage", "Thanks"},
-        {"QTCReceiveRepeatSeriesNumberAndCountMessage", "AGN", "QTCVoiceReceiveRepeatSeriesNumberAndCountMessage",
-         "Again?"},
+        {"QTCReceiveRepeatSeriesNumberAndCountMessage", "AGN",
+         "QTCVoiceReceiveRepeatSeriesNumberAndCountMessage", "Again?"},
         {"QTCReceiveRepeatQTCMessage", "AGN", "QTCVoiceReceiveRepeatQTCMessage", "Again?"},
         {"QTCReceiveRepeatTimeMessage", "TIME", "QTCVoiceReceiveRepeatTimeMessage", "Time?"},
         {"QTCReceiveRepeatCallMessage", "CALL", "QTCVoiceReceiveRepeatCallMessage", "Call?"},

@@ -69,19 +69,36 @@ MessageSource MessagesController::morseMessageForMessageID(qint64 id) const
     if ((id >= -6 && id <= 4) || (id >= 6 && id <= 16))
         return p_record(id, 0);
     switch (id) {
-    case 5: return built(QStringLiteral("*"));
-    case 17: return built(m_qtcText);
-    case 20: return built(settings().string(QStringLiteral("SpecialKeyAcknowledgeAndQSYAndLogIt")));
-    case 22: case 60: return built(QStringLiteral("* ") + p_recordText(2, 0));
-    case 23: case 61: return p_record(3, 0);
-    case 24: return built(QStringLiteral("* ") + p_recordText(3, 0));
-    case 26: return p_record(9, 0);
-    case 28: return built(QStringLiteral("#"));
-    case 50: case 63: return p_record(2, 0);
-    case 52: case 53: return p_record(1, 0);
-    case 62: return p_record(4, 0);
-    case 64: return built(QStringLiteral("&"));
-    default: break;
+    case 5:
+        return built(QStringLiteral("*"));
+    case 17:
+        return built(m_qtcText);
+    case 20:
+        return built(settings().string(QStringLiteral("SpecialKeyAcknowledgeAndQSYAndLogIt")));
+    case 22:
+    case 60:
+        return built(QStringLiteral("* ") + p_recordText(2, 0));
+    case 23:
+    case 61:
+        return p_record(3, 0);
+    case 24:
+        return built(QStringLiteral("* ") + p_recordText(3, 0));
+    case 26:
+        return p_record(9, 0);
+    case 28:
+        return built(QStringLiteral("#"));
+    case 50:
+    case 63:
+        return p_record(2, 0);
+    case 52:
+    case 53:
+        return p_record(1, 0);
+    case 62:
+        return p_record(4, 0);
+    case 64:
+        return built(QStringLiteral("&"));
+    default:
+        break;
     }
     if (id >= 65 && id <= 69) {
         MessageSource s = p_record(2, 0);
@@ -97,17 +114,33 @@ MessageSource MessagesController::voiceSynthMessageForMessageID(qint64 id) const
     if (id >= -6 && id <= 16 && id != 0)
         return p_record(id, 1);
     switch (id) {
-    case 17: return built(m_qtcText);
-    case 20: return built(settings().string(QStringLiteral("SpecialKeyVoiceAcknowledgeAndQSYAndLogIt")));
-    case 22: case 60: return built(p_recordText(5, 1) + u' ' + p_recordText(2, 1));
-    case 23: case 61: return p_record(3, 1);
-    case 24: return built(p_recordText(5, 1) + u' ' + p_recordText(3, 1));
-    case 26: return p_record(9, 1);
-    case 28: return built(QStringLiteral("#"));
-    case 50: case 63: case 64: return p_record(2, 1);
-    case 52: case 53: return p_record(1, 1);
-    case 62: return p_record(4, 1);
-    default: break;
+    case 17:
+        return built(m_qtcText);
+    case 20:
+        return built(settings().string(QStringLiteral("SpecialKeyVoiceAcknowledgeAndQSYAndLogIt")));
+    case 22:
+    case 60:
+        return built(p_recordText(5, 1) + u' ' + p_recordText(2, 1));
+    case 23:
+    case 61:
+        return p_record(3, 1);
+    case 24:
+        return built(p_recordText(5, 1) + u' ' + p_recordText(3, 1));
+    case 26:
+        return p_record(9, 1);
+    case 28:
+        return built(QStringLiteral("#"));
+    case 50:
+    case 63:
+    case 64:
+        return p_record(2, 1);
+    case 52:
+    case 53:
+        return p_record(1, 1);
+    case 62:
+        return p_record(4, 1);
+    default:
+        break;
     }
     if (id >= 65 && id <= 69) {
         MessageSource s = p_record(2, 1);
@@ -123,17 +156,31 @@ MessageSource MessagesController::dataMessageForMessageID(qint64 id) const
     if ((id >= -6 && id <= 4) || (id >= 6 && id <= 16))
         return p_record(id, 2);
     switch (id) {
-    case 5: return built(QStringLiteral("\r* "));
-    case 22: case 60: return built(QStringLiteral("\r* ") + p_recordText(2, 2));
-    case 23: case 61: return p_record(3, 2);
-    case 24: return built(QStringLiteral("\r* ") + p_recordText(3, 2));
-    case 26: return p_record(9, 2);
-    case 28: return built(QStringLiteral("# "));
-    case 50: return p_record(2, 2);
-    case 52: case 53: return p_record(1, 2);
-    case 62: return p_record(4, 0);
-    case 63: return p_record(2, 0);
-    default: break;
+    case 5:
+        return built(QStringLiteral("\r* "));
+    case 22:
+    case 60:
+        return built(QStringLiteral("\r* ") + p_recordText(2, 2));
+    case 23:
+    case 61:
+        return p_record(3, 2);
+    case 24:
+        return built(QStringLiteral("\r* ") + p_recordText(3, 2));
+    case 26:
+        return p_record(9, 2);
+    case 28:
+        return built(QStringLiteral("# "));
+    case 50:
+        return p_record(2, 2);
+    case 52:
+    case 53:
+        return p_record(1, 2);
+    case 62:
+        return p_record(4, 0);
+    case 63:
+        return p_record(2, 0);
+    default:
+        break;
     }
     if (id >= 65 && id <= 69) {
         MessageSource s = p_record(2, 2);
@@ -161,8 +208,9 @@ QString MessagesController::getCwMessage(qint64& id)
 QString MessagesController::prepareText(qint64& id, int mode)
 {
     const bool data = mode == 2 || mode == 3;
-    const MessageSource source = data ? dataMessageForMessageID(id)
-                                      : mode == 1 ? voiceSynthMessageForMessageID(id) : morseMessageForMessageID(id);
+    const MessageSource source = data        ? dataMessageForMessageID(id)
+                                 : mode == 1 ? voiceSynthMessageForMessageID(id)
+                                             : morseMessageForMessageID(id);
     const qint64 original = id;
     if (!data && source.byRecord && source.label.toUpper().contains(QStringLiteral("QRG")))
         id = MessageIds::QsyRequest;
@@ -242,7 +290,8 @@ QString MessagesController::p_expandN(const QString& text, int mode, QSet<qint64
         const qint64 n = numberText.toLongLong(); // a non-digit reads as 0
         if (n == 0) {
             Log* l = log();
-            const bool hasInfo = l && l->contestRules() && l->contestRules()->activeSentExchangeFieldTags().contains(2);
+            const bool hasInfo =
+                l && l->contestRules() && l->contestRules()->activeSentExchangeFieldTags().contains(2);
             out.append(hasInfo ? l->category().sentExchange.info : QStringLiteral("|"));
             continue;
         }
@@ -300,7 +349,8 @@ QString MessagesController::expandSentExchangeToken(const QString& text)
     const QString tmpl = l ? l->summary().sentInfoTemplate : QString();
     const QStringList words = templateWords(tmpl);
     if (tmpl.contains(u'&'))
-        statusLine(QStringLiteral("The sent exchange \"%1\" holds \"&\"; it is sent once, as it is").arg(tmpl));
+        statusLine(
+            QStringLiteral("The sent exchange \"%1\" holds \"&\"; it is sent once, as it is").arg(tmpl));
     // One pass: what is inserted is not searched again.
     QString out;
     for (int i = 0; i < text.size(); ++i) {
@@ -361,7 +411,8 @@ QString MessagesController::cutifySerial(const QString& serial, bool ignoreCut) 
         return QStringLiteral("1");
     if (!settings().boolean(QStringLiteral("SendSerialLeadingZeros")) || serial.size() > 2)
         return serial;
-    const QChar pad = settings().boolean(QStringLiteral("CutifySerialLeadingZeros")) && !ignoreCut ? u'T' : u'0';
+    const QChar pad =
+        settings().boolean(QStringLiteral("CutifySerialLeadingZeros")) && !ignoreCut ? u'T' : u'0';
     return QString(3 - serial.size(), pad) + serial;
 }
 
@@ -394,8 +445,9 @@ QString MessagesController::defineCallAgainMessage() const
 {
     Log* l = log();
     const QString call = l ? l->hisCall() : QString();
-    const qint64 threshold = settings().integer(p_config() == 0 ? QStringLiteral("CallAgain2RAddQMarkThreshold")
-                                                                : QStringLiteral("CallAgain1RAddQMarkThreshold"));
+    const qint64 threshold =
+        settings().integer(p_config() == 0 ? QStringLiteral("CallAgain2RAddQMarkThreshold")
+                                           : QStringLiteral("CallAgain1RAddQMarkThreshold"));
     if (call.isEmpty())
         return QStringLiteral("?");
     if (call.size() <= threshold)
@@ -411,8 +463,9 @@ double MessagesController::callAgainDelay()
     const double fill = cwMessageDuration(expandedExchangeMessage(false));
     qInfo("Duration to fill %.2f", fill);
     Log* l = log();
-    const qint64 threshold = settings().integer(p_config() == 0 ? QStringLiteral("CallAgain2RAddQMarkThreshold")
-                                                                : QStringLiteral("CallAgain1RAddQMarkThreshold"));
+    const qint64 threshold =
+        settings().integer(p_config() == 0 ? QStringLiteral("CallAgain2RAddQMarkThreshold")
+                                           : QStringLiteral("CallAgain1RAddQMarkThreshold"));
     const double q = l && l->hisCall().size() < threshold ? cwMessageDuration(QStringLiteral("?")) : 0;
     qInfo("His call duration %.2f", q);
     return qMax(0.0, fill - q);

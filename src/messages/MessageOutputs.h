@@ -58,7 +58,11 @@ public:
     virtual bool radio1IsTransmitting() const { return false; }
     virtual void stopTransmitting() = 0;
     // Why the transmit radio would not play an item of that QSO mode (empty: it would).
-    virtual QString refusalReason(int qsoMode) const { (void)qsoMode; return {}; }
+    virtual QString refusalReason(int qsoMode) const
+    {
+        (void)qsoMode;
+        return {};
+    }
 };
 
 // The application's side.

@@ -76,7 +76,8 @@ double MessagesController::beaconCQDelay(int radio) const
     if (radio == 1)
         return settings().doubleValue(mode == 0 ? QStringLiteral("Radio2CWBeaconInterval")
                                                 : QStringLiteral("Radio2SSBBeaconInterval"));
-    return settings().doubleValue(mode == 0 ? QStringLiteral("CWBeaconInterval") : QStringLiteral("SSBBeaconInterval"));
+    return settings().doubleValue(mode == 0 ? QStringLiteral("CWBeaconInterval")
+                                            : QStringLiteral("SSBBeaconInterval"));
 }
 
 void MessagesController::setCQMode(int mode)
@@ -250,7 +251,9 @@ void MessagesController::p_endCQModes(const MessageQueueItemPtr& item)
     }
     if (id == 61 || id == 26) {
         if (p_config() == 0 && alternatingIsAllowed() && m_queue.isEmpty() && autoAlternate) {
-            QsoEntryController* other = item->radio == 0 ? p_lineForRadio(1) : item->radio == 1 ? p_lineForRadio(0) : nullptr;
+            QsoEntryController* other = item->radio == 0   ? p_lineForRadio(1)
+                                        : item->radio == 1 ? p_lineForRadio(0)
+                                                           : nullptr;
             if (other && !other->hisCallIsEmpty()) {
                 turnOffAlternatingCQ();
             } else {
@@ -259,8 +262,8 @@ void MessagesController::p_endCQModes(const MessageQueueItemPtr& item)
             }
         }
         if (p_config() == 0 && !autoAlternate && !bsiqRouting() &&
-            settings().boolean(QStringLiteral("EnableAutoRestartBeconCQPreferenceKey")) && m_queue.isEmpty() &&
-            m_beaconState == -1 && p_submode(p_transmitRadio()) == 0) {
+            settings().boolean(QStringLiteral("EnableAutoRestartBeconCQPreferenceKey")) &&
+            m_queue.isEmpty() && m_beaconState == -1 && p_submode(p_transmitRadio()) == 0) {
             turnOffAlternatingCQ();
             const double d = beaconCQDelay(p_transmitRadio());
             if (d > 0) {
@@ -291,9 +294,9 @@ void MessagesController::setTransmitAudioRouting(const MessageQueueItemPtr& item
     if (!bsiq) {
         if (m_app->qtcWindowIsMain() && bsiqRouting())
             return;
-        const qint64 choice = settings().integer(p_transmitRadio() == 1
-                                                     ? QStringLiteral("ReceiveAudioRoutingRadio2Transmitting")
-                                                     : QStringLiteral("ReceiveAudioRoutingRadio1Transmitting"));
+        const qint64 choice = settings().integer(
+            p_transmitRadio() == 1 ? QStringLiteral("ReceiveAudioRoutingRadio2Transmitting")
+                                   : QStringLiteral("ReceiveAudioRoutingRadio1Transmitting"));
         if (choice == 0)
             m_app->listenToRadio1();
         else if (choice == 1)

@@ -59,7 +59,8 @@ int MessagesController::p_config() const
 
 int MessagesController::p_submode(int radio) const
 {
-    return int(settings().integer(radio == 1 ? QStringLiteral("Radio2Submode") : QStringLiteral("Radio1Submode")));
+    return int(
+        settings().integer(radio == 1 ? QStringLiteral("Radio2Submode") : QStringLiteral("Radio1Submode")));
 }
 
 int MessagesController::p_keyboardFocus() const
@@ -92,7 +93,8 @@ bool MessagesController::messageIsTransmitting() const
     if (p_practiceOn())
         return m_practice->isTransmitting();
     return (m_cw && m_cw->cwMessageIsPlaying()) ||
-           (m_radio && (m_radio->dvrIsPlaying() || m_radio->voicesynthIsPlaying() || m_radio->dataIsPlaying()));
+           (m_radio &&
+            (m_radio->dvrIsPlaying() || m_radio->voicesynthIsPlaying() || m_radio->dataIsPlaying()));
 }
 
 bool MessagesController::messageIsTransmittingOrDelayed() const
@@ -155,7 +157,8 @@ void MessagesController::sendFunctionKeyMessage(qint64 tag)
     }
     if (automatic) {
         if (messageIsTransmitting() && m_current &&
-            (m_current->messageID == MessageIds::ExchangeAndLog || m_current->messageID == MessageIds::PounceEnd))
+            (m_current->messageID == MessageIds::ExchangeAndLog ||
+             m_current->messageID == MessageIds::PounceEnd))
             return;
         if (m_beaconState == 1)
             return;
@@ -204,7 +207,8 @@ void MessagesController::sendMessage(qint64 id)
         id = MessageIds::Unstack;
     if (m_current && p_dropWhileBusy(id))
         return;
-    const MessageSource record = (mode == 2 || mode == 3) ? dataMessageForMessageID(id) : morseMessageForMessageID(id);
+    const MessageSource record =
+        (mode == 2 || mode == 3) ? dataMessageForMessageID(id) : morseMessageForMessageID(id);
     if ((cfg == 1 || cfg == 2) && settings().boolean(QStringLiteral("AutofocusRunBeforeCQ")) && l &&
         (id == -6 || record.label.toUpper().contains(QStringLiteral("CQ"))) && l->transmitFocus() == 1) {
         l->setTransmitFocus(0);
@@ -277,7 +281,8 @@ bool MessagesController::p_dropWhileBusy(qint64 n) const
 
 // ---- preparations ---------------------------------------------------------------------------
 
-MessageQueueItemPtr MessagesController::getCWMessageItem(const QString& text, qint64 id, bool allowPadding) const
+MessageQueueItemPtr MessagesController::getCWMessageItem(const QString& text, qint64 id,
+                                                         bool allowPadding) const
 {
     auto item = std::make_shared<MessageQueueItem>();
     const bool busy = !m_queue.isEmpty() || (!p_practiceOn() && m_cw && m_cw->cwMessageIsPlaying()) ||
@@ -420,7 +425,8 @@ void MessagesController::unqueueMessage()
     }
     if (!p_practiceOn()) {
         if ((m_cw && m_cw->cwMessageIsPlaying()) ||
-            (m_radio && (m_radio->dvrIsPlaying() || m_radio->voicesynthIsPlaying() || m_radio->dataIsPlaying()))) {
+            (m_radio &&
+             (m_radio->dvrIsPlaying() || m_radio->voicesynthIsPlaying() || m_radio->dataIsPlaying()))) {
             updateQueueStatusColors();
             return;
         }
@@ -611,9 +617,10 @@ void MessagesController::p_radioEnd(const QString& kind)
     }
     if (refused && item) {
         const QString reason = m_radio ? m_radio->refusalReason(int(item->qsoMode)) : QString();
-        StatusLog::shared().informUser(
-            QStringLiteral("Message %1 was not sent%2").arg(item->messageID).arg(reason.isEmpty() ? QString() : QStringLiteral(": ") + reason),
-            false);
+        StatusLog::shared().informUser(QStringLiteral("Message %1 was not sent%2")
+                                           .arg(item->messageID)
+                                           .arg(reason.isEmpty() ? QString() : QStringLiteral(": ") + reason),
+                                       false);
     }
     didEndTransmittingMessage(item);
 }
@@ -626,7 +633,8 @@ void MessagesController::didEndTransmittingMessage(const MessageQueueItemPtr& it
         (cfg == 1 || cfg == 2))
         l->logQsoForTransmitFocus();
     if (item && l &&
-        (item->messageID == -6 || morseMessageForMessageID(item->messageID).label.contains(QStringLiteral("CQ"))))
+        (item->messageID == -6 ||
+         morseMessageForMessageID(item->messageID).label.contains(QStringLiteral("CQ"))))
         l->bumpCQCount();
     p_endCQModes(item);
 }
@@ -665,7 +673,8 @@ void MessagesController::stopTransmitting()
     for (VoiceKeyerOutput* keyer : m_voice)
         if (keyer)
             keyer->stopSpeaking();
-    const bool wasKeying = (m_cw && m_cw->cwMessageIsPlaying()) || (m_radio && m_radio->radio1IsTransmitting());
+    const bool wasKeying =
+        (m_cw && m_cw->cwMessageIsPlaying()) || (m_radio && m_radio->radio1IsTransmitting());
     const int paddle = m_cw ? m_cw->paddleBreakState() : 0;
     if (m_cw)
         m_cw->stopSending();

@@ -27,7 +27,10 @@ public:
     void listenToRadio1() override { p_listen(true, false); }
     void listenToRadio2() override { p_listen(false, true); }
     void listenToBothRadios() override { p_listen(true, true); }
-    bool isValidCall(const QString& call) const override { return !call.isEmpty() && Callsigns::isValid(call); }
+    bool isValidCall(const QString& call) const override
+    {
+        return !call.isEmpty() && Callsigns::isValid(call);
+    }
 
 private:
     static void p_listen(bool one, bool two)
@@ -100,9 +103,9 @@ void MessagesProgram::connect()
     if (g_keys[1] && g_keys[1]->parent() == &menus)
         return; // already in this application's menus
     for (int n = 1; n <= 16; ++n) {
-        QAction* a = menus.addAction(QStringLiteral("Messages"), QStringLiteral("F%1").arg(n),
-                                     [engine, n] { engine->sendFunctionKeyMessage(n); },
-                                     QKeySequence(Qt::Key_F1 + (n - 1)));
+        QAction* a = menus.addAction(
+            QStringLiteral("Messages"), QStringLiteral("F%1").arg(n),
+            [engine, n] { engine->sendFunctionKeyMessage(n); }, QKeySequence(Qt::Key_F1 + (n - 1)));
         a->setObjectName(QStringLiteral("MessageF%1").arg(n));
         a->setData(n);
         g_keys[n] = a;
@@ -116,7 +119,8 @@ void MessagesProgram::connect()
                     [engine] { engine->sendHisCallAndAcknowledgeMessagesAndLogit(); });
     menus.addAction(QStringLiteral("Messages"), QObject::tr("Send Short Acknowledge and Log"),
                     [engine] { engine->sendShortAcknowledgeMessageAndLogit(); });
-    menus.addAction(QStringLiteral("Messages"), QObject::tr("Magic Message"), [engine] { engine->doMagicMessage(); });
+    menus.addAction(QStringLiteral("Messages"), QObject::tr("Magic Message"),
+                    [engine] { engine->doMagicMessage(); });
     menus.addSeparator(QStringLiteral("Messages"));
     g_beacon = menus.addAction(QStringLiteral("Messages"), QObject::tr("Beacon CQ"),
                                [engine] { engine->changeBeaconCQState(); });
@@ -125,7 +129,8 @@ void MessagesProgram::connect()
         if (g_beacon)
             g_beacon->setChecked(engine->beaconState() != 0);
     });
-    menus.addAction(QStringLiteral("Messages"), QObject::tr("Stop Sending"), [engine] { engine->stopTransmitting(); });
+    menus.addAction(QStringLiteral("Messages"), QObject::tr("Stop Sending"),
+                    [engine] { engine->stopTransmitting(); });
 
     QObject::connect(&LogDocumentController::shared(), &LogDocumentController::currentLogChanged, g_keys[1],
                      [](Log* log) { followLog(log); });

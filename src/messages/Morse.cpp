@@ -9,8 +9,8 @@ const QHash<QChar, int>& unitsTable()
 {
     static const QHash<QChar, int> table = [] {
         QHash<QChar, int> t;
-        const int letters[] = {6,  10, 12, 8,  2,  10, 10, 8,  4,  14, 10, 10, 10,
-                               6,  14, 12, 14, 8,  6,  6,  8,  10, 10, 12, 14, 12};
+        const int letters[] = {6, 10, 12, 8,  2, 10, 10, 8, 4,  14, 10, 10, 10,
+                               6, 14, 12, 14, 8, 6,  6,  8, 10, 10, 12, 14, 12};
         for (int i = 0; i < 26; ++i)
             t.insert(QChar(u'A' + i), letters[i]);
         const int digits[] = {20, 18, 16, 14, 12, 10, 12, 14, 16, 18};

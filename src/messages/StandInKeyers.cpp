@@ -22,7 +22,10 @@ QString callForStar(MessagesController* engine, const MessageQueueItem& item)
     return call;
 }
 
-StandInCwKeyer::StandInCwKeyer(MessagesController* engine, QObject* parent) : QObject(parent), m_engine(engine) {}
+StandInCwKeyer::StandInCwKeyer(MessagesController* engine, QObject* parent)
+    : QObject(parent), m_engine(engine)
+{
+}
 
 void StandInCwKeyer::sendMessageString(const MessageQueueItemPtr& item)
 {

@@ -38,9 +38,8 @@ struct Diagnostics {
     Diagnostics()
     {
         lines().clear();
-        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
-            lines().append(m);
-        });
+        previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& m) { lines().append(m); });
     }
     ~Diagnostics() { qInstallMessageHandler(previous); }
     static QStringList& lines()
@@ -136,6 +135,8 @@ TEST_F(LogMessagesTest, RepairCreatesOnlyMissingRecordsAndKeepsEdits)
         {"one record deleted", {QStringLiteral("DELETE FROM MorseMessage WHERE number = 5")}},
         {"a duplicate number",
          {QStringLiteral("INSERT INTO MorseMessage VALUES (2, 'Exchange', 'DUPLICATE')")}},
+        {"a duplicate in place of a missing number",
+         {QStringLiteral("UPDATE MorseMessage SET number = 2, content = 'DUPLICATE' WHERE number = 7")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -147,6 +148,7 @@ TEST_F(LogMessagesTest, RepairCreatesOnlyMissingRecordsAndKeepsEdits)
         EXPECT_EQ(log->messageContent(2), QStringLiteral("5NN #"));
         EXPECT_EQ(log->messageLabel(12), QStringLiteral("Name"));
         EXPECT_EQ(log->messageContent(5), QStringLiteral("*"));
+        EXPECT_EQ(log->messageContent(7), QStringLiteral("?"));
         EXPECT_TRUE(d.lines().join(u'\n').contains(u"Unexpected count for MorseMessage entities"));
         EXPECT_EQ(log->store().count(QStringLiteral("MorseMessage")), 67);
         log->close();

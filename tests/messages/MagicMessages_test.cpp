@@ -87,8 +87,8 @@ TEST_F(MagicTest, VersionZeroAndUnknownVersionsSendNothing)
 
     static QStringList logged;
     logged.clear();
-    const QtMessageHandler previous =
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { logged.append(m); });
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& m) { logged.append(m); });
     set(QStringLiteral("MagicMessageProtocolVersion"), 7);
     const qint64 sent = press();
     qInstallMessageHandler(previous);

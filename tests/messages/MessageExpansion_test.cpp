@@ -41,8 +41,8 @@ TEST_F(ExpansionTest, IdentifiersTakeTheirTextsInEachMode)
         {5, 0, "*", 5},
         {5, 1, "Your call *", 5},
         {5, 2, "\r* ", 5},
-        {62, 2, "N1MM", 62},   // CW record 4 "~"
-        {63, 2, "05", 63},     // CW record 2 "&", no report in data
+        {62, 2, "N1MM", 62}, // CW record 4 "~"
+        {63, 2, "05", 63},   // CW record 2 "&", no report in data
         {60, 2, "\r* 599 001 001 ", 60},
         {14, 0, "QSY", 54},
         {15, 0, "USR 4", 54},

@@ -115,7 +115,8 @@ TEST_F(EngineTest, QueueColoursShowWhatPlaysAndWhatWaitsPerRadio)
         engine->stopTransmitting();
         radio.transmit = 0;
         engine->sendMessage(cq);
-        const QColor shown = radio.transmit == 0 ? engine->radioOneModeTextColor() : engine->radioTwoModeTextColor();
+        const QColor shown =
+            radio.transmit == 0 ? engine->radioOneModeTextColor() : engine->radioTwoModeTextColor();
         EXPECT_EQ(shown, QColor(Qt::blue)) << cq;
     }
 }

@@ -159,7 +159,8 @@ TEST_F(EngineTest, RefusedDataAndRecorderItemsEndWithAStatusLineAndTheNextStarts
     radio.acceptData = false;
     engine->sendFunctionKeyMessage(9);
     EXPECT_FALSE(engine->currentItem());
-    EXPECT_TRUE(anyLineContains(statusLines(), QStringLiteral("Message 9 was not sent: the transmit radio is not enabled")));
+    EXPECT_TRUE(anyLineContains(statusLines(),
+                                QStringLiteral("Message 9 was not sent: the transmit radio is not enabled")));
     radio.acceptData = true;
     engine->sendFunctionKeyMessage(9);
     ASSERT_EQ(radio.dataItems.size(), 2);
@@ -250,6 +251,8 @@ TEST_F(EngineTest, TheHubsRefusalOfADataItemEndsItWithTheReason)
     ASSERT_TRUE(hub.dataMessageQueueItem.has_value());
     EXPECT_EQ(hub.dataMessageQueueItem->messageID, 3);
     EXPECT_FALSE(hub.dataIsPlaying);
-    EXPECT_TRUE(anyLineContains(statusLines(), QStringLiteral("Message 9 was not sent: the transmit radio is not enabled")));
-    EXPECT_TRUE(anyLineContains(statusLines(), QStringLiteral("Message 3 was not sent: the transmit radio is not enabled")));
+    EXPECT_TRUE(anyLineContains(statusLines(),
+                                QStringLiteral("Message 9 was not sent: the transmit radio is not enabled")));
+    EXPECT_TRUE(anyLineContains(statusLines(),
+                                QStringLiteral("Message 3 was not sent: the transmit radio is not enabled")));
 }

@@ -50,7 +50,10 @@ protected:
         AppController::resetSharedInstanceForTesting();
         AppController::clearHooks();
     }
-    QAction* menuItem(const QString& title) const { return app->menuRouter().action(QStringLiteral("Messages"), title); }
+    QAction* menuItem(const QString& title) const
+    {
+        return app->menuRouter().action(QStringLiteral("Messages"), title);
+    }
     bool statusHas(const QString& text) const
     {
         QCoreApplication::processEvents();
@@ -65,9 +68,12 @@ protected:
 
 TEST_F(MessagesProgramTest, TheMessagesMenuShowsTheOpenLogsLabels)
 {
-    const QStringList expected{"CQ",    "Exchange", "Acknowledge", "My Call",           "His Call", "Call?",
-                               "Again?", "Number?", "Short Acknowledge", "Defend",     "Unstack QSO", "User 1",
-                               "User 2", "User 3", "User 4",      "User 5"};
+    const QStringList expected{"CQ",      "Exchange",    "Acknowledge",
+                               "My Call", "His Call",    "Call?",
+                               "Again?",  "Number?",     "Short Acknowledge",
+                               "Defend",  "Unstack QSO", "User 1",
+                               "User 2",  "User 3",      "User 4",
+                               "User 5"};
     for (int n = 1; n <= 16; ++n) {
         QAction* a = MessagesProgram::functionKeyAction(n);
         ASSERT_TRUE(a) << n;
@@ -76,9 +82,9 @@ TEST_F(MessagesProgramTest, TheMessagesMenuShowsTheOpenLogsLabels)
     }
     ASSERT_TRUE(log->setMessageLabel(12, QStringLiteral("Name?")));
     EXPECT_EQ(MessagesProgram::functionKeyAction(12)->text(), QStringLiteral("Name?"));
-    for (const char* title : {"Send Exchange and Log", "Send Acknowledge and Log",
-                              "Send His Call and Acknowledge and Log", "Send Short Acknowledge and Log",
-                              "Magic Message"})
+    for (const char* title :
+         {"Send Exchange and Log", "Send Acknowledge and Log", "Send His Call and Acknowledge and Log",
+          "Send Short Acknowledge and Log", "Magic Message"})
         EXPECT_TRUE(menuItem(QString::fromLatin1(title))) << title;
 }
 

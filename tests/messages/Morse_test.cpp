@@ -16,8 +16,8 @@ TEST(Morse, DurationsOfCharactersAndTexts)
     QStringList logged;
     static QStringList* sink = nullptr;
     sink = &logged;
-    const QtMessageHandler previous =
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { sink->append(m); });
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& m) { sink->append(m); });
     EXPECT_EQ(Morse::durationForCharacter(QStringLiteral("*"), 20), 0.0);
     qInstallMessageHandler(previous);
     ASSERT_EQ(logged.size(), 1);
