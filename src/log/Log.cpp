@@ -968,6 +968,7 @@ bool Log::doTruncateLog()
     m_previousPounceSentSerial.clear();
     m_qsos.clear();
     m_summary = s;
+    resetCQCounter(); // LogMessages.cpp
     m_run->clear();
     m_pounce->clear();
     m_rateTracker.updatePerBandCumulativeRates();

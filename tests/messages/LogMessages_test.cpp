@@ -114,7 +114,7 @@ TEST_F(LogMessagesTest, TheCQCountSurvivesReopening)
     auto log = reopen();
     EXPECT_EQ(log->messageContent(0), QStringLiteral("3"));
     EXPECT_EQ(log->score()->cqCount(), 3);
-    log->resetCQCounter();
+    ASSERT_TRUE(log->doTruncateLog()); // emptying the log restarts the count
     EXPECT_EQ(log->messageContent(0), QStringLiteral("0"));
     EXPECT_EQ(log->score()->cqCount(), 0);
 }
