@@ -1,14 +1,13 @@
 #include "app/PreferencesMessages.h"
-#include "platform/UserDefaults.h"
+#include "messages/MessageDefaults.h"
 
+// The message keys are listed once, with the message subsystem.
 QVariantMap PreferencesMessages::defaults()
 {
-    return QVariantMap{
-        {"SendSerialLeadingZeros", true}, // serials are sent and shown with leading zeros
-    };
+    return MessageDefaults::defaults();
 }
 
 void PreferencesMessages::registerDefaults()
 {
-    UserDefaults::standard().registerDefaults(defaults());
+    MessageDefaults::registerDefaults();
 }

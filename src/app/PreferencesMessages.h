@@ -6,6 +6,6 @@ class PreferencesMessages {
 public:
     // The registered defaults of this group (computed now: date keys take the current time).
     static QVariantMap defaults();
-    // Registers defaults() with the user-defaults store; never touches the user's own values.
+    // Registers defaults() and stores the fixed labels of F1 to F11 (and three voice labels).
     static void registerDefaults();
 };

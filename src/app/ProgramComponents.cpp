@@ -12,6 +12,7 @@
 #include "log/LogRadioSink.h"
 #include "log/TrackingProgram.h"
 #include "log/LogExportCommands.h"
+#include "messages/MessagesProgram.h"
 #include "model/Countries.h"
 #include "radio/RadioControlProgram.h"
 
@@ -49,6 +50,9 @@ void connectAll()
                     [] { ExchangeArchiver::sharedExchangeArchiver().importIOTA(); });
     // The log's Cabrillo, ADIF, CSV and multipliers-table exports and the Cabrillo import.
     LogExportCommands::install(menus);
+    // The message engine: current log, radio hub, stand-in keyers and the Messages menu.
+    MessagesProgram::connect();
+
     // The buddy list is stored, and what the exchange history learnt reaches its file.
     AppController::setHook(QStringLiteral("buddiesQuit"), [](const QVariantMap&) {
         Buddies::sharedInstance().quit();

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+#include "entry/EntryMessageSender.h"
+
 class QsoEntryController;
 
 // One radio as the entry lines see it (frequencies in hertz, driver-level radio mode).
@@ -26,6 +28,94 @@ public:
     {
         (void)which;
         return {};
+    }
+
+    // Commands of the call field and the run/pounce actions. `which` as above; an absent
+    // radio does nothing. An empty mode name leaves the radio's mode alone.
+    virtual bool hasSubReceiver(int which) const
+    {
+        (void)which;
+        return false;
+    }
+    virtual void changeReceiveFrequency(int which, quint64 receiveHz, quint64 transmitHz, const QString& modeName)
+    {
+        (void)which;
+        (void)receiveHz;
+        (void)transmitHz;
+        (void)modeName;
+    }
+    virtual void changeSubReceiverFrequency(int which, quint64 hz, const QString& modeName)
+    {
+        (void)which;
+        (void)hz;
+        (void)modeName;
+    }
+    virtual void changeBand(int which, int band)
+    {
+        (void)which;
+        (void)band;
+    }
+    // QSO mode number to radio number 0 or 1 (the hub's mode action).
+    virtual void changeMode(int qsoMode, int radioNumber)
+    {
+        (void)qsoMode;
+        (void)radioNumber;
+    }
+    virtual void toggleSpotTone() {}
+
+    // Tuning a radio (0 or 1) to a QSO's frequencies and mode; the sub receiver to a QSO.
+    virtual void goToQso(int radioNumber, quint64 receiveHz, quint64 transmitHz, const QString& modeName)
+    {
+        (void)radioNumber;
+        (void)receiveHz;
+        (void)transmitHz;
+        (void)modeName;
+    }
+    virtual void changeSubReceiver(quint64 receiveHz, quint64 transmitHz, const QString& modeName)
+    {
+        (void)receiveHz;
+        (void)transmitHz;
+        (void)modeName;
+    }
+
+    // Two-radio operation.
+    virtual void transmitRadio1() {}
+    virtual void transmitRadio2() {}
+    virtual void toggleTransmitRadio() {}
+    virtual bool keyboardFocusMatchesTransmitRadio() const { return true; }
+    virtual bool listeningOnRadio1() const { return true; }
+    virtual bool listeningOnRadio2() const { return false; }
+    // Receive audio: radio 1, radio 2, both.
+    virtual void listenToRadio1() {}
+    virtual void listenToRadio2() {}
+    virtual void listenToBothRadios() {}
+};
+
+// The band-activity windows, one per band.
+class EntryBandActivity {
+public:
+    virtual ~EntryBandActivity() = default;
+    // The window of the band comes forward as key window and its table takes focus.
+    virtual void showAndFocusTable(int band) { (void)band; }
+    // The CW speed of the call's activity on the band; 0 when unknown.
+    virtual int wpmForCall(int band, const QString& call) const
+    {
+        (void)band;
+        (void)call;
+        return 0;
+    }
+    // Creates a band-activity entry from the QSO (call, frequency, mode).
+    virtual void createActivityWithQso(const QString& call, quint64 hz, const QString& modeName)
+    {
+        (void)call;
+        (void)hz;
+        (void)modeName;
+    }
+    // Removes the entries near the frequency from the band's window.
+    virtual void clearNearbyEntries(int band, quint64 hz)
+    {
+        (void)band;
+        (void)hz;
     }
 };
 
@@ -75,6 +165,11 @@ public:
     std::shared_ptr<EntryKeyer> keyer;  // none: no keyer configured
     std::shared_ptr<EntryRotators> rotators = std::make_shared<EntryRotators>();
     std::shared_ptr<EntryPartials> partials = std::make_shared<EntryPartials>();
+    // The message engine and keyer; never null (a stand-in that does nothing).
+    std::shared_ptr<EntryMessageSender> messages = std::make_shared<EntryMessageSender>();
+    std::shared_ptr<EntryBandActivity> bandActivity = std::make_shared<EntryBandActivity>();
+    // True while the contest simulator runs; empty: it never does.
+    std::function<bool()> practiceEnabled;
     // Call validity as the application judges it; empty: the built-in call-sign check.
     std::function<bool(const QString&)> isValidCall;
     // The system beep (duplicate warning).
@@ -86,6 +181,7 @@ public:
 
     bool callIsValid(const QString& call) const;
     bool keyboardModeKeyer() const { return keyer && keyer->isImmediateMorseMode(); }
+    bool isPracticeEnabled() const { return practiceEnabled && practiceEnabled(); }
 
     // Puts every service back to its stand-in.
     void reset();

@@ -217,6 +217,8 @@ bool Log::p_loadRecords(QLError* error)
         m_messages = m_store.loadMessages();
     }
     p_stripOBESentReportTokens();
+    if (!p_repairMessages(error)) // LogMessages.cpp
+        return false;
     if (m_store.loadOperators().isEmpty()) {
         qWarning("Unexpected count for Operator entities: 0");
         const Operator op{defaults().string(QStringLiteral("MyCall"))};
@@ -1000,6 +1002,7 @@ bool Log::doTruncateLog()
     m_previousPounceSentSerial.clear();
     m_qsos.clear();
     m_summary = s;
+    resetCQCounter(); // LogMessages.cpp
     m_run->clear();
     m_pounce->clear();
     m_rateTracker.updatePerBandCumulativeRates();

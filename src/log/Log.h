@@ -6,6 +6,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <QHash>
 #include <QColor>
 #include <QList>
 #include <QObject>
@@ -230,6 +232,33 @@ public:
     void p_stripOBESentReportTokens();
     QString partnerPrompt() const;
     void setPartnerPrompt(const QString& call);
+    // Messages of the log (LogMessages.cpp). Lookups take the CW number; data records are the
+    // number plus 100, voice records plus 200. A part index gives a detached copy holding that
+    // word of the content. A missing record writes a diagnostic and gives nothing.
+    std::optional<MorseMessage> morseMessage(qint64 n, std::optional<int> partIndex = {}) const;
+    std::optional<MorseMessage> dataMessage(qint64 n, std::optional<int> partIndex = {}) const;
+    std::optional<MorseMessage> voiceSynthMessage(qint64 n, std::optional<int> partIndex = {}) const;
+    // The stored record numbered exactly `number`, or null (no diagnostic).
+    const MorseMessage* messageRecord(qint64 number) const;
+    QString messageLabel(qint64 number) const;
+    QString messageContent(qint64 number) const;
+    // Edits a record; stored at once. A missing record is left alone (false).
+    bool setMessageLabel(qint64 number, const QString& label);
+    bool setMessageContent(qint64 number, const QString& content);
+    void updateMessagesMenuTitles();
+    void bumpCQCount();
+    void resetCQCounter();
+    QString hisCallToSend() const;
+    QString reportToSend() const;
+    QString serialNumberToSend() const;
+    void defineSentSerial();
+    QString qsyFrequency() const;
+    QString qsoFieldValue(int tag, bool forSentExchange) const;
+    void logQsoForTransmitFocus();
+    bool hasStackedCall() const;
+    QString nextStackedCall() const;
+    bool didSendUnstackQsoMessage() const { return m_didSendUnstackQsoMessage; }
+    void setDidSendUnstackQsoMessage(bool sent) { m_didSendUnstackQsoMessage = sent; }
 
     // What the rules read of their log; safe on any thread.
     QString categorySentCall() const override;
@@ -242,12 +271,17 @@ public:
 
 signals:
     void transmitFocusChanged(qint64 focus); // after every setTransmitFocus
+    void messageChanged(qint64 number); // a label or content of a message record
+    void messagesMenuTitlesChanged();
     void qsosChanged();
     void documentSaved();
     void sentExchangePromptStringChanged(const QString& prompt);
 
 private:
     bool p_open(const QString& path, QLError* error);
+    bool p_repairMessages(QLError* error);
+    void p_indexMessages();
+    std::optional<MorseMessage> p_lookup(const char* name, qint64 number, std::optional<int> part) const;
     bool p_loadRecords(QLError* error);
     void p_configureContestRules(const QString& name, bool fallBack);
     void p_afterOpen();
@@ -280,6 +314,8 @@ private:
     Me m_me;
     Summary m_summary;
     QList<MorseMessage> m_messages;
+    QHash<qint64, int> m_messageIndex; // number -> position in m_messages
+    bool m_didSendUnstackQsoMessage = false;
     std::shared_ptr<LogRules> m_rules;
     QList<PersistentQso> m_qsos;
     FlagContext m_context;

@@ -63,6 +63,7 @@ public:
     bool writeCategory(const ContestCategory& c, QLError* error);
     bool writeContestEvent(const ContestEvent& e, QLError* error);
     bool replaceMessages(const QList<MorseMessage>& messages, QLError* error);
+    bool updateMessage(const MorseMessage& message, QLError* error); // by number (LogMessagesStore.cpp)
     bool addOperator(const Operator& op, QLError* error);
     bool writeMe(const Me& me, QLError* error);
     bool deleteAllOperators(QLError* error);

@@ -9,7 +9,13 @@ MorseKeyerController* MorseKeyerController::sharedInstance()
 
 QVariantMap MorseKeyerController::defaults()
 {
-    return {};
+    // The keyer's settings the message engine reads; the keyer devices add theirs.
+    return {
+        {"WKRadio1Speed", 30}, // words per minute, radio 1 (the run line with one transmitter)
+        {"WKRadio2Speed", 30}, // radio 2 (the pounce line)
+        {"WKPTTEnable", false},
+        {"WKPTTTailTime", 10}, // milliseconds
+    };
 }
 
 void MorseKeyerController::registerDefaults()

@@ -1,0 +1,42 @@
+#pragma once
+// The radio hub as the message engine's radio, and the engine as the hub's message side.
+#include "messages/MessageOutputs.h"
+#include "radio/RadioHubLinks.h"
+
+class MessagesController;
+class RadioController;
+
+class RadioMessageLink : public MessageRadioLink {
+public:
+    explicit RadioMessageLink(RadioController* hub) : m_hub(hub) {}
+
+    // MessageRadioLink.
+    int whichRadioIsTransmit() const override;
+    void changeTransmitRadio(int radio) override;
+    int qsoModeForRadio(int radio) const override;
+    bool dvrIsPlaying() const override;
+    bool voicesynthIsPlaying() const override;
+    bool dataIsPlaying() const override;
+    void clearPlayingFlags(bool dvr, bool voicesynth, bool data) override;
+    void playDataMessage(const MessageQueueItemPtr& item) override;
+    void playDVRMessage(const MessageQueueItemPtr& item) override;
+    bool listeningOnRadio1() const override;
+    bool listeningOnRadio2() const override;
+    bool radio1IsTransmitting() const override;
+    void stopTransmitting() override;
+    QString refusalReason(int qsoMode) const override;
+
+private:
+    RadioController* m_hub;
+};
+
+// The engine as the hub sees it: the hub stops sending and reports the calls it sent.
+class HubMessageEngine : public RadioMessageEngine {
+public:
+    explicit HubMessageEngine(MessagesController* engine) : m_engine(engine) {}
+    void stopTransmitting() override;
+    void cacheSentCall(const QString& call, int radio) override;
+
+private:
+    MessagesController* m_engine;
+};

@@ -1,0 +1,122 @@
+// The message engine in the running program: the Messages menu over the open log, the stand-in
+// keyer writing what it sends, and a logging send that logs the run line when it ends.
+#include <gtest/gtest.h>
+#include <QAction>
+#include <QCoreApplication>
+
+#include "app/AppController.h"
+#include "app/MenuRouter.h"
+#include "app/ProgramComponents.h"
+#include "app/ProgramDefaults.h"
+#include "log/LogDocumentController.h"
+#include "log/LogTestSupport.h"
+#include "messages/MessagesController.h"
+#include "messages/MessagesProgram.h"
+#include "platform/StatusLog.h"
+
+namespace {
+
+class MessagesProgramTest : public ::testing::Test, public LogFixtureBase {
+protected:
+    void SetUp() override
+    {
+        ProgramDefaults::registerAll();
+        AppController::clearHooks();
+        app = AppController::sharedInstance();
+        app->setTerminator([] {});
+        ProgramComponents::connectAll();
+        {
+            auto made = newLog();
+            ASSERT_TRUE(made);
+            LogExchange sent;
+            sent.call = QStringLiteral("N1MM");
+            QLError error;
+            ASSERT_TRUE(made->setCategorySentExchange(sent, &error));
+            made->close();
+        }
+        LogDocumentController& documents = LogDocumentController::shared();
+        auto tmpl = rulesTemplate;
+        documents.setRulesFactory([tmpl](RulesLogContext*, const QString& name) -> std::unique_ptr<LogRules> {
+            return name == tmpl->name ? std::make_unique<TestRules>(*tmpl) : nullptr;
+        });
+        log = documents.openLog(path());
+        ASSERT_TRUE(log);
+        StatusLog::shared().clear();
+    }
+    void TearDown() override
+    {
+        MessagesController::sharedMessagesController()->stopTransmitting();
+        LogDocumentController::shared().closeCurrentLog();
+        AppController::resetSharedInstanceForTesting();
+        AppController::clearHooks();
+    }
+    QAction* menuItem(const QString& title) const
+    {
+        return app->menuRouter().action(QStringLiteral("Messages"), title);
+    }
+    bool statusHas(const QString& text) const
+    {
+        QCoreApplication::processEvents();
+        return StatusLog::shared().text().contains(text);
+    }
+
+    AppController* app = nullptr;
+    Log* log = nullptr;
+};
+
+} // namespace
+
+TEST_F(MessagesProgramTest, TheMessagesMenuShowsTheOpenLogsLabels)
+{
+    const QStringList expected{"CQ",      "Exchange",    "Acknowledge",
+                               "My Call", "His Call",    "Call?",
+                               "Again?",  "Number?",     "Short Acknowledge",
+                               "Defend",  "Unstack QSO", "User 1",
+                               "User 2",  "User 3",      "User 4",
+                               "User 5"};
+    for (int n = 1; n <= 16; ++n) {
+        QAction* a = MessagesProgram::functionKeyAction(n);
+        ASSERT_TRUE(a) << n;
+        EXPECT_EQ(a->text(), expected.at(n - 1)) << n;
+        EXPECT_EQ(a->shortcut(), QKeySequence(Qt::Key_F1 + (n - 1)));
+    }
+    ASSERT_TRUE(log->setMessageLabel(12, QStringLiteral("Name?")));
+    EXPECT_EQ(MessagesProgram::functionKeyAction(12)->text(), QStringLiteral("Name?"));
+    for (const char* title :
+         {"Send Exchange and Log", "Send Acknowledge and Log", "Send His Call and Acknowledge and Log",
+          "Send Short Acknowledge and Log", "Magic Message"})
+        EXPECT_TRUE(menuItem(QString::fromLatin1(title))) << title;
+}
+
+TEST_F(MessagesProgramTest, F1IsKeyedByTheStandInAndEndsAfterItsMorseDuration)
+{
+    MessagesController* engine = MessagesController::sharedMessagesController();
+    MessagesProgram::functionKeyAction(1)->trigger();
+    ASSERT_TRUE(engine->currentItem());
+    EXPECT_EQ(engine->currentItem()->messageID, 1);
+    EXPECT_TRUE(statusHas(QStringLiteral("CQ TEST N1MM N1MM")));
+    profile.clock().advance(10);
+    EXPECT_FALSE(engine->currentItem());
+    EXPECT_EQ(log->score()->cqCount(), 1);
+}
+
+TEST_F(MessagesProgramTest, ExchangeAndLogLogsTheRunLineWhenTheStandInEnds)
+{
+    QsoEntryController* run = log->entryControllerForRun();
+    run->callFieldTextDidChange(QStringLiteral("K1ABC"));
+    run->qso().receivedExchange.serial = QStringLiteral("5");
+    menuItem(QStringLiteral("Send Exchange and Log"))->trigger();
+    EXPECT_EQ(log->qsoCount(), 0);
+    profile.clock().advance(10);
+    ASSERT_EQ(log->qsoCount(), 1);
+    EXPECT_EQ(log->persistentQsos().first().receivedExchange.call, QStringLiteral("K1ABC"));
+    EXPECT_TRUE(run->hisCallIsEmpty());
+
+    // The file holds it.
+    const QString file = log->filePath();
+    LogDocumentController::shared().closeCurrentLog();
+    QLError error;
+    auto reopened = Log::openFile(file, env(), &error);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->qsoCount(), 1);
+}
