@@ -2,6 +2,7 @@
 #include "app/AppController.h"
 #include "app/DefineCountryController.h"
 #include "app/MenuRouter.h"
+#include "app/PeripheryProgram.h"
 #include "contest/ContestCalendar.h"
 #include "contest/ContestInformation.h"
 #include "contest/regions/Oblasts.h"
@@ -27,6 +28,9 @@ void connectAll()
     AppController::setHook(QStringLiteral("sharedContestInformation"),
                            [](const QVariantMap&) { ContestInformation::sharedContestInformation(); });
     RadioControlProgram::connect();
+    // Preferences, listening, speech, the station position, the log settings sheet and the
+    // sent-exchange editor.
+    PeripheryProgram::connect();
 
     // Entry lines: the contest rules guess from the exchange history.
     ExchangeArchiver::installAsRulesHistory();

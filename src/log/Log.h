@@ -94,6 +94,9 @@ public:
     bool setContestEvent(const ContestEvent& e, QLError* error);
     bool setCategorySentExchange(const LogExchange& e, QLError* error);
     bool setSummary(const Summary& s, QLError* error);
+    // Edits of the log settings sheet (LogSettingsEdits.cpp).
+    bool setCategory(const ContestCategory& c, QLError* error);
+    bool setOperators(const QList<Operator>& operators, QLError* error);
 
     LogRules* contestRules() const { return m_rules.get(); }
     std::shared_ptr<const LogRules> sharedRules() const { return m_rules; }
