@@ -125,7 +125,8 @@ void BM_LocationForCall(benchmark::State& state)
         state.SkipWithError("cty.dat not available");
         return;
     }
-    static const QStringList calls{"DL1ABC", "K1ABC", "JA1XYZ", "VK2ABC", "ZS6XYZ", "PY2AA", "G4ABC", "UA9XX"};
+    static const QStringList calls{"DL1ABC", "K1ABC", "JA1XYZ", "VK2ABC",
+                                   "ZS6XYZ", "PY2AA", "G4ABC",  "UA9XX"};
     int i = 0;
     QLLocation where;
     for (auto _ : state) {

@@ -116,7 +116,8 @@ const ListeningLinks& AppController::listeningLinks() const
 // ---- Applying a routing ------------------------------------------------------------------------
 
 namespace {
-void applyRouting(const ListeningLinks& l, void (So2rBoxRouting::*box)(), bool radio1, bool radio2, int keypad)
+void applyRouting(const ListeningLinks& l, void (So2rBoxRouting::*box)(), bool radio1, bool radio2,
+                  int keypad)
 {
     if (l.so2rBox)
         (l.so2rBox->*box)();
@@ -154,7 +155,8 @@ void AppController::initializeRouting()
         return;
     const bool twoTransmitters = config == 0;
     for (const RoutingRow& row : kRoutingRows)
-        defaults().setBool(QLatin1String(row.key), (twoTransmitters ? row.twoTransmitters : row.oneTransmitter) != 0);
+        defaults().setBool(QLatin1String(row.key),
+                           (twoTransmitters ? row.twoTransmitters : row.oneTransmitter) != 0);
     const ListeningLinks& l = p_listening().links;
     if (l.so2rBox)
         l.so2rBox->changeBlend();
@@ -171,10 +173,17 @@ void AppController::initializeRouting()
             l.radios->transmitRadio1();
     }
     switch (defaults().integer(QStringLiteral("ReceiveAudioRoutingNotTransmitting"))) {
-    case 2: listenToBothRadios(); break;
-    case 1: listenToRadio2(); break;
-    case 0: listenToRadio1(); break;
-    default: break; // an unknown stored routing changes nothing
+    case 2:
+        listenToBothRadios();
+        break;
+    case 1:
+        listenToRadio2();
+        break;
+    case 0:
+        listenToRadio1();
+        break;
+    default:
+        break; // an unknown stored routing changes nothing
     }
 }
 
@@ -299,7 +308,8 @@ void AppController::p_qtcWindowDidBecomeMainRouting()
 
 void AppController::addObservers()
 {
-    defaults().observe(QStringLiteral("RadioConfiguration"), this, [this](const QVariant&) { initializeRouting(); });
+    defaults().observe(QStringLiteral("RadioConfiguration"), this,
+                       [this](const QVariant&) { initializeRouting(); });
     defaults().observe(QStringLiteral("ShouldSpeakStatusChanges"), this, [this](const QVariant& v) {
         if (v.toBool())
             p_createSpeechSynthesizer();
@@ -386,9 +396,10 @@ void AppController::startLocationManager()
             break;
         case PositionSource::Denied:
             inform(QStringLiteral("Location Service access denied"), true);
-            inform(QStringLiteral("Allow access for QuorvelLogger in the Location Services pane of Security and "
-                                  "Privacy System Preferences"),
-                   true);
+            inform(
+                QStringLiteral("Allow access for QuorvelLogger in the Location Services pane of Security and "
+                               "Privacy System Preferences"),
+                true);
             releaseManager(st, true);
             break;
         case PositionSource::Authorized:
@@ -511,7 +522,8 @@ void AppController::speakRadio2Status()
         p_speakString(log->entryControllerForRadioTwo()->entryStatus());
 }
 
-void AppController::p_qsoEntryStatusChange(const QString& keyPath, const QString& oldValue, const QString& newValue)
+void AppController::p_qsoEntryStatusChange(const QString& keyPath, const QString& oldValue,
+                                           const QString& newValue)
 {
     if (!defaults().boolean(QStringLiteral("ShouldSpeakStatusChanges")) || oldValue == newValue)
         return;
@@ -530,7 +542,8 @@ void AppController::p_observeEntryStatusOfLog(QObject* object)
     auto* log = qobject_cast<Log*>(object);
     if (!log)
         return;
-    const QsoEntryController* lines[2] = {log->entryControllerForRadioOne(), log->entryControllerForRadioTwo()};
+    const QsoEntryController* lines[2] = {log->entryControllerForRadioOne(),
+                                          log->entryControllerForRadioTwo()};
     for (int i = 0; i < 2; ++i) {
         const QsoEntryController* line = lines[i];
         if (!line)
@@ -538,14 +551,15 @@ void AppController::p_observeEntryStatusOfLog(QObject* object)
         s.status[i] = line->entryStatus();
         const QString keyPath = i == 0 ? QStringLiteral("entryControllerForRadioOne.entryStatus")
                                        : QStringLiteral("entryControllerForRadioTwo.entryStatus");
-        s.statusConnections << connect(line, &QsoEntryController::displayChanged, this, [this, line, i, keyPath] {
-            AppListeningState& st = p_listening();
-            const QString now = line->entryStatus();
-            if (now == st.status[i])
-                return;
-            const QString old = std::exchange(st.status[i], now);
-            p_qsoEntryStatusChange(keyPath, old, now);
-        });
+        s.statusConnections << connect(line, &QsoEntryController::displayChanged, this,
+                                       [this, line, i, keyPath] {
+                                           AppListeningState& st = p_listening();
+                                           const QString now = line->entryStatus();
+                                           if (now == st.status[i])
+                                               return;
+                                           const QString old = std::exchange(st.status[i], now);
+                                           p_qsoEntryStatusChange(keyPath, old, now);
+                                       });
     }
 }
 
@@ -574,16 +588,20 @@ void AppController::p_possiblyInstantiateVoiceKeyer()
                false);
         break;
     case 1:
-        inform(QStringLiteral("Permission to use Personal Voice has not been granted to QuorvelLogger on this Mac"),
+        inform(QStringLiteral(
+                   "Permission to use Personal Voice has not been granted to QuorvelLogger on this Mac"),
                false);
         break;
-    case 2: inform(QStringLiteral("Personal Voice is not supported on this Mac"), false); break;
+    case 2:
+        inform(QStringLiteral("Personal Voice is not supported on this Mac"), false);
+        break;
     case 3:
         inform(QStringLiteral("QuorvelLogger has permission to use Personal Voice on this Mac"), false);
         inform(QStringLiteral("Cannot use Voice Keyer because this Mac has no Personal Voices"), false);
         defaults().setInteger(QStringLiteral("Radio1VoiceKeyerType"), 0);
         defaults().setInteger(QStringLiteral("Radio2VoiceKeyerType"), 0);
         break;
-    default: break;
+    default:
+        break;
     }
 }

@@ -23,10 +23,17 @@ void defaultUpdateSentGrid(Log* log, const QLLocation& location)
     const int type = base ? base->gridLocatorType() : 1;
     QString grid;
     switch (type) {
-    case 0: grid = location.square(); break;
-    case 1: grid = location.subSquare(); break;
-    case 2: grid = location.extendedSquare(); break;
-    default: break;
+    case 0:
+        grid = location.square();
+        break;
+    case 1:
+        grid = location.subSquare();
+        break;
+    case 2:
+        grid = location.extendedSquare();
+        break;
+    default:
+        break;
     }
     LogExchange sent = log->category().sentExchange;
     sent.grid = grid;

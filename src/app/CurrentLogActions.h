@@ -36,10 +36,22 @@ ContestRulesBase* contestRulesOf(const Log* log);
 // The current log of the application, or null.
 Log* currentLog();
 
-inline void focusRunQsoEntry(Log* log) { if (log && actions().focusRunQsoEntry) actions().focusRunQsoEntry(log); }
-inline void focusPounceQsoEntry(Log* log) { if (log && actions().focusPounceQsoEntry) actions().focusPounceQsoEntry(log); }
+inline void focusRunQsoEntry(Log* log)
+{
+    if (log && actions().focusRunQsoEntry)
+        actions().focusRunQsoEntry(log);
+}
+inline void focusPounceQsoEntry(Log* log)
+{
+    if (log && actions().focusPounceQsoEntry)
+        actions().focusPounceQsoEntry(log);
+}
 void updateSentGrid(Log* log, const QLLocation& location);
-inline void updateSentExchanges(Log* log) { if (log && actions().updateSentExchanges) actions().updateSentExchanges(log); }
+inline void updateSentExchanges(Log* log)
+{
+    if (log && actions().updateSentExchanges)
+        actions().updateSentExchanges(log);
+}
 inline void updateMorseMessageExchangeTemplate(Log* log)
 {
     if (log && actions().updateMorseMessageExchangeTemplate)
@@ -50,7 +62,15 @@ inline void setSentExchangePromptString(Log* log)
     if (log && actions().setSentExchangePromptString)
         actions().setSentExchangePromptString(log);
 }
-inline void configureOperatorsMenu(Log* log) { if (log && actions().configureOperatorsMenu) actions().configureOperatorsMenu(log); }
-inline void configurePanels(Log* log) { if (log && actions().configurePanels) actions().configurePanels(log); }
+inline void configureOperatorsMenu(Log* log)
+{
+    if (log && actions().configureOperatorsMenu)
+        actions().configureOperatorsMenu(log);
+}
+inline void configurePanels(Log* log)
+{
+    if (log && actions().configurePanels)
+        actions().configurePanels(log);
+}
 
 } // namespace CurrentLogActions

@@ -16,6 +16,7 @@
 #include "log/LogSettingsSheet.h"
 #include "log/LogSettingsSheetDialog.h"
 #include "log/LogWindow.h"
+#include "platform/UserDefaults.h"
 #include "radio/RadioController.h"
 
 namespace {
@@ -35,6 +36,24 @@ public:
     void listenToRadio2() override { AppController::sharedInstance()->listenToRadio2(); }
 };
 
+// Until the message engine takes this link over, Escape stops the radios' own transmission.
+class RadioTransmissionStop : public MessageEngineRouting {
+public:
+    bool messageIsTransmitting() const override
+    {
+        const RadioController* r = RadioController::sharedInstance();
+        return r->transmittingOnRadio1 || r->transmittingOnRadio2 || r->dvrIsPlaying || r->dataIsPlaying;
+    }
+    bool is2T2RRunAndPounce() const override
+    {
+        UserDefaults& d = UserDefaults::standard();
+        return d.integer(QStringLiteral("RadioConfiguration")) == 0 &&
+               d.integer(QStringLiteral("Radio1Submode")) != d.integer(QStringLiteral("Radio2Submode"));
+    }
+    void abortRepeatCQ() override {}
+    void stopTransmitting() override { RadioController::sharedInstance()->stopTransmitting(); }
+};
+
 RadioControllerRouting& radioRouting()
 {
     static RadioControllerRouting routing;
@@ -52,9 +71,9 @@ LogSettingsController* settingsControllerFor(Log* log)
 void addCommands(AppController* app)
 {
     MenuRouter& menus = app->menuRouter();
-    menus.addAction(QStringLiteral("Edit"), QObject::tr("Preferences…"),
-                    [] { MBPreferencesController::sharedController()->showWindow(); },
-                    QKeySequence::Preferences);
+    menus.addAction(
+        QStringLiteral("Edit"), QObject::tr("Preferences…"),
+        [] { MBPreferencesController::sharedController()->showWindow(); }, QKeySequence::Preferences);
     menus.addAction(QStringLiteral("File"), QObject::tr("Log Settings…"), [] {
         // The sheet goes on the current log's window.
         Log* log = CurrentLogActions::currentLog();
@@ -70,16 +89,24 @@ void addCommands(AppController* app)
             editor->showWindow();
     });
     menus.addSeparator(QStringLiteral("Radio"));
-    menus.addAction(QStringLiteral("Radio"), QObject::tr("Listen to Radio 1"), [app] { app->listenToRadio1Action(); });
-    menus.addAction(QStringLiteral("Radio"), QObject::tr("Listen to Radio 2"), [app] { app->listenToRadio2Action(); });
+    menus.addAction(QStringLiteral("Radio"), QObject::tr("Listen to Radio 1"),
+                    [app] { app->listenToRadio1Action(); });
+    menus.addAction(QStringLiteral("Radio"), QObject::tr("Listen to Radio 2"),
+                    [app] { app->listenToRadio2Action(); });
     menus.addAction(QStringLiteral("Radio"), QObject::tr("Listen to Both Radios"),
                     [app] { app->listenToBothRadiosAction(); });
-    menus.addAction(QStringLiteral("Radio"), QObject::tr("2T2R 2BSIQ"), [app] { app->drux2T2R2BSIQAction(); });
-    menus.addAction(QStringLiteral("Radio"), QObject::tr("2T2R Radio 1"), [app] { app->drux2T2RRadio1Action(); });
-    menus.addAction(QStringLiteral("Radio"), QObject::tr("2T2R Radio 2"), [app] { app->drux2T2RRadio2Action(); });
-    menus.addAction(QStringLiteral("Radio"), QObject::tr("Speak Next Serial"), [app] { app->speakNextSerial(); });
-    menus.addAction(QStringLiteral("Radio"), QObject::tr("Speak Radio 1 Status"), [app] { app->speakRadio1Status(); });
-    menus.addAction(QStringLiteral("Radio"), QObject::tr("Speak Radio 2 Status"), [app] { app->speakRadio2Status(); });
+    menus.addAction(QStringLiteral("Radio"), QObject::tr("2T2R 2BSIQ"),
+                    [app] { app->drux2T2R2BSIQAction(); });
+    menus.addAction(QStringLiteral("Radio"), QObject::tr("2T2R Radio 1"),
+                    [app] { app->drux2T2RRadio1Action(); });
+    menus.addAction(QStringLiteral("Radio"), QObject::tr("2T2R Radio 2"),
+                    [app] { app->drux2T2RRadio2Action(); });
+    menus.addAction(QStringLiteral("Radio"), QObject::tr("Speak Next Serial"),
+                    [app] { app->speakNextSerial(); });
+    menus.addAction(QStringLiteral("Radio"), QObject::tr("Speak Radio 1 Status"),
+                    [app] { app->speakRadio1Status(); });
+    menus.addAction(QStringLiteral("Radio"), QObject::tr("Speak Radio 2 Status"),
+                    [app] { app->speakRadio2Status(); });
 }
 
 } // namespace
@@ -94,8 +121,9 @@ void connect()
 
     AppController::setHook(QStringLiteral("setupPreferences"),
                            [](const QVariantMap&) { PreferencesController::setupPreferences(); });
-    AppController::setHook(QStringLiteral("speechSynthesizer"),
-                           [](const QVariantMap&) { AppController::sharedInstance()->p_createSpeechSynthesizer(); });
+    AppController::setHook(QStringLiteral("speechSynthesizer"), [](const QVariantMap&) {
+        AppController::sharedInstance()->p_createSpeechSynthesizer();
+    });
     AppController::setHook(QStringLiteral("possiblyStartLocationManager"), [](const QVariantMap&) {
         AppController* a = AppController::sharedInstance();
         a->setPositionSourceFactory(&QtPositionSource::createDefault);
@@ -105,6 +133,10 @@ void connect()
         AppController* a = AppController::sharedInstance();
         ListeningLinks links = a->listeningLinks();
         links.radios = &radioRouting();
+        if (!links.messages) {
+            static RadioTransmissionStop stop;
+            links.messages = &stop;
+        }
         a->setListeningLinks(links);
         RadioHubLinks hub = RadioController::sharedInstance()->links();
         hub.listening = &radioRouting();

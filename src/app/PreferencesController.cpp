@@ -58,8 +58,7 @@ void MBPreferencesController::setModules(const QList<MBPreferencesModule*>& modu
     m_window->setupToolbar(items);
     if (m_modules.isEmpty())
         return;
-    MBPreferencesModule* shown =
-        moduleForIdentifier(UserDefaults::standard().string(kSelectionKey));
+    MBPreferencesModule* shown = moduleForIdentifier(UserDefaults::standard().string(kSelectionKey));
     changeToModule(shown ? shown : m_modules.first());
 }
 
@@ -140,9 +139,10 @@ void setupPreferences()
 
 QString identifierForSettingsTag(int tag)
 {
-    static const QStringList ids{QStringLiteral("ActivityPreferences"), QStringLiteral("DXClusterPreferences"),
-                                 QStringLiteral("LoggingPreferences"),  QStringLiteral("MessagesPreferences"),
-                                 QStringLiteral("NewLogPreferences"),   QStringLiteral("OperatingPreferences")};
+    static const QStringList ids{
+        QStringLiteral("ActivityPreferences"), QStringLiteral("DXClusterPreferences"),
+        QStringLiteral("LoggingPreferences"),  QStringLiteral("MessagesPreferences"),
+        QStringLiteral("NewLogPreferences"),   QStringLiteral("OperatingPreferences")};
     return ids.value(tag);
 }
 

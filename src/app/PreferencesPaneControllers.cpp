@@ -1,8 +1,8 @@
 #include "app/PreferencesPaneControllers.h"
 
 #include <QCoreApplication>
-#include <QWidget>
 #include <QLoggingCategory>
+#include <QWidget>
 
 #include "app/CurrentLogActions.h"
 #include "app/PreferencesSettingsPane.h"
@@ -18,7 +18,8 @@ UserDefaults& defaults()
 }
 } // namespace
 
-PreferencesPaneBase::PreferencesPaneBase(QString identifier, QString titleKey, QString imageName, QObject* parent)
+PreferencesPaneBase::PreferencesPaneBase(QString identifier, QString titleKey, QString imageName,
+                                         QObject* parent)
     : MBPreferencesModule(parent), m_identifier(std::move(identifier)), m_titleKey(std::move(titleKey)),
       m_imageName(std::move(imageName))
 {

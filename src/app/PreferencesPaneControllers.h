@@ -2,10 +2,10 @@
 // The six panes of the preferences window and the behaviour their controls cannot express
 // through a plain setting: groups of three exclusive options, the operating mode and its
 // notification, the buddy table and the re-configuration of the entry lines.
+#include <atomic>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
-#include <atomic>
 
 #include "app/PreferencesController.h"
 #include "entry/Buddies.h"

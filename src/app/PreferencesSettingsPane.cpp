@@ -1,5 +1,6 @@
 #include "app/PreferencesSettingsPane.h"
 
+#include <functional>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFormLayout>
@@ -9,10 +10,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTabWidget>
 #include <QTableWidget>
+#include <QTabWidget>
 #include <QVBoxLayout>
-#include <functional>
 
 #include "app/PreferencesPaneControllers.h"
 #include "entry/TextFieldFormatters.h"
@@ -25,7 +25,8 @@ UserDefaults& defaults()
     return UserDefaults::standard();
 }
 
-QCheckBox* checkBox(QWidget* parent, const QString& key, const QString& label, std::function<void()> after = {})
+QCheckBox* checkBox(QWidget* parent, const QString& key, const QString& label,
+                    std::function<void()> after = {})
 {
     auto* box = new QCheckBox(label, parent);
     box->setObjectName(key);
@@ -51,8 +52,8 @@ QLineEdit* textField(QWidget* parent, const QString& key, std::shared_ptr<const 
 }
 
 // Three exclusive options kept in three flags; the pane's action clears the other two.
-QGroupBox* groupOfThree(QWidget* parent, const QString& title, const QStringList& keys, const QStringList& labels,
-                        std::function<void(int)> action)
+QGroupBox* groupOfThree(QWidget* parent, const QString& title, const QStringList& keys,
+                        const QStringList& labels, std::function<void(int)> action)
 {
     auto* box = new QGroupBox(title, parent);
     auto* layout = new QVBoxLayout(box);
@@ -90,14 +91,15 @@ QWidget* makeNewLogPane(PreferencesNewLogViewController*)
     auto* w = new QWidget;
     auto* form = new QFormLayout(w);
     form->addRow(QObject::tr("My call"), textField(w, QStringLiteral("MyCall"), upcase()));
-    form->addRow(QObject::tr("My name"), textField(w, QStringLiteral("MyName"), std::make_shared<CapitalizeFormatter>()));
+    form->addRow(QObject::tr("My name"),
+                 textField(w, QStringLiteral("MyName"), std::make_shared<CapitalizeFormatter>()));
     form->addRow(QObject::tr("Sent grid"), textField(w, QStringLiteral("SentExchangeGrid"), upcase()));
     form->addRow(QString(), checkBox(w, QStringLiteral("SentExchangeGridAutoset"),
                                      QObject::tr("Set the sent grid from this computer's location")));
-    form->addRow(QObject::tr("Category operator"), textField(w, QStringLiteral("CategoryOperator"),
-                                                             std::make_shared<CapitalizeFormatter>()));
-    form->addRow(QObject::tr("Category power"), textField(w, QStringLiteral("CategoryPower"),
-                                                          std::make_shared<CapitalizeFormatter>()));
+    form->addRow(QObject::tr("Category operator"),
+                 textField(w, QStringLiteral("CategoryOperator"), std::make_shared<CapitalizeFormatter>()));
+    form->addRow(QObject::tr("Category power"),
+                 textField(w, QStringLiteral("CategoryPower"), std::make_shared<CapitalizeFormatter>()));
     return w;
 }
 
@@ -125,8 +127,9 @@ QWidget* makeActivitiesPane(PreferencesActivitiesViewController* pane)
     };
     reload();
     QObject::connect(pane, &PreferencesActivitiesViewController::buddiesRearranged, table, reload);
-    QObject::connect(table, &QTableWidget::itemChanged, pane,
-                     [pane](QTableWidgetItem* item) { pane->setBuddyCall(item->row(), item->text().toUpper()); });
+    QObject::connect(table, &QTableWidget::itemChanged, pane, [pane](QTableWidgetItem* item) {
+        pane->setBuddyCall(item->row(), item->text().toUpper());
+    });
     auto* add = new QPushButton(QObject::tr("Add"), w);
     add->setObjectName(QStringLiteral("addBuddy"));
     auto* remove = new QPushButton(QObject::tr("Remove"), w);
@@ -142,13 +145,13 @@ QWidget* makeActivitiesPane(PreferencesActivitiesViewController* pane)
     buttons->addStretch();
     layout->addWidget(table);
     layout->addLayout(buttons);
-    layout->addWidget(groupOfThree(w, QObject::tr("When the pounce frequency changes"),
-                                   {QStringLiteral("PounceFrequencyChangeSideEffectCreateActivity"),
-                                    QStringLiteral("PounceFrequencyChangeSideEffectGrabActivity"),
-                                    QStringLiteral("PounceFrequencyChangeSideEffectNone")},
-                                   {QObject::tr("Create an activity"), QObject::tr("Grab the activity"),
-                                    QObject::tr("Nothing")},
-                                   [pane](int tag) { pane->changePounceFrequencySideEffect(tag); }));
+    layout->addWidget(groupOfThree(
+        w, QObject::tr("When the pounce frequency changes"),
+        {QStringLiteral("PounceFrequencyChangeSideEffectCreateActivity"),
+         QStringLiteral("PounceFrequencyChangeSideEffectGrabActivity"),
+         QStringLiteral("PounceFrequencyChangeSideEffectNone")},
+        {QObject::tr("Create an activity"), QObject::tr("Grab the activity"), QObject::tr("Nothing")},
+        [pane](int tag) { pane->changePounceFrequencySideEffect(tag); }));
     return w;
 }
 
@@ -156,12 +159,12 @@ QWidget* makeDXClusterPane(PreferencesDXClusterViewController* pane)
 {
     auto* w = new QWidget;
     auto* layout = new QVBoxLayout(w);
-    layout->addWidget(groupOfThree(w, QObject::tr("Mode of a spot"),
-                                   {QStringLiteral("SpotModeGuessingPhoneSubBand"), QStringLiteral("SpotModeGuessingCW"),
-                                    QStringLiteral("SpotModeGuessingSSB")},
-                                   {QObject::tr("By the phone sub-band"), QObject::tr("Always CW"),
-                                    QObject::tr("Always SSB")},
-                                   [pane](int tag) { pane->changeSpotModeGuessing(tag); }));
+    layout->addWidget(groupOfThree(
+        w, QObject::tr("Mode of a spot"),
+        {QStringLiteral("SpotModeGuessingPhoneSubBand"), QStringLiteral("SpotModeGuessingCW"),
+         QStringLiteral("SpotModeGuessingSSB")},
+        {QObject::tr("By the phone sub-band"), QObject::tr("Always CW"), QObject::tr("Always SSB")},
+        [pane](int tag) { pane->changeSpotModeGuessing(tag); }));
     return w;
 }
 
@@ -170,13 +173,15 @@ QWidget* makeLoggingPane(PreferencesLoggingViewController* pane)
     auto* w = new QWidget;
     auto* layout = new QVBoxLayout(w);
     auto relayout = [pane] { pane->changeHideSentReport(); };
-    layout->addWidget(checkBox(w, QStringLiteral("HideSentReportField"), QObject::tr("Hide the sent report field"),
-                               relayout));
+    layout->addWidget(checkBox(w, QStringLiteral("HideSentReportField"),
+                               QObject::tr("Hide the sent report field"), relayout));
     layout->addWidget(checkBox(w, QStringLiteral("HideReceivedReportField"),
                                QObject::tr("Hide the received report field"), relayout));
-    layout->addWidget(checkBox(w, QStringLiteral("ShouldSpeakStatusChanges"), QObject::tr("Speak status changes")));
+    layout->addWidget(
+        checkBox(w, QStringLiteral("ShouldSpeakStatusChanges"), QObject::tr("Speak status changes")));
     layout->addWidget(checkBox(w, QStringLiteral("ConfirmQuit"), QObject::tr("Ask before quitting")));
-    layout->addWidget(checkBox(w, QStringLiteral("ConfirmCloseLog"), QObject::tr("Ask before closing a log")));
+    layout->addWidget(
+        checkBox(w, QStringLiteral("ConfirmCloseLog"), QObject::tr("Ask before closing a log")));
     layout->addWidget(checkBox(w, QStringLiteral("ShowStatusMessagesAtStartup"),
                                QObject::tr("Show status messages at start-up")));
     layout->addStretch();
@@ -196,20 +201,21 @@ QWidget* makeOperatingPane(PreferencesOperatingViewController* pane)
 {
     auto* w = new QWidget;
     auto* layout = new QVBoxLayout(w);
-    layout->addWidget(groupOfThree(w, QObject::tr("Operating mode"),
-                                   {QStringLiteral("OperatingMode2T2R"), QStringLiteral("OperatingMode1T1R"),
-                                    QStringLiteral("OperatingMode1T2R")},
-                                   {QObject::tr("Two transmitters, two receivers (2T2R)"),
-                                    QObject::tr("One radio (1T1R)"),
-                                    QObject::tr("One transmitter, two receivers (1T2R)")},
-                                   [pane](int tag) { pane->didChangeOperatingMode(tag); }));
+    layout->addWidget(
+        groupOfThree(w, QObject::tr("Operating mode"),
+                     {QStringLiteral("OperatingMode2T2R"), QStringLiteral("OperatingMode1T1R"),
+                      QStringLiteral("OperatingMode1T2R")},
+                     {QObject::tr("Two transmitters, two receivers (2T2R)"), QObject::tr("One radio (1T1R)"),
+                      QObject::tr("One transmitter, two receivers (1T2R)")},
+                     [pane](int tag) { pane->didChangeOperatingMode(tag); }));
     auto* tabs = new QTabWidget(w);
     tabs->setObjectName(QStringLiteral("configurationTabView"));
     auto* twoByTwo = new QWidget(tabs);
     auto* twoLayout = new QVBoxLayout(twoByTwo);
-    twoLayout->addWidget(checkBox(twoByTwo, QStringLiteral("Enable2BSIQAudioRouting"), QObject::tr("2BSIQ audio routing")));
     twoLayout->addWidget(
-        checkBox(twoByTwo, QStringLiteral("AutoEnableAlternatingCQ"), QObject::tr("Alternate CQ automatically")));
+        checkBox(twoByTwo, QStringLiteral("Enable2BSIQAudioRouting"), QObject::tr("2BSIQ audio routing")));
+    twoLayout->addWidget(checkBox(twoByTwo, QStringLiteral("AutoEnableAlternatingCQ"),
+                                  QObject::tr("Alternate CQ automatically")));
     twoLayout->addStretch();
     auto* one = new QWidget(tabs);
     auto* oneLayout = new QVBoxLayout(one);
@@ -225,7 +231,8 @@ QWidget* makeOperatingPane(PreferencesOperatingViewController* pane)
     tabs->addTab(one, QObject::tr("1T1R"));
     tabs->addTab(oneByTwo, QObject::tr("1T2R"));
     tabs->setCurrentIndex(pane->selectedTab());
-    QObject::connect(pane, &PreferencesOperatingViewController::tabSelected, tabs, &QTabWidget::setCurrentIndex);
+    QObject::connect(pane, &PreferencesOperatingViewController::tabSelected, tabs,
+                     &QTabWidget::setCurrentIndex);
     layout->addWidget(tabs);
     auto* form = new QFormLayout;
     form->addRow(QObject::tr("Call-again question mark after (1 radio)"),

@@ -59,7 +59,8 @@ QSize PreferencesWindow::contentSizeFor(QWidget* view) const
 {
     const int toolbarHeight = m_toolbar ? m_toolbar->sizeHint().height() : 0;
     const QSize hint = view ? view->sizeHint().expandedTo(QSize(300, 120)) : QSize(300, 200);
-    return QSize(qMax(hint.width(), m_toolbar ? m_toolbar->sizeHint().width() : 0), hint.height() + toolbarHeight);
+    return QSize(qMax(hint.width(), m_toolbar ? m_toolbar->sizeHint().width() : 0),
+                 hint.height() + toolbarHeight);
 }
 
 void PreferencesWindow::removeCurrentView()

@@ -23,19 +23,32 @@ const char* const kOperation = "-[SentExchangeEditorController configureWindow]"
 QString* fieldOf(LogExchange& e, int tag)
 {
     switch (tag) {
-    case 0: return &e.call;
-    case 1: return &e.zone;
-    case 2: return &e.info;
-    case 3: return &e.serial;
-    case 4: return &e.precedence;
-    case 5: return &e.check;
-    case 6: return &e.name;
-    case 7: return &e.power;
-    case 8: return &e.clubStatus;
-    case 9: return &e.clubName;
-    case 10: return &e.report;
-    case kGridTag: return &e.grid;
-    default: return nullptr;
+    case 0:
+        return &e.call;
+    case 1:
+        return &e.zone;
+    case 2:
+        return &e.info;
+    case 3:
+        return &e.serial;
+    case 4:
+        return &e.precedence;
+    case 5:
+        return &e.check;
+    case 6:
+        return &e.name;
+    case 7:
+        return &e.power;
+    case 8:
+        return &e.clubStatus;
+    case 9:
+        return &e.clubName;
+    case 10:
+        return &e.report;
+    case kGridTag:
+        return &e.grid;
+    default:
+        return nullptr;
     }
 }
 
@@ -44,7 +57,8 @@ QString* fieldOf(LogExchange& e, int tag)
 SentExchangeEditorController::SentExchangeEditorController(QObject* parent)
     : AuxiliaryWindowController(QStringLiteral("SentExchangeEditor"), parent)
 {
-    connect(this, &AuxiliaryWindowController::windowDidLoad, this, &SentExchangeEditorController::configureWindow);
+    connect(this, &AuxiliaryWindowController::windowDidLoad, this,
+            &SentExchangeEditorController::configureWindow);
 }
 
 SentExchangeEditorController::~SentExchangeEditorController()
@@ -90,7 +104,8 @@ void SentExchangeEditorController::configureWindow()
     if (l && l->contestRules()) {
         for (int tag : l->contestRules()->activeSentExchangeFieldTags()) {
             if (tag == kReceivedReportTag) {
-                qCWarning(lcApp, "%s error: active sent exchange tags array contains received report tag", kOperation);
+                qCWarning(lcApp, "%s error: active sent exchange tags array contains received report tag",
+                          kOperation);
                 continue;
             }
             if (tag == kNotesTag) {
@@ -186,7 +201,8 @@ QWidget* SentExchangeEditorController::makeWindow()
 {
     auto* w = new SentExchangeEditorWindow;
     m_editorWindow = w;
-    connect(w, &SentExchangeEditorWindow::fieldEdited, this, &SentExchangeEditorController::changeSentExchangeField);
+    connect(w, &SentExchangeEditorWindow::fieldEdited, this,
+            &SentExchangeEditorController::changeSentExchangeField);
     connect(w, &SentExchangeEditorWindow::templateEdited, this,
             &SentExchangeEditorController::changeSentExchangeMorseTemplate);
     connect(w, &SentExchangeEditorWindow::autosetGridToggled, this,

@@ -39,14 +39,16 @@ SentExchangeEditorWindow::SentExchangeEditorWindow(QWidget* parent) : QWidget(pa
         UserDefaults::standard().setBool(QStringLiteral("SentExchangeGridAutoset"), on);
         emit autosetGridToggled(on);
     });
-    connect(m_template, &QLineEdit::editingFinished, this, [this] { emit templateEdited(m_template->text()); });
+    connect(m_template, &QLineEdit::editingFinished, this,
+            [this] { emit templateEdited(m_template->text()); });
 }
 
 QString SentExchangeEditorWindow::labelForTag(int tag)
 {
-    static const QStringList labels{tr("Call"),  tr("Zone"),  tr("Info"),        tr("Serial"),    tr("Precedence"),
-                                    tr("Check"), tr("Name"),  tr("Power"),       tr("Club status"), tr("Club name"),
-                                    tr("Report"), QString(), tr("Grid"),         QString()};
+    static const QStringList labels{tr("Call"),        tr("Zone"),      tr("Info"),   tr("Serial"),
+                                    tr("Precedence"),  tr("Check"),     tr("Name"),   tr("Power"),
+                                    tr("Club status"), tr("Club name"), tr("Report"), QString(),
+                                    tr("Grid"),        QString()};
     return labels.value(tag);
 }
 
@@ -84,7 +86,8 @@ void SentExchangeEditorWindow::layoutFields(const QList<int>& tags, const QStrin
         m_stackLayout->addWidget(row);
         m_fields.insert(tag, edit);
         m_order.append(tag);
-        connect(edit, &QLineEdit::editingFinished, this, [this, tag, edit] { emit fieldEdited(tag, edit->text()); });
+        connect(edit, &QLineEdit::editingFinished, this,
+                [this, tag, edit] { emit fieldEdited(tag, edit->text()); });
     }
     setTemplateText(templateText);
 }

@@ -1,8 +1,8 @@
 #include "display/ValueTransformers.h"
 
+#include <cmath>
 #include <QHash>
 #include <QMutex>
-#include <cmath>
 
 #include "entry/TextAdornments.h"
 
@@ -69,7 +69,8 @@ quint64 unsignedPart(double v)
 
 } // namespace
 
-void ValueTransformer::setValueTransformer(const QString& name, std::shared_ptr<const ValueTransformer> transformer)
+void ValueTransformer::setValueTransformer(const QString& name,
+                                           std::shared_ptr<const ValueTransformer> transformer)
 {
     QMutexLocker lock(&g_mutex);
     if (transformer)
@@ -86,7 +87,8 @@ std::shared_ptr<const ValueTransformer> ValueTransformer::valueTransformerForNam
 
 void ValueTransformer::registerStandardTransformers()
 {
-    setValueTransformer(QStringLiteral("BoolToCheckMark"), std::make_shared<BoolToCheckMarkValueTransformer>());
+    setValueTransformer(QStringLiteral("BoolToCheckMark"),
+                        std::make_shared<BoolToCheckMarkValueTransformer>());
     setValueTransformer(QStringLiteral("HoursToHoursMinutes"),
                         std::make_shared<SecondsToHourMinuteSecondTransformer>());
     setValueTransformer(QStringLiteral("ZeroToEmpty"), std::make_shared<ZeroToEmptyValueTransformer>());

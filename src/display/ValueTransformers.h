@@ -3,11 +3,11 @@
 // control shows. Three are registered by name at start-up ("BoolToCheckMark",
 // "HoursToHoursMinutes", "ZeroToEmpty"); the attributed-text one is used directly.
 // Stateless and safe on any thread. An invalid QVariant stands for "nothing".
+#include <memory>
 #include <QColor>
 #include <QFont>
 #include <QString>
 #include <QVariant>
-#include <memory>
 
 class ValueTransformer {
 public:

@@ -69,8 +69,8 @@ QVariant UpcaseFormatter::objectValueForString(const QString& text) const
     return text.toUpper();
 }
 
-EntryFilterResult UpcaseFormatter::isPartialStringValid(const QString& proposed, int proposedCursor, const QString&,
-                                                        int) const
+EntryFilterResult UpcaseFormatter::isPartialStringValid(const QString& proposed, int proposedCursor,
+                                                        const QString&, int) const
 {
     return replaced(proposed.toUpper(), proposedCursor);
 }

@@ -3,10 +3,10 @@
 // editor): they force the case of what is typed, or admit only digits. Each answers three
 // questions of its field: the text that shows a value, the value a finished text stands for,
 // and what the field shows while a text is being edited. Stateless; no length limits.
+#include <memory>
 #include <QString>
 #include <QValidator>
 #include <QVariant>
-#include <memory>
 
 #include "entry/QsoEntryFormatter.h" // EntryFilterResult
 
@@ -28,16 +28,16 @@ class CapitalizeFormatter : public TextFieldFormatter {
 public:
     QString stringForObjectValue(const QVariant& value) const override;
     QVariant objectValueForString(const QString& text) const override;
-    EntryFilterResult isPartialStringValid(const QString& proposed, int proposedCursor, const QString& original,
-                                           int originalCursor) const override;
+    EntryFilterResult isPartialStringValid(const QString& proposed, int proposedCursor,
+                                           const QString& original, int originalCursor) const override;
 };
 
 class UpcaseFormatter : public TextFieldFormatter {
 public:
     QString stringForObjectValue(const QVariant& value) const override;
     QVariant objectValueForString(const QString& text) const override;
-    EntryFilterResult isPartialStringValid(const QString& proposed, int proposedCursor, const QString& original,
-                                           int originalCursor) const override;
+    EntryFilterResult isPartialStringValid(const QString& proposed, int proposedCursor,
+                                           const QString& original, int originalCursor) const override;
 };
 
 // Digits only; cut-number letters typed are turned into digits ("5NN" -> "599").
@@ -45,8 +45,8 @@ class DigitsFormatter : public TextFieldFormatter {
 public:
     QString stringForObjectValue(const QVariant& value) const override;
     QVariant objectValueForString(const QString& text) const override;
-    EntryFilterResult isPartialStringValid(const QString& proposed, int proposedCursor, const QString& original,
-                                           int originalCursor) const override;
+    EntryFilterResult isPartialStringValid(const QString& proposed, int proposedCursor,
+                                           const QString& original, int originalCursor) const override;
 
 protected:
     virtual QString numberText(qint64 value) const { return QString::number(value); }

@@ -33,13 +33,26 @@ void LogSettingsController::hideInapplicableModes()
         if (QLConstants::qsoModeNameFromQsoMode(mode) != name)
             continue;
         switch (mode) {
-        case QLConstants::CW: hideMorseMode = false; break;
-        case QLConstants::SSB: hideSSBMode = false; break;
-        case QLConstants::FSK: hideFSKMode = false; break;
-        case QLConstants::PSK: hidePSKMode = false; break;
-        case QLConstants::Data: hideDataMode = false; break;
-        case QLConstants::FM: hideFMMode = false; break;
-        default: break;
+        case QLConstants::CW:
+            hideMorseMode = false;
+            break;
+        case QLConstants::SSB:
+            hideSSBMode = false;
+            break;
+        case QLConstants::FSK:
+            hideFSKMode = false;
+            break;
+        case QLConstants::PSK:
+            hidePSKMode = false;
+            break;
+        case QLConstants::Data:
+            hideDataMode = false;
+            break;
+        case QLConstants::FM:
+            hideFMMode = false;
+            break;
+        default:
+            break;
         }
     }
 }

@@ -3,11 +3,11 @@
 // use, the operator list, and what the log re-derives when the sheet closes. The sheet itself
 // (LogSettingsSheetDialog) shows these and edits the category, contest period and station
 // fields of the log.
+#include <functional>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <QVariant>
-#include <functional>
 
 #include "log/LogRecords.h"
 

@@ -19,8 +19,8 @@ namespace {
 // The stored category mode of each choice.
 const QList<QPair<QString, QString>>& modeChoices()
 {
-    static const QList<QPair<QString, QString>> choices{{"CW", "CW"},     {"SSB", "SSB"}, {"FSK", "RTTY"},
-                                                        {"PSK", "PSK"},   {"Data", "DIGI"}, {"FM", "FM"},
+    static const QList<QPair<QString, QString>> choices{{"CW", "CW"},      {"SSB", "SSB"},   {"FSK", "RTTY"},
+                                                        {"PSK", "PSK"},    {"Data", "DIGI"}, {"FM", "FM"},
                                                         {"Mixed", "Mixed"}};
     return choices;
 }
@@ -29,11 +29,16 @@ const QList<QPair<QString, QString>>& modeChoices()
 QString LogSettingsSheetDialog::categoryBandName(quint64 band)
 {
     switch (band) {
-    case 222: return QStringLiteral("125cm");
-    case 70: return QStringLiteral("70cm");
-    case 902: return QStringLiteral("33cm");
-    case 1200: return QStringLiteral("23cm");
-    default: return QString::number(band) + u'm';
+    case 222:
+        return QStringLiteral("125cm");
+    case 70:
+        return QStringLiteral("70cm");
+    case 902:
+        return QStringLiteral("33cm");
+    case 1200:
+        return QStringLiteral("23cm");
+    default:
+        return QString::number(band) + u'm';
     }
 }
 
@@ -48,10 +53,11 @@ LogSettingsSheetDialog::LogSettingsSheetDialog(LogSettingsController* controller
     m_band = new QComboBox(this);
     form->addRow(tr("Category mode"), m_mode);
     form->addRow(tr("Category band"), m_band);
-    const QList<QPair<QString, QString>> fields{{"operatorType", tr("Operator")}, {"power", tr("Power")},
-                                                {"assisted", tr("Assisted")},     {"station", tr("Station")},
-                                                {"transmitter", tr("Transmitter")}, {"time", tr("Time")},
-                                                {"overlay", tr("Overlay")}};
+    const QList<QPair<QString, QString>> fields{
+        {"operatorType", tr("Operator")},   {"power", tr("Power")},
+        {"assisted", tr("Assisted")},       {"station", tr("Station")},
+        {"transmitter", tr("Transmitter")}, {"time", tr("Time")},
+        {"overlay", tr("Overlay")}};
     for (const auto& f : fields) {
         auto* edit = new QLineEdit(this);
         edit->setObjectName(f.first);
@@ -163,12 +169,14 @@ void LogSettingsSheetDialog::p_load()
     const int bandIndex = m_band->findData(c.band);
     if (bandIndex >= 0)
         m_band->setCurrentIndex(bandIndex);
-    const QStringList values{c.operatorType, c.power, c.assisted, c.station, c.transmitter, c.time, c.overlay};
+    const QStringList values{c.operatorType, c.power, c.assisted, c.station,
+                             c.transmitter,  c.time,  c.overlay};
     for (int i = 0; i < m_fields.size(); ++i)
         m_fields[i].second->setText(values.value(i));
     if (log) {
-        m_start->setDateTime(log->contestEvent().startDate.isValid() ? log->contestEvent().startDate
-                                                                     : QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC));
+        m_start->setDateTime(log->contestEvent().startDate.isValid()
+                                 ? log->contestEvent().startDate
+                                 : QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC));
         m_hours->setValue(log->contestEvent().duration / 3600.0);
     }
     p_reloadOperators();
@@ -194,7 +202,8 @@ void LogSettingsSheetDialog::p_commitFields()
         c.mode = m_mode->currentData().toString();
     if (m_band->currentIndex() >= 0)
         c.band = m_band->currentData().toString();
-    QString* targets[] = {&c.operatorType, &c.power, &c.assisted, &c.station, &c.transmitter, &c.time, &c.overlay};
+    QString* targets[] = {&c.operatorType, &c.power, &c.assisted, &c.station,
+                          &c.transmitter,  &c.time,  &c.overlay};
     for (int i = 0; i < m_fields.size(); ++i)
         *targets[i] = m_fields[i].second->text();
     if (c.mode != log->category().mode || c.band != log->category().band ||

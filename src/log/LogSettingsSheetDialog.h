@@ -18,7 +18,8 @@ public:
     LogSettingsSheetDialog(LogSettingsController* controller, QWidget* logWindow);
 
     // Prepares the choices from the log and shows the sheet on the log window.
-    static LogSettingsSheetDialog* showDocumentSettingsSheet(LogSettingsController* controller, QWidget* logWindow);
+    static LogSettingsSheetDialog* showDocumentSettingsSheet(LogSettingsController* controller,
+                                                             QWidget* logWindow);
 
     // The category-band text of a band number ("160m", "125cm"); the choice texts shown.
     static QString categoryBandName(quint64 band);

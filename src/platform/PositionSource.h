@@ -2,9 +2,9 @@
 // The computer's position as the program uses it. A source reports fixes, failures and
 // changes of its authorisation; the program has none when the machine offers no position
 // service (that counts as location services switched off).
-#include <QObject>
 #include <functional>
 #include <memory>
+#include <QObject>
 
 struct PositionFix {
     double latitude = 0;

@@ -2,10 +2,10 @@
 // Places for a position (county and state names). Nothing leaves the machine: the one
 // implementation answers "unavailable". A geocoder that asks an online service would have to
 // be switched on by the operator, and is off unless so.
-#include <QList>
-#include <QString>
 #include <functional>
 #include <memory>
+#include <QList>
+#include <QString>
 
 struct GeocodedPlace {
     QString subAdministrativeArea; // county

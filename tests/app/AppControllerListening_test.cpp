@@ -4,11 +4,11 @@
 #include "app/CurrentLogActions.h"
 #include "app/StatusMessagesToolController.h"
 #include "model/Countries.h"
-#include <QFile>
 #include "model/QLLocation.h"
 #include "platform/ReverseGeocoder.h"
 #include "platform/StatusLog.h"
 #include "platform/UserDefaults.h"
+#include <QFile>
 
 #include <QTemporaryDir>
 
@@ -64,15 +64,25 @@ TEST_F(ListeningTest, EachRoutingReachesBoxRadiosSimulatorAndKeypadInOrder)
         QStringList calls;
     };
     const Case cases[] = {
-        {"radio1", 1, [](AppController* a) { a->listenToRadio1(); },
+        {"radio1",
+         1,
+         [](AppController* a) { a->listenToRadio1(); },
          {"box.receive1", "radio.listen1=1", "radio.listen2=0", "simulator.update", "keypad.0"}},
-        {"radio2 one transmitter", 1, [](AppController* a) { a->listenToRadio2(); },
+        {"radio2 one transmitter",
+         1,
+         [](AppController* a) { a->listenToRadio2(); },
          {"box.receive2", "radio.listen1=1", "radio.listen2=0", "simulator.update", "keypad.1"}},
-        {"radio2 2T2R", 0, [](AppController* a) { a->listenToRadio2(); },
+        {"radio2 2T2R",
+         0,
+         [](AppController* a) { a->listenToRadio2(); },
          {"box.receive2", "radio.listen1=0", "radio.listen2=1", "simulator.update", "keypad.1"}},
-        {"both one transmitter", 2, [](AppController* a) { a->listenToBothRadios(); },
+        {"both one transmitter",
+         2,
+         [](AppController* a) { a->listenToBothRadios(); },
          {"box.receiveBoth", "radio.listen1=1", "radio.listen2=0", "simulator.update", "keypad.2"}},
-        {"both 2T2R", 0, [](AppController* a) { a->listenToBothRadios(); },
+        {"both 2T2R",
+         0,
+         [](AppController* a) { a->listenToBothRadios(); },
          {"box.receiveBoth", "radio.listen1=1", "radio.listen2=1", "simulator.update", "keypad.2"}},
     };
     for (const Case& c : cases) {
@@ -207,13 +217,34 @@ TEST_F(ListeningTest, EscapeRoutesByConfigurationAndAlwaysEndsWithStop)
         int routing;
     };
     const Case cases[] = {
-        {"2BSIQ idle listens to both", 0, true, false, false, false, 0,
-         {"box.receiveBoth", "radio.listen1=1", "radio.listen2=1", "simulator.update", "keypad.2", "messages.stop"},
+        {"2BSIQ idle listens to both",
+         0,
+         true,
+         false,
+         false,
+         false,
+         0,
+         {"box.receiveBoth", "radio.listen1=1", "radio.listen2=1", "simulator.update", "keypad.2",
+          "messages.stop"},
          2},
-        {"sending run and pounce moves to the pounce radio", 0, true, true, true, true, 1,
-         {"radio.changeTransmit1", "messages.abortRepeatCQ", "messages.stop"}, 0},
-        {"sending without alternating CQ only stops repeat", 0, true, true, true, false, 1,
-         {"messages.abortRepeatCQ", "messages.stop"}, 0},
+        {"sending run and pounce moves to the pounce radio",
+         0,
+         true,
+         true,
+         true,
+         true,
+         1,
+         {"radio.changeTransmit1", "messages.abortRepeatCQ", "messages.stop"},
+         0},
+        {"sending without alternating CQ only stops repeat",
+         0,
+         true,
+         true,
+         true,
+         false,
+         1,
+         {"messages.abortRepeatCQ", "messages.stop"},
+         0},
         {"one radio only stops", 1, true, false, false, false, 0, {"messages.stop"}, 0},
         {"no 2BSIQ only stops", 0, false, false, false, false, 0, {"messages.stop"}, 0},
     };
@@ -334,7 +365,8 @@ TEST_F(SpeechTest, PersonalVoiceTakesTheUnsupportedRow)
 {
     app->p_possiblyInstantiateVoiceKeyer();
     drain();
-    EXPECT_EQ(stripped(StatusLog::shared().lines()), (QStringList{"Personal Voice is not supported on this Mac"}));
+    EXPECT_EQ(stripped(StatusLog::shared().lines()),
+              (QStringList{"Personal Voice is not supported on this Mac"}));
     EXPECT_FALSE(app->statusMessagesToolController()->isWindowVisible());
 }
 
@@ -418,7 +450,8 @@ TEST_F(LocationTest, ANewSquareSetsTheSentGridAndTheLogFollowsItsLocatorType)
     EXPECT_EQ(d().string("SentExchangeGrid"), there.extendedSquare());
     EXPECT_EQ(l.category().sentExchange.grid, there.subSquare()); // six characters for type 1
     const QStringList shown = lines();
-    EXPECT_TRUE(shown.contains("Grid updated to " + there.extendedSquare() + " with horizontal accuracy 12.3 meters"));
+    EXPECT_TRUE(shown.contains("Grid updated to " + there.extendedSquare() +
+                               " with horizontal accuracy 12.3 meters"));
     EXPECT_TRUE(shown.contains("Changed sent grid to " + there.subSquare()));
     // Nothing leaves the machine: no county line, the failure only in the system log.
     for (const QString& line : shown)
@@ -446,18 +479,27 @@ TEST_F(LocationTest, FailuresAndDenialsSwitchTheAutomaticGridOff)
         bool windowShown;
     };
     const Case cases[] = {
-        {"denied", [](FakePositionSource* s) { s->changeAuthorization(PositionSource::Denied); },
-         {"Location Service access denied",
-          "Allow access for QuorvelLogger in the Location Services pane of Security and Privacy System Preferences"},
+        {"denied",
+         [](FakePositionSource* s) { s->changeAuthorization(PositionSource::Denied); },
+         {"Location Service access denied", "Allow access for QuorvelLogger in the Location Services pane of "
+                                            "Security and Privacy System Preferences"},
          true},
-        {"unknown failure", [](FakePositionSource* s) { s->fail(PositionSource::Unknown); },
-         {"Location Service failed with unknown error.", "Perhaps your WiFi is off."}, false},
-        {"network failure", [](FakePositionSource* s) { s->fail(PositionSource::Network); },
-         {"Location Service failed with network error.", "Perhaps your WiFi is off."}, false},
-        {"unhandled failure", [](FakePositionSource* s) { s->fail(9); },
-         {"Location Service failed with unhandled error code 9", "Perhaps your WiFi is off."}, false},
-        {"restricted", [](FakePositionSource* s) { s->changeAuthorization(PositionSource::Restricted); },
-         {"Location Service access restricted"}, false},
+        {"unknown failure",
+         [](FakePositionSource* s) { s->fail(PositionSource::Unknown); },
+         {"Location Service failed with unknown error.", "Perhaps your WiFi is off."},
+         false},
+        {"network failure",
+         [](FakePositionSource* s) { s->fail(PositionSource::Network); },
+         {"Location Service failed with network error.", "Perhaps your WiFi is off."},
+         false},
+        {"unhandled failure",
+         [](FakePositionSource* s) { s->fail(9); },
+         {"Location Service failed with unhandled error code 9", "Perhaps your WiFi is off."},
+         false},
+        {"restricted",
+         [](FakePositionSource* s) { s->changeAuthorization(PositionSource::Restricted); },
+         {"Location Service access restricted"},
+         false},
     };
     for (const Case& c : cases) {
         d().setBool("SentExchangeGridAutoset", true);

@@ -1,9 +1,9 @@
 #pragma once
 // Fakes of what two-radio listening, speech and the station position reach, and a log made
 // over catalogue-style rules for the application tests.
+#include <memory>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <memory>
 
 #include "app/ListeningLinks.h"
 #include "contest/ContestRulesBase.h"
@@ -108,8 +108,9 @@ struct PeripheryRulesShape {
     int gridLocatorType = 1;
 };
 
-inline LogEnvironment peripheryEnvironment(std::shared_ptr<PeripheryRulesShape> shape,
-                                           std::shared_ptr<LogWindowHooks> window = std::make_shared<LogWindowHooks>())
+inline LogEnvironment
+peripheryEnvironment(std::shared_ptr<PeripheryRulesShape> shape,
+                     std::shared_ptr<LogWindowHooks> window = std::make_shared<LogWindowHooks>())
 {
     LogEnvironment e;
     e.rulesFactory = [shape](RulesLogContext* ctx, const QString& name) -> std::unique_ptr<LogRules> {
@@ -129,8 +130,9 @@ inline LogEnvironment peripheryEnvironment(std::shared_ptr<PeripheryRulesShape> 
     return e;
 }
 
-inline std::unique_ptr<Log> newPeripheryLog(const QTemporaryDir& dir, std::shared_ptr<PeripheryRulesShape> shape,
-                                            std::shared_ptr<LogWindowHooks> window = std::make_shared<LogWindowHooks>())
+inline std::unique_ptr<Log>
+newPeripheryLog(const QTemporaryDir& dir, std::shared_ptr<PeripheryRulesShape> shape,
+                std::shared_ptr<LogWindowHooks> window = std::make_shared<LogWindowHooks>())
 {
     QLError error;
     auto log = Log::createNew(dir.filePath("periphery.ql-binary"), QStringLiteral("Periphery Test Contest"),

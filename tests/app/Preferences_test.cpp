@@ -28,8 +28,7 @@ protected:
         AppTest::TearDown();
     }
     MBPreferencesController* prefs() { return MBPreferencesController::sharedController(); }
-    template <typename T>
-    T* pane(const char* id)
+    template <typename T> T* pane(const char* id)
     {
         return dynamic_cast<T*>(prefs()->moduleForIdentifier(id));
     }
@@ -130,10 +129,12 @@ TEST_F(PreferencesTest, TheOtherGroupsOfThreeClearTheirSiblings)
         QStringList keys;
     };
     const Case cases[] = {
-        {"pounce side effect", [act](int t) { act->changePounceFrequencySideEffect(t); },
+        {"pounce side effect",
+         [act](int t) { act->changePounceFrequencySideEffect(t); },
          {"PounceFrequencyChangeSideEffectCreateActivity", "PounceFrequencyChangeSideEffectGrabActivity",
           "PounceFrequencyChangeSideEffectNone"}},
-        {"spot mode", [dx](int t) { dx->changeSpotModeGuessing(t); },
+        {"spot mode",
+         [dx](int t) { dx->changeSpotModeGuessing(t); },
          {"SpotModeGuessingPhoneSubBand", "SpotModeGuessingCW", "SpotModeGuessingSSB"}},
     };
     for (const Case& c : cases) {
@@ -207,7 +208,7 @@ TEST_F(PreferencesTest, SettingsTagsOpenTheirPanes)
 {
     PreferencesController::setupPreferences();
     const QStringList expected{"ActivityPreferences", "DXClusterPreferences", "LoggingPreferences",
-                               "MessagesPreferences", "NewLogPreferences",   "OperatingPreferences"};
+                               "MessagesPreferences", "NewLogPreferences",    "OperatingPreferences"};
     for (int tag = 0; tag < 6; ++tag) {
         PreferencesController::showSettingsForTag(tag);
         EXPECT_EQ(prefs()->currentModule()->identifier(), expected[tag]);

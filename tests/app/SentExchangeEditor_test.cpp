@@ -65,11 +65,14 @@ TEST_F(SentExchangeEditorTest, FieldsFollowTheRulesTagsInOrder)
     const Case cases[] = {
         {{0, 10, 12}, {0, 10, 12}, {}},
         {{7, 0, 3, 6}, {7, 0, 3, 6}, {}},
-        {{0, 11, 2}, {0, 2},
+        {{0, 11, 2},
+         {0, 2},
          {"-[SentExchangeEditorController configureWindow] error: active sent exchange tags array contains "
           "received report tag"}},
-        {{13, 0, 14}, {0},
-         {"-[SentExchangeEditorController configureWindow] error: active sent exchange tags array contains notes "
+        {{13, 0, 14},
+         {0},
+         {"-[SentExchangeEditorController configureWindow] error: active sent exchange tags array contains "
+          "notes "
           "tag"}},
     };
     for (const Case& c : cases) {

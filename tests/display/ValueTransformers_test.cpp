@@ -30,19 +30,18 @@ TEST_P(TransformerForward, ShowsTheValue)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TransformerForward,
-    ::testing::Values(
-        ForwardCase{"SecondsWithFraction", "HoursToHoursMinutes", 3725.9, QString("01:02:05")},
-        ForwardCase{"HundredHours", "HoursToHoursMinutes", 360000, QString("100:00:00")},
-        ForwardCase{"NegativeIsZero", "HoursToHoursMinutes", -30, QString("00:00:00")},
-        ForwardCase{"NothingIsNothing", "HoursToHoursMinutes", QVariant(), QVariant()},
-        ForwardCase{"ZeroIsEmpty", "ZeroToEmpty", 0, QString("")},
-        ForwardCase{"SevenStays", "ZeroToEmpty", 7, 7},
-        ForwardCase{"ZeroTextIsEmpty", "ZeroToEmpty", QString("0"), QString("")},
-        ForwardCase{"WordIsNothing", "ZeroToEmpty", QString("abc"), QVariant()},
-        ForwardCase{"YesIsCheckMark", "BoolToCheckMark", true, QString::fromUtf8("\u2714")},
-        ForwardCase{"NoIsNothing", "BoolToCheckMark", false, QVariant()},
-        ForwardCase{"OneIsCheckMark", "BoolToCheckMark", 1, QString::fromUtf8("\u2714")},
-        ForwardCase{"NoBooleanReading", "BoolToCheckMark", QString("maybe"), QVariant()}),
+    ::testing::Values(ForwardCase{"SecondsWithFraction", "HoursToHoursMinutes", 3725.9, QString("01:02:05")},
+                      ForwardCase{"HundredHours", "HoursToHoursMinutes", 360000, QString("100:00:00")},
+                      ForwardCase{"NegativeIsZero", "HoursToHoursMinutes", -30, QString("00:00:00")},
+                      ForwardCase{"NothingIsNothing", "HoursToHoursMinutes", QVariant(), QVariant()},
+                      ForwardCase{"ZeroIsEmpty", "ZeroToEmpty", 0, QString("")},
+                      ForwardCase{"SevenStays", "ZeroToEmpty", 7, 7},
+                      ForwardCase{"ZeroTextIsEmpty", "ZeroToEmpty", QString("0"), QString("")},
+                      ForwardCase{"WordIsNothing", "ZeroToEmpty", QString("abc"), QVariant()},
+                      ForwardCase{"YesIsCheckMark", "BoolToCheckMark", true, QString::fromUtf8("\u2714")},
+                      ForwardCase{"NoIsNothing", "BoolToCheckMark", false, QVariant()},
+                      ForwardCase{"OneIsCheckMark", "BoolToCheckMark", 1, QString::fromUtf8("\u2714")},
+                      ForwardCase{"NoBooleanReading", "BoolToCheckMark", QString("maybe"), QVariant()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SecondsToHourMinuteSecondTransformer, ReadsBackOnlyThreeParts)

@@ -10,10 +10,14 @@ enum class Kind { Capitalize, Upcase, Digits, TimeDigits };
 std::shared_ptr<TextFieldFormatter> make(Kind k)
 {
     switch (k) {
-    case Kind::Capitalize: return std::make_shared<CapitalizeFormatter>();
-    case Kind::Upcase: return std::make_shared<UpcaseFormatter>();
-    case Kind::Digits: return std::make_shared<DigitsFormatter>();
-    case Kind::TimeDigits: return std::make_shared<TimeDigitsFormatter>();
+    case Kind::Capitalize:
+        return std::make_shared<CapitalizeFormatter>();
+    case Kind::Upcase:
+        return std::make_shared<UpcaseFormatter>();
+    case Kind::Digits:
+        return std::make_shared<DigitsFormatter>();
+    case Kind::TimeDigits:
+        return std::make_shared<TimeDigitsFormatter>();
     }
     return {};
 }
@@ -34,8 +38,8 @@ TEST_P(FormatterEdit, RewritesOrRefusesTheEdit)
 {
     const EditCase& c = GetParam();
     const auto f = make(c.kind);
-    const EntryFilterResult r = f->isPartialStringValid(c.proposed, int(c.proposed.size()), c.original,
-                                                        int(c.original.size()));
+    const EntryFilterResult r =
+        f->isPartialStringValid(c.proposed, int(c.proposed.size()), c.original, int(c.original.size()));
     EXPECT_EQ(r.accepted, c.accepted);
     EXPECT_EQ(r.text, c.shown);
     EXPECT_EQ(r.description, c.error);

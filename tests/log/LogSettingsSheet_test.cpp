@@ -31,10 +31,16 @@ TEST_F(LogSettingsSheetTest, OnlyTheContestsModesAndBandsAreOffered)
     const Case cases[] = {
         {"CW only", {"CW"}, {80, 40}, {"CW"}, {"All", "80m", "40m"}},
         {"CW and SSB", {"CW", "SSB"}, {160}, {"CW", "SSB", "Mixed"}, {"160m"}},
-        {"every mode", {"CW", "SSB", "FSK", "PSK", "Data", "FM", "NS"}, {80, 40, 20, 15, 10, 222, 1200},
+        {"every mode",
+         {"CW", "SSB", "FSK", "PSK", "Data", "FM", "NS"},
+         {80, 40, 20, 15, 10, 222, 1200},
          {"CW", "SSB", "FSK", "PSK", "Data", "FM", "Mixed"},
          {"All", "Three Bands", "80m", "40m", "20m", "15m", "10m", "125cm", "23cm"}},
-        {"an unknown mode name hides CW", {"SSB", "XYZ"}, {20, 30, 17}, {"SSB", "Mixed"}, {"All", "Three Bands", "20m"}},
+        {"an unknown mode name hides CW",
+         {"SSB", "XYZ"},
+         {20, 30, 17},
+         {"SSB", "Mixed"},
+         {"All", "Three Bands", "20m"}},
     };
     for (const Case& c : cases) {
         rulesTemplate->modes = c.modes;

@@ -14,7 +14,8 @@ namespace {
 TEST_F(DefinitionsTest, GenericInfoContestHasItsColumnOfSettings)
 {
     ContestInformation::sharedContestInformation();
-    EXPECT_EQ(ContestInformation::cabrilloContestNameForContestName("Generic Info Contest"), "Generic-Info-Contest");
+    EXPECT_EQ(ContestInformation::cabrilloContestNameForContestName("Generic Info Contest"),
+              "Generic-Info-Contest");
     const auto adapter = ContestRulesAdapter::fromCatalogue(&log, "Generic Info Contest");
     ASSERT_TRUE(adapter);
     const auto& generic = dynamic_cast<const ContestRulesAdapter&>(*adapter);
