@@ -363,6 +363,7 @@ void AppController::applicationDidFinishLaunching()
         auto& center = NotificationCenter::defaultCenter();
         center.addObserver(this, kQtcDidBecomeMain, [this](const Notification& n) {
             m_qtcWindowIsMain = true;
+            p_qtcWindowDidBecomeMainRouting();
             p_runHook(QStringLiteral("qtcWindowDidBecomeMain"), n.userInfo);
         });
         center.addObserver(this, kQtcDidResignMain, [this](const Notification& n) {
@@ -433,6 +434,7 @@ void AppController::makeCurrentLogKey()
 void AppController::cancel()
 {
     p_runHook(QStringLiteral("cancel"));
+    p_cancelRouting(); // ends with the message engine's stop
 }
 
 bool AppController::applicationShouldTerminate(bool askFirst)
@@ -504,6 +506,7 @@ void AppController::closePreviousLogDocumentsAndSetCurrent(QObject* log)
     const bool hadLog = m_hadCurrentLog;
     m_currentLog = log;
     m_hadCurrentLog = true;
+    p_observeEntryStatusOfLog(log);
     // Closing the other open logs belongs to the document list, which plugs in here.
     p_runHook(QStringLiteral("currentLogDidChange"), {{QStringLiteral("log"), QVariant::fromValue(log)}});
     if (!hadLog)

@@ -17,6 +17,11 @@ class AuxiliaryWindowController;
 class QAction;
 class QMenu;
 class QUrl;
+struct AppListeningState;
+struct ListeningLinks;
+class PositionSource;
+class QLLocation;
+class Speaker;
 class GettingStartedWindowController;
 class MenuRouter;
 class SleepWatcher;
@@ -209,6 +214,44 @@ public:
     Timer* postScoreTimer() const { return m_postScoreTimer.get(); }
     bool qtcWindowIsMain() const { return m_qtcWindowIsMain; }
 
+    // ---- Two-radio listening, spoken status, station position (AppControllerListening.cpp) ----
+    void setListeningLinks(const ListeningLinks& links);
+    const ListeningLinks& listeningLinks() const;
+    void listenToRadio1();
+    void listenToRadio2();
+    void listenToBothRadios();
+    void initializeRouting();
+    void listenToRadio1Action();
+    void listenToRadio2Action();
+    void listenToBothRadiosAction();
+    void drux2T2R2BSIQAction();
+    void drux2T2RRadio1Action();
+    void drux2T2RRadio2Action();
+    void immediateMorseModeDidChange(bool on);
+    void toggleLocationService(bool on);
+    void changeGrid(const QString& grid);
+    void speakNextSerial();
+    void speakRadio1Status();
+    void speakRadio2Status();
+    QLLocation myLocation() const;
+    // The country position of a call (CQ country list); false when the call has no country.
+    static bool locationForCall(const QString& call, QLLocation* location);
+    // The same over a given country database.
+    static bool locationForCall(const class Countries& countries, const QString& call, QLLocation* location);
+    void possiblyStartLocationManager();
+    void startLocationManager();
+    void addObservers();
+    // The speech synthesiser (made by the launch, or given by a test) and the position source.
+    void setSpeaker(std::unique_ptr<Speaker> speaker);
+    Speaker* voiceSynth() const;
+    void setPositionSourceFactory(std::function<std::unique_ptr<PositionSource>()> factory);
+    PositionSource* locationManager() const;
+    void p_createSpeechSynthesizer();
+    void p_speakString(const QString& text, const QString& voice = {});
+    void p_qsoEntryStatusChange(const QString& keyPath, const QString& oldValue, const QString& newValue);
+    void p_possiblyInstantiateVoiceKeyer();
+    void p_observeEntryStatusOfLog(QObject* log);
+
 signals:
     void menuItemTitlesChanged();
     void didFinishLaunching();
@@ -246,4 +289,9 @@ private:
     bool m_quitting = false;
     bool m_quitDone = false;
     bool m_qtcWindowIsMain = false;
+    // Listening, speech and position state (AppControllerListening.cpp).
+    AppListeningState& p_listening() const;
+    void p_cancelRouting();
+    void p_qtcWindowDidBecomeMainRouting();
+    mutable std::shared_ptr<AppListeningState> m_listening;
 };

@@ -3,6 +3,7 @@
 #include "app/DefineCountryController.h"
 #include "app/MenuRouter.h"
 #include "audio/MicrophoneAccess.h"
+#include "app/PeripheryProgram.h"
 #include "contest/ContestCalendar.h"
 #include "contest/ContestInformation.h"
 #include "contest/regions/Oblasts.h"
@@ -37,6 +38,9 @@ void connectAll()
                      [] { LogRadioSink::installIntoProgram(); });
     // A log may record when the computer has a microphone.
     MicrophoneAccess::useSystemDevices();
+    // Preferences, listening, speech, the station position, the log settings sheet and the
+    // sent-exchange editor.
+    PeripheryProgram::connect();
 
     // Entry lines: the contest rules guess from the exchange history.
     ExchangeArchiver::installAsRulesHistory();

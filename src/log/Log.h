@@ -105,6 +105,9 @@ public:
     // Replaces QSOs, records and operators in one change, as the log is emptied first (serials,
     // entry lines and QTC series start afresh). On failure nothing changes. No rescore.
     bool replaceContents(const LogContents& contents, QLError* error);
+    // Edits of the log settings sheet (LogSettingsEdits.cpp).
+    bool setCategory(const ContestCategory& c, QLError* error);
+    bool setOperators(const QList<Operator>& operators, QLError* error);
 
     LogRules* contestRules() const { return m_rules.get(); }
     std::shared_ptr<const LogRules> sharedRules() const { return m_rules; }

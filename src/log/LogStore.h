@@ -67,6 +67,8 @@ public:
     bool addOperator(const Operator& op, QLError* error);
     bool writeMe(const Me& me, QLError* error);
     bool deleteAllOperators(QLError* error);
+    // The whole operator list, in the given order (LogStoreOperators.cpp).
+    bool replaceOperators(const QList<Operator>& operators, QLError* error);
     bool deleteAllQtcSeries(QLError* error);
 
     // Test seam: the next commit fails and rolls back.

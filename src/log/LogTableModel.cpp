@@ -1,5 +1,7 @@
 #include "log/LogTableModel.h"
 
+#include "display/ValueTransformers.h"
+
 #include "log/Log.h"
 #include "log/LogTableColumns.h"
 #include "platform/AlertPresenter.h"
@@ -13,7 +15,7 @@ QString frequencyText(quint64 hz)
 }
 QString mark(bool on)
 {
-    return on ? QStringLiteral("✓") : QString();
+    return BoolToCheckMarkValueTransformer::checkMark(on);
 }
 
 // The exchange field an editable column writes; nullptr for the others.
@@ -92,7 +94,9 @@ QString LogTableModel::cellText(const PersistentQso& q, const QString& id)
 {
     const LogExchange& r = q.receivedExchange;
     if (id == QLatin1String("timeStamp"))
-        return q.timeStamp.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return !q.timeStamp.isValid() ? QString() : q.timeStamp.toUTC().toString(QStringLiteral("yyyy-MM-dd ")) +
+               SecondsToHourMinuteSecondTransformer::hoursMinutesSeconds(
+                   q.timeStamp.toUTC().time().msecsSinceStartOfDay() / 1000);
     if (id == QLatin1String("band"))
         return q.bandName();
     if (id == QLatin1String("mode"))

@@ -108,7 +108,7 @@ TEST_F(LogTableModelTest, OneEditedCellIsStoredBroadcastOnceAndRescoredAtAnyLogS
     EXPECT_TRUE(log->persistentQsos().last().isDuplicateQso());
     EXPECT_EQ(
         model->data(model->index(0, model->columnForIdentifier(QStringLiteral("isDuplicateQso")))).toString(),
-        QStringLiteral("✓"));
+        QStringLiteral("✔"));
 
     // The same text again changes nothing and sends nothing.
     EXPECT_FALSE(model->setData(model->index(0, call), QStringLiteral("K1ABC")));

@@ -6,6 +6,7 @@
 #include "contest/definitions/CQWPX.h"
 #include "contest/definitions/CQWW.h"
 #include "contest/definitions/DefinitionSupport.h"
+#include "contest/definitions/GenericInfoContest.h"
 #include "contest/definitions/NorthAmericanQsoParty.h"
 #include "contest/definitions/NorthAmericanSprint.h"
 
@@ -39,6 +40,7 @@ void registerAll(const std::function<void(const QString& className, Factory fact
     add(QStringLiteral("NorthAmericanQsoPartyCW"), factory<NorthAmericanQsoPartyCW>());
     add(QStringLiteral("NorthAmericanQsoPartySSB"), factory<NorthAmericanQsoPartySSB>());
     add(QStringLiteral("NorthAmericanSprint"), factory<NorthAmericanSprint>());
+    add(QStringLiteral("GenericInfoContest"), factory<GenericInfoContest>());
 }
 
 } // namespace ContestDefinitions
