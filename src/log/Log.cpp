@@ -208,15 +208,6 @@ bool Log::p_loadRecords(QLError* error)
             error, QStringLiteral("Unable to open the log"),
             QStringLiteral("The log %1 is corrupted. Quit and restart with another log.").arg(name));
     // Repairs, each in a change of its own.
-    m_messages = m_store.loadMessages();
-    if (m_messages.size() != LogStore::kMessageCount) {
-        qWarning("Unexpected count for MorseMessage entities: %lld", qint64(m_messages.size()));
-        const QList<MorseMessage> rebuilt = defaultMessages();
-        if (!p_commitChange([&](QLError* e) { return m_store.replaceMessages(rebuilt, e); }, error))
-            return false;
-        m_messages = m_store.loadMessages();
-    }
-    p_stripOBESentReportTokens();
     if (!p_repairMessages(error)) // LogMessages.cpp
         return false;
     if (m_store.loadOperators().isEmpty()) {

@@ -232,7 +232,6 @@ public:
     void setSentExchangePromptString();
     QString sentExchangePromptString() const { return m_sentExchangePrompt; }
     QString sentCall() const { return m_category.sentExchange.call; }
-    void p_stripOBESentReportTokens();
     QString partnerPrompt() const;
     void setPartnerPrompt(const QString& call);
     // Messages of the log (LogMessages.cpp). Lookups take the CW number; data records are the

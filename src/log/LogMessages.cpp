@@ -5,6 +5,7 @@
 
 #include "contest/Score.h"
 #include "log/Log.h"
+#include "log/SentExchangeBuilder.h"
 #include "platform/Error.h"
 #include "platform/UserDefaults.h"
 
@@ -15,14 +16,15 @@ UserDefaults& settings()
     return UserDefaults::standard();
 }
 
-// Removes every caret followed by a blank (an old form of the sent-report token).
+// Removes the obsolete sent-report token from a message text.
 bool stripCaretTokens(QString& text)
 {
     if (!text.contains(u'^'))
         return false;
-    const QString before = text;
-    text.remove(QStringLiteral("^ "));
-    return text != before;
+    const QString stripped = SentExchangeBuilder::withoutObsoleteReportToken(text);
+    const bool changed = stripped != text;
+    text = stripped;
+    return changed;
 }
 
 } // namespace

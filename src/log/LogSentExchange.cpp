@@ -92,31 +92,6 @@ void Log::setSentExchangePromptString()
     emit sentExchangePromptStringChanged(prompt);
 }
 
-void Log::p_stripOBESentReportTokens()
-{
-    QList<MorseMessage> messages = m_messages;
-    bool changed = false;
-    UserDefaults& d = UserDefaults::standard();
-    for (MorseMessage& m : messages) {
-        if (!m.content.contains(u'^'))
-            continue;
-        const QString stripped = SentExchangeBuilder::withoutObsoleteReportToken(m.content);
-        changed = changed || stripped != m.content;
-        m.content = stripped;
-        const QString key = QStringLiteral("Message%1").arg(m.number);
-        const QString stored = d.string(key);
-        if (stored.contains(u'^'))
-            d.setString(key, SentExchangeBuilder::withoutObsoleteReportToken(stored));
-    }
-    if (!changed)
-        return;
-    QLError error;
-    if (p_commitChange([&](QLError* e) { return m_store.replaceMessages(messages, e); }, &error))
-        m_messages = m_store.loadMessages();
-    else
-        qWarning("Unable to store the messages: %s", qUtf8Printable(error.recoverySuggestion));
-}
-
 QString Log::partnerPrompt() const
 {
     QMutexLocker lock(&m_partnerPromptMutex);
