@@ -6,6 +6,7 @@
 #include "contest/ContestInformation.h"
 #include "contest/regions/Oblasts.h"
 #include "entry/Buddies.h"
+#include "entry/EntryProgram.h"
 #include "entry/ExchangeArchiver.h"
 #include "entry/PartialCheckProgram.h"
 #include "model/Countries.h"
@@ -38,6 +39,8 @@ void connectAll()
                     [] { ExchangeArchiver::sharedExchangeArchiver().importRSGBClubCalls(); });
     menus.addAction(QStringLiteral("File"), QObject::tr("Import IOTA References"),
                     [] { ExchangeArchiver::sharedExchangeArchiver().importIOTA(); });
+    // Entry keys and the run/pounce commands: radios through the hub, the rotators, the menus.
+    EntryProgram::connectToProgram();
     // The buddy list is stored, and what the exchange history learnt reaches its file.
     AppController::setHook(QStringLiteral("buddiesQuit"), [](const QVariantMap&) {
         Buddies::sharedInstance().quit();
