@@ -8,6 +8,7 @@
 #include "contest/ContestInformation.h"
 #include "contest/regions/Oblasts.h"
 #include "entry/Buddies.h"
+#include "entry/EntryProgram.h"
 #include "entry/ExchangeArchiver.h"
 #include "entry/PartialCheckProgram.h"
 #include "log/LogRadioSink.h"
@@ -57,6 +58,8 @@ void connectAll()
     // The message engine: current log, radio hub, stand-in keyers and the Messages menu.
     MessagesProgram::connect();
 
+    // Entry keys and the run/pounce commands: radios through the hub, the rotators, the menus.
+    EntryProgram::connectToProgram();
     // The buddy list is stored, and what the exchange history learnt reaches its file.
     AppController::setHook(QStringLiteral("buddiesQuit"), [](const QVariantMap&) {
         Buddies::sharedInstance().quit();

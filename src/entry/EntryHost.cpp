@@ -1,6 +1,9 @@
 #include "entry/EntryHost.h"
 
 #include "entry/EntryRules.h"
+#include "contest/ContestRulesBase.h"
+#include "contest/definitions/ARRLSweepstakes.h"
+#include "log/ContestRulesAdapter.h"
 #include "log/Log.h"
 #include "platform/Error.h"
 
@@ -35,7 +38,32 @@ public:
         return m_rules->multiplierHash(kind, copy);
     }
 
+    bool isSweepstakes() const override { return dynamic_cast<const ARRLSweepstakes*>(p_contest()) != nullptr; }
+    QStringList infoCodes() const override
+    {
+        const ContestRulesBase* c = p_contest();
+        return c ? c->infoCodes() : QStringList();
+    }
+    QStringList sentCountyCodes() const override
+    {
+        const ContestRulesBase* c = p_contest();
+        if (!c || !c->isInside() || !c->sentInfoIsCounties())
+            return {};
+        const std::shared_ptr<const RegionTable> table = c->sentCounties();
+        if (!table)
+            return {};
+        QStringList codes = table->keys();
+        std::sort(codes.begin(), codes.end());
+        return codes;
+    }
+
 private:
+    const ContestRulesBase* p_contest() const
+    {
+        const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(m_rules);
+        return adapter ? &adapter->rules() : nullptr;
+    }
+
     const LogRules* m_rules;
 };
 } // namespace
@@ -96,4 +124,39 @@ void LogEntryHost::focusLine(bool pounce)
     if (!m_log)
         return;
     pounce ? m_log->changeKeyboardFocusToPounce() : m_log->changeKeyboardFocusToRun();
+}
+
+void LogEntryHost::logIt()
+{
+    if (m_log)
+        m_log->logIt();
+}
+
+void LogEntryHost::doMagicMessage()
+{
+    if (m_log)
+        m_log->doMagicMessage();
+}
+
+void LogEntryHost::clearFocusedQsoEntry()
+{
+    if (m_log)
+        m_log->clearFocusedQsoEntry();
+}
+
+void LogEntryHost::clearUnfocusedQsoEntry()
+{
+    if (m_log)
+        m_log->clearUnfocusedQsoEntry();
+}
+
+void LogEntryHost::correctLastQso()
+{
+    if (m_log)
+        m_log->correctLastQso();
+}
+
+QsoEntryController* LogEntryHost::lineWithKeyboardFocus() const
+{
+    return m_log ? m_log->entryControllerWithKeyboardFocus() : nullptr;
 }

@@ -7,6 +7,7 @@
 #include "entry/EntryQso.h"
 
 class EntryRules;
+class QsoEntryController;
 class Log;
 class LogRules;
 
@@ -27,6 +28,17 @@ public:
     virtual bool isCommitingQso() const { return false; }
     // A click in a line asks the log to focus it.
     virtual void focusLine(bool pounce) { (void)pounce; }
+
+    // The key commands of the lines, carried out by the log.
+    // Logs the line with keyboard focus (queued by the caller).
+    virtual void logIt() {}
+    // Runs the magic-message sequence of the line with keyboard focus.
+    virtual void doMagicMessage() {}
+    virtual void clearFocusedQsoEntry() {}
+    virtual void clearUnfocusedQsoEntry() {}
+    virtual void correctLastQso() {}
+    // The line with keyboard focus; null when the host has no lines.
+    virtual QsoEntryController* lineWithKeyboardFocus() const { return nullptr; }
 };
 
 // The host over a log; the rules come from the log's rules object (those that describe
@@ -46,6 +58,12 @@ public:
     void updatePassInformation(const EntryQso* q) override;
     bool isCommitingQso() const override;
     void focusLine(bool pounce) override;
+    void logIt() override;
+    void doMagicMessage() override;
+    void clearFocusedQsoEntry() override;
+    void clearUnfocusedQsoEntry() override;
+    void correctLastQso() override;
+    QsoEntryController* lineWithKeyboardFocus() const override;
 
 private:
     Log* m_log;

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "entry/EntryQso.h"
@@ -73,6 +74,13 @@ public:
     virtual int zoneKind() const { return 0; }
     // An ARRL or Winter field-day contest (the received check is the field-day class).
     virtual bool isFieldDayContest() const { return false; }
+    // The Sweepstakes rules (or rules derived from them): space jumps from the call to the serial.
+    virtual bool isSweepstakes() const { return false; }
+    // The info codes offered as completions in the info field; empty for none.
+    virtual QStringList infoCodes() const { return {}; }
+    // The county codes this station may send, sorted, when the station is inside the area and
+    // sends counties; empty otherwise.
+    virtual QStringList sentCountyCodes() const { return {}; }
 
     // Multiplier kinds in the order country, locator, other, prefix, region, zone.
     virtual bool hasMultipliersOfKind(int kind) const

@@ -15,6 +15,8 @@
 #include "entry/EntryQso.h"
 
 class CallEntryDelegate;
+class QsoEntryDelegate;
+struct EntrySelection;
 class EntryHost;
 class EntryRules;
 
@@ -46,6 +48,8 @@ public:
     bool hasStackedCall() const { return m_callFieldText.contains(u','); }
     QString nextStackedCall() const;
     CallEntryDelegate& callEntryDelegate() const { return *m_callDelegate; }
+    // The keyboard of a field (0 … 13; any other tag gets a delegate that handles nothing).
+    QsoEntryDelegate& delegateForTag(int tag) const;
 
     // Layout.
     void configureEntryFields();
@@ -85,6 +89,11 @@ public:
     void updatePartials();
     void changeCallFieldBackgroundColor(const QColor& color, bool callModified);
     void changeCallFieldTextColor(const QColor& color);
+    // A typed value replaces a pre-filled guess: the field loses its highlight.
+    void clearFieldHighlight(int tag);
+    // The view moves the keyboard focus to the field, or places the cursor in it.
+    void requestFieldFocus(int tag);
+    void requestSelection(int tag, const EntrySelection& selection);
 
     // Frequencies, mode and reports.
     void configureQsoFromTransmitRadio();
@@ -146,6 +155,7 @@ signals:
     void endEditingRequested();
     void wiped();
     void transmitFocusObserved(qint64 focus);
+    void selectionRequested(int tag, int start, int length);
 
 private:
     const EntryRules& p_rules() const;
@@ -159,6 +169,7 @@ private:
     EntryHost* m_host = nullptr;
     std::unique_ptr<EntryHost> m_ownHost;
     std::unique_ptr<CallEntryDelegate> m_callDelegate;
+    mutable std::unique_ptr<QsoEntryDelegate> m_delegates[15];
     EntryQso m_qso;
     QString m_callFieldText;
     QString m_prevCall;

@@ -8,6 +8,7 @@
 #include "entry/TextAdornments.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QValidator>
@@ -79,6 +80,53 @@ void QsoEntryTextField::mouseReleaseEvent(QMouseEvent* e)
     emit clicked(m_tag);
 }
 
+EntryCommand QsoEntryTextField::commandForKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    const bool control = modifiers & Qt::ControlModifier;
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return EntryCommand::InsertNewline;
+    case Qt::Key_Tab: return (modifiers & Qt::ShiftModifier) ? EntryCommand::InsertBacktab : EntryCommand::InsertTab;
+    case Qt::Key_Backtab: return EntryCommand::InsertBacktab;
+    case Qt::Key_Up: return EntryCommand::MoveUp;
+    case Qt::Key_Down: return EntryCommand::MoveDown;
+    case Qt::Key_Home: return control ? EntryCommand::ScrollToBeginningOfDocument : EntryCommand::Other;
+    case Qt::Key_End: return control ? EntryCommand::ScrollToEndOfDocument : EntryCommand::Other;
+    case Qt::Key_W: return control ? EntryCommand::Delete : EntryCommand::Other;
+    default: return EntryCommand::Other;
+    }
+}
+
+bool QsoEntryTextField::event(QEvent* e)
+{
+    // The field's own key commands win over application shortcuts on the same keys.
+    if (e->type() == QEvent::ShortcutOverride) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (commandHandler && commandForKey(k->key(), k->modifiers()) != EntryCommand::Other) {
+            e->accept();
+            return true;
+        }
+    }
+    // Tab and Shift-Tab never reach keyPressEvent: the widget's focus chain takes them first.
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        m_lastModifiers = k->modifiers();
+        const EntryCommand command = commandForKey(k->key(), k->modifiers());
+        if (command != EntryCommand::Other && commandHandler &&
+            commandHandler(command, k->modifiers() & Qt::ShiftModifier)) {
+            e->accept();
+            return true;
+        }
+    }
+    return QLineEdit::event(e);
+}
+
+void QsoEntryTextField::keyPressEvent(QKeyEvent* e)
+{
+    m_lastModifiers = e->modifiers();
+    QLineEdit::keyPressEvent(e);
+}
+
 // ---- The line ---------------------------------------------------------------------------
 
 namespace {
@@ -129,23 +177,42 @@ QsoEntryLineView::QsoEntryLineView(QsoEntryController* line, QWidget* parent) : 
         field->hide();
         m_fields.insert(tag, field);
         connect(field, &QLineEdit::textEdited, this, [this, tag](const QString& text) {
-            if (!m_line)
-                return;
-            if (tag == 0)
-                m_line->callEntryDelegate().controlTextDidChange(text);
-            else
-                m_line->userEditedField(tag, text);
+            if (m_line)
+                m_line->delegateForTag(tag).controlTextDidChange(text);
         });
         connect(field, &QsoEntryTextField::refusedCharacter, this, &QsoEntryLineView::keyCommand);
-        connect(field, &QsoEntryTextField::focusEntered, this, [this](int t) {
-            if (m_line) {
-                m_line->setEditingTag(t);
-                m_line->setKeyFieldTag(t);
-            }
-        });
-        connect(field, &QsoEntryTextField::focusLeft, this, [this](int) {
+        connect(field, &QsoEntryTextField::refusedCharacter, this, [this, field](int t, const QString& c) {
             if (m_line)
-                m_line->setEditingTag(-1);
+                m_line->delegateForTag(t).didFailToValidate(c, field->lastKeyModifiers() & Qt::ControlModifier);
+        });
+        field->commandHandler = [this, tag](EntryCommand command, bool shift) {
+            return m_line && m_line->delegateForTag(tag).doCommandBySelector(command, shift);
+        };
+        connect(field, &QsoEntryTextField::focusEntered, this, [this, field](int t) {
+            if (!m_line)
+                return;
+            m_line->setEditingTag(t);
+            m_line->setKeyFieldTag(t);
+            // Typing goes where the keyboard is: the log's keyboard focus follows the field.
+            if (m_line->host()->keyboardFocus() != (m_line->isPounce() ? 1 : 0))
+                m_line->host()->focusLine(m_line->isPounce());
+            const EntrySelection platform{field->hasSelectedText() ? field->selectionStart() : field->cursorPosition(),
+                                          int(field->selectedText().size())};
+            const EntrySelection s = m_line->delegateForTag(t).changeSelection(field->text(), platform);
+            if (s.length > 0)
+                field->setSelection(s.start, s.length);
+            else
+                field->setCursorPosition(s.start);
+        });
+        connect(field, &QsoEntryTextField::focusLeft, this, [this, field](int t) {
+            if (!m_line)
+                return;
+            m_line->setEditingTag(-1);
+            if (t == 0)
+                m_line->callEntryDelegate().saveSelection(
+                    {field->hasSelectedText() ? field->selectionStart() : field->cursorPosition(),
+                     int(field->selectedText().size())});
+            m_line->delegateForTag(t).controlTextDidEndEditing(field->text());
         });
         connect(field, &QsoEntryTextField::clicked, this, [this](int) {
             if (m_line)
@@ -158,6 +225,14 @@ QsoEntryLineView::QsoEntryLineView(QsoEntryController* line, QWidget* parent) : 
     connect(line, &QsoEntryController::layoutChanged, this, &QsoEntryLineView::p_relayout);
     connect(line, &QsoEntryController::displayChanged, this, &QsoEntryLineView::p_refresh);
     connect(line, &QsoEntryController::wiped, this, &QsoEntryLineView::p_refresh);
+    connect(line, &QsoEntryController::selectionRequested, this, [this](int tag, int start, int length) {
+        if (QsoEntryTextField* f = m_fields.value(tag)) {
+            if (length > 0)
+                f->setSelection(start, length);
+            else
+                f->setCursorPosition(start);
+        }
+    });
     connect(line, &QsoEntryController::focusFieldRequested, this, [this](int tag) {
         if (QsoEntryTextField* f = m_fields.value(tag); f && f->isVisible())
             f->setFocus(Qt::OtherFocusReason);
@@ -165,6 +240,15 @@ QsoEntryLineView::QsoEntryLineView(QsoEntryController* line, QWidget* parent) : 
     line->configureEntryFields();
     p_relayout();
     p_refresh();
+}
+
+QsoEntryLineView::~QsoEntryLineView()
+{
+    // The fields go with the box and report their last focus change while it is half gone.
+    for (QsoEntryTextField* f : std::as_const(m_fields)) {
+        disconnect(f, nullptr, this, nullptr);
+        f->commandHandler = nullptr;
+    }
 }
 
 QList<QWidget*> QsoEntryLineView::shownFields() const

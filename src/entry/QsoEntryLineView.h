@@ -7,7 +7,10 @@
 #include <QHash>
 #include <QLineEdit>
 #include <QPointer>
+#include <functional>
 #include <memory>
+
+#include "entry/QsoEntryDelegate.h"
 
 class QHBoxLayout;
 class QLabel;
@@ -25,6 +28,13 @@ public:
     QsoEntryFormatter* formatter() const { return m_formatter.get(); }
     // Shows a text from the QSO; it does not pass the formatter.
     void showText(const QString& text);
+    // The key commands (Enter, Tab, Shift-Tab, arrows, the clear commands) go here first;
+    // a true answer consumes the key.
+    std::function<bool(EntryCommand, bool shiftHeld)> commandHandler;
+    // The modifiers of the last key typed into the field.
+    Qt::KeyboardModifiers lastKeyModifiers() const { return m_lastModifiers; }
+    // The key command a key event stands for (Other for ordinary typing).
+    static EntryCommand commandForKey(int key, Qt::KeyboardModifiers modifiers);
 
 signals:
     // A character the formatter refused: a key command for the line (space, special keys).
@@ -37,6 +47,8 @@ protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     class Filter;
@@ -46,12 +58,14 @@ private:
     Filter* m_filter;
     QString m_shown;  // the text as last accepted or shown
     bool m_showing = false;
+    Qt::KeyboardModifiers m_lastModifiers;
 };
 
 class QsoEntryLineView : public QFrame {
     Q_OBJECT
 public:
     explicit QsoEntryLineView(QsoEntryController* line, QWidget* parent = nullptr);
+    ~QsoEntryLineView() override;
 
     QsoEntryController* controller() const { return m_line; }
     QsoEntryTextField* field(int tag) const { return m_fields.value(tag); }

@@ -187,6 +187,40 @@ public:
     QColor runSentSerialColor() const { return m_runSerialColor; }
     QColor pounceSentSerialColor() const { return m_pounceSerialColor; }
 
+    // Run and pounce: keyboard and transmit focus with their audio routing and retuning,
+    // clearing, copying and moving entries, spots, the station's last QSO, the partner's call
+    // and relearning the exchange history (LogEntryActions.cpp, LogFocusActions.cpp).
+    void focusRunQsoEntry();
+    void focusPounceQsoEntry();
+    void toggleQsoEntryFocus();
+    void focusCallField();
+    void changeTransmitFocusToRun();
+    void changeTransmitFocusToPounce();
+    void toggleTransmitFocus();
+    void postFocusNotificationIfNeeded(bool keyboardFocusChanged);
+    void clearFocusedQsoEntry();
+    void clearUnfocusedQsoEntry();
+    void wipeAndUnfilterLog();
+    void copyPounceToRun();
+    void copyRunToPounce();
+    void copyFocusedToUnfocused();
+    void stealFrequency();
+    void moveQsoFromPounceToRun();
+    void moveCallFromRunToPounce();
+    void copyPounceToRunAndCQ();
+    void focusRunAndSendHisCallAndExchange();
+    void focusPounceAndSendMyCall();
+    void grabPounceWPMFromActivity();
+    // The station's (in partner mode the log's) latest QSO by time, then by id; false when
+    // there is none or it could not be deleted.
+    bool deleteLastQso();
+    void grabPartnerCall();
+    void addActivityForCall();
+    void announceSpot();
+    void callRefusedQtc();
+    void updateExchangeArchive();
+    void doMagicMessage();
+
     // State.
     bool logIsStable() const { return m_logIsStable; }
     // Every change is written when it is made; these keep the document machinery's view of it.

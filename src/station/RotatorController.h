@@ -16,12 +16,25 @@ public:
     static QVariantMap defaults();
     static void registerDefaults();
 
+    // Turns rotator 1, 2 or 3 to the bearing in degrees (until the rotator drivers are built,
+    // the bearing is remembered and reported in the status messages).
+    void setBearing(double degrees);
+    void setBearing2(double degrees);
+    void setBearing3(double degrees);
+    // The last bearing asked of rotator 1, 2 or 3; -1 when none was asked.
+    double requestedBearing(int rotator) const;
+
     void sleep() override {}
     void awake() override {}
     void quit() override {}
     void reenable() override {}
     void reopenWindow() override {}
 
+signals:
+    void bearingRequested(int rotator, double degrees);
+
 private:
     RotatorController() = default;
+    void p_turn(int rotator, double degrees);
+    double m_requested[3] = {-1, -1, -1};
 };

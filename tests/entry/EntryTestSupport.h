@@ -26,6 +26,9 @@ public:
     std::function<QHash<int, QString>(const EntryQso&)> guesses;
     std::function<QString(int, const EntryQso&, uint, const QString&)> keys;
     int points = -1;
+    bool sweepstakes = false;
+    QStringList infoCodeList;
+    QStringList countyCodes;
 
     QList<int> activeQsoEntryFieldTags() const override { return tags; }
     bool hasSentSerial() const override { return sentSerial; }
@@ -41,6 +44,9 @@ public:
         return keys ? keys(k, q, band, mode) : QString();
     }
     int qsoPoints(const EntryQso&) const override { return points; }
+    bool isSweepstakes() const override { return sweepstakes; }
+    QStringList infoCodes() const override { return infoCodeList; }
+    QStringList sentCountyCodes() const override { return countyCodes; }
 };
 
 // A log side whose flags the test sets per call.
@@ -61,6 +67,94 @@ public:
     qint64 transmitFocus() const override { return txFocus; }
     bool multiplierWorked(int kind, const QString& key) const override { return worked[kind].contains(key); }
     bool isCommitingQso() const override { return commiting; }
+
+    // The log's key commands, recorded.
+    QStringList commands;
+    QsoEntryController* keyboardLine = nullptr;
+    void logIt() override { commands << QStringLiteral("logIt"); }
+    void doMagicMessage() override { commands << QStringLiteral("doMagicMessage"); }
+    void clearFocusedQsoEntry() override { commands << QStringLiteral("clearFocusedQsoEntry"); }
+    void clearUnfocusedQsoEntry() override { commands << QStringLiteral("clearUnfocusedQsoEntry"); }
+    void correctLastQso() override { commands << QStringLiteral("correctLastQso"); }
+    QsoEntryController* lineWithKeyboardFocus() const override { return keyboardLine; }
+};
+
+// Radios whose state the test sets and whose commands it reads back.
+class RecordingRadios : public EntryRadios {
+public:
+    EntryRadioState states[3];
+    bool subReceiver[3] = {false, false, false};
+    bool focusMatchesTransmit = true;
+    bool listening1 = true, listening2 = false;
+    QStringList calls;
+
+    EntryRadioState radio(int which) const override { return states[qBound(0, which, 2)]; }
+    bool hasSubReceiver(int which) const override { return subReceiver[qBound(0, which, 2)]; }
+    void changeReceiveFrequency(int which, quint64 rx, quint64 tx, const QString& mode) override
+    {
+        calls << QStringLiteral("rx %1 %2 %3 %4").arg(which).arg(rx).arg(tx).arg(mode);
+    }
+    void changeSubReceiverFrequency(int which, quint64 hz, const QString& mode) override
+    {
+        calls << QStringLiteral("sub %1 %2 %3").arg(which).arg(hz).arg(mode);
+    }
+    void changeBand(int which, int band) override { calls << QStringLiteral("band %1 %2").arg(which).arg(band); }
+    void changeMode(int qsoMode, int n) override { calls << QStringLiteral("mode %1 %2").arg(qsoMode).arg(n); }
+    void toggleSpotTone() override { calls << QStringLiteral("toggleSpotTone"); }
+    void goToQso(int n, quint64 rx, quint64 tx, const QString& mode) override
+    {
+        calls << QStringLiteral("goToQso %1 %2 %3 %4").arg(n).arg(rx).arg(tx).arg(mode);
+    }
+    void changeSubReceiver(quint64 rx, quint64 tx, const QString& mode) override
+    {
+        calls << QStringLiteral("changeSubReceiver %1 %2 %3").arg(rx).arg(tx).arg(mode);
+    }
+    void transmitRadio1() override { calls << QStringLiteral("transmitRadio1"); }
+    void transmitRadio2() override { calls << QStringLiteral("transmitRadio2"); }
+    void toggleTransmitRadio() override { calls << QStringLiteral("toggleTransmitRadio"); }
+    bool keyboardFocusMatchesTransmitRadio() const override { return focusMatchesTransmit; }
+    bool listeningOnRadio1() const override { return listening1; }
+    bool listeningOnRadio2() const override { return listening2; }
+    void listenToRadio1() override
+    {
+        calls << QStringLiteral("listenToRadio1");
+        listening1 = true;
+        listening2 = false;
+    }
+    void listenToRadio2() override
+    {
+        calls << QStringLiteral("listenToRadio2");
+        listening1 = false;
+        listening2 = true;
+    }
+    void listenToBothRadios() override
+    {
+        calls << QStringLiteral("listenToBothRadios");
+        listening1 = listening2 = true;
+    }
+};
+
+class RecordingRotators : public EntryRotators {
+public:
+    QStringList calls;
+    void setBearing(int rotator, double degrees) override { calls << QStringLiteral("%1 %2").arg(rotator).arg(degrees); }
+};
+
+class RecordingBandActivity : public EntryBandActivity {
+public:
+    QStringList calls;
+    int wpm = 0;
+    void showAndFocusTable(int band) override { calls << QStringLiteral("show %1").arg(band); }
+    int wpmForCall(int band, const QString& call) const override
+    {
+        const_cast<RecordingBandActivity*>(this)->calls << QStringLiteral("wpm %1 %2").arg(band).arg(call);
+        return wpm;
+    }
+    void clearNearbyEntries(int band, quint64 hz) override { calls << QStringLiteral("clear %1 %2").arg(band).arg(hz); }
+    void createActivityWithQso(const QString& call, quint64 hz, const QString& mode) override
+    {
+        calls << QStringLiteral("create %1 %2 %3").arg(call).arg(hz).arg(mode);
+    }
 };
 
 class RecordingPartials : public EntryPartials {

@@ -20,10 +20,19 @@ public:
     void sendMessage(int number) override { calls << QStringLiteral("sendMessage %1").arg(number); }
     void sendBeginQsoMessage() override { calls << QStringLiteral("sendBeginQsoMessage"); }
     void sendEndQsoMessage() override { calls << QStringLiteral("sendEndQsoMessage"); }
-    void sendHisCallAndExchangeMessages() override { calls << QStringLiteral("sendHisCallAndExchangeMessages"); }
+    void sendHisCallAndExchangeMessages() override
+    {
+        calls << QStringLiteral("sendHisCallAndExchangeMessages");
+    }
     void sendExchangeAndLogit() override { calls << QStringLiteral("sendExchangeAndLogit"); }
-    void sendShortAcknowledgeMessageAndLogit() override { calls << QStringLiteral("sendShortAcknowledgeMessageAndLogit"); }
-    void sendAcknowledgeMessageAndLogit() override { calls << QStringLiteral("sendAcknowledgeMessageAndLogit"); }
+    void sendShortAcknowledgeMessageAndLogit() override
+    {
+        calls << QStringLiteral("sendShortAcknowledgeMessageAndLogit");
+    }
+    void sendAcknowledgeMessageAndLogit() override
+    {
+        calls << QStringLiteral("sendAcknowledgeMessageAndLogit");
+    }
     void sendHisCallAndAcknowledgeMessagesAndLogit() override
     {
         calls << QStringLiteral("sendHisCallAndAcknowledgeMessagesAndLogit");
@@ -52,6 +61,9 @@ public:
     }
     void incrementSpeed() override { calls << QStringLiteral("incrementSpeed"); }
     void decrementSpeed() override { calls << QStringLiteral("decrementSpeed"); }
-    void changeRadioSpeed(int radio, int wpm) override { calls << QStringLiteral("changeRadioSpeed %1 %2").arg(radio).arg(wpm); }
+    void changeRadioSpeed(int radio, int wpm) override
+    {
+        calls << QStringLiteral("changeRadioSpeed %1 %2").arg(radio).arg(wpm);
+    }
     void setKeyerSpeed(int wpm) override { calls << QStringLiteral("setKeyerSpeed %1").arg(wpm); }
 };

@@ -1,0 +1,228 @@
+// The log's commands on its two entry lines: clearing, copying and moving entries, taking over
+// the pounce frequency, the partner's call, spots, band-activity entries, the station's last
+// QSO and relearning the exchange history. Focus changes live in LogFocusActions.cpp.
+#include "log/Log.h"
+
+#include "entry/CallEntryDelegate.h"
+#include "entry/EntryDefaults.h"
+#include "entry/EntryHost.h"
+#include "entry/EntryServices.h"
+#include "entry/ExchangeArchiver.h"
+#include "model/Bands.h"
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+
+namespace {
+EntryServices& services()
+{
+    return EntryServices::shared();
+}
+
+// Spot texts go to the DX cluster: no control character (CR, LF, ...) may pass.
+QString withoutControlCharacters(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text)
+        if (c.category() != QChar::Other_Control && c != QChar::LineSeparator &&
+            c != QChar::ParagraphSeparator)
+            out.append(c);
+    return out;
+}
+} // namespace
+
+void Log::clearFocusedQsoEntry()
+{
+    if (EntryDefaults::boolean(QStringLiteral("ClearRemovesNearbyActivities"))) {
+        const quint64 hz = services().radios->radio(2).mainReceiveFrequency;
+        services().bandActivity->clearNearbyEntries(int(Bands::bandForFrequency(hz)), hz);
+    }
+    if (EntryDefaults::boolean(QStringLiteral("ClearCreatesActivity")))
+        addActivityForCall();
+    wipeAndUnfilterLog();
+}
+
+void Log::wipeAndUnfilterLog()
+{
+    if (QsoEntryController* line = entryControllerWithKeyboardFocus())
+        line->wipe();
+    window().resetTableFilterAndSortNewestFirst();
+}
+
+void Log::clearUnfocusedQsoEntry()
+{
+    if (m_keyboardFocus == 1) {
+        m_run->clear();
+        changeKeyboardFocusToPounce();
+        m_pounce->select();
+    } else if (m_keyboardFocus == 0) {
+        m_pounce->clear();
+        changeKeyboardFocusToRun();
+        m_run->select();
+    }
+}
+
+void Log::copyPounceToRun()
+{
+    const QsoRecord source = m_pounce->qso();
+    m_run->copyRadio(source);
+}
+
+void Log::copyRunToPounce()
+{
+    const QsoRecord source = m_run->qso();
+    m_pounce->copyRadio(source);
+}
+
+void Log::copyFocusedToUnfocused()
+{
+    if (m_keyboardFocus == 0)
+        copyRunToPounce();
+    else if (m_keyboardFocus == 1)
+        copyPounceToRun();
+}
+
+void Log::moveQsoFromPounceToRun()
+{
+    const QsoRecord pounce = m_pounce->qso();
+    m_run->wipe();
+    m_run->qso().receivedExchange = pounce.receivedExchange;
+    m_pounce->wipe();
+    const QsoRecord run = m_run->qso();
+    m_run->changeToQso(run);
+    changeKeyboardFocusToRun();
+    m_run->callEntryDelegate().moveToEndOfCall();
+}
+
+void Log::stealFrequency()
+{
+    if (m_transmitFocus != 1)
+        return;
+    const QsoRecord pounce = m_pounce->qso();
+    m_run->copyRadio(pounce);
+    moveQsoFromPounceToRun();
+    changeTransmitFocusToRun();
+}
+
+void Log::moveCallFromRunToPounce()
+{
+    const QString call = m_run->hisCall();
+    m_run->wipe();
+    m_pounce->changeCallFieldContent(call);
+}
+
+void Log::grabPounceWPMFromActivity()
+{
+    if (m_pounce->hisCallIsEmpty())
+        return;
+    const QsoRecord& q = m_pounce->qso();
+    const int band = int(q.band ? q.band : Bands::bandForFrequency(q.mainReceiveFrequency));
+    const int wpm = services().bandActivity->wpmForCall(band, q.receivedExchange.call);
+    if (wpm < 1)
+        return;
+    // The pounce speed control remembers whose speed it stands for and is greyed out.
+    setProperty("pounceWordsPerMinuteTag", QStringLiteral("WKRadio2Speed"));
+    setProperty("pounceWordsPerMinuteEnabled", false);
+    services().messages->setKeyerSpeed(wpm);
+}
+
+bool Log::deleteLastQso()
+{
+    const bool partner = EntryDefaults::boolean(QStringLiteral("PartnerMode"));
+    const QString station = m_env.stationName ? m_env.stationName() : QString();
+    // The station's own QSOs by exact name (never a pattern), latest by time and then by id.
+    const PersistentQso* last = nullptr;
+    for (const PersistentQso& q : m_qsos) {
+        if (!partner && q.stationName != station)
+            continue;
+        if (!last || q.timeStamp > last->timeStamp ||
+            (q.timeStamp == last->timeStamp && q.rowId > last->rowId))
+            last = &q;
+    }
+    if (!last)
+        return false;
+    const QsoRecord copy = last->transientCopy();
+    // Deleted here first: the peers hear of it only once it is gone from this log.
+    if (!deleteQso(last->rowId))
+        return false;
+    m_env.peers->broadcastDeleteQsos({copy});
+    saveDocument();
+    if (qsoCount() < EntryDefaults::integer(QStringLiteral("AutoRebuildChecksheetsThreshold")))
+        window().resetChecksheets();
+    setSentExchangePromptString();
+    return true;
+}
+
+void Log::grabPartnerCall()
+{
+    if (!EntryDefaults::boolean(QStringLiteral("PartnerMode")))
+        return;
+    QsoEntryController* line = entryControllerWithKeyboardFocus();
+    const QString partner = partnerPrompt();
+    if (!line || partner.isEmpty())
+        return;
+    const QString text = line->callFieldContent();
+    line->changeCallFieldContent(text.endsWith(u',') ? text + partner : partner);
+}
+
+void Log::addActivityForCall()
+{
+    QsoEntryController* line = entryControllerWithKeyboardFocus();
+    if (!line)
+        return;
+    line->prepareToCommitQso();
+    const QsoRecord& q = line->qso();
+    services().bandActivity->createActivityWithQso(q.receivedExchange.call, q.mainReceiveFrequency, q.mode);
+    EntryQso learnt = q;
+    if (!learnt.timeStamp.isValid())
+        learnt.timeStamp = Clock::shared().now();
+    ExchangeArchiver::sharedExchangeArchiver().update(learnt, line->host()->rules());
+    if (EntryDefaults::boolean(QStringLiteral("CreateActivityClearsQSOEntry")))
+        wipeAndUnfilterLog();
+}
+
+void Log::announceSpot()
+{
+    QsoEntryController* line = entryControllerWithKeyboardFocus();
+    QsoRecord q;
+    if (line && !line->hisCallIsEmpty()) {
+        q = line->qso();
+        line->select();
+    } else if (const PersistentQso* recent = mostRecentQso()) {
+        q = recent->transientCopy();
+    } else {
+        return;
+    }
+    const QString call = q.receivedExchange.call;
+    if (!services().callIsValid(call))
+        return;
+    const bool rovers = m_rules && m_rules->hasRovers();
+    QString text = QStringLiteral("DX %1 %2 %3")
+                       .arg(call, QString::number(double(q.mainReceiveFrequency) / 1000.0, 'f', 2),
+                            rovers ? q.receivedExchange.info : q.mode);
+    if (q.transmitFrequency != q.mainReceiveFrequency)
+        text += QStringLiteral(" QSX %1").arg(QString::number(double(q.transmitFrequency) / 1000.0, 'f', 2));
+    NotificationCenter::defaultCenter().post(QStringLiteral("DidAnnounceActivityNotification"), this,
+                                             {{QStringLiteral("message"), withoutControlCharacters(text)}});
+}
+
+void Log::callRefusedQtc()
+{
+    QsoEntryController* line = entryControllerWithKeyboardFocus();
+    if (line && !line->hisCallIsEmpty())
+        m_refusedQtcCalls.insert(line->hisCall());
+}
+
+void Log::updateExchangeArchive()
+{
+    ExchangeArchiver& history = ExchangeArchiver::sharedExchangeArchiver();
+    const EntryRules& rules = m_run->host()->rules();
+    for (const PersistentQso& q : std::as_const(m_qsos))
+        history.update(q, rules);
+    history.saveDatabase();
+}
+
+void Log::doMagicMessage()
+{
+    services().messages->doMagicMessage(entryControllerWithKeyboardFocus());
+}
