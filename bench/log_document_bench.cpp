@@ -3,10 +3,18 @@
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <QFile>
+
+#include "contest/ContestInformation.h"
+#include "contest/CountryFileLookup.h"
+#include "contest/RulesServices.h"
 #include "contest/Score.h"
+#include "log/ContestRulesAdapter.h"
 #include "log/Log.h"
+#include "model/Countries.h"
 #include "platform/Dispatch.h"
 #include "platform/Error.h"
 #include "platform/UserDefaults.h"
@@ -195,6 +203,94 @@ void BM_PersistentQsos10k(benchmark::State& state)
 }
 BENCHMARK(BM_PersistentQsos10k)->Unit(benchmark::kMicrosecond);
 
+// The same work with a real contest's rules (CQ World Wide CW, countries from the shared
+// cty.dat) reached through the log's rules adapter.
+struct CatalogueLog {
+    bool ready = false;
+    Countries countries;
+    std::unique_ptr<Log> log;
+
+    CatalogueLog()
+    {
+        const QString cty = QStringLiteral(QL_SHARED_DATA_DIR "/cty.dat");
+        logFile(); // the settings file and folder
+        if (!QFile::exists(cty) || !countries.loadDatabaseFromPath(cty))
+            return;
+        RulesServices::setCountries(std::make_shared<CountryFileLookup>(&countries));
+        ContestInformation::sharedContestInformation();
+        UserDefaults::standard().setString(QStringLiteral("MyCall"), QStringLiteral("DL1ABC"));
+        LogEnvironment env = environment();
+        env.rulesFactory = &ContestRulesAdapter::fromCatalogue;
+        const QString path = QFileInfo(logFile()).absolutePath() + QStringLiteral("/cqww.ql-binary");
+        QLError e;
+        log = Log::createNew(path, QStringLiteral("CQ World Wide DX Contest CW"), env, &e);
+        if (!log)
+            return;
+        LogExchange sent;
+        sent.call = QStringLiteral("DL1ABC");
+        sent.zone = QStringLiteral("14");
+        log->setCategorySentExchange(sent, &e);
+        log->store().begin(&e);
+        const QDateTime start = log->contestEvent().startDate;
+        for (int i = 0; i < 10000; ++i) {
+            PersistentQso q;
+            q.identifier = QUuid::createUuid();
+            q.timeStamp = start.addSecs(i * 5);
+            q.setTransmitFrequency(frequency(i));
+            q.receivedExchange.call = call(i);
+            q.receivedExchange.zone = QString::number(i % 40 + 1);
+            q.receivedExchange.report = QStringLiteral("599");
+            q.sentExchange = sent;
+            q.sentExchange.serial = QString::number(i + 1);
+            q.stationName = QStringLiteral("Bench");
+            log->store().insertQso(q, &e);
+        }
+        log->store().commit(&e);
+        log->close();
+        log = Log::openFile(path, env, &e);
+        Score::queue().waitForIdle();
+        ready = log != nullptr;
+    }
+};
+
+CatalogueLog& catalogueLog()
+{
+    static CatalogueLog c;
+    return c;
+}
+
+void BM_Rescore10kCqww(benchmark::State& state)
+{
+    CatalogueLog& c = catalogueLog();
+    if (!c.ready) {
+        state.SkipWithError("the shared cty.dat is missing");
+        return;
+    }
+    for (auto _ : state)
+        c.log->rescoreLog();
+}
+BENCHMARK(BM_Rescore10kCqww)->Unit(benchmark::kMillisecond);
+
+void BM_UpdateQsoFlagsCqww(benchmark::State& state)
+{
+    CatalogueLog& c = catalogueLog();
+    if (!c.ready) {
+        state.SkipWithError("the shared cty.dat is missing");
+        return;
+    }
+    QsoRecord q;
+    q.receivedExchange.call = QStringLiteral("JA1XYZ");
+    q.receivedExchange.zone = QStringLiteral("25");
+    q.receivedExchange.report = QStringLiteral("599");
+    q.timeStamp = c.log->contestEvent().startDate.addSecs(3600);
+    q.setTransmitFrequency(14025000);
+    for (auto _ : state) {
+        c.log->updateQsoFlags(q);
+        benchmark::DoNotOptimize(q.flags);
+    }
+}
+BENCHMARK(BM_UpdateQsoFlagsCqww)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -204,5 +300,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     sharedLogHolder().reset();
+    catalogueLog().log.reset();
+    RulesServices::setCountries(nullptr);
     return 0;
 }

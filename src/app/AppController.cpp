@@ -313,6 +313,7 @@ void AppController::awakeFromNib()
     });
     r.addAction(QStringLiteral("Help"), tr("Getting Started"), [this] { showGettingStartedWindow(); });
     r.addAction(QStringLiteral("Help"), tr("About QuorvelLogger"), [this] { showAbout(); });
+    p_installActions();
 }
 
 void AppController::showAbout()
@@ -345,7 +346,7 @@ void AppController::applicationDidFinishLaunching()
                              YcccSo2rController::sharedInstance()};
     });
     p_step(QStringLiteral("configureSerialPorts"));
-    p_step(QStringLiteral("updateMenuItemTitles"));
+    p_step(QStringLiteral("updateMenuItemTitles"), [this] { p_updateMenuItemTitles(); });
     p_step(QStringLiteral("observeOperatingMode"), [this] {
         NotificationCenter::defaultCenter().addObserver(
             this, kOperatingModeDidChange, [this](const Notification& n) { p_operatingModeDidChange(n); });
@@ -415,6 +416,7 @@ void AppController::p_operatingModeDidChange(const Notification& n)
     // The log's part (radio-two entry frequency, transmit-focus frames) plugs in here.
     p_runHook(QStringLiteral("operatingModeDidChange"), n.userInfo);
     RadioController::sharedInstance()->changeTransmitRadio(0);
+    p_updateMenuItemTitles();
     p_runHook(QStringLiteral("updateMenuItemTitles"));
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -13,6 +14,9 @@
 #include <QVariantMap>
 
 class AuxiliaryWindowController;
+class QAction;
+class QMenu;
+class QUrl;
 class GettingStartedWindowController;
 class MenuRouter;
 class SleepWatcher;
@@ -156,11 +160,57 @@ public:
     void saveVisibilityStates();
     void reopenWindows();
 
+    // ---- Application actions (AppControllerActions.cpp) -------------------------------------
+    // Commands that reach the current log and change or toggle its rules, the menu titles that
+    // follow the operating mode, the operators menu and the web links.
+    void p_installActions(); // once, from awakeFromNib
+    // The contest chooser the actions run: window name ("ContestChooser", "ChangeRulesChooser")
+    // and the name to show as unrecognised; answers a contest name or "Cancel". Null: the window.
+    using ContestChooser = std::function<QString(const QString& windowName, const QString& unrecognized)>;
+    static void setContestChooser(ContestChooser chooser);
+    // Opens a web address or a file in the desktop's default application (tests replace it).
+    static void setUrlOpener(std::function<bool(const QUrl&)> opener);
+    QString selectedContestName() const;
+    QString compatibleContestName() const { return m_compatibleContestName; }
+    void newLog();
+    void toggleRecentLog();
+    void changeContestRules();
+    void toggleContestRules();
+    // Log files in the order they were last used, newest first.
+    QStringList recentLogFiles() const;
+    void noteRecentLogFile(const QString& path);
+    void showPreferences();
+    void showSettingsForTag(int tag);
+    void toggleLogTableColumnVisibility(QAction* sender);
+    void showSentExchangeEditor();
+    void openWebSite(int tag);
+    // The twelve web locations; a link whose site has no configured address is empty.
+    static QList<QUrl> configureWebSiteArray();
+    void showGuide();
+    void toggleKeyboardMode();
+    bool immediateMorseMode() const { return m_immediateMorseMode; }
+    void didChangeMagicMessageSpecialKey();
+    void didChangeMagicMessageVersion(int tag);
+    void p_updateMenuItemTitles();
+    void p_updateMenuItemShortcuts();
+    void p_possiblyChangeShortcuts();
+    // "focusRunQsoEntryMenuItemTitle" and the other title fields, "magicMessageMenuItemTitle".
+    QString menuItemTitle(const QString& field) const { return m_menuItemTitles.value(field); }
+    // The application's log-table column menu (items tagged with their column-menu tag).
+    QMenu* tableColumnsViewMenu() const { return m_tableColumnsViewMenu; }
+    // Operators menu.
+    void rebuildOperatorsMenu(const QStringList& operatorCalls);
+    void chooseOperator(QAction* sender);
+    void changeOperator(const QString& call);
+    QString selectedOperatorCall() const;
+    QMenu* operatorsMenu() const { return m_operatorsMenu; }
+
     MenuRouter& menuRouter() { return *m_menuRouter; }
     Timer* postScoreTimer() const { return m_postScoreTimer.get(); }
     bool qtcWindowIsMain() const { return m_qtcWindowIsMain; }
 
 signals:
+    void menuItemTitlesChanged();
     void didFinishLaunching();
     void willTerminate();
 
@@ -185,6 +235,11 @@ private:
     std::function<void()> m_terminator;
     QStringList m_trace;
     QString m_compatibleContestName;
+    QHash<QString, QString> m_menuItemTitles;
+    QMenu* m_operatorsMenu = nullptr;        // owned
+    QMenu* m_tableColumnsViewMenu = nullptr; // owned
+    bool m_immediateMorseMode = false;
+    bool m_actionsInstalled = false;
     bool m_hadCurrentLog = false;
     bool m_menusBuilt = false;
     bool m_launched = false;

@@ -2,13 +2,16 @@
 #include "app/AppController.h"
 #include "app/DefineCountryController.h"
 #include "app/MenuRouter.h"
+#include "audio/MicrophoneAccess.h"
 #include "contest/ContestCalendar.h"
 #include "contest/ContestInformation.h"
 #include "contest/regions/Oblasts.h"
 #include "entry/Buddies.h"
 #include "entry/ExchangeArchiver.h"
 #include "entry/PartialCheckProgram.h"
+#include "log/LogRadioSink.h"
 #include "log/TrackingProgram.h"
+#include "log/LogExportCommands.h"
 #include "model/Countries.h"
 #include "radio/RadioControlProgram.h"
 
@@ -28,6 +31,11 @@ void connectAll()
     AppController::setHook(QStringLiteral("sharedContestInformation"),
                            [](const QVariantMap&) { ContestInformation::sharedContestInformation(); });
     RadioControlProgram::connect();
+    // Radio events reach the current log's entry lines once the radio hub is running.
+    QObject::connect(AppController::sharedInstance(), &AppController::didFinishLaunching,
+                     [] { LogRadioSink::installIntoProgram(); });
+    // A log may record when the computer has a microphone.
+    MicrophoneAccess::useSystemDevices();
 
     // Entry lines: the contest rules guess from the exchange history.
     ExchangeArchiver::installAsRulesHistory();
@@ -39,6 +47,8 @@ void connectAll()
                     [] { ExchangeArchiver::sharedExchangeArchiver().importRSGBClubCalls(); });
     menus.addAction(QStringLiteral("File"), QObject::tr("Import IOTA References"),
                     [] { ExchangeArchiver::sharedExchangeArchiver().importIOTA(); });
+    // The log's Cabrillo, ADIF, CSV and multipliers-table exports and the Cabrillo import.
+    LogExportCommands::install(menus);
     // The buddy list is stored, and what the exchange history learnt reaches its file.
     AppController::setHook(QStringLiteral("buddiesQuit"), [](const QVariantMap&) {
         Buddies::sharedInstance().quit();

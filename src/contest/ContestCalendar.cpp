@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
@@ -60,9 +61,10 @@ QString twoDigitHour(const QDateTime& t)
 
 QVariantMap ContestCalendar::defaults()
 {
+    // The service and its key come from the station's configuration; none is built in.
     return {
-        {kKeySetting, QStringLiteral("5d0c8e2a-91b4-4f67-a3d8-0e6b27c4f915")},
-        {kAddressSetting, QStringLiteral("https://calendar.quorvellogger.net")},
+        {kKeySetting, QString()},
+        {kAddressSetting, QString()},
     };
 }
 
@@ -108,9 +110,28 @@ QByteArray ContestCalendar::encodeDictionaryForPOST(const QList<QPair<QString, Q
     return pairs.join('&');
 }
 
+bool ContestCalendar::isServiceConfigured()
+{
+    const UserDefaults& d = UserDefaults::standard();
+    const QUrl address(d.string(kAddressSetting), QUrl::StrictMode);
+    if (d.string(kKeySetting).isEmpty() || !address.isValid() || address.host().isEmpty())
+        return false;
+    // The key travels in the body: plain http only to this computer.
+    return address.scheme() == QLatin1String("https") ||
+           (address.scheme() == QLatin1String("http") && QHostAddress(address.host()).isLoopback());
+}
+
 void ContestCalendar::constructContestDatesForContestNamesDictionary()
 {
     ContestInformation::clearDates();
+    if (!isServiceConfigured()) {
+        // Nothing to ask: the saved copy of an earlier reply still gives its dates.
+        // Applied on the next turn of the event loop, as a reply would be.
+        StatusLog::shared().informUser(
+            QStringLiteral("The contest calendar service is not configured; calendar not downloaded."), false);
+        QMetaObject::invokeMethod(this, [this] { p_applyCache(QString()); }, Qt::QueuedConnection);
+        return;
+    }
     if (!m_network)
         m_network = new QNetworkAccessManager(this);
     QNetworkRequest request(requestUrl());

@@ -5,7 +5,8 @@
 // kept as "calendar.json" and used when the service cannot be reached or answers badly.
 //
 // The service address ("CalendarServiceAddress") and its access key ("CalendarAccessKey") are
-// settings; the key is never written to any log line.
+// settings with no built-in value; the key is never written to any log line. While either is
+// missing (or the address is not a web address) nothing is sent and the saved copy is used.
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonArray>
@@ -36,6 +37,8 @@ public:
     // Empties the dates table and sends the request; returns at once.
     void constructContestDatesForContestNamesDictionary();
     QUrl requestUrl() const;
+    // Both the service address and its access key are set.
+    static bool isServiceConfigured();
 
     static QByteArray encodeDictionaryForPOST(const QList<QPair<QString, QString>>& fields);
     static QString cabrilloCategoryModeNameForCalendarMode(const QString& mode);

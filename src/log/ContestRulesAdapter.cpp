@@ -55,6 +55,10 @@ bool ContestRulesAdapter::hasRovers() const
 {
     return m_rules->hasRovers();
 }
+bool ContestRulesAdapter::checkIsAge() const
+{
+    return m_rules->checkIsAge();
+}
 bool ContestRulesAdapter::infoMightBeCounties() const
 {
     return m_rules->infoMightBeCounties();
@@ -276,6 +280,24 @@ QString ContestRulesAdapter::continentForCall(const QString& call) const
 {
     const MultiplierInfoPtr info = m_rules->infoForCall(call);
     return info ? info->continent : QString();
+}
+
+QStringList ContestRulesAdapter::regionMultiplierCodes() const
+{
+    const std::shared_ptr<const RegionTable> table = m_rules->regionMultipliers();
+    return table ? QStringList(table->keyBegin(), table->keyEnd()) : QStringList();
+}
+
+bool ContestRulesAdapter::multipliersArePerMode() const
+{
+    return m_rules->multipliersArePerMode();
+}
+
+QString ContestRulesAdapter::cabrilloQsoLine(const QsoRecord& q) const
+{
+    QString text;
+    m_rules->appendCabrillo(text, toTransientQso(q));
+    return text;
 }
 
 void ContestRulesAdapter::updateOtherMultipliers(const QsoRecord& q)

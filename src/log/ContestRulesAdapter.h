@@ -25,6 +25,7 @@ public:
     bool hasMultipliers() const override;
     bool multipliersAreOnePerQso() const override;
     bool hasRovers() const override;
+    bool checkIsAge() const override;
     bool infoMightBeCounties() const override;
     bool infoMightBeSerial() const override;
     QList<int> activeQsoEntryFieldTags() const override;
@@ -55,6 +56,10 @@ public:
     QString multiplierNoteText(int kind, const QsoRecord& q) const override;
     QString regionInfoCode(const QsoRecord& q) const override;
     QString continentForCall(const QString& call) const override;
+
+    QStringList regionMultiplierCodes() const override;
+    bool multipliersArePerMode() const override;
+    QString cabrilloQsoLine(const QsoRecord& q) const override;
 
     void updateOtherMultipliers(const QsoRecord& q) override;
     void resetOtherMultipliers() override;

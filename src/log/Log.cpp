@@ -156,6 +156,7 @@ std::unique_ptr<Log> Log::createNew(const QString& path, const QString& contestN
         return nullptr;
     if (!log->p_loadRecords(error))
         return nullptr;
+    log->p_configureSentExchange();
     log->p_afterOpen();
     return log;
 }
@@ -215,6 +216,7 @@ bool Log::p_loadRecords(QLError* error)
             return false;
         m_messages = m_store.loadMessages();
     }
+    p_stripOBESentReportTokens();
     if (m_store.loadOperators().isEmpty()) {
         qWarning("Unexpected count for Operator entities: 0");
         const Operator op{defaults().string(QStringLiteral("MyCall"))};
@@ -255,6 +257,10 @@ void Log::p_afterOpen()
     updatePreviousSentSerials();
     rescoreLog();
     changeKeyboardFocusToRun();
+    // The prompt follows the focus and the serials.
+    connect(this, &Log::transmitFocusChanged, this, &Log::setSentExchangePromptString, Qt::UniqueConnection);
+    connect(this, &Log::qsosChanged, this, &Log::setSentExchangePromptString, Qt::UniqueConnection);
+    setSentExchangePromptString();
 }
 
 void Log::close()
@@ -439,11 +445,16 @@ void Log::updateQsoFlags(QsoRecord& q, const LogRules& rules, const FlagContext&
     if (!suspect && q.notes.toUpper().contains(QStringLiteral("X-QSO")))
         suspect = true;
     q.clearFlag(QsoFlag::AnyMultiplier | QsoFlag::AnyPossibleMultiplier);
+    // The rules read the QSO's own suspect flag (a suspect QSO has no multiplier codes): it must
+    // hold this judgement, not one left from an earlier one.
+    q.toggleFlag(QsoFlag::Suspect, suspect);
     if (rules.hasMultipliers() && viable && !suspect) {
         for (int kind = 0; kind < QsoFlag::kMultKindCount; ++kind) {
             if (!rules.couldBeMultiplier(kind, q))
                 continue;
-            // Region: a band with every region worked needs no code (no such band without check sheets).
+            // Region: on a band with every region worked there is no new one; no code is asked for.
+            if (kind == 4 && ctx.bandsWithEveryRegionWorked.contains(q.band))
+                continue;
             const QString code = rules.multiplierCode(kind, q, nullptr);
             if (!code.isEmpty()) {
                 const QString key = rules.multiplierHash(kind, q);
@@ -493,11 +504,19 @@ void Log::p_updateHashes(const QsoRecord& q)
         if (!k.isEmpty())
             s.mults[kind].insert(k);
     }
+    if (m_regionCounts.isActive() && !q.isDuplicateQso() && !m_regionCounts.workedAllOnBand(q.band) &&
+        m_rules->couldBeMultiplier(4, q)) {
+        m_regionCounts.add(q.mode, m_rules->multiplierCode(4, q, nullptr), q.band);
+        m_context.bandsWithEveryRegionWorked = m_regionCounts.bandsWithEveryRegionWorked();
+    }
 }
 
 void Log::p_clearSets()
 {
     m_context.sets = WorkedSets();
+    m_regionCounts.configure(m_rules->regionMultiplierCodes(), m_rules->contestBands(),
+                             m_rules->contestQsoModeNames(), m_rules->multipliersArePerMode());
+    m_context.bandsWithEveryRegionWorked.clear();
     m_rules->resetOtherMultipliers();
 }
 

@@ -15,6 +15,7 @@
 #include "contest/RulesLogContext.h"
 #include "log/LogQso.h"
 #include "log/LogRecords.h"
+#include "log/LogRegionCounts.h"
 #include "log/LogRules.h"
 #include "log/LogStore.h"
 #include "log/LogTrackers.h"
@@ -22,6 +23,8 @@
 #include "log/QsoEntryController.h"
 
 struct QLError;
+class QLLocation;
+struct LogContents;
 class Score;
 
 // The multi-operator network as the log uses it.
@@ -61,6 +64,8 @@ struct FlagContext {
     QStringList logsQsoModeNames;
     QStringList stationNames;
     ContestEvent event;
+    // Bands on which every region of the contest's list has been worked: no region multiplier there.
+    QSet<uint> bandsWithEveryRegionWorked;
 };
 
 class Log : public QObject, public RulesLogContext {
@@ -94,6 +99,10 @@ public:
     bool setContestEvent(const ContestEvent& e, QLError* error);
     bool setCategorySentExchange(const LogExchange& e, QLError* error);
     bool setSummary(const Summary& s, QLError* error);
+    bool setCategoryMode(const QString& mode, QLError* error); // LogSentExchange.cpp
+    // Replaces QSOs, records and operators in one change, as the log is emptied first (serials,
+    // entry lines and QTC series start afresh). On failure nothing changes. No rescore.
+    bool replaceContents(const LogContents& contents, QLError* error);
 
     LogRules* contestRules() const { return m_rules.get(); }
     std::shared_ptr<const LogRules> sharedRules() const { return m_rules; }
@@ -158,7 +167,11 @@ public:
     QsoEntryController* entryControllerWithTransmitFocus() const { return p_line(m_transmitFocus); }
     qint64 keyboardFocus() const { return m_keyboardFocus; }
     qint64 transmitFocus() const { return m_transmitFocus; }
-    void setKeyboardFocus(qint64 f) { m_keyboardFocus = f; }
+    void setKeyboardFocus(qint64 f)
+    {
+        m_keyboardFocus = f;
+        setSentExchangePromptString();
+    }
     void setTransmitFocus(qint64 f);
     void changeKeyboardFocusToRun() { setKeyboardFocus(0); }
     void changeKeyboardFocusToPounce() { setKeyboardFocus(1); }
@@ -190,6 +203,34 @@ public:
 
     static QList<MorseMessage> defaultMessages();
 
+    // Cabrillo from the contest's rules: the "QSO:" lines of the stored QSOs in time order, and the
+    // CALLSIGN and CATEGORY lines of the category record.
+    QString cabrilloQsoLines() const;
+    QString cabrilloCategoryLines() const;
+
+    // Radio events (LogRadioEvents.cpp): which entry line takes a radio's frequency or mode.
+    void radioMainReceiveFrequencyDidChange(quint64 hz, int radio);
+    void radioSubReceiveFrequencyDidChange(quint64 hz, int radio);
+    void radioTransmitFrequencyDidChange(quint64 hz, int oldBand, int newBand, int radio);
+    void radioModeDidChange(int radioMode, int radio);
+    void p_handleMainReceiveFrequencyChangeInPounceMode(quint64 hz, QsoEntryController* line);
+    void p_autofillPounceWithNearestActivity(quint64 hz, QsoEntryController* line, bool grab);
+    // A band-map entry for a QSO left behind / the pounce line filled from a band-map entry.
+    void createActivityWithQso(const QsoRecord& q);
+    void definePounceQso(const QsoRecord& entry, bool grab);
+
+    // Sent exchange, message template and prompt (LogSentExchange.cpp).
+    void p_configureSentExchange();
+    void updateMorseMessageExchangeTemplate();
+    void updateSentExchanges();
+    void updateSentGrid(const QLLocation& location);
+    void setSentExchangePromptString();
+    QString sentExchangePromptString() const { return m_sentExchangePrompt; }
+    QString sentCall() const { return m_category.sentExchange.call; }
+    void p_stripOBESentReportTokens();
+    QString partnerPrompt() const;
+    void setPartnerPrompt(const QString& call);
+
     // What the rules read of their log; safe on any thread.
     QString categorySentCall() const override;
     QString categorySentInfo() const override;
@@ -203,6 +244,7 @@ signals:
     void transmitFocusChanged(qint64 focus); // after every setTransmitFocus
     void qsosChanged();
     void documentSaved();
+    void sentExchangePromptStringChanged(const QString& prompt);
 
 private:
     bool p_open(const QString& path, QLError* error);
@@ -245,6 +287,7 @@ private:
     QSet<QString> m_refusedQtcCalls, m_spottedCalls;
     mutable QMutex m_spottedMutex;
     std::unique_ptr<Score> m_score;
+    RegionWorkedCounts m_regionCounts;
     TimeTracker m_timeTracker;
     RateTracker m_rateTracker;
     QsoEntryController* m_run = nullptr;
@@ -260,4 +303,7 @@ private:
     bool m_logIsSaving = false;
     bool m_deferDocumentSaves = false;
     bool m_documentSavePending = false;
+    QString m_sentExchangePrompt;
+    QString m_partnerPrompt;
+    mutable QMutex m_partnerPromptMutex;
 };

@@ -1,5 +1,6 @@
 #include "log/LogRules.h"
 
+#include "contest/CabrilloCategoryLines.h"
 #include "log/LogRecords.h"
 #include "platform/Error.h"
 #include <QTimeZone>
@@ -47,4 +48,28 @@ ContestEvent LogRules::contestEventTemplate(const QDateTime& now) const
     e.startDate = QDateTime(now.toUTC().date(), QTime(0, 0), Qt::UTC);
     e.duration = 0;
     return e;
+}
+
+QString LogRules::cabrilloQsoLine(const QsoRecord& q) const
+{
+    (void)q;
+    return {};
+}
+
+QString LogRules::cabrilloCategoryLines(const ContestCategory& category) const
+{
+    CabrilloCategory c;
+    c.call = category.sentExchange.call;
+    c.assisted = category.assisted;
+    c.band = category.band;
+    c.mode = category.mode;
+    c.operatorType = category.operatorType;
+    c.power = category.power;
+    c.station = category.station;
+    c.time = category.time;
+    c.transmitter = category.transmitter;
+    c.overlay = category.overlay;
+    QString text;
+    CabrilloCategoryLines::append(text, c);
+    return text;
 }

@@ -80,6 +80,17 @@ public:
     virtual QString regionInfoCode(const QsoRecord& q) const { return {}; }
     virtual QString continentForCall(const QString& call) const { return {}; }
 
+    // The region list the region check sheet holds (every code a region multiplier may take)
+    // and whether multipliers count per mode: together they tell when every region has been
+    // worked on a band.
+    virtual QStringList regionMultiplierCodes() const { return {}; }
+    virtual bool multipliersArePerMode() const { return false; }
+
+    // Cabrillo: one QSO's "QSO:" line (with its line feed; "X-QSO:" for a suspect QSO when the
+    // operator asks for it), and the CALLSIGN and CATEGORY lines of a category record.
+    virtual QString cabrilloQsoLine(const QsoRecord& q) const;
+    virtual QString cabrilloCategoryLines(const ContestCategory& category) const;
+
     virtual void updateOtherMultipliers(const QsoRecord& q) {}
     virtual void resetOtherMultipliers() {}
     virtual void reset() {}

@@ -64,6 +64,8 @@ public:
     bool writeContestEvent(const ContestEvent& e, QLError* error);
     bool replaceMessages(const QList<MorseMessage>& messages, QLError* error);
     bool addOperator(const Operator& op, QLError* error);
+    bool writeMe(const Me& me, QLError* error);
+    bool deleteAllOperators(QLError* error);
     bool deleteAllQtcSeries(QLError* error);
 
     // Test seam: the next commit fails and rolls back.

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/AppController.h"
+#include "app/ApplicationWindow.h"
 #include "contest/ContestChooserWindow.h"
 #include "contest/ContestInformation.h"
 #include "entry/EntryLinesPane.h"
@@ -24,7 +25,9 @@
 #include "log/LogTableModel.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
 #include "platform/StatusLog.h"
+#include "practice/Practice.h"
 
 Q_LOGGING_CATEGORY(lcLogWindow, "quorvellogger.log.window")
 
@@ -65,6 +68,10 @@ LogWindow::LogWindow(Log* log, QWidget* parent) : QMainWindow(parent), m_log(log
     top->addWidget(m_prompt);
     top->addStretch(1);
     top->addWidget(m_clock);
+    m_recordingIndicator = new QLabel(QStringLiteral("● REC"), central);
+    m_recordingIndicator->setObjectName(QStringLiteral("recordingIndicator"));
+    m_recordingIndicator->setVisible(false);
+    top->addWidget(m_recordingIndicator);
     column->addLayout(top);
 
     m_search = new QLineEdit(central);
@@ -102,6 +109,8 @@ LogWindow::LogWindow(Log* log, QWidget* parent) : QMainWindow(parent), m_log(log
     m_entry->setObjectName(QStringLiteral("entryLines"));
     column->addWidget(m_entry);
     setCentralWidget(central);
+    // The program's menus, as in every main window.
+    setMenuBar(ApplicationWindow::makeMenuBar(AppController::sharedInstance()->menuRouter(), this));
     resize(1000, 640);
 
     m_columnMenu = new QMenu(tr("Columns"), this);
@@ -110,6 +119,18 @@ LogWindow::LogWindow(Log* log, QWidget* parent) : QMainWindow(parent), m_log(log
             [this](const QPoint& p) { m_columnMenu->popup(m_table->horizontalHeader()->mapToGlobal(p)); });
 
     p_connectEntryLines();
+    p_connectPrompt();
+    // New rules rename the window's contest.
+    NotificationCenter::defaultCenter().addObserver(
+        this, QStringLiteral("ContestRulesDidChange"),
+        [this](const Notification&) {
+            if (!m_log)
+                return;
+            const QString name = m_log->summary().contestName;
+            m_contestName->setText(name);
+            m_contestName->setToolTip(ContestInformation::cabrilloContestNameForContestName(name));
+        },
+        log);
     m_table->installEventFilter(this);
     if (QWidget* viewport = m_table->viewport())
         viewport->installEventFilter(this);
@@ -125,6 +146,7 @@ LogWindow::LogWindow(Log* log, QWidget* parent) : QMainWindow(parent), m_log(log
     show();
     makeLogWindowKey();
     StatusLog::shared().informUser(QStringLiteral("Opened log with name %1").arg(displayName), false);
+    p_setUpRecording();
     QPointer<LogWindow> self(this);
     Dispatch::onMain([self] {
         if (self && self->m_log) {
@@ -408,6 +430,19 @@ void LogWindow::p_finishNotesAppend()
 
 // ---- prompt ----
 
+void LogWindow::p_connectPrompt()
+{
+    Log* log = m_log;
+    connect(log, &Log::sentExchangePromptStringChanged, this, &LogWindow::setSentExchangePromptString);
+    // What the prompt depends on besides the log's own changes: the serial typed in a line
+    // and the simulator.
+    for (QsoEntryController* line : {log->entryControllerForRun(), log->entryControllerForPounce()})
+        connect(line, &QsoEntryController::displayChanged, log, &Log::setSentExchangePromptString);
+    connect(&Practice::sharedPractice(), &Practice::enabledChanged, log, &Log::setSentExchangePromptString);
+    log->setSentExchangePromptString();
+    setSentExchangePromptString(log->sentExchangePromptString());
+}
+
 void LogWindow::setSentExchangePromptString(const QString& text)
 {
     if (m_prompt->text() != text)
@@ -435,6 +470,10 @@ void LogWindow::p_configurePanels()
     }
     m_rateTimer->stop();
     m_rateTimer->start(5.0, true);
+
+    // A log (or new rules) starts with the simulator off.
+    if (Practice::sharedPractice().enabled())
+        Practice::sharedPractice().setEnabled(false);
 }
 
 void LogWindow::p_tickClock()

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include "audio/AudioRecordingController.h"
 #include "log/Log.h"
 #include "log/LogTableColumns.h"
 #include "log/LogTrackers.h"
@@ -78,6 +79,13 @@ public:
     // Whether someone can see the rates (the rate panel's window, or peers); defaults to none.
     void setRatesAreWatched(std::function<bool()> watched) { m_ratesWatched = std::move(watched); }
 
+    // Microphone and recording (LogWindowRecording.cpp). True only when access is granted;
+    // denied switches "EnableAudioRecording" off with an alert; undecided asks and answers no.
+    bool checkAudioAuthorizationStatus();
+    void p_configureRecordingIndicator();
+    AudioRecordingController* audioRecordingController() const { return m_recorder; }
+    QLabel* recordingIndicator() const { return m_recordingIndicator; }
+
     // The application's column menu, kept in line with the table.
     static void setApplicationColumnsMenu(QMenu* menu);
 
@@ -95,6 +103,7 @@ private:
     void p_refreshRates();
     void p_finishNotesAppend();
     void p_connectEntryLines();
+    void p_connectPrompt();
 
     QPointer<Log> m_log;
     LogTableModel* m_model;
@@ -114,6 +123,10 @@ private:
     bool m_appending = false;
     QPointer<QWidget> m_appendPrevFocus;
     std::function<bool()> m_ratesWatched;
+    void p_setUpRecording();
+    void p_makeRecorder();
+    QPointer<AudioRecordingController> m_recorder;
+    QLabel* m_recordingIndicator = nullptr;
 };
 
 // The log's window hooks, answered by the current log window.

@@ -44,7 +44,9 @@ protected:
         ContestInformation::sharedContestInformation();
         ContestCalendar::registerDefaults();
         UserDefaults::standard().setString(QStringLiteral("CalendarServiceAddress"), server.url().toString());
+        UserDefaults::standard().setString(QStringLiteral("CalendarAccessKey"), QString::fromLatin1(kTestKey));
     }
+    static constexpr const char* kTestKey = "0b7f4e2c-5a1d-4c3e-9f8a-6d2b1e0c7a94";
     void TearDown() override { ContestInformation::destroyForTesting(); }
     bool download()
     {
@@ -183,6 +185,52 @@ TEST_F(ContestCalendarTest, RecordsAreAppliedByTheSessionRules)
     EXPECT_EQ(ContestInformation::cabrilloContestNameForContestName(QStringLiteral("Black Sea Cup")),
               blackSeaName);
     EXPECT_FALSE(ContestInformation::datesForContestName(QStringLiteral("Black Sea Cup")));
+}
+
+TEST_F(ContestCalendarTest, WithoutAServiceNothingIsSentAndTheSavedCopyIsUsed)
+{
+    // A good reply first, so there is a saved copy.
+    server.enqueue(200, kReply, "application/json");
+    ASSERT_TRUE(download());
+    ASSERT_EQ(server.requests().size(), 1);
+
+    struct Case {
+        const char* what;
+        const char* address;
+        const char* key;
+    };
+    const QString here = server.url().toString();
+    const Case cases[] = {
+        {"the built-in settings", nullptr, nullptr},
+        {"no access key", "loopback", ""},
+        {"no address", "", kTestKey},
+        {"plain http to another computer", "http://192.0.2.1:8080", kTestKey},
+        {"not a web address", "ftp://127.0.0.1/", kTestKey},
+    };
+    for (const Case& c : cases) {
+        UserDefaults& d = UserDefaults::standard();
+        if (!c.address) {
+            d.removeValue(QStringLiteral("CalendarServiceAddress"));
+            d.removeValue(QStringLiteral("CalendarAccessKey"));
+            EXPECT_TRUE(d.string(QStringLiteral("CalendarServiceAddress")).isEmpty());
+            EXPECT_TRUE(d.string(QStringLiteral("CalendarAccessKey")).isEmpty());
+        } else {
+            d.setString(QStringLiteral("CalendarServiceAddress"),
+                        qstrcmp(c.address, "loopback") == 0 ? here : QString::fromLatin1(c.address));
+            d.setString(QStringLiteral("CalendarAccessKey"), QString::fromLatin1(c.key));
+        }
+        ContestInformation::clearDates();
+        const qsizetype before = StatusLog::shared().lines().size();
+        EXPECT_TRUE(download()) << c.what;
+        EXPECT_EQ(server.requests().size(), 1) << c.what;
+        EXPECT_TRUE(profile.alerts().errors.isEmpty()) << c.what;
+        QCoreApplication::processEvents();
+        const QStringList lines = StatusLog::shared().lines().mid(before);
+        EXPECT_EQ(lines.filter(QStringLiteral("calendar service is not configured")).size(), 1) << c.what;
+        EXPECT_EQ(ContestInformation::startDateForContestName(QStringLiteral("13Z CWOps Mini-CWT")),
+                  utc("2024-11-20T13:00:00Z"))
+            << c.what;
+    }
 }
 
 TEST(ContestCalendarText, ModesDatesAndFormEncoding)

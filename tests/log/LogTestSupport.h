@@ -36,6 +36,9 @@ public:
     QList<int> entryTags = {0};
     QList<int> sentTags = {10};
     bool requireInfo = false; // "complete" needs a received info
+    QStringList regionCodes;  // the region list of the region check sheet
+    bool perMode = false;     // multipliers count per mode
+    mutable int regionCodeRequests = 0;
 
     QString contestName() const override { return name; }
     QList<uint> contestBands() const override { return bands; }
@@ -78,6 +81,7 @@ public:
         case 0:
             return q.receivedExchange.call.left(1);
         case 4:
+            ++regionCodeRequests;
             return q.receivedExchange.info;
         case 5:
             return q.receivedExchange.zone;
@@ -91,6 +95,8 @@ public:
         return code.isEmpty() ? QString() : code + u'#' + QString::number(q.band);
     }
     QString regionInfoCode(const QsoRecord& q) const override { return q.receivedExchange.info; }
+    QStringList regionMultiplierCodes() const override { return regionCodes; }
+    bool multipliersArePerMode() const override { return perMode; }
 };
 
 class RecordingPeers : public LogPeers {

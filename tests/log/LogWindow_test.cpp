@@ -13,8 +13,12 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <thread>
 
 #include "app/AppController.h"
+#include "audio/AudioRecordingController.h"
+#include "audio/MicrophoneAccess.h"
+#include "practice/Practice.h"
 #include "app/MenuRouter.h"
 #include "app/ProgramDefaults.h"
 #include "contest/ContestChooserWindow.h"
@@ -120,6 +124,8 @@ TEST_F(LogWindowTest, NewLogRunsTheChooserAndTheWindowFollowsEveryLoggedQso)
     EXPECT_EQ(w->contestNameTextField()->text(), QStringLiteral("CQ World Wide DX Contest CW"));
     EXPECT_EQ(w->utcClockField()->text(), QStringLiteral("12:00:00Z"));
     EXPECT_TRUE(w->sentExchangePromptField()->isVisibleTo(w));
+    EXPECT_FALSE(log->sentExchangePromptString().isEmpty());
+    EXPECT_EQ(w->sentExchangePromptField()->text(), log->sentExchangePromptString());
     EXPECT_TRUE(w->isColumnVisible(QStringLiteral("call")));
     EXPECT_EQ(w->isColumnVisible(QStringLiteral("zone")),
               log->contestRules()->activeQsoEntryFieldTags().contains(1));
@@ -258,6 +264,143 @@ TEST_F(LogWindowTest, AppendingToTheNewestNotesTrimsAndGivesTheFocusBackWithTheH
     EXPECT_FALSE(log->deferDocumentSaves());
     EXPECT_EQ(saves.count(), 1);
     EXPECT_EQ(QApplication::focusWidget(), call);
+}
+
+TEST_F(LogWindowTest, ThePromptFieldFollowsTheSimulatorAndTheFocusLine)
+{
+    LogWindow* w = newLogThroughTheChooser();
+    ASSERT_TRUE(w);
+    const QString prompt = w->sentExchangePromptField()->text();
+    Practice::sharedPractice().setEnabled(true);
+    EXPECT_EQ(w->sentExchangePromptField()->text(), QStringLiteral("Practice Mode"));
+    // Configuring the panels (a new log, new rules) switches the simulator off.
+    w->p_configurePanels();
+    EXPECT_FALSE(Practice::sharedPractice().enabled());
+    EXPECT_EQ(w->sentExchangePromptField()->text(), prompt);
+}
+
+TEST_F(LogWindowTest, ChangingTheRulesFromTheMenuRetitlesTheWindowAndItsColumns)
+{
+    LogWindow* w = newLogThroughTheChooser();
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(w->isColumnVisible(QStringLiteral("precedence")));
+    AppController::setContestChooser(
+        [](const QString&, const QString&) { return QStringLiteral("ARRL Sweepstakes CW"); });
+    trigger("File", QStringLiteral("Change Log's Contest Rules…"));
+    AppController::setContestChooser(nullptr);
+    EXPECT_EQ(w->log()->contestRules()->contestName(), QStringLiteral("ARRL Sweepstakes CW"));
+    EXPECT_EQ(w->contestNameTextField()->text(), QStringLiteral("ARRL Sweepstakes CW"));
+    EXPECT_TRUE(w->isColumnVisible(QStringLiteral("precedence")));
+    EXPECT_TRUE(w->isColumnVisible(QStringLiteral("check")));
+    EXPECT_TRUE(w->utcClockIsRunning());
+}
+
+// The system's microphone answers as a test says, the request's answer held until released.
+class ScriptedMicrophone : public MicrophoneAccess {
+public:
+    Status answer = Status::Granted;
+    int asked = 0;
+    int requests = 0;
+    int settingsOpened = 0;
+    std::function<void(bool)> pending;
+    Status status() const override
+    {
+        ++const_cast<ScriptedMicrophone*>(this)->asked;
+        return answer;
+    }
+    void requestAccess(std::function<void(bool)> reply) override
+    {
+        ++requests;
+        pending = std::move(reply);
+    }
+    bool openPrivacySettings() override
+    {
+        ++settingsOpened;
+        return true;
+    }
+};
+
+TEST_F(LogWindowTest, TheMicrophoneAnswerDecidesTheRecorder)
+{
+    using Status = MicrophoneAccess::Status;
+    struct Case {
+        const char* what;
+        Status status;
+        int alertAnswer;
+        bool recorder, recordingStaysOn, alert;
+        int settingsOpened;
+    };
+    const Case cases[] = {
+        {"granted", Status::Granted, 0, true, true, false, 0},
+        {"restricted (no input device)", Status::Restricted, 0, false, true, false, 0},
+        {"denied", Status::Denied, 0, false, false, true, 0},
+        {"denied, Open Settings", Status::Denied, 1, false, false, true, 1},
+        {"undecided", Status::NotDetermined, 0, false, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        auto mic = std::make_shared<ScriptedMicrophone>();
+        mic->answer = c.status;
+        MicrophoneAccess::setShared(mic);
+        UserDefaults::standard().setBool(QStringLiteral("EnableAudioRecording"), true);
+        profile.alerts().alerts.clear();
+        if (c.alert)
+            profile.alerts().answerNext(c.alertAnswer);
+        LogWindow* w = newLogThroughTheChooser();
+        ASSERT_TRUE(w) << c.what;
+        EXPECT_EQ(w->audioRecordingController() != nullptr, c.recorder) << c.what;
+        if (c.recorder)
+            EXPECT_EQ(w->audioRecordingController()->reopenCount(), 1) << c.what;
+        EXPECT_EQ(w->recordingIndicator()->isVisibleTo(w), c.recorder) << c.what;
+        EXPECT_EQ(UserDefaults::standard().boolean(QStringLiteral("EnableAudioRecording")), c.recordingStaysOn)
+            << c.what;
+        ASSERT_EQ(profile.alerts().alerts.size(), c.alert ? 1 : 0) << c.what;
+        if (c.alert) {
+            const Alert& a = profile.alerts().alerts.first();
+            EXPECT_EQ(a.messageText, QStringLiteral("Microphone access is not enabled for QuorvelLogger."));
+            EXPECT_EQ(a.informativeText, QStringLiteral("Audio Recording is disabled. Allow access in System "
+                                                        "Settings > Privacy & Security > Microphone."));
+            EXPECT_EQ(a.buttons, (QStringList{QStringLiteral("OK"), QStringLiteral("Open Settings")}));
+        }
+        EXPECT_EQ(mic->settingsOpened, c.settingsOpened) << c.what;
+        EXPECT_EQ(mic->requests, c.status == Status::NotDetermined ? 1 : 0) << c.what;
+        LogDocumentController::shared().closeCurrentLog();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QFile::remove(dir.filePath(QStringLiteral("CQ World Wide DX Contest CW.ql-binary")));
+    }
+    MicrophoneAccess::setShared(nullptr);
+}
+
+TEST_F(LogWindowTest, AnUndecidedMicrophoneIsAskedAndSwitchingRecordingOnAsksAgain)
+{
+    auto mic = std::make_shared<ScriptedMicrophone>();
+    mic->answer = MicrophoneAccess::Status::NotDetermined;
+    MicrophoneAccess::setShared(mic);
+    LogWindow* w = newLogThroughTheChooser();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(mic->pending);
+    EXPECT_FALSE(w->audioRecordingController());
+    // The system answers yes, from another thread.
+    std::thread([reply = mic->pending] { reply(true); }).join();
+    LogFixtureBase::settle();
+    ASSERT_TRUE(w->audioRecordingController());
+    EXPECT_EQ(w->audioRecordingController()->reopenCount(), 1);
+    EXPECT_TRUE(w->recordingIndicator()->isVisibleTo(w));
+
+    // A refusal switches recording off.
+    UserDefaults::standard().setBool(QStringLiteral("EnableAudioRecording"), true);
+    profile.clock().advance(0.01);
+    mic->pending(false);
+    LogFixtureBase::settle();
+    EXPECT_FALSE(UserDefaults::standard().boolean(QStringLiteral("EnableAudioRecording")));
+
+    // Switching recording on asks the system again a moment later.
+    const int asked = mic->asked;
+    UserDefaults::standard().setBool(QStringLiteral("EnableAudioRecording"), true);
+    EXPECT_EQ(mic->asked, asked);
+    profile.clock().advance(0.01);
+    LogFixtureBase::settle();
+    EXPECT_EQ(mic->asked, asked + 1);
+    MicrophoneAccess::setShared(nullptr);
 }
 
 // A picture of the window with three QSOs for the build's artifacts; under a real X server

@@ -1,0 +1,212 @@
+// Speed of the log window over a 10,000-QSO log: a logged QSO reaching the table, a call filter,
+// opening the log with its window, and the sent-exchange prompt. The calls come from the
+// partial-call file when it is there, else they are made up.
+#include <benchmark/benchmark.h>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QSignalBlocker>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include "contest/Score.h"
+#include "platform/Dispatch.h"
+#include "log/Log.h"
+#include "log/LogTableModel.h"
+#include "log/LogWindow.h"
+#include "platform/Error.h"
+#include "platform/UserDefaults.h"
+
+namespace {
+
+class BenchRules : public LogRules {
+public:
+    QString contestName() const override { return QStringLiteral("Bench Contest"); }
+    QStringList contestMultTypeNames() const override
+    {
+        return {QStringLiteral("Country"), QStringLiteral("Zone")};
+    }
+    QList<int> activeQsoEntryFieldTags() const override { return {0, 11, 1}; }
+    QList<int> activeSentExchangeFieldTags() const override { return {0, 10, 3, 1}; }
+    bool couldBeMultiplier(int kind, const QsoRecord&) const override { return kind == 0 || kind == 5; }
+    QString multiplierCode(int kind, const QsoRecord& q, QLError*) const override
+    {
+        return kind == 0 ? q.receivedExchange.call.left(2) : q.receivedExchange.zone;
+    }
+    QString multiplierHash(int kind, const QsoRecord& q) const override
+    {
+        return multiplierCode(kind, q, nullptr) + u'#' + QString::number(q.band);
+    }
+};
+
+LogEnvironment environment()
+{
+    LogEnvironment env;
+    env.rulesFactory = [](RulesLogContext*, const QString& name) -> std::unique_ptr<LogRules> {
+        if (name == u"Bench Contest")
+            return std::make_unique<BenchRules>();
+        return nullptr;
+    };
+    env.stationName = [] { return QStringLiteral("Bench"); };
+    return env;
+}
+
+QStringList calls()
+{
+    static QStringList list;
+    if (!list.isEmpty())
+        return list;
+    QFile scp(QStringLiteral(QL_SHARED_DATA_DIR "/MASTER.SCP"));
+    if (scp.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QTextStream in(&scp);
+        while (!in.atEnd() && list.size() < 12000) {
+            const QString line = in.readLine().trimmed();
+            if (!line.isEmpty() && !line.startsWith(u'#'))
+                list << line;
+        }
+    }
+    for (int i = int(list.size()); i < 12000; ++i)
+        list << QStringLiteral("K%1B%2").arg(i % 10).arg(i);
+    return list;
+}
+
+quint64 frequency(int i)
+{
+    static const quint64 f[] = {3530000, 7025000, 14025000, 21025000, 28025000};
+    return f[i % 5];
+}
+
+QTemporaryDir& folder()
+{
+    static QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/table-bench-XXXXXX"));
+    return dir;
+}
+
+// One 10,000-QSO log file, built once.
+const QString& logFile()
+{
+    static QString path;
+    if (path.isEmpty()) {
+        UserDefaults::useSettingsFile(folder().filePath(QStringLiteral("settings.ini")));
+        UserDefaults::standard().registerDefaults({{"RadioConfiguration", 1},
+                                                   {"SendSerialLeadingZeros", true},
+                                                   {"SerialNumberPrecision", 3},
+                                                   {"SentExchangeCall", QStringLiteral("W1XX")}});
+        path = folder().filePath(QStringLiteral("bench.ql-binary"));
+        QLError e;
+        auto log = Log::createNew(path, QStringLiteral("Bench Contest"), environment(), &e);
+        const QStringList names = calls();
+        log->store().begin(&e);
+        const QDateTime start = log->contestEvent().startDate;
+        for (int i = 0; i < 10000; ++i) {
+            PersistentQso q;
+            q.identifier = QUuid::createUuid();
+            q.timeStamp = start.addSecs(i * 5);
+            q.setTransmitFrequency(frequency(i));
+            q.receivedExchange.call = names.at(i);
+            q.receivedExchange.zone = QString::number(i % 40 + 1);
+            q.receivedExchange.report = QStringLiteral("599");
+            q.sentExchange.serial = QString::number(i + 1);
+            q.stationName = QStringLiteral("Bench");
+            log->store().insertQso(q, &e);
+        }
+        log->store().commit(&e);
+        log.reset();
+        // The first open stores the flags of the new QSOs.
+        auto first = Log::openFile(path, environment(), &e);
+        Score::queue().waitForIdle();
+    }
+    return path;
+}
+
+std::unique_ptr<Log> openLog()
+{
+    QLError e;
+    auto log = Log::openFile(logFile(), environment(), &e);
+    Score::queue().waitForIdle();
+    return log;
+}
+
+void BM_TableAppend10k(benchmark::State& state)
+{
+    auto log = openLog();
+    LogTableModel model(log.get());
+    LogTableProxy proxy;
+    proxy.setSourceModel(&model);
+    int resets = 0;
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    QsoEntryController* line = log->entryControllerForRun();
+    const QStringList names = calls();
+    int i = 10000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            // The QSO is stored unseen; the table is told below, as logging tells it.
+            const QSignalBlocker quiet(log.get());
+            line->qso().receivedExchange.call = names.at(i % names.size());
+            line->qso().setTransmitFrequency(frequency(i));
+            log->logQsoForController(line);
+            Score::queue().waitForIdle();
+        }
+        ++i;
+        state.ResumeTiming();
+        emit log->qsosChanged();
+        benchmark::DoNotOptimize(proxy.index(0, 0).data());
+    }
+    if (resets != 0 || proxy.rowCount() != log->qsoCount())
+        state.SkipWithError("the table was reset or is behind the log");
+}
+BENCHMARK(BM_TableAppend10k)->Unit(benchmark::kMillisecond);
+
+void BM_TableFilter10k(benchmark::State& state)
+{
+    auto log = openLog();
+    LogTableModel model(log.get());
+    LogTableProxy proxy;
+    proxy.setSourceModel(&model);
+    const QStringList filters{QStringLiteral("k1"), QStringLiteral("DL"), QStringLiteral("w2"),
+                              QStringLiteral("A"), QStringLiteral("9")};
+    int i = 0;
+    for (auto _ : state) {
+        proxy.setCallFilter(filters.at(i++ % filters.size()));
+        benchmark::DoNotOptimize(proxy.rowCount());
+    }
+}
+BENCHMARK(BM_TableFilter10k)->Unit(benchmark::kMillisecond);
+
+void BM_OpenLogWindow10k(benchmark::State& state)
+{
+    logFile();
+    for (auto _ : state) {
+        auto log = openLog(); // opening rescores the whole log
+        auto* window = new LogWindow(log.get());
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(window->qsoTableView());
+        delete window;
+        log.reset();
+    }
+}
+BENCHMARK(BM_OpenLogWindow10k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Prompt(benchmark::State& state)
+{
+    auto log = openLog();
+    for (auto _ : state) {
+        log->setSentExchangePromptString();
+        benchmark::DoNotOptimize(log->sentExchangePromptString());
+    }
+}
+BENCHMARK(BM_Prompt)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,602 @@
+#include "log/CabrilloImport.h"
+
+#include <algorithm>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTimeZone>
+
+#include "contest/ContestInformation.h"
+#include "log/CabrilloWriter.h"
+#include "log/Log.h"
+#include "log/LogExportFile.h"
+#include "model/Bands.h"
+#include "model/QLConstants.h"
+#include "model/QLRegex.h"
+#include "platform/AlertPresenter.h"
+#include "platform/Error.h"
+#include "platform/StatusLog.h"
+#include "platform/UserDefaults.h"
+
+Q_LOGGING_CATEGORY(lcCabrilloImport, "ql.log.cabrillo-import")
+
+namespace {
+
+const QString kCannotImport = QStringLiteral("Cannot import Cabrillo file.");
+
+// The first word of the (at most 60) characters after the first occurrence of key; null when
+// the text does not hold key.
+QString wordAfter(const QString& text, const QString& key)
+{
+    const qsizetype at = text.indexOf(key);
+    if (at < 0)
+        return {};
+    const QStringList words = QLRegex::fields(text.mid(at + key.size(), 60));
+    return words.isEmpty() ? QStringLiteral("") : words.first();
+}
+
+// The whole value of the first CONTEST line (a name with blanks, as this program writes it).
+QString contestLineValue(const QString& text)
+{
+    const qsizetype at = text.indexOf(QStringLiteral("CONTEST:"));
+    if (at < 0)
+        return {};
+    qsizetype end = at + 8;
+    while (end < text.size() && text.at(end) != u'\n' && text.at(end) != u'\r')
+        ++end;
+    return text.mid(at + 8, end - at - 8).trimmed();
+}
+
+// The words of a text: runs of characters other than white space.
+QStringList wordsOf(const QString& text)
+{
+    QStringList words;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool space = i == text.size() || text.at(i).isSpace();
+        if (space && start >= 0) {
+            words << text.mid(start, i - start);
+            start = -1;
+        } else if (!space && start < 0) {
+            start = i;
+        }
+    }
+    return words;
+}
+
+// A number of exactly `count` ASCII digits at `at`; -1 otherwise.
+int digits(const QString& s, qsizetype at, int count)
+{
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = s.at(at + i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// "yyyy-MM-dd"; invalid otherwise.
+QDate cabrilloDate(const QString& s)
+{
+    if (s.size() != 10 || s.at(4) != u'-' || s.at(7) != u'-')
+        return {};
+    const int y = digits(s, 0, 4), m = digits(s, 5, 2), d = digits(s, 8, 2);
+    return y < 0 || m < 0 || d < 0 ? QDate() : QDate(y, m, d);
+}
+
+// "HHmm"; invalid otherwise.
+QTime cabrilloTime(const QString& s)
+{
+    if (s.size() != 4)
+        return {};
+    const int h = digits(s, 0, 2), m = digits(s, 2, 2);
+    return h < 0 || m < 0 || h > 23 || m > 59 ? QTime() : QTime(h, m);
+}
+
+double leadingDecimal(const QString& word)
+{
+    static const QRegularExpression number(QStringLiteral("^[0-9]+(\\.[0-9]+)?"));
+    const QRegularExpressionMatch m = number.match(word);
+    return m.hasMatch() ? m.captured(0).toDouble() : 0.0;
+}
+
+// Lines of the text: LF, CR and CR LF end a line.
+QStringList splitLines(const QString& text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\n' && c != u'\r')
+            continue;
+        lines << text.mid(start, i - start);
+        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines << text.mid(start);
+    return lines;
+}
+
+QString trimBlanksAndTabs(const QString& s)
+{
+    qsizetype a = 0, b = s.size();
+    while (a < b && (s.at(a) == u' ' || s.at(a) == u'\t'))
+        ++a;
+    while (b > a && (s.at(b - 1) == u' ' || s.at(b - 1) == u'\t'))
+        --b;
+    return s.mid(a, b - a);
+}
+
+// The exchange text a tag puts a word into; null for a tag that takes no word.
+QString* sentField(LogExchange& e, int tag)
+{
+    switch (tag) {
+    case 0:
+        return &e.call;
+    case 1:
+        return &e.zone;
+    case 2:
+        return &e.info;
+    case 3:
+        return &e.serial;
+    case 4:
+        return &e.precedence;
+    case 5:
+        return &e.check;
+    case 6:
+        return &e.name;
+    case 7:
+        return &e.power;
+    case 8:
+        return &e.clubStatus;
+    case 9:
+        return &e.clubName;
+    case 10:
+        return &e.report;
+    case 12:
+        return &e.grid;
+    default:
+        return nullptr;
+    }
+}
+
+QString* receivedField(LogExchange& e, int tag)
+{
+    if (tag == 10)
+        return nullptr;
+    if (tag == 11)
+        return &e.report;
+    return sentField(e, tag);
+}
+
+int wordTakers(const QList<int>& tags, bool sent)
+{
+    LogExchange probe;
+    int n = 0;
+    for (int t : tags)
+        if (sent ? sentField(probe, t) : receivedField(probe, t))
+            ++n;
+    return n;
+}
+
+QString bandLetterName(uint band, bool run)
+{
+    static const QList<uint> named = {160, 80, 40, 20, 15, 10};
+    if (!named.contains(band))
+        return {};
+    return QString::number(band) + (run ? u'A' : u'B');
+}
+
+} // namespace
+
+const QStringList& CabrilloImport::keywords()
+{
+    static const QStringList table = {"START-OF-LOG",
+                                      "CALLSIGN",
+                                      "CONTEST",
+                                      "CATEGORY-ASSISTED",
+                                      "CATEGORY-BAND",
+                                      "CATEGORY-MODE",
+                                      "CATEGORY-OPERATOR",
+                                      "CATEGORY-POWER",
+                                      "CATEGORY-STATION",
+                                      "CATEGORY-TIME",
+                                      "CATEGORY-TRANSMITTER",
+                                      "CATEGORY-OVERLAY",
+                                      "CERTIFICATE",
+                                      "CLAIMED-SCORE",
+                                      "CLUB",
+                                      "CREATED-BY",
+                                      "EMAIL",
+                                      "GRID-LOCATOR",
+                                      "LOCATION",
+                                      "NAME",
+                                      "ADDRESS",
+                                      "ADDRESS-CITY",
+                                      "ADDRESS-STATE-PROVINCE",
+                                      "ADDRESS-POSTALCODE",
+                                      "ADDRESS-COUNTRY",
+                                      "OPERATORS",
+                                      "OFFTIME",
+                                      "SOAPBOX",
+                                      "QSO",
+                                      "END-OF-LOG"};
+    return table;
+}
+
+QString CabrilloImport::capitalizedWords(const QString& value)
+{
+    QString out = value.toLower();
+    bool startOfWord = true;
+    for (QChar& c : out) {
+        if (c == u'-' || c.isSpace()) {
+            startOfWord = true;
+            continue;
+        }
+        if (startOfWord)
+            c = c.toUpper();
+        startOfWord = false;
+    }
+    return out;
+}
+
+quint64 CabrilloImport::frequencyForCabrilloWord(const QString& word, bool* ok)
+{
+    static const QHash<QString, quint64> microwave = {{QStringLiteral("1.2G"), 1296000000ULL},
+                                                      {QStringLiteral("2.3G"), 2304000000ULL},
+                                                      {QStringLiteral("3.4G"), 3400000000ULL},
+                                                      {QStringLiteral("5.7G"), 5760000000ULL}};
+    const QString upper = word.toUpper();
+    if (microwave.contains(upper)) {
+        *ok = true;
+        return microwave.value(upper);
+    }
+    qsizetype digits = 0;
+    while (digits < word.size() && digits < 12 && word.at(digits).isDigit() &&
+           word.at(digits).unicode() < 128)
+        ++digits;
+    // Another designator of a band above 1 GHz ("10G", "24G", "LIGHT") names no frequency here.
+    if (digits == 0 || upper.endsWith(u'G')) {
+        *ok = false;
+        return 0;
+    }
+    *ok = true;
+    const quint64 n = word.left(digits).toULongLong();
+    return n < 1000 ? n * 1000000ULL : n * 1000ULL;
+}
+
+bool CabrilloImport::checkContestAndVersion(const Log& log, const QString& text)
+{
+    const QString word = wordAfter(text, QStringLiteral("CONTEST:"));
+    if (!word.isNull()) {
+        const QString name = CabrilloWriter::cabrilloContestName(log.contestRules());
+        // The file's word is compared as it stands: the log's name in capitals, or the name
+        // exactly as this program writes it (which may hold blanks or small letters).
+        // A contest without a Cabrillo name is written as "Undefined".
+        const bool undefined = name.isEmpty() && word == u"Undefined";
+        const QString line = contestLineValue(text);
+        if (!undefined && word != name.toUpper() && word != name && line != name && line != name.toUpper()) {
+            Alert alert;
+            alert.messageText = QStringLiteral("Cannot import Cabrillo file into current log.");
+            QStringList names = ContestInformation::contestNamesForCabrilloContestName(word);
+            names.sort();
+            if (!names.isEmpty())
+                alert.informativeText =
+                    QStringLiteral("Create a new log for one of these contest names: %1 in the %2 group.")
+                        .arg(names.join(QStringLiteral(", ")),
+                             ContestInformation::groupNameForContestName(names.first()));
+            else
+                alert.informativeText =
+                    QStringLiteral("QuorvelLogger doesn't support the contest with Cabrillo name %1.")
+                        .arg(word);
+            AlertPresenter::shared().runModal(alert);
+            return false;
+        }
+    }
+    const QString version = wordAfter(text, QStringLiteral("START-OF-LOG:"));
+    if (!version.isNull() && leadingDecimal(version) < 3.0) {
+        Alert alert;
+        alert.messageText = kCannotImport;
+        alert.informativeText = QStringLiteral("QuorvelLogger doesn't support Cabrillo versions before 3.0");
+        AlertPresenter::shared().runModal(alert);
+        return false;
+    }
+    return true;
+}
+
+CabrilloImport::Parsed CabrilloImport::parse(const Log& log, const QString& text)
+{
+    Parsed out;
+    LogContents& c = out.contents;
+    c.category = log.category();
+    c.category.hostCall = QStringLiteral("");
+    c.event = log.contestEvent();
+    const QString empty = QStringLiteral("");
+    c.me = Me{empty, empty, empty, empty, empty, empty, empty, empty, empty, empty};
+    c.summary = log.summary();
+    c.summary.soapbox = empty;
+    c.summary.nextSerialNumber = 1;
+
+    const LogRules* rules = log.contestRules();
+    const QList<int> sentTags = rules ? rules->activeSentExchangeFieldTags() : QList<int>{};
+    const QList<int> entryTags = rules ? rules->activeQsoEntryFieldTags() : QList<int>{0};
+    const int needed = 4 + wordTakers(sentTags, true) + wordTakers(entryTags, false);
+
+    QStringList address, soapbox;
+    QStringList stationWords; // per QSO, the word after the received exchange (may be empty)
+    bool haveContestStart = false;
+    const auto diagnose = [&out](const QString& line) {
+        out.diagnostics << QStringLiteral("CabrilloImport::parse %1").arg(line);
+    };
+    const auto skipQso = [&](const QString& why, const QString& value) {
+        diagnose(QStringLiteral("%1: %2").arg(why, value));
+        out.skippedQsoLines++;
+    };
+
+    for (const QString& line : splitLines(text)) {
+        const qsizetype colon = line.indexOf(u':');
+        if (line.isEmpty() || colon < 0)
+            continue;
+        const QString keyword = line.left(colon).toUpper();
+        if (!keywords().contains(keyword)) {
+            diagnose(QStringLiteral("Ignoring unhandled tag %1.").arg(keyword));
+            continue;
+        }
+        if (keyword == u"END-OF-LOG")
+            break;
+        const QString value = trimBlanksAndTabs(line.mid(colon + 1));
+        if (keyword == u"ADDRESS") {
+            address << value;
+            continue;
+        }
+        if (keyword == u"SOAPBOX") {
+            soapbox << value;
+            continue;
+        }
+        if (value.isEmpty())
+            continue;
+
+        if (keyword == u"CALLSIGN") {
+            c.category.sentExchange.call = value;
+        } else if (keyword == u"CATEGORY-ASSISTED") {
+            c.category.assisted = capitalizedWords(value);
+        } else if (keyword == u"CATEGORY-OPERATOR") {
+            c.category.operatorType = capitalizedWords(value);
+        } else if (keyword == u"CATEGORY-POWER") {
+            c.category.power = capitalizedWords(value);
+        } else if (keyword == u"CATEGORY-STATION") {
+            c.category.station = capitalizedWords(value);
+        } else if (keyword == u"CATEGORY-TIME") {
+            c.category.time = capitalizedWords(value);
+        } else if (keyword == u"CATEGORY-TRANSMITTER") {
+            c.category.transmitter = capitalizedWords(value);
+        } else if (keyword == u"CATEGORY-OVERLAY") {
+            c.category.overlay = capitalizedWords(value);
+        } else if (keyword == u"CATEGORY-BAND") {
+            c.category.band = Bands::categoryBandNameForCabrilloBand(value);
+        } else if (keyword == u"CATEGORY-MODE") {
+            // The category knows the mixed mode only as "Mixed".
+            c.category.mode = value == u"MIXED" ? QStringLiteral("Mixed") : value;
+        } else if (keyword == u"CERTIFICATE") {
+            c.summary.certificate = value == u"YES";
+        } else if (keyword == u"CLAIMED-SCORE") {
+            out.statusLines << QStringLiteral("Claimed score = %1").arg(value);
+        } else if (keyword == u"CREATED-BY") {
+            out.statusLines << QStringLiteral("Importing Cabrillo file created by %1.").arg(value);
+        } else if (keyword == u"CLUB") {
+            c.me.clubName = value;
+        } else if (keyword == u"EMAIL") {
+            c.me.email = value;
+        } else if (keyword == u"LOCATION") {
+            c.me.location = value;
+        } else if (keyword == u"NAME") {
+            c.me.name = value;
+        } else if (keyword == u"ADDRESS-CITY") {
+            c.me.city = value;
+        } else if (keyword == u"ADDRESS-STATE-PROVINCE") {
+            c.me.state = value;
+        } else if (keyword == u"ADDRESS-POSTALCODE") {
+            c.me.postalCode = value;
+        } else if (keyword == u"ADDRESS-COUNTRY") {
+            c.me.country = value;
+        } else if (keyword == u"GRID-LOCATOR") {
+            out.hasGridLocator = true;
+            out.gridLocator = value;
+        } else if (keyword == u"OPERATORS") {
+            static const QRegularExpression separators(QStringLiteral("[ ,\\t]+"));
+            QStringList calls;
+            QString host;
+            for (const QString& piece : value.split(separators, Qt::SkipEmptyParts)) {
+                if (piece.startsWith(u'@'))
+                    host = piece.mid(1);
+                else
+                    calls << piece;
+            }
+            if (!host.isEmpty()) {
+                c.category.hostCall = host;
+                // The host station operates only when the line names nobody else.
+                if (calls.isEmpty())
+                    calls << host;
+            }
+            for (const QString& call : calls)
+                c.operators.append({call});
+        } else if (keyword == u"QSO") {
+            const QStringList words = wordsOf(value);
+            if (words.size() < needed) {
+                skipQso(QStringLiteral("Too few fields in QSO record"), value);
+                continue;
+            }
+            if (value.contains(u'^')) {
+                skipQso(QStringLiteral("A QSO record may not hold \"^\""), value);
+                continue;
+            }
+            const QDate date = cabrilloDate(words.at(2));
+            const QTime clock = cabrilloTime(words.at(3));
+            if (!date.isValid() || !clock.isValid()) {
+                skipQso(QStringLiteral("Bad date or time in QSO record"), value);
+                continue;
+            }
+            const QDateTime time(date, clock, QTimeZone::utc());
+            PersistentQso q;
+            bool frequencyOk = false;
+            const quint64 hz = frequencyForCabrilloWord(words.at(0), &frequencyOk);
+            if (!frequencyOk)
+                diagnose(
+                    QStringLiteral("Unknown frequency or band %1 in QSO record: %2").arg(words.at(0), value));
+            q.mainReceiveFrequency = q.subReceiveFrequency = hz;
+            q.setTransmitFrequency(hz);
+            q.mode = QLConstants::qsoModeNameFromCabrilloMode(words.at(1));
+            q.timeStamp = time;
+            q.notes = QStringLiteral("");
+            q.operatorCall = QStringLiteral("");
+            if (!haveContestStart && c.event.startDate.isValid()) {
+                const QTime startTime = c.event.startDate.toUTC().time();
+                c.event.startDate =
+                    QDateTime(time.date(), QTime(startTime.hour(), startTime.minute()), QTimeZone::utc());
+            }
+            haveContestStart = true;
+            int next = 4;
+            for (int tag : sentTags)
+                if (QString* field = sentField(q.sentExchange, tag))
+                    *field = words.at(next++);
+            for (int tag : entryTags)
+                if (QString* field = receivedField(q.receivedExchange, tag))
+                    *field = words.at(next++);
+            stationWords << (next < words.size() ? words.at(next) : QString());
+            c.qsos.append(q);
+        }
+    }
+
+    if (!address.isEmpty())
+        c.me.address = address.join(u'\n');
+    if (!soapbox.isEmpty())
+        c.summary.soapbox = soapbox.join(u'\n');
+
+    // Station names: the host call (or, without one, the station call), and the transmitter word.
+    const QString base = c.category.hostCall.isEmpty() ? c.category.sentExchange.call : c.category.hostCall;
+    for (qsizetype i = 0; i < c.qsos.size(); ++i)
+        c.qsos[i].stationName = stationWords.at(i).isEmpty() ? base : base + u'-' + stationWords.at(i);
+
+    const QString passHost = UserDefaults::standard().string(runPounceHostCallKey()).trimmed();
+    if (!passHost.isEmpty() && passHost.compare(c.category.hostCall, Qt::CaseInsensitive) == 0)
+        guessRunPounceFlagAndStationName(c.qsos, c.category.hostCall);
+
+    if (out.skippedQsoLines > 0)
+        out.statusLines << QStringLiteral(
+                               "Skipped %1 QSO line(s) of the Cabrillo file that could not be read.")
+                               .arg(out.skippedQsoLines);
+    return out;
+}
+
+void CabrilloImport::guessRunPounceFlagAndStationName(QList<PersistentQso>& qsos, const QString& hostCall)
+{
+    Q_UNUSED(hostCall);
+    if (qsos.isEmpty())
+        return;
+    QList<qsizetype> order(qsos.size());
+    for (qsizetype i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&qsos](qsizetype a, qsizetype b) {
+        const PersistentQso& x = qsos.at(a);
+        const PersistentQso& y = qsos.at(b);
+        if (x.transmitFrequency != y.transmitFrequency)
+            return x.transmitFrequency < y.transmitFrequency;
+        return x.timeStamp < y.timeStamp;
+    });
+    for (qsizetype k = 0; k < order.size(); ++k) {
+        PersistentQso& q = qsos[order.at(k)];
+        bool run = false;
+        if (k + 1 < order.size()) {
+            const PersistentQso& next = qsos.at(order.at(k + 1));
+            run = next.transmitFrequency == q.transmitFrequency &&
+                  std::llabs(q.timeStamp.secsTo(next.timeStamp)) < 300;
+        }
+        q.toggleFlag(QsoFlag::Pounce, !run);
+        const QString name = bandLetterName(q.band, run);
+        if (!name.isEmpty())
+            q.stationName = name;
+    }
+}
+
+bool CabrilloImport::doCabrilloFileImport(Log& log, const QString& text)
+{
+    if (!checkContestAndVersion(log, text))
+        return false;
+    const Parsed parsed = parse(log, text);
+    for (const QString& d : parsed.diagnostics)
+        qCInfo(lcCabrilloImport, "%s", qUtf8Printable(d));
+    for (const QString& line : parsed.statusLines)
+        StatusLog::shared().informUser(line, true);
+
+    // The grid locator is a setting of the program, not of the log: ask before replacing it.
+    bool takeGrid = false;
+    UserDefaults& defaults = UserDefaults::standard();
+    const QString currentGrid = defaults.string(QStringLiteral("SentExchangeGrid"));
+    if (parsed.hasGridLocator && parsed.gridLocator != currentGrid) {
+        Alert alert;
+        alert.messageText = QStringLiteral("Use the grid locator of the Cabrillo file?");
+        alert.informativeText =
+            QStringLiteral(
+                "The file gives the grid locator %1, your setting is \"%2\". The setting applies to "
+                "every log.")
+                .arg(parsed.gridLocator, currentGrid);
+        alert.buttons = {QStringLiteral("Keep My Setting"), QStringLiteral("Use %1").arg(parsed.gridLocator)};
+        takeGrid = AlertPresenter::shared().runModal(alert) == 1;
+    }
+
+    QLError error;
+    if (!log.replaceContents(parsed.contents, &error)) {
+        StatusLog::shared().informUser(error.description + u' ' + error.recoverySuggestion, true);
+        AlertPresenter::shared().showError(error);
+        return false;
+    }
+    if (takeGrid)
+        defaults.setString(QStringLiteral("SentExchangeGrid"), parsed.gridLocator);
+    return true;
+}
+
+bool CabrilloImport::importCabrilloFileAtPath(Log& log, const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Alert alert;
+        alert.messageText = kCannotImport;
+        alert.informativeText =
+            QStringLiteral("The file %1 could not be read: %2").arg(path, file.errorString());
+        AlertPresenter::shared().runModal(alert);
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) {
+        Alert alert;
+        alert.messageText = kCannotImport;
+        alert.informativeText =
+            QStringLiteral("The file %1 is not UTF-8 text. Save it as UTF-8 and import it again.").arg(path);
+        AlertPresenter::shared().runModal(alert);
+        return false;
+    }
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    if (!doCabrilloFileImport(log, text))
+        return false;
+    log.saveDocument();
+    log.rescoreLog();
+    return true;
+}
+
+bool CabrilloImport::importCabrilloFile(Log& log)
+{
+    const QString path =
+        LogExportFile::chooseOpenFile(log, QStringLiteral("Import Cabrillo"),
+                                      {QStringLiteral("LOG"), QStringLiteral("log"), QStringLiteral("cbr")});
+    if (path.isEmpty())
+        return false;
+    return importCabrilloFileAtPath(log, path);
+}

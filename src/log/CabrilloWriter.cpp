@@ -1,0 +1,267 @@
+#include "log/CabrilloWriter.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSysInfo>
+
+#include "contest/CabrilloCategoryLines.h"
+#include "contest/ContestInformation.h"
+#include "contest/ContestRulesBase.h"
+#include "contest/Score.h"
+#include "log/CabrilloQtcSource.h"
+#include "log/ContestRulesAdapter.h"
+#include "log/Log.h"
+#include "log/LogExportFile.h"
+#include "model/QLLocation.h"
+#include "model/TransientQso.h"
+#include "platform/AppFolders.h"
+#include "platform/AppInfo.h"
+#include "platform/Error.h"
+#include "platform/UserDefaults.h"
+
+namespace CabrilloWriter {
+
+namespace {
+
+const QString kWebPage = QStringLiteral("https://www.quorvel.org/");
+constexpr int kSoapboxWidth = 75;
+constexpr int kAddressLines = 4;
+
+void line(QString& text, const QString& keyword, const QString& value)
+{
+    text += keyword;
+    text += QLatin1String(": ");
+    text += value;
+    text += QLatin1Char('\n');
+}
+
+// The pieces of a soapbox line of at most 75 characters, never cutting a surrogate pair.
+QStringList cutIntoParts(const QString& piece)
+{
+    if (piece.size() <= kSoapboxWidth)
+        return {piece};
+    QStringList parts;
+    qsizetype at = 0;
+    while (at < piece.size()) {
+        qsizetype length = std::min<qsizetype>(kSoapboxWidth, piece.size() - at);
+        if (at + length < piece.size() && piece.at(at + length - 1).isHighSurrogate() && length > 1)
+            --length;
+        parts << piece.mid(at, length);
+        at += length;
+    }
+    return parts;
+}
+
+// Lines of an address: every kind of line break ends a line; a final break starts none.
+QStringList addressLines(const QString& address)
+{
+    QStringList lines;
+    QString current;
+    for (qsizetype i = 0; i < address.size(); ++i) {
+        const QChar c = address.at(i);
+        const bool isBreak =
+            c == u'\n' || c == u'\r' || c == QChar(0x0085) || c == QChar(0x2028) || c == QChar(0x2029);
+        if (!isBreak) {
+            current += c;
+            continue;
+        }
+        if (c == u'\r' && i + 1 < address.size() && address.at(i + 1) == u'\n')
+            ++i;
+        lines << current;
+        current.clear();
+    }
+    if (!current.isEmpty())
+        lines << current;
+    return lines;
+}
+
+} // namespace
+
+QString cabrilloContestName(const LogRules* rules)
+{
+    if (!rules)
+        return {};
+    if (const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(rules))
+        return adapter->rules().cabrilloContestName();
+    return ContestInformation::cabrilloContestNameForContestName(rules->contestName());
+}
+
+namespace {
+
+const CabrilloQtcSource* qtcSource(const LogRules* rules)
+{
+    if (!rules)
+        return nullptr;
+    if (const auto* source = dynamic_cast<const CabrilloQtcSource*>(rules))
+        return source;
+    if (const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(rules))
+        return dynamic_cast<const CabrilloQtcSource*>(&adapter->rules());
+    return nullptr;
+}
+
+CabrilloCategory categoryLines(const ContestCategory& c)
+{
+    CabrilloCategory out;
+    out.call = c.sentExchange.call;
+    out.assisted = c.assisted;
+    out.band = c.band;
+    out.mode = c.mode;
+    out.operatorType = c.operatorType;
+    out.power = c.power;
+    out.station = c.station;
+    out.time = c.time;
+    out.transmitter = c.transmitter;
+    out.overlay = c.overlay;
+    return out;
+}
+
+} // namespace
+
+QString createdByLine()
+{
+    return QStringLiteral("CREATED-BY: %1 %2 on %3, %4\n")
+        .arg(QString::fromLatin1(AppInfo::applicationName), AppInfo::versionString(),
+             QSysInfo::prettyProductName(), kWebPage);
+}
+
+void appendSummary(QString& text, const Summary& s)
+{
+    line(text, QStringLiteral("CERTIFICATE"), s.certificate ? QStringLiteral("YES") : QStringLiteral("NO"));
+    if (s.soapbox.isNull())
+        return;
+    for (const QString& piece : s.soapbox.split(QLatin1Char('\n')))
+        for (const QString& part : cutIntoParts(piece))
+            line(text, QStringLiteral("SOAPBOX"), part);
+}
+
+void appendMe(QString& text, const Me& me)
+{
+    line(text, QStringLiteral("NAME"), me.name);
+    if (!me.email.isNull())
+        line(text, QStringLiteral("EMAIL"), me.email);
+    if (!me.location.isNull())
+        line(text, QStringLiteral("LOCATION"), me.location.toUpper());
+    if (!me.clubName.isNull())
+        line(text, QStringLiteral("CLUB"), me.clubName);
+    const QStringList address = addressLines(me.address);
+    for (qsizetype i = 0; i < address.size() && i < kAddressLines; ++i)
+        line(text, QStringLiteral("ADDRESS"), address.at(i));
+    if (!me.city.isNull())
+        line(text, QStringLiteral("ADDRESS-CITY"), me.city);
+    if (!me.state.isNull())
+        line(text, QStringLiteral("ADDRESS-STATE-PROVINCE"), me.state);
+    if (!me.postalCode.isNull())
+        line(text, QStringLiteral("ADDRESS-POSTALCODE"), me.postalCode);
+    if (!me.country.isNull())
+        line(text, QStringLiteral("ADDRESS-COUNTRY"), me.country);
+}
+
+void appendGridLocator(QString& text, const QString& grid)
+{
+    // A grid that is no locator gives an empty value rather than the square of 0°, 0°.
+    const QString value = QLLocation::isValidLocator(grid) ? QLLocation(grid).subSquare() : QString();
+    line(text, QStringLiteral("GRID-LOCATOR"), value);
+}
+
+void appendOperators(QString& text, const QList<Operator>& operators, const QString& hostCall)
+{
+    if (operators.isEmpty())
+        return;
+    text += QLatin1String("OPERATORS: ");
+    for (const Operator& op : operators) {
+        text += op.call;
+        text += QLatin1Char(' ');
+    }
+    if (!hostCall.isEmpty())
+        text += QLatin1Char('@') + hostCall;
+    text += QLatin1Char('\n');
+}
+
+QStringList constructStationNamesArray(Log& log)
+{
+    log.publishFlagContext();
+    return log.stationNames();
+}
+
+QString constructCabrilloContent(Log& log)
+{
+    constructStationNamesArray(log);
+    const LogRules* rules = log.contestRules();
+    const ContestCategory& category = log.category();
+    const QList<PersistentQso>& qsos = log.persistentQsos();
+
+    QString text;
+    text.reserve(1024 + qsos.size() * 96);
+    text += QLatin1String("START-OF-LOG: 3.0\n");
+    text += createdByLine();
+    const QString contest = cabrilloContestName(rules);
+    line(text, QStringLiteral("CONTEST"), contest.isEmpty() ? QStringLiteral("Undefined") : contest);
+    CabrilloCategoryLines::append(text, categoryLines(category));
+    if (category.operatorType != QLatin1String("Checklog"))
+        line(text, QStringLiteral("CLAIMED-SCORE"),
+             QString::number(log.score() ? log.score()->totalScore() : 0));
+    appendMe(text, log.me());
+    appendGridLocator(text, UserDefaults::standard().string(QStringLiteral("SentExchangeGrid")));
+    appendOperators(text, log.operators(), category.hostCall);
+    appendSummary(text, log.summary());
+    log.timeTracker().appendOfftimesToCabrillo(text);
+
+    // QSO lines come from the contest definition; rules without one write the plain line.
+    const ContestRulesBase* lineRules = nullptr;
+    std::shared_ptr<ContestRulesBase> plain;
+    if (const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(rules)) {
+        lineRules = &adapter->rules();
+    } else {
+        plain = ContestRulesBase::create<ContestRulesBase>(&log, rules ? rules->contestName() : QString());
+        lineRules = plain.get();
+    }
+    for (const PersistentQso& q : qsos)
+        lineRules->appendCabrillo(text, toTransientQso(q));
+
+    if (const CabrilloQtcSource* source = qtcSource(rules))
+        source->appendCabrilloQtcs(text);
+    text += QLatin1String("END-OF-LOG: \n");
+    return text;
+}
+
+QString silentFileName(const QString& stationCall)
+{
+    QString name;
+    name.reserve(stationCall.size() + 4);
+    for (const QChar c : stationCall) {
+        const bool plain = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
+                           c == u'-' || c == u'_';
+        name += plain ? c : QLatin1Char('_');
+    }
+    if (name.isEmpty())
+        name = QStringLiteral("Cabrillo");
+    return name + QStringLiteral(".cbr");
+}
+
+bool exportCabrillo(Log& log)
+{
+    if (log.score())
+        log.score()->update(log);
+    QString path =
+        LogExportFile::chooseSaveFile(log, QStringLiteral("Export Cabrillo"), QStringLiteral("cbr"));
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".cbr");
+    return LogExportFile::writeAtomically(path, constructCabrilloContent(log).toUtf8(),
+                                          QStringLiteral("Cabrillo"));
+}
+
+bool silentlyExportCabrillo(Log& log, QString* path, QLError* error)
+{
+    const QDir folder(AppFolders::applicationSupportFolder());
+    const QString target = folder.filePath(silentFileName(log.category().sentExchange.call));
+    // The name holds no separator, so the file is always directly inside the folder.
+    Q_ASSERT(QFileInfo(target).absolutePath() == QFileInfo(folder.absolutePath()).absoluteFilePath());
+    if (path)
+        *path = target;
+    return LogExportFile::writeAtomically(target, constructCabrilloContent(log).toUtf8(),
+                                          QStringLiteral("Cabrillo"), error);
+}
+
+} // namespace CabrilloWriter

@@ -1,0 +1,43 @@
+#pragma once
+// The Cabrillo 3.0 file of a log: the header in its fixed order, one line per QSO from the
+// contest's rules, the QTC lines of a contest that has them, and the closing line. Written
+// through a save panel or silently into the application's support folder.
+#include <QString>
+#include <QStringList>
+
+#include "log/LogRecords.h"
+
+class Log;
+class LogRules;
+struct QLError;
+
+namespace CabrilloWriter {
+
+// The whole text. Reads the log; changes nothing in it but its list of station names.
+QString constructCabrilloContent(Log& log);
+// The distinct station names of the log's QSOs, sorted without regard to case (the QSO lines
+// take their transmitter digit from it).
+QStringList constructStationNamesArray(Log& log);
+
+// The contest's Cabrillo name from its rules (empty when the catalogue has none).
+QString cabrilloContestName(const LogRules* rules);
+
+// Header pieces, each line ending in "\n".
+QString createdByLine();
+void appendSummary(QString& text, const Summary& summary);
+void appendMe(QString& text, const Me& me);
+void appendGridLocator(QString& text, const QString& sentExchangeGrid);
+void appendOperators(QString& text, const QList<Operator>& operators, const QString& hostCall);
+
+// The silent export's file name: the station call with every character that cannot stand in a
+// file name replaced by "_", then ".cbr" ("K1ABC/P" gives "K1ABC_P.cbr").
+QString silentFileName(const QString& stationCall);
+
+// Asks for the file (proposing the log's name), builds the text and writes it. False when
+// cancelled or not written (a failed write is shown as an error alert).
+bool exportCabrillo(Log& log);
+// Builds the text and writes it into the support folder under silentFileName(), replacing an
+// earlier file. The path written goes to *path. False (with the alert) when not written.
+bool silentlyExportCabrillo(Log& log, QString* path = nullptr, QLError* error = nullptr);
+
+} // namespace CabrilloWriter

@@ -1,0 +1,61 @@
+// A whole-log replacement in one change of the store (the Cabrillo import).
+#include <algorithm>
+
+#include "log/Log.h"
+#include "log/LogContents.h"
+#include "platform/Error.h"
+#include "platform/UserDefaults.h"
+
+bool Log::replaceContents(const LogContents& contents, QLError* error)
+{
+    QList<PersistentQso> qsos = contents.qsos;
+    std::stable_sort(qsos.begin(), qsos.end(), [](const PersistentQso& a, const PersistentQso& b) {
+        return a.timeStamp < b.timeStamp;
+    });
+    for (PersistentQso& q : qsos) {
+        q.rowId = 0;
+        if (q.identifier.isNull())
+            q.identifier = QUuid::createUuid();
+    }
+    const bool wae = isWAEDCContest();
+    const bool wasStable = m_logIsStable;
+    m_logIsStable = false;
+    const bool ok = p_commitChange(
+        [&](QLError* e) {
+            if (!m_store.deleteAllQsos(e) || (wae && !m_store.deleteAllQtcSeries(e)) ||
+                !m_store.writeSummary(contents.summary, e) || !m_store.writeCategory(contents.category, e) ||
+                !m_store.writeMe(contents.me, e) || !m_store.writeContestEvent(contents.event, e) ||
+                !m_store.deleteAllOperators(e))
+                return false;
+            for (const Operator& op : contents.operators)
+                if (!m_store.addOperator(op, e))
+                    return false;
+            for (PersistentQso& q : qsos)
+                if (!m_store.insertQso(q, e))
+                    return false;
+            return true;
+        },
+        error);
+    if (!ok) {
+        m_logIsStable = wasStable;
+        return false;
+    }
+    m_rules->reset();
+    m_category = contents.category;
+    m_event = contents.event;
+    m_me = contents.me;
+    m_summary = contents.summary;
+    m_qsos = std::move(qsos);
+    m_previousRunSentSerial.clear();
+    m_previousPounceSentSerial.clear();
+    m_run->clear();
+    m_pounce->clear();
+    m_refusedQtcCalls.clear();
+    m_stationNamesDirty = true;
+    UserDefaults::standard().setBool(QStringLiteral("DoNotSuspectTimeStamp"), false);
+    configureEntryControllers();
+    p_publish();
+    m_logIsStable = true;
+    emit qsosChanged();
+    return true;
+}

@@ -1,0 +1,459 @@
+#include <gtest/gtest.h>
+
+#include "contest/ContestRulesBase.h"
+#include "contest/Score.h"
+#include "ExportTestSupport.h"
+#include "log/CabrilloImport.h"
+#include "log/CabrilloWriter.h"
+#include "platform/StatusLog.h"
+
+namespace {
+
+class CabrilloImportTest : public ::testing::Test, public ExportFixture {
+protected:
+    void SetUp() override
+    {
+        UserDefaults::standard().setString(QStringLiteral("SentExchangeGrid"), QStringLiteral("FN20xa"));
+    }
+
+    // A fresh log of the fixture's contest and event, as an operator would import into.
+    std::unique_ptr<Log> freshLog(const QString& name = QStringLiteral("fresh.ql-binary"))
+    {
+        auto log = catalogueLog(name);
+        if (log) {
+            QLError error;
+            EXPECT_TRUE(log->setContestEvent(event48h(*log), &error));
+        }
+        return log;
+    }
+
+    // Imports the text through a file, as the menu command does.
+    bool importText(Log& log, const QString& text)
+    {
+        const QString file = dir.filePath(QStringLiteral("import.cbr"));
+        EXPECT_TRUE(writeBytes(file, text.toUtf8()));
+        const bool ok = CabrilloImport::importCabrilloFileAtPath(log, file);
+        settle();
+        return ok;
+    }
+
+    static QString header(const QString& extra = {})
+    {
+        return QStringLiteral("START-OF-LOG: 3.0\nCONTEST: ARRL-10\nCALLSIGN: W3HQ\n") + extra;
+    }
+
+    static QString qsoLine(const QString& rest) { return QStringLiteral("QSO: ") + rest + u'\n'; }
+
+    static QStringList identifiers(const Log& log)
+    {
+        QStringList out;
+        for (const PersistentQso& q : log.persistentQsos())
+            out << q.identifier.toString();
+        return out;
+    }
+
+    static QStringList statusTexts()
+    {
+        settle();
+        QStringList out;
+        for (const QString& line : StatusLog::shared().lines())
+            out << line.section(u' ', 2); // after the date and time
+        return out;
+    }
+};
+
+TEST_F(CabrilloImportTest, ExportImportExportIsByteIdentical)
+{
+    auto original = catalogueLog();
+    ASSERT_TRUE(original);
+    replace(*original, fixtureContents(*original));
+    const QString first = dir.filePath(QStringLiteral("first.cbr"));
+    profile.alerts().answerNextFile(first);
+    ASSERT_TRUE(CabrilloWriter::exportCabrillo(*original));
+    settle();
+    // The fixture has one off period, between its second and third QSO.
+    ASSERT_TRUE(readBytes(first).contains("\nOFFTIME: 2026-12-12 0005 2026-12-12 0130\nQSO: "));
+
+    auto fresh = freshLog();
+    ASSERT_TRUE(fresh);
+    profile.alerts().answerNextFile(first);
+    ASSERT_TRUE(CabrilloImport::importCabrilloFile(*fresh));
+    settle();
+    EXPECT_TRUE(profile.alerts().alerts.isEmpty()) << "no question and no refusal";
+    EXPECT_TRUE(profile.alerts().errors.isEmpty());
+
+    const QString second = dir.filePath(QStringLiteral("second.cbr"));
+    profile.alerts().answerNextFile(second);
+    ASSERT_TRUE(CabrilloWriter::exportCabrillo(*fresh));
+    EXPECT_EQ(readBytes(second).toStdString(), readBytes(first).toStdString());
+
+    // What the import put into the log.
+    EXPECT_EQ(fresh->qsoCount(), 3);
+    EXPECT_EQ(fresh->category().hostCall, QStringLiteral("W3HQ"));
+    EXPECT_EQ(fresh->category().mode, QStringLiteral("Mixed"));
+    EXPECT_EQ(fresh->me().name, QStringLiteral("Hans Müller"));
+    EXPECT_EQ(fresh->me().address, QStringLiteral("12 Main Street\nSuite 4"));
+    EXPECT_EQ(fresh->summary().soapbox, QStringLiteral("Great conditions on ten.\nThanks for all the QSOs."));
+    QStringList operators;
+    for (const Operator& op : fresh->operators())
+        operators << op.call;
+    EXPECT_EQ(operators, (QStringList{"K1ABC", "N2XYZ"}));
+    QStringList stations;
+    for (const PersistentQso& q : fresh->persistentQsos())
+        stations << q.stationName;
+    EXPECT_EQ(stations, (QStringList{"W3HQ-0", "W3HQ-1", "W3HQ-0"}));
+    EXPECT_EQ(fresh->contestEvent().startDate, utc(12, 0, 0));
+    const QStringList status = statusTexts();
+    EXPECT_TRUE(status.contains(QStringLiteral("Importing Cabrillo file created by ") +
+                                CabrilloWriter::createdByLine().mid(12).chopped(1) + u'.'))
+        << status.join(u'|').toStdString();
+}
+
+TEST_F(CabrilloImportTest, RefusalsComeBeforeAnythingChanges)
+{
+    struct Case {
+        QString text;
+        QString title;
+        QString detail;
+    };
+    const QList<Case> cases = {
+        {"START-OF-LOG: 3.0\nCONTEST: arrl-10\n", "Cannot import Cabrillo file into current log.",
+         "QuorvelLogger doesn't support the contest with Cabrillo name arrl-10."},
+        {"START-OF-LOG: 3.0\nCONTEST: CQ-WW-CW\n", "Cannot import Cabrillo file into current log.",
+         "Create a new log for one of these contest names: CQ World Wide DX Contest CW in the CQ group."},
+        {"START-OF-LOG: 2.0\nCONTEST: ARRL-10\n", "Cannot import Cabrillo file.",
+         "QuorvelLogger doesn't support Cabrillo versions before 3.0"},
+    };
+    auto log = catalogueLog();
+    ASSERT_TRUE(log);
+    replace(*log, fixtureContents(*log));
+    const QStringList before = identifiers(*log);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        profile.alerts().alerts.clear();
+        EXPECT_FALSE(importText(*log, c.text + qsoLine("28025 CW 2026-12-12 0000 W3HQ 599 001 K9ZZ 599 IL")));
+        ASSERT_EQ(profile.alerts().alerts.size(), 1);
+        EXPECT_EQ(profile.alerts().alerts.first().messageText, c.title);
+        EXPECT_EQ(profile.alerts().alerts.first().informativeText, c.detail);
+        EXPECT_EQ(identifiers(*log), before);
+        EXPECT_EQ(log->category().hostCall, QStringLiteral("W3HQ"));
+    }
+
+    // Version 3.0 is read, and so is a file without START-OF-LOG (or without CONTEST).
+    for (const QString& start : {QStringLiteral("START-OF-LOG: 3.0\nCONTEST: ARRL-10\n"),
+                                 QStringLiteral("CONTEST: ARRL-10\n"), QStringLiteral("")}) {
+        profile.alerts().alerts.clear();
+        EXPECT_TRUE(importText(*log, start + qsoLine("28025 CW 2026-12-12 0000 W3HQ 599 001 K9ZZ 599 IL")));
+        EXPECT_TRUE(profile.alerts().alerts.isEmpty());
+        ASSERT_EQ(log->qsoCount(), 1);
+        EXPECT_EQ(log->persistentQsos().first().receivedExchange.call, QStringLiteral("K9ZZ"));
+    }
+}
+
+TEST_F(CabrilloImportTest, ContestNamesAsThisProgramWritesThemAreAccepted)
+{
+    // Rules of a catalogue name whose Cabrillo name holds blanks and small letters.
+    LogEnvironment e = env();
+    e.rulesFactory = [](RulesLogContext* context, const QString& name) -> std::unique_ptr<LogRules> {
+        return std::make_unique<ContestRulesAdapter>(
+            ContestRulesBase::create<ContestRulesBase>(context, name), QStringLiteral("ContestRulesBase"));
+    };
+    QLError error;
+    auto log =
+        Log::createNew(path(QStringLiteral("blanks.ql-binary")), QStringLiteral("Black Sea Cup"), e, &error);
+    ASSERT_TRUE(log);
+    ASSERT_EQ(CabrilloWriter::cabrilloContestName(log->contestRules()),
+              QStringLiteral("Black Sea Cup International"));
+    struct Case {
+        QString contest;
+        bool accepted;
+    };
+    for (const Case& c :
+         {Case{"Black Sea Cup International", true}, Case{"BLACK SEA CUP INTERNATIONAL", true},
+          Case{"black sea cup international", false}, Case{"Black Sea Cup", false}}) {
+        profile.alerts().alerts.clear();
+        EXPECT_EQ(
+            CabrilloImport::checkContestAndVersion(*log, QStringLiteral("CONTEST: ") + c.contest + u'\n'),
+            c.accepted)
+            << c.contest.toStdString();
+        EXPECT_EQ(profile.alerts().alerts.size(), c.accepted ? 0 : 1);
+    }
+
+    // Rules without a Cabrillo name: the file says "Undefined".
+    auto plain = newLog(QStringLiteral("plain.ql-binary"));
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(CabrilloImport::checkContestAndVersion(*plain, QStringLiteral("CONTEST: Undefined\n")));
+    EXPECT_FALSE(CabrilloImport::checkContestAndVersion(*plain, QStringLiteral("CONTEST: CQ-WW-CW\n")));
+}
+
+TEST_F(CabrilloImportTest, HeaderValuesLandInTheLogRecords)
+{
+    auto log = freshLog();
+    ASSERT_TRUE(log);
+    const QString text =
+        header(QStringLiteral("CATEGORY-POWER: LOW\n"
+                              "CATEGORY-OPERATOR: SINGLE-OP\n"
+                              "CATEGORY-MODE: MIXED\n"
+                              "CATEGORY-BAND: 10M\n"
+                              "CATEGORY-ASSISTED: NON-ASSISTED\n"
+                              "CATEGORY-TIME: 6-HOURS\n"
+                              "CERTIFICATE: NO\n"
+                              "CLAIMED-SCORE: 1234\n"
+                              "CREATED-BY: Another Logger 1.0\n"
+                              "NAME:   Ann Smith\t\n"
+                              "ADDRESS: Line one\n"
+                              "ADDRESS: Line two\n"
+                              "SOAPBOX: first\n"
+                              "SOAPBOX: second\n"
+                              "SOAPBOX: third\n"
+                              "OPERATORS: @W3HQ\n"
+                              "CLUB-OVERLAY: MEMBER\n"
+                              "X-QSO: 28025 CW 2026-12-12 0001 W3HQ 599 001 K1XX 599 MA\n")) +
+        qsoLine("28025 CW 2026-12-12 0002 W3HQ 599 002 K1AA 599 MA") + QStringLiteral("END-OF-LOG:\n") +
+        qsoLine("28025 CW 2026-12-12 0003 W3HQ 599 003 K2BB 599 NY") +
+        QStringLiteral("NAME: After The End\n");
+    ASSERT_TRUE(importText(*log, text));
+
+    const ContestCategory& c = log->category();
+    EXPECT_EQ(c.power, QStringLiteral("Low"));
+    EXPECT_EQ(c.operatorType, QStringLiteral("Single-Op"));
+    EXPECT_EQ(c.mode, QStringLiteral("Mixed"));
+    EXPECT_EQ(c.band, QStringLiteral("10m"));
+    EXPECT_EQ(c.assisted, QStringLiteral("Non-Assisted"));
+    EXPECT_EQ(c.time, QStringLiteral("6-Hours"));
+    EXPECT_EQ(c.sentExchange.call, QStringLiteral("W3HQ"));
+    EXPECT_FALSE(log->summary().certificate);
+    EXPECT_EQ(log->me().name, QStringLiteral("Ann Smith"));
+    EXPECT_EQ(log->me().address, QStringLiteral("Line one\nLine two"));
+    EXPECT_EQ(log->summary().soapbox, QStringLiteral("first\nsecond\nthird"));
+    // "@" alone: the host station is the one operator.
+    ASSERT_EQ(log->operators().size(), 1);
+    EXPECT_EQ(log->operators().first().call, QStringLiteral("W3HQ"));
+    EXPECT_EQ(c.hostCall, QStringLiteral("W3HQ"));
+    // X-QSO lines and what follows END-OF-LOG are not read.
+    ASSERT_EQ(log->qsoCount(), 1);
+    EXPECT_EQ(log->persistentQsos().first().receivedExchange.call, QStringLiteral("K1AA"));
+
+    const QStringList status = statusTexts();
+    EXPECT_TRUE(status.contains(QStringLiteral("Claimed score = 1234"))) << status.join(u'|').toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("Importing Cabrillo file created by Another Logger 1.0.")));
+}
+
+TEST_F(CabrilloImportTest, OperatorsLineGivesOperatorsAndHostCall)
+{
+    struct Case {
+        QString line;
+        QStringList operators;
+        QString host;
+    };
+    const QList<Case> cases = {
+        {"@W3HQ", {"W3HQ"}, "W3HQ"},
+        {"K1ABC N2XYZ @W3HQ", {"K1ABC", "N2XYZ"}, "W3HQ"},
+        {"K1ABC,N2XYZ", {"K1ABC", "N2XYZ"}, ""},
+        {"K1ABC, N2XYZ", {"K1ABC", "N2XYZ"}, ""},
+    };
+    for (const Case& c : cases) {
+        CabrilloImport::Parsed p =
+            CabrilloImport::parse(*catalogueLog(QStringLiteral("ops.ql-binary")),
+                                  header(QStringLiteral("OPERATORS: ") + c.line + u'\n'));
+        QStringList calls;
+        for (const Operator& op : p.contents.operators)
+            calls << op.call;
+        EXPECT_EQ(calls, c.operators) << c.line.toStdString();
+        EXPECT_EQ(p.contents.category.hostCall, c.host) << c.line.toStdString();
+        QFile::remove(path(QStringLiteral("ops.ql-binary")));
+    }
+}
+
+TEST_F(CabrilloImportTest, QsoLineFrequencyModeTimeExchangeAndStationName)
+{
+    struct Case {
+        QString word;
+        quint64 hertz;
+        uint band;
+        bool ok;
+    };
+    const QList<Case> frequencies = {
+        {"14025", 14025000, 20, true}, {"144", 144000000, 2, true}, {"50", 50000000, 6, true},
+        {"1.2G", 0, 1200, true},       {"2.3G", 0, 2300, true},     {"3.4G", 0, 3300, true},
+        {"5.7G", 0, 5650, true},       {"10G", 0, 0, false},        {"LIGHT", 0, 0, false},
+    };
+    for (const Case& c : frequencies) {
+        bool ok = false;
+        const quint64 hz = CabrilloImport::frequencyForCabrilloWord(c.word, &ok);
+        EXPECT_EQ(ok, c.ok) << c.word.toStdString();
+        if (c.hertz)
+            EXPECT_EQ(hz, c.hertz) << c.word.toStdString();
+        EXPECT_EQ(LogBands::bandForFrequency(hz), c.band) << c.word.toStdString();
+    }
+
+    auto log = freshLog();
+    ASSERT_TRUE(log);
+    const QString text = header(QStringLiteral("OPERATORS: K1ABC @W3HQ\n")) +
+                         qsoLine("28025 CW 2026-12-13 1234 W3HQ 599 001 K1AA 599 MA") +
+                         qsoLine("28450 PH 2026-12-13 1240 W3HQ 59 002 VE3BB 59 ON 1");
+    ASSERT_TRUE(importText(*log, text));
+    ASSERT_EQ(log->qsoCount(), 2);
+    const PersistentQso& a = log->persistentQsos().at(0);
+    EXPECT_EQ(a.transmitFrequency, 28025000u);
+    EXPECT_EQ(a.mainReceiveFrequency, 28025000u);
+    EXPECT_EQ(a.mode, QStringLiteral("CW"));
+    EXPECT_EQ(a.timeStamp, utc(13, 12, 34));
+    EXPECT_EQ(a.sentExchange.call, QStringLiteral("W3HQ"));
+    EXPECT_EQ(a.sentExchange.report, QStringLiteral("599"));
+    EXPECT_EQ(a.sentExchange.serial, QStringLiteral("001"));
+    EXPECT_EQ(a.receivedExchange.call, QStringLiteral("K1AA"));
+    EXPECT_EQ(a.receivedExchange.report, QStringLiteral("599"));
+    EXPECT_EQ(a.receivedExchange.info, QStringLiteral("MA"));
+    EXPECT_EQ(a.stationName, QStringLiteral("W3HQ"));
+    const PersistentQso& b = log->persistentQsos().at(1);
+    EXPECT_EQ(b.mode, QStringLiteral("SSB"));
+    EXPECT_EQ(b.stationName, QStringLiteral("W3HQ-1"));
+    // The event now starts on the first QSO's day, at its own hour and minute.
+    EXPECT_EQ(log->contestEvent().startDate, utc(13, 0, 0));
+
+    // Without a host call the host call stays empty and the station call names the stations.
+    ASSERT_TRUE(importText(*log, header() + qsoLine("28025 CW 2026-12-13 1234 W3HQ 599 001 K1AA 599 MA 0")));
+    EXPECT_EQ(log->category().hostCall, QString());
+    EXPECT_EQ(log->persistentQsos().first().stationName, QStringLiteral("W3HQ-0"));
+}
+
+TEST_F(CabrilloImportTest, UnreadableQsoLinesAreSkippedAndCounted)
+{
+    auto log = freshLog();
+    ASSERT_TRUE(log);
+    const QString text = header() + qsoLine("28025 CW 2026-12-13 1234 W3HQ 599 001 K1AA 599 MA") +
+                         qsoLine("28025 CW 2026-12-13 1235 W3HQ 599 002") +             // too few words
+                         qsoLine("28025 CW 2026-13-13 1236 W3HQ 599 003 K1CC 599 MA") + // no 13th month
+                         qsoLine("28025 CW 2026-12-13 2561 W3HQ 599 004 K1DD 599 MA") + // no minute 61
+                         qsoLine("28025 CW 2026-12-13 1238 W3HQ 599 005 K1^E 599 MA") + // unstorable text
+                         qsoLine("28025 CW 2026-12-13 1239 W3HQ 599 006 K1FF 599 MA");
+    ASSERT_TRUE(importText(*log, text));
+    QStringList calls;
+    for (const PersistentQso& q : log->persistentQsos())
+        calls << q.receivedExchange.call;
+    EXPECT_EQ(calls, (QStringList{"K1AA", "K1FF"}));
+    EXPECT_TRUE(statusTexts().contains(
+        QStringLiteral("Skipped 4 QSO line(s) of the Cabrillo file that could not be read.")));
+
+    const CabrilloImport::Parsed p = CabrilloImport::parse(*log, text);
+    EXPECT_EQ(p.skippedQsoLines, 4);
+    EXPECT_TRUE(p.diagnostics.filter(QStringLiteral("Too few fields in QSO record")).size() == 1);
+}
+
+TEST_F(CabrilloImportTest, FileThatIsNotUtf8ChangesNothing)
+{
+    auto log = catalogueLog();
+    ASSERT_TRUE(log);
+    replace(*log, fixtureContents(*log));
+    const QStringList before = identifiers(*log);
+    const QString file = dir.filePath(QStringLiteral("latin1.cbr"));
+    QByteArray bytes = header().toLatin1() + "NAME: M\xfcller\n" +
+                       qsoLine("28025 CW 2026-12-13 1234 W3HQ 599 001 K1AA 599 MA").toLatin1();
+    ASSERT_TRUE(writeBytes(file, bytes));
+    EXPECT_FALSE(CabrilloImport::importCabrilloFileAtPath(*log, file));
+    ASSERT_EQ(profile.alerts().alerts.size(), 1);
+    EXPECT_EQ(profile.alerts().alerts.first().messageText, QStringLiteral("Cannot import Cabrillo file."));
+    EXPECT_EQ(identifiers(*log), before);
+    EXPECT_EQ(log->me().name, QStringLiteral("Hans Müller"));
+
+    // The same file in UTF-8 (with a byte-order mark) is read.
+    bytes = "\xef\xbb\xbf" + header().toUtf8() + QStringLiteral("NAME: Müller\n").toUtf8();
+    ASSERT_TRUE(writeBytes(file, bytes));
+    EXPECT_TRUE(CabrilloImport::importCabrilloFileAtPath(*log, file));
+    EXPECT_EQ(log->me().name, QStringLiteral("Müller"));
+}
+
+TEST_F(CabrilloImportTest, StoreFailureDuringTheReplaceRollsBack)
+{
+    auto log = catalogueLog();
+    ASSERT_TRUE(log);
+    replace(*log, fixtureContents(*log));
+    const QStringList before = identifiers(*log);
+    const QString file = log->filePath();
+
+    log->store().setFailNextCommitForTesting(true);
+    EXPECT_FALSE(importText(*log, header(QStringLiteral("OPERATORS: N0NE\nNAME: Other\n")) +
+                                      qsoLine("28025 CW 2026-12-13 1234 W3HQ 599 001 K1AA 599 MA")));
+    ASSERT_EQ(profile.alerts().errors.size(), 1);
+    EXPECT_EQ(identifiers(*log), before);
+    EXPECT_EQ(log->me().name, QStringLiteral("Hans Müller"));
+    EXPECT_EQ(log->category().hostCall, QStringLiteral("W3HQ"));
+
+    // The file holds the old log as well.
+    log.reset();
+    QLError error;
+    LogEnvironment e = env();
+    e.rulesFactory = &ContestRulesAdapter::fromCatalogue;
+    auto reopened = Log::openFile(file, e, &error);
+    ASSERT_TRUE(reopened) << error.recoverySuggestion.toStdString();
+    EXPECT_EQ(identifiers(*reopened), before);
+    EXPECT_EQ(reopened->operators().size(), 2);
+    EXPECT_EQ(reopened->me().name, QStringLiteral("Hans Müller"));
+}
+
+TEST_F(CabrilloImportTest, GridLocatorIsTakenOnlyWhenTheOperatorSaysSo)
+{
+    auto log = freshLog();
+    ASSERT_TRUE(log);
+    const QString key = QStringLiteral("SentExchangeGrid");
+    // The same grid: no question.
+    ASSERT_TRUE(importText(*log, header(QStringLiteral("GRID-LOCATOR: FN20xa\n"))));
+    EXPECT_TRUE(profile.alerts().alerts.isEmpty());
+
+    // Another grid: asked; the first answer keeps the setting, the second takes the file's.
+    ASSERT_TRUE(importText(*log, header(QStringLiteral("GRID-LOCATOR: JO62qm\n"))));
+    ASSERT_EQ(profile.alerts().alerts.size(), 1);
+    EXPECT_EQ(UserDefaults::standard().string(key), QStringLiteral("FN20xa"));
+    profile.alerts().answerNext(1);
+    ASSERT_TRUE(importText(*log, header(QStringLiteral("GRID-LOCATOR: JO62qm\n"))));
+    EXPECT_EQ(profile.alerts().alerts.size(), 2);
+    EXPECT_EQ(UserDefaults::standard().string(key), QStringLiteral("JO62qm"));
+}
+
+TEST_F(CabrilloImportTest, RunPounceGuessRunsOnlyForTheConfiguredHostCall)
+{
+    auto log = freshLog();
+    ASSERT_TRUE(log);
+    const QString text = header(QStringLiteral("OPERATORS: K1ABC @W3HQ\n")) +
+                         qsoLine("28025 CW 2026-12-13 1200 W3HQ 599 001 K1AA 599 MA") +
+                         qsoLine("28025 CW 2026-12-13 1202 W3HQ 599 002 K1BB 599 MA") +
+                         qsoLine("28025 CW 2026-12-13 1210 W3HQ 599 003 K1CC 599 MA") +
+                         qsoLine("28400 PH 2026-12-13 1211 W3HQ 59 004 K1DD 59 MA");
+    // The setting is empty: the pass is off.
+    ASSERT_TRUE(importText(*log, text));
+    for (const PersistentQso& q : log->persistentQsos())
+        EXPECT_EQ(q.stationName, QStringLiteral("W3HQ"));
+
+    UserDefaults::standard().setString(CabrilloImport::runPounceHostCallKey(), QStringLiteral("W3HQ"));
+    ASSERT_TRUE(importText(*log, text));
+    QStringList names;
+    QList<bool> pounce;
+    for (const PersistentQso& q : log->persistentQsos()) {
+        names << q.stationName;
+        pounce << q.isPounceQso();
+    }
+    // K1AA is followed 2 minutes later on its frequency (run), K1BB 8 minutes later (pounce),
+    // K1CC by a QSO on another frequency, and the last QSO is pounce on its own band.
+    EXPECT_EQ(names, (QStringList{"10A", "10B", "10B", "10B"}));
+    EXPECT_EQ(pounce, (QList<bool>{false, true, true, true}));
+
+    QList<PersistentQso> qsos = {qso(utc(13, 12, 0), 14025000, "CW", "A", "", ""),
+                                 qso(utc(13, 12, 1), 14025000, "CW", "B", "", ""),
+                                 qso(utc(13, 12, 2), 7025000, "CW", "C", "", "keep")};
+    CabrilloImport::guessRunPounceFlagAndStationName(qsos, QStringLiteral("W3HQ"));
+    EXPECT_EQ(qsos.at(2).stationName, QStringLiteral("40B"));
+    EXPECT_EQ(qsos.at(0).stationName, QStringLiteral("20A"));
+    EXPECT_EQ(qsos.at(1).stationName, QStringLiteral("20B"));
+}
+
+TEST_F(CabrilloImportTest, CapitalizedWordsTable)
+{
+    const QList<QPair<QString, QString>> cases = {{"SINGLE-OP", "Single-Op"},       {"LOW", "Low"},
+                                                  {"NON-ASSISTED", "Non-Assisted"}, {"6-HOURS", "6-Hours"},
+                                                  {"TB-WIRES", "Tb-Wires"},         {"rookie", "Rookie"}};
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(CabrilloImport::capitalizedWords(in), out);
+}
+
+} // namespace

@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include "contest/ContestInformation.h"
+#include "contest/kit/KitChecks.h"
+#include "log/ContestRulesAdapter.h"
+#include "LogTestSupport.h"
+
+// Real contests judged by a real log: every rules hook the log uses (validation, points, dupe and
+// multiplier keys, Cabrillo lines) reaches the catalogue's class through the log's adapter.
+namespace {
+
+class LogCatalogueRulesTest : public ::testing::Test, public LogFixtureBase {
+protected:
+    void SetUp() override { ContestInformation::sharedContestInformation(); }
+    void TearDown() override
+    {
+        settle();
+        ContestInformation::destroyForTesting();
+    }
+
+    // A new log of the contest sent as `sent` (its call the station's own), the contest starting
+    // at `start` and the clock at the start plus `minutes`.
+    std::unique_ptr<Log> open(const QString& contest, LogExchange sent,
+                              const QDateTime& start = QDateTime(QDate(2026, 11, 28), QTime(0, 0), Qt::UTC),
+                              int minutes = 1)
+    {
+        UserDefaults::standard().setString(QStringLiteral("MyCall"), sent.call);
+        LogEnvironment e = env();
+        e.rulesFactory = &ContestRulesAdapter::fromCatalogue;
+        QLError error;
+        auto log =
+            Log::createNew(path(QStringLiteral("log %1.ql-binary").arg(++m_files)), contest, e, &error);
+        EXPECT_TRUE(log) << error.recoverySuggestion.toStdString();
+        if (!log)
+            return log;
+        EXPECT_TRUE(log->setCategorySentExchange(sent, &error));
+        // This year's dates come from the contest calendar; here the period is set as the
+        // operator would set it.
+        ContestEvent event = log->contestEvent();
+        event.startDate = start;
+        event.duration = 48 * 3600;
+        EXPECT_TRUE(log->setContestEvent(event, &error));
+        profile.clock().setNow(start.addSecs(60 * minutes));
+        return log;
+    }
+    static LogExchange exchange(const QString& call, const QString& info = {}, const QString& zone = {})
+    {
+        LogExchange x;
+        x.call = call;
+        x.info = info;
+        x.zone = zone;
+        return x;
+    }
+    // Types the received exchange into the run line and logs it.
+    void log(Log& log, uint band, const LogExchange& received, const QString& mode = QStringLiteral("CW"),
+             const QString& sentSerial = {})
+    {
+        QsoEntryController* e = log.entryControllerForRun();
+        e->qso().receivedExchange = received;
+        e->qso().sentExchange.serial = sentSerial;
+        e->qso().mode = mode;
+        e->qso().setTransmitFrequency(band == 20 ? 14025000 : frequencyForBand(band));
+        log.logQsoForController(e);
+        profile.clock().advance(60);
+    }
+    static QString className(const Log& log)
+    {
+        const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(log.contestRules());
+        return adapter ? adapter->className() : QString();
+    }
+
+    ContestKit::KitCountries countries;
+    int m_files = 0;
+};
+
+TEST_F(LogCatalogueRulesTest, CqwwPointsMultipliersScoreAndCabrilloThroughTheLog)
+{
+    LogExchange sent = exchange(QStringLiteral("DL1ABC"), {}, QStringLiteral("14"));
+    auto cqww = open(QStringLiteral("CQ World Wide DX Contest CW"), sent);
+    ASSERT_TRUE(cqww);
+    EXPECT_EQ(className(*cqww), QStringLiteral("CQWW"));
+
+    struct Row {
+        const char* call;
+        const char* zone;
+        uint band;
+        quint32 flagsSet;
+        quint32 flagsClear;
+    };
+    const Row rows[] = {
+        {"DL2XYZ", "14", 20, QsoFlag::CountryMultiplier | QsoFlag::ZoneMultiplier | QsoFlag::ZeroPoint, 0},
+        {"F5XYZ", "14", 20, QsoFlag::CountryMultiplier, QsoFlag::ZoneMultiplier},
+        {"W1XYZ", "5", 20, QsoFlag::CountryMultiplier | QsoFlag::ZoneMultiplier, 0},
+        {"JA1XYZ", "25", 20, QsoFlag::CountryMultiplier | QsoFlag::ZoneMultiplier, 0},
+        {"W1XYZ", "5", 40, QsoFlag::CountryMultiplier | QsoFlag::ZoneMultiplier, QsoFlag::Duplicate},
+        {"W1XYZ", "5", 40, QsoFlag::Duplicate, QsoFlag::AnyMultiplier},
+    };
+    for (const Row& r : rows)
+        log(*cqww, r.band, exchange(QString::fromLatin1(r.call), {}, QString::fromLatin1(r.zone)));
+    ASSERT_EQ(cqww->qsoCount(), 6);
+    for (int i = 0; i < 6; ++i) {
+        const PersistentQso& q = cqww->persistentQsos().at(i);
+        EXPECT_EQ(q.flags & rows[i].flagsSet, rows[i].flagsSet) << i;
+        EXPECT_EQ(q.flags & rows[i].flagsClear, 0u) << i;
+        EXPECT_FALSE(q.isSuspectQso()) << i;
+    }
+    settle();
+    EXPECT_EQ(cqww->score()->totalScore(), 90u);
+
+    // The rules write the QSO lines; the log gives them its QSOs and its category.
+    const QStringList lines = cqww->cabrilloQsoLines().split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_GOLDEN(
+        QStringLiteral("QSO: 14025 CW 2026-11-28 0003 DL1ABC        599 14     W1XYZ         599 05    "),
+        lines.at(2));
+    const QString category = cqww->cabrilloCategoryLines();
+    EXPECT_TRUE(category.startsWith(QStringLiteral("CALLSIGN: DL1ABC\n"))) << category.toStdString();
+    EXPECT_TRUE(category.contains(QStringLiteral("CATEGORY-MODE: CW\n"))) << category.toStdString();
+    EXPECT_TRUE(category.contains(QStringLiteral("CATEGORY-BAND: ALL\n"))) << category.toStdString();
+}
+
+// What the log reads of its rules is the class's own answer, contest by contest.
+TEST_F(LogCatalogueRulesTest, TheLogReadsTheClassesOwnTraits)
+{
+    struct Case {
+        const char* contest;
+        const char* own;
+    };
+    const Case cases[] = {{"CQ World Wide DX Contest CW", "DL1ABC"},
+                          {"ARRL Sweepstakes CW", "W1XYZ"},
+                          {"North American QSO Party CW", "W1XYZ"},
+                          {"ARRL 10 Meter Contest In K/VE", "W1XYZ"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.contest);
+        auto log = open(QString::fromLatin1(c.contest), exchange(QString::fromLatin1(c.own)));
+        ASSERT_TRUE(log);
+        const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(log->contestRules());
+        ASSERT_TRUE(adapter);
+        const ContestRulesBase& rules = adapter->rules();
+        const LogRules& seen = *log->contestRules();
+        EXPECT_EQ(seen.contestMultTypeNames(), rules.contestMultTypeNames());
+        EXPECT_EQ(seen.activeQsoEntryFieldTags(), rules.activeQsoEntryFieldTags());
+        EXPECT_EQ(seen.activeSentExchangeFieldTags(), rules.activeSentExchangeFieldTags());
+        EXPECT_EQ(seen.contestQsoModeNames(), rules.contestQsoModeNames());
+        EXPECT_EQ(seen.contestBands().size(), rules.contestBands().size());
+        EXPECT_EQ(seen.hasRovers(), rules.hasRovers());
+        EXPECT_EQ(seen.checkIsAge(), rules.checkIsAge());
+        EXPECT_EQ(seen.infoMightBeSerial(), rules.infoMightBeSerial());
+        EXPECT_EQ(seen.infoMightBeCounties(), rules.infoMightBeCounties());
+        EXPECT_EQ(seen.multipliersAreOnePerQso(), rules.multipliersAreOnePerQso());
+        EXPECT_EQ(seen.multipliersArePerMode(), rules.multipliersArePerMode());
+        EXPECT_EQ(seen.scoreIsInsideOut(), rules.scoreIsInsideOut());
+        EXPECT_EQ(seen.countryMultiplierLimit(), rules.countryMultiplierLimit());
+        EXPECT_EQ(seen.regionMultiplierCodes().size(),
+                  rules.regionMultipliers() ? rules.regionMultipliers()->size() : 0);
+        EXPECT_EQ(seen.mandatoryOffPeriods().size(), rules.mandatoryOffPeriods().size());
+    }
+}
+
+// A QSO once suspect is judged afresh when edited: the rules never see the old suspect mark.
+TEST_F(LogCatalogueRulesTest, AnEditedSuspectQsoIsJudgedAfresh)
+{
+    auto cqww = open(QStringLiteral("CQ World Wide DX Contest CW"),
+                     exchange(QStringLiteral("DL1ABC"), {}, QStringLiteral("14")));
+    ASSERT_TRUE(cqww);
+    LogExchange w1 = exchange(QStringLiteral("W1XYZ"), {}, QStringLiteral("5"));
+    QsoEntryController* e = cqww->entryControllerForRun();
+    e->qso().notes = QStringLiteral("x-qso");
+    log(*cqww, 20, w1);
+    ASSERT_EQ(cqww->qsoCount(), 1);
+    PersistentQso edited = cqww->persistentQsos().first();
+    EXPECT_TRUE(edited.isSuspectQso());
+    EXPECT_FALSE(edited.testFlag(QsoFlag::CountryMultiplier));
+
+    edited.notes.clear();
+    QLError error;
+    ASSERT_TRUE(cqww->changeQso(edited, false, &error)) << error.recoverySuggestion.toStdString();
+    const PersistentQso& now = cqww->persistentQsos().first();
+    EXPECT_FALSE(now.isSuspectQso());
+    EXPECT_TRUE(now.testFlag(QsoFlag::CountryMultiplier));
+    EXPECT_TRUE(now.testFlag(QsoFlag::ZoneMultiplier));
+    EXPECT_TRUE(cqww->isWorkedCall(QStringLiteral("W1XYZ")));
+}
+
+TEST_F(LogCatalogueRulesTest, SweepstakesValidationDupesSectionsAndDeletion)
+{
+    LogExchange sent = exchange(QStringLiteral("W1XYZ"), QStringLiteral("CT"));
+    sent.precedence = QStringLiteral("A");
+    sent.check = QStringLiteral("72");
+    auto ss = open(QStringLiteral("ARRL Sweepstakes CW"), sent,
+                   QDateTime(QDate(2026, 11, 7), QTime(21, 0), Qt::UTC));
+    ASSERT_TRUE(ss);
+    EXPECT_EQ(className(*ss), QStringLiteral("ARRLSweepstakes"));
+    EXPECT_EQ(ss->category().mode, QStringLiteral("CW"));
+
+    auto ssExchange = [](const char* call, const char* serial, const char* section) {
+        LogExchange x = exchange(QString::fromLatin1(call), QString::fromLatin1(section));
+        x.serial = QString::fromLatin1(serial);
+        x.precedence = QStringLiteral("B");
+        x.check = QStringLiteral("99");
+        return x;
+    };
+    log(*ss, 20, ssExchange("K5XYZ", "1234", "STX"), QStringLiteral("CW"), QStringLiteral("7"));
+    log(*ss, 40, ssExchange("K5XYZ", "12", "STX"));
+    log(*ss, 40, ssExchange("KL7XYZ", "3", "AK"));
+    log(*ss, 40, ssExchange("KP4XYZ", "4", "PR"));
+    log(*ss, 80, ssExchange("VE7XYZ", "5", "BC"));
+    log(*ss, 80, ssExchange("DL1ABC", "6", "DX"));
+    ASSERT_EQ(ss->qsoCount(), 6);
+    const QList<PersistentQso>& q = ss->persistentQsos();
+    EXPECT_TRUE(q.at(0).testFlag(QsoFlag::RegionMultiplier));
+    EXPECT_TRUE(q.at(1).isDuplicateQso()) << "one QSO per station, whatever the band";
+    for (int i : {2, 3, 4})
+        EXPECT_TRUE(q.at(i).testFlag(QsoFlag::RegionMultiplier)) << i;
+    EXPECT_TRUE(q.at(5).isSuspectQso()) << "a DX station may not take part";
+    EXPECT_EQ(q.at(0).sentExchange.serial, QStringLiteral("7"));
+    EXPECT_EQ(q.at(1).sentExchange.serial, QStringLiteral("1"));
+    settle();
+    EXPECT_EQ(ss->score()->totalScore(), 32u);
+
+    EXPECT_GOLDEN(
+        QStringLiteral("QSO: 14025 CW 2026-11-07 2101 W1XYZ         7 A 72 CT  K5XYZ      1234 B 99 STX\n"),
+        ss->cabrilloQsoLines().section(u'\n', 0, 0) + u'\n');
+
+    // Deleting the first K5XYZ QSO leaves the second one as the station's QSO and STX worked.
+    ASSERT_TRUE(ss->deleteQso(q.at(0).rowId));
+    ASSERT_EQ(ss->qsoCount(), 5);
+    EXPECT_FALSE(ss->persistentQsos().at(0).isDuplicateQso());
+    EXPECT_TRUE(ss->persistentQsos().at(0).testFlag(QsoFlag::RegionMultiplier));
+    settle();
+    EXPECT_EQ(ss->score()->totalScore(), 32u);
+}
+
+TEST_F(LogCatalogueRulesTest, GeneralLoggingCountsCountriesOnceTheCountryFileIsKnown)
+{
+    auto general = open(QStringLiteral("General Logging"), exchange(QStringLiteral("W1XYZ")));
+    ASSERT_TRUE(general);
+    EXPECT_EQ(className(*general), QStringLiteral("GeneralLogging"));
+    log(*general, 40, exchange(QStringLiteral("K1ABC")));
+    log(*general, 40, exchange(QStringLiteral("K1ABC")));
+    log(*general, 20, exchange(QStringLiteral("K1ABC")));
+    log(*general, 20, exchange(QStringLiteral("DL1ABC")));
+    const QList<PersistentQso>& q = general->persistentQsos();
+    ASSERT_EQ(q.size(), 4);
+    for (const PersistentQso& p : q)
+        EXPECT_FALSE(p.isSuspectQso()) << p.receivedExchange.call.toStdString();
+    EXPECT_TRUE(q.at(0).testFlag(QsoFlag::CountryMultiplier));
+    EXPECT_TRUE(q.at(1).isDuplicateQso());
+    EXPECT_TRUE(q.at(2).testFlag(QsoFlag::CountryMultiplier)) << "countries count per band";
+    EXPECT_TRUE(q.at(3).testFlag(QsoFlag::CountryMultiplier));
+    EXPECT_TRUE(general->workedSets().mults[0].contains(QStringLiteral("K_40CW")));
+}
+
+// A call no country of the country file holds is suspect ("Unable to determine country"), in
+// General Logging as in every contest with country multipliers: what a log sees when the program
+// has no country file at all.
+TEST_F(LogCatalogueRulesTest, GeneralLoggingWithoutACountryForTheCallMarksItSuspect)
+{
+    auto general = open(QStringLiteral("General Logging"), exchange(QStringLiteral("W1XYZ")));
+    ASSERT_TRUE(general);
+    log(*general, 40, exchange(QStringLiteral("QQ1ABC")));
+    ASSERT_EQ(general->qsoCount(), 1);
+    EXPECT_TRUE(general->persistentQsos().first().isSuspectQso());
+    EXPECT_FALSE(general->isWorkedCall(QStringLiteral("QQ1ABC")));
+}
+
+} // namespace

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/AppController.h"
+#include "app/MenuRouter.h"
+#include "app/ProgramDefaults.h"
+#include "contest/ContestChooserWindow.h"
+#include "contest/ContestInformation.h"
+#include "contest/ContestRulesBase.h"
+#include "contest/kit/ContestKit.h"
+#include "entry/EntryLinesPane.h"
+#include "entry/QsoEntryLineView.h"
+#include "log/ContestRulesAdapter.h"
+#include "log/LogDocumentController.h"
+#include "log/LogWindow.h"
+#include "LogTestSupport.h"
+
+// The program's New Log command as an operator meets it: the chooser lists the contests, the
+// chosen one's rules class judges the new log and its entry lines show that contest's fields.
+namespace {
+
+struct Entry {
+    const char* name;
+    const char* cls;
+};
+const QList<Entry> kEntries{
+    {"CQ World Wide DX Contest CW", "CQWW"},
+    {"CQ World Wide DX Contest SSB", "CQWW"},
+    {"CQ World Wide WPX Contest CW", "CQWPX"},
+    {"CQ World Wide WPX Contest SSB", "CQWPX"},
+    {"CQ World Wide DX Contest RTTY In K/VE", "CQWWRTTY"},
+    {"CQ World Wide DX Contest RTTY Outside K/VE", "CQWWRTTY"},
+    {"CQ World Wide WPX RTTY Contest", "CQWWRTTYWPX"},
+    {"ARRL International DX Contest CW Inside", "ARRLDxContestInside"},
+    {"ARRL International DX Contest SSB Inside", "ARRLDxContestInside"},
+    {"ARRL International DX Contest CW Outside", "ARRLDxContestOutside"},
+    {"ARRL International DX Contest SSB Outside", "ARRLDxContestOutside"},
+    {"ARRL 10 Meter Contest In K/VE", "ARRL10"},
+    {"ARRL 10 Meter Contest In XE", "ARRL10"},
+    {"ARRL 10 Meter Contest In DX", "ARRL10"},
+    {"ARRL 160 Meter Contest", "ARRL160"},
+    {"ARRL RTTY Roundup In K/VE", "ARRLRTTYRoundup"},
+    {"ARRL RTTY Roundup Outside K/VE", "ARRLRTTYRoundup"},
+    {"ARRL Rookie Roundup SSB", "ARRLRookieRoundup"},
+    {"ARRL Rookie Roundup RTTY", "ARRLRookieRoundup"},
+    {"ARRL Rookie Roundup CW", "ARRLRookieRoundup"},
+    {"ARRL Sweepstakes CW", "ARRLSweepstakes"},
+    {"ARRL Sweepstakes SSB", "ARRLSweepstakes"},
+    {"North American QSO Party CW", "NorthAmericanQsoPartyCW"},
+    {"North American QSO Party SSB", "NorthAmericanQsoPartySSB"},
+    {"North American Sprint CW", "NorthAmericanSprint"},
+    {"North American Sprint SSB", "NorthAmericanSprint"},
+};
+
+class LogContestChooserWiringTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        profile.clock().setNow(QDateTime(QDate(2026, 11, 7), QTime(12, 0, 0), Qt::UTC));
+        UserDefaults::standard().setString(QStringLiteral("MyCall"), QStringLiteral("W1XYZ"));
+        ProgramDefaults::registerAll();
+        AppController::clearHooks();
+        app = AppController::sharedInstance();
+        app->setTerminator([] {});
+        app->awakeFromNib();
+        LogWindow::installLogCommands();
+    }
+    void TearDown() override
+    {
+        LogDocumentController::shared().closeCurrentLog();
+        LogDocumentController::shared().setContestChooser(nullptr);
+        LogDocumentController::shared().setWindowHooks(nullptr);
+        AppController::resetSharedInstanceForTesting();
+        AppController::clearHooks();
+        LogFixtureBase::settle();
+    }
+
+    // Picks the contest in the chooser's menu as the operator would and presses OK.
+    static void chooseInTheChooser(const QString& name)
+    {
+        QTimer::singleShot(0, qApp, [name] {
+            auto* w = qobject_cast<ContestChooserWindow*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(w);
+            for (QAction* group : w->contestNamesButton()->menu()->actions())
+                if (group->menu())
+                    for (QAction* item : group->menu()->actions())
+                        if (item->text() == name)
+                            item->trigger();
+            w->okButton()->click();
+        });
+    }
+    LogWindow* newLogFor(const QString& name, int index)
+    {
+        profile.alerts().answerNextFile(dir.filePath(QStringLiteral("log %1").arg(index)));
+        chooseInTheChooser(name);
+        QAction* a = app->menuRouter().action(QStringLiteral("File"), QStringLiteral("New Log"));
+        if (!a)
+            return nullptr;
+        a->trigger();
+        return LogWindow::current();
+    }
+    static QList<int> shownTags(LogWindow* w)
+    {
+        QList<int> tags;
+        for (QWidget* f : w->entryLines()->runLine()->shownFields())
+            if (auto* field = qobject_cast<QsoEntryTextField*>(f))
+                tags.append(field->tag());
+        return tags;
+    }
+
+    TestProfile profile;
+    ContestKit::KitCountries countries;
+    QTemporaryDir dir;
+    AppController* app = nullptr;
+};
+
+TEST_F(LogContestChooserWiringTest, EveryContestOpensANewLogWithItsRulesAndEntryFields)
+{
+    ContestChooserController chooser;
+    chooser.windowDidLoad();
+    QStringList listed;
+    for (const auto& group : chooser.menuGroups())
+        listed += group.contestNames;
+
+    for (int i = 0; i < kEntries.size(); ++i) {
+        const QString name = QString::fromUtf8(kEntries.at(i).name);
+        SCOPED_TRACE(kEntries.at(i).name);
+        EXPECT_TRUE(listed.contains(name));
+        LogWindow* w = newLogFor(name, i);
+        ASSERT_TRUE(w);
+        Log* log = w->log();
+        ASSERT_EQ(log, LogDocumentController::shared().currentLog());
+        EXPECT_EQ(log->summary().contestName, name);
+        const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(log->contestRules());
+        ASSERT_TRUE(adapter);
+        EXPECT_EQ(adapter->className(), QString::fromUtf8(kEntries.at(i).cls));
+        EXPECT_EQ(adapter->rules().contestName(), name);
+        EXPECT_EQ(adapter->rules().log(), static_cast<RulesLogContext*>(log));
+        EXPECT_EQ(shownTags(w), adapter->activeQsoEntryFieldTags());
+    }
+}
+
+TEST_F(LogContestChooserWiringTest, EntryLinesShowTheChosenContestsOwnFields)
+{
+    using namespace EntryField;
+    struct Case {
+        const char* name;
+        QList<int> tags;
+    };
+    const Case cases[] = {
+        {"ARRL Sweepstakes CW", {Serial, Precedence, Call, Check, Info}},
+        {"North American QSO Party CW", {Call, Name, Info}},
+        {"ARRL International DX Contest CW Inside", {Call, SentReport, ReceivedReport, Power}},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogWindow* w = newLogFor(QString::fromUtf8(c.name), index++);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(shownTags(w), c.tags);
+    }
+
+    // The Sweepstakes log reopened after a restart keeps its class.
+    LogWindow* ss = newLogFor(QStringLiteral("ARRL Sweepstakes CW"), index++);
+    ASSERT_TRUE(ss);
+    const QString file = ss->log()->filePath();
+    LogDocumentController::shared().closeCurrentLog();
+    profile.alerts().answerNextFile(file);
+    app->menuRouter().action(QStringLiteral("File"), QStringLiteral("Open Log…"))->trigger();
+    Log* reopened = LogDocumentController::shared().currentLog();
+    ASSERT_TRUE(reopened);
+    const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(reopened->contestRules());
+    ASSERT_TRUE(adapter);
+    EXPECT_EQ(adapter->className(), QStringLiteral("ARRLSweepstakes"));
+    EXPECT_TRUE(profile.alerts().alerts.isEmpty()) << "no unknown-contest alert";
+}
+
+} // namespace

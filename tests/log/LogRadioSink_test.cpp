@@ -1,0 +1,75 @@
+// The radios of the running program reach the current log's entry lines.
+#include <gtest/gtest.h>
+#include <QTemporaryDir>
+
+#include "../radio/RadioTestSupport.h"
+#include "app/AppController.h"
+#include "app/ProgramComponents.h"
+#include "app/ProgramDefaults.h"
+#include "entry/EntryServices.h"
+#include "log/LogDocumentController.h"
+#include "log/LogWindow.h"
+#include "platform/UserDefaults.h"
+#include "radio/RadioController.h"
+#include "support/TestProfile.h"
+
+using namespace radiotest;
+
+TEST(LogRadioSinkInTheProgram, EnteringAFrequencyForRadioOneReachesTheRunLine)
+{
+    TestProfile profile;
+    QTemporaryDir dir;
+    auto enumerator = std::make_unique<FakeEnumerator>();
+    SerialPortRegistry registry(std::move(enumerator));
+    SerialPortRegistry::setShared(&registry);
+    ProgramDefaults::registerAll();
+    AppController::clearHooks();
+    ProgramComponents::connectAll();
+    AppController* app = AppController::sharedInstance();
+    app->setTerminator([] {});
+    app->awakeFromNib();
+    LogWindow::installLogCommands();
+    app->applicationDidFinishLaunching();
+    drainEvents();
+
+    LogDocumentController& documents = LogDocumentController::shared();
+    documents.setContestChooser([] { return QStringLiteral("CQ World Wide DX Contest CW"); });
+    profile.alerts().answerNextFile(dir.filePath(QStringLiteral("cqww.ql-binary")));
+    Log* log = documents.newLog();
+    ASSERT_TRUE(log);
+    drainEvents();
+
+    RadioController* hub = RadioController::sharedInstance();
+    ASSERT_EQ(hub->radio(0)->radioTypeName(), QStringLiteral("Phantom"));
+    NotificationLog notes({RadioController::kMainReceiveNotification, RadioController::kTransmitNotification,
+                           RadioController::kBandNotification});
+    UserDefaults::standard().setBool(QStringLiteral("Radio1IsEnabled"), true);
+    drainEvents();
+    EXPECT_TRUE(hub->changeRadioFrequencies(0, QStringLiteral("7025"), QString()));
+    drainEvents();
+
+    const QsoRecord& run = log->entryControllerForRun()->qso();
+    EXPECT_EQ(run.mainReceiveFrequency, 7'025'000u);
+    EXPECT_EQ(run.transmitFrequency, 7'025'000u);
+    EXPECT_EQ(run.band, 40u);
+    EXPECT_EQ(log->entryControllerForRun()->transmitFrequencyOffset(), 0);
+    EXPECT_EQ(hub->transmitFrequencyKHZString(0), QStringLiteral("7025.000"));
+    QStringList names;
+    for (const Notification& n : notes.seen)
+        names << n.name;
+    EXPECT_TRUE(names.contains(RadioController::kMainReceiveNotification)) << names.join(u' ').toStdString();
+    EXPECT_TRUE(names.contains(RadioController::kTransmitNotification));
+
+    // The entry line reads the transmitting radio from the hub.
+    log->entryControllerForPounce()->configureQsoFromTransmitRadio();
+    EXPECT_EQ(log->entryControllerForPounce()->qso().transmitFrequency, 7'025'000u);
+
+    documents.closeCurrentLog();
+    documents.setContestChooser(nullptr);
+    AppController::resetSharedInstanceForTesting();
+    AppController::clearHooks();
+    hub->setLinks({});
+    EntryServices::shared().reset();
+    SerialPortRegistry::setShared(nullptr);
+    drainEvents();
+}
