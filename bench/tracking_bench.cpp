@@ -127,7 +127,12 @@ public:
         }
     }
     MultiplierInfoPtr infoForQso(const QsoRecord&) const override { return country; }
-    MultiplierInfoPtr otherInfoForQso(const QsoRecord&) const override { return country; }
+    MultiplierInfoPtr otherInfoForQso(const QsoRecord& q) const override
+    {
+        auto m = std::make_shared<MultiplierInfo>(*country);
+        m->code = q.receivedExchange.check;
+        return m;
+    }
     QList<MultiplierInfoPtr> regionMultiplierInfos() const override { return regions; }
     QList<MultiplierInfoPtr> countryMultiplierInfos() const override { return {country}; }
     int zoneKind() const override { return 0; }

@@ -198,13 +198,19 @@ void ChecksheetController::configureTableColumnsForRules()
     if (m_windowLoaded)
         emit columnsChanged();
     if (m_kind == Kind::Region && m_rules) {
-        const QList<MultiplierInfoPtr> infos = m_rules->regionMultiplierInfos();
+        // Every list gets the same rows: built once, then copied (the index is shared until it changes).
+        if (!m_regionPrototype) {
+            const QList<MultiplierInfoPtr> infos = m_rules->regionMultiplierInfos();
+            auto proto = std::make_shared<ItemList>();
+            proto->items.reserve(size_t(infos.size()));
+            proto->index.reserve(infos.size());
+            for (const MultiplierInfoPtr& info : infos)
+                p_append(*proto, ChecksheetItem(info.get()));
+            m_regionPrototype = proto;
+        }
         for (ItemList& list : m_lists)
-            if (list.items.empty()) {
-                list.items.reserve(size_t(infos.size()));
-                for (const MultiplierInfoPtr& info : infos)
-                    p_append(list, ChecksheetItem(info.get()));
-            }
+            if (list.items.empty())
+                list = *m_regionPrototype;
         p_configureAreas();
     }
     if (m_kind == Kind::Zone && m_rules) {
@@ -290,14 +296,19 @@ QString ChecksheetController::p_value(const ChecksheetItem& item) const
     }
 }
 
-void ChecksheetController::p_append(ItemList& list, ChecksheetItem item)
+void ChecksheetController::p_append(ItemList& list, ChecksheetItem item, const QString& key)
 {
     const int row = int(list.items.size());
     if (m_kind == Kind::Zone) {
         if (!list.zoneIndex.contains(item.zoneInteger)) // the first row of a zone is the one counted
             list.zoneIndex.insert(item.zoneInteger, row);
     } else {
-        list.index[p_value(item)].append(row);
+        const QString k = key.isNull() ? p_value(item) : key;
+        auto it = list.index.find(k);
+        if (it == list.index.end())
+            list.index.insert(k, row);
+        else
+            *it = kSeveralRows;
     }
     list.items.push_back(std::move(item));
 }
@@ -336,13 +347,15 @@ void ChecksheetController::p_countIn(ItemList& list, const QsoRecord& q, const M
                                      const QString& value, bool create)
 {
     // Values match exactly: "*" and "?" in a code are plain characters.
-    const QList<int> rows = list.index.value(value);
-    if (rows.size() == 1) {
-        p_updateItem(list.items[size_t(rows.first())], q);
+    const int row = list.index.value(value, -1);
+    if (row >= 0) {
+        p_updateItem(list.items[size_t(row)], q);
     } else if (create) {
         ChecksheetItem item = p_newItem(q, info, value);
         p_updateItem(item, q);
-        p_append(list, std::move(item));
+        // Found again by the value it was made for, even when its record's code differs
+        // (a row per QSO otherwise).
+        p_append(list, std::move(item), value);
     }
 }
 
@@ -624,6 +637,18 @@ void LogChecksheets::setRules(std::shared_ptr<const ChecksheetRules> rules)
     m_rules = std::move(rules);
     for (ChecksheetController* s : std::as_const(m_sheets))
         s->setRules(m_rules);
+    // What every fed QSO asks, read once.
+    m_bands.clear();
+    for (bool& h : m_has)
+        h = false;
+    m_gridField = false;
+    if (m_rules) {
+        const QList<uint> bands = m_rules->contestBands();
+        m_bands = QSet<uint>(bands.begin(), bands.end());
+        for (int k = 0; k < ChecksheetRules::kKindCount; ++k)
+            m_has[k] = m_rules->hasKind(k);
+        m_gridField = m_rules->gridIsEntryField();
+    }
 }
 
 void LogChecksheets::reset()
@@ -640,7 +665,7 @@ void LogChecksheets::rearrange()
 
 void LogChecksheets::feed(const QsoRecord& q, bool rearrange)
 {
-    if (!m_rules || q.isDuplicateQso() || !m_rules->contestBands().contains(q.band))
+    if (!m_rules || q.isDuplicateQso() || !m_bands.contains(q.band))
         return;
     const ChecksheetRules& r = *m_rules;
     MultiplierInfoPtr info;
@@ -653,8 +678,7 @@ void LogChecksheets::feed(const QsoRecord& q, bool rearrange)
         return info.get();
     };
     using K = ChecksheetRules::Kind;
-    const QStringList kinds = r.contestMultTypeNames();
-    auto has = [&](int kind) { return kinds.contains(ChecksheetRules::kindName(kind)); };
+    auto has = [&](int kind) { return m_has[kind]; };
 
     if (r.couldBeMultiplier(K::Country, q)) {
         const QString code = r.multiplierCode(K::Country, q);
@@ -664,7 +688,7 @@ void LogChecksheets::feed(const QsoRecord& q, bool rearrange)
     QString grid;
     if (has(K::Grid))
         grid = r.multiplierCode(K::Grid, q);
-    else if (r.gridIsEntryField())
+    else if (m_gridField)
         grid = r.gridGuess(q).left(4);
     if (!grid.isEmpty())
         sheet(K::Grid)->updateCountWithQso(q, record(), grid, true, rearrange);

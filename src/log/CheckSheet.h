@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -43,7 +44,11 @@ public:
     QString windowNibName() const;
     QString itemMatchingKey() const;
 
-    void setRules(std::shared_ptr<const ChecksheetRules> rules) { m_rules = std::move(rules); }
+    void setRules(std::shared_ptr<const ChecksheetRules> rules)
+    {
+        m_rules = std::move(rules);
+        m_regionPrototype.reset();
+    }
     const ChecksheetRules* rules() const { return m_rules.get(); }
     // Whether the sheet's window has loaded (the country sheet prefills only then).
     void setWindowLoaded(bool loaded) { m_windowLoaded = loaded; }
@@ -86,14 +91,16 @@ signals:
     void columnsChanged();
 
 private:
+    static constexpr int kSeveralRows = -2;
     struct ItemList {
         std::vector<ChecksheetItem> items;
-        QHash<QString, QList<int>> index; // matching value to rows
-        QHash<quint64, int> zoneIndex;    // zone to its first row
+        QHash<QString, int> index;     // matching value to its row, or kSeveralRows
+        QHash<quint64, int> zoneIndex; // zone to its first row
     };
     QString p_value(const ChecksheetItem& item) const;
     ChecksheetItem p_newItem(const QsoRecord& q, const MultiplierInfo* info, const QString& value) const;
-    void p_append(ItemList& list, ChecksheetItem item);
+    // Appends a row found again by key (by default its matching field).
+    void p_append(ItemList& list, ChecksheetItem item, const QString& key = QString());
     static void p_updateItem(ChecksheetItem& item, const QsoRecord& q);
     void p_countIn(ItemList& list, const QsoRecord& q, const MultiplierInfo* info, const QString& value,
                    bool create);
@@ -102,6 +109,7 @@ private:
 
     Kind m_kind;
     std::shared_ptr<const ChecksheetRules> m_rules;
+    std::shared_ptr<const ItemList> m_regionPrototype; // the prefilled region list, copied into each list
     QHash<QString, ItemList> m_lists;
     QStringList m_modeTitles;
     QString m_selectedMode;
@@ -140,6 +148,9 @@ public:
 private:
     std::shared_ptr<const ChecksheetRules> m_rules;
     QList<ChecksheetController*> m_sheets;
+    QSet<uint> m_bands;                           // the rules' contest bands
+    bool m_has[ChecksheetRules::kKindCount] = {}; // the rules' multiplier kinds
+    bool m_gridField = false;
 };
 
 #include <QPointer>

@@ -84,6 +84,7 @@ void LogTracking::rebuild()
     if (!m_log)
         return;
     m_rules = checksheetRulesFor(m_log->sharedRules());
+    m_rulesSource = m_log->contestRules();
     m_sheets->setRules(m_rules);
     m_sheets->rebuild(m_log->persistentQsos());
     emit rulesChanged();
@@ -92,9 +93,9 @@ void LogTracking::rebuild()
 void LogTracking::resetChecksheets()
 {
     // A rescore may follow a change of the contest rules.
-    if (m_log && m_rules && m_log->contestRules() &&
-        m_log->contestRules()->contestName() != m_rules->contestName()) {
+    if (m_log && m_log->contestRules() != m_rulesSource) {
         m_rules = checksheetRulesFor(m_log->sharedRules());
+        m_rulesSource = m_log->contestRules();
         m_sheets->setRules(m_rules);
         emit rulesChanged();
     }

@@ -11,6 +11,7 @@
 
 class AudioRecordingController;
 class Log;
+class LogRules;
 
 class LogTracking : public QObject {
     Q_OBJECT
@@ -44,6 +45,7 @@ signals:
 private:
     QPointer<Log> m_log;
     std::shared_ptr<const ChecksheetRules> m_rules;
+    const LogRules* m_rulesSource = nullptr; // the log's rules object the sheets' rules wrap
     LogChecksheets* m_sheets;
     AudioRecordingController* m_audio;
 };

@@ -119,6 +119,20 @@ TEST(Checksheets, CodesMatchExactly)
         EXPECT_EQ(i.workedCountForBand(40), 1u) << i.code.toStdString();
 }
 
+TEST(Checksheets, RowIsFoundAgainByTheValueItWasMadeFor)
+{
+    TestProfile profile;
+    Sheets s({QStringLiteral("Country")});
+    // The record of a "W" call carries the code "K": the row still counts every "W" QSO.
+    s.rules->countries = {{"W", FakeChecksheetRules::record("K", "United States", "NA")}};
+    s.start();
+    s.sheets.feed(sheetQso(QStringLiteral("W1AW"), 40, QStringLiteral("CW")), true);
+    s.sheets.feed(sheetQso(QStringLiteral("W2XY"), 40, QStringLiteral("CW")), true);
+    const auto* all = s.sheet(Kind::Country).checksheetItemsForQsoMode(QStringLiteral("All"));
+    ASSERT_EQ(all->size(), 1u);
+    EXPECT_EQ(all->front().workedCountForBand(40), 2u);
+}
+
 TEST(Checksheets, FiltersAndModes)
 {
     TestProfile profile;
