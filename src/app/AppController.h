@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+class Log;
 class AuxiliaryWindowController;
 class QAction;
 class QMenu;
@@ -205,6 +206,8 @@ public:
     QMenu* tableColumnsViewMenu() const { return m_tableColumnsViewMenu; }
     // Operators menu.
     void rebuildOperatorsMenu(const QStringList& operatorCalls);
+    // The operators menu from a log's operators, sorted without regard to case.
+    void rebuildOperatorsMenuForLog(const Log* log);
     void chooseOperator(QAction* sender);
     void changeOperator(const QString& call);
     QString selectedOperatorCall() const;

@@ -173,13 +173,7 @@ void AppController::p_installActions()
                 if (!log)
                     return;
                 noteRecentLogFile(log->filePath());
-                QStringList calls;
-                for (const Operator& op : log->operators())
-                    calls << op.call;
-                std::sort(calls.begin(), calls.end(), [](const QString& a, const QString& b) {
-                    return a.compare(b, Qt::CaseInsensitive) < 0;
-                });
-                rebuildOperatorsMenu(calls);
+                rebuildOperatorsMenuForLog(log);
             });
     p_updateMenuItemTitles();
 }
@@ -467,6 +461,16 @@ void AppController::p_possiblyChangeShortcuts()
 }
 
 // ---- Operators menu ---------------------------------------------------------------------------
+
+void AppController::rebuildOperatorsMenuForLog(const Log* log)
+{
+    QStringList calls;
+    for (const Operator& op : log->operators())
+        calls << op.call;
+    std::sort(calls.begin(), calls.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    rebuildOperatorsMenu(calls);
+}
 
 void AppController::rebuildOperatorsMenu(const QStringList& operatorCalls)
 {

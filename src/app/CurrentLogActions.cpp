@@ -12,70 +12,16 @@ namespace CurrentLogActions {
 
 namespace {
 
-constexpr int kGridTag = 12;
-
-void defaultUpdateSentGrid(Log* log, const QLLocation& location)
-{
-    LogRules* rules = log->contestRules();
-    if (!rules || !rules->activeSentExchangeFieldTags().contains(kGridTag))
-        return;
-    const ContestRulesBase* base = contestRulesOf(log);
-    const int type = base ? base->gridLocatorType() : 1;
-    QString grid;
-    switch (type) {
-    case 0:
-        grid = location.square();
-        break;
-    case 1:
-        grid = location.subSquare();
-        break;
-    case 2:
-        grid = location.extendedSquare();
-        break;
-    default:
-        break;
-    }
-    LogExchange sent = log->category().sentExchange;
-    sent.grid = grid;
-    QLError error;
-    if (!log->setCategorySentExchange(sent, &error)) {
-        StatusLog::shared().informUser(error.localizedDescription(), true);
-        return;
-    }
-    log->saveDocument();
-    updateMorseMessageExchangeTemplate(log);
-    updateSentExchanges(log);
-    StatusLog::shared().informUser(QStringLiteral("Changed sent grid to %1").arg(grid), false);
-}
-
-void defaultUpdateSentExchanges(Log* log)
-{
-    for (QsoEntryController* line : {log->entryControllerForRun(), log->entryControllerForPounce()}) {
-        if (!line)
-            continue;
-        line->qso().sentExchange = log->category().sentExchange;
-        line->qso().sentExchange.report = QsoEntryController::defaultReportForQsoMode(line->qsoMode());
-        emit line->displayChanged();
-    }
-    setSentExchangePromptString(log);
-}
-
 Actions makeDefaults()
 {
     Actions a;
-    a.focusRunQsoEntry = [](Log* log) {
-        log->changeKeyboardFocusToRun();
-        log->window().select();
-    };
-    a.focusPounceQsoEntry = [](Log* log) {
-        log->changeKeyboardFocusToPounce();
-        log->window().select();
-    };
-    a.updateSentGrid = defaultUpdateSentGrid;
-    a.updateSentExchanges = defaultUpdateSentExchanges;
-    a.updateMorseMessageExchangeTemplate = [](Log*) {};
-    a.setSentExchangePromptString = [](Log*) {};
-    a.configureOperatorsMenu = [](Log*) {};
+    a.focusRunQsoEntry = [](Log* log) { log->focusRunQsoEntry(); };
+    a.focusPounceQsoEntry = [](Log* log) { log->focusPounceQsoEntry(); };
+    a.updateSentGrid = [](Log* log, const QLLocation& location) { log->updateSentGrid(location); };
+    a.updateSentExchanges = [](Log* log) { log->updateSentExchanges(); };
+    a.updateMorseMessageExchangeTemplate = [](Log* log) { log->updateMorseMessageExchangeTemplate(); };
+    a.setSentExchangePromptString = [](Log* log) { log->setSentExchangePromptString(); };
+    a.configureOperatorsMenu = [](Log* log) { AppController::sharedInstance()->rebuildOperatorsMenuForLog(log); };
     a.configurePanels = [](Log* log) { log->window().scorePanelUpdate(); };
     return a;
 }

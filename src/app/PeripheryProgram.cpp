@@ -71,9 +71,14 @@ LogSettingsController* settingsControllerFor(Log* log)
 void addCommands(AppController* app)
 {
     MenuRouter& menus = app->menuRouter();
-    menus.addAction(
-        QStringLiteral("Edit"), QObject::tr("Preferences…"),
-        [] { MBPreferencesController::sharedController()->showWindow(); }, QKeySequence::Preferences);
+    // The application's Preferences and settings-pane commands come here.
+    AppController::setHook(QStringLiteral("showPreferences"), [](const QVariantMap& info) {
+        const QString pane = info.value(QStringLiteral("identifier")).toString();
+        if (pane.isEmpty())
+            MBPreferencesController::sharedController()->showWindow();
+        else
+            MBPreferencesController::sharedController()->showSettingsForIdentifier(pane);
+    });
     menus.addAction(QStringLiteral("File"), QObject::tr("Log Settings…"), [] {
         // The sheet goes on the current log's window.
         Log* log = CurrentLogActions::currentLog();
@@ -83,7 +88,7 @@ void addCommands(AppController* app)
         if (LogSettingsController* c = settingsControllerFor(log))
             LogSettingsSheetDialog::showDocumentSettingsSheet(c, window);
     });
-    menus.addAction(QStringLiteral("Window"), QObject::tr("Sent Exchange Editor"), [] {
+    AppController::setHook(QStringLiteral("showSentExchangeEditor"), [](const QVariantMap&) {
         if (SentExchangeEditorController* editor =
                 SentExchangeEditorController::editorForLog(CurrentLogActions::currentLog()))
             editor->showWindow();

@@ -23,7 +23,6 @@ namespace CabrilloWriter {
 
 namespace {
 
-const QString kWebPage = QStringLiteral("https://www.quorvel.org/");
 constexpr int kSoapboxWidth = 75;
 constexpr int kAddressLines = 4;
 
@@ -119,9 +118,10 @@ CabrilloCategory categoryLines(const ContestCategory& c)
 
 QString createdByLine()
 {
-    return QStringLiteral("CREATED-BY: %1 %2 on %3, %4\n")
+    // The program has no web page of its own to name, so the line ends with the system.
+    return QStringLiteral("CREATED-BY: %1 %2 on %3\n")
         .arg(QString::fromLatin1(AppInfo::applicationName), AppInfo::versionString(),
-             QSysInfo::prettyProductName(), kWebPage);
+             QSysInfo::prettyProductName());
 }
 
 void appendSummary(QString& text, const Summary& s)

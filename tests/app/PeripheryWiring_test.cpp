@@ -79,7 +79,7 @@ TEST_F(PeripheryWiringTest, PreferencesOpenOnTheLastPane)
 {
     UserDefaults::standard().setString("MBPreferencesSelection", "MessagesPreferences");
     launch();
-    trigger("Edit", QStringLiteral("Preferences…"));
+    trigger("Window", QStringLiteral("Preferences…"));
     MBPreferencesController* prefs = MBPreferencesController::sharedController();
     EXPECT_TRUE(prefs->window()->isVisible());
     ASSERT_TRUE(prefs->currentModule());
@@ -108,7 +108,7 @@ TEST_F(PeripheryWiringTest, SettingsSheetAndSentExchangeEditorReachTheCurrentLog
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
     sheet->endSheet();
 
-    trigger("Window", QStringLiteral("Sent Exchange Editor"));
+    trigger("Edit", QStringLiteral("Sent Exchange…"));
     SentExchangeEditorController* editor = SentExchangeEditorController::editorForLog(log);
     ASSERT_TRUE(editor->editorWindow());
     EXPECT_TRUE(editor->isWindowVisible());
