@@ -87,8 +87,9 @@ struct Fixture {
     QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/entry-bench-XXXXXX")};
     std::unique_ptr<Log> log;
 
-    // calls: the logged calls (none: 5,000 made-up ones).
-    explicit Fixture(const QStringList& calls = {})
+    // calls: the logged calls (none: 5,000 made-up ones); withHistory: a 20,000-call exchange
+    // history is written and loaded.
+    explicit Fixture(const QStringList& calls = {}, bool withHistory = true)
     {
         UserDefaults::useSettingsFile(dir.filePath(QStringLiteral("settings.ini")));
         AppFolders::setApplicationSupportFolderForTesting(dir.filePath(QStringLiteral("support")));
@@ -119,6 +120,8 @@ struct Fixture {
             created->close();
         }
         log = Log::openFile(path, env, &e);
+        if (!withHistory)
+            return;
         writeHistory(dir.filePath(QStringLiteral("support/ExchangeDatabase.json")), 20000);
         ExchangeArchiver::sharedExchangeArchiver().possiblyLoadDatabase();
     }

@@ -22,34 +22,7 @@ const char* const kOperation = "-[SentExchangeEditorController configureWindow]"
 
 QString* fieldOf(LogExchange& e, int tag)
 {
-    switch (tag) {
-    case 0:
-        return &e.call;
-    case 1:
-        return &e.zone;
-    case 2:
-        return &e.info;
-    case 3:
-        return &e.serial;
-    case 4:
-        return &e.precedence;
-    case 5:
-        return &e.check;
-    case 6:
-        return &e.name;
-    case 7:
-        return &e.power;
-    case 8:
-        return &e.clubStatus;
-    case 9:
-        return &e.clubName;
-    case 10:
-        return &e.report;
-    case kGridTag:
-        return &e.grid;
-    default:
-        return nullptr;
-    }
+    return e.fieldForTag(tag);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "display/ValueTransformers.h"
+#include "platform/VariantKinds.h"
 
 #include <cmath>
 #include <QHash>
@@ -17,22 +18,7 @@ QHash<QString, std::shared_ptr<const ValueTransformer>>& registry()
 
 bool isNumeric(const QVariant& v)
 {
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
+    return VariantKinds::isNumeric(v);
 }
 
 // A boolean reading: numbers, and texts that read as numbers or yes/true.

@@ -1,4 +1,5 @@
 #include "entry/TextFieldFormatters.h"
+#include "platform/VariantKinds.h"
 
 #include "model/StringUtilities.h"
 
@@ -11,22 +12,7 @@ bool isText(const QVariant& v)
 
 bool isNumber(const QVariant& v)
 {
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Bool:
-        return true;
-    default:
-        return false;
-    }
+    return VariantKinds::isNumeric(v);
 }
 
 EntryFilterResult replaced(const QString& text, int cursor)

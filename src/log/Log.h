@@ -316,6 +316,7 @@ signals:
 private:
     bool p_open(const QString& path, QLError* error);
     bool p_repairMessages(QLError* error);
+    bool p_updateMessage(qint64 number, const std::function<void(MorseMessage&)>& edit);
     void p_indexMessages();
     std::optional<MorseMessage> p_lookup(const char* name, qint64 number, std::optional<int> part) const;
     bool p_loadRecords(QLError* error);

@@ -130,13 +130,13 @@ QString Log::messageContent(qint64 number) const
     return m ? m->content : QString();
 }
 
-bool Log::setMessageLabel(qint64 number, const QString& label)
+bool Log::p_updateMessage(qint64 number, const std::function<void(MorseMessage&)>& edit)
 {
     const auto it = m_messageIndex.constFind(number);
     if (it == m_messageIndex.cend())
         return false;
     MorseMessage changed = m_messages.at(*it);
-    changed.label = label;
+    edit(changed);
     QLError error;
     if (!p_commitChange([&](QLError* e) { return m_store.updateMessage(changed, e); }, &error)) {
         qWarning("%s", qPrintable(error.description));
@@ -147,21 +147,14 @@ bool Log::setMessageLabel(qint64 number, const QString& label)
     return true;
 }
 
+bool Log::setMessageLabel(qint64 number, const QString& label)
+{
+    return p_updateMessage(number, [&](MorseMessage& m) { m.label = label; });
+}
+
 bool Log::setMessageContent(qint64 number, const QString& content)
 {
-    const auto it = m_messageIndex.constFind(number);
-    if (it == m_messageIndex.cend())
-        return false;
-    MorseMessage changed = m_messages.at(*it);
-    changed.content = content;
-    QLError error;
-    if (!p_commitChange([&](QLError* e) { return m_store.updateMessage(changed, e); }, &error)) {
-        qWarning("%s", qPrintable(error.description));
-        return false;
-    }
-    m_messages[*it] = changed;
-    emit messageChanged(number);
-    return true;
+    return p_updateMessage(number, [&](MorseMessage& m) { m.content = content; });
 }
 
 void Log::updateMessagesMenuTitles()

@@ -23,6 +23,38 @@ const QString& LogExchange::field(int index) const
     return const_cast<LogExchange*>(this)->field(index);
 }
 
+QString* LogExchange::fieldForTag(int tag)
+{
+    switch (tag) {
+    case 0:
+        return &call;
+    case 1:
+        return &zone;
+    case 2:
+        return &info;
+    case 3:
+        return &serial;
+    case 4:
+        return &precedence;
+    case 5:
+        return &check;
+    case 6:
+        return &name;
+    case 7:
+        return &power;
+    case 8:
+        return &clubStatus;
+    case 9:
+        return &clubName;
+    case 10:
+        return &report;
+    case 12:
+        return &grid;
+    default:
+        return nullptr;
+    }
+}
+
 void LogExchange::setTexts(const QStringList& texts)
 {
     for (int i = 0; i < kFieldCount; ++i)

@@ -29,6 +29,9 @@ struct LogExchange {
     bool isWiped() const;
     QString& field(int index);
     const QString& field(int index) const;
+    // The text an exchange field tag edits (0 call … 10 report, 12 grid); null for a tag
+    // without a text of its own.
+    QString* fieldForTag(int tag);
 };
 
 namespace QsoFlag {
