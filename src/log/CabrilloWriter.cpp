@@ -98,22 +98,6 @@ const CabrilloQtcSource* qtcSource(const LogRules* rules)
     return nullptr;
 }
 
-CabrilloCategory categoryLines(const ContestCategory& c)
-{
-    CabrilloCategory out;
-    out.call = c.sentExchange.call;
-    out.assisted = c.assisted;
-    out.band = c.band;
-    out.mode = c.mode;
-    out.operatorType = c.operatorType;
-    out.power = c.power;
-    out.station = c.station;
-    out.time = c.time;
-    out.transmitter = c.transmitter;
-    out.overlay = c.overlay;
-    return out;
-}
-
 } // namespace
 
 QString createdByLine()
@@ -196,7 +180,7 @@ QString constructCabrilloContent(Log& log)
     text += createdByLine();
     const QString contest = cabrilloContestName(rules);
     line(text, QStringLiteral("CONTEST"), contest.isEmpty() ? QStringLiteral("Undefined") : contest);
-    CabrilloCategoryLines::append(text, categoryLines(category));
+    CabrilloCategoryLines::append(text, LogRules::cabrilloCategoryOf(category));
     if (category.operatorType != QLatin1String("Checklog"))
         line(text, QStringLiteral("CLAIMED-SCORE"),
              QString::number(log.score() ? log.score()->totalScore() : 0));

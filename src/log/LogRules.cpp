@@ -56,7 +56,7 @@ QString LogRules::cabrilloQsoLine(const QsoRecord& q) const
     return {};
 }
 
-QString LogRules::cabrilloCategoryLines(const ContestCategory& category) const
+CabrilloCategory LogRules::cabrilloCategoryOf(const ContestCategory& category)
 {
     CabrilloCategory c;
     c.call = category.sentExchange.call;
@@ -69,7 +69,12 @@ QString LogRules::cabrilloCategoryLines(const ContestCategory& category) const
     c.time = category.time;
     c.transmitter = category.transmitter;
     c.overlay = category.overlay;
+    return c;
+}
+
+QString LogRules::cabrilloCategoryLines(const ContestCategory& category) const
+{
     QString text;
-    CabrilloCategoryLines::append(text, c);
+    CabrilloCategoryLines::append(text, cabrilloCategoryOf(category));
     return text;
 }

@@ -14,6 +14,8 @@
 #include "log/LogQso.h"
 #include "log/LogRecords.h"
 
+struct CabrilloCategory;
+
 struct QLError;
 
 class LogRules {
@@ -90,6 +92,8 @@ public:
     // operator asks for it), and the CALLSIGN and CATEGORY lines of a category record.
     virtual QString cabrilloQsoLine(const QsoRecord& q) const;
     virtual QString cabrilloCategoryLines(const ContestCategory& category) const;
+    // The category record as the Cabrillo CALLSIGN and CATEGORY lines take it.
+    static CabrilloCategory cabrilloCategoryOf(const ContestCategory& category);
 
     virtual void updateOtherMultipliers(const QsoRecord& q) {}
     virtual void resetOtherMultipliers() {}
