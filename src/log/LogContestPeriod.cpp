@@ -52,6 +52,7 @@ QList<PersistentQso> LogContestPeriod::qsosWithinOnPeriod(const QList<Persistent
     spans.append({from, end});
 
     QList<PersistentQso> out;
+    out.reserve(qsos.size()); // growing a list of stored QSOs copies every one again
     auto counts = [&spans](qint64 t) {
         return std::any_of(spans.cbegin(), spans.cend(),
                            [t](const auto& s) { return s.first <= t && t <= s.second; });
