@@ -1,5 +1,6 @@
 #include "contest/ContestCalendar.h"
 
+#include <optional>
 #include <QFile>
 #include <QHash>
 #include <QHostAddress>
@@ -252,9 +253,40 @@ QString ContestCalendar::cabrilloCategoryModeNameForCalendarMode(const QString& 
     return QStringLiteral("Mixed");
 }
 
+namespace {
+// "yyyy-MM-ddTHH:mm:ss" read field by field (a reply holds thousands of them); an invalid
+// date or time gives an invalid result. Null when the text is not in that exact shape.
+std::optional<QDateTime> fixedShapeDate(const QString& text)
+{
+    if (text.size() != 19 || text.at(4) != u'-' || text.at(7) != u'-' || text.at(10) != u'T' ||
+        text.at(13) != u':' || text.at(16) != u':')
+        return std::nullopt;
+    auto number = [&text](int from, int length, bool* ok) {
+        int value = 0;
+        for (int i = from; i < from + length; ++i) {
+            const QChar c = text.at(i);
+            if (c < u'0' || c > u'9')
+                *ok = false;
+            value = value * 10 + (c.unicode() - u'0');
+        }
+        return value;
+    };
+    bool ok = true;
+    const QDate date(number(0, 4, &ok), number(5, 2, &ok), number(8, 2, &ok));
+    const QTime time(number(11, 2, &ok), number(14, 2, &ok), number(17, 2, &ok));
+    if (!ok || !date.isValid() || !time.isValid())
+        return QDateTime();
+    return QDateTime(date, time, QTimeZone::utc());
+}
+} // namespace
+
 QDateTime ContestCalendar::dateForCalendarDateString(const QString& text)
 {
-    QDateTime t = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+    QDateTime t;
+    if (const std::optional<QDateTime> fixed = fixedShapeDate(text))
+        t = *fixed;
+    else
+        t = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
     if (!t.isValid())
         return {};
     t.setTimeZone(QTimeZone::utc());

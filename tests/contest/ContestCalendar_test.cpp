@@ -263,6 +263,10 @@ TEST(ContestCalendarText, ModesDatesAndFormEncoding)
     EXPECT_EQ(ContestCalendar::dateForCalendarDateString(QStringLiteral("2024-06-30T23:58:00")),
               QDateTime::fromString(QStringLiteral("2024-06-30T23:58:00Z"), Qt::ISODate));
     EXPECT_FALSE(ContestCalendar::dateForCalendarDateString(QStringLiteral("30/06/2024")).isValid());
+    // Dates of the right shape but impossible values are refused too.
+    for (const char* bad : {"2024-13-01T10:00:00", "2024-02-30T10:00:00", "2024-06-30T24:00:00",
+                            "2024-06-3xT10:00:00", "2024-06-30T10:00:0"})
+        EXPECT_FALSE(ContestCalendar::dateForCalendarDateString(QString::fromLatin1(bad)).isValid()) << bad;
     EXPECT_EQ(ContestCalendar::encodeDictionaryForPOST({{QStringLiteral("key"), QStringLiteral("a b&c=d")}}),
               QByteArray("key=a%20b%26c%3Dd"));
 }
