@@ -12,6 +12,7 @@
 
 #include "entry_bench_support.h"
 
+#include "entry/ExchangeArchiver.h"
 #include "entry/FuzzyMatcher.h"
 #include "entry/PartialCheck.h"
 #include "entry/PartialCheckController.h"
@@ -138,8 +139,8 @@ PartialCheckSnapshot snapshot(const QString& call)
     PartialCheckSnapshot s;
     s.call = call;
     s.workedCalls = d.worked;
-    s.historyCalls = d.history;
-    s.database = std::make_shared<const CallSet>(d.scp);
+    s.historyCalls = std::make_shared<const CallSet>(d.history, CallSet::Layout::WithSearchText);
+    s.database = std::make_shared<const CallSet>(d.scp, CallSet::Layout::WithSearchText);
     return s;
 }
 
@@ -226,6 +227,16 @@ void BM_CheckMainThreadPart(benchmark::State& state)
         return;
     }
     static EntryBench::Fixture fixture(QStringList(data().worked.cbegin(), data().worked.cend()));
+    static const bool historyFilled = [] {
+        ExchangeArchiver& history = ExchangeArchiver::sharedExchangeArchiver();
+        for (const QString& c : std::as_const(data().history))
+            history.updatePrimaryField(QStringLiteral("Name"), QStringLiteral("OP"), c);
+        return history.count() >= 20000;
+    }();
+    if (!historyFilled) {
+        state.SkipWithError("the history holds fewer than 20,000 calls");
+        return;
+    }
     PartialCheckController controller;
     QsoEntryController* line = fixture.log->entryControllerForRun();
     line->qso().receivedExchange.call = QStringLiteral("K1A");

@@ -112,6 +112,7 @@ void ExchangeDatabase::p_clear()
 {
     QWriteLocker lock(&m_lock);
     m_database.clear();
+    p_callsChanged();
     m_dirty = false;
 }
 
@@ -119,6 +120,7 @@ bool ExchangeDatabase::loadDatabase()
 {
     QWriteLocker lock(&m_lock);
     m_database.clear();
+    p_callsChanged();
     const QString path = databasePath();
     bool ok = true;
     QFile file(path);
@@ -274,7 +276,10 @@ void ExchangeDatabase::updatePrimaryField(const QString& member, const QString& 
         return;
     }
     QWriteLocker lock(&m_lock);
+    const qsizetype before = m_database.size();
     QJsonValue& v = m_database[call];
+    if (m_database.size() != before)
+        p_callsChanged();
     QJsonObject o = v.isObject() ? v.toObject() : QJsonObject();
     if (v.isObject() && o.value(member) == QJsonValue(value))
         return;
@@ -318,7 +323,10 @@ void ExchangeDatabase::p_makeEntry(const QString& call)
     if (call.isEmpty())
         return;
     QWriteLocker lock(&m_lock);
+    const qsizetype before = m_database.size();
     QJsonValue& v = m_database[call];
+    if (m_database.size() != before)
+        p_callsChanged();
     if (!v.isObject()) {
         v = QJsonObject();
         m_dirty = true;
@@ -359,14 +367,19 @@ QJsonObject ExchangeDatabase::entry(const QString& call) const
     return (it != m_database.constEnd() && it.value().isObject()) ? it.value().toObject() : QJsonObject();
 }
 
-QSet<QString> ExchangeDatabase::allCalls() const
+std::shared_ptr<const CallSet> ExchangeDatabase::callSet() const
 {
     QReadLocker lock(&m_lock);
-    QSet<QString> out;
-    out.reserve(m_database.size());
-    for (auto it = m_database.constBegin(); it != m_database.constEnd(); ++it)
-        out.insert(it.key());
-    return out;
+    QMutexLocker cache(&m_callSetLock);
+    if (!m_callSet || m_callSetGeneration != m_callsGeneration) {
+        QSet<QString> calls;
+        calls.reserve(m_database.size());
+        for (auto it = m_database.constBegin(); it != m_database.constEnd(); ++it)
+            calls.insert(it.key());
+        m_callSet = std::make_shared<const CallSet>(std::move(calls), CallSet::Layout::WithSearchText);
+        m_callSetGeneration = m_callsGeneration;
+    }
+    return m_callSet;
 }
 
 bool ExchangeDatabase::stringIsCheck(const QString& text)

@@ -5,6 +5,7 @@
 // ("ExchangeDatabase.json" in the application folder), which learns from every complete
 // QSO and imports three text files.
 #include <QHash>
+#include <QMutex>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
@@ -12,7 +13,9 @@
 #include <QSet>
 #include <QString>
 #include <functional>
+#include <memory>
 
+#include "entry/CallSet.h"
 #include "entry/EntryQso.h"
 
 class EntryRules;
@@ -55,7 +58,11 @@ public:
     bool hasCall(const QString& call) const;
     int count() const;
 
-    QSet<QString> allCalls() const;
+    QSet<QString> allCalls() const { return callSet()->asSet(); }
+    // The history's calls as one immutable set with its search text. It is made again only
+    // after a call was added or the history was emptied or loaded, so asking on every
+    // keystroke costs a reference count.
+    std::shared_ptr<const CallSet> callSet() const;
 
     // Exactly two decimal digits.
     static bool stringIsCheck(const QString& text);
@@ -72,10 +79,16 @@ protected:
 private:
     QString p_member(const QString& call, const QString& member) const;
     void p_moveAside(const QString& path);
+    // Under the write lock, whenever the calls change.
+    void p_callsChanged() { ++m_callsGeneration; }
 
     // Changes come from the main thread; readers (the contest rules) may be on any thread.
     mutable QReadWriteLock m_lock;
     QHash<QString, QJsonValue> m_database;
+    quint64 m_callsGeneration = 1;
+    mutable QMutex m_callSetLock; // readers share m_lock, so the cached set has a lock of its own
+    mutable std::shared_ptr<const CallSet> m_callSet;
+    mutable quint64 m_callSetGeneration = 0;
     bool m_dirty = false;
     bool m_patchedOnLoad = false;
     QString m_blockedPath;  // a damaged file that could not be moved aside

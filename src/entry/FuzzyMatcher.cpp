@@ -248,39 +248,38 @@ quint64 DruxFuzzyMatcher::countConsecutiveMatched(int row, int column) const
     return countConsecutiveMatched(row, column, m_matched);
 }
 
-quint64 DruxFuzzyMatcher::p_substitution(Model model, char16_t a, char16_t b, int n, int m, int i,
-                                         int j) const
+template <DruxFuzzyMatcher::Model model>
+quint64 DruxFuzzyMatcher::p_substitution(char16_t a, char16_t b, int n, int m, int i, int j) const
 {
-    switch (model) {
-    case Model::Simple:
-        return m_substituteCost;
-    case Model::Morse: {
-        const quint64 da = morseDuration(a), db = morseDuration(b);
+    if constexpr (model == Model::Morse) {
+        // The side tables hold each character's Morse duration in this model.
+        const quint64 da = m_leftDistance[i], db = m_rightDistance[j];
         return (da > db ? da - db : db - da) + expandCost(a, b);
-    }
-    case Model::Customized:
+    } else if constexpr (model == Model::Customized) {
         return n == m && i == j ? customizedCost(a, b) : m_customizedSubstituteCost;
+    } else {
+        return m_substituteCost;
     }
-    return m_substituteCost;
 }
 
 FuzzyMatch DruxFuzzyMatcher::simpleCostFrom(const QString& typed, const QString& candidate)
 {
-    return p_compare(typed, candidate, Model::Simple);
+    return p_compare<Model::Simple>(typed, candidate);
 }
 
 FuzzyMatch DruxFuzzyMatcher::morseCodeCostFrom(const QString& typed, const QString& candidate)
 {
-    return p_compare(typed, candidate, Model::Morse);
+    return p_compare<Model::Morse>(typed, candidate);
 }
 
 FuzzyMatch DruxFuzzyMatcher::customizedCostFrom(const QString& typed, const QString& candidate, bool sane)
 {
     (void)sane;
-    return p_compare(typed, candidate, Model::Customized);
+    return p_compare<Model::Customized>(typed, candidate);
 }
 
-FuzzyMatch DruxFuzzyMatcher::p_compare(const QString& typed, const QString& candidate, Model model)
+template <DruxFuzzyMatcher::Model model>
+FuzzyMatch DruxFuzzyMatcher::p_compare(const QString& typed, const QString& candidate)
 {
     FuzzyMatch r;
     r.call = candidate;
@@ -326,7 +325,7 @@ FuzzyMatch DruxFuzzyMatcher::p_compare(const QString& typed, const QString& cand
         for (int j = 1; j <= m; ++j) {
             const char16_t b = c[j - 1].unicode();
             const bool equal = a == b;
-            const quint64 sub = equal ? 0 : p_substitution(model, a, b, n, m, i, j);
+            const quint64 sub = equal ? 0 : p_substitution<model>(a, b, n, m, i, j);
             const quint64 ins = m_distances[i][j - 1] + m_rightDistance[j];
             const quint64 del = m_distances[i - 1][j] + m_leftDistance[i];
             m_distances[i][j] = std::min({ins, del, m_distances[i - 1][j - 1] + sub});

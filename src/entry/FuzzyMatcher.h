@@ -70,9 +70,12 @@ public:
 
 private:
     enum class Model { Simple, Morse, Customized };
-    FuzzyMatch p_compare(const QString& typed, const QString& candidate, Model model);
+    // One body per model, so the inner loop carries no model branches.
+    template <Model model>
+    FuzzyMatch p_compare(const QString& typed, const QString& candidate);
     void p_align(FuzzyMatch& r, const QChar* t, int n, const QChar* c, int m, qsizetype candidateFull);
-    quint64 p_substitution(Model model, char16_t a, char16_t b, int n, int m, int i, int j) const;
+    template <Model model>
+    quint64 p_substitution(char16_t a, char16_t b, int n, int m, int i, int j) const;
 
     quint64 m_insertCost, m_deleteCost, m_substituteCost, m_expandCost, m_prependAppendCost,
         m_substituteInbetweenCost, m_minimumMatch, m_customizedInsertCost, m_customizedDeleteCost,

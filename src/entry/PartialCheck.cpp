@@ -1,6 +1,7 @@
 #include "entry/PartialCheck.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "model/QLConstants.h"
 #include "platform/UserDefaults.h"
@@ -46,43 +47,128 @@ PartialSources PartialSources::from(const PartialCheckSnapshot& s)
     return src;
 }
 
-namespace PartialCheck {
-
-ContainsPattern::ContainsPattern(const QString& typed) : m_typed(typed)
+namespace {
+// Calls are nearly always ASCII, so the common case folds without a table lookup.
+inline char16_t folded(char16_t c)
 {
-    m_wild = typed.contains(u'?') || typed.contains(u'*');
-    if (!m_wild) {
-        m_matcher = QStringMatcher(typed, Qt::CaseInsensitive);
-        return;
-    }
-    // "*call*" unless the call holds "?": then the call itself, matched whole.
-    const QString shape = typed.contains(u'?') ? typed : QStringLiteral("*") + typed + QStringLiteral("*");
-    QString rx;
-    QString literal;
-    auto flush = [&] {
-        rx += QRegularExpression::escape(literal);
-        literal.clear();
-    };
-    for (QChar c : shape) {
-        if (c == u'*' || c == u'?') {
-            flush();
-            rx += c == u'*' ? QStringLiteral(".*") : QStringLiteral(".");
-        } else {
-            literal += c;
-        }
-    }
-    flush();
-    m_regex = QRegularExpression(QRegularExpression::anchoredPattern(rx),
-                                 QRegularExpression::CaseInsensitiveOption |
-                                     QRegularExpression::DotMatchesEverythingOption);
-    m_regex.optimize();
+    if (c < 0x80)
+        return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+    return QChar::toCaseFolded(c);
 }
 
-bool ContainsPattern::matches(const QString& text) const
+// "?" takes one character, "*" any run; on a mismatch the last "*" takes one character more.
+template <typename Char>
+bool wildMatch(const char16_t* pat, qsizetype m, const Char* hay, qsizetype n)
 {
-    if (!m_wild)
-        return m_matcher.indexIn(text) >= 0;
-    return m_regex.match(text).hasMatch();
+    qsizetype p = 0, t = 0, star = -1, resume = 0;
+    while (t < n) {
+        if (p < m && pat[p] == u'*') {
+            star = p++;
+            resume = t;
+        } else if (p < m && (pat[p] == u'?' || pat[p] == folded(char16_t(hay[t])))) {
+            ++p;
+            ++t;
+        } else if (star >= 0) {
+            p = star + 1;
+            t = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < m && pat[p] == u'*')
+        ++p;
+    return p == m;
+}
+
+const char16_t* units(const QString& s)
+{
+    return reinterpret_cast<const char16_t*>(s.constData());
+}
+} // namespace
+
+namespace PartialCheck {
+
+ContainsPattern::ContainsPattern(const QString& typed)
+{
+    m_wild = typed.contains(u'?') || typed.contains(u'*');
+    // "*call*" unless the call holds "?": then the call itself, matched whole.
+    const QString shape = m_wild && !typed.contains(u'?') ? QStringLiteral("*") + typed + QStringLiteral("*") : typed;
+    m_folded.reserve(shape.size());
+    bool ascii = true;
+    for (QChar c : shape) {
+        const char16_t f = folded(c.unicode());
+        m_folded.append(QChar(f));
+        ascii = ascii && f < 0x80 && f != u'\n';
+    }
+    if (ascii)
+        m_ascii = m_folded.toLatin1();
+}
+
+bool ContainsPattern::matches(QStringView text) const
+{
+    return m_wild ? wildMatch(units(m_folded), m_folded.size(), text.utf16(), text.size()) : contains(text);
+}
+
+void ContainsPattern::scan(const CallSet& set, const std::function<bool(const QString&)>& visit) const
+{
+    if (set.hasSearchText() && !m_ascii.isNull()) {
+        scanText(set, visit);
+        return;
+    }
+    for (const QString& c : set)
+        if (matches(c) && visit(c))
+            return;
+}
+
+void ContainsPattern::scanText(const CallSet& set, const std::function<bool(const QString&)>& visit) const
+{
+    const QByteArray& text = set.searchText();
+    const char* base = text.constData();
+    const qsizetype n = text.size();
+    qsizetype from = 0;
+    while (from < n) {
+        qsizetype hit = from;
+        if (m_wild) {
+            const char* eol = static_cast<const char*>(std::memchr(base + from, '\n', size_t(n - from)));
+            const qsizetype end = eol ? eol - base : n;
+            if (!wildMatch(units(m_folded), m_folded.size(), reinterpret_cast<const uchar*>(base + from),
+                           end - from)) {
+                from = end + 1;
+                continue;
+            }
+        } else if (!m_ascii.isEmpty()) {
+            const void* found = memmem(base + from, size_t(n - from), m_ascii.constData(), size_t(m_ascii.size()));
+            if (!found)
+                return;
+            hit = static_cast<const char*>(found) - base;
+        }
+        const QString& call = set.callAt(hit, &from);
+        if (visit(call))
+            return;
+    }
+}
+
+bool ContainsPattern::contains(QStringView text) const
+{
+    const qsizetype m = m_folded.size();
+    const qsizetype n = text.size();
+    if (m == 0)
+        return true;
+    const char16_t* needle = units(m_folded);
+    const char16_t* hay = text.utf16();
+    const char16_t first = needle[0];
+    const char16_t firstUpper = first >= u'a' && first <= u'z' ? char16_t(first - 32) : first;
+    for (qsizetype i = 0; i + m <= n; ++i) {
+        const char16_t c = hay[i];
+        if (c != first && c != firstUpper && (c < 0x80 || folded(c) != first))
+            continue;
+        qsizetype k = 1;
+        while (k < m && folded(hay[i + k]) == needle[k])
+            ++k;
+        if (k == m)
+            return true;
+    }
+    return false;
 }
 
 bool isSaneCall(const QString& call)
@@ -99,7 +185,7 @@ QList<FuzzyMatch> containsMatches(const PartialCheckSnapshot& s)
         FuzzyMatch r;
         r.call = c;
         r.isInLog = src.log.contains(c);
-        r.isInArchive = src.fullHistory.contains(c);
+        r.isInArchive = src.inFullHistory(c);
         r.isInSCP = !r.isInLog && src.inDatabase(c);
         r.isExact = exact;
         list.append(r);
@@ -108,18 +194,19 @@ QList<FuzzyMatch> containsMatches(const PartialCheckSnapshot& s)
     if (src.isKnown(s.call) && add(s.call, true))
         return list;
     for (const QString& c : src.log)
-        if (c != s.call && pattern.matches(c) && add(c, false))
+        if (pattern.matches(c) && c != s.call && add(c, false))
             return list;
-    for (const QString& c : src.fullHistory)
-        if (c != s.call && pattern.matches(c) && !src.log.contains(c) && add(c, false))
-            return list;
+    bool full = false;
+    if (src.fullHistory)
+        pattern.scan(*src.fullHistory, [&](const QString& c) {
+            return c != s.call && !src.log.contains(c) && (full = add(c, false));
+        });
+    if (full)
+        return list;
     if (src.database) {
-        for (const QString& c : *src.database) {
-            if (c == s.call || !pattern.matches(c) || src.log.contains(c) || src.fullHistory.contains(c))
-                continue;
-            if (add(c, false))
-                return list;
-        }
+        pattern.scan(*src.database, [&](const QString& c) {
+            return c != s.call && !src.log.contains(c) && !src.inFullHistory(c) && add(c, false);
+        });
     }
     return list;
 }
@@ -217,13 +304,14 @@ QList<FuzzyMatch> fuzzyMatches(const PartialCheckSnapshot& s, const FuzzySetting
     collect(pool, matcher, settings, call, src.log, sane, notTyped);
     mark(0, 0);
     qsizetype start = pool.size();
-    collect(pool, matcher, settings, call, src.fullHistory, sane,
-            [&](const QString& c) { return c == call || src.log.contains(c); });
+    if (src.fullHistory)
+        collect(pool, matcher, settings, call, src.fullHistory->asSet(), sane,
+                [&](const QString& c) { return c == call || src.log.contains(c); });
     mark(start, 1);
     if (src.database) {
         start = pool.size();
-        collect(pool, matcher, settings, call, *src.database, sane, [&](const QString& c) {
-            return c == call || src.log.contains(c) || src.fullHistory.contains(c);
+        collect(pool, matcher, settings, call, src.database->asSet(), sane, [&](const QString& c) {
+            return c == call || src.log.contains(c) || src.inFullHistory(c);
         });
         mark(start, 2);
     }

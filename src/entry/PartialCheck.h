@@ -3,11 +3,11 @@
 // (the log's worked and spotted calls, the exchange history's calls, the partial-call
 // database's full set) to the ordered list of match records a pane shows. Pure functions:
 // they run on an entry line's matching queue and touch no live state.
+#include <functional>
+#include <QByteArray>
 #include <QList>
-#include <QRegularExpression>
 #include <QSet>
 #include <QString>
-#include <QStringMatcher>
 
 #include "entry/FuzzyMatcher.h"
 #include "entry/Partials.h"
@@ -18,7 +18,7 @@ struct PartialCheckSnapshot {
     bool cw = true;
     QSet<QString> workedCalls;  // the log's worked calls
     QSet<QString> spottedCalls; // the log's spotted calls (a copy taken under the set's lock)
-    QSet<QString> historyCalls; // the exchange history's calls
+    CallSetPtr historyCalls;    // the exchange history's calls; null when there is none
     CallSetPtr database;        // null while the partial-call database is off or absent
 };
 
@@ -34,10 +34,11 @@ struct FuzzySettings {
 // database's calls less A. A and S are tested on the fly rather than built, so a check copies
 // no large set.
 struct PartialSources {
-    QSet<QString> log;         // L
-    QSet<QString> fullHistory; // the history's calls; A is this less L
-    CallSetPtr database;       // the full set; S is this less A
-    bool inHistory(const QString& call) const { return fullHistory.contains(call) && !log.contains(call); }
+    QSet<QString> log;      // L
+    CallSetPtr fullHistory; // the history's calls; A is this less L
+    CallSetPtr database;    // the full set; S is this less A
+    bool inFullHistory(const QString& call) const { return fullHistory && fullHistory->contains(call); }
+    bool inHistory(const QString& call) const { return inFullHistory(call) && !log.contains(call); }
     bool inDatabase(const QString& call) const
     {
         return database && database->contains(call) && !inHistory(call);
@@ -54,17 +55,22 @@ constexpr int kPlaces = 8;
 
 // Whether text matches the typed call's pattern: the call anywhere in the text, or, when the
 // call holds "?", the whole text, "?" standing for one character and "*" for any run. Every
-// other character is taken literally; case does not matter.
+// other character is taken literally; case does not matter. It runs once per known call on
+// every keystroke, so it compares case-folded code units directly instead of building a regex.
 class ContainsPattern {
 public:
     explicit ContainsPattern(const QString& typed);
-    bool matches(const QString& text) const;
+    bool matches(QStringView text) const;
+    // Visits the set's matching calls in the set's own order until visit answers true.
+    void scan(const CallSet& set, const std::function<bool(const QString&)>& visit) const;
 
 private:
-    QString m_typed;
+    bool contains(QStringView text) const;
+    void scanText(const CallSet& set, const std::function<bool(const QString&)>& visit) const;
+
+    QString m_folded;     // the typed call (or its "*call*" shape), case-folded
+    QByteArray m_ascii;   // the same in bytes; null unless it is ASCII without a line feed
     bool m_wild = false;
-    QRegularExpression m_regex; // the wildcard form, built from escaped pieces
-    QStringMatcher m_matcher;   // the plain form
 };
 
 // Contains mode: up to eight records, the typed call first when it is known; each record

@@ -67,14 +67,9 @@ QSet<QString> PartialCheckSources::spottedCalls(QsoEntryController* line) const
     return log ? log->spottedCallsSnapshot() : QSet<QString>();
 }
 
-QSet<QString> PartialCheckSources::historyCalls() const
+CallSetPtr PartialCheckSources::historyCalls() const
 {
-    const ExchangeArchiver& history = ExchangeArchiver::sharedExchangeArchiver();
-    if (history.count() != m_historyCount) {
-        m_historyCache = history.allCalls();
-        m_historyCount = history.count();
-    }
-    return m_historyCache;
+    return ExchangeArchiver::sharedExchangeArchiver().callSet();
 }
 
 // ---------------------------------------------------------------- controller

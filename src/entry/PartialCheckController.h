@@ -51,13 +51,8 @@ public:
     virtual ~PartialCheckSources() = default;
     virtual QSet<QString> workedCalls(QsoEntryController* line) const;
     virtual QSet<QString> spottedCalls(QsoEntryController* line) const;
-    virtual QSet<QString> historyCalls() const;
-
-private:
-    // The history's calls, kept while its size stays the same (building the set is the
-    // costliest part of a snapshot).
-    mutable QSet<QString> m_historyCache;
-    mutable int m_historyCount = -1;
+    // A counted reference to the history's published set; null when there is none.
+    virtual CallSetPtr historyCalls() const;
 };
 
 class PartialCheckController : public QObject, public EntryPartials {

@@ -211,7 +211,7 @@ PartialCallGroupPtr Partials::split(const QSet<QString>& calls, const Countries&
             sa.insert(call);
     }
     auto group = std::make_shared<PartialCallGroup>();
-    group->scp = std::make_shared<const CallSet>(calls);
+    group->scp = std::make_shared<const CallSet>(calls, CallSet::Layout::WithSearchText);
     group->dx = std::make_shared<const CallSet>(std::move(dx));
     group->us = std::make_shared<const CallSet>(std::move(us));
     group->canada = std::make_shared<const CallSet>(std::move(canada));

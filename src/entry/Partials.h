@@ -13,10 +13,11 @@
 #include <QString>
 #include <QStringList>
 
+#include "entry/CallSet.h"
+
 class Countries;
 class QNetworkAccessManager;
 
-using CallSet = QSet<QString>;
 using CallSetPtr = std::shared_ptr<const CallSet>;
 using CallArrayPtr = std::shared_ptr<const QStringList>;
 

@@ -134,7 +134,6 @@ public:
     const WorkedSets& workedSets() const { return m_context.sets; }
     std::shared_ptr<const FlagContext> publishedContext() const { return std::atomic_load(&m_published); }
     QSet<QString>& refusedQtcCallSet() { return m_refusedQtcCalls; }
-    QSet<QString>& spottedCallSet() { return m_spottedCalls; }
     // The spotted calls from any thread: additions and copies are serialised by one lock.
     void addCallToSpottedSet(const QString& call);
     QSet<QString> spottedCallsSnapshot() const;

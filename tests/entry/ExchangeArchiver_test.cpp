@@ -155,6 +155,24 @@ TEST_F(ArchiverTest, LoadRepairsChecksAndKeepsUnknownMembers)
     EXPECT_EQ(history.allCalls().size(), 3);
 }
 
+TEST_F(ArchiverTest, CallSetIsMadeAgainOnlyWhenTheCallsChange)
+{
+    writeFile(historyPath(p), R"({"W1AW": {"Name": "Hiram"}})");
+    history.possiblyLoadDatabase();
+    const auto first = history.callSet();
+    EXPECT_EQ(first->asSet(), QSet<QString>{"W1AW"});
+    EXPECT_TRUE(first->hasSearchText());
+    EXPECT_EQ(history.callSet(), first) << "nothing changed: the same set";
+    history.updatePrimaryField("Name", "Hiram Percy", "W1AW");
+    EXPECT_EQ(history.callSet(), first) << "a new value for a known call";
+    history.updatePrimaryField("Name", "Joe", "K1ABC");
+    const auto second = history.callSet();
+    EXPECT_EQ(second->asSet(), (QSet<QString>{"W1AW", "K1ABC"}));
+    EXPECT_EQ(first->asSet(), QSet<QString>{"W1AW"}) << "a published set never changes";
+    history.possiblyLoadDatabase(); // the file still holds only W1AW
+    EXPECT_EQ(history.callSet()->asSet(), QSet<QString>{"W1AW"});
+}
+
 TEST_F(ArchiverTest, SwitchingTheHistoryOffEmptiesItAndOnReloads)
 {
     writeFile(historyPath(p), R"({"W1AW": {"Name": "Hiram"}})");

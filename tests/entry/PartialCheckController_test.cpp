@@ -27,7 +27,10 @@ public:
     QSet<QString> worked, spotted, history;
     QSet<QString> workedCalls(QsoEntryController*) const override { return worked; }
     QSet<QString> spottedCalls(QsoEntryController*) const override { return spotted; }
-    QSet<QString> historyCalls() const override { return history; }
+    CallSetPtr historyCalls() const override
+    {
+        return std::make_shared<const CallSet>(history, CallSet::Layout::WithSearchText);
+    }
 };
 
 QString cell(const QString& s)
@@ -156,9 +159,12 @@ TEST_F(PartialCheckTest, TypedTextIsDataInPatternAndFilter)
         {"K1A", "XK1AR", true},   {"k1a", "K1AR", true},   {"K?AR", "K1AR", true}, {"K?AR", "K12AR", false},
         {"K?AR", "XK1AR", false}, {"K1.R", "K1AR", false}, {"K1.R", "K1.R", true}, {"K1(A", "K1(A)", true},
         {"K*R", "K1AR", true},    {"K[1]A", "K1A", false}, {"K\\A", "K\\A", true}, {"K^1$", "K^1$X", true},
+        {"k?ar", "K1AR", true},   {"K*AR", "XK1ARAR", true}, {"K*A?R", "K12AXR", true}, {"K1AR", "K1A", false},
+        {"K?", "K", false},       {"**", "", true},       {"K**R", "XKRX", true}, {"K?*", "K", false},
+        {"\u00e41A", "\u00c41AR", true}, {"K1AR", "K1ar/P", true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PartialCheck::ContainsPattern(c.typed).matches(c.text), c.matches)
+        EXPECT_EQ(PartialCheck::ContainsPattern(QString::fromUtf8(c.typed)).matches(QString::fromUtf8(c.text)), c.matches)
             << c.typed << " " << c.text;
 
     UserDefaults::standard().setBool("AutomaticallySearch", true);
@@ -270,8 +276,9 @@ TEST_F(PartialCheckTest, FuzzyLimitsAndSwitchedOffDatabase)
     const PartialPaneContent& pane = check("K1AR");
     for (const PartialPaneCell& c : pane.cells) {
         const QString t = c.text.trimmed().remove(kNbsp);
-        if (!t.isEmpty())
+        if (!t.isEmpty()) {
             EXPECT_TRUE(t.startsWith('(') || t.startsWith('[')) << t.toStdString();
+        }
         EXPECT_FALSE(t.contains("K1ARX") || t.contains("K1ARZ") || t.contains("K1AB"));
     }
 }
@@ -295,12 +302,41 @@ TEST_F(PartialCheckTest, CustomisedOrderThatKeepsNothingShowsEightEmptyPlaces)
         EXPECT_TRUE(r.isFiller());
 }
 
+TEST_F(PartialCheckTest, DatabaseSearchTextFindsWhatTheSetFinds)
+{
+    const QSet<QString> calls{"K1AR", "K1ARB", "k1zz/p", "W1AW/MM", "VE3XYZ", "DL1ABC", "AB", "CD", "9A1A"};
+    const auto plain = std::make_shared<const CallSet>(calls);
+    const auto searchable = std::make_shared<const CallSet>(calls, CallSet::Layout::WithSearchText);
+    ASSERT_FALSE(plain->hasSearchText());
+    ASSERT_TRUE(searchable->hasSearchText());
+    for (const char* typed : {"1AR", "K1A", "?1AR", "K*P", "w1aw", "XYZ", "QQQ", "1A?", "BC", "9A1A", "*", "K1Z"}) {
+        SCOPED_TRACE(typed);
+        PartialCheckSnapshot s;
+        s.call = typed;
+        s.database = plain;
+        QStringList expected, found;
+        for (const FuzzyMatch& r : PartialCheck::containsMatches(s))
+            expected << r.call;
+        s.database = searchable;
+        for (const FuzzyMatch& r : PartialCheck::containsMatches(s))
+            found << r.call;
+        EXPECT_EQ(found, expected);
+    }
+    // A call the text cannot stand for leaves the set to be visited as it is.
+    const CallSet accented(QSet<QString>{"K1AR", QString::fromUtf8("\u00c41A")}, CallSet::Layout::WithSearchText);
+    EXPECT_FALSE(accented.hasSearchText());
+    PartialCheckSnapshot s;
+    s.call = QString::fromUtf8("\u00e41");
+    s.database = std::make_shared<const CallSet>(accented);
+    ASSERT_EQ(PartialCheck::containsMatches(s).size(), 1);
+}
+
 TEST_F(PartialCheckTest, StandardOrderGroupsByMatchedCountThenDistanceThenSource)
 {
     PartialCheckSnapshot s;
     s.call = "K1AR";
     s.workedCalls = {"K1ARB"};
-    s.historyCalls = {"K1ARA"};
+    s.historyCalls = std::make_shared<const CallSet>(CallSet{"K1ARA"});
     s.database = std::make_shared<const CallSet>(CallSet{"K1ARC", "K1AX", "W1AW", "K1ARB"});
     FuzzySettings settings; // simple, limit 15
     const QList<FuzzyMatch> list = PartialCheck::fuzzyMatches(s, settings);

@@ -85,7 +85,8 @@ TEST_F(PartialsTest, LoadsTheRealMasterFileAndSplitsItByCountry)
     EXPECT_EQ(expected.size(), 46131);
     for (const QString& c : m_countries.exactMatchCallsArray())
         expected.insert(c);
-    EXPECT_EQ(*scp, expected);
+    EXPECT_EQ(scp->asSet(), expected);
+    EXPECT_TRUE(scp->hasSearchText());
     for (const QString& c : *scp)
         ASSERT_FALSE(c.contains('\r') || c.startsWith('#') || c.startsWith("VER")) << c.toStdString();
 
@@ -286,7 +287,7 @@ TEST_F(PartialsDownloadTest, GoodReplyReplacesTheCopyKeepsABackupAndReloads)
     EXPECT_EQ(readAll(m_profile.supportFolder() + "/" + Partials::backupFileName()), old);
     EXPECT_EQ(Partials::instance().releaseDate(), "2022.06.03.00");
     EXPECT_TRUE(Partials::scpCallsSet()->contains("K1AR"));
-    QTest::qWaitFor([] { return !StatusLog::shared().lines().isEmpty(); }, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !StatusLog::shared().lines().isEmpty(); }, 2000));
     EXPECT_TRUE(StatusLog::shared().text().contains(
         "Downloaded and installed Super Check Partial database version 2022.06.03.00"));
 }
