@@ -347,21 +347,10 @@ void Partials::download(std::function<void(bool ok, const QString& message)> don
     if (!m_network)
         m_network = new QNetworkAccessManager(this);
     CappedDownload::get(m_network, url, kMaxDownloadBytes, this, [this, done](const CappedDownload::Result& r) {
-        using CappedDownload::Outcome;
-        if (r.outcome == Outcome::TooLarge) {
-            p_failDownload(QStringLiteral("The reply is larger than a partial-call file can be."), done);
-            return;
-        }
-        if (r.outcome == Outcome::NetworkError) {
-            p_failDownload(r.errorText, done);
-            return;
-        }
-        if (r.status != 200) {
-            p_failDownload(QStringLiteral("The server answered with status %1.").arg(r.status), done);
-            return;
-        }
-        if (r.outcome == Outcome::CutShort) {
-            p_failDownload(QStringLiteral("The reply was cut short."), done);
+        const QString problem =
+            CappedDownload::problemWith(r, QStringLiteral("a partial-call file"), CappedDownload::Statuses::Only200);
+        if (!problem.isEmpty()) {
+            p_failDownload(problem, done);
             return;
         }
         const QByteArray& body = r.body;

@@ -769,21 +769,10 @@ void Countries::download(std::function<void(bool ok, const QString& message)> do
     if (!m_network)
         m_network = new QNetworkAccessManager(this);
     CappedDownload::get(m_network, url, kMaxDownloadBytes, this, [this, done](const CappedDownload::Result& r) {
-        using CappedDownload::Outcome;
-        if (r.outcome == Outcome::TooLarge) {
-            failDownload(QStringLiteral("The reply is larger than a country file can be."), done);
-            return;
-        }
-        if (r.outcome == Outcome::NetworkError) {
-            failDownload(r.errorText, done);
-            return;
-        }
-        if (r.status < 200 || r.status > 299) {
-            failDownload(QStringLiteral("The server answered with status %1.").arg(r.status), done);
-            return;
-        }
-        if (r.outcome == Outcome::CutShort) {
-            failDownload(QStringLiteral("The reply was cut short."), done);
+        const QString problem =
+            CappedDownload::problemWith(r, QStringLiteral("a country file"), CappedDownload::Statuses::Any2xx);
+        if (!problem.isEmpty()) {
+            failDownload(problem, done);
             return;
         }
         const QByteArray& body = r.body;

@@ -76,4 +76,25 @@ void get(QNetworkAccessManager* network, const QUrl& url, qint64 maxBytes, QObje
         done(r);
     });
 }
+
+QString problemWith(const Result& r, const QString& fileKind, Statuses accepted)
+{
+    switch (r.outcome) {
+    case Outcome::TooLarge:
+        return QStringLiteral("The reply is larger than %1 can be.").arg(fileKind);
+    case Outcome::NetworkError:
+        return r.errorText;
+    case Outcome::BadAddress:
+        return QStringLiteral("The address is not an https address.");
+    case Outcome::Received:
+    case Outcome::CutShort:
+        break;
+    }
+    const bool statusAccepted = accepted == Statuses::Only200 ? r.status == 200 : r.status >= 200 && r.status <= 299;
+    if (!statusAccepted)
+        return QStringLiteral("The server answered with status %1.").arg(r.status);
+    if (r.outcome == Outcome::CutShort)
+        return QStringLiteral("The reply was cut short.");
+    return {};
+}
 } // namespace CappedDownload

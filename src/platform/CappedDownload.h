@@ -24,6 +24,11 @@ struct Result {
 bool isLoopbackHost(const QString& host);
 bool isAllowedAddress(const QUrl& url);
 
+// Why a reply cannot be used, in one sentence naming what was fetched (for example "a country
+// file"); empty for a whole reply with an accepted status (200 only, or any 2xx).
+enum class Statuses { Only200, Any2xx };
+QString problemWith(const Result& r, const QString& fileKind, Statuses accepted);
+
 // done runs once, in context's thread (immediately for a refused address).
 void get(QNetworkAccessManager* network, const QUrl& url, qint64 maxBytes, QObject* context,
          std::function<void(const Result&)> done);

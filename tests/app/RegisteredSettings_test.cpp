@@ -307,8 +307,9 @@ TEST_F(RegisteredSettings, NoSecretHasABuiltInDefault)
     static const QRegularExpression secretLike(QStringLiteral("password|secret|apikey|accesskey|token"),
                                                QRegularExpression::CaseInsensitiveOption);
     for (const QString& key : UserDefaults::standard().registeredKeys())
-        if (secretLike.match(key).hasMatch())
+        if (secretLike.match(key).hasMatch()) {
             EXPECT_TRUE(UserDefaults::standard().string(key).isEmpty()) << key.toStdString();
+        }
 }
 
 TEST(ProgramEntry, RegistersTheSeventeenGroupsInOrder)

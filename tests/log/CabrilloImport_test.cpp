@@ -282,8 +282,9 @@ TEST_F(CabrilloImportTest, QsoLineFrequencyModeTimeExchangeAndStationName)
         bool ok = false;
         const quint64 hz = CabrilloImport::frequencyForCabrilloWord(c.word, &ok);
         EXPECT_EQ(ok, c.ok) << c.word.toStdString();
-        if (c.hertz)
+        if (c.hertz) {
             EXPECT_EQ(hz, c.hertz) << c.word.toStdString();
+        }
         EXPECT_EQ(LogBands::bandForFrequency(hz), c.band) << c.word.toStdString();
     }
 

@@ -72,8 +72,9 @@ TEST_F(CabrilloWriterTest, ClaimedScoreIsLeftOutOnlyForTheExactWordChecklog)
         const QString text = CabrilloWriter::constructCabrilloContent(*log);
         const QStringList lines = linesStartingWith(text, QStringLiteral("CLAIMED-SCORE: "));
         ASSERT_EQ(lines.size(), c.scoreLine ? 1 : 0);
-        if (c.scoreLine)
+        if (c.scoreLine) {
             EXPECT_EQ(lines.first(), QStringLiteral("CLAIMED-SCORE: %1").arg(log->score()->totalScore()));
+        }
     }
 }
 

@@ -56,9 +56,10 @@ TEST_F(LogRescoreTest, AfterARescoreNoSuspectIsADupeOrAMultiplier)
     EXPECT_TRUE(log->persistentQsos().at(1).isDuplicateQso()) << "logging keeps the dupe flag of a suspect";
     log->rescoreLog();
     for (const PersistentQso& q : log->persistentQsos())
-        if (q.isSuspectQso())
+        if (q.isSuspectQso()) {
             EXPECT_FALSE(q.isDuplicateQso() || q.isNeededMultiplier())
                 << q.receivedExchange.call.toStdString();
+        }
     EXPECT_FALSE(log->workedSets().workedCalls.contains(QStringLiteral("W1ABC")));
     // Flags of the rescore are stored.
     QList<PersistentQso> stored;

@@ -348,8 +348,9 @@ TEST_F(LogWindowTest, TheMicrophoneAnswerDecidesTheRecorder)
         LogWindow* w = newLogThroughTheChooser();
         ASSERT_TRUE(w) << c.what;
         EXPECT_EQ(w->audioRecordingController() != nullptr, c.recorder) << c.what;
-        if (c.recorder)
+        if (c.recorder) {
             EXPECT_EQ(w->audioRecordingController()->reopenCount(), 1) << c.what;
+        }
         EXPECT_EQ(w->recordingIndicator()->isVisibleTo(w), c.recorder) << c.what;
         EXPECT_EQ(UserDefaults::standard().boolean(QStringLiteral("EnableAudioRecording")), c.recordingStaysOn)
             << c.what;

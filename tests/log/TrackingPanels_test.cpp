@@ -45,9 +45,10 @@ TEST(ScorePanel, CellsReadTheScore)
     ScorePanelModel single;
     single.configure({20, 40}, {QStringLiteral("CW")}, {QStringLiteral("Zone")});
     for (const QString& id : single.columnIdentifiers())
-        if (id != u"B")
+        if (id != u"B") {
             for (int row = 0; row < single.numberOfRows(); ++row)
                 EXPECT_TRUE(single.cell(row, id).isEmpty()) << id.toStdString();
+        }
 
     auto t = std::make_shared<ScoreTables>();
     t->qsos["20m"]["CW"] = 12;

@@ -48,8 +48,9 @@ TEST(SecretStore, WriteReadRemoveAndFailures)
     // Nothing of it reached the settings file or the status log.
     UserDefaults::standard().sync();
     QFile settings(profile.settingsPath());
-    if (settings.open(QIODevice::ReadOnly))
+    if (settings.open(QIODevice::ReadOnly)) {
         EXPECT_FALSE(settings.readAll().contains("hunter2"));
+    }
     QCoreApplication::processEvents();
     EXPECT_FALSE(StatusLog::shared().text().contains("hunter2"));
     SecretStore::setShared(nullptr);

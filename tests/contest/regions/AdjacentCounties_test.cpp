@@ -321,8 +321,9 @@ TEST(AdjacentCounties, RealFileCountyLines)
 
     // A table county whose name differs from the file's has no lines.
     for (const auto& county : *a->countiesOfState("SD"))
-        if (county->county.startsWith(QStringLiteral("Oglala Lakota (")))
+        if (county->county.startsWith(QStringLiteral("Oglala Lakota ("))) {
             EXPECT_TRUE(a->adjacentCountiesToCounty(county, {}).isEmpty());
+        }
 }
 
 TEST(AdjacentCounties, MissingFileIsNamedOnceAndSingleCountiesStillServe)

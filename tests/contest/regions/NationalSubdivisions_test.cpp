@@ -183,8 +183,9 @@ TEST(NationalTables, FixedWidthNamesAndTitleSets)
     }
     EXPECT_EQ(czech, 86);
     for (auto it = widths.cbegin(); it != widths.cend(); ++it)
-        if (it.key() != QStringLiteral("Praha"))
+        if (it.key() != QStringLiteral("Praha")) {
             EXPECT_EQ(it.value().size(), 1) << it.key().toStdString();
+        }
     EXPECT_EQ(*widths.value("Central Bohemia").begin(), 14);
     EXPECT_EQ(*widths.value("Kosice, prefix OM8").begin(), 18);
 
