@@ -9,6 +9,7 @@
 #include <QUuid>
 
 #include "entry/EntryRules.h"
+#include "log_bench_support.h"
 #include "entry/ExchangeArchiver.h"
 #include "log/Log.h"
 #include "log/PersistentQso.h"
@@ -29,22 +30,9 @@ inline QString call(int i)
 }
 
 // A contest with country and zone multipliers whose guesses come from the history.
-class BenchRules : public LogRules, public EntryRules {
+class BenchRules : public LogBench::CountryZoneRules, public EntryRules {
 public:
-    QString contestName() const override { return QStringLiteral("Bench Contest"); }
-    QStringList contestMultTypeNames() const override
-    {
-        return {QStringLiteral("Country"), QStringLiteral("Zone")};
-    }
-    bool couldBeMultiplier(int kind, const QsoRecord&) const override { return kind == 0 || kind == 5; }
-    QString multiplierCode(int kind, const QsoRecord& q, QLError*) const override
-    {
-        return kind == 0 ? q.receivedExchange.call.left(2) : q.receivedExchange.zone;
-    }
-    QString multiplierHash(int kind, const QsoRecord& q) const override
-    {
-        return multiplierCode(kind, q, nullptr) + u'#' + QString::number(q.band);
-    }
+    using CountryZoneRules::multiplierHash;
     QList<int> activeQsoEntryFieldTags() const override { return {0, 10, 11, 1, 6}; }
     QHash<int, QString> guessesForQso(const EntryQso& q) const override
     {
@@ -94,10 +82,7 @@ struct Fixture {
         UserDefaults::useSettingsFile(dir.filePath(QStringLiteral("settings.ini")));
         AppFolders::setApplicationSupportFolderForTesting(dir.filePath(QStringLiteral("support")));
         QDir().mkpath(dir.filePath(QStringLiteral("support")));
-        LogEnvironment env;
-        env.rulesFactory = [](RulesLogContext*, const QString& name) -> std::unique_ptr<LogRules> {
-            return name == u"Bench Contest" ? std::make_unique<BenchRules>() : nullptr;
-        };
+        LogEnvironment env = LogBench::environment<BenchRules>();
         const QString path = dir.filePath(QStringLiteral("bench.ql-binary"));
         QLError e;
         {

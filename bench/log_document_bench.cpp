@@ -8,6 +8,7 @@
 
 #include <QFile>
 
+#include "log_bench_support.h"
 #include "contest/ContestInformation.h"
 #include "contest/CountryFileLookup.h"
 #include "contest/RulesServices.h"
@@ -21,34 +22,9 @@
 
 namespace {
 
-class BenchRules : public LogRules {
-public:
-    QString contestName() const override { return QStringLiteral("Bench Contest"); }
-    QStringList contestMultTypeNames() const override
-    {
-        return {QStringLiteral("Country"), QStringLiteral("Zone")};
-    }
-    bool couldBeMultiplier(int kind, const QsoRecord&) const override { return kind == 0 || kind == 5; }
-    QString multiplierCode(int kind, const QsoRecord& q, QLError*) const override
-    {
-        return kind == 0 ? q.receivedExchange.call.left(2) : q.receivedExchange.zone;
-    }
-    QString multiplierHash(int kind, const QsoRecord& q) const override
-    {
-        return multiplierCode(kind, q, nullptr) + u'#' + QString::number(q.band);
-    }
-};
-
 LogEnvironment environment()
 {
-    LogEnvironment env;
-    env.rulesFactory = [](RulesLogContext*, const QString& name) -> std::unique_ptr<LogRules> {
-        if (name == u"Bench Contest")
-            return std::make_unique<BenchRules>();
-        return nullptr;
-    };
-    env.stationName = [] { return QStringLiteral("Bench"); };
-    return env;
+    return LogBench::environment<LogBench::CountryZoneRules>();
 }
 
 quint64 frequency(int i)

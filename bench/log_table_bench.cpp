@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include "log_bench_support.h"
 #include "contest/Score.h"
 #include "platform/Dispatch.h"
 #include "log/Log.h"
@@ -19,36 +20,15 @@
 
 namespace {
 
-class BenchRules : public LogRules {
+class BenchRules : public LogBench::CountryZoneRules {
 public:
-    QString contestName() const override { return QStringLiteral("Bench Contest"); }
-    QStringList contestMultTypeNames() const override
-    {
-        return {QStringLiteral("Country"), QStringLiteral("Zone")};
-    }
     QList<int> activeQsoEntryFieldTags() const override { return {0, 11, 1}; }
     QList<int> activeSentExchangeFieldTags() const override { return {0, 10, 3, 1}; }
-    bool couldBeMultiplier(int kind, const QsoRecord&) const override { return kind == 0 || kind == 5; }
-    QString multiplierCode(int kind, const QsoRecord& q, QLError*) const override
-    {
-        return kind == 0 ? q.receivedExchange.call.left(2) : q.receivedExchange.zone;
-    }
-    QString multiplierHash(int kind, const QsoRecord& q) const override
-    {
-        return multiplierCode(kind, q, nullptr) + u'#' + QString::number(q.band);
-    }
 };
 
 LogEnvironment environment()
 {
-    LogEnvironment env;
-    env.rulesFactory = [](RulesLogContext*, const QString& name) -> std::unique_ptr<LogRules> {
-        if (name == u"Bench Contest")
-            return std::make_unique<BenchRules>();
-        return nullptr;
-    };
-    env.stationName = [] { return QStringLiteral("Bench"); };
-    return env;
+    return LogBench::environment<BenchRules>();
 }
 
 QStringList calls()

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "log_bench_support.h"
 #include "app/AppController.h"
 #include "contest/Score.h"
 #include "display/ValueTransformers.h"
@@ -21,30 +22,15 @@
 
 namespace {
 
-class BenchRules : public LogRules {
+// Country multipliers only.
+class BenchRules : public LogBench::CountryZoneRules {
 public:
-    QString contestName() const override { return QStringLiteral("Bench Contest"); }
-    QStringList contestMultTypeNames() const override { return {QStringLiteral("Country")}; }
-    bool couldBeMultiplier(int kind, const QsoRecord&) const override { return kind == 0; }
-    QString multiplierCode(int kind, const QsoRecord& q, QLError*) const override
-    {
-        return kind == 0 ? q.receivedExchange.call.left(2) : QString();
-    }
-    QString multiplierHash(int kind, const QsoRecord& q) const override
-    {
-        return multiplierCode(kind, q, nullptr) + u'#' + QString::number(q.band);
-    }
+    BenchRules() : CountryZoneRules(false) {}
 };
 
 LogEnvironment environment()
 {
-    LogEnvironment env;
-    env.rulesFactory = [](RulesLogContext*, const QString& name) -> std::unique_ptr<LogRules> {
-        if (name == u"Bench Contest")
-            return std::make_unique<BenchRules>();
-        return nullptr;
-    };
-    env.stationName = [] { return QStringLiteral("Bench"); };
+    LogEnvironment env = LogBench::environment<BenchRules>();
     env.window = std::make_shared<LogWindowHooks>();
     return env;
 }
