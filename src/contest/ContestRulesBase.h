@@ -12,6 +12,7 @@
 
 #include "contest/ContestEventTemplate.h"
 #include "contest/regions/RegionTable.h"
+#include "model/EntryFieldTags.h"
 #include "model/MultiplierInfo.h"
 #include "platform/Error.h"
 
@@ -20,25 +21,6 @@ class QLLocation;
 class RulesLogContext;
 class PracticeExchangeGenerator;
 
-// Entry-field tags shared with the entry lines.
-namespace EntryField {
-enum : int {
-    Call = 0,
-    Zone = 1,
-    Info = 2,
-    Serial = 3,
-    Precedence = 4,
-    Check = 5,
-    Name = 6,
-    Power = 7,
-    ClubStatus = 8,
-    ClubName = 9,
-    SentReport = 10,
-    ReceivedReport = 11,
-    Grid = 12,
-    Notes = 13,
-};
-} // namespace EntryField
 
 // A period a QSO time is checked against (the log's contest event).
 struct ContestPeriod {

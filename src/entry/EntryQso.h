@@ -5,28 +5,12 @@
 #include <QString>
 
 #include "log/LogQso.h"
+#include "model/EntryFieldTags.h"
 
 using EntryQso = QsoRecord;
 using EntryExchange = LogExchange;
 
 namespace EntryTags {
-enum : int {
-    Call = 0,
-    Zone = 1,
-    Info = 2,
-    Serial = 3,
-    Precedence = 4,
-    Check = 5,
-    Name = 6,
-    Power = 7,
-    ClubStatus = 8,
-    ClubName = 9,
-    SentReport = 10,
-    ReceivedReport = 11,
-    Grid = 12,
-    Notes = 13,
-    None = 99,
-};
 
 // The value of a tag; null for tags above 13.
 inline QString* valueForTag(EntryQso& q, int tag)
