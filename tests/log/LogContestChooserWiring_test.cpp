@@ -19,6 +19,7 @@
 #include "log/ContestRulesAdapter.h"
 #include "log/LogDocumentController.h"
 #include "log/LogWindow.h"
+#include "LogProgramTest.h"
 #include "LogTestSupport.h"
 
 // The program's New Log command as an operator meets it: the chooser lists the contests, the
@@ -58,28 +59,17 @@ const QList<Entry> kEntries{
     {"North American Sprint SSB", "NorthAmericanSprint"},
 };
 
-class LogContestChooserWiringTest : public ::testing::Test {
+class LogContestChooserWiringTest : public LogProgramTest {
 protected:
     void SetUp() override
     {
-        profile.clock().setNow(QDateTime(QDate(2026, 11, 7), QTime(12, 0, 0), Qt::UTC));
         UserDefaults::standard().setString(QStringLiteral("MyCall"), QStringLiteral("W1XYZ"));
-        ProgramDefaults::registerAll();
-        AppController::clearHooks();
-        app = AppController::sharedInstance();
-        app->setTerminator([] {});
-        app->awakeFromNib();
-        LogWindow::installLogCommands();
+        startProgram(QDateTime(QDate(2026, 11, 7), QTime(12, 0, 0), Qt::UTC));
     }
     void TearDown() override
     {
-        LogDocumentController::shared().closeCurrentLog();
-        LogDocumentController::shared().setContestChooser(nullptr);
-        LogDocumentController::shared().setWindowHooks(nullptr);
         LogDocumentController::shared().setWindowFactory(nullptr);
-        AppController::resetSharedInstanceForTesting();
-        AppController::clearHooks();
-        LogFixtureBase::settle();
+        stopProgram();
         // Later tests find the program as it was: no catalogue until something creates it.
         ContestInformation::destroyForTesting();
     }
@@ -117,10 +107,8 @@ protected:
         return tags;
     }
 
-    TestProfile profile;
     ContestKit::KitCountries countries;
     QTemporaryDir dir;
-    AppController* app = nullptr;
 };
 
 TEST_F(LogContestChooserWiringTest, EveryContestOpensANewLogWithItsRulesAndEntryFields)

@@ -27,6 +27,7 @@
 #include "log/LogDocumentController.h"
 #include "log/LogTableModel.h"
 #include "log/LogWindow.h"
+#include "LogProgramTest.h"
 #include "LogTestSupport.h"
 #include "platform/StatusLog.h"
 
@@ -55,27 +56,10 @@ void answerChooser(ChooserAnswer answer)
     });
 }
 
-class LogWindowTest : public ::testing::Test {
+class LogWindowTest : public LogProgramTest {
 protected:
-    void SetUp() override
-    {
-        profile.clock().setNow(QDateTime(QDate(2026, 11, 28), QTime(12, 0, 0), Qt::UTC));
-        ProgramDefaults::registerAll();
-        AppController::clearHooks();
-        app = AppController::sharedInstance();
-        app->setTerminator([] {});
-        app->awakeFromNib();
-        LogWindow::installLogCommands();
-    }
-    void TearDown() override
-    {
-        LogDocumentController::shared().closeCurrentLog();
-        LogDocumentController::shared().setContestChooser(nullptr);
-        LogDocumentController::shared().setWindowHooks(nullptr);
-        AppController::resetSharedInstanceForTesting();
-        AppController::clearHooks();
-        LogFixtureBase::settle();
-    }
+    void SetUp() override { startProgram(QDateTime(QDate(2026, 11, 28), QTime(12, 0, 0), Qt::UTC)); }
+    void TearDown() override { stopProgram(); }
     void trigger(const char* menu, const QString& title)
     {
         QAction* a = app->menuRouter().action(QString::fromLatin1(menu), title);
@@ -105,9 +89,7 @@ protected:
         return m->data(m->index(row, c)).toString();
     }
 
-    TestProfile profile;
     QTemporaryDir dir;
-    AppController* app = nullptr;
 };
 
 TEST_F(LogWindowTest, NewLogRunsTheChooserAndTheWindowFollowsEveryLoggedQso)

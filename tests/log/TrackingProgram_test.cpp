@@ -14,34 +14,21 @@
 #include "log/ScorePanel.h"
 #include "log/TimeRatePanels.h"
 #include "log/TrackingProgram.h"
+#include "LogProgramTest.h"
 #include "LogTestSupport.h"
 
 namespace {
 
-class TrackingProgramTest : public ::testing::Test {
+class TrackingProgramTest : public LogProgramTest {
 protected:
     void SetUp() override
     {
-        profile.clock().setNow(QDateTime(QDate(2026, 11, 28), QTime(12, 0, 0), Qt::UTC));
-        ProgramDefaults::registerAll();
-        AppController::clearHooks();
-        app = AppController::sharedInstance();
-        app->setTerminator([] {});
-        app->awakeFromNib();
-        LogWindow::installLogCommands();
+        startProgram(QDateTime(QDate(2026, 11, 28), QTime(12, 0, 0), Qt::UTC));
         TrackingProgram::connect();
         LogDocumentController::shared().setContestChooser(
             [] { return QStringLiteral("CQ World Wide DX Contest CW"); });
     }
-    void TearDown() override
-    {
-        LogDocumentController::shared().closeCurrentLog();
-        LogDocumentController::shared().setContestChooser(nullptr);
-        LogDocumentController::shared().setWindowHooks(nullptr);
-        AppController::resetSharedInstanceForTesting();
-        AppController::clearHooks();
-        LogFixtureBase::settle();
-    }
+    void TearDown() override { stopProgram(); }
     Log* newLog()
     {
         profile.alerts().answerNextFile(dir.filePath(QStringLiteral("cqww.ql-binary")));
@@ -67,9 +54,7 @@ protected:
         LogFixtureBase::settle();
     }
 
-    TestProfile profile;
     QTemporaryDir dir;
-    AppController* app = nullptr;
 };
 
 TEST_F(TrackingProgramTest, OpenLogFeedsItsTrackersSheetsAndPanels)
