@@ -253,4 +253,22 @@ void BM_CheckMainThreadPart(benchmark::State& state)
 }
 BENCHMARK(BM_CheckMainThreadPart)->Unit(benchmark::kMillisecond);
 
+// The first keystroke after a QSO taught the history a new call: the history's call set and
+// its search text are made again once, on the main thread, from 20,000 calls.
+void BM_HistoryCallSetAfterNewCall(benchmark::State& state)
+{
+    application();
+    ExchangeDatabase history;
+    for (int i = 0; i < 20000; ++i)
+        history.updatePrimaryField(QStringLiteral("Name"), QStringLiteral("OP"), QStringLiteral("K%1AB").arg(i));
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        history.updatePrimaryField(QStringLiteral("Name"), QStringLiteral("OP"), QStringLiteral("N%1X").arg(n++));
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(history.callSet());
+    }
+}
+BENCHMARK(BM_HistoryCallSetAfterNewCall)->Unit(benchmark::kMillisecond);
+
 } // namespace
