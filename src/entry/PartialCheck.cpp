@@ -156,11 +156,8 @@ bool ContainsPattern::contains(QStringView text) const
         return true;
     const char16_t* needle = units(m_folded);
     const char16_t* hay = text.utf16();
-    const char16_t first = needle[0];
-    const char16_t firstUpper = first >= u'a' && first <= u'z' ? char16_t(first - 32) : first;
     for (qsizetype i = 0; i + m <= n; ++i) {
-        const char16_t c = hay[i];
-        if (c != first && c != firstUpper && (c < 0x80 || folded(c) != first))
+        if (folded(hay[i]) != needle[0])
             continue;
         qsizetype k = 1;
         while (k < m && folded(hay[i + k]) == needle[k])
