@@ -2,7 +2,7 @@
 // to an idle event loop, on the offscreen platform with an empty profile and no reference files.
 // Goal: well under 300 ms per launch (a Release build takes about 10 ms).
 #include "app/AppController.h"
-#include "app/ApplicationWindow.h"
+#include "ui/ApplicationWindow.h"
 #include "app/ProgramDefaults.h"
 #include "platform/AppFolders.h"
 #include "platform/StatusLog.h"

@@ -12,7 +12,7 @@
 #include "contest/ContestInformation.h"
 #include "contest/CountryFileLookup.h"
 #include "contest/RulesServices.h"
-#include "contest/Score.h"
+#include "log/Score.h"
 #include "log/ContestRulesAdapter.h"
 #include "log/Log.h"
 #include "model/Countries.h"

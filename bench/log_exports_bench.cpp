@@ -8,7 +8,7 @@
 #include <QTimeZone>
 
 #include "contest/ContestInformation.h"
-#include "contest/Score.h"
+#include "log/Score.h"
 #include "log/AdifExport.h"
 #include "log/CabrilloImport.h"
 #include "log/CabrilloWriter.h"

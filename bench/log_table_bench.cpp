@@ -10,11 +10,12 @@
 #include <QTextStream>
 
 #include "log_bench_support.h"
-#include "contest/Score.h"
+#include "log/Score.h"
+#include "ui/MenuRouter.h"
 #include "platform/Dispatch.h"
 #include "log/Log.h"
-#include "log/LogTableModel.h"
-#include "log/LogWindow.h"
+#include "ui/log/LogTableModel.h"
+#include "ui/log/LogWindow.h"
 #include "platform/Error.h"
 #include "platform/UserDefaults.h"
 
@@ -159,7 +160,8 @@ void BM_OpenLogWindow10k(benchmark::State& state)
     logFile();
     for (auto _ : state) {
         auto log = openLog(); // opening rescores the whole log
-        auto* window = new LogWindow(log.get());
+        MenuRouter menus;
+        auto* window = new LogWindow(log.get(), menus);
         QApplication::processEvents();
         benchmark::DoNotOptimize(window->qsoTableView());
         delete window;

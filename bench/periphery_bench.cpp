@@ -9,8 +9,8 @@
 
 #include "log_bench_support.h"
 #include "app/AppController.h"
-#include "contest/Score.h"
-#include "display/ValueTransformers.h"
+#include "log/Score.h"
+#include "ui/ValueTransformers.h"
 #include "entry/TextFieldFormatters.h"
 #include "log/Log.h"
 #include "log/LogSettingsSheet.h"

@@ -6,7 +6,7 @@
 
 #include "log/CheckSheet.h"
 #include "log/Log.h"
-#include "log/PassInformation.h"
+#include "ui/log/PassInformation.h"
 #include "log/RateTracker.h"
 #include "log/TimeTracker.h"
 #include "platform/Clock.h"

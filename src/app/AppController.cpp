@@ -1,11 +1,13 @@
 #include "app/AppController.h"
-#include "app/GettingStartedWindowController.h"
-#include "app/MenuRouter.h"
-#include "app/StatusMessagesToolController.h"
+#include "app/ProgramRegistry.h"
+#include "ui/application/GettingStartedWindowController.h"
+#include "ui/MenuRouter.h"
+#include "ui/application/StatusMessagesToolController.h"
 #include "display/ActivityController.h"
+#include "log/CurrentLogActions.h"
+#include "log/Log.h"
+#include "log/LogDocumentController.h"
 #include "display/PanadapterController.h"
-#include "messages/MorseKeyerController.h"
-#include "net/DXClusterController.h"
 #include "platform/AlertPresenter.h"
 #include "platform/AppFolders.h"
 #include "platform/AppInfo.h"
@@ -16,11 +18,7 @@
 #include "platform/StatusLog.h"
 #include "platform/UserDefaults.h"
 #include "radio/RadioController.h"
-#include "station/AmplifierController.h"
 #include "station/QLAntennaController.h"
-#include "station/RotatorController.h"
-#include "station/XK24KeyPadWindowController.h"
-#include "station/YcccSo2rController.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -35,14 +33,8 @@
 #include <ctime>
 
 namespace {
-QMutex g_mutex; // guards the singleton pointer, the hooks and the version sources
+QMutex g_mutex; // guards the singleton pointer and the version sources
 AppController* g_instance = nullptr;
-
-QHash<QString, AppController::Hook>& hooks()
-{
-    static QHash<QString, AppController::Hook> h;
-    return h;
-}
 
 QHash<QString, AppController::VersionSource>& versionSources()
 {
@@ -110,6 +102,12 @@ AppController::AppController()
 {
     // The status-message window exists from the start, so no early message is lost.
     m_toolWindows[size_t(ToolWindow::StatusMessages)] = new StatusMessagesToolController(this);
+    // A log that becomes current closes the others and is the application's current log.
+    connect(&LogDocumentController::shared(), &LogDocumentController::logWillBecomeCurrent, this,
+            [this](Log* log) { closePreviousLogDocumentsAndSetCurrent(log); });
+    CurrentLogActions::setProgramLinks(
+        {[] { return qobject_cast<Log*>(sharedInstance()->currentLog()); },
+         [](Log* log) { sharedInstance()->rebuildOperatorsMenuForLog(log); }});
 }
 
 AppController::~AppController()
@@ -120,19 +118,10 @@ AppController::~AppController()
     delete m_gettingStarted.data();
 }
 
-void AppController::setHook(const QString& point, Hook hook)
-{
-    QMutexLocker lock(&g_mutex);
-    if (hook)
-        hooks().insert(point, std::move(hook));
-    else
-        hooks().remove(point);
-}
-
 void AppController::clearHooks()
 {
+    ProgramRegistry::shared().clear();
     QMutexLocker lock(&g_mutex);
-    hooks().clear();
     versionSources().clear();
     phoneBandEdges() = {};
 }
@@ -160,20 +149,14 @@ QString AppController::databaseVersion(const QString& database)
     return version.isEmpty() ? QStringLiteral("no database loaded") : version;
 }
 
-void AppController::p_runHook(const QString& point, const QVariantMap& info)
+void AppController::p_runHook(ProgramPoint point, const QVariantMap& info)
 {
-    Hook hook;
-    {
-        QMutexLocker lock(&g_mutex);
-        hook = hooks().value(point);
-    }
-    if (hook)
-        hook(info);
+    ProgramRegistry::shared().run(point, info);
 }
 
-void AppController::p_step(const QString& point, const std::function<void()>& work, const QVariantMap& info)
+void AppController::p_step(ProgramPoint point, const std::function<void()>& work, const QVariantMap& info)
 {
-    m_trace.append(point);
+    m_trace.append(programPointName(point));
     if (work)
         work();
     p_runHook(point, info);
@@ -257,32 +240,12 @@ QString AppController::whichDatabaseFile(const QString& name)
 
 QString AppController::stationName()
 {
-    return stationNameFromHostName(QSysInfo::machineHostName());
+    return AppInfo::stationName();
 }
 
 QString AppController::stationNameFromHostName(const QString& hostName)
 {
-    QString name = hostName;
-    for (const QString& suffix : {QStringLiteral(".local"), QStringLiteral(".lan")}) {
-        if (!name.endsWith(suffix))
-            continue;
-        name.truncate(name.indexOf(suffix));
-        // Capitalise each word: its first letter upper case, the rest lower case.
-        bool startOfWord = true;
-        for (QChar& c : name) {
-            if (c.isLetterOrNumber()) {
-                c = startOfWord ? c.toUpper() : c.toLower();
-                startOfWord = false;
-            } else {
-                startOfWord = true;
-            }
-        }
-        break;
-    }
-    for (const QChar c : std::as_const(name))
-        if (c.isDigit())
-            return name.toUpper();
-    return name;
+    return AppInfo::stationNameFromHostName(hostName);
 }
 
 // ---- Life cycle -----------------------------------------------------------------------------
@@ -331,29 +294,22 @@ void AppController::applicationDidFinishLaunching()
         return;
     UserDefaults& defaults = UserDefaults::standard();
 
-    p_step(QStringLiteral("sharedPartials"));
-    p_step(QStringLiteral("setupPreferences"));
-    p_step(QStringLiteral("possiblyChangeShortcuts"));
-    p_step(QStringLiteral("myCallDidChange"));
-    p_step(QStringLiteral("externalDevices"), [this] {
-        m_externalDevices = {RadioController::sharedInstance(),
-                             AmplifierController::sharedInstance(),
-                             QLAntennaController::sharedInstance(),
-                             DXClusterController::sharedInstance(),
-                             MorseKeyerController::sharedInstance(),
-                             RotatorController::sharedInstance(),
-                             XK24KeyPadWindowController::sharedInstance(),
-                             YcccSo2rController::sharedInstance()};
+    p_step(ProgramPoint::SharedPartials);
+    p_step(ProgramPoint::SetupPreferences);
+    p_step(ProgramPoint::PossiblyChangeShortcuts);
+    p_step(ProgramPoint::MyCallDidChange);
+    p_step(ProgramPoint::ExternalDevices, [this] {
+        m_externalDevices = ProgramRegistry::shared().makeDevices();
     });
-    p_step(QStringLiteral("configureSerialPorts"));
-    p_step(QStringLiteral("updateMenuItemTitles"), [this] { p_updateMenuItemTitles(); });
-    p_step(QStringLiteral("observeOperatingMode"), [this] {
+    p_step(ProgramPoint::ConfigureSerialPorts);
+    p_step(ProgramPoint::UpdateMenuItemTitles, [this] { p_updateMenuItemTitles(); });
+    p_step(ProgramPoint::ObserveOperatingMode, [this] {
         NotificationCenter::defaultCenter().addObserver(
             this, kOperatingModeDidChange, [this](const Notification& n) { p_operatingModeDidChange(n); });
     });
-    p_step(QStringLiteral("speechSynthesizer"));
-    p_step(QStringLiteral("emitVersionInformation"), [this] { p_emitVersionInformation(); });
-    p_step(QStringLiteral("observeSleepAndWake"), [this] {
+    p_step(ProgramPoint::SpeechSynthesizer);
+    p_step(ProgramPoint::EmitVersionInformation, [this] { p_emitVersionInformation(); });
+    p_step(ProgramPoint::ObserveSleepAndWake, [this] {
         if (!m_sleepWatcher) {
             m_sleepWatcher = new SleepWatcher(this);
             connect(m_sleepWatcher, &SleepWatcher::willSleep, this, &AppController::willSleep);
@@ -364,36 +320,36 @@ void AppController::applicationDidFinishLaunching()
         center.addObserver(this, kQtcDidBecomeMain, [this](const Notification& n) {
             m_qtcWindowIsMain = true;
             p_qtcWindowDidBecomeMainRouting();
-            p_runHook(QStringLiteral("qtcWindowDidBecomeMain"), n.userInfo);
+            p_runHook(ProgramPoint::QtcWindowDidBecomeMain, n.userInfo);
         });
         center.addObserver(this, kQtcDidResignMain, [this](const Notification& n) {
             m_qtcWindowIsMain = false;
-            p_runHook(QStringLiteral("qtcWindowDidResignMain"), n.userInfo);
+            p_runHook(ProgramPoint::QtcWindowDidResignMain, n.userInfo);
         });
     });
-    p_step(QStringLiteral("reenableDevices"), [this] { p_externalDevicesReenable(); });
-    p_step(QStringLiteral("possiblyStartLocationManager"));
-    p_step(QStringLiteral("scheduleSelectDefaultAntennas"), [this] {
+    p_step(ProgramPoint::ReenableDevices, [this] { p_externalDevicesReenable(); });
+    p_step(ProgramPoint::PossiblyStartLocationManager);
+    p_step(ProgramPoint::ScheduleSelectDefaultAntennas, [this] {
         Clock::shared().singleShot(5.0, this, [this] {
             QLAntennaController::sharedInstance()->selectDefaultAntennas();
-            p_runHook(QStringLiteral("selectDefaultAntennas"));
+            p_runHook(ProgramPoint::SelectDefaultAntennas);
         });
     });
-    p_step(QStringLiteral("addObservers"));
-    p_step(QStringLiteral("establishSerialPortObservers"));
-    p_step(QStringLiteral("postScoreTimer"), [this] {
+    p_step(ProgramPoint::AddObservers);
+    p_step(ProgramPoint::EstablishSerialPortObservers);
+    p_step(ProgramPoint::PostScoreTimer, [this] {
         m_postScoreTimer = Clock::shared().createTimer();
         m_postScoreTimer->setCallback([this] { doPostScore(); });
         m_postScoreTimer->start(60.0, true);
         doPostScore(); // once at once
     });
-    p_step(QStringLiteral("possiblyInstantiateVoiceKeyer"));
-    p_step(QStringLiteral("gettingStarted"), [this, &defaults] {
+    p_step(ProgramPoint::PossiblyInstantiateVoiceKeyer);
+    p_step(ProgramPoint::GettingStarted, [this, &defaults] {
         if (defaults.string(QStringLiteral("MyCall")).trimmed().isEmpty())
             showGettingStartedWindow();
     });
-    p_step(QStringLiteral("sharedContestInformation"));
-    p_step(QStringLiteral("scheduleMakeCurrentLogKey"),
+    p_step(ProgramPoint::SharedContestInformation);
+    p_step(ProgramPoint::ScheduleMakeCurrentLogKey,
            [this] { Clock::shared().singleShot(2.0, this, [this] { makeCurrentLogKey(); }); });
     m_launched = true;
     emit didFinishLaunching();
@@ -415,25 +371,25 @@ void AppController::p_emitVersionInformation()
 void AppController::p_operatingModeDidChange(const Notification& n)
 {
     // The log's part (radio-two entry frequency, transmit-focus frames) plugs in here.
-    p_runHook(QStringLiteral("operatingModeDidChange"), n.userInfo);
+    p_runHook(ProgramPoint::OperatingModeDidChange, n.userInfo);
     RadioController::sharedInstance()->changeTransmitRadio(0);
     p_updateMenuItemTitles();
-    p_runHook(QStringLiteral("updateMenuItemTitles"));
+    p_runHook(ProgramPoint::UpdateMenuItemTitles);
 }
 
 void AppController::doPostScore()
 {
-    p_runHook(QStringLiteral("doPostScore"));
+    p_runHook(ProgramPoint::DoPostScore);
 }
 
 void AppController::makeCurrentLogKey()
 {
-    p_runHook(QStringLiteral("makeCurrentLogKey"));
+    p_runHook(ProgramPoint::MakeCurrentLogKey);
 }
 
 void AppController::cancel()
 {
-    p_runHook(QStringLiteral("cancel"));
+    p_runHook(ProgramPoint::Cancel);
     p_cancelRouting(); // ends with the message engine's stop
 }
 
@@ -451,15 +407,15 @@ bool AppController::applicationShouldTerminate(bool askFirst)
     m_quitting = true;
     // Ends the settings observation of the menus; the observers made at launch stay.
     UserDefaults::standard().removeObserver(this);
-    p_step(QStringLiteral("prepareCurrentLogToClose"));
-    p_step(QStringLiteral("stopAudioRecorder"));
-    p_step(QStringLiteral("invalidatePostScoreTimer"), [this] {
+    p_step(ProgramPoint::PrepareCurrentLogToClose);
+    p_step(ProgramPoint::StopAudioRecorder);
+    p_step(ProgramPoint::InvalidatePostScoreTimer, [this] {
         if (m_postScoreTimer)
             m_postScoreTimer->stop();
     });
-    p_step(QStringLiteral("practiceOff"));
-    p_step(QStringLiteral("saveVisibilityStates"), [this] { saveVisibilityStates(); });
-    p_step(QStringLiteral("buddiesQuit"));
+    p_step(ProgramPoint::PracticeOff);
+    p_step(ProgramPoint::SaveVisibilityStates, [this] { saveVisibilityStates(); });
+    p_step(ProgramPoint::BuddiesQuit);
     UserDefaults::standard().sync();
     m_quitDone = true;
     return true;
@@ -508,7 +464,7 @@ void AppController::closePreviousLogDocumentsAndSetCurrent(QObject* log)
     m_hadCurrentLog = true;
     p_observeEntryStatusOfLog(log);
     // Closing the other open logs belongs to the document list, which plugs in here.
-    p_runHook(QStringLiteral("currentLogDidChange"), {{QStringLiteral("log"), QVariant::fromValue(log)}});
+    p_runHook(ProgramPoint::CurrentLogDidChange, {{QStringLiteral("log"), QVariant::fromValue(log)}});
     if (!hadLog)
         Clock::shared().singleShot(1.0, this, [this] { reopenWindows(); });
 }
@@ -550,7 +506,7 @@ void AppController::willSleep()
     m_trace.append(QStringLiteral("willSleep"));
     informUser(QStringLiteral("About to sleep"), false);
     p_externalDevicesSleep();
-    p_runHook(QStringLiteral("quorvelNetSleep"));
+    p_runHook(ProgramPoint::Sleep);
 }
 
 void AppController::didWake()
@@ -558,7 +514,7 @@ void AppController::didWake()
     m_trace.append(QStringLiteral("didWake"));
     informUser(QStringLiteral("Waking from sleep"), false);
     p_externalDevicesAwake();
-    p_runHook(QStringLiteral("quorvelNetAwake"));
+    p_runHook(ProgramPoint::Wake);
 }
 
 // ---- Tool windows ---------------------------------------------------------------------------

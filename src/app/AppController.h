@@ -2,6 +2,8 @@
 #include "platform/Error.h"
 #include "platform/ExternalDevice.h"
 #include "platform/NotificationCenter.h"
+#include "app/ProgramRegistry.h"
+#include "ui/ApplicationUi.h"
 
 #include <array>
 #include <functional>
@@ -33,10 +35,10 @@ class Timer;
 // log, the status-message log and the tool windows. Everything here runs on the main thread
 // except informUser / notifyUserOfError, which any thread may call.
 //
-// Components that arrive later plug into the fixed sequences through named hooks
-// (setHook) and the version lines through version sources (setVersionSource), so the
-// order of start-up and quit stays in this one file.
-class AppController : public QObject {
+// Components plug into the fixed sequences through the program registry (ProgramRegistry:
+// work at a point, components, the device list) and into the version lines through version
+// sources (setVersionSource), so the order of start-up and quit stays in this one file.
+class AppController : public QObject, public ApplicationUi {
     Q_OBJECT
 public:
     // The one application object, created on first call.
@@ -44,23 +46,8 @@ public:
     // Deletes the application object (tests, benchmarks); the next sharedInstance makes a new one.
     static void resetSharedInstanceForTesting();
 
-    // ---- Plug-in points -------------------------------------------------------------------
-    // A hook runs at a named point of a sequence, after the built-in work of that point.
-    // Launch points (in order): "sharedPartials", "setupPreferences", "possiblyChangeShortcuts",
-    // "myCallDidChange", "externalDevices", "configureSerialPorts", "updateMenuItemTitles",
-    // "observeOperatingMode", "speechSynthesizer", "emitVersionInformation",
-    // "observeSleepAndWake", "reenableDevices", "possiblyStartLocationManager",
-    // "scheduleSelectDefaultAntennas", "addObservers", "establishSerialPortObservers",
-    // "postScoreTimer", "possiblyInstantiateVoiceKeyer", "gettingStarted",
-    // "sharedContestInformation", "scheduleMakeCurrentLogKey".
-    // Quit points: "prepareCurrentLogToClose", "stopAudioRecorder", "invalidatePostScoreTimer",
-    // "practiceOff", "saveVisibilityStates", "buddiesQuit".
-    // Other points: "doPostScore" (every 60 s from launch), "selectDefaultAntennas" (5 s after
-    // launch), "makeCurrentLogKey" (2 s after launch), "quorvelNetSleep", "quorvelNetAwake",
-    // "operatingModeDidChange" (info: "oldOpMode", "newOpMode"), "qtcWindowDidBecomeMain",
-    // "qtcWindowDidResignMain", "currentLogDidChange" (info: "log"), "cancel" (Escape).
-    using Hook = std::function<void(const QVariantMap& info)>;
-    static void setHook(const QString& point, Hook hook); // an empty hook removes it
+    // Forgets the registry's work and devices, the version sources and the phone band edges
+    // (tests).
     static void clearHooks();
 
     // The version text of a reference database for the launch lines: "Countries", "SCP",
@@ -108,7 +95,7 @@ public:
     bool applicationShouldTerminate(bool askFirst = true);
     // applicationShouldTerminate, then ends the event loop. SIGTERM and SIGINT come here
     // with askFirst false.
-    bool requestQuit(bool askFirst);
+    bool requestQuit(bool askFirst) override;
     bool isQuitting() const { return m_quitting; }
     // What ends the program after the quit sequence (default: QCoreApplication::quit).
     void setTerminator(std::function<void()> terminator) { m_terminator = std::move(terminator); }
@@ -127,7 +114,7 @@ public:
     void closePreviousLogDocumentsAndSetCurrent(QObject* log);
     QObject* currentLog() const { return m_currentLog.data(); }
     void makeCurrentLogKey();
-    void cancel();
+    void cancel() override;
 
     // ---- Devices ----------------------------------------------------------------------------
     const QList<ExternalDevice*>& externalDevices() const { return m_externalDevices; }
@@ -213,7 +200,8 @@ public:
     QString selectedOperatorCall() const;
     QMenu* operatorsMenu() const { return m_operatorsMenu; }
 
-    MenuRouter& menuRouter() { return *m_menuRouter; }
+    MenuRouter& menuRouter() override { return *m_menuRouter; }
+    QObject* applicationObject() override { return this; }
     Timer* postScoreTimer() const { return m_postScoreTimer.get(); }
     bool qtcWindowIsMain() const { return m_qtcWindowIsMain; }
 
@@ -231,7 +219,7 @@ public:
     void drux2T2RRadio1Action();
     void drux2T2RRadio2Action();
     void immediateMorseModeDidChange(bool on);
-    void toggleLocationService(bool on);
+    void toggleLocationService(bool on) override;
     void changeGrid(const QString& grid);
     void speakNextSerial();
     void speakRadio1Status();
@@ -264,8 +252,8 @@ private:
     AppController();
     ~AppController() override;
 
-    void p_step(const QString& point, const std::function<void()>& work = {}, const QVariantMap& info = {});
-    void p_runHook(const QString& point, const QVariantMap& info = {});
+    void p_step(ProgramPoint point, const std::function<void()>& work = {}, const QVariantMap& info = {});
+    void p_runHook(ProgramPoint point, const QVariantMap& info = {});
     void p_emitVersionInformation();
     void p_operatingModeDidChange(const Notification& n);
     void doPostScore();

@@ -13,15 +13,16 @@
 #include <QUrl>
 
 #include "app/AppController.h"
-#include "app/MenuRouter.h"
-#include "contest/ContestChooserWindow.h"
+#include "app/ProgramRegistry.h"
+#include "ui/MenuRouter.h"
+#include "ui/contest/ContestChooserWindow.h"
 #include "contest/ContestInformation.h"
 #include "contest/ContestRulesBase.h"
 #include "log/ContestRulesAdapter.h"
 #include "log/Log.h"
 #include "log/LogDocumentController.h"
-#include "log/LogTableColumns.h"
-#include "log/LogWindow.h"
+#include "ui/log/LogTableColumns.h"
+#include "ui/log/LogWindow.h"
 #include "platform/AppFolders.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
@@ -300,14 +301,14 @@ void AppController::toggleContestRules()
 
 void AppController::showPreferences()
 {
-    p_runHook(QStringLiteral("showPreferences"), {{QStringLiteral("identifier"), QString()}});
+    p_runHook(ProgramPoint::ShowPreferences, {{QStringLiteral("identifier"), QString()}});
 }
 
 void AppController::showSettingsForTag(int tag)
 {
     if (tag < 0 || tag >= int(std::size(kSettingsPanes)))
         return;
-    p_runHook(QStringLiteral("showPreferences"),
+    p_runHook(ProgramPoint::ShowPreferences,
               {{QStringLiteral("identifier"), QString::fromLatin1(kSettingsPanes[tag])}});
 }
 
@@ -326,7 +327,7 @@ void AppController::toggleLogTableColumnVisibility(QAction* sender)
 void AppController::showSentExchangeEditor()
 {
     if (theCurrentLog())
-        p_runHook(QStringLiteral("showSentExchangeEditor"));
+        p_runHook(ProgramPoint::ShowSentExchangeEditor);
 }
 
 // ---- Web links, guide, keyboard mode ----------------------------------------------------------
@@ -390,7 +391,7 @@ void AppController::toggleKeyboardMode()
     if (mode == 3 || mode == 4)
         m_immediateMorseMode = !m_immediateMorseMode;
     else if (mode == 10 || mode == 11)
-        p_runHook(QStringLiteral("showTextDecodePanel"));
+        p_runHook(ProgramPoint::ShowTextDecodePanel);
 }
 
 // ---- Menu titles and shortcuts ----------------------------------------------------------------

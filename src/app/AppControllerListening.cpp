@@ -5,7 +5,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
-#include "app/CurrentLogActions.h"
+#include "log/CurrentLogActions.h"
 #include "app/ListeningLinks.h"
 #include "app/QtTextSpeaker.h"
 #include "contest/ContestRulesBase.h"

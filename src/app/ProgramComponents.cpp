@@ -1,26 +1,49 @@
 #include "app/ProgramComponents.h"
+#include "app/ProgramRegistry.h"
 #include "app/AppController.h"
-#include "app/DefineCountryController.h"
-#include "app/MenuRouter.h"
+#include "app/wiring/CountryFileProgram.h"
+#include "ui/MenuRouter.h"
 #include "audio/MicrophoneAccess.h"
-#include "app/PeripheryProgram.h"
+#include "app/wiring/PeripheryProgram.h"
 #include "contest/ContestCalendar.h"
 #include "contest/ContestInformation.h"
 #include "contest/regions/Oblasts.h"
 #include "entry/Buddies.h"
-#include "entry/EntryProgram.h"
+#include "app/wiring/EntryProgram.h"
 #include "entry/ExchangeArchiver.h"
-#include "entry/PartialCheckProgram.h"
-#include "log/LogRadioSink.h"
-#include "log/TrackingProgram.h"
-#include "log/LogExportCommands.h"
-#include "messages/MessagesProgram.h"
+#include "app/wiring/PartialCheckProgram.h"
+#include "app/wiring/LogRadioSink.h"
+#include "app/wiring/TrackingProgram.h"
+#include "app/wiring/LogExportCommands.h"
+#include "app/wiring/MessagesProgram.h"
+#include "messages/MorseKeyerController.h"
 #include "model/Countries.h"
-#include "radio/RadioControlProgram.h"
+#include "net/DXClusterController.h"
+#include "radio/RadioController.h"
+#include "station/AmplifierController.h"
+#include "station/QLAntennaController.h"
+#include "station/RotatorController.h"
+#include "station/XK24KeyPadWindowController.h"
+#include "station/YcccSo2rController.h"
+#include "app/wiring/RadioControlProgram.h"
 
 namespace ProgramComponents {
+void registerDevices()
+{
+    ProgramRegistry& r = ProgramRegistry::shared();
+    r.addDevice([] { return RadioController::sharedInstance(); });
+    r.addDevice([] { return AmplifierController::sharedInstance(); });
+    r.addDevice([] { return QLAntennaController::sharedInstance(); });
+    r.addDevice([] { return DXClusterController::sharedInstance(); });
+    r.addDevice([] { return MorseKeyerController::sharedInstance(); });
+    r.addDevice([] { return RotatorController::sharedInstance(); });
+    r.addDevice([] { return XK24KeyPadWindowController::sharedInstance(); });
+    r.addDevice([] { return YcccSo2rController::sharedInstance(); });
+}
+
 void connectAll()
 {
+    registerDevices();
     // The oblast tables take the region lines of every load of the country file, so they are
     // handed over before the first load.
     Countries::sharedCountries().setOblastSinks(&Oblasts::sharedOblasts(), &UkrainianOblasts::sharedUkrainianOblasts());
@@ -29,9 +52,9 @@ void connectAll()
 
     // The reference databases, the log, the rules and the devices add their hooks and version
     // sources here as they arrive.
-    DefineCountryController::connectToProgram();
+    CountryFileProgram::connect();
     PartialCheckProgram::connectToProgram();  // after the country file: the split reads it
-    AppController::setHook(QStringLiteral("sharedContestInformation"),
+    ProgramRegistry::shared().at(ProgramPoint::SharedContestInformation,
                            [](const QVariantMap&) { ContestInformation::sharedContestInformation(); });
     RadioControlProgram::connect();
     // Radio events reach the current log's entry lines once the radio hub is running.
@@ -61,7 +84,7 @@ void connectAll()
     // Entry keys and the run/pounce commands: radios through the hub, the rotators, the menus.
     EntryProgram::connectToProgram();
     // The buddy list is stored, and what the exchange history learnt reaches its file.
-    AppController::setHook(QStringLiteral("buddiesQuit"), [](const QVariantMap&) {
+    ProgramRegistry::shared().at(ProgramPoint::BuddiesQuit, [](const QVariantMap&) {
         Buddies::sharedInstance().quit();
         ExchangeArchiver::sharedExchangeArchiver().saveIfDirty();
     });

@@ -1,10 +1,11 @@
 // Program entry: settings first, then the application object, then the event loop.
-#include "app/AlertDialog.h"
+#include "app/wiring/LogWindowProgram.h"
+#include "ui/AlertDialog.h"
 #include "app/AppController.h"
-#include "app/ApplicationWindow.h"
+#include "ui/ApplicationWindow.h"
 #include "app/ProgramComponents.h"
 #include "app/ProgramDefaults.h"
-#include "log/LogWindow.h"
+#include "ui/log/LogWindow.h"
 #include "platform/AppInfo.h"
 #include "platform/UnixSignalWatcher.h"
 
@@ -75,7 +76,7 @@ int main(int argc, char** argv)
                      [controller](int) { controller->requestQuit(false); });
 
     controller->awakeFromNib();
-    LogWindow::installLogCommands();
+    LogWindowProgram::installLogCommands();
     ApplicationWindow window(controller->menuRouter());
     window.show();
 

@@ -7,7 +7,7 @@
 #include "contest/CabrilloCategoryLines.h"
 #include "contest/ContestInformation.h"
 #include "contest/ContestRulesBase.h"
-#include "contest/Score.h"
+#include "log/Score.h"
 #include "log/CabrilloQtcSource.h"
 #include "log/ContestRulesAdapter.h"
 #include "log/Log.h"

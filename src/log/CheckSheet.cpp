@@ -715,10 +715,3 @@ void LogChecksheets::feed(const QsoRecord& q, bool rearrange)
             sheet(K::Zone)->updateCountWithZone(q, record(), zone, true, rearrange);
     }
 }
-
-ChecksheetWindowController::ChecksheetWindowController(ChecksheetController* sheet, QString categoryMode,
-                                                       QObject* parent)
-    : AuxiliaryWindowController(sheet ? sheet->windowNibName() : QString(), parent), m_sheet(sheet),
-      m_categoryMode(std::move(categoryMode))
-{
-}

@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "contest/Score.h"
+#include "log/Score.h"
 #include "log/LogContestPeriod.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Clock.h"

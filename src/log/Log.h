@@ -44,6 +44,7 @@ struct LogEnvironment {
     LogRulesFactory rulesFactory; // null: general logging for every name
     std::function<QString()> stationName;
     std::function<QString()> selectedOperatorCall;
+    std::function<bool()> practiceEnabled; // whether the contest simulator runs; no when unset
     std::function<void(qint64)> transmitRadioFocusDidChange; // the transmitting radio's hook
     std::shared_ptr<LogPeers> peers;
     std::shared_ptr<LogWindowHooks> window;

@@ -5,9 +5,8 @@
 
 #include <QFileInfo>
 
-#include "app/AppController.h"
-#include "app/MenuRouter.h"
 #include "platform/AlertPresenter.h"
+#include "platform/AppInfo.h"
 #include "platform/Error.h"
 #include "platform/UserDefaults.h"
 
@@ -23,15 +22,6 @@ LogDocumentController& LogDocumentController::shared()
 {
     static LogDocumentController* instance = new LogDocumentController();
     return *instance;
-}
-
-void LogDocumentController::install(MenuRouter& menus)
-{
-    menus.addAction(
-        QStringLiteral("File"), tr("New Log"), [this] { newLog(); }, QKeySequence::New);
-    menus.addAction(
-        QStringLiteral("File"), tr("Open Log…"), [this] { openLog(); }, QKeySequence::Open);
-    menus.addAction(QStringLiteral("Edit"), tr("Log QSO"), [this] { logIt(); });
 }
 
 QString LogDocumentController::selectedContestName()
@@ -55,7 +45,8 @@ LogEnvironment LogDocumentController::environment() const
     LogEnvironment env;
     env.rulesFactory =
         m_rulesFactorySet ? m_rulesFactory : LogRulesFactory(&ContestRulesAdapter::fromCatalogue);
-    env.stationName = [] { return AppController::stationName(); };
+    env.stationName = [] { return AppInfo::stationName(); };
+    env.practiceEnabled = m_practiceEnabled;
     env.selectedOperatorCall = [] { return selectedOperatorCall(); };
     env.window = m_windowHooks;
     return env;
@@ -116,7 +107,7 @@ Log* LogDocumentController::p_makeCurrent(std::unique_ptr<Log> log)
     m_log = std::move(log);
     if (m_windowFactory)
         m_window = m_windowFactory(m_log.get());
-    AppController::sharedInstance()->closePreviousLogDocumentsAndSetCurrent(m_log.get());
+    emit logWillBecomeCurrent(m_log.get());
     Exchange::setInfoMightBeSerialProvider([] {
         Log* log = shared().currentLog();
         return log && log->contestRules() && log->contestRules()->infoMightBeSerial();

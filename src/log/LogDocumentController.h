@@ -9,15 +9,11 @@
 
 #include "log/Log.h"
 
-class AppController;
-class MenuRouter;
 
 class LogDocumentController : public QObject {
     Q_OBJECT
 public:
     static LogDocumentController& shared();
-    // Puts the log commands into the application's menus (once per application object).
-    void install(MenuRouter& menus);
 
     // Makes the window of a log that has become current; none without one.
     using WindowFactory = std::function<QObject*(Log*)>;
@@ -38,6 +34,10 @@ public:
     static void setSelectedContestName(const QString& name);
     static QString selectedOperatorCall();
 
+    // What the program tells every log made from now on: whether the contest simulator runs.
+    // Without it no log sees a simulator.
+    void setPracticeProvider(std::function<bool()> provider) { m_practiceEnabled = std::move(provider); }
+
     // The commands. Files come from the alert presenter's file choice.
     Log* newLog();
     Log* openLog(const QString& path = {});
@@ -49,6 +49,8 @@ public:
     LogEnvironment environment() const;
 
 signals:
+    // A log is about to become current: its window is made, the previous log is closed.
+    void logWillBecomeCurrent(Log* log);
     void currentLogChanged(Log* log);
 
 private:
@@ -62,4 +64,5 @@ private:
     bool m_rulesFactorySet = false;
     std::shared_ptr<LogWindowHooks> m_windowHooks;
     std::function<QString()> m_contestChooser;
+    std::function<bool()> m_practiceEnabled;
 };

@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
-#include "contest/Score.h"
+#include "log/Score.h"
 #include "log/Log.h"
 #include "log/SentExchangeBuilder.h"
 #include "platform/Error.h"

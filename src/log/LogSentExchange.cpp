@@ -8,7 +8,6 @@
 #include "platform/Clock.h"
 #include "platform/StatusLog.h"
 #include "platform/UserDefaults.h"
-#include "practice/Practice.h"
 
 void Log::p_configureSentExchange()
 {
@@ -76,7 +75,7 @@ void Log::setSentExchangePromptString()
 {
     const SentExchangeRules rules = SentExchangeRules::fromRules(m_rules.get());
     SentExchangePromptInput in;
-    in.practiceEnabled = Practice::sharedPractice().enabled();
+    in.practiceEnabled = m_env.practiceEnabled && m_env.practiceEnabled();
     const UserDefaults& d = UserDefaults::standard();
     const qint64 focus =
         d.integer(QStringLiteral("RadioConfiguration")) == 0 ? m_keyboardFocus : m_transmitFocus;

@@ -1,7 +1,7 @@
 #include "log/LogSettingsSheet.h"
 
-#include "app/CurrentLogActions.h"
-#include "contest/Score.h"
+#include "log/CurrentLogActions.h"
+#include "log/Score.h"
 #include "log/Log.h"
 #include "model/QLConstants.h"
 #include "platform/Error.h"

@@ -1,6 +1,5 @@
 #include "log/LogTracking.h"
 
-#include "audio/AudioRecordingController.h"
 #include "log/Log.h"
 #include "platform/Dispatch.h"
 
@@ -45,14 +44,15 @@ LogTracking* trackingForHook(bool rescoring)
 
 } // namespace
 
-LogTracking::LogTracking(Log* log, QObject* parent)
+LogTracking::LogTracking(Log* log, const RecorderFactory& makeRecorder, QObject* parent)
     : QObject(parent), m_log(log), m_sheets(new LogChecksheets(this))
 {
-    m_audio = new AudioRecordingController(
-        [self = QPointer<LogTracking>(this)](const QDateTime& t) {
-            return self && self->m_log ? self->m_log->timeTracker().contestEventStateAtDate(t) : 0;
-        },
-        this);
+    if (makeRecorder)
+        m_audio = makeRecorder(
+            [self = QPointer<LogTracking>(this)](const QDateTime& t) {
+                return self && self->m_log ? self->m_log->timeTracker().contestEventStateAtDate(t) : 0;
+            },
+            this);
     registry().insert(log, this);
     rebuild();
 }

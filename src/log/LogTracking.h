@@ -2,6 +2,7 @@
 // What follows one open log besides its trackers: its six check sheets and its event
 // recording. Made when the log becomes the program's current log; the log feeds it through
 // its window hooks (TrackingWindowHooks).
+#include <functional>
 #include <memory>
 #include <QObject>
 #include <QPointer>
@@ -10,13 +11,18 @@
 #include "log/LogTrackers.h"
 
 class AudioRecordingController;
+class QDateTime;
 class Log;
 class LogRules;
 
 class LogTracking : public QObject {
     Q_OBJECT
 public:
-    explicit LogTracking(Log* log, QObject* parent = nullptr);
+    // Makes the log's event recorder, given the log's contest-event state at a time.
+    using RecorderFactory =
+        std::function<AudioRecordingController*(std::function<int(const QDateTime&)> eventState, QObject* parent)>;
+    // Without a recorder factory the log records nothing.
+    explicit LogTracking(Log* log, const RecorderFactory& makeRecorder = {}, QObject* parent = nullptr);
     ~LogTracking() override;
 
     // The tracking of the program's current log (none without one).
@@ -47,7 +53,7 @@ private:
     std::shared_ptr<const ChecksheetRules> m_rules;
     const LogRules* m_rulesSource = nullptr; // the log's rules object the sheets' rules wrap
     LogChecksheets* m_sheets;
-    AudioRecordingController* m_audio;
+    AudioRecordingController* m_audio = nullptr;
 };
 
 // The log's hooks for the sheets, the pass information and the score panel; the log window's

@@ -11,4 +11,8 @@ QString errorDomain();      // bundle identifier in lower case
 QString shortVersion();     // e.g. "0.1.0"
 QString buildNumber();
 QString versionString();    // "%1 (%2)" trimmed
+// This computer's station name: its host name without ".local" or ".lan", each word
+// capitalised, or all upper case when it holds a digit.
+QString stationName();
+QString stationNameFromHostName(const QString& hostName);
 } // namespace AppInfo

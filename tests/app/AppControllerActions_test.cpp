@@ -1,4 +1,5 @@
 #include "AppTestFixture.h"
+#include "app/ProgramRegistry.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -6,7 +7,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
-#include "app/MenuRouter.h"
+#include "ui/MenuRouter.h"
 #include "contest/ContestInformation.h"
 #include "log/ContestRulesAdapter.h"
 #include "log/Log.h"
@@ -129,7 +130,7 @@ TEST_F(AppActionsTest, MagicMessageVersionIsStoredAndABadTagIsRepaired)
 TEST_F(AppActionsTest, SettingsTagsOpenTheirPaneAndOtherTagsNothing)
 {
     QStringList shown;
-    AppController::setHook(QStringLiteral("showPreferences"), [&shown](const QVariantMap& info) {
+    ProgramRegistry::shared().at(ProgramPoint::ShowPreferences, [&shown](const QVariantMap& info) {
         shown << info.value("identifier").toString();
     });
     for (int tag : {0, 1, 2, 3, 4, 5, 6, -1})

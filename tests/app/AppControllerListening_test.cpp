@@ -1,8 +1,8 @@
 #include "AppTestFixture.h"
 #include "PeripheryTestSupport.h"
 
-#include "app/CurrentLogActions.h"
-#include "app/StatusMessagesToolController.h"
+#include "log/CurrentLogActions.h"
+#include "ui/application/StatusMessagesToolController.h"
 #include "model/Countries.h"
 #include "model/QLLocation.h"
 #include "platform/ReverseGeocoder.h"

@@ -1,7 +1,9 @@
 #include "AppTestFixture.h"
+#include "app/ProgramComponents.h"
+#include "app/ProgramRegistry.h"
 
-#include "app/GettingStartedWindowController.h"
-#include "app/StatusMessagesToolController.h"
+#include "ui/application/GettingStartedWindowController.h"
+#include "ui/application/StatusMessagesToolController.h"
 #include "messages/MorseKeyerController.h"
 #include "net/DXClusterController.h"
 #include "platform/NotificationCenter.h"
@@ -56,8 +58,9 @@ TEST_F(AppTest, SharedInstanceIsOneObject)
 TEST_F(AppTest, LaunchRunsItsStepsInOrder)
 {
     QStringList hooked;
-    for (const char* point : {"myCallDidChange", "emitVersionInformation", "sharedContestInformation"})
-        AppController::setHook(point, [&hooked, point](const QVariantMap&) { hooked << point; });
+    for (ProgramPoint point :
+         {ProgramPoint::MyCallDidChange, ProgramPoint::EmitVersionInformation, ProgramPoint::SharedContestInformation})
+        ProgramRegistry::shared().at(point, [&hooked, point](const QVariantMap&) { hooked << programPointName(point); });
     app->applicationDidFinishLaunching();
     const QStringList expected{"sharedPartials",
                                "setupPreferences",
@@ -89,6 +92,7 @@ TEST_F(AppTest, LaunchRunsItsStepsInOrder)
 
 TEST_F(AppTest, DeviceListHoldsTheEightControllersInOrder)
 {
+    ProgramComponents::registerDevices();
     app->applicationDidFinishLaunching();
     const QList<ExternalDevice*> expected{RadioController::sharedInstance(),
                                           AmplifierController::sharedInstance(),
@@ -132,8 +136,8 @@ TEST_F(AppTest, EveryDeviceOperationWalksTheListInOrder)
 TEST_F(AppTest, SleepAndWakeAreLoggedWithoutShowingTheWindowAndReachTheNetwork)
 {
     QStringList net;
-    AppController::setHook("quorvelNetSleep", [&](const QVariantMap&) { net << "sleep"; });
-    AppController::setHook("quorvelNetAwake", [&](const QVariantMap&) { net << "awake"; });
+    ProgramRegistry::shared().at(ProgramPoint::Sleep, [&](const QVariantMap&) { net << "sleep"; });
+    ProgramRegistry::shared().at(ProgramPoint::Wake, [&](const QVariantMap&) { net << "awake"; });
     app->willSleep();
     app->didWake();
     drain();
@@ -229,7 +233,7 @@ TEST_F(AppTest, GettingStartedWindowOpensOnlyWithoutACall)
 TEST_F(AppTest, ScoreTimerFiresAtOnceThenEverySixtySecondsUntilQuit)
 {
     int posts = 0;
-    AppController::setHook("doPostScore", [&](const QVariantMap&) { ++posts; });
+    ProgramRegistry::shared().at(ProgramPoint::DoPostScore, [&](const QVariantMap&) { ++posts; });
     app->applicationDidFinishLaunching();
     EXPECT_EQ(posts, 1);
     profile->clock().advance(59.9);
@@ -246,8 +250,8 @@ TEST_F(AppTest, ScoreTimerFiresAtOnceThenEverySixtySecondsUntilQuit)
 TEST_F(AppTest, DeferredLaunchStepsRunAfterTwoAndFiveSeconds)
 {
     QStringList ran;
-    AppController::setHook("makeCurrentLogKey", [&](const QVariantMap&) { ran << "key"; });
-    AppController::setHook("selectDefaultAntennas", [&](const QVariantMap&) { ran << "antennas"; });
+    ProgramRegistry::shared().at(ProgramPoint::MakeCurrentLogKey, [&](const QVariantMap&) { ran << "key"; });
+    ProgramRegistry::shared().at(ProgramPoint::SelectDefaultAntennas, [&](const QVariantMap&) { ran << "antennas"; });
     app->applicationDidFinishLaunching();
     profile->clock().advance(1.9);
     EXPECT_TRUE(ran.isEmpty());
@@ -262,7 +266,7 @@ TEST_F(AppTest, OperatingModeChangeMakesRadioOneTransmit)
     app->applicationDidFinishLaunching();
     RadioController::sharedInstance()->changeTransmitRadio(1);
     QVariantMap seen;
-    AppController::setHook("operatingModeDidChange", [&](const QVariantMap& info) { seen = info; });
+    ProgramRegistry::shared().at(ProgramPoint::OperatingModeDidChange, [&](const QVariantMap& info) { seen = info; });
     NotificationCenter::defaultCenter().post("OperatingModeDidChangeNotification", nullptr,
                                              {{"oldOpMode", 0}, {"newOpMode", 1}});
     EXPECT_EQ(RadioController::sharedInstance()->whichRadioIsTransmit(), 0);

@@ -1,7 +1,8 @@
 #include "AppTestFixture.h"
+#include "app/ProgramRegistry.h"
 
-#include "app/AuxiliaryWindowController.h"
-#include "app/StatusMessagesToolController.h"
+#include "ui/AuxiliaryWindowController.h"
+#include "ui/application/StatusMessagesToolController.h"
 #include "platform/StatusLog.h"
 #include "platform/UserDefaults.h"
 
@@ -106,7 +107,7 @@ TEST_F(AppTest, StatusLogIsCappedAndTheWindowFollows)
 TEST_F(AppTest, EscapeInAToolWindowReachesTheApplication)
 {
     int cancels = 0;
-    AppController::setHook("cancel", [&](const QVariantMap&) { ++cancels; });
+    ProgramRegistry::shared().at(ProgramPoint::Cancel, [&](const QVariantMap&) { ++cancels; });
     PlainToolWindow tool("Tool");
     tool.cancel();
     EXPECT_EQ(cancels, 1);

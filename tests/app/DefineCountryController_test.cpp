@@ -3,10 +3,10 @@
 // alias editor window.
 #include "AppTestFixture.h"
 
-#include "app/ApplicationWindow.h"
-#include "app/CountryAliasEditorWindow.h"
-#include "app/DefineCountryController.h"
-#include "app/MenuRouter.h"
+#include "ui/ApplicationWindow.h"
+#include "ui/application/CountryAliasEditorWindow.h"
+#include "ui/application/DefineCountryController.h"
+#include "ui/MenuRouter.h"
 #include "app/ProgramComponents.h"
 #include "model/Bands.h"
 #include "model/Countries.h"

@@ -2,11 +2,11 @@
 // the status-message window holding the version lines, and the getting-started window.
 #include "AppTestFixture.h"
 
-#include "app/ApplicationWindow.h"
-#include "app/GettingStartedWindowController.h"
-#include "app/MenuRouter.h"
+#include "ui/ApplicationWindow.h"
+#include "ui/application/GettingStartedWindowController.h"
+#include "ui/MenuRouter.h"
 #include "app/ProgramComponents.h"
-#include "app/StatusMessagesToolController.h"
+#include "ui/application/StatusMessagesToolController.h"
 
 #include <QAction>
 #include <QMenu>

@@ -3,20 +3,21 @@
 #include <QAction>
 #include <QApplication>
 
+#include "app/wiring/LogWindowProgram.h"
 #include "app/AppController.h"
-#include "app/MenuRouter.h"
-#include "app/PreferencesController.h"
-#include "app/PreferencesWindow.h"
+#include "ui/MenuRouter.h"
+#include "ui/preferences/PreferencesController.h"
+#include "ui/preferences/PreferencesWindow.h"
 #include "app/ProgramComponents.h"
 #include "app/ProgramDefaults.h"
-#include "app/SentExchangeEditorController.h"
-#include "app/SentExchangeEditorWindow.h"
-#include "contest/Score.h"
-#include "display/ValueTransformers.h"
+#include "ui/application/SentExchangeEditorController.h"
+#include "ui/application/SentExchangeEditorWindow.h"
+#include "log/Score.h"
+#include "ui/ValueTransformers.h"
 #include "log/Log.h"
 #include "log/LogDocumentController.h"
-#include "log/LogSettingsSheetDialog.h"
-#include "log/LogWindow.h"
+#include "ui/log/LogSettingsSheetDialog.h"
+#include "ui/log/LogWindow.h"
 #include "platform/Dispatch.h"
 #include "platform/Speaker.h"
 #include "platform/StatusLog.h"
@@ -50,7 +51,7 @@ protected:
         app->setTerminator([] {});
         ProgramComponents::connectAll();
         app->awakeFromNib();
-        LogWindow::installLogCommands();
+        LogWindowProgram::installLogCommands();
         app->applicationDidFinishLaunching();
         QCoreApplication::processEvents();
     }

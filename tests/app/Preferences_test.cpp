@@ -6,9 +6,9 @@
 #include <QTabWidget>
 #include <QToolBar>
 
-#include "app/PreferencesController.h"
-#include "app/PreferencesPaneControllers.h"
-#include "app/PreferencesWindow.h"
+#include "ui/preferences/PreferencesController.h"
+#include "ui/preferences/PreferencesPaneControllers.h"
+#include "ui/preferences/PreferencesWindow.h"
 #include "entry/Buddies.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"

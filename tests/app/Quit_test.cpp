@@ -1,7 +1,8 @@
 #include "AppTestFixture.h"
+#include "app/ProgramRegistry.h"
 
-#include "app/AuxiliaryWindowController.h"
-#include "app/StatusMessagesToolController.h"
+#include "ui/AuxiliaryWindowController.h"
+#include "ui/application/StatusMessagesToolController.h"
 #include "platform/StatusLog.h"
 #include "platform/UnixSignalWatcher.h"
 #include "platform/UserDefaults.h"
@@ -89,11 +90,11 @@ TEST_F(AppTest, QuitSendsQuitToDevicesBeforeSavingWindows)
         void reopenWindow() override {}
     } device(order);
     app->setExternalDevicesForTesting({&device});
-    AppController::setHook("saveVisibilityStates", [&](const QVariantMap&) {
+    ProgramRegistry::shared().at(ProgramPoint::SaveVisibilityStates, [&](const QVariantMap&) {
         order << (UserDefaults::standard().hasStoredValue("StatusMessagesToolIsVisible") ? "windows saved"
                                                                                          : "?");
     });
-    AppController::setHook("buddiesQuit", [&](const QVariantMap&) { order << "buddies"; });
+    ProgramRegistry::shared().at(ProgramPoint::BuddiesQuit, [&](const QVariantMap&) { order << "buddies"; });
     app->requestQuit(false);
     EXPECT_EQ(order, (QStringList{"device.quit", "windows saved", "buddies"}));
     EXPECT_FALSE(UserDefaults::standard().boolean("StatusMessagesToolIsVisible")); // never loaded

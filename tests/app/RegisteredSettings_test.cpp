@@ -1,9 +1,9 @@
 // Every registered setting reads its default on a fresh profile, and the program entry
 // registers the seventeen groups in their fixed order.
-#include "app/PreferencesCabrillo.h"
-#include "app/PreferencesExchange.h"
-#include "app/PreferencesLogging.h"
-#include "app/PreferencesOperating.h"
+#include "ui/preferences/PreferencesCabrillo.h"
+#include "ui/preferences/PreferencesExchange.h"
+#include "ui/preferences/PreferencesLogging.h"
+#include "ui/preferences/PreferencesOperating.h"
 #include "app/ProgramDefaults.h"
 #include "platform/ArchivedColor.h"
 #include "platform/UserDefaults.h"

@@ -4,9 +4,9 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "app/CurrentLogActions.h"
-#include "app/SentExchangeEditorController.h"
-#include "app/SentExchangeEditorWindow.h"
+#include "log/CurrentLogActions.h"
+#include "ui/application/SentExchangeEditorController.h"
+#include "ui/application/SentExchangeEditorWindow.h"
 #include "platform/UserDefaults.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "contest/ContestChooserWindow.h"
+#include "ui/contest/ContestChooserWindow.h"
 #include "contest/ContestInformation.h"
 #include "support/TestProfile.h"
 

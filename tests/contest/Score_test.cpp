@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "contest/Score.h"
+#include "log/Score.h"
 #include "log/LogTestSupport.h"
 
 namespace {

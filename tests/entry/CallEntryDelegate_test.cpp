@@ -6,9 +6,9 @@
 #include <QTest>
 
 #include "entry/CallEntryDelegate.h"
-#include "entry/HubEntryRadios.h"
+#include "app/wiring/HubEntryRadios.h"
 #include "entry/QsoEntryController.h"
-#include "entry/QsoEntryLineView.h"
+#include "ui/entry/QsoEntryLineView.h"
 #include "EntryTestSupport.h"
 #include "platform/NotificationCenter.h"
 #include "radio/RadioBands.h"

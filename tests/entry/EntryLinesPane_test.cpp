@@ -3,15 +3,16 @@
 #include <QLabel>
 #include <QTest>
 
-#include "entry/EntryLinesPane.h"
+#include "ui/entry/EntryLinesPane.h"
 #include "entry/EntryServices.h"
 #include "entry/ExchangeArchiver.h"
 #include "entry/PartialCheckController.h"
-#include "entry/PartialMatchesPane.h"
+#include "ui/entry/PartialMatchesPane.h"
 #include "entry/Partials.h"
-#include "entry/QsoEntryLineView.h"
+#include "ui/entry/QsoEntryLineView.h"
 #include "log/LogTestSupport.h"
-#include "log/LogWindow.h"
+#include "ui/MenuRouter.h"
+#include "ui/log/LogWindow.h"
 
 #include <QTableView>
 
@@ -64,6 +65,7 @@ struct MatchPaneTest : PaneTest {
 
     std::shared_ptr<PartialCheckController> check = std::make_shared<PartialCheckController>();
     std::unique_ptr<Log> log;
+    MenuRouter menus;
     std::unique_ptr<LogWindow> window;
 };
 } // namespace
@@ -121,7 +123,7 @@ TEST_F(PaneTest, ClosingTheLogSavesWhatTheHistoryLearnt)
 
 TEST_F(MatchPaneTest, EachLineHasItsMatchPaneRightUnderIt)
 {
-    window = std::make_unique<LogWindow>(log.get());
+    window = std::make_unique<LogWindow>(log.get(), menus);
     EntryLinesPane* lines = window->entryLines();
     ASSERT_TRUE(lines->runMatches() && lines->pounceMatches());
     EXPECT_EQ(lines->runMatches()->objectName(), QStringLiteral("runPartialCallMatchesTextView"));
@@ -151,7 +153,7 @@ TEST_F(MatchPaneTest, EachLineHasItsMatchPaneRightUnderIt)
 TEST_F(MatchPaneTest, ChecksOfAnotherLogNeverReachThisLogsPanesOrTable)
 {
     UserDefaults::standard().setBool(QStringLiteral("AutomaticallySearch"), true);
-    window = std::make_unique<LogWindow>(log.get());
+    window = std::make_unique<LogWindow>(log.get(), menus);
     auto other = newLog(QStringLiteral("other.ql-binary"));
     ASSERT_TRUE(other);
     EntryLinesPane otherLines(other.get());
@@ -169,7 +171,7 @@ TEST_F(MatchPaneTest, ChecksOfAnotherLogNeverReachThisLogsPanesOrTable)
 // is data (no wildcard or pattern meaning), and one or two characters clear the filter.
 TEST_F(MatchPaneTest, AutomaticSearchFiltersTheLogTableByPlainSubstring)
 {
-    window = std::make_unique<LogWindow>(log.get());
+    window = std::make_unique<LogWindow>(log.get(), menus);
     QsoEntryController* run = log->entryControllerForRun();
     struct Case {
         bool search;

@@ -8,23 +8,24 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/wiring/LogWindowProgram.h"
 #include "app/AppController.h"
-#include "app/MenuRouter.h"
+#include "ui/MenuRouter.h"
 #include "app/ProgramDefaults.h"
-#include "contest/ContestChooserWindow.h"
-#include "entry/EntryLinesPane.h"
-#include "entry/EntryProgram.h"
+#include "ui/contest/ContestChooserWindow.h"
+#include "ui/entry/EntryLinesPane.h"
+#include "app/wiring/EntryProgram.h"
 #include "entry/EntryServices.h"
 #include "entry/ExchangeArchiver.h"
-#include "entry/QsoEntryLineView.h"
+#include "ui/entry/QsoEntryLineView.h"
 #include "log/Log.h"
 #include "log/LogDocumentController.h"
-#include "log/LogWindow.h"
+#include "ui/log/LogWindow.h"
 #include "platform/UserDefaults.h"
 #include "radio/PhantomRadio.h"
 #include "radio/RadioController.h"
-#include "radio/RadiosWindow.h"
-#include "radio/RadioTabView.h"
+#include "ui/radio/RadiosWindow.h"
+#include "ui/radio/RadioTabView.h"
 #include "support/AlertRecorder.h"
 #include "support/FakeClock.h"
 #include "support/TestProfile.h"
@@ -52,7 +53,7 @@ struct EntryProgramTest : ::testing::Test {
         app = AppController::sharedInstance();
         app->setTerminator([] {});
         app->awakeFromNib();
-        LogWindow::installLogCommands();
+        LogWindowProgram::installLogCommands();
         EntryProgram::connectToProgram();
     }
     void TearDown() override

@@ -8,7 +8,7 @@
 
 #include "EntryTestSupport.h"
 #include "app/AppController.h"
-#include "app/MenuRouter.h"
+#include "ui/MenuRouter.h"
 #include "app/ProgramComponents.h"
 #include "app/ProgramDefaults.h"
 #include "support/FakeClock.h"

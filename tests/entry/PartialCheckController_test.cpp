@@ -10,7 +10,7 @@
 
 #include "entry/EntryTestSupport.h"
 #include "entry/PartialCheck.h"
-#include "entry/PartialMatchesPane.h"
+#include "ui/entry/PartialMatchesPane.h"
 #include "entry/Partials.h"
 #include "entry/QsoEntryController.h"
 #include "log/LogTestSupport.h"

@@ -6,19 +6,19 @@
 #include <QFile>
 #include <QTest>
 
-#include "app/MenuRouter.h"
+#include "ui/MenuRouter.h"
 #include "app/ProgramComponents.h"
 #include "contest/CallCheck.h"
-#include "entry/EntryLinesPane.h"
+#include "ui/entry/EntryLinesPane.h"
 #include "entry/EntryServices.h"
 #include "entry/PartialCheckController.h"
-#include "entry/PartialCheckProgram.h"
-#include "entry/PartialMatchesPane.h"
+#include "app/wiring/PartialCheckProgram.h"
+#include "ui/entry/PartialMatchesPane.h"
 #include "entry/Partials.h"
 #include "entry/QsoEntryController.h"
-#include "entry/QsoEntryLineView.h"
+#include "ui/entry/QsoEntryLineView.h"
 #include "log/Log.h"
-#include "log/LogWindow.h"
+#include "ui/log/LogWindow.h"
 #include "model/Countries.h"
 #include "platform/StatusLog.h"
 #include "platform/UserDefaults.h"
@@ -89,7 +89,8 @@ TEST_F(PartialsInProgram, TypingInTheRunLineFillsItsPane)
     auto log = Log::createNew(dir.filePath("partials.ql-binary"), "General Logging", env, &error);
     ASSERT_TRUE(log) << error.recoverySuggestion.toStdString();
     // The log's window shows the run line's pane right under the line.
-    LogWindow window(log.get());
+    MenuRouter menus;
+    LogWindow window(log.get(), menus);
     QsoEntryTextField* field = window.entryLines()->runLine()->field(0);
     field->setFocus();
     QTest::keyClicks(field, "k1a");

@@ -8,7 +8,7 @@
 #include "contest/definitions/RSGBClubs.h"
 #include "entry/QsoEntryController.h"
 #include "entry/QsoEntryDelegate.h"
-#include "entry/QsoEntryLineView.h"
+#include "ui/entry/QsoEntryLineView.h"
 #include "EntryTestSupport.h"
 #include "platform/UserDefaults.h"
 #include "RecordingMessageSender.h"

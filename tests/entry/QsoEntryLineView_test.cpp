@@ -10,7 +10,7 @@
 
 #include "EntryTestSupport.h"
 #include "entry/QsoEntryController.h"
-#include "entry/QsoEntryLineView.h"
+#include "ui/entry/QsoEntryLineView.h"
 #include "platform/UserDefaults.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "contest/ContestRulesBase.h"
-#include "contest/Score.h"
+#include "log/Score.h"
 #include "ExportTestSupport.h"
 #include "log/CabrilloImport.h"
 #include "log/CabrilloWriter.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <QSysInfo>
 
-#include "contest/Score.h"
+#include "log/Score.h"
 #include "ExportTestSupport.h"
 #include "log/CabrilloQtcSource.h"
 #include "log/CabrilloWriter.h"

@@ -8,17 +8,17 @@
 #include <QTimer>
 
 #include "app/AppController.h"
-#include "app/MenuRouter.h"
+#include "ui/MenuRouter.h"
 #include "app/ProgramDefaults.h"
-#include "contest/ContestChooserWindow.h"
+#include "ui/contest/ContestChooserWindow.h"
 #include "contest/ContestInformation.h"
 #include "contest/ContestRulesBase.h"
 #include "contest/kit/ContestKit.h"
-#include "entry/EntryLinesPane.h"
-#include "entry/QsoEntryLineView.h"
+#include "ui/entry/EntryLinesPane.h"
+#include "ui/entry/QsoEntryLineView.h"
 #include "log/ContestRulesAdapter.h"
 #include "log/LogDocumentController.h"
-#include "log/LogWindow.h"
+#include "ui/log/LogWindow.h"
 #include "LogProgramTest.h"
 #include "LogTestSupport.h"
 

@@ -4,12 +4,13 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "app/wiring/LogWindowProgram.h"
 #include "app/AppController.h"
-#include "app/MenuRouter.h"
+#include "ui/MenuRouter.h"
 #include "app/ProgramComponents.h"
 #include "app/ProgramDefaults.h"
 #include "log/LogDocumentController.h"
-#include "log/LogPlaceholderWindow.h"
+#include "ui/log/LogPlaceholderWindow.h"
 #include "LogTestSupport.h"
 
 namespace {
@@ -25,7 +26,7 @@ protected:
         app->setTerminator([] {});
         ProgramComponents::connectAll();
         app->awakeFromNib();
-        LogPlaceholderWindow::installLogCommands();
+        LogWindowProgram::installPlaceholderCommands();
     }
     void TearDown() override
     {

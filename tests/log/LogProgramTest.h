@@ -5,10 +5,11 @@
 #include <gtest/gtest.h>
 #include <QDateTime>
 
+#include "app/wiring/LogWindowProgram.h"
 #include "app/AppController.h"
 #include "app/ProgramDefaults.h"
 #include "log/LogDocumentController.h"
-#include "log/LogWindow.h"
+#include "ui/log/LogWindow.h"
 #include "support/TestProfile.h"
 #include "LogTestSupport.h"
 
@@ -22,7 +23,7 @@ protected:
         app = AppController::sharedInstance();
         app->setTerminator([] {});
         app->awakeFromNib();
-        LogWindow::installLogCommands();
+        LogWindowProgram::installLogCommands();
     }
     void stopProgram()
     {

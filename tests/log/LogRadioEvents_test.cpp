@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "log/LogBandActivity.h"
-#include "log/LogRadioSink.h"
+#include "app/wiring/LogRadioSink.h"
 #include "LogTestSupport.h"
 #include "platform/NotificationCenter.h"
 

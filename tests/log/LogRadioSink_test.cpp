@@ -2,13 +2,14 @@
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
 
+#include "app/wiring/LogWindowProgram.h"
 #include "../radio/RadioTestSupport.h"
 #include "app/AppController.h"
 #include "app/ProgramComponents.h"
 #include "app/ProgramDefaults.h"
 #include "entry/EntryServices.h"
 #include "log/LogDocumentController.h"
-#include "log/LogWindow.h"
+#include "ui/log/LogWindow.h"
 #include "platform/UserDefaults.h"
 #include "radio/RadioController.h"
 #include "support/TestProfile.h"
@@ -28,7 +29,7 @@ TEST(LogRadioSinkInTheProgram, EnteringAFrequencyForRadioOneReachesTheRunLine)
     AppController* app = AppController::sharedInstance();
     app->setTerminator([] {});
     app->awakeFromNib();
-    LogWindow::installLogCommands();
+    LogWindowProgram::installLogCommands();
     app->applicationDidFinishLaunching();
     drainEvents();
 

@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QTableWidget>
 
-#include "app/CurrentLogActions.h"
+#include "log/CurrentLogActions.h"
 #include "log/LogSettingsSheet.h"
-#include "log/LogSettingsSheetDialog.h"
+#include "ui/log/LogSettingsSheetDialog.h"
 
 namespace {
 

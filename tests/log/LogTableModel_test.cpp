@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <QSignalSpy>
 
-#include "log/LogTableColumns.h"
-#include "log/LogTableModel.h"
+#include "ui/log/LogTableColumns.h"
+#include "ui/log/LogTableModel.h"
 #include "LogTestSupport.h"
 
 namespace {

@@ -7,7 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "contest/Score.h"
+#include "log/Score.h"
+#include "practice/Practice.h"
 #include "log/Log.h"
 #include "platform/Dispatch.h"
 #include "platform/Error.h"
@@ -139,6 +140,7 @@ struct LogFixtureBase {
         };
         e.stationName = [this] { return station; };
         e.selectedOperatorCall = [] { return QStringLiteral("N0OP"); };
+        e.practiceEnabled = [] { return Practice::sharedPractice().enabled(); };
         e.peers = peers;
         e.window = window;
         return e;

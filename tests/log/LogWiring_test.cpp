@@ -3,11 +3,12 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "app/wiring/LogWindowProgram.h"
 #include "app/AppController.h"
-#include "app/MenuRouter.h"
+#include "ui/MenuRouter.h"
 #include "app/ProgramDefaults.h"
 #include "log/LogDocumentController.h"
-#include "log/LogPlaceholderWindow.h"
+#include "ui/log/LogPlaceholderWindow.h"
 #include "LogTestSupport.h"
 
 namespace {
@@ -28,7 +29,7 @@ protected:
         app = AppController::sharedInstance();
         app->setTerminator([] {});
         app->awakeFromNib();
-        LogPlaceholderWindow::installLogCommands();
+        LogWindowProgram::installPlaceholderCommands();
     }
     void restart()
     {

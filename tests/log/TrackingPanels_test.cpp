@@ -2,12 +2,12 @@
 // cells, marks, geometry and settings, on offscreen Qt through their models and controllers.
 #include <gtest/gtest.h>
 
-#include "contest/Score.h"
+#include "log/Score.h"
 #include "log/Log.h"
-#include "log/PassInformation.h"
-#include "log/ScorePanel.h"
-#include "log/TimeRatePanels.h"
-#include "log/TrackingWindows.h"
+#include "ui/log/PassInformation.h"
+#include "ui/log/ScorePanel.h"
+#include "ui/log/TimeRatePanels.h"
+#include "ui/log/TrackingWindows.h"
 #include "platform/UserDefaults.h"
 #include "support/TestProfile.h"
 #include "TrackingTestRules.h"

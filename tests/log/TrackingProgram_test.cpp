@@ -5,15 +5,15 @@
 #include <QAction>
 
 #include "app/AppController.h"
-#include "app/MenuRouter.h"
+#include "ui/MenuRouter.h"
 #include "app/ProgramDefaults.h"
 #include "log/LogDocumentController.h"
 #include "log/LogTracking.h"
-#include "log/LogWindow.h"
-#include "log/PassInformation.h"
-#include "log/ScorePanel.h"
-#include "log/TimeRatePanels.h"
-#include "log/TrackingProgram.h"
+#include "ui/log/LogWindow.h"
+#include "ui/log/PassInformation.h"
+#include "ui/log/ScorePanel.h"
+#include "ui/log/TimeRatePanels.h"
+#include "app/wiring/TrackingProgram.h"
 #include "LogProgramTest.h"
 #include "LogTestSupport.h"
 

@@ -3,7 +3,7 @@
 
 #include "messages/EngineEntrySender.h"
 #include "messages/MessageIds.h"
-#include "messages/RadioMessageLink.h"
+#include "app/wiring/RadioMessageLink.h"
 #include "radio/RadioController.h"
 
 namespace {

@@ -5,13 +5,13 @@
 #include <QCoreApplication>
 
 #include "app/AppController.h"
-#include "app/MenuRouter.h"
+#include "ui/MenuRouter.h"
 #include "app/ProgramComponents.h"
 #include "app/ProgramDefaults.h"
 #include "log/LogDocumentController.h"
 #include "log/LogTestSupport.h"
 #include "messages/MessagesController.h"
-#include "messages/MessagesProgram.h"
+#include "app/wiring/MessagesProgram.h"
 #include "platform/StatusLog.h"
 
 namespace {

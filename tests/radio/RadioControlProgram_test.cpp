@@ -1,7 +1,7 @@
 #include "RadioTestSupport.h"
 
 #include "app/AppController.h"
-#include "app/MenuRouter.h"
+#include "ui/MenuRouter.h"
 #include "app/ProgramComponents.h"
 #include "app/ProgramDefaults.h"
 #include "platform/UserDefaults.h"

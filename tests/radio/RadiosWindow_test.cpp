@@ -1,10 +1,10 @@
 #include "RadioHubFixture.h"
 
-#include "app/MenuRouter.h"
-#include "radio/RadioMenu.h"
-#include "radio/RadiosWindow.h"
-#include "radio/RadiosWindowController.h"
-#include "radio/RadioTabView.h"
+#include "ui/MenuRouter.h"
+#include "app/wiring/RadioMenu.h"
+#include "ui/radio/RadiosWindow.h"
+#include "ui/radio/RadiosWindowController.h"
+#include "ui/radio/RadioTabView.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 
 #include "platform/StatusLog.h"
 #include "platform/UserDefaults.h"
-#include "radio/SerialPortMenuView.h"
+#include "ui/radio/SerialPortMenuView.h"
 #include "radio/SerialPortRegistry.h"
 #include "support/AlertRecorder.h"
 #include "support/FakeClock.h"

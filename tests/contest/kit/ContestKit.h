@@ -16,7 +16,7 @@
 #include "contest/RulesLogContext.h"
 #include "contest/RulesRegistry.h"
 #include "contest/RulesServices.h"
-#include "contest/Score.h"
+#include "log/Score.h"
 #include "log/ContestRulesAdapter.h"
 #include "log/Log.h"
 #include "log/LogQso.h"

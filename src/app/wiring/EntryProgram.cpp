@@ -1,0 +1,123 @@
+#include "app/wiring/EntryProgram.h"
+
+#include "app/AppController.h"
+#include "ui/MenuRouter.h"
+#include "contest/definitions/RSGBClubs.h"
+#include "entry/EntryHost.h"
+#include "entry/EntryServices.h"
+#include "entry/ExchangeArchiver.h"
+#include "app/wiring/HubEntryRadios.h"
+#include "entry/QsoEntryDelegate.h"
+#include "log/Log.h"
+#include "log/LogDocumentController.h"
+#include "radio/RadioController.h"
+#include "station/RotatorController.h"
+
+#include <QAction>
+
+namespace {
+class StationRotators : public EntryRotators {
+public:
+    void setBearing(int rotator, double degrees) override
+    {
+        RotatorController* r = RotatorController::sharedInstance();
+        switch (rotator) {
+        case 1:
+            r->setBearing(degrees);
+            break;
+        case 2:
+            r->setBearing2(degrees);
+            break;
+        case 3:
+            r->setBearing3(degrees);
+            break;
+        default:
+            break;
+        }
+    }
+};
+
+Log* currentLog()
+{
+    return LogDocumentController::shared().currentLog();
+}
+
+// A menu command acting on the current log; nothing without one.
+void addLogAction(MenuRouter& menus, const QString& menu, const QString& title, void (Log::*action)(),
+                  const QKeySequence& shortcut = {})
+{
+    menus.addAction(
+        menu, title,
+        [action] {
+            if (Log* log = currentLog())
+                (log->*action)();
+        },
+        shortcut);
+}
+} // namespace
+
+void EntryProgram::connectToProgram()
+{
+    EntryServices& services = EntryServices::shared();
+    services.radios = std::make_shared<HubEntryRadios>([] { return RadioController::sharedInstance(); });
+    services.rotators = std::make_shared<StationRotators>();
+    services.practiceEnabled = [] {
+        RadioPracticeLink* practice = RadioController::sharedInstance()->links().practice;
+        return practice && practice->enabled();
+    };
+    // The sent-exchange info field offers the counties of the current log's contest.
+    InfoEntryDelegate::sentExchangeRules() = []() -> const EntryRules* {
+        Log* log = currentLog();
+        return log && log->entryControllerForRun() ? &log->entryControllerForRun()->host()->rules() : nullptr;
+    };
+    ExchangeArchiver::setClubNames([] { return RSGBClubs::sharedRSGBClubs().rsgbClubNames(); });
+
+    MenuRouter& menus = AppController::sharedInstance()->menuRouter();
+    menus.addSeparator(QStringLiteral("Edit"));
+    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Focus Run Entry"), &Log::focusRunQsoEntry,
+                 QKeySequence(Qt::CTRL | Qt::Key_BracketLeft));
+    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Focus Pounce Entry"), &Log::focusPounceQsoEntry,
+                 QKeySequence(Qt::CTRL | Qt::Key_BracketRight));
+    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Toggle Entry Focus"), &Log::toggleQsoEntryFocus,
+                 QKeySequence(Qt::CTRL | Qt::Key_Backslash));
+    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Focus Call Field"), &Log::focusCallField);
+    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Transmit Focus to Run"),
+                 &Log::changeTransmitFocusToRun);
+    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Transmit Focus to Pounce"),
+                 &Log::changeTransmitFocusToPounce);
+    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Toggle Transmit Focus"),
+                 &Log::toggleTransmitFocus);
+    menus.addSeparator(QStringLiteral("Edit"));
+    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Clear Entry"), &Log::clearFocusedQsoEntry);
+    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Clear Other Entry"),
+                 &Log::clearUnfocusedQsoEntry);
+    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Copy Pounce to Run"), &Log::copyPounceToRun);
+    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Copy Run to Pounce"), &Log::copyRunToPounce);
+    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Copy Focused to Other Entry"),
+                 &Log::copyFocusedToUnfocused);
+    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Move Pounce QSO to Run"),
+                 &Log::moveQsoFromPounceToRun);
+    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Move Run Call to Pounce"),
+                 &Log::moveCallFromRunToPounce);
+    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Steal Pounce Frequency"), &Log::stealFrequency);
+    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Copy Pounce to Run and CQ"),
+                 &Log::copyPounceToRunAndCQ);
+    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Grab Partner Call"), &Log::grabPartnerCall);
+    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Pounce Speed from Activity"),
+                 &Log::grabPounceWPMFromActivity);
+    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Add Activity for Call"),
+                 &Log::addActivityForCall);
+    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Announce Spot"), &Log::announceSpot);
+    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Call Refused QTC"), &Log::callRefusedQtc);
+    menus.addSeparator(QStringLiteral("Edit"));
+    menus.addAction(QStringLiteral("Edit"), QObject::tr("Delete Last QSO"), [] {
+        if (Log* log = currentLog())
+            log->deleteLastQso();
+    });
+    addLogAction(menus, QStringLiteral("Messages"), QObject::tr("Focus Run and Send His Call and Exchange"),
+                 &Log::focusRunAndSendHisCallAndExchange);
+    addLogAction(menus, QStringLiteral("Messages"), QObject::tr("Focus Pounce and Send My Call"),
+                 &Log::focusPounceAndSendMyCall);
+    addLogAction(menus, QStringLiteral("File"), QObject::tr("Relearn Exchange History from Log"),
+                 &Log::updateExchangeArchive);
+}

@@ -1,0 +1,144 @@
+#include "app/wiring/LogRadioSink.h"
+
+#include "entry/EntryServices.h"
+#include "log/Log.h"
+#include "log/LogDocumentController.h"
+#include "platform/NotificationCenter.h"
+#include "radio/Radio.h"
+#include "radio/RadioController.h"
+
+namespace {
+// The entry lines read the radios (0, 1, or 2 for the transmitting one) from the hub.
+class HubEntryRadios : public EntryRadios {
+public:
+    EntryRadioState radio(int which) const override
+    {
+        EntryRadioState state;
+        const Radio* r = RadioController::sharedInstance()->radio(which);
+        if (!r)
+            return state;
+        state.mainReceiveFrequency = r->mainReceiveFrequency();
+        state.subReceiveFrequency = r->subReceiveFrequency();
+        state.transmitFrequency = r->transmitFrequency();
+        state.radioMode = int(r->radioMode());
+        return state;
+    }
+};
+} // namespace
+
+LogRadioSink::LogRadioSink(std::function<Log*()> currentLog, QObject* parent)
+    : QObject(parent), m_currentLog(std::move(currentLog))
+{
+    // The mode change reaches the log as the hub's notification.
+    NotificationCenter::defaultCenter().addObserver(
+        this, RadioController::kModeNotification, [this](const Notification& n) {
+            if (Log* log = p_log())
+                log->radioModeDidChange(n.userInfo.value(QStringLiteral("RadioMode")).toInt(),
+                                        n.userInfo.value(QStringLiteral("WhichRadio")).toInt());
+        });
+}
+
+LogRadioSink::~LogRadioSink()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void LogRadioSink::installIntoProgram()
+{
+    static LogRadioSink* sink = nullptr;
+    if (!sink)
+        sink = new LogRadioSink([] { return LogDocumentController::shared().currentLog(); });
+    RadioController* hub = RadioController::sharedInstance();
+    RadioHubLinks links = hub->links();
+    links.log = sink;
+    hub->setLinks(links);
+    EntryServices::shared().radios = std::make_shared<HubEntryRadios>();
+}
+
+bool LogRadioSink::hasLog() const
+{
+    return p_log() != nullptr;
+}
+
+void LogRadioSink::radioMainReceiveFrequencyDidChange(quint64 hz, int radio)
+{
+    if (Log* log = p_log())
+        log->radioMainReceiveFrequencyDidChange(hz, radio);
+}
+
+void LogRadioSink::radioSubReceiveFrequencyDidChange(quint64 hz, int radio)
+{
+    if (Log* log = p_log())
+        log->radioSubReceiveFrequencyDidChange(hz, radio);
+}
+
+void LogRadioSink::radioTransmitFrequencyDidChange(quint64 hz, int oldBand, int newBand, int radio)
+{
+    if (Log* log = p_log())
+        log->radioTransmitFrequencyDidChange(hz, oldBand, newBand, radio);
+}
+
+void LogRadioSink::updateTransmitFrequencyOffset(int line)
+{
+    if (Log* log = p_log())
+        if (QsoEntryController* c =
+                line == 0 ? log->entryControllerForRun() : log->entryControllerForPounce())
+            c->updateTransmitFrequencyOffset();
+}
+
+int LogRadioSink::keyboardFocus() const
+{
+    const Log* log = p_log();
+    return log ? int(log->keyboardFocus()) : 0;
+}
+
+int LogRadioSink::transmitFocus() const
+{
+    const Log* log = p_log();
+    return log ? int(log->transmitFocus()) : 0;
+}
+
+void LogRadioSink::setTransmitFocus(int focus)
+{
+    if (Log* log = p_log())
+        log->setTransmitFocus(focus);
+}
+
+void LogRadioSink::changeTransmitFocusToRun()
+{
+    setTransmitFocus(0);
+}
+
+void LogRadioSink::changeTransmitFocusToPounce()
+{
+    setTransmitFocus(1);
+}
+
+void LogRadioSink::toggleQsoEntryFocus()
+{
+    Log* log = p_log();
+    if (!log)
+        return;
+    log->keyboardFocus() == 0 ? log->changeKeyboardFocusToPounce() : log->changeKeyboardFocusToRun();
+    log->window().select();
+}
+
+QString LogRadioSink::nextStackedCall() const
+{
+    const Log* log = p_log();
+    const QsoEntryController* line = log ? log->entryControllerWithKeyboardFocus() : nullptr;
+    return line ? line->nextStackedCall() : QString();
+}
+
+QString LogRadioSink::hisCallToSend() const
+{
+    const Log* log = p_log();
+    return log ? log->hisCall() : QString();
+}
+
+void LogRadioSink::setEntryStatus(const QString& text)
+{
+    if (Log* log = p_log())
+        if (QsoEntryController* line = log->entryControllerWithKeyboardFocus())
+            line->setStatus(text, false);
+}

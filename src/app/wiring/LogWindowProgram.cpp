@@ -1,0 +1,59 @@
+#include "app/wiring/LogWindowProgram.h"
+
+#include <QKeySequence>
+#include <QObject>
+
+#include "app/AppController.h"
+#include "contest/ContestInformation.h"
+#include "log/LogDocumentController.h"
+#include "practice/Practice.h"
+#include "ui/MenuRouter.h"
+#include "ui/contest/ContestChooserWindow.h"
+#include "ui/log/LogPlaceholderWindow.h"
+#include "ui/log/LogWindow.h"
+
+namespace LogWindowProgram {
+namespace {
+
+// The document commands, once per menu router.
+void installDocumentCommands(MenuRouter& menus, LogDocumentController& c)
+{
+    if (menus.action(QStringLiteral("File"), QObject::tr("New Log")))
+        return;
+    menus.addAction(
+        QStringLiteral("File"), QObject::tr("New Log"), [&c] { c.newLog(); }, QKeySequence::New);
+    menus.addAction(
+        QStringLiteral("File"), QObject::tr("Open Log…"), [&c] { c.openLog(); }, QKeySequence::Open);
+    menus.addAction(QStringLiteral("Edit"), QObject::tr("Log QSO"), [&c] { c.logIt(); });
+}
+
+LogDocumentController& linkedController()
+{
+    LogDocumentController& c = LogDocumentController::shared();
+    c.setPracticeProvider([] { return Practice::sharedPractice().enabled(); });
+    installDocumentCommands(AppController::sharedInstance()->menuRouter(), c);
+    return c;
+}
+
+} // namespace
+
+void installLogCommands()
+{
+    ContestInformation::sharedContestInformation();
+    LogDocumentController& c = linkedController();
+    c.setWindowHooks(LogWindow::makeWindowHooks());
+    c.setContestChooser([] { return ContestChooserWindow::chooseContest(QStringLiteral("ContestChooser")); });
+    c.setWindowFactory([](Log* log) -> QObject* {
+        return new LogWindow(log, AppController::sharedInstance()->menuRouter());
+    });
+}
+
+void installPlaceholderCommands()
+{
+    LogDocumentController& c = linkedController();
+    c.setWindowFactory([](Log* log) -> QObject* { return new LogPlaceholderWindow(log); });
+    c.setContestChooser(nullptr);
+    c.setWindowHooks(nullptr);
+}
+
+} // namespace LogWindowProgram

@@ -1,0 +1,74 @@
+#include "log/CurrentLogActions.h"
+
+#include "contest/ContestRulesBase.h"
+#include "log/ContestRulesAdapter.h"
+#include "log/Log.h"
+#include "model/QLLocation.h"
+#include "platform/Error.h"
+#include "platform/StatusLog.h"
+
+namespace CurrentLogActions {
+
+namespace {
+
+ProgramLinks& program()
+{
+    static ProgramLinks links;
+    return links;
+}
+
+Actions makeDefaults()
+{
+    Actions a;
+    a.focusRunQsoEntry = [](Log* log) { log->focusRunQsoEntry(); };
+    a.focusPounceQsoEntry = [](Log* log) { log->focusPounceQsoEntry(); };
+    a.updateSentGrid = [](Log* log, const QLLocation& location) { log->updateSentGrid(location); };
+    a.updateSentExchanges = [](Log* log) { log->updateSentExchanges(); };
+    a.updateMorseMessageExchangeTemplate = [](Log* log) { log->updateMorseMessageExchangeTemplate(); };
+    a.setSentExchangePromptString = [](Log* log) { log->setSentExchangePromptString(); };
+    a.configureOperatorsMenu = [](Log* log) {
+        if (program().rebuildOperatorsMenu)
+            program().rebuildOperatorsMenu(log);
+    };
+    a.configurePanels = [](Log* log) { log->window().scorePanelUpdate(); };
+    return a;
+}
+
+} // namespace
+
+Actions& actions()
+{
+    static Actions a = makeDefaults();
+    return a;
+}
+
+void resetToDefaults()
+{
+    actions() = makeDefaults();
+}
+
+ContestRulesBase* contestRulesOf(const Log* log)
+{
+    if (!log)
+        return nullptr;
+    auto* adapter = dynamic_cast<ContestRulesAdapter*>(log->contestRules());
+    return adapter ? &adapter->rules() : nullptr;
+}
+
+void setProgramLinks(ProgramLinks links)
+{
+    program() = std::move(links);
+}
+
+Log* currentLog()
+{
+    return program().currentLog ? program().currentLog() : nullptr;
+}
+
+void updateSentGrid(Log* log, const QLLocation& location)
+{
+    if (log && actions().updateSentGrid)
+        actions().updateSentGrid(log, location);
+}
+
+} // namespace CurrentLogActions

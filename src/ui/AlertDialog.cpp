@@ -1,0 +1,66 @@
+#include "ui/AlertDialog.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
+int AlertDialog::runModal(const Alert& alert)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(QStringLiteral("QuorvelLogger"));
+    box.setText(alert.messageText);
+    box.setInformativeText(alert.informativeText);
+    switch (alert.style) {
+    case Alert::Style::Informational:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case Alert::Style::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case Alert::Style::Critical:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    }
+    const QStringList titles = alert.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : alert.buttons;
+    QList<QAbstractButton*> buttons;
+    for (int i = 0; i < titles.size(); ++i) {
+        auto role = i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole;
+        buttons.append(box.addButton(titles.at(i), role));
+    }
+    box.setDefaultButton(static_cast<QPushButton*>(buttons.first()));
+    box.setEscapeButton(buttons.last());
+    box.exec();
+    const int index = int(buttons.indexOf(box.clickedButton()));
+    return index < 0 ? int(buttons.size()) - 1 : index;
+}
+
+void AlertDialog::showError(const QLError& error)
+{
+    Alert a;
+    a.messageText = error.description;
+    a.informativeText = error.recoverySuggestion;
+    a.buttons = error.buttons;
+    a.style = Alert::Style::Critical;
+    runModal(a);
+}
+
+QString AlertDialog::chooseFile(const FileChoice& choice)
+{
+    QStringList patterns;
+    for (const QString& s : choice.allowedSuffixes)
+        patterns << QStringLiteral("*.") + s;
+    const QString filter =
+        patterns.isEmpty() ? QString() : QStringLiteral("(%1)").arg(patterns.join(QLatin1Char(' ')));
+    QWidget* parent = QApplication::activeWindow();
+    if (choice.kind == FileChoice::Kind::Open)
+        return QFileDialog::getOpenFileName(parent, choice.title, choice.directory, filter);
+    QString start = choice.directory;
+    if (!choice.proposedName.isEmpty())
+        start = (start.isEmpty() ? QString() : start + QLatin1Char('/')) + choice.proposedName;
+    QString path = QFileDialog::getSaveFileName(parent, choice.title, start, filter);
+    if (!path.isEmpty() && choice.allowedSuffixes.size() == 1 && QFileInfo(path).suffix().isEmpty())
+        path += QLatin1Char('.') + choice.allowedSuffixes.first();
+    return path;
+}

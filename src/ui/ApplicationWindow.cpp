@@ -1,0 +1,76 @@
+#include "ui/ApplicationWindow.h"
+#include "ui/ApplicationUi.h"
+#include "ui/MenuRouter.h"
+
+#include <QCloseEvent>
+#include <QHash>
+#include <memory>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+
+ApplicationWindow::ApplicationWindow(MenuRouter& router, QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("ApplicationWindow"));
+    setWindowTitle(QStringLiteral("QuorvelLogger"));
+    setMenuBar(makeMenuBar(router, this));
+    auto* hint = new QLabel(tr("No log is open. Create a new log or open one from the File menu."), this);
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setMargin(24);
+    setCentralWidget(hint);
+    resize(520, 160);
+}
+
+namespace {
+
+// One bar's menus by path; the router's commands are shared, the menus are the bar's own.
+struct BarMenus {
+    MenuRouter* router;
+    QHash<QString, QMenu*> byPath;
+
+    void add(QMenu* menu, QAction* a)
+    {
+        const QString sub = MenuRouter::submenuPathOf(a);
+        if (sub.isEmpty()) {
+            menu->addAction(a);
+            return;
+        }
+        QMenu* child = menu->addMenu(a->text());
+        child->setObjectName(sub);
+        fill(child, sub);
+    }
+    void fill(QMenu* menu, const QString& path)
+    {
+        byPath.insert(path, menu);
+        for (QAction* a : router->actions(path))
+            add(menu, a);
+    }
+};
+
+} // namespace
+
+QMenuBar* ApplicationWindow::makeMenuBar(MenuRouter& router, QWidget* parent)
+{
+    auto* bar = new QMenuBar(parent);
+    auto menus = std::make_shared<BarMenus>();
+    menus->router = &router;
+    for (const QString& name : MenuRouter::menuNames())
+        menus->fill(bar->addMenu(name == QLatin1String("File") ? tr("&File") : name), name);
+    for (auto it = menus->byPath.cbegin(); it != menus->byPath.cend(); ++it)
+        if (MenuRouter::menuNames().contains(it.key()))
+            it.value()->setObjectName(it.key());
+    QObject::connect(&router, &MenuRouter::actionAdded, bar, [menus](const QString& menu, QAction* a) {
+        if (QMenu* m = menus->byPath.value(menu))
+            menus->add(m, a);
+    });
+    return bar;
+}
+
+void ApplicationWindow::closeEvent(QCloseEvent* event)
+{
+    ApplicationUi* app = ApplicationUi::instance();
+    if (!app || app->requestQuit(true))
+        event->accept();
+    else
+        event->ignore();
+}

@@ -1,0 +1,49 @@
+#pragma once
+#include <functional>
+#include <QHash>
+#include <QKeySequence>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+class QAction;
+
+// The application's menus. Linux desktops have no global menu bar, so every main window of
+// the program (the application window, later each log window) shows a menu bar built from
+// this one model; an action added here appears in every such bar at once.
+//
+// Menus are named, in bar order: "File", "Edit", "Radio", "Messages", "Window", "Help".
+// Components add their commands with addAction(menu, title, handler, shortcut); the same
+// QAction is shared by all bars, so enabling, checking or retitling it shows everywhere.
+// A submenu is named by its path from the bar, the names joined by " ▸ "
+// ("Window ▸ Band Activity"); it appears at the end of its parent menu with its first command.
+class MenuRouter : public QObject {
+    Q_OBJECT
+public:
+    explicit MenuRouter(QObject* parent = nullptr);
+    ~MenuRouter() override;
+
+    static const QStringList& menuNames();
+    // Joins the names of a submenu's path: "Window", "Band Activity" → "Window ▸ Band Activity".
+    static QString menuPath(const QStringList& names);
+    // The path of the submenu an entry of actions() opens, or empty for a command.
+    static QString submenuPathOf(const QAction* action);
+
+    // Adds a command at the end of the menu or submenu; a path that does not start with a known
+    // menu name, or has an empty name in it, is refused (nullptr).
+    QAction* addAction(const QString& menu, const QString& title, std::function<void()> handler,
+                       const QKeySequence& shortcut = {});
+    // Adds a separator line at the end of the menu.
+    void addSeparator(const QString& menu);
+
+    QList<QAction*> actions(const QString& menu) const;
+    QAction* action(const QString& menu, const QString& title) const; // by its current title
+
+signals:
+    void actionAdded(const QString& menu, QAction* action);
+
+private:
+    bool p_ensureMenu(const QString& path);
+
+    QHash<QString, QList<QAction*>> m_actions;
+};

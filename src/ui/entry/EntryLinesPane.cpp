@@ -1,0 +1,59 @@
+#include "ui/entry/EntryLinesPane.h"
+
+#include "entry/EntryServices.h"
+#include "entry/PartialCheckController.h"
+#include "ui/entry/PartialMatchesPane.h"
+#include "ui/entry/QsoEntryLineView.h"
+#include "log/Log.h"
+#include "ui/log/LogWindow.h"
+#include "log/PersistentQso.h"
+
+#include <QVBoxLayout>
+
+namespace {
+PartialCheckController* programCheck()
+{
+    return dynamic_cast<PartialCheckController*>(EntryServices::shared().partials.get());
+}
+} // namespace
+
+EntryLinesPane::EntryLinesPane(Log* log, QWidget* parent) : EntryLinesPane(log, programCheck(), parent) {}
+
+EntryLinesPane::EntryLinesPane(Log* log, PartialCheckController* check, QWidget* parent)
+    : QWidget(parent), m_log(log)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_run = new QsoEntryLineView(log->entryControllerForRun(), this);
+    m_runMatches = new PartialMatchesPane(check, log->entryControllerForRun(), this);
+    m_pounce = new QsoEntryLineView(log->entryControllerForPounce(), this);
+    m_pounceMatches = new PartialMatchesPane(check, log->entryControllerForPounce(), this);
+    column->addWidget(m_run);
+    column->addWidget(m_runMatches);
+    column->addWidget(m_pounce);
+    column->addWidget(m_pounceMatches);
+    // The line with keyboard focus takes the keys when the pane is shown.
+    setFocusProxy(log->keyboardFocus() == 1 ? m_pounce : m_run);
+    if (check)
+        connect(check, &PartialCheckController::qsosFilterChangedForLine, this,
+                &EntryLinesPane::p_applyFilter);
+}
+
+void EntryLinesPane::p_applyFilter(QsoEntryController* line, const QString& filter)
+{
+    if (!m_log || (line != m_log->entryControllerForRun() && line != m_log->entryControllerForPounce()))
+        return;
+    LogWindow* window = nullptr;
+    for (QWidget* w = parentWidget(); w && !window; w = w->parentWidget())
+        window = qobject_cast<LogWindow*>(w);
+    if (!window)
+        return;
+    if (filter.isNull()) {
+        window->setQsosFilter(nullptr);
+        return;
+    }
+    // The typed text is data: a plain substring of the call, whatever characters it holds.
+    window->setQsosFilter([filter](const PersistentQso& q) {
+        return PartialCheckController::qsoCallPassesFilter(q.receivedExchange.call, filter);
+    });
+}

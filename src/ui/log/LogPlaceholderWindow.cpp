@@ -1,0 +1,50 @@
+#include "ui/log/LogPlaceholderWindow.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "log/Score.h"
+#include "ui/entry/EntryLinesPane.h"
+#include "ui/entry/QsoEntryLineView.h"
+#include "log/Log.h"
+
+LogPlaceholderWindow::LogPlaceholderWindow(Log* log) : m_log(log)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setWindowTitle(QFileInfo(log->filePath()).fileName());
+    auto* layout = new QVBoxLayout(this);
+    // The run and pounce lines; the run line's call field logs on Enter until the entry keys arrive.
+    m_lines = new EntryLinesPane(log, this);
+    m_call = m_lines->runLine()->field(0);
+    m_status = new QLabel(this);
+    m_count = new QLabel(this);
+    layout->addWidget(m_lines);
+    layout->addWidget(m_status);
+    layout->addWidget(m_count);
+    connect(m_call, &QLineEdit::returnPressed, this, &LogPlaceholderWindow::logIt);
+    connect(log, &Log::qsosChanged, this, &LogPlaceholderWindow::p_refresh);
+    connect(log->score(), &Score::updated, this, &LogPlaceholderWindow::p_refresh);
+    p_refresh();
+    show();
+}
+
+void LogPlaceholderWindow::logIt()
+{
+    if (!m_log)
+        return;
+    m_log->logIt();
+    p_refresh();
+}
+
+void LogPlaceholderWindow::p_refresh()
+{
+    if (!m_log)
+        return;
+    m_status->setText(m_log->entryControllerForRun()->statusText());
+    m_count->setText(tr("%1 QSOs, next serial %2  %3")
+                         .arg(m_log->qsoCount())
+                         .arg(m_log->summary().nextSerialNumber)
+                         .arg(m_log->score()->informationString()));
+}

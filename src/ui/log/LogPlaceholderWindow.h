@@ -1,0 +1,29 @@
+#pragma once
+// A small window for the current log until the full log window exists: the run and
+// pounce lines, the QSO count and the score.
+#include <QPointer>
+#include <QWidget>
+
+class EntryLinesPane;
+class Log;
+class QLabel;
+class QLineEdit;
+
+class LogPlaceholderWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit LogPlaceholderWindow(Log* log);
+
+    QLineEdit* callField() const { return m_call; }
+    EntryLinesPane* entryLines() const { return m_lines; }
+    void logIt();
+
+private:
+    void p_refresh();
+
+    QPointer<Log> m_log;
+    EntryLinesPane* m_lines;
+    QLineEdit* m_call;
+    QLabel* m_status;
+    QLabel* m_count;
+};

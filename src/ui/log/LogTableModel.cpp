@@ -1,0 +1,285 @@
+#include "ui/log/LogTableModel.h"
+
+#include "ui/ValueTransformers.h"
+
+#include "log/Log.h"
+#include "ui/log/LogTableColumns.h"
+#include "platform/AlertPresenter.h"
+#include "platform/Error.h"
+#include "platform/StatusLog.h"
+
+namespace {
+QString frequencyText(quint64 hz)
+{
+    return hz == 0 ? QString() : QString::number(double(hz) / 1000.0, 'f', 1);
+}
+QString mark(bool on)
+{
+    return BoolToCheckMarkValueTransformer::checkMark(on);
+}
+
+// The exchange field an editable column writes; nullptr for the others.
+QString* exchangeField(PersistentQso& q, const QString& id)
+{
+    LogExchange& r = q.receivedExchange;
+    if (id == QLatin1String("call"))
+        return &r.call;
+    if (id == QLatin1String("RST"))
+        return &r.report;
+    if (id == QLatin1String("serial"))
+        return &r.serial;
+    if (id == QLatin1String("zone"))
+        return &r.zone;
+    if (id == QLatin1String("info"))
+        return &r.info;
+    if (id == QLatin1String("precedence"))
+        return &r.precedence;
+    if (id == QLatin1String("check"))
+        return &r.check;
+    if (id == QLatin1String("name"))
+        return &r.name;
+    if (id == QLatin1String("power"))
+        return &r.power;
+    if (id == QLatin1String("clubStatus"))
+        return &r.clubStatus;
+    if (id == QLatin1String("clubName"))
+        return &r.clubName;
+    if (id == QLatin1String("grid"))
+        return &r.grid;
+    if (id == QLatin1String("sentReport"))
+        return &q.sentExchange.report;
+    if (id == QLatin1String("sentSerial"))
+        return &q.sentExchange.serial;
+    if (id == QLatin1String("notes"))
+        return &q.notes;
+    return nullptr;
+}
+} // namespace
+
+LogTableModel::LogTableModel(Log* log, QObject* parent) : QAbstractTableModel(parent), m_log(log)
+{
+    m_shownCount = log ? log->qsoCount() : 0;
+    if (m_shownCount > 0)
+        m_newestShown = log->persistentQsos().last().identifier;
+    if (log)
+        connect(log, &Log::qsosChanged, this, &LogTableModel::p_logChanged);
+}
+
+int LogTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_shownCount;
+}
+
+int LogTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(LogTableColumns::identifiers().size());
+}
+
+const PersistentQso* LogTableModel::qsoAtRow(int row) const
+{
+    if (!m_log || row < 0 || row >= m_shownCount || m_shownCount > m_log->qsoCount())
+        return nullptr;
+    return &m_log->persistentQsos().at(m_shownCount - 1 - row);
+}
+
+int LogTableModel::rowForIdentifier(const QUuid& id) const
+{
+    for (int row = 0; row < m_shownCount; ++row)
+        if (const PersistentQso* q = qsoAtRow(row); q && q->identifier == id)
+            return row;
+    return -1;
+}
+
+QString LogTableModel::cellText(const PersistentQso& q, const QString& id)
+{
+    const LogExchange& r = q.receivedExchange;
+    if (id == QLatin1String("timeStamp"))
+        return !q.timeStamp.isValid() ? QString() : q.timeStamp.toUTC().toString(QStringLiteral("yyyy-MM-dd ")) +
+               SecondsToHourMinuteSecondTransformer::hoursMinutesSeconds(
+                   q.timeStamp.toUTC().time().msecsSinceStartOfDay() / 1000);
+    if (id == QLatin1String("band"))
+        return q.bandName();
+    if (id == QLatin1String("mode"))
+        return q.mode;
+    if (id == QLatin1String("txfreq"))
+        return frequencyText(q.transmitFrequency);
+    if (id == QLatin1String("rxfreq"))
+        return frequencyText(q.mainReceiveFrequency);
+    if (id == QLatin1String("sent")) {
+        QStringList parts;
+        for (const QString& t : q.sentExchange.texts())
+            if (!t.isEmpty())
+                parts << t;
+        return parts.join(u' ');
+    }
+    if (id == QLatin1String("rover"))
+        return mark(q.isRover());
+    if (id == QLatin1String("isDuplicateQso"))
+        return mark(q.isDuplicateQso());
+    if (id == QLatin1String("isSuspectQso"))
+        return mark(q.isSuspectQso());
+    if (id == QLatin1String("operatorCall"))
+        return q.operatorCall;
+    if (id == QLatin1String("stationName"))
+        return q.stationName;
+    static const QStringList mults{
+        QStringLiteral("isCountryMultiplier"), QStringLiteral("isLocatorMultiplier"),
+        QStringLiteral("isOtherMultiplier"),   QStringLiteral("isPrefixMultiplier"),
+        QStringLiteral("isRegionMultiplier"),  QStringLiteral("isZoneMultiplier")};
+    if (const int kind = int(mults.indexOf(id)); kind >= 0)
+        return mark(q.testFlag(QsoFlag::multFlag(kind)));
+    PersistentQso copy = q;
+    if (QString* f = exchangeField(copy, id))
+        return *f;
+    Q_UNUSED(r);
+    return {};
+}
+
+bool LogTableModel::isEditableIdentifier(const QString& identifier)
+{
+    PersistentQso probe;
+    return exchangeField(probe, identifier) != nullptr;
+}
+
+QVariant LogTableModel::data(const QModelIndex& index, int role) const
+{
+    const PersistentQso* q = qsoAtRow(index.row());
+    if (!q)
+        return {};
+    const QString id = identifierForColumn(index.column());
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return cellText(*q, id);
+    if (role == Qt::ToolTipRole && id == QLatin1String("notes"))
+        return q->notes;
+    return {};
+}
+
+QVariant LogTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    const QString id = identifierForColumn(section);
+    return id == QLatin1String("check") ? m_checkTitle : LogTableColumns::defaultTitle(id);
+}
+
+Qt::ItemFlags LogTableModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && isEditableIdentifier(identifierForColumn(index.column())))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool LogTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !m_log)
+        return false;
+    const PersistentQso* shown = qsoAtRow(index.row());
+    const QString id = identifierForColumn(index.column());
+    if (!shown)
+        return false;
+    PersistentQso edited = *shown;
+    QString* field = exchangeField(edited, id);
+    if (!field)
+        return false;
+    QString text = value.toString();
+    if (id != QLatin1String("notes"))
+        text = text.trimmed().toUpper();
+    if (*field == text)
+        return false;
+    *field = text;
+    const bool broadcast = !m_broadcastGate || m_broadcastGate();
+    QLError error;
+    if (!m_log->changeQso(edited, broadcast, &error)) {
+        StatusLog::shared().informUser(error.description + u' ' + error.recoverySuggestion, true);
+        AlertPresenter::shared().showError(error);
+        return false;
+    }
+    return true;
+}
+
+int LogTableModel::columnForIdentifier(const QString& identifier) const
+{
+    return int(LogTableColumns::identifiers().indexOf(identifier));
+}
+
+QString LogTableModel::identifierForColumn(int column) const
+{
+    const QStringList& ids = LogTableColumns::identifiers();
+    return column >= 0 && column < ids.size() ? ids.at(column) : QString();
+}
+
+void LogTableModel::setCheckTitle(const QString& title)
+{
+    if (title == m_checkTitle)
+        return;
+    m_checkTitle = title;
+    const int c = columnForIdentifier(QStringLiteral("check"));
+    emit headerDataChanged(Qt::Horizontal, c, c);
+}
+
+void LogTableModel::p_logChanged()
+{
+    if (!m_log)
+        return;
+    const QList<PersistentQso>& qsos = m_log->persistentQsos();
+    const int count = int(qsos.size());
+    // One QSO added after the newest shown: a new row at the top.
+    if (count == m_shownCount + 1 && (m_shownCount == 0 || qsos.at(count - 2).identifier == m_newestShown)) {
+        beginInsertRows({}, 0, 0);
+        m_shownCount = count;
+        m_newestShown = qsos.last().identifier;
+        endInsertRows();
+        return;
+    }
+    if (count == m_shownCount && (count == 0 || qsos.last().identifier == m_newestShown)) {
+        if (count > 0)
+            emit dataChanged(index(0, 0), index(count - 1, columnCount() - 1));
+        return;
+    }
+    beginResetModel();
+    m_shownCount = count;
+    m_newestShown = count > 0 ? qsos.last().identifier : QUuid();
+    endResetModel();
+}
+
+// ---- filtering ----
+
+LogTableProxy::LogTableProxy(QObject* parent) : QSortFilterProxyModel(parent) {}
+
+void LogTableProxy::setCallFilter(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed == m_call)
+        return;
+    m_call = trimmed;
+    invalidateFilter();
+}
+
+void LogTableProxy::setQsosFilter(std::function<bool(const PersistentQso&)> filter)
+{
+    m_filter = std::move(filter);
+    invalidateFilter();
+}
+
+void LogTableProxy::removeFilters()
+{
+    if (!hasFilter())
+        return;
+    m_call.clear();
+    m_filter = nullptr;
+    invalidateFilter();
+}
+
+bool LogTableProxy::filterAcceptsRow(int sourceRow, const QModelIndex&) const
+{
+    auto* model = qobject_cast<LogTableModel*>(sourceModel());
+    if (!model)
+        return true;
+    const PersistentQso* q = model->qsoAtRow(sourceRow);
+    if (!q)
+        return false;
+    if (!m_call.isEmpty() && !q->receivedExchange.call.contains(m_call, Qt::CaseInsensitive))
+        return false;
+    return !m_filter || m_filter(*q);
+}

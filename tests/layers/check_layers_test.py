@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""The layer check over small trees: what it must refuse, naming the file and line, and what it
+must let through."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CHECK = os.path.join(HERE, "check_layers.py")
+
+TABLE = """\
+# layer | folders | may use
+base    | base          | -
+low     | low           | base
+mid     | mid mid2      | low base
+high    | mid/high      | mid low base
+ui      | ui            | high mid low base
+"""
+
+
+class LayerCheck(unittest.TestCase):
+    def make_tree(self, files, table=TABLE):
+        root = tempfile.mkdtemp()
+        widgets = os.path.join(root, "QtWidgets")
+        os.makedirs(widgets)
+        open(os.path.join(widgets, "QWidget"), "w").close()
+        src = os.path.join(root, "src")
+        os.makedirs(src)
+        with open(os.path.join(src, "Layers.txt"), "w") as f:
+            f.write(table)
+        for rel, text in files.items():
+            path = os.path.join(src, rel)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w") as f:
+                f.write(text)
+        return src, widgets
+
+    def run_check(self, files, table=TABLE):
+        src, widgets = self.make_tree(files, table)
+        done = subprocess.run([sys.executable, CHECK, src, widgets], capture_output=True, text=True)
+        return done.returncode, done.stdout + done.stderr
+
+    def test_allowed_includes_pass(self):
+        code, out = self.run_check({
+            "base/A.h": "#pragma once\n#include <QString>\n",
+            "low/B.h": '#include "base/A.h"\n',
+            "mid2/C.cpp": '#include "low/B.h"\n#include "base/A.h"\n#include "mid/D.h"\n',
+            "mid/D.h": "",
+            "mid/high/E.cpp": '#include "mid/D.h"\n#include "Version.h"\n',
+            "ui/W.cpp": '#include <QWidget>\n#include <QtWidgets/QLabel>\n#include "mid/high/E.cpp"\n',
+        })
+        self.assertEqual(code, 0, out)
+
+    def test_refusals_name_file_and_line(self):
+        cases = [
+            ("upwards", {"low/B.h": "\n\n#include \"mid/D.h\"\n", "mid/D.h": ""}, "low/B.h:3: low includes mid"),
+            ("deeper folder is its own layer",
+             {"mid/D.cpp": '#include "mid/high/E.h"\n', "mid/high/E.h": ""}, "mid/D.cpp:1: mid includes high"),
+            ("sideways to a layer not named", {"low/B.cpp": '#include "ui/W.h"\n', "ui/W.h": ""}, "low includes ui"),
+            ("widgets below ui", {"mid/D.cpp": "#include <QWidget>\n"}, "mid/D.cpp:1: mid includes Qt Widgets"),
+            ("widgets by module path", {"base/A.cpp": "#include <QtWidgets/QLabel>\n"}, "base includes Qt Widgets"),
+            ("a file in no layer", {"elsewhere/X.cpp": ""}, "elsewhere/X.cpp:1: the file lies in no layer"),
+        ]
+        for what, files, expected in cases:
+            with self.subTest(what):
+                code, out = self.run_check(files)
+                self.assertEqual(code, 1, out)
+                self.assertIn(expected, out)
+
+    def test_pending_lines_only_shrink(self):
+        table = TABLE + "pending low/B.h mid/D.h\n"
+        code, out = self.run_check({"low/B.h": '#include "mid/D.h"\n', "mid/D.h": ""}, table)
+        self.assertEqual(code, 0, out)
+        code, out = self.run_check({"low/B.h": "", "mid/D.h": ""}, table)
+        self.assertEqual(code, 1, out)
+        self.assertIn("pending include low/B.h -> mid/D.h is gone", out)
+
+    def test_a_layer_may_use_only_lower_layers(self):
+        table = "a | a | b\nb | b | -\n"
+        code, out = self.run_check({"a/X.h": ""}, table)
+        self.assertNotEqual(code, 0)
+        self.assertIn("not lower layers", out + "")
+
+
+if __name__ == "__main__":
+    unittest.main()
