@@ -2,21 +2,17 @@
 
 #include <optional>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
-#include <QHostAddress>
 #include <QJsonDocument>
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTimeZone>
 
 #include "contest/ContestInformation.h"
-#include "platform/AlertPresenter.h"
 #include "platform/AppFolders.h"
 #include "platform/Error.h"
+#include "platform/FileDownloader.h"
 #include "platform/StatusLog.h"
 #include "platform/UserDefaults.h"
 
@@ -115,11 +111,8 @@ bool ContestCalendar::isServiceConfigured()
 {
     const UserDefaults& d = UserDefaults::standard();
     const QUrl address(d.string(kAddressSetting), QUrl::StrictMode);
-    if (d.string(kKeySetting).isEmpty() || !address.isValid() || address.host().isEmpty())
-        return false;
-    // The key travels in the body: plain http only to this computer.
-    return address.scheme() == QLatin1String("https") ||
-           (address.scheme() == QLatin1String("http") && QHostAddress(address.host()).isLoopback());
+    // The key travels in the body: https, or plain http only to this computer.
+    return !d.string(kKeySetting).isEmpty() && FileDownloader::isAllowedAddress(address);
 }
 
 void ContestCalendar::constructContestDatesForContestNamesDictionary()
@@ -130,21 +123,77 @@ void ContestCalendar::constructContestDatesForContestNamesDictionary()
         // Applied on the next turn of the event loop, as a reply would be.
         StatusLog::shared().informUser(
             QStringLiteral("The contest calendar service is not configured; calendar not downloaded."), false);
-        QMetaObject::invokeMethod(this, [this] { p_applyCache(QString()); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { p_applyCache(); }, Qt::QueuedConnection);
         return;
     }
-    if (!m_network)
-        m_network = new QNetworkAccessManager(this);
-    QNetworkRequest request(requestUrl());
-    const QByteArray body =
+    if (!m_downloader)
+        m_downloader = new FileDownloader(this);
+    // The accepted reply, read once by the check and applied once it is saved.
+    auto reply = std::make_shared<QJsonObject>();
+
+    FileDownloader::Job job;
+    job.request.url = requestUrl();
+    job.request.method = "POST";
+    job.request.body =
         encodeDictionaryForPOST({{QStringLiteral("key"), UserDefaults::standard().string(kKeySetting)}});
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QByteArrayLiteral("application/x-www-form-urlencoded charset=utf-8"));
-    request.setRawHeader("Content-Length", QByteArray::number(body.size()));
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    QNetworkReply* reply = m_network->post(request, body);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { p_received(reply); });
+    job.request.headers = {
+        {"Content-Type", "application/x-www-form-urlencoded charset=utf-8"},
+        {"Content-Length", QByteArray::number(job.request.body.size())},
+    };
+    job.maxBytes = kMaxReplyBytes;
+    job.accepted = FileDownloader::Statuses::Any2xx;
+    job.fileKind = QStringLiteral("a contest calendar");
+    job.check = [reply](const QByteArray& body) {
+        return isCalendarReply(body, reply.get()) ? QString()
+                                                  : QStringLiteral("The reply is not a calendar.");
+    };
+    job.targetPath = cacheFilePath();
+    job.report = &ContestCalendar::failureReport;
+    // A download already running fills the dates table this call has just emptied.
+    m_downloader->start(std::move(job), [this, reply](const FileDownloader::Outcome& outcome) {
+        if (outcome.ok())
+            p_apply(*reply);
+        else
+            p_applyCache();
+    });
+}
+
+bool ContestCalendar::hasSavedCopy()
+{
+    const QString path = cacheFilePath();
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+FileDownloader::Report ContestCalendar::failureReport(const FileDownloader::Outcome& outcome)
+{
+    using Failure = FileDownloader::Failure;
+    const bool saved = hasSavedCopy();
+    FileDownloader::Report report;
+    // Nothing at all from the server: an alert, and a line only when there is no saved copy.
+    if (outcome.failure == Failure::RefusedAddress ||
+        (outcome.failure == Failure::Network && outcome.status == 0)) {
+        report.alert =
+            QLError::make(QStringLiteral("Unable to download the contest calendar:"), outcome.detail);
+        if (!saved) {
+            report.statusLine =
+                QStringLiteral("Unable to download calendar data and backup copy doesn't exist.");
+            report.showStatus = true;
+        }
+        return report;
+    }
+    // A reply came: a status other than 2xx, or a body that is not a calendar (cut, too large or
+    // not the JSON the program reads), or a reply that could not be saved.
+    QString why;
+    if (outcome.failure == Failure::Status)
+        why = QStringLiteral("the service answered HTTP %1").arg(outcome.status);
+    else if (outcome.failure == Failure::Write)
+        why = outcome.detail;
+    else
+        why = QStringLiteral("the service's answer is not a calendar");
+    report.statusLine =
+        saved ? QStringLiteral("Calendar not updated: %1; using the saved copy.").arg(why)
+              : QStringLiteral("Calendar not updated: %1, and there is no saved copy.").arg(why);
+    return report;
 }
 
 bool ContestCalendar::isCalendarReply(const QByteArray& body, QJsonObject* object)
@@ -159,49 +208,13 @@ bool ContestCalendar::isCalendarReply(const QByteArray& body, QJsonObject* objec
     return true;
 }
 
-void ContestCalendar::p_received(QNetworkReply* reply)
-{
-    reply->deleteLater();
-    const QNetworkReply::NetworkError networkError = reply->error();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray body = reply->readAll();
-    // A transport failure (nothing from the server at all).
-    if (networkError != QNetworkReply::NoError && status == 0) {
-        QLError error =
-            QLError::make(QStringLiteral("Unable to download the contest calendar:"), reply->errorString());
-        AlertPresenter::shared().showError(error);
-        if (!p_applyCache(QString()))
-            StatusLog::shared().informUser(
-                QStringLiteral("Unable to download calendar data and backup copy doesn't exist."), true);
-        return;
-    }
-    QJsonObject object;
-    if (status / 100 == 2 && isCalendarReply(body, &object)) {
-        QSaveFile cache(cacheFilePath());
-        if (!cacheFilePath().isEmpty() && cache.open(QIODevice::WriteOnly)) {
-            cache.write(body);
-            cache.commit();
-        }
-        p_apply(object);
-        return;
-    }
-    const QString why = status / 100 != 2 ? QStringLiteral("the service answered HTTP %1").arg(status)
-                                          : QStringLiteral("the service's answer is not a calendar");
-    if (!p_applyCache(why))
-        StatusLog::shared().informUser(
-            QStringLiteral("Calendar not updated: %1, and there is no saved copy.").arg(why), false);
-}
-
-bool ContestCalendar::p_applyCache(const QString& why)
+bool ContestCalendar::p_applyCache()
 {
     QFile file(cacheFilePath());
     if (cacheFilePath().isEmpty() || !file.open(QIODevice::ReadOnly)) {
         emit finished(false);
         return false;
     }
-    if (!why.isEmpty())
-        StatusLog::shared().informUser(
-            QStringLiteral("Calendar not updated: %1; using the saved copy.").arg(why), false);
     QJsonObject object;
     if (isCalendarReply(file.readAll(), &object))
         p_apply(object);

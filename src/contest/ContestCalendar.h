@@ -17,14 +17,14 @@
 #include <QString>
 #include <QUrl>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+#include "platform/FileDownloader.h"
 
 class ContestCalendar : public QObject {
     Q_OBJECT
 public:
     static constexpr const char* kPath = "/cgi-bin/ql-calendar";
     static constexpr const char* kCacheFileName = "calendar.json";
+    static constexpr qint64 kMaxReplyBytes = 8 * 1024 * 1024;
 
     static QVariantMap defaults();
     static void registerDefaults();
@@ -54,9 +54,12 @@ signals:
     void finished(bool applied);
 
 private:
-    void p_received(QNetworkReply* reply);
+    // How a failed download is told: by the calendar's own lines, which depend on whether a
+    // saved copy of an earlier reply is there to fall back on.
+    static FileDownloader::Report failureReport(const FileDownloader::Outcome& outcome);
+    static bool hasSavedCopy();
     void p_apply(const QJsonObject& reply);
-    bool p_applyCache(const QString& why);
+    bool p_applyCache();
 
-    QNetworkAccessManager* m_network = nullptr;
+    FileDownloader* m_downloader = nullptr;
 };

@@ -2,21 +2,16 @@
 
 #include <atomic>
 #include <QFile>
-#include <QHostAddress>
 #include <QLoggingCategory>
 #include <QMutexLocker>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QSaveFile>
 #include <QUrl>
 
 #include "model/Callsigns.h"
 #include "model/Countries.h"
-#include "platform/CappedDownload.h"
 #include "platform/AlertPresenter.h"
 #include "platform/AppFolders.h"
 #include "platform/Error.h"
+#include "platform/FileDownloader.h"
 #include "platform/StatusLog.h"
 #include "platform/UserDefaults.h"
 
@@ -317,20 +312,27 @@ bool Partials::p_loadBytes(const QByteArray& bytes, const QString& path)
 
 // ---------------------------------------------------------------- download
 
-void Partials::p_failDownload(const QString& detail, const std::function<void(bool, const QString&)>& done)
+QString Partials::checkDownload(const QByteArray& body)
 {
-    m_downloading = false;
-    StatusLog::shared().informUser(
-        QStringLiteral("Super Check Partial database download failed: %1").arg(detail));
-    AlertPresenter::shared().showError(
-        QLError::make(QStringLiteral("Unable to download the Super Check Partial database"), detail));
-    if (done)
-        done(false, detail);
+    PartialFileContents contents;
+    QString error;
+    if (!parseFile(body, {}, &contents, &error))
+        return QStringLiteral("The reply is not a partial-call file. %1").arg(error);
+    if (contents.calls.size() < kMinimumDownloadCalls)
+        return QStringLiteral("The reply is not a partial-call file (%1 calls).").arg(contents.calls.size());
+    return {};
+}
+
+bool Partials::isDownloading() const
+{
+    return m_downloader && m_downloader->isRunning();
 }
 
 void Partials::download(std::function<void(bool ok, const QString& message)> done)
 {
-    if (m_downloading) {
+    if (!m_downloader)
+        m_downloader = new FileDownloader(this);
+    if (m_downloader->isRunning()) {
         if (done)
             done(false, QStringLiteral("A download is already running."));
         return;
@@ -338,78 +340,39 @@ void Partials::download(std::function<void(bool ok, const QString& message)> don
     QString address = UserDefaults::standard().string(downloadURLKey());
     if (address.isEmpty())
         address = defaultDownloadURL();
-    const QUrl url(address);
-    m_downloading = true;
-    if (!CappedDownload::isAllowedAddress(url)) {
-        p_failDownload(QStringLiteral("The address %1 is not an https address.").arg(address), done);
-        return;
-    }
-    if (!m_network)
-        m_network = new QNetworkAccessManager(this);
-    CappedDownload::get(m_network, url, kMaxDownloadBytes, this, [this, done](const CappedDownload::Result& r) {
-        const QString problem =
-            CappedDownload::problemWith(r, QStringLiteral("a partial-call file"), CappedDownload::Statuses::Only200);
-        if (!problem.isEmpty()) {
-            p_failDownload(problem, done);
-            return;
-        }
-        const QByteArray& body = r.body;
-        PartialFileContents contents;
-        QString error;
-        if (!parseFile(body, {}, &contents, &error)) {
-            p_failDownload(QStringLiteral("The reply is not a partial-call file. %1").arg(error), done);
-            return;
-        }
-        if (contents.calls.size() < kMinimumDownloadCalls) {
-            p_failDownload(
-                QStringLiteral("The reply is not a partial-call file (%1 calls).").arg(contents.calls.size()),
-                done);
-            return;
-        }
-        p_finishDownload(body, std::move(contents), done);
-    });
-}
-
-void Partials::p_finishDownload(const QByteArray& body, PartialFileContents contents,
-                                const std::function<void(bool, const QString&)>& done)
-{
-    (void)contents;
     const QString folder = AppFolders::applicationSupportFolder();
-    const QString path = folder + QLatin1Char('/') + databaseFileName();
-    if (folder.isEmpty()) {
-        p_failDownload(QStringLiteral("There is no application folder to keep the file in."), done);
-        return;
+
+    FileDownloader::Job job;
+    job.request.url = QUrl(address);
+    job.refusedAddressText = QStringLiteral("The address %1 is not an https address.").arg(address);
+    job.maxBytes = kMaxDownloadBytes;
+    job.accepted = FileDownloader::Statuses::Only200;
+    job.fileKind = QStringLiteral("a partial-call file");
+    job.check = &Partials::checkDownload;
+    if (!folder.isEmpty()) {
+        job.targetPath = folder + QLatin1Char('/') + databaseFileName();
+        job.previousCopyPath = folder + QLatin1Char('/') + backupFileName();
     }
-    // The previous copy stays beside the new one.
-    if (QFile::exists(path)) {
-        const QString backup = folder + QLatin1Char('/') + backupFileName();
-        QFile old(path);
-        QSaveFile copy(backup);
-        if (!old.open(QIODevice::ReadOnly) || !copy.open(QIODevice::WriteOnly)) {
-            p_failDownload(QStringLiteral("Unable to keep a backup of %1.").arg(path), done);
+    job.report =
+        FileDownloader::statusAndAlert(QStringLiteral("Super Check Partial database download failed: %1"),
+                                       QStringLiteral("Unable to download the Super Check Partial database"));
+    const QString path = job.targetPath;
+    m_downloader->start(std::move(job), [this, path, done](const FileDownloader::Outcome& outcome) {
+        if (!outcome.ok()) {
+            if (done)
+                done(false, outcome.detail);
             return;
         }
-        const QByteArray previous = old.readAll();
-        if (copy.write(previous) != previous.size() || !copy.commit()) {
-            p_failDownload(QStringLiteral("Unable to write %1: %2").arg(backup, copy.errorString()), done);
+        if (!p_loadBytes(outcome.body, path)) {
+            if (done)
+                done(false, QStringLiteral("The downloaded file could not be loaded."));
             return;
         }
-    }
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(body) != body.size() || !out.commit()) {
-        p_failDownload(QStringLiteral("Unable to write %1: %2").arg(path, out.errorString()), done);
-        return;
-    }
-    if (!p_loadBytes(body, path)) {
-        m_downloading = false;
+        const QString message =
+            QStringLiteral("Downloaded and installed Super Check Partial database version %1")
+                .arg(releaseDate());
+        StatusLog::shared().informUser(message, true);
         if (done)
-            done(false, QStringLiteral("The downloaded file could not be loaded."));
-        return;
-    }
-    m_downloading = false;
-    const QString message =
-        QStringLiteral("Downloaded and installed Super Check Partial database version %1").arg(releaseDate());
-    StatusLog::shared().informUser(message, true);
-    if (done)
-        done(true, message);
+            done(true, message);
+    });
 }

@@ -16,7 +16,7 @@
 #include "entry/CallSet.h"
 
 class Countries;
-class QNetworkAccessManager;
+class FileDownloader;
 
 using CallSetPtr = std::shared_ptr<const CallSet>;
 using CallArrayPtr = std::shared_ptr<const QStringList>;
@@ -76,7 +76,7 @@ public:
     // step, the previous copy kept as a backup) and then the sets; anything else ends in an
     // alert and changes nothing. done (optional) runs on the main thread with the outcome.
     void download(std::function<void(bool ok, const QString& message)> done = {});
-    bool isDownloading() const { return m_downloading; }
+    bool isDownloading() const;
 
     // The grammar of the file, over its bytes (false with error set when a byte is not 7-bit).
     static bool parseFile(const QByteArray& bytes, const QSet<QString>& exclusions, PartialFileContents* out,
@@ -112,13 +112,12 @@ private:
     Partials();
     static void publish(PartialCallGroupPtr group);
     bool p_loadBytes(const QByteArray& bytes, const QString& path);
-    void p_failDownload(const QString& detail, const std::function<void(bool, const QString&)>& done);
-    void p_finishDownload(const QByteArray& body, PartialFileContents contents,
-                          const std::function<void(bool, const QString&)>& done);
+    // The partial-call file's check of a downloaded body: empty when it is 7-bit ASCII with at
+    // least kMinimumDownloadCalls calls, else why not.
+    static QString checkDownload(const QByteArray& body);
 
     mutable QMutex m_releaseMutex;
     QString m_releaseDate;
     QMutex m_loadMutex; // one load at a time
-    QNetworkAccessManager* m_network = nullptr;
-    bool m_downloading = false;
+    FileDownloader* m_downloader = nullptr;
 };

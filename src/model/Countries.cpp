@@ -3,10 +3,10 @@
 #include "model/OblastSink.h"
 #include "model/QLRegex.h"
 #include "model/StringUtilities.h"
-#include "platform/CappedDownload.h"
 #include "platform/AlertPresenter.h"
 #include "platform/AppFolders.h"
 #include "platform/Dispatch.h"
+#include "platform/FileDownloader.h"
 #include "platform/KeyedArchive.h"
 #include "platform/StatusLog.h"
 #include "platform/UserDefaults.h"
@@ -15,13 +15,9 @@
 #include <QCborMap>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QUrl>
@@ -740,19 +736,27 @@ void Countries::removeAliases(const QStringList& calls)
 
 // ---------------------------------------------------------------- download
 
-void Countries::failDownload(const QString& detail, const std::function<void(bool, const QString&)>& done)
+QString Countries::checkDownload(const QByteArray& body, std::shared_ptr<CountryTables>* fresh)
 {
-    m_downloading = false;
-    const QLError error = QLError::make(QStringLiteral("Unable to download the Countries database"), detail);
-    StatusLog::shared().informUser(QStringLiteral("Countries database download failed: %1").arg(detail));
-    AlertPresenter::shared().showError(error);
-    if (done)
-        done(false, detail);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(body);
+    if (utf8.hasError())
+        return QStringLiteral("The reply is not UTF-8 text.");
+    if (text.trimmed().startsWith(QLatin1Char('<')))
+        return QStringLiteral("The reply is a web page, not a country file.");
+    auto tables = parse(text, iotaReferences());
+    if (tables->cqInfoForCountryCodeDict.size() < m_minimumEntities)
+        return QStringLiteral("The reply is not a country file (%1 entities).")
+            .arg(tables->cqInfoForCountryCodeDict.size());
+    *fresh = std::move(tables);
+    return {};
 }
 
 void Countries::download(std::function<void(bool ok, const QString& message)> done)
 {
-    if (m_downloading) {
+    if (!m_downloader)
+        m_downloader = new FileDownloader(this);
+    if (m_downloader->isRunning()) {
         if (done)
             done(false, QStringLiteral("A download is already running."));
         return;
@@ -760,65 +764,38 @@ void Countries::download(std::function<void(bool ok, const QString& message)> do
     QString address = UserDefaults::standard().string(downloadURLKey());
     if (address.isEmpty())
         address = defaultDownloadURL();
-    const QUrl url(address);
-    m_downloading = true;
-    if (!CappedDownload::isAllowedAddress(url)) {
-        failDownload(QStringLiteral("The country file address %1 is not an https address.").arg(address), done);
-        return;
-    }
-    if (!m_network)
-        m_network = new QNetworkAccessManager(this);
-    CappedDownload::get(m_network, url, kMaxDownloadBytes, this, [this, done](const CappedDownload::Result& r) {
-        const QString problem =
-            CappedDownload::problemWith(r, QStringLiteral("a country file"), CappedDownload::Statuses::Any2xx);
-        if (!problem.isEmpty()) {
-            failDownload(problem, done);
-            return;
-        }
-        const QByteArray& body = r.body;
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = utf8(body);
-        if (utf8.hasError()) {
-            failDownload(QStringLiteral("The reply is not UTF-8 text."), done);
-            return;
-        }
-        if (text.trimmed().startsWith(QLatin1Char('<'))) {
-            failDownload(QStringLiteral("The reply is a web page, not a country file."), done);
-            return;
-        }
-        auto fresh = parse(text, iotaReferences());
-        if (fresh->cqInfoForCountryCodeDict.size() < m_minimumEntities) {
-            failDownload(QStringLiteral("The reply is not a country file (%1 entities).")
-                             .arg(fresh->cqInfoForCountryCodeDict.size()),
-                         done);
-            return;
-        }
-        finishDownload(std::move(fresh), body, done);
-    });
-}
-
-void Countries::finishDownload(std::shared_ptr<CountryTables> fresh, const QByteArray& body,
-                               const std::function<void(bool, const QString&)>& done)
-{
     const QString folder = AppFolders::applicationSupportFolder();
-    const QString path = folder + QLatin1Char('/') + databaseFileName();
-    QSaveFile out(path);
-    if (folder.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(body) != body.size() ||
-        !out.commit()) {
-        failDownload(QStringLiteral("Unable to write %1: %2").arg(path, out.errorString()), done);
-        return;
-    }
-    QString version;
-    {
-        QMutexLocker lock(&m_loadMutex);
-        m_hasCountryFile = true;
-        publish(std::move(fresh));
-        version = tables()->ctyVersion;
-    }
-    m_downloading = false;
-    const QString message =
-        QStringLiteral("Downloaded and installed Countries database version %1").arg(version);
-    StatusLog::shared().informUser(message, true);
-    if (done)
-        done(true, message);
+    // The tables the check parsed, published once the file is in place.
+    auto fresh = std::make_shared<std::shared_ptr<CountryTables>>();
+
+    FileDownloader::Job job;
+    job.request.url = QUrl(address);
+    job.refusedAddressText =
+        QStringLiteral("The country file address %1 is not an https address.").arg(address);
+    job.maxBytes = kMaxDownloadBytes;
+    job.accepted = FileDownloader::Statuses::Any2xx;
+    job.fileKind = QStringLiteral("a country file");
+    job.check = [this, fresh](const QByteArray& body) { return checkDownload(body, fresh.get()); };
+    job.targetPath = folder.isEmpty() ? QString() : folder + QLatin1Char('/') + databaseFileName();
+    job.report = FileDownloader::statusAndAlert(QStringLiteral("Countries database download failed: %1"),
+                                                QStringLiteral("Unable to download the Countries database"));
+    m_downloader->start(std::move(job), [this, fresh, done](const FileDownloader::Outcome& outcome) {
+        if (!outcome.ok()) {
+            if (done)
+                done(false, outcome.detail);
+            return;
+        }
+        QString version;
+        {
+            QMutexLocker lock(&m_loadMutex);
+            m_hasCountryFile = true;
+            publish(std::move(*fresh));
+            version = tables()->ctyVersion;
+        }
+        const QString message =
+            QStringLiteral("Downloaded and installed Countries database version %1").arg(version);
+        StatusLog::shared().informUser(message, true);
+        if (done)
+            done(true, message);
+    });
 }

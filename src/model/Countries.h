@@ -14,7 +14,7 @@
 #include "platform/Error.h"
 
 class OblastSink;
-class QNetworkAccessManager;
+class FileDownloader;
 
 // Country list kinds: 0 the DXCC list, 1 the CQ list (DXCC plus the WAE-only entities).
 using CountryListKind = quint64;
@@ -136,9 +136,9 @@ private:
     void loadAliases();
     std::shared_ptr<const QHash<QString, MultiplierInfoPtr>> aliasSnapshot() const;
     QHash<QString, QString> iotaReferences();
-    void finishDownload(std::shared_ptr<CountryTables> fresh, const QByteArray& body,
-                        const std::function<void(bool, const QString&)>& done);
-    void failDownload(const QString& detail, const std::function<void(bool, const QString&)>& done);
+    // The country file's own check of a downloaded body: empty when it is a plausible country
+    // file (its tables then in *fresh), else why not.
+    QString checkDownload(const QByteArray& body, std::shared_ptr<CountryTables>* fresh);
 
     mutable QMutex m_mutex; // guards the two pointers below, never held while working
     std::shared_ptr<const CountryTables> m_tables;
@@ -150,7 +150,6 @@ private:
     bool m_hasCountryFile = false;
     bool m_iotaRead = false;
     QHash<QString, QString> m_iota;
-    QNetworkAccessManager* m_network = nullptr;
+    FileDownloader* m_downloader = nullptr;
     int m_minimumEntities = kMinimumEntities;
-    bool m_downloading = false;
 };
