@@ -17,6 +17,7 @@
 #include "log/PassInformation.h"
 #include "log/ScorePanel.h"
 #include "log/TimeRatePanels.h"
+#include "model/Bands.h"
 #include "platform/UserDefaults.h"
 
 namespace {
@@ -174,7 +175,7 @@ RateTrackerWindow::RateTrackerWindow(RateTrackerPanelController* controller)
     layout->addWidget(m_disclose);
     layout->addWidget(m_box);
     for (uint band : RateTracker::cumulativeBands()) {
-        auto* label = new QLabel(LogBands::bandNameForBand(band), m_box);
+        auto* label = new QLabel(Bands::bandNameForBand(band), m_box);
         auto* level = new QProgressBar(m_box);
         level->setTextVisible(false);
         auto* value = new QLabel(m_box);
@@ -392,7 +393,7 @@ void ChecksheetWindow::reload()
     const bool grid = m_sheet->kind() == ChecksheetRules::Grid;
     QStringList headers = {zone ? m_sheet->zoneColumnTitle() : grid ? tr("Grid") : tr("Code"), tr("Name")};
     for (uint b : bands)
-        headers.append(LogBands::bandNameForBand(b));
+        headers.append(Bands::bandNameForBand(b));
     const QList<const ChecksheetItem*> rows = m_sheet->shownItems();
     m_table->setColumnCount(int(headers.size()));
     m_table->setHorizontalHeaderLabels(headers);
