@@ -2,6 +2,9 @@
 
 #include <QtDebug>
 
+#include "model/Bands.h"
+#include "model/QLConstants.h"
+
 namespace CabrilloCategoryLines {
 
 namespace {
@@ -13,20 +16,15 @@ void line(QString& text, const QString& content)
 
 QString bandLine(const QString& band)
 {
-    static const QHash<QString, QString> special = {
+    static const QHash<QString, QString> groups = {
         {QStringLiteral("Three Bands"), QStringLiteral("TB")},
         {QStringLiteral("HF"), QStringLiteral("ALL")},
         {QStringLiteral("VHF"), QStringLiteral("ALL")},
-        {QStringLiteral("125cm"), QStringLiteral("222")},
-        {QStringLiteral("70cm"), QStringLiteral("432")},
-        {QStringLiteral("33cm"), QStringLiteral("902")},
-        {QStringLiteral("23cm"), QStringLiteral("1.2G")},
-        {QStringLiteral("13cm"), QStringLiteral("2.3G")},
-        {QStringLiteral("9cm"), QStringLiteral("3.4G")},
-        {QStringLiteral("6cm"), QStringLiteral("5.7G")},
     };
-    auto it = special.constFind(band);
-    return QStringLiteral("CATEGORY-BAND: ") + (it != special.cend() ? *it : band.toUpper());
+    QString value = groups.value(band);
+    if (value.isNull())
+        value = Bands::cabrilloBandForBand(Bands::bandForBandName(band));
+    return QStringLiteral("CATEGORY-BAND: ") + (value.isNull() ? band.toUpper() : value);
 }
 } // namespace
 
@@ -36,15 +34,9 @@ QString& append(QString& text, const CabrilloCategory& c)
     line(text, QStringLiteral("CATEGORY-ASSISTED: ") + c.assisted.toUpper());
     line(text, bandLine(c.band));
 
-    static const QHash<QString, QString> modes = {
-        {QStringLiteral("CW"), QStringLiteral("CW")},       {QStringLiteral("SSB"), QStringLiteral("SSB")},
-        {QStringLiteral("RTTY"), QStringLiteral("RTTY")},   {QStringLiteral("PSK"), QStringLiteral("DIGI")},
-        {QStringLiteral("DIGI"), QStringLiteral("DIGI")},   {QStringLiteral("FM"), QStringLiteral("FM")},
-        {QStringLiteral("Mixed"), QStringLiteral("MIXED")},
-    };
-    auto mode = modes.constFind(c.mode);
-    if (mode != modes.cend())
-        line(text, QStringLiteral("CATEGORY-MODE: ") + *mode);
+    const QString mode = QLConstants::cabrilloCategoryModeText(c.mode);
+    if (!mode.isNull())
+        line(text, QStringLiteral("CATEGORY-MODE: ") + mode);
     else
         qWarning().noquote() << QStringLiteral("Unhandled category-mode: %1").arg(c.mode);
 

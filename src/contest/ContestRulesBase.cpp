@@ -6,11 +6,8 @@
 #include "contest/ContestInformation.h"
 #include "contest/RulesLogContext.h"
 #include "contest/RulesServices.h"
+#include "model/Bands.h"
 #include "platform/UserDefaults.h"
-
-namespace {
-const QList<quint64> kHfContestBands = {160, 80, 40, 20, 15, 10};
-} // namespace
 
 ContestRulesBase::ContestRulesBase(RulesLogContext* log, const QString& contestName)
     : m_log(log), m_contestName(contestName)
@@ -48,7 +45,7 @@ void ContestRulesBase::initialize()
     m_zoneKind = 1;
     m_gridLocatorType = 1;
 
-    setContestBands(kHfContestBands);
+    setContestBands(Bands::hfContestBands());
     setContestQsoModeNames({QStringLiteral("CW"), QStringLiteral("SSB")});
     setRegionMultiplierCodeForAlternateCode(nullptr);
     setOtherMultiplierCodeForAlternateCode(nullptr);

@@ -3,39 +3,23 @@
 #include "contest/ContestRulesBase.h"
 #include "contest/RulesLogContext.h"
 #include "contest/RulesText.h"
-#include "model/Bands.h"
+#include "model/CabrilloFields.h"
 #include "model/QLConstants.h"
 #include "model/TransientQso.h"
 #include "platform/UserDefaults.h"
 
 namespace {
 
-using RulesText::padded;
+using CabrilloFields::number;
+using CabrilloFields::padded;
+using CabrilloFields::rightAligned;
 
 // The exchange text's number for a Cabrillo column. A negative number (a typed "-5") has no
 // place in an unsigned column and is written as 0.
-quint64 number(const QString& text)
+quint64 unsignedValue(const QString& text)
 {
     const qint64 v = RulesText::intValue(text);
     return v < 0 ? 0 : quint64(v);
-}
-
-// "%<width>.<digits>lu": at least `digits` digits, right-aligned (or left-aligned) in `width`.
-QString formatted(quint64 value, int width, int digits, bool leftAligned)
-{
-    QString text = QString::number(value);
-    if (text.size() < digits)
-        text.prepend(QString(digits - text.size(), QLatin1Char('0')));
-    if (text.size() < width) {
-        const QString fill(width - text.size(), QLatin1Char(' '));
-        text = leftAligned ? text + fill : fill + text;
-    }
-    return text;
-}
-
-QString rightAligned(const QString& text, int width)
-{
-    return text.size() >= width ? text : QString(width - text.size(), QLatin1Char(' ')) + text;
 }
 
 QString logList(const QList<int>& tags)
@@ -58,11 +42,11 @@ void ContestRulesBase::appendCabrilloQsoPreamble(QString& text, const TransientQ
 {
     const bool markSuspect = UserDefaults::standard().boolean(QStringLiteral("MarkSQAsXQso"));
     text += markSuspect && qso.testFlag(QsoFlag::Suspect) ? QLatin1String("X-QSO: ") : QLatin1String("QSO: ");
-    text += Bands::cabrilloFrequencyForFrequency(qso.transmitFrequency());
+    text += CabrilloFields::frequency(qso.transmitFrequency());
     text += QLatin1Char(' ');
     text += QLConstants::cabrilloModeFromQsoModeName(qso.mode());
     text += QLatin1Char(' ');
-    text += QLConstants::dateTimeStringForDate(qso.timeStamp);
+    text += CabrilloFields::dateTime(qso.timeStamp);
     text += QLatin1Char(' ');
     text += padded(qso.sentExchange.call(), callFieldWidth).toUpper();
     text += QLatin1Char(' ');
@@ -78,13 +62,14 @@ void ContestRulesBase::appendCabrillo(QString& text, const TransientQso& qso) co
     const QList<int> sentTags = activeSentExchangeFieldTags();
     QString sentPart;
     if (sentTags.contains(EntryField::Info) && m_hasSentSerial)
-        sentPart = formatted(number(sent.serial()), 6, 3, false) + QLatin1Char(' ') + padded(sent.info(), 6);
+        sentPart =
+            number(unsignedValue(sent.serial()), 6, 3, false) + QLatin1Char(' ') + padded(sent.info(), 6);
     else if (sentTags.contains(EntryField::Info))
         sentPart = padded(sent.info(), 6);
     else if (m_hasSentSerial)
-        sentPart = formatted(number(sent.serial()), 6, 3, false);
+        sentPart = number(unsignedValue(sent.serial()), 6, 3, false);
     else if (sentTags.contains(EntryField::Zone))
-        sentPart = formatted(number(sent.zone()), 6, 2, true);
+        sentPart = number(unsignedValue(sent.zone()), 6, 2, true);
     else if (sentTags.contains(EntryField::Grid))
         sentPart = padded(sent.grid(), 6);
     else {
@@ -99,14 +84,14 @@ void ContestRulesBase::appendCabrillo(QString& text, const TransientQso& qso) co
     const QList<int> entryTags = activeQsoEntryFieldTags();
     QString receivedPart;
     if (entryTags.contains(EntryField::Info) && entryTags.contains(EntryField::Serial))
-        receivedPart =
-            formatted(number(received.serial()), 6, 3, false) + QLatin1Char(' ') + padded(received.info(), 6);
+        receivedPart = number(unsignedValue(received.serial()), 6, 3, false) + QLatin1Char(' ') +
+                       padded(received.info(), 6);
     else if (entryTags.contains(EntryField::Info))
         receivedPart = padded(received.info().section(QLatin1Char('-'), 0, 0), 6);
     else if (entryTags.contains(EntryField::Serial))
-        receivedPart = formatted(number(received.serial()), 6, 3, false);
+        receivedPart = number(unsignedValue(received.serial()), 6, 3, false);
     else if (entryTags.contains(EntryField::Zone))
-        receivedPart = formatted(number(received.zone()), 6, 2, true);
+        receivedPart = number(unsignedValue(received.zone()), 6, 2, true);
     else if (entryTags.contains(EntryField::Grid))
         receivedPart = padded(received.grid(), 6);
     else {
@@ -130,18 +115,18 @@ void ContestRulesBase::appendCabrilloQsoSerial(QString& text, const TransientQso
 {
     const Exchange& s = qso.sentExchange;
     const Exchange& r = qso.receivedExchange;
-    text += paddedReport(s.report()) + QLatin1Char(' ') + formatted(number(s.serial()), 6, 3, true) +
+    text += paddedReport(s.report()) + QLatin1Char(' ') + number(unsignedValue(s.serial()), 6, 3, true) +
             QLatin1Char(' ') + padded(r.call(), 13) + QLatin1Char(' ') + paddedReport(r.report()) +
-            QLatin1Char(' ') + formatted(number(r.serial()), 6, 3, true) + QLatin1Char('\n');
+            QLatin1Char(' ') + number(unsignedValue(r.serial()), 6, 3, true) + QLatin1Char('\n');
 }
 
 void ContestRulesBase::appendCabrilloQsoZone(QString& text, const TransientQso& qso) const
 {
     const Exchange& s = qso.sentExchange;
     const Exchange& r = qso.receivedExchange;
-    text += paddedReport(s.report()) + QLatin1Char(' ') + formatted(number(s.zone()), 5, 2, true) +
+    text += paddedReport(s.report()) + QLatin1Char(' ') + number(unsignedValue(s.zone()), 5, 2, true) +
             QLatin1Char(' ') + padded(r.call(), 13) + QLatin1Char(' ') + paddedReport(r.report()) +
-            QLatin1Char(' ') + formatted(number(r.zone()), 5, 2, true) + QLatin1Char('\n');
+            QLatin1Char(' ') + number(unsignedValue(r.zone()), 5, 2, true) + QLatin1Char('\n');
 }
 
 void ContestRulesBase::appendRecordWithSerialToCabrillo(QString& text, const TransientQso& qso) const
@@ -149,9 +134,9 @@ void ContestRulesBase::appendRecordWithSerialToCabrillo(QString& text, const Tra
     appendCabrilloQsoPreamble(text, qso, 13);
     const Exchange& s = qso.sentExchange;
     const Exchange& r = qso.receivedExchange;
-    text += formatted(number(s.serial()), 4, 4, false) + QLatin1Char(' ') + padded(s.info(), 4) +
+    text += number(unsignedValue(s.serial()), 4, 4, false) + QLatin1Char(' ') + padded(s.info(), 4) +
             QLatin1Char(' ') + padded(r.call(), 13) + QLatin1Char(' ') +
-            formatted(number(r.serial()), 4, 4, false) + QLatin1Char(' ') + padded(r.info(), 4) +
+            number(unsignedValue(r.serial()), 4, 4, false) + QLatin1Char(' ') + padded(r.info(), 4) +
             QLatin1Char('\n');
 }
 

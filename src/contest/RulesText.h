@@ -30,10 +30,4 @@ inline qint64 intValue(const QString& text)
     return negative ? -value : value;
 }
 
-// The text padded on the right with blanks, or cut, to exactly width characters.
-inline QString padded(const QString& text, qsizetype width)
-{
-    return text.size() >= width ? text.left(width) : text + QString(width - text.size(), QLatin1Char(' '));
-}
-
 } // namespace RulesText

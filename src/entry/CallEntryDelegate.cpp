@@ -10,18 +10,6 @@
 #include <cmath>
 
 namespace {
-const QStringList& bandNames()
-{
-    static const QStringList n = {QStringLiteral("160m"), QStringLiteral("80m"),  QStringLiteral("60m"),
-                                  QStringLiteral("40m"),  QStringLiteral("30m"),  QStringLiteral("20m"),
-                                  QStringLiteral("17m"),  QStringLiteral("15m"),  QStringLiteral("12m"),
-                                  QStringLiteral("10m"),  QStringLiteral("6m"),   QStringLiteral("4m"),
-                                  QStringLiteral("2m"),   QStringLiteral("125cm"), QStringLiteral("70cm"),
-                                  QStringLiteral("33cm"), QStringLiteral("23cm"), QStringLiteral("13cm"),
-                                  QStringLiteral("9cm"),  QStringLiteral("6cm")};
-    return n;
-}
-
 bool digitsAndPeriods(QStringView s)
 {
     for (QChar c : s)
@@ -33,7 +21,10 @@ bool digitsAndPeriods(QStringView s)
 
 bool CallEntryDelegate::isBearing(const QString& call) { return call.endsWith(u'°'); }
 
-bool CallEntryDelegate::isBandName(const QString& call) { return bandNames().contains(call.toLower()); }
+bool CallEntryDelegate::isBandName(const QString& call)
+{
+    return Bands::allBandNames().contains(call.toLower());
+}
 
 bool CallEntryDelegate::isModeString(const QString& call)
 {

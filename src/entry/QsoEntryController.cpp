@@ -7,6 +7,7 @@
 #include "entry/ExchangeArchiver.h"
 #include "entry/TextAdornments.h"
 #include "log/Log.h"
+#include "model/Bands.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -404,7 +405,7 @@ void QsoEntryController::updateEntryStatus()
 bool QsoEntryController::otherRadioNeedsMultiplier(const EntryQso& q) const
 {
     const EntryRadioState other = EntryServices::shared().radios->radio(m_isPounce ? 0 : 1);
-    const uint band = LogBands::bandForFrequency(other.transmitFrequency);
+    const uint band = Bands::bandForFrequency(other.transmitFrequency);
     if (band == 0)
         return false;
     const QString mode = EntryModes::qsoModeNameFromQsoMode(EntryModes::qsoModeFromRadioMode(other.radioMode));

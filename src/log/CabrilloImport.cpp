@@ -12,8 +12,10 @@
 #include "log/Log.h"
 #include "log/LogExportFile.h"
 #include "model/Bands.h"
+#include "model/CabrilloFields.h"
 #include "model/QLConstants.h"
 #include "model/QLRegex.h"
+#include "model/StringUtilities.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Error.h"
 #include "platform/StatusLog.h"
@@ -65,37 +67,6 @@ QStringList wordsOf(const QString& text)
     return words;
 }
 
-// A number of exactly `count` ASCII digits at `at`; -1 otherwise.
-int digits(const QString& s, qsizetype at, int count)
-{
-    int value = 0;
-    for (int i = 0; i < count; ++i) {
-        const char16_t c = s.at(at + i).unicode();
-        if (c < u'0' || c > u'9')
-            return -1;
-        value = value * 10 + (c - u'0');
-    }
-    return value;
-}
-
-// "yyyy-MM-dd"; invalid otherwise.
-QDate cabrilloDate(const QString& s)
-{
-    if (s.size() != 10 || s.at(4) != u'-' || s.at(7) != u'-')
-        return {};
-    const int y = digits(s, 0, 4), m = digits(s, 5, 2), d = digits(s, 8, 2);
-    return y < 0 || m < 0 || d < 0 ? QDate() : QDate(y, m, d);
-}
-
-// "HHmm"; invalid otherwise.
-QTime cabrilloTime(const QString& s)
-{
-    if (s.size() != 4)
-        return {};
-    const int h = digits(s, 0, 2), m = digits(s, 2, 2);
-    return h < 0 || m < 0 || h > 23 || m > 59 ? QTime() : QTime(h, m);
-}
-
 double leadingDecimal(const QString& word)
 {
     static const QRegularExpression number(QStringLiteral("^[0-9]+(\\.[0-9]+)?"));
@@ -120,16 +91,6 @@ QStringList splitLines(const QString& text)
     if (start < text.size())
         lines << text.mid(start);
     return lines;
-}
-
-QString trimBlanksAndTabs(const QString& s)
-{
-    qsizetype a = 0, b = s.size();
-    while (a < b && (s.at(a) == u' ' || s.at(a) == u'\t'))
-        ++a;
-    while (b > a && (s.at(b - 1) == u' ' || s.at(b - 1) == u'\t'))
-        --b;
-    return s.mid(a, b - a);
 }
 
 // The exchange text a tag puts a word into; null for a tag that takes no word.
@@ -159,8 +120,7 @@ int wordTakers(const QList<int>& tags, bool sent)
 
 QString bandLetterName(uint band, bool run)
 {
-    static const QList<uint> named = {160, 80, 40, 20, 15, 10};
-    if (!named.contains(band))
+    if (!Bands::hfContestBands().contains(band))
         return {};
     return QString::number(band) + (run ? u'A' : u'B');
 }
@@ -216,31 +176,6 @@ QString CabrilloImport::capitalizedWords(const QString& value)
         startOfWord = false;
     }
     return out;
-}
-
-quint64 CabrilloImport::frequencyForCabrilloWord(const QString& word, bool* ok)
-{
-    static const QHash<QString, quint64> microwave = {{QStringLiteral("1.2G"), 1296000000ULL},
-                                                      {QStringLiteral("2.3G"), 2304000000ULL},
-                                                      {QStringLiteral("3.4G"), 3400000000ULL},
-                                                      {QStringLiteral("5.7G"), 5760000000ULL}};
-    const QString upper = word.toUpper();
-    if (microwave.contains(upper)) {
-        *ok = true;
-        return microwave.value(upper);
-    }
-    qsizetype digits = 0;
-    while (digits < word.size() && digits < 12 && word.at(digits).isDigit() &&
-           word.at(digits).unicode() < 128)
-        ++digits;
-    // Another designator of a band above 1 GHz ("10G", "24G", "LIGHT") names no frequency here.
-    if (digits == 0 || upper.endsWith(u'G')) {
-        *ok = false;
-        return 0;
-    }
-    *ok = true;
-    const quint64 n = word.left(digits).toULongLong();
-    return n < 1000 ? n * 1000000ULL : n * 1000ULL;
 }
 
 bool CabrilloImport::checkContestAndVersion(const Log& log, const QString& text)
@@ -322,7 +257,7 @@ CabrilloImport::Parsed CabrilloImport::parse(const Log& log, const QString& text
         }
         if (keyword == u"END-OF-LOG")
             break;
-        const QString value = trimBlanksAndTabs(line.mid(colon + 1));
+        const QString value = StringUtilities::trimBlanksAndTabs(QStringView(line).mid(colon + 1)).toString();
         if (keyword == u"ADDRESS") {
             address << value;
             continue;
@@ -353,8 +288,7 @@ CabrilloImport::Parsed CabrilloImport::parse(const Log& log, const QString& text
         } else if (keyword == u"CATEGORY-BAND") {
             c.category.band = Bands::categoryBandNameForCabrilloBand(value);
         } else if (keyword == u"CATEGORY-MODE") {
-            // The category knows the mixed mode only as "Mixed".
-            c.category.mode = value == u"MIXED" ? QStringLiteral("Mixed") : value;
+            c.category.mode = QLConstants::categoryModeNameFromCabrilloText(value);
         } else if (keyword == u"CERTIFICATE") {
             c.summary.certificate = value == u"YES";
         } else if (keyword == u"CLAIMED-SCORE") {
@@ -408,16 +342,14 @@ CabrilloImport::Parsed CabrilloImport::parse(const Log& log, const QString& text
                 skipQso(QStringLiteral("A QSO record may not hold \"^\""), value);
                 continue;
             }
-            const QDate date = cabrilloDate(words.at(2));
-            const QTime clock = cabrilloTime(words.at(3));
-            if (!date.isValid() || !clock.isValid()) {
+            const QDateTime time = CabrilloFields::dateTimeFromWords(words.at(2), words.at(3));
+            if (!time.isValid()) {
                 skipQso(QStringLiteral("Bad date or time in QSO record"), value);
                 continue;
             }
-            const QDateTime time(date, clock, QTimeZone::utc());
             PersistentQso q;
             bool frequencyOk = false;
-            const quint64 hz = frequencyForCabrilloWord(words.at(0), &frequencyOk);
+            const quint64 hz = CabrilloFields::frequencyForWord(words.at(0), &frequencyOk);
             if (!frequencyOk)
                 diagnose(
                     QStringLiteral("Unknown frequency or band %1 in QSO record: %2").arg(words.at(0), value));

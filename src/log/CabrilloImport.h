@@ -44,7 +44,5 @@ public:
 
     // Helpers of the reader.
     static QString capitalizedWords(const QString& value); // "SINGLE-OP" gives "Single-Op"
-    // Hertz for the first word of a QSO line; ok false (0 Hz) for a band designator it does not know.
-    static quint64 frequencyForCabrilloWord(const QString& word, bool* ok);
     static const QStringList& keywords();
 };

@@ -5,6 +5,8 @@
 #include <QCollator>
 #include <QLoggingCategory>
 
+#include "model/Bands.h"
+#include "model/QLConstants.h"
 #include "model/QLLocation.h"
 
 Q_LOGGING_CATEGORY(lcChecksheets, "quorvel.checksheets", QtWarningMsg)
@@ -60,7 +62,7 @@ const QStringList& ChecksheetController::modeKeys()
 
 const QList<uint>& ChecksheetController::countedBands()
 {
-    static const QList<uint> bands = {160, 80, 40, 20, 15, 10, 6, 4, 2, 222, 70, 902, 1200, 2300, 3300, 5650};
+    static const QList<uint> bands(Bands::contestBands().cbegin(), Bands::contestBands().cend());
     return bands;
 }
 
@@ -157,10 +159,10 @@ void ChecksheetController::configureChecksheetModesWithRules(const QString& cate
         std::sort(modes.begin(), modes.end());
         m_modeTitles << kAll << modes;
     } else {
-        static const QHash<QString, QString> single = {{"CW", "CW"},   {"SSB", "SSB"},   {"RTTY", "FSK"},
-                                                       {"PSK", "PSK"}, {"DIGI", "Data"}, {"FM", "FM"}};
-        if (single.contains(categoryMode))
-            m_modeTitles << single.value(categoryMode);
+        // Any other category gives the catch-all mode, which has no column of its own.
+        const QString single = QLConstants::qsoModeNameFromCabrilloCategoryModeName(categoryMode);
+        if (single != QLatin1String("NS"))
+            m_modeTitles << single;
         else
             qWarning("configureChecksheetModesWithRules unhandled CabrilloCategoryModeName %s",
                      qUtf8Printable(categoryMode));
@@ -487,7 +489,7 @@ void ChecksheetController::addMultiplierTableToReport(QString& report, const QSt
         break;
     }
     for (uint b : bands)
-        report += QStringLiteral("<th>") + escapeHtml(LogBands::bandNameForBand(b)) + QStringLiteral("</th>");
+        report += QStringLiteral("<th>") + escapeHtml(Bands::bandNameForBand(b)) + QStringLiteral("</th>");
     switch (k) {
     case Kind::Grid:
         report += QStringLiteral("<th>Total</th><th>Distance</th></tr>\n");

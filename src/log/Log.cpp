@@ -6,6 +6,7 @@
 
 #include "log/Score.h"
 #include "log/LogContestPeriod.h"
+#include "model/QLConstants.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
@@ -24,19 +25,11 @@ UserDefaults& defaults()
     return UserDefaults::standard();
 }
 
-QString cabrilloModeName(const QString& qsoMode)
+// The category mode of a contest's QSO modes: the one mode's, or "Mixed".
+QString categoryModeFor(const QStringList& qsoModes)
 {
-    static const QHash<QString, QString> names = {{"CW", "CW"},   {"SSB", "SSB"},   {"FSK", "RTTY"},
-                                                  {"PSK", "PSK"}, {"Data", "DIGI"}, {"FM", "FM"},
-                                                  {"NS", "Mixed"}};
-    return names.value(qsoMode, QStringLiteral("CW"));
-}
-
-QString qsoModeFromCategoryMode(const QString& categoryMode)
-{
-    static const QHash<QString, QString> names = {{"CW", "CW"},   {"SSB", "SSB"},   {"RTTY", "FSK"},
-                                                  {"PSK", "PSK"}, {"DIGI", "Data"}, {"FM", "FM"}};
-    return names.value(categoryMode, QStringLiteral("NS"));
+    return qsoModes.size() == 1 ? QLConstants::cabrilloModeNameFromQsoModeName(qsoModes.first())
+                                : QStringLiteral("Mixed");
 }
 
 std::unique_ptr<LogRules> makeRules(const LogEnvironment& env, RulesLogContext* log, const QString& name)
@@ -129,8 +122,7 @@ std::unique_ptr<Log> Log::createNew(const QString& path, const QString& contestN
     ContestCategory c;
     c.assisted = defaults().string(QStringLiteral("CategoryAssisted"));
     c.band = rules.contestBands().size() == 1 ? event.categoryBand : QStringLiteral("All");
-    const QStringList modes = rules.contestQsoModeNames();
-    c.mode = modes.size() == 1 ? cabrilloModeName(modes.first()) : QStringLiteral("Mixed");
+    c.mode = categoryModeFor(rules.contestQsoModeNames());
     c.hostCall = defaults().string(QStringLiteral("MyCall"));
     c.operatorType = defaults().string(QStringLiteral("CategoryOperator"));
     c.overlay = defaults().string(QStringLiteral("CategoryOverlay"));
@@ -325,8 +317,7 @@ void Log::replaceContestRules(const QString& name)
     s.contestName = name;
     ContestCategory c = m_category;
     c.band = m_rules->contestBands().size() == 1 ? m_event.categoryBand : QStringLiteral("All");
-    const QStringList modes = m_rules->contestQsoModeNames();
-    c.mode = modes.size() == 1 ? cabrilloModeName(modes.first()) : QStringLiteral("Mixed");
+    c.mode = categoryModeFor(m_rules->contestQsoModeNames());
     QLError error;
     if (p_commitChange([&](QLError* e) { return m_store.writeSummary(s, e) && m_store.writeCategory(c, e); },
                        &error)) {
@@ -357,7 +348,7 @@ QStringList Log::p_logsQsoModeNames() const
 {
     if (m_category.mode == u"Mixed")
         return m_rules ? m_rules->contestQsoModeNames() : QStringList();
-    return {qsoModeFromCategoryMode(m_category.mode)};
+    return {QLConstants::qsoModeNameFromCabrilloCategoryModeName(m_category.mode)};
 }
 
 // ---- queries ----

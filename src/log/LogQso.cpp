@@ -100,44 +100,6 @@ bool LogExchange::isWiped() const
     return true;
 }
 
-namespace LogBands {
-namespace {
-struct BandRange {
-    uint band;
-    quint64 low, high;
-    const char* name;
-};
-constexpr BandRange kBands[] = {
-    {160, 1800000ull, 2000000ull, "160m"},        {80, 3500000ull, 4000000ull, "80m"},
-    {60, 5330000ull, 5405000ull, "60m"},          {40, 7000000ull, 7300000ull, "40m"},
-    {30, 10100000ull, 10150000ull, "30m"},        {20, 14000000ull, 14350000ull, "20m"},
-    {17, 18068000ull, 18168000ull, "17m"},        {15, 21000000ull, 21450000ull, "15m"},
-    {12, 24890000ull, 24990000ull, "12m"},        {10, 28000000ull, 29700000ull, "10m"},
-    {6, 50000000ull, 54000000ull, "6m"},          {4, 70000000ull, 70500000ull, "4m"},
-    {2, 144000000ull, 148000000ull, "2m"},        {222, 222000000ull, 225000000ull, "125cm"},
-    {70, 420000000ull, 450000000ull, "70cm"},     {902, 902000000ull, 928000000ull, "33cm"},
-    {1200, 1240000000ull, 1300000000ull, "23cm"}, {2300, 2300000000ull, 2450000000ull, "13cm"},
-    {3300, 3300000000ull, 3500000000ull, "9cm"},  {5650, 5650000000ull, 5925000000ull, "6cm"},
-};
-} // namespace
-
-uint bandForFrequency(quint64 hertz)
-{
-    for (const auto& b : kBands)
-        if (hertz >= b.low && hertz <= b.high)
-            return b.band;
-    return 0;
-}
-
-QString bandNameForBand(uint band)
-{
-    for (const auto& b : kBands)
-        if (b.band == band)
-            return QString::fromLatin1(b.name);
-    return {};
-}
-} // namespace LogBands
-
 namespace StableHash {
 quint64 ofBytes(const QByteArray& bytes)
 {

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QUuid>
 
+#include "model/Bands.h"
 #include "model/TransientQso.h"
 
 struct LogExchange {
@@ -47,13 +48,6 @@ inline quint32 possibleMultFlag(int kind)
 }
 } // namespace QsoFlag
 
-namespace LogBands {
-// Band number for a frequency in hertz; 0 when no band holds it.
-uint bandForFrequency(quint64 hertz);
-// "40m" and the like; empty for 0 or an unknown number.
-QString bandNameForBand(uint band);
-} // namespace LogBands
-
 // One QSO held in memory (an entry line's QSO, a copy of a stored QSO).
 struct QsoRecord {
     QUuid identifier; // null when absent
@@ -73,9 +67,9 @@ struct QsoRecord {
     void setTransmitFrequency(quint64 hertz)
     {
         transmitFrequency = hertz;
-        band = LogBands::bandForFrequency(hertz);
+        band = uint(Bands::bandForFrequency(hertz));
     }
-    QString bandName() const { return LogBands::bandNameForBand(band); }
+    QString bandName() const { return Bands::bandNameForBand(band); }
 
     bool testFlag(quint32 mask) const { return (flags & mask) != 0; }
     void setFlag(quint32 mask) { flags |= mask; }

@@ -2,12 +2,13 @@
 
 #include "contest/CabrilloCategoryLines.h"
 #include "log/LogRecords.h"
+#include "model/Bands.h"
 #include "platform/Error.h"
 #include <QTimeZone>
 
 QList<uint> LogRules::contestBands() const
 {
-    return {160, 80, 40, 20, 15, 10};
+    return QList<uint>(Bands::hfContestBands().cbegin(), Bands::hfContestBands().cend());
 }
 
 QStringList LogRules::contestQsoModeNames() const

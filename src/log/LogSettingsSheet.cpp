@@ -3,6 +3,7 @@
 #include "log/CurrentLogActions.h"
 #include "log/Score.h"
 #include "log/Log.h"
+#include "model/Bands.h"
 #include "model/QLConstants.h"
 #include "platform/Error.h"
 #include "platform/StatusLog.h"
@@ -11,8 +12,7 @@ LogSettingsController::LogSettingsController(Log* log, QObject* parent) : QObjec
 
 const QList<quint64>& LogSettingsController::bandsWithChoice()
 {
-    static const QList<quint64> bands{160, 80, 40, 20, 15, 10, 6, 4, 2, 222, 70, 902, 1200};
-    return bands;
+    return Bands::contestBandsTo23cm();
 }
 
 void LogSettingsController::prepareToShow()

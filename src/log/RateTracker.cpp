@@ -5,13 +5,14 @@
 
 #include "log/Log.h"
 #include "log/TimeTracker.h"
+#include "model/Bands.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 #include "platform/UserDefaults.h"
 
 const QList<uint>& RateTracker::cumulativeBands()
 {
-    static const QList<uint> bands = {160, 80, 40, 20, 15, 10, 6, 4, 2, 222, 70, 902, 1200};
+    static const QList<uint> bands(Bands::contestBandsTo23cm().cbegin(), Bands::contestBandsTo23cm().cend());
     return bands;
 }
 

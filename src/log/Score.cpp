@@ -7,6 +7,7 @@
 #include "contest/regions/UnitedStatesCounties.h"
 #include "log/Log.h"
 #include "log/LogRules.h"
+#include "model/Bands.h"
 #include "platform/Dispatch.h"
 
 namespace {
@@ -75,7 +76,7 @@ void Score::configure(const LogRules& rules)
     ScoreTables t;
     QStringList bands;
     for (uint b : rules.contestBands())
-        bands.append(LogBands::bandNameForBand(b));
+        bands.append(Bands::bandNameForBand(b));
     bands.append(kAll);
     QStringList modes = rules.contestQsoModeNames();
     modes.append(kAll);
@@ -133,7 +134,7 @@ ScoreTables Score::recount(const ScoreSnapshot& s)
     const QList<uint> bandNumbers = rules.contestBands();
     QStringList bands;
     for (uint b : bandNumbers)
-        bands.append(LogBands::bandNameForBand(b));
+        bands.append(Bands::bandNameForBand(b));
     const QStringList modes = rules.contestQsoModeNames();
     const QStringList kinds = rules.contestMultTypeNames();
 

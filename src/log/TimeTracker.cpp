@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "model/QLConstants.h"
+#include "model/CabrilloFields.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/StatusLog.h"
@@ -13,11 +13,6 @@ std::function<bool()>& cwProvider()
 {
     static std::function<bool()> provider;
     return provider;
-}
-
-QString cabrilloTime(const QDateTime& t)
-{
-    return QLConstants::dateTimeStringForDate(t);
 }
 
 } // namespace
@@ -294,8 +289,8 @@ void TimeTracker::appendReport(QString& text) const
                               (unsigned long)(m_event.minimumOffTime / 60.0));
     text += QStringLiteral("Begin            End               Min\n");
     for (const OffPeriodData& r : m_records)
-        text += cabrilloTime(r.begin) + QStringLiteral("  ") + cabrilloTime(r.end) + QStringLiteral("  ") +
-                QString::asprintf("%4.0f\n", r.durationMinutes);
+        text += CabrilloFields::dateTime(r.begin) + QStringLiteral("  ") + CabrilloFields::dateTime(r.end) +
+                QStringLiteral("  ") + QString::asprintf("%4.0f\n", r.durationMinutes);
     text += QString::asprintf("\n  Total on time: %.1f hours\n", m_onTime / 3600.0);
     text += QString::asprintf("Maximum On Time: %.1f hours\n", m_event.maximumOnTime / 3600.0);
 }
@@ -325,5 +320,6 @@ double TimeTracker::onPeriodBetween(const QDateTime& a, const QDateTime& b) cons
 void TimeTracker::appendOfftimesToCabrillo(QString& text) const
 {
     for (const OffPeriodData& r : m_records)
-        text += QStringLiteral("OFFTIME: ") + cabrilloTime(r.begin) + u' ' + cabrilloTime(r.end) + u'\n';
+        text += QStringLiteral("OFFTIME: ") + CabrilloFields::dateTime(r.begin) + u' ' +
+                CabrilloFields::dateTime(r.end) + u'\n';
 }

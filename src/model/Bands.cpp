@@ -18,32 +18,44 @@ struct BandRow {
     quint64 low;
     quint64 high;
     quint64 phoneEdge;         // 0: none
-    const char* category;      // nullptr: none
-    const char* cabrilloFixed; // fixed frequency text from 6 m up
+    bool contest;              // a contest band (60, 30, 17 and 12 m are not)
+    const char* cabrillo;      // the band's CATEGORY-BAND text
+    const char* qsoDesignator; // from 6 m up: the QSO lines' text in place of a frequency
+    quint64 designatorHz;      // the frequency a designator that is no number stands for
 };
 
 constexpr BandRow kBands[] = {
-    {160, "160m", 1800000ULL, 2000000ULL, 1840000ULL, "160M", nullptr},
-    {80, "80m", 3500000ULL, 4000000ULL, 3600000ULL, "80M", nullptr},
-    {60, "60m", 5330000ULL, 5405000ULL, 5330000ULL, nullptr, nullptr},
-    {40, "40m", 7000000ULL, 7300000ULL, 7125000ULL, "40M", nullptr},
-    {30, "30m", 10100000ULL, 10150000ULL, 0, nullptr, nullptr},
-    {20, "20m", 14000000ULL, 14350000ULL, 14150000ULL, "20M", nullptr},
-    {17, "17m", 18068000ULL, 18168000ULL, 18110000ULL, nullptr, nullptr},
-    {15, "15m", 21000000ULL, 21450000ULL, 21200000ULL, "15M", nullptr},
-    {12, "12m", 24890000ULL, 24990000ULL, 24930000ULL, nullptr, nullptr},
-    {10, "10m", 28000000ULL, 29700000ULL, 28300000ULL, "10M", nullptr},
-    {6, "6m", 50000000ULL, 54000000ULL, 50100000ULL, "6M", "   50"},
-    {4, "4m", 70000000ULL, 70500000ULL, 0, "4M", "   70"},
-    {2, "2m", 144000000ULL, 148000000ULL, 144100000ULL, "2M", "  144"},
-    {222, "125cm", 222000000ULL, 225000000ULL, 0, "222", "  222"},
-    {70, "70cm", 420000000ULL, 450000000ULL, 420000000ULL, "432", "  432"},
-    {902, "33cm", 902000000ULL, 928000000ULL, 0, "902", "  902"},
-    {1200, "23cm", 1240000000ULL, 1300000000ULL, 0, "1.2G", " 1.2G"},
-    {2300, "13cm", 2300000000ULL, 2450000000ULL, 0, "2.3G", " 2.3G"},
-    {3300, "9cm", 3300000000ULL, 3500000000ULL, 0, "3.4G", " 3.4G"},
-    {5650, "6cm", 5650000000ULL, 5925000000ULL, 0, "5.7G", " 5.7G"},
+    {160, "160m", 1800000ULL, 2000000ULL, 1840000ULL, true, "160M", nullptr, 0},
+    {80, "80m", 3500000ULL, 4000000ULL, 3600000ULL, true, "80M", nullptr, 0},
+    {60, "60m", 5330000ULL, 5405000ULL, 5330000ULL, false, "60M", nullptr, 0},
+    {40, "40m", 7000000ULL, 7300000ULL, 7125000ULL, true, "40M", nullptr, 0},
+    {30, "30m", 10100000ULL, 10150000ULL, 0, false, "30M", nullptr, 0},
+    {20, "20m", 14000000ULL, 14350000ULL, 14150000ULL, true, "20M", nullptr, 0},
+    {17, "17m", 18068000ULL, 18168000ULL, 18110000ULL, false, "17M", nullptr, 0},
+    {15, "15m", 21000000ULL, 21450000ULL, 21200000ULL, true, "15M", nullptr, 0},
+    {12, "12m", 24890000ULL, 24990000ULL, 24930000ULL, false, "12M", nullptr, 0},
+    {10, "10m", 28000000ULL, 29700000ULL, 28300000ULL, true, "10M", nullptr, 0},
+    {6, "6m", 50000000ULL, 54000000ULL, 50100000ULL, true, "6M", "50", 0},
+    {4, "4m", 70000000ULL, 70500000ULL, 0, true, "4M", "70", 0},
+    {2, "2m", 144000000ULL, 148000000ULL, 144100000ULL, true, "2M", "144", 0},
+    {222, "125cm", 222000000ULL, 225000000ULL, 0, true, "222", "222", 0},
+    {70, "70cm", 420000000ULL, 450000000ULL, 420000000ULL, true, "432", "432", 0},
+    {902, "33cm", 902000000ULL, 928000000ULL, 0, true, "902", "902", 0},
+    {1200, "23cm", 1240000000ULL, 1300000000ULL, 0, true, "1.2G", "1.2G", 1296000000ULL},
+    {2300, "13cm", 2300000000ULL, 2450000000ULL, 0, true, "2.3G", "2.3G", 2304000000ULL},
+    {3300, "9cm", 3300000000ULL, 3500000000ULL, 0, true, "3.4G", "3.4G", 3400000000ULL},
+    {5650, "6cm", 5650000000ULL, 5925000000ULL, 0, true, "5.7G", "5.7G", 5760000000ULL},
 };
+
+// The bands of the table in its order that the test accepts.
+template <typename Test> QList<quint64> bandsWhere(Test test)
+{
+    QList<quint64> l;
+    for (const auto& r : kBands)
+        if (test(r))
+            l << r.band;
+    return l;
+}
 
 const BandRow* rowForBand(quint64 band)
 {
@@ -184,24 +196,27 @@ const QStringList& Bands::allBandNames()
 
 const QList<quint64>& Bands::allBands()
 {
-    static const QList<quint64> bands = [] {
-        QList<quint64> l;
-        for (const auto& r : kBands)
-            l << r.band;
-        return l;
-    }();
+    static const QList<quint64> bands = bandsWhere([](const BandRow&) { return true; });
     return bands;
 }
 
 const QList<quint64>& Bands::hfContestBands()
 {
-    static const QList<quint64> bands{160, 80, 40, 20, 15, 10};
+    static const QList<quint64> bands =
+        bandsWhere([](const BandRow& r) { return r.contest && r.high <= 30000000ULL; });
     return bands;
 }
 
 const QList<quint64>& Bands::contestBands()
 {
-    static const QList<quint64> bands{160, 80, 40, 20, 15, 10, 6, 4, 2, 222, 70, 902, 1200, 2300, 3300, 5650};
+    static const QList<quint64> bands = bandsWhere([](const BandRow& r) { return r.contest; });
+    return bands;
+}
+
+const QList<quint64>& Bands::contestBandsTo23cm()
+{
+    static const QList<quint64> bands =
+        bandsWhere([](const BandRow& r) { return r.contest && r.high <= 1300000000ULL; });
     return bands;
 }
 
@@ -253,16 +268,30 @@ bool Bands::isInPhoneSubBand(quint64 hz)
     return edge != 0 && hz >= edge;
 }
 
-QString Bands::cabrilloFrequencyForFrequency(quint64 hz)
+QString Bands::cabrilloBandForBand(quint64 band)
+{
+    const BandRow* r = rowForBand(band);
+    return r ? QString::fromLatin1(r->cabrillo) : QString();
+}
+
+QString Bands::cabrilloDesignatorForFrequency(quint64 hz)
 {
     const quint64 k = (hz + 500) / 1000;
-    if (k > 30000) {
-        for (const auto& r : kBands) {
-            if (r.cabrilloFixed && k >= r.low / 1000 && k <= r.high / 1000)
-                return QString::fromLatin1(r.cabrilloFixed);
-        }
+    if (k <= 30000)
+        return {};
+    for (const auto& r : kBands) {
+        if (r.qsoDesignator && k >= r.low / 1000 && k <= r.high / 1000)
+            return QString::fromLatin1(r.qsoDesignator);
     }
-    return QStringLiteral("%1").arg(k, 5, 10, QLatin1Char(' '));
+    return {};
+}
+
+quint64 Bands::frequencyForCabrilloDesignator(const QString& designator)
+{
+    for (const auto& r : kBands)
+        if (r.designatorHz && designator.compare(QLatin1String(r.qsoDesignator), Qt::CaseInsensitive) == 0)
+            return r.designatorHz;
+    return 0;
 }
 
 QString Bands::categoryBandNameForCabrilloBand(const QString& cabrilloBand)
@@ -271,10 +300,8 @@ QString Bands::categoryBandNameForCabrilloBand(const QString& cabrilloBand)
     if (upper == QLatin1String("ALL"))
         return QStringLiteral("All");
     for (const auto& r : kBands) {
-        if (!r.category)
-            continue;
-        // 60, 30, 17 and 12 m have no category band and fall through to "All".
-        if (upper == QLatin1String(r.category))
+        // 60, 30, 17 and 12 m are no category band and fall through to "All".
+        if (r.contest && upper == QLatin1String(r.cabrillo))
             return QString::fromLatin1(r.name);
     }
     return QStringLiteral("All");

@@ -1,20 +1,29 @@
 #include "model/QLConstants.h"
+#include "model/Bands.h"
+#include "model/CabrilloFields.h"
 #include "platform/UserDefaults.h"
-
-#include <QLocale>
-#include <QTimeZone>
 
 namespace {
 struct ModeRow {
     const char* name;
     const char* cabrilloMode;
-    const char* categoryName;
+    const char* categoryName;     // the category mode as a log stores it
+    const char* cabrilloCategory; // its CATEGORY-MODE text
 };
 constexpr ModeRow kModes[] = {
-    {"CW", "CW", "CW"},    {"SSB", "PH", "SSB"},   {"FSK", "RY", "RTTY"}, {"PSK", "PS", "PSK"},
-    {"NS", "DG", "Mixed"}, {"Data", "DG", "DIGI"}, {"FM", "PH", "FM"},
+    {"CW", "CW", "CW", "CW"},     {"SSB", "PH", "SSB", "SSB"},    {"FSK", "RY", "RTTY", "RTTY"},
+    {"PSK", "PS", "PSK", "DIGI"}, {"NS", "DG", "Mixed", "MIXED"}, {"Data", "DG", "DIGI", "DIGI"},
+    {"FM", "PH", "FM", "FM"},
 };
 constexpr int kModeCount = 7;
+
+const ModeRow* rowForCategoryName(const QString& categoryName)
+{
+    for (const auto& r : kModes)
+        if (categoryName == QLatin1String(r.categoryName))
+            return &r;
+    return nullptr;
+}
 } // namespace
 
 QLConstants::QLConstants()
@@ -83,19 +92,25 @@ QString QLConstants::cabrilloModeNameFromQsoModeName(const QString& name)
 
 QString QLConstants::qsoModeNameFromCabrilloCategoryModeName(const QString& n)
 {
-    if (n == QLatin1String("CW"))
-        return QStringLiteral("CW");
-    if (n == QLatin1String("SSB"))
-        return QStringLiteral("SSB");
-    if (n == QLatin1String("RTTY"))
-        return QStringLiteral("FSK");
-    if (n == QLatin1String("PSK"))
-        return QStringLiteral("PSK");
-    if (n == QLatin1String("DIGI"))
-        return QStringLiteral("Data");
-    if (n == QLatin1String("FM"))
-        return QStringLiteral("FM");
-    return QStringLiteral("NS");
+    // "Mixed" is the category of the catch-all mode, so it too gives "NS".
+    const ModeRow* r = rowForCategoryName(n);
+    return QString::fromLatin1(r ? r->name : kModes[NS].name);
+}
+
+QString QLConstants::cabrilloCategoryModeText(const QString& categoryModeName)
+{
+    const ModeRow* r = rowForCategoryName(categoryModeName);
+    return r ? QString::fromLatin1(r->cabrilloCategory) : QString();
+}
+
+QString QLConstants::categoryModeNameFromCabrilloText(const QString& text)
+{
+    if (rowForCategoryName(text))
+        return text;
+    for (const auto& r : kModes)
+        if (text == QLatin1String(r.cabrilloCategory))
+            return QString::fromLatin1(r.categoryName);
+    return text;
 }
 
 quint64 QLConstants::qsoModeFromRadioMode(quint64 radioMode)
@@ -130,55 +145,10 @@ quint64 QLConstants::radioModeFromQsoMode(qint64 qsoMode, quint64 transmitFreque
 
 QString QLConstants::cabrilloCategoryBandNameFromBandNumber(quint64 band)
 {
-    switch (band) {
-    case 160:
-        return QStringLiteral("160M");
-    case 80:
-        return QStringLiteral("80M");
-    case 60:
-        return QStringLiteral("60M");
-    case 40:
-        return QStringLiteral("40M");
-    case 30:
-        return QStringLiteral("30M");
-    case 20:
-        return QStringLiteral("20M");
-    case 17:
-        return QStringLiteral("17M");
-    case 15:
-        return QStringLiteral("15M");
-    case 12:
-        return QStringLiteral("12M");
-    case 10:
-        return QStringLiteral("10M");
-    case 6:
-        return QStringLiteral("6M");
-    case 4:
-        return QStringLiteral("4M");
-    case 2:
-        return QStringLiteral("2M");
-    case 222:
-        return QStringLiteral("222");
-    case 70:
-        return QStringLiteral("432");
-    case 902:
-        return QStringLiteral("902");
-    case 1200:
-        return QStringLiteral("1.2G");
-    case 2300:
-        return QStringLiteral("2.3G");
-    case 3300:
-        return QStringLiteral("3.4G");
-    case 5650:
-        return QStringLiteral("5.7G");
-    default:
-        return QLatin1String("");
-    }
+    return Bands::cabrilloBandForBand(band);
 }
 
 QString QLConstants::dateTimeStringForDate(const QDateTime& date)
 {
-    // A fresh formatter per call: the en_US locale and UTC, never the machine's own.
-    const QLocale locale(QLocale::English, QLocale::UnitedStates);
-    return locale.toString(date.toUTC(), QStringLiteral("yyyy-MM-dd HHmm"));
+    return CabrilloFields::dateTime(date);
 }

@@ -29,6 +29,11 @@ public:
     static QString cabrilloModeFromQsoModeName(const QString& name);
     static QString cabrilloModeNameFromQsoModeName(const QString& name);
     static QString qsoModeNameFromCabrilloCategoryModeName(const QString& categoryModeName);
+    // A category mode as a log stores it ("RTTY", "PSK", "Mixed") and its CATEGORY-MODE text
+    // ("RTTY", "DIGI", "MIXED"). Null text for a name the table does not know; a text it does
+    // not know comes back unchanged.
+    static QString cabrilloCategoryModeText(const QString& categoryModeName);
+    static QString categoryModeNameFromCabrilloText(const QString& text);
     static quint64 qsoModeFromRadioMode(quint64 radioMode);
     // Reads "PreferCwUpperSideband" at every call.
     static quint64 radioModeFromQsoMode(qint64 qsoMode, quint64 transmitFrequency);

@@ -63,7 +63,7 @@ RadioController::RadioController(RadioHubLinks links, QObject* parent) : QObject
         m_enabledFlag[n] = settings().boolean(radioEnabledKey(n));
     }
     for (int n = 0; n < 2; ++n)
-        p_installRadio(n, new PhantomRadio(QStringLiteral("Phantom"), QStringLiteral("None"), n, this),
+        p_installRadio(n, new PhantomRadio(RadioTypes::phantomTypeName(), QStringLiteral("None"), n, this),
                        QString());
 }
 
@@ -93,7 +93,7 @@ QVariantMap RadioController::defaults()
     QVariantMap map;
     for (int n = 0; n < 2; ++n) {
         map.insert(radioEnabledKey(n), false);
-        map.insert(radioTypeNameKey(n), QStringLiteral("Phantom"));
+        map.insert(radioTypeNameKey(n), RadioTypes::phantomTypeName());
         map.insert(radioPortNameKey(n), QStringLiteral("None"));
         map.insert(radioKey(n, "IsEnabledAtQuit"), false);
         map.insert(radioKey(n, "IsEnabledAtSleep"), false);
@@ -347,8 +347,8 @@ RadioController::Instantiation RadioController::p_instantiateRadio(int n)
 
 void RadioController::p_instantiatePhantomRadio(int n)
 {
-    settings().setString(radioTypeNameKey(n), QStringLiteral("Phantom"));
-    p_installRadio(n, new PhantomRadio(QStringLiteral("Phantom"), QStringLiteral("None"), n, this),
+    settings().setString(radioTypeNameKey(n), RadioTypes::phantomTypeName());
+    p_installRadio(n, new PhantomRadio(RadioTypes::phantomTypeName(), QStringLiteral("None"), n, this),
                    QString());
 }
 
@@ -363,7 +363,7 @@ void RadioController::p_enableRadio(int n)
     if (made == Instantiation::Pending)
         return;
     const QString name = p_typeName(n);
-    if (name == QLatin1String("Phantom")) {
+    if (name == RadioTypes::phantomTypeName()) {
         radioDidEnable(n);
         return;
     }

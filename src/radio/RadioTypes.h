@@ -47,9 +47,16 @@ enum class Driver {
 struct Entry {
     QString name;
     Driver driver;
+    QString maker; // the type menu's group
 };
 
-// The table in its defining order (one name appears twice).
+// The type of the radio without hardware, which stands in when no other type can be used.
+inline QString phantomTypeName()
+{
+    return QStringLiteral("Phantom");
+}
+
+// The table in type-menu order: maker by maker, each maker's types in menu order.
 const QList<Entry>& table();
 // Known names, sorted case-insensitively, without repeats.
 QStringList radioTypesArray();

@@ -267,27 +267,6 @@ TEST_F(CabrilloImportTest, OperatorsLineGivesOperatorsAndHostCall)
 
 TEST_F(CabrilloImportTest, QsoLineFrequencyModeTimeExchangeAndStationName)
 {
-    struct Case {
-        QString word;
-        quint64 hertz;
-        uint band;
-        bool ok;
-    };
-    const QList<Case> frequencies = {
-        {"14025", 14025000, 20, true}, {"144", 144000000, 2, true}, {"50", 50000000, 6, true},
-        {"1.2G", 0, 1200, true},       {"2.3G", 0, 2300, true},     {"3.4G", 0, 3300, true},
-        {"5.7G", 0, 5650, true},       {"10G", 0, 0, false},        {"LIGHT", 0, 0, false},
-    };
-    for (const Case& c : frequencies) {
-        bool ok = false;
-        const quint64 hz = CabrilloImport::frequencyForCabrilloWord(c.word, &ok);
-        EXPECT_EQ(ok, c.ok) << c.word.toStdString();
-        if (c.hertz) {
-            EXPECT_EQ(hz, c.hertz) << c.word.toStdString();
-        }
-        EXPECT_EQ(LogBands::bandForFrequency(hz), c.band) << c.word.toStdString();
-    }
-
     auto log = freshLog();
     ASSERT_TRUE(log);
     const QString text = header(QStringLiteral("OPERATORS: K1ABC @W3HQ\n")) +

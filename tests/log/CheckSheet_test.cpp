@@ -172,6 +172,8 @@ TEST(Checksheets, FiltersAndModes)
     EXPECT_EQ(single.modeTitles(), QStringList{"CW"});
     single.windowDidLoad(QStringLiteral("RTTY"));
     EXPECT_EQ(single.modeTitles(), QStringList{"FSK"});
+    single.windowDidLoad(QStringLiteral("DIGI"));
+    EXPECT_EQ(single.modeTitles(), QStringList{"Data"});
 }
 
 TEST(Checksheets, ZoneTitleFollowsTheZoneKind)

@@ -31,18 +31,42 @@ TEST(Bands, FrequencyToBandAndNames)
     EXPECT_EQ(Bands::allBandNames().size(), 20);
     EXPECT_EQ(Bands::contestBands().size(), 16);
     EXPECT_EQ(Bands::hfContestBands(), (QList<quint64>{160, 80, 40, 20, 15, 10}));
+    EXPECT_EQ(Bands::contestBands(),
+              (QList<quint64>{160, 80, 40, 20, 15, 10, 6, 4, 2, 222, 70, 902, 1200, 2300, 3300, 5650}));
+    EXPECT_EQ(Bands::contestBandsTo23cm(), Bands::contestBands().mid(0, 13));
     EXPECT_EQ(Bands::bandEdgeForBand(5650), 5650000000ULL);
 }
 
 TEST(Bands, CabrilloTexts)
 {
-    const std::pair<quint64, const char*> freqs[] = {
-        {3525000, " 3525"},    {14025499, "14025"}, {14025500, "14026"}, {144200000, "  144"},
-        {49999499, "49999"},   {49999500, "   50"}, {30000499, "30000"}, {1296000000ULL, " 1.2G"},
-        {100000000, "100000"}, {0, "    0"},
-    };
-    for (const auto& [hz, text] : freqs)
-        EXPECT_EQ(Bands::cabrilloFrequencyForFrequency(hz), text) << hz;
+    // Every band's CATEGORY-BAND text, and the QSO lines' designator from 6 m up.
+    const QStringList cabrillo = {"160M", "80M", "60M", "40M", "30M", "20M", "17M",  "15M",  "12M",  "10M",
+                                  "6M",   "4M",  "2M",  "222", "432", "902", "1.2G", "2.3G", "3.4G", "5.7G"};
+    const QStringList designators = {"",   "",   "",    "",    "",    "",    "",     "",     "",     "",
+                                     "50", "70", "144", "222", "432", "902", "1.2G", "2.3G", "3.4G", "5.7G"};
+    ASSERT_EQ(Bands::allBands().size(), cabrillo.size());
+    for (qsizetype i = 0; i < cabrillo.size(); ++i) {
+        const quint64 band = Bands::allBands().at(i);
+        EXPECT_EQ(Bands::cabrilloBandForBand(band), cabrillo.at(i)) << band;
+        EXPECT_EQ(Bands::cabrilloDesignatorForFrequency(Bands::bandEdgeForBand(band)), designators.at(i))
+            << band;
+    }
+    EXPECT_TRUE(Bands::cabrilloBandForBand(0).isNull());
+    // Below 30 MHz, and outside every band, a frequency has no designator.
+    for (quint64 hz : {0ULL, 28000000ULL, 30000499ULL, 49999499ULL, 100000000ULL})
+        EXPECT_TRUE(Bands::cabrilloDesignatorForFrequency(hz).isNull()) << hz;
+    EXPECT_EQ(Bands::cabrilloDesignatorForFrequency(49999500), "50"); // 50000 kHz once rounded
+
+    // Only the designators that are no number stand for a frequency.
+    const std::pair<const char*, quint64> designated[] = {{"1.2G", 1296000000ULL},
+                                                          {"2.3g", 2304000000ULL},
+                                                          {"3.4G", 3400000000ULL},
+                                                          {"5.7G", 5760000000ULL},
+                                                          {"144", 0},
+                                                          {"10G", 0},
+                                                          {"", 0}};
+    for (const auto& [text, hz] : designated)
+        EXPECT_EQ(Bands::frequencyForCabrilloDesignator(text), hz) << text;
 
     const std::pair<const char*, const char*> cats[] = {
         {"all", "All"}, {"40m", "40m"}, {"1.2g", "23cm"}, {"60M", "All"}, {"30M", "All"},

@@ -14,17 +14,29 @@ TEST(QLConstants, ModeNameConversionsFollowTheTables)
         quint64 mode;
         const char* cabrillo;
         const char* category;
+        const char* categoryText; // the CATEGORY-MODE line's
     };
-    const Row rows[] = {{"CW", 0, "CW", "CW"},   {"SSB", 1, "PH", "SSB"},  {"FSK", 2, "RY", "RTTY"},
-                        {"PSK", 3, "PS", "PSK"}, {"NS", 4, "DG", "Mixed"}, {"Data", 5, "DG", "DIGI"},
-                        {"FM", 6, "PH", "FM"}};
+    const Row rows[] = {{"CW", 0, "CW", "CW", "CW"},       {"SSB", 1, "PH", "SSB", "SSB"},
+                        {"FSK", 2, "RY", "RTTY", "RTTY"},  {"PSK", 3, "PS", "PSK", "DIGI"},
+                        {"NS", 4, "DG", "Mixed", "MIXED"}, {"Data", 5, "DG", "DIGI", "DIGI"},
+                        {"FM", 6, "PH", "FM", "FM"}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         EXPECT_EQ(QLConstants::qsoModeFromQsoModeName(r.name), r.mode);
         EXPECT_EQ(QLConstants::qsoModeNameFromQsoMode(r.mode), r.name);
         EXPECT_EQ(QLConstants::cabrilloModeFromQsoModeName(r.name), r.cabrillo);
         EXPECT_EQ(QLConstants::cabrilloModeNameFromQsoModeName(r.name), r.category);
+        EXPECT_EQ(QLConstants::qsoModeNameFromCabrilloCategoryModeName(r.category), r.name);
+        EXPECT_EQ(QLConstants::cabrilloCategoryModeText(r.category), r.categoryText);
     }
+    // A category line's text is read back as the category a log stores; "DIGI" stays "DIGI".
+    const std::pair<const char*, const char*> read[] = {{"MIXED", "Mixed"}, {"DIGI", "DIGI"},
+                                                        {"RTTY", "RTTY"},   {"SSB", "SSB"},
+                                                        {"Mixed", "Mixed"}, {"XYZ", "XYZ"}};
+    for (const auto& [text, category] : read)
+        EXPECT_EQ(QLConstants::categoryModeNameFromCabrilloText(text), category) << text;
+    EXPECT_TRUE(QLConstants::cabrilloCategoryModeText("MIXED").isNull());
+    EXPECT_TRUE(QLConstants::cabrilloCategoryModeText("Data").isNull());
     // Exact comparison; unknown texts fall back.
     EXPECT_EQ(QLConstants::qsoModeFromQsoModeName("ssb"), 0u);
     EXPECT_EQ(QLConstants::qsoModeFromQsoModeName("Cw"), 0u);

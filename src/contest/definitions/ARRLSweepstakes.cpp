@@ -56,10 +56,10 @@ void ARRLSweepstakes::appendCabrillo(QString& text, const TransientQso& qso) con
     appendCabrilloQsoPreamble(text, qso, 10);
     const Exchange& s = qso.sentExchange;
     const Exchange& r = qso.receivedExchange;
-    text += number(leadingNumber(s.serial()), 4, 1, false) + QLatin1Char(' ') + cabrilloText(s.precedence())
-            + QLatin1Char(' ') + cabrilloText(s.check()) + QLatin1Char(' ') + field(s.info(), 3) + QLatin1Char(' ');
+    text += number(leadingNumber(s.serial()), 4, 1, false) + QLatin1Char(' ') + singleLine(s.precedence())
+            + QLatin1Char(' ') + singleLine(s.check()) + QLatin1Char(' ') + field(s.info(), 3) + QLatin1Char(' ');
     text += field(r.call(), 10) + QLatin1Char(' ') + number(leadingNumber(r.serial()), 4, 1, false) + QLatin1Char(' ')
-            + cabrilloText(r.precedence()) + QLatin1Char(' ') + cabrilloText(r.check()) + QLatin1Char(' ')
+            + singleLine(r.precedence()) + QLatin1Char(' ') + singleLine(r.check()) + QLatin1Char(' ')
             + field(r.info(), 3) + QLatin1Char('\n');
 }
 

@@ -113,10 +113,10 @@ void CQWWRTTY::appendCabrillo(QString& text, const TransientQso& qso) const
     appendCabrilloQsoPreamble(text, qso, 13);
     const Exchange& s = qso.sentExchange;
     const Exchange& r = qso.receivedExchange;
-    text += field(s.report(), 3) + QLatin1Char(' ') + cabrilloText(s.zone());
-    text += isInside() ? QLatin1Char(' ') + cabrilloText(s.info()) : QStringLiteral(" DX");
+    text += field(s.report(), 3) + QLatin1Char(' ') + singleLine(s.zone());
+    text += isInside() ? QLatin1Char(' ') + singleLine(s.info()) : QStringLiteral(" DX");
     text += QLatin1Char(' ') + field(r.call(), 13) + QLatin1Char(' ') + field(r.report(), 3) + QLatin1Char(' ')
-            + cabrilloText(r.zone());
-    text += r.info() == QLatin1String("--") ? QStringLiteral(" DX") : QLatin1Char(' ') + cabrilloText(r.info());
+            + singleLine(r.zone());
+    text += r.info() == QLatin1String("--") ? QStringLiteral(" DX") : QLatin1Char(' ') + singleLine(r.info());
     text += QLatin1Char(' ') + QString::number(transmitterNumber(*this, qso)) + QLatin1Char('\n');
 }

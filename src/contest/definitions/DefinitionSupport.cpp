@@ -1,8 +1,9 @@
 #include "contest/definitions/DefinitionSupport.h"
 
+#include <limits>
+
 #include "contest/RulesLogContext.h"
 #include "contest/RulesServices.h"
-#include "contest/RulesText.h"
 #include "contest/regions/UnitedStatesStates.h"
 #include "model/TransientQso.h"
 
@@ -65,23 +66,13 @@ QString entityCode(const ContestRulesBase& rules, const QString& call)
     return info ? info->code : QString();
 }
 
-QString cabrilloText(const QString& text)
-{
-    QString clean = text;
-    for (QChar& c : clean) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = QLatin1Char(' ');
-    }
-    return clean;
-}
-
 TransientQso cabrilloSafe(const TransientQso& qso)
 {
     TransientQso copy = qso;
     for (int f = 0; f < Exchange::kFieldCount; ++f) {
         const auto field = Exchange::Field(f);
-        copy.receivedExchange.setText(field, cabrilloText(qso.receivedExchange.text(field)));
-        copy.sentExchange.setText(field, cabrilloText(qso.sentExchange.text(field)));
+        copy.receivedExchange.setText(field, singleLine(qso.receivedExchange.text(field)));
+        copy.sentExchange.setText(field, singleLine(qso.sentExchange.text(field)));
     }
     return copy;
 }
@@ -89,13 +80,10 @@ TransientQso cabrilloSafe(const TransientQso& qso)
 bool hasControlCharacters(const TransientQso& qso)
 {
     for (int f = 0; f < Exchange::kFieldCount; ++f) {
-        const auto fieldName = Exchange::Field(f);
-        for (const QString* t : {&qso.receivedExchange.text(fieldName), &qso.sentExchange.text(fieldName)}) {
-            for (QChar c : *t) {
-                if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-                    return true;
-            }
-        }
+        const auto field = Exchange::Field(f);
+        if (!CabrilloFields::isSingleLine(qso.receivedExchange.text(field))
+            || !CabrilloFields::isSingleLine(qso.sentExchange.text(field)))
+            return true;
     }
     return false;
 }
@@ -106,20 +94,6 @@ void appendSafeBaseLine(const ContestRulesBase& rules, QString& text, const Tran
         rules.ContestRulesBase::appendCabrillo(text, cabrilloSafe(qso));
     else
         rules.ContestRulesBase::appendCabrillo(text, qso);
-}
-
-QString field(const QString& text, int width) { return RulesText::padded(cabrilloText(text), width); }
-
-QString number(quint64 value, int width, int digits, bool leftAligned)
-{
-    QString text = QString::number(value);
-    if (text.size() < digits)
-        text.prepend(QString(digits - text.size(), QLatin1Char('0')));
-    if (text.size() < width) {
-        const QString fill(width - text.size(), QLatin1Char(' '));
-        text = leftAligned ? text + fill : fill + text;
-    }
-    return text;
 }
 
 quint64 leadingNumber(const QString& text)

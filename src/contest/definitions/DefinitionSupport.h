@@ -7,6 +7,7 @@
 
 #include "contest/ContestRulesBase.h"
 #include "contest/regions/RegionTable.h"
+#include "model/CabrilloFields.h"
 
 class TransientQso;
 
@@ -35,19 +36,17 @@ bool isInFiftyStates(const ContestRulesBase& rules, const TransientQso& qso);
 // The entity code of a call in the rules' list; empty when the call has none.
 QString entityCode(const ContestRulesBase& rules, const QString& call);
 
-// A received or sent text as a Cabrillo field may hold it: line breaks, tabs and every other
-// control character become blanks, so one QSO always stays on one line.
-QString cabrilloText(const QString& text);
-// A copy of the QSO whose exchange texts are Cabrillo-safe.
+// The Cabrillo column forms the contests write their QSO lines with.
+using CabrilloFields::field;
+using CabrilloFields::number;
+using CabrilloFields::singleLine;
+
+// A copy of the QSO whose exchange texts are Cabrillo-safe (CabrilloFields::singleLine).
 TransientQso cabrilloSafe(const TransientQso& qso);
 bool hasControlCharacters(const TransientQso& qso);
 // The base class's line for the QSO with its texts made Cabrillo-safe.
 void appendSafeBaseLine(const ContestRulesBase& rules, QString& text, const TransientQso& qso);
 
-// Padded with blanks on the right, or cut, to exactly width characters (after cabrilloText).
-QString field(const QString& text, int width);
-// An unsigned number with at least `digits` digits, aligned in `width` columns.
-QString number(quint64 value, int width, int digits, bool leftAligned);
 // The leading number of a text, 0 when it does not start with digits.
 quint64 leadingNumber(const QString& text);
 

@@ -14,33 +14,27 @@
 
 #include "log/Log.h"
 #include "log/LogSettingsSheet.h"
+#include "model/Bands.h"
+#include "model/QLConstants.h"
 
 namespace {
-// The stored category mode of each choice.
+// The stored category mode of each choice: a choice per QSO mode but the catch-all, then
+// "Mixed", the catch-all's category.
 const QList<QPair<QString, QString>>& modeChoices()
 {
-    static const QList<QPair<QString, QString>> choices{{"CW", "CW"},      {"SSB", "SSB"},   {"FSK", "RTTY"},
-                                                        {"PSK", "PSK"},    {"Data", "DIGI"}, {"FM", "FM"},
-                                                        {"Mixed", "Mixed"}};
+    static const QList<QPair<QString, QString>> choices = [] {
+        QList<QPair<QString, QString>> out;
+        for (quint64 mode = 0; !QLConstants::qsoModeNameFromQsoMode(mode).isNull(); ++mode) {
+            const QString name = QLConstants::qsoModeNameFromQsoMode(mode);
+            if (mode != QLConstants::NS)
+                out.append({name, QLConstants::cabrilloModeNameFromQsoModeName(name)});
+        }
+        out.append({QStringLiteral("Mixed"), QStringLiteral("Mixed")});
+        return out;
+    }();
     return choices;
 }
 } // namespace
-
-QString LogSettingsSheetDialog::categoryBandName(quint64 band)
-{
-    switch (band) {
-    case 222:
-        return QStringLiteral("125cm");
-    case 70:
-        return QStringLiteral("70cm");
-    case 902:
-        return QStringLiteral("33cm");
-    case 1200:
-        return QStringLiteral("23cm");
-    default:
-        return QString::number(band) + u'm';
-    }
-}
 
 LogSettingsSheetDialog::LogSettingsSheetDialog(LogSettingsController* controller, QWidget* logWindow)
     : QDialog(logWindow), m_controller(controller)
@@ -165,7 +159,7 @@ void LogSettingsSheetDialog::p_load()
         m_band->addItem(QStringLiteral("Three Bands"), QStringLiteral("Three Bands"));
     for (quint64 b : LogSettingsController::bandsWithChoice())
         if (!m_controller->isBandHidden(b))
-            m_band->addItem(categoryBandName(b), categoryBandName(b));
+            m_band->addItem(Bands::bandNameForBand(b), Bands::bandNameForBand(b));
     const int bandIndex = m_band->findData(c.band);
     if (bandIndex >= 0)
         m_band->setCurrentIndex(bandIndex);

@@ -21,8 +21,7 @@ public:
     static LogSettingsSheetDialog* showDocumentSettingsSheet(LogSettingsController* controller,
                                                              QWidget* logWindow);
 
-    // The category-band text of a band number ("160m", "125cm"); the choice texts shown.
-    static QString categoryBandName(quint64 band);
+    // The choice texts shown.
     QStringList visibleModeChoices() const;
     QStringList visibleBandChoices() const;
 

@@ -4,6 +4,7 @@
 #include <QVariant>
 
 #include "log/Log.h"
+#include "model/Bands.h"
 
 const QString& PassInformationModel::workedMark()
 {
@@ -21,7 +22,7 @@ PassInformationModel::PassInformationModel(QObject* parent) : QObject(parent) {}
 
 QString PassInformationModel::p_key(const QString& column, uint band) const
 {
-    return column + u'_' + LogBands::bandNameForBand(band);
+    return column + u'_' + Bands::bandNameForBand(band);
 }
 
 void PassInformationModel::configureWindow(std::shared_ptr<const ChecksheetRules> rules,
@@ -44,7 +45,7 @@ void PassInformationModel::configureWindow(std::shared_ptr<const ChecksheetRules
             m_titles.append(ChecksheetRules::kindName(k));
         }
     for (uint b : std::as_const(m_bands))
-        m_needed.insert(p_key(QStringLiteral("B"), b), LogBands::bandNameForBand(b));
+        m_needed.insert(p_key(QStringLiteral("B"), b), Bands::bandNameForBand(b));
     emit changed();
 }
 

@@ -2,6 +2,7 @@
 
 #include "log/Score.h"
 #include "log/LogQso.h"
+#include "model/Bands.h"
 
 namespace {
 const QString kAll = QStringLiteral("ALL");
@@ -54,7 +55,7 @@ QString ScorePanelModel::cell(int row, const QString& id) const
 {
     if (row < 0 || row >= m_numberOfRows)
         return {};
-    const QString band = row < m_bands.size() ? LogBands::bandNameForBand(m_bands.at(row)) : kAll;
+    const QString band = row < m_bands.size() ? Bands::bandNameForBand(m_bands.at(row)) : kAll;
     if (id == u"B")
         return band;
     if (!m_tables)

@@ -6,6 +6,7 @@
 #include "contest/ContestInformation.h"
 #include "log/Log.h"
 #include "log/LogTracking.h"
+#include "model/Bands.h"
 #include "model/QLConstants.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Clock.h"
@@ -29,12 +30,13 @@ int RatePanelLayout::valueY(int row)
 
 QList<std::pair<uint, int>> RatePanelLayout::rowsForBands(const QList<uint>& contestBands)
 {
-    static const QList<uint> order = {1200, 902, 70, 222, 2, 4, 6, 10, 15, 20, 40, 80, 160};
+    // The highest band on top.
+    const QList<quint64>& order = Bands::contestBandsTo23cm();
     QList<std::pair<uint, int>> rows;
     int row = 0;
-    for (uint b : order)
-        if (contestBands.contains(b))
-            rows.append({b, row++});
+    for (auto b = order.crbegin(); b != order.crend(); ++b)
+        if (contestBands.contains(uint(*b)))
+            rows.append({uint(*b), row++});
     return rows;
 }
 

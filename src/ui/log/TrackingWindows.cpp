@@ -18,6 +18,7 @@
 #include "ui/log/PassInformation.h"
 #include "ui/log/ScorePanel.h"
 #include "ui/log/TimeRatePanels.h"
+#include "model/Bands.h"
 #include "platform/UserDefaults.h"
 
 namespace {
@@ -175,7 +176,7 @@ RateTrackerWindow::RateTrackerWindow(RateTrackerPanelController* controller)
     layout->addWidget(m_disclose);
     layout->addWidget(m_box);
     for (uint band : RateTracker::cumulativeBands()) {
-        auto* label = new QLabel(LogBands::bandNameForBand(band), m_box);
+        auto* label = new QLabel(Bands::bandNameForBand(band), m_box);
         auto* level = new QProgressBar(m_box);
         level->setTextVisible(false);
         auto* value = new QLabel(m_box);
@@ -393,7 +394,7 @@ void ChecksheetWindow::reload()
     const bool grid = m_sheet->kind() == ChecksheetRules::Grid;
     QStringList headers = {zone ? m_sheet->zoneColumnTitle() : grid ? tr("Grid") : tr("Code"), tr("Name")};
     for (uint b : bands)
-        headers.append(LogBands::bandNameForBand(b));
+        headers.append(Bands::bandNameForBand(b));
     const QList<const ChecksheetItem*> rows = m_sheet->shownItems();
     m_table->setColumnCount(int(headers.size()));
     m_table->setHorizontalHeaderLabels(headers);

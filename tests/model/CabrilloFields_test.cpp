@@ -1,0 +1,119 @@
+#include "model/CabrilloFields.h"
+
+#include <gtest/gtest.h>
+#include <QTimeZone>
+
+TEST(CabrilloFields, FrequencyInKilohertzOrTheBandsDesignator)
+{
+    const std::pair<quint64, const char*> rows[] = {
+        {3525000, " 3525"},       {14025499, "14025"},        {14025500, "14026"},
+        {144200000, "  144"},     {49999499, "49999"},        {49999500, "   50"},
+        {30000499, "30000"},      {70200000, "   70"},        {222100000, "  222"},
+        {432100000, "  432"},     {903000000, "  902"},       {1296000000ULL, " 1.2G"},
+        {2304000000ULL, " 2.3G"}, {3400000000ULL, " 3.4G"},   {5760000000ULL, " 5.7G"},
+        {100000000, "100000"},    {6000000000ULL, "6000000"}, {0, "    0"},
+    };
+    for (const auto& [hz, text] : rows)
+        EXPECT_EQ(CabrilloFields::frequency(hz), text) << hz;
+}
+
+TEST(CabrilloFields, FrequencyWordsAsRead)
+{
+    struct Case {
+        const char* word;
+        quint64 hertz;
+        bool ok;
+    };
+    const Case cases[] = {{"14025", 14025000, true},
+                          {"7040.5", 7040000, true},
+                          {"144", 144000000, true},
+                          {"50", 50000000, true},
+                          {"999", 999000000, true},
+                          {"1000", 1000000, true},
+                          {"1.2G", 1296000000ULL, true},
+                          {"1.2g", 1296000000ULL, true},
+                          {"2.3G", 2304000000ULL, true},
+                          {"3.4G", 3400000000ULL, true},
+                          {"5.7G", 5760000000ULL, true},
+                          {"10G", 0, false},
+                          {"24g", 0, false},
+                          {"LIGHT", 0, false},
+                          {"", 0, false},
+                          {"PH", 0, false}};
+    for (const Case& c : cases) {
+        bool ok = !c.ok;
+        EXPECT_EQ(CabrilloFields::frequencyForWord(QString::fromLatin1(c.word), &ok), c.hertz) << c.word;
+        EXPECT_EQ(ok, c.ok) << c.word;
+    }
+}
+
+TEST(CabrilloFields, DateAndTimeAreZeroPaddedUtc)
+{
+    const QDateTime early(QDate(2024, 1, 2), QTime(0, 5, 59), QTimeZone::utc());
+    EXPECT_EQ(CabrilloFields::dateTime(early), "2024-01-02 0005");
+    EXPECT_EQ(CabrilloFields::dateTime(early.toOffsetFromUtc(-5 * 3600)), "2024-01-02 0005");
+    EXPECT_EQ(CabrilloFields::dateTime(QDateTime()), "");
+
+    struct Case {
+        const char* date;
+        const char* time;
+        QDateTime expected; // invalid: the words are refused
+    };
+    const Case cases[] = {
+        {"2024-01-02", "0005", QDateTime(QDate(2024, 1, 2), QTime(0, 5), QTimeZone::utc())},
+        {"2024-12-31", "2359", QDateTime(QDate(2024, 12, 31), QTime(23, 59), QTimeZone::utc())},
+        {"2024-1-02", "0005", {}},
+        {"2024/01/02", "0005", {}},
+        {"2024-02-30", "0005", {}},
+        {"2024-01-02", "2400", {}},
+        {"2024-01-02", "0060", {}},
+        {"2024-01-02", "005", {}},
+        {"2024-01-02", "00:05", {}},
+        {"2024-01-02", "+005", {}},
+        {"", "", {}},
+    };
+    for (const Case& c : cases) {
+        const QDateTime t = CabrilloFields::dateTimeFromWords(c.date, c.time);
+        EXPECT_EQ(t, c.expected) << c.date << " " << c.time;
+        EXPECT_EQ(t.isValid(), c.expected.isValid()) << c.date << " " << c.time;
+    }
+    // Digits of other scripts are no digits here.
+    EXPECT_FALSE(
+        CabrilloFields::dateTimeFromWords("2024-01-02", QString::fromUtf8("\u0661\u0662\u0663\u0664"))
+            .isValid());
+}
+
+TEST(CabrilloFields, PaddedAlignedAndEmptyColumns)
+{
+    struct Case {
+        const char* name;
+        QString made;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"padded, short", CabrilloFields::padded("NY", 6), "NY    "},
+        {"padded, cut", CabrilloFields::padded("ABCDEFG", 3), "ABC"},
+        {"padded, exact", CabrilloFields::padded("ABC", 3), "ABC"},
+        {"padded, empty", CabrilloFields::padded(QString(), 3), "   "},
+        {"right-aligned, short", CabrilloFields::rightAligned("12", 6), "    12"},
+        {"right-aligned, long stays whole", CabrilloFields::rightAligned("ABCDEFG", 3), "ABCDEFG"},
+        {"right-aligned, empty", CabrilloFields::rightAligned(QString(), 4), "    "},
+        {"serial, right", CabrilloFields::number(7, 6, 3, false), "   007"},
+        {"serial, left", CabrilloFields::number(7, 6, 3, true), "007   "},
+        {"zone, left", CabrilloFields::number(5, 5, 2, true), "05   "},
+        {"four digits", CabrilloFields::number(12, 4, 4, false), "0012"},
+        {"no zeros", CabrilloFields::number(0, 4, 1, false), "   0"},
+        {"long number stays whole", CabrilloFields::number(1234567, 4, 4, false), "1234567"},
+        {"field, control characters", CabrilloFields::field("A\tB\nC", 6), "A B C "},
+        {"field, line separator, cut", CabrilloFields::field(QString::fromUtf8("AB\u2028CDEF"), 4), "AB C"},
+        {"field, empty", CabrilloFields::field(QString(), 6), "      "},
+        {"single line", CabrilloFields::singleLine("x\r\ny\x7f"), "x  y "},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.made, QString::fromUtf8(c.expected)) << c.name;
+
+    EXPECT_TRUE(CabrilloFields::isSingleLine("599 NY"));
+    EXPECT_TRUE(CabrilloFields::isSingleLine(QString()));
+    EXPECT_FALSE(CabrilloFields::isSingleLine("599\tNY"));
+    EXPECT_FALSE(CabrilloFields::isSingleLine(QString::fromUtf8("NY\u2029")));
+}
