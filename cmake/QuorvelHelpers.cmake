@@ -95,3 +95,30 @@ function(ql_layer_sources out_var layer)
     endforeach()
     set(${out_var} ${_result} PARENT_SCOPE)
 endfunction()
+
+# Contest rules classes register themselves in their own definition files
+# (QL_REGISTER_CONTEST_RULES, contest/RulesRegistry.h). The build reads those lines from the
+# definition sources of `dir` and compiles the list of built-in classes into `target`, so
+# every registered class is linked wherever the registry is, from a static library too.
+# The list is made again when a definition file changes, is added or goes.
+function(ql_contest_rules_registrations target dir)
+    file(GLOB_RECURSE _definitions CONFIGURE_DEPENDS "${dir}/*.cpp")
+    list(SORT _definitions)
+    set(_out "${CMAKE_CURRENT_BINARY_DIR}/${target}_contest_rules")
+    # Rewritten only when the set of files changes, so that a file that goes remakes the list.
+    list(JOIN _definitions "\n" _lines)
+    file(CONFIGURE OUTPUT "${_out}/definitions.txt" CONTENT "${_lines}\n" @ONLY)
+    set(_script "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/ContestRulesRegistrations.cmake")
+    add_custom_command(
+        OUTPUT "${_out}/ContestRulesRegistrations.cpp"
+        COMMAND "${CMAKE_COMMAND}" "-DFILES_LIST=${_out}/definitions.txt"
+                "-DOUTPUT=${_out}/ContestRulesRegistrations.cpp" -P "${_script}"
+        DEPENDS ${_definitions} "${_out}/definitions.txt" "${_script}"
+        COMMENT "Listing the contest rules classes registered in ${dir}"
+        VERBATIM)
+    set_source_files_properties("${_out}/ContestRulesRegistrations.cpp" PROPERTIES SKIP_AUTOGEN ON)
+    target_sources(${target} PRIVATE "${_out}/ContestRulesRegistrations.cpp")
+    # For the check that a program of this library alone finds every registered class.
+    set_property(GLOBAL PROPERTY QL_CONTEST_RULES_LIBRARY ${target})
+    set_property(GLOBAL PROPERTY QL_CONTEST_DEFINITIONS_DIR "${dir}")
+endfunction()

@@ -3,9 +3,6 @@
 #include <QHash>
 #include <QReadWriteLock>
 
-#include "contest/definitions/DefinitionSupport.h"
-#include "contest/definitions/GeneralLogging.h"
-
 namespace {
 
 struct Registry {
@@ -14,21 +11,10 @@ struct Registry {
 
     Registry()
     {
-        // The rules classes built into the program.
-        add(QStringLiteral("GeneralLogging"), [](RulesLogContext* log, const QString& name) {
-            return std::shared_ptr<ContestRulesBase>(GeneralLogging::create(log, name));
-        });
-        ContestDefinitions::registerAll([this](const QString& className, RulesRegistry::Factory factory) {
-            add(className, std::move(factory));
-        });
-    }
-
-    void add(const QString& className, RulesRegistry::Factory factory)
-    {
-        auto cls = std::make_shared<RulesRegistry::RulesClass>();
-        cls->className = className;
-        cls->create = std::move(factory);
-        classes.insert(className, std::move(cls));
+        for (RulesRegistry::RulesClass& cls : BuiltInContestRules::all()) {
+            const QString name = cls.className;
+            classes.insert(name, std::make_shared<const RulesRegistry::RulesClass>(std::move(cls)));
+        }
     }
 };
 
@@ -56,16 +42,24 @@ QStringList RulesRegistry::classNames()
     return names;
 }
 
-void RulesRegistry::registerClass(const QString& className, Factory factory)
+RulesRegistry::RulesClassPtr RulesRegistry::exchangeClass(const QString& className, RulesClassPtr cls)
 {
     Registry& r = registry();
     QWriteLocker lock(&r.lock);
-    r.add(className, std::move(factory));
+    RulesClassPtr previous = r.classes.take(className);
+    if (cls)
+        r.classes.insert(className, std::move(cls));
+    return previous;
 }
 
-void RulesRegistry::unregisterClass(const QString& className)
+RulesRegistry::ScopedClass::ScopedClass(const QString& className, Factory factory)
+    : m_className(className),
+      m_previous(exchangeClass(className,
+                               std::make_shared<const RulesClass>(RulesClass{className, std::move(factory)})))
 {
-    Registry& r = registry();
-    QWriteLocker lock(&r.lock);
-    r.classes.remove(className);
+}
+
+RulesRegistry::ScopedClass::~ScopedClass()
+{
+    exchangeClass(m_className, std::move(m_previous));
 }

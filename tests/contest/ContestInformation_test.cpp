@@ -174,9 +174,13 @@ TEST_F(Catalogue, RulesClassesResolveOnlyThroughTheRegistry)
     EXPECT_TRUE(rules->contestBands().contains(30));
 
     EXPECT_FALSE(ContestInformation::rulesClassForContestName("OK-OM DX Contest"));
-    RulesRegistry::registerClass<OkOmStandIn>("OK_OMDXContestCW");
-    const auto legacy = ContestInformation::rulesClassForContestName("OK-OM DX Contest");
-    RulesRegistry::unregisterClass("OK_OMDXContestCW");
+    RulesRegistry::RulesClassPtr legacy;
+    {
+        const RulesRegistry::ScopedClass standIn("OK_OMDXContestCW",
+                                                 RulesRegistry::factoryFor<OkOmStandIn>());
+        legacy = ContestInformation::rulesClassForContestName("OK-OM DX Contest");
+    }
+    EXPECT_FALSE(ContestInformation::rulesClassForContestName("OK-OM DX Contest"));
     ASSERT_TRUE(legacy);
     EXPECT_EQ(legacy->className, "OK_OMDXContestCW");
     EXPECT_TRUE(ContestInformation::cabrilloContestNameForContestName("OK-OM DX Contest").isNull());
@@ -261,11 +265,17 @@ TEST_F(Catalogue, ExchangeLayoutSurveyOfBuiltClasses)
     // Every built class whose sent exchange is not three fields is reported, General Logging among them.
     EXPECT_TRUE(capture.messages().filter("fields count").contains("General Logging sent fields count  4 (not 3)"));
 
-    RulesRegistry::registerClass<OkOmStandIn>("GenericInfoContest");
-    MessageCapture again;
-    ContestInformation::sharedContestInformation().contestsWithSameExchangeFields();
-    RulesRegistry::unregisterClass("GenericInfoContest");
-    EXPECT_TRUE(again.messages().contains("Generic Info Contest"));
+    const auto generic = RulesRegistry::classNamed("GenericInfoContest");
+    {
+        const RulesRegistry::ScopedClass standIn("GenericInfoContest",
+                                                 RulesRegistry::factoryFor<OkOmStandIn>());
+        MessageCapture again;
+        ContestInformation::sharedContestInformation().contestsWithSameExchangeFields();
+        EXPECT_TRUE(again.messages().contains("Generic Info Contest"));
+    }
+    // The real class is back for every later test.
+    ASSERT_TRUE(generic);
+    EXPECT_EQ(RulesRegistry::classNamed("GenericInfoContest"), generic);
 }
 
 TEST_F(Catalogue, RulesObjectsReadTheirCatalogueRow)

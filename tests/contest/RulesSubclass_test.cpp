@@ -46,17 +46,14 @@ protected:
     {
         ContestInformation::destroyForTesting();
         ContestInformation::sharedContestInformation();
-        RulesRegistry::registerClass<RoverRegionTest>("RoverRegionTest");
         const auto cls = RulesRegistry::classNamed("RoverRegionTest");
         ASSERT_TRUE(cls);
         rules = cls->create(&log, "Rover Region Test");
     }
-    void TearDown() override
-    {
-        RulesRegistry::unregisterClass("RoverRegionTest");
-        ContestInformation::destroyForTesting();
-    }
+    void TearDown() override { ContestInformation::destroyForTesting(); }
     TestProfile profile;
+    const RulesRegistry::ScopedClass roverClass{"RoverRegionTest",
+                                                RulesRegistry::factoryFor<RoverRegionTest>()};
     ServicesScope services;
     FakeLogContext log;
     std::shared_ptr<ContestRulesBase> rules;

@@ -13,6 +13,23 @@
 #include "support/TestProfile.h"
 #include "LogTestSupport.h"
 
+// Gives the program's log commands other rules for the life of the scope, then the rules they
+// had (the catalogue's unless a test set others).
+class RulesFactoryScope {
+public:
+    explicit RulesFactoryScope(LogRulesFactory factory)
+        : m_previous(LogDocumentController::shared().environment().rulesFactory)
+    {
+        LogDocumentController::shared().setRulesFactory(std::move(factory));
+    }
+    ~RulesFactoryScope() { LogDocumentController::shared().setRulesFactory(std::move(m_previous)); }
+    RulesFactoryScope(const RulesFactoryScope&) = delete;
+    RulesFactoryScope& operator=(const RulesFactoryScope&) = delete;
+
+private:
+    LogRulesFactory m_previous;
+};
+
 class LogProgramTest : public ::testing::Test {
 protected:
     void startProgram(const QDateTime& now)

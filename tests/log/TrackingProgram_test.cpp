@@ -151,9 +151,10 @@ TEST_F(TrackingProgramTest, PassInformationFollowsTheLog)
 {
     auto rules = std::make_shared<TestRules>();
     rules->kinds = {QStringLiteral("Zone")};
-    LogDocumentController::shared().setRulesFactory([rules](RulesLogContext*, const QString& name) {
-        return name == rules->name ? std::make_unique<TestRules>(*rules) : std::unique_ptr<TestRules>();
-    });
+    const RulesFactoryScope testRules(
+        [rules](RulesLogContext*, const QString& name) -> std::unique_ptr<LogRules> {
+            return name == rules->name ? std::make_unique<TestRules>(*rules) : std::unique_ptr<TestRules>();
+        });
     LogDocumentController::shared().setContestChooser([] { return QStringLiteral("Test Contest"); });
     Log* log = newLog();
     ASSERT_TRUE(log);
@@ -183,7 +184,6 @@ TEST_F(TrackingProgramTest, PassInformationFollowsTheLog)
     ASSERT_EQ(zones->size(), 1u);
     EXPECT_EQ(zones->front().zoneInteger, 14u);
     EXPECT_EQ(zones->front().workedCountForBand(20), 1u);
-    LogDocumentController::shared().setRulesFactory(nullptr);
 }
 
 // Deletions rescore the log, so the sheets drop back, whatever the log's size.

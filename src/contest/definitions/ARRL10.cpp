@@ -1,10 +1,13 @@
 #include "contest/definitions/ARRL10.h"
 
+#include "contest/RulesRegistry.h"
 #include "contest/definitions/DefinitionSupport.h"
 #include "contest/regions/CanadianProvinces.h"
 #include "contest/regions/Multipliers.h"
 #include "contest/regions/UnitedStatesStates.h"
 #include "model/TransientQso.h"
+
+QL_REGISTER_CONTEST_RULES(ARRL10);
 
 using namespace DefinitionSupport;
 

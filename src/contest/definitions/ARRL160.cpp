@@ -1,10 +1,13 @@
 #include "contest/definitions/ARRL160.h"
 
 #include "contest/RulesLogContext.h"
+#include "contest/RulesRegistry.h"
 #include "contest/definitions/DefinitionSupport.h"
 #include "contest/regions/Multipliers.h"
 #include "model/TransientQso.h"
 #include "platform/UserDefaults.h"
+
+QL_REGISTER_CONTEST_RULES(ARRL160);
 
 using namespace DefinitionSupport;
 

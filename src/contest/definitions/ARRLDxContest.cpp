@@ -1,8 +1,13 @@
 #include "contest/definitions/ARRLDxContest.h"
 
+#include "contest/RulesRegistry.h"
 #include "contest/regions/CanadianProvinces.h"
 #include "contest/regions/UnitedStatesStates.h"
 #include "model/TransientQso.h"
+
+QL_REGISTER_CONTEST_RULES(ARRLDxContest);
+QL_REGISTER_CONTEST_RULES(ARRLDxContestInside);
+QL_REGISTER_CONTEST_RULES(ARRLDxContestOutside);
 
 using namespace DefinitionSupport;
 

@@ -1,11 +1,15 @@
 #include "contest/definitions/ARRLRoundups.h"
 
+#include "contest/RulesRegistry.h"
 #include "contest/definitions/DefinitionSupport.h"
 #include "contest/regions/CanadianProvinces.h"
 #include "contest/regions/RegionTable.h"
 #include "contest/regions/UnitedStatesStates.h"
 #include "model/TransientQso.h"
 #include "platform/Clock.h"
+
+QL_REGISTER_CONTEST_RULES(ARRLRTTYRoundup);
+QL_REGISTER_CONTEST_RULES(ARRLRookieRoundup);
 
 using namespace DefinitionSupport;
 

@@ -1,8 +1,11 @@
 #include "contest/definitions/ARRLSweepstakes.h"
 
+#include "contest/RulesRegistry.h"
 #include "contest/regions/Multipliers.h"
 #include "model/TransientQso.h"
 #include "platform/UserDefaults.h"
+
+QL_REGISTER_CONTEST_RULES(ARRLSweepstakes);
 
 using namespace DefinitionSupport;
 

@@ -1,7 +1,11 @@
 #include "contest/definitions/CQWPX.h"
 
+#include "contest/RulesRegistry.h"
 #include "contest/definitions/CQWW.h"
 #include "model/TransientQso.h"
+
+QL_REGISTER_CONTEST_RULES(CQWPX);
+QL_REGISTER_CONTEST_RULES(CQWWRTTYWPX);
 
 using namespace DefinitionSupport;
 

@@ -1,10 +1,14 @@
 #include "contest/definitions/CQWW.h"
 
+#include "contest/RulesRegistry.h"
 #include "contest/definitions/DefinitionSupport.h"
 #include "contest/regions/CanadianProvinces.h"
 #include "contest/regions/UnitedStatesStates.h"
 #include "model/Bands.h"
 #include "model/TransientQso.h"
+
+QL_REGISTER_CONTEST_RULES(CQWW);
+QL_REGISTER_CONTEST_RULES(CQWWRTTY);
 
 using namespace DefinitionSupport;
 

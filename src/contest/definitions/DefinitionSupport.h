@@ -98,9 +98,3 @@ private:
     mutable std::once_flag m_once;
     mutable std::unique_ptr<G> m_generator;
 };
-
-// Registers every contest class of this folder with the rules registry.
-namespace ContestDefinitions {
-using Factory = std::function<std::shared_ptr<ContestRulesBase>(RulesLogContext*, const QString&)>;
-void registerAll(const std::function<void(const QString& className, Factory factory)>& add);
-} // namespace ContestDefinitions

@@ -1,7 +1,10 @@
 #include "contest/definitions/GeneralLogging.h"
 
+#include "contest/RulesRegistry.h"
 #include "contest/RulesServices.h"
 #include "model/Bands.h"
+
+QL_REGISTER_CONTEST_RULES(GeneralLogging);
 
 void GeneralLogging::initialize()
 {

@@ -1,6 +1,9 @@
 #include "contest/definitions/GenericInfoContest.h"
 
+#include "contest/RulesRegistry.h"
 #include "model/Bands.h"
+
+QL_REGISTER_CONTEST_RULES(GenericInfoContest);
 
 void GenericInfoContest::initialize()
 {

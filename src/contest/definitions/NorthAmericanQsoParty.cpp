@@ -1,8 +1,13 @@
 #include "contest/definitions/NorthAmericanQsoParty.h"
 
+#include "contest/RulesRegistry.h"
 #include "contest/regions/CanadianProvinces.h"
 #include "contest/regions/UnitedStatesStates.h"
 #include "model/TransientQso.h"
+
+QL_REGISTER_CONTEST_RULES(NorthAmericanQsoParty);
+QL_REGISTER_CONTEST_RULES(NorthAmericanQsoPartyCW);
+QL_REGISTER_CONTEST_RULES(NorthAmericanQsoPartySSB);
 
 using namespace DefinitionSupport;
 

@@ -1,8 +1,11 @@
 #include "contest/definitions/NorthAmericanSprint.h"
 
+#include "contest/RulesRegistry.h"
 #include "contest/definitions/DefinitionSupport.h"
 #include "contest/definitions/NorthAmericanQsoParty.h"
 #include "model/TransientQso.h"
+
+QL_REGISTER_CONTEST_RULES(NorthAmericanSprint);
 
 using namespace DefinitionSupport;
 
