@@ -1,6 +1,8 @@
-// Speed of the log window over a 10,000-QSO log: a logged QSO reaching the table, a call filter,
-// opening the log with its window, and the sent-exchange prompt. The calls come from the
-// partial-call file when it is there, else they are made up.
+// Speed of the log window over a 10,000-QSO log: a logged QSO reaching the table (on top, and in
+// the middle when its time is older), a call filter, opening the log with its window, and the
+// sent-exchange prompt. The calls come from the partial-call file when it is there, else they
+// are made up.
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QDir>
@@ -9,11 +11,12 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
-#include "log_bench_support.h"
-#include "log/Score.h"
-#include "ui/MenuRouter.h"
-#include "platform/Dispatch.h"
 #include "log/Log.h"
+#include "log/Score.h"
+#include "log_bench_support.h"
+#include "platform/Clock.h"
+#include "platform/Dispatch.h"
+#include "ui/MenuRouter.h"
 #include "ui/log/LogTableModel.h"
 #include "ui/log/LogWindow.h"
 #include "platform/Error.h"
@@ -108,36 +111,89 @@ std::unique_ptr<Log> openLog()
     return log;
 }
 
+// The table's model and proxy over an opened log, counting their resets.
+struct TableOverLog {
+    std::unique_ptr<Log> log = openLog();
+    LogTableModel model{log.get()};
+    LogTableProxy proxy;
+    int resets = 0;
+    const QStringList names = calls();
+    int next = 10000;
+
+    TableOverLog()
+    {
+        proxy.setSourceModel(&model);
+        for (QAbstractItemModel* m :
+             {static_cast<QAbstractItemModel*>(&model), static_cast<QAbstractItemModel*>(&proxy)})
+            QObject::connect(m, &QAbstractItemModel::modelReset, [this] { ++resets; });
+    }
+    // Logs the next call from the run line unseen: the benchmark tells the table as logging tells it.
+    void logUnseen()
+    {
+        const QSignalBlocker quiet(log.get());
+        QsoEntryController* line = log->entryControllerForRun();
+        line->qso().receivedExchange.call = names.at(next % names.size());
+        line->qso().setTransmitFrequency(frequency(next));
+        ++next;
+        log->logQsoForController(line);
+        Score::queue().waitForIdle();
+    }
+};
+
 void BM_TableAppend10k(benchmark::State& state)
 {
-    auto log = openLog();
-    LogTableModel model(log.get());
-    LogTableProxy proxy;
-    proxy.setSourceModel(&model);
-    int resets = 0;
-    QObject::connect(&model, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
-    QsoEntryController* line = log->entryControllerForRun();
-    const QStringList names = calls();
-    int i = 10000;
+    TableOverLog t;
     for (auto _ : state) {
         state.PauseTiming();
-        {
-            // The QSO is stored unseen; the table is told below, as logging tells it.
-            const QSignalBlocker quiet(log.get());
-            line->qso().receivedExchange.call = names.at(i % names.size());
-            line->qso().setTransmitFrequency(frequency(i));
-            log->logQsoForController(line);
-            Score::queue().waitForIdle();
-        }
-        ++i;
+        t.logUnseen();
         state.ResumeTiming();
-        emit log->qsosChanged();
-        benchmark::DoNotOptimize(proxy.index(0, 0).data());
+        emit t.log->qsoInserted(t.log->qsoCount() - 1);
+        benchmark::DoNotOptimize(t.proxy.index(0, 0).data());
     }
-    if (resets != 0 || proxy.rowCount() != log->qsoCount())
+    if (t.resets != 0 || t.proxy.rowCount() != t.log->qsoCount())
         state.SkipWithError("the table was reset or is behind the log");
 }
 BENCHMARK(BM_TableAppend10k)->Unit(benchmark::kMillisecond);
+
+// A station clock set back to the middle of the log: what it logs lands mid-table.
+class SetBackClock : public Clock {
+public:
+    QDateTime at;
+    QDateTime now() const override { return at; }
+    std::unique_ptr<Timer> createTimer() override { return m_system.createTimer(); }
+
+private:
+    SystemClock m_system;
+};
+
+void BM_LogTableInsertMiddle10k(benchmark::State& state)
+{
+    TableOverLog t;
+    const QList<PersistentQso>& qsos = t.log->persistentQsos();
+    SetBackClock clock;
+    clock.at = qsos.at(qsos.size() / 2).timeStamp.addSecs(1);
+    Clock::setShared(&clock);
+    int index = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        t.logUnseen();
+        // After the QSOs of the same time.
+        const auto after =
+            std::upper_bound(qsos.begin(), qsos.end(), clock.at,
+                             [](const QDateTime& at, const PersistentQso& q) { return at < q.timeStamp; });
+        index = int(after - qsos.begin()) - 1;
+        state.ResumeTiming();
+        emit t.log->qsoInserted(index);
+        benchmark::DoNotOptimize(t.proxy.index(t.proxy.rowCount() - 1 - index, 0).data());
+    }
+    Clock::setShared(nullptr);
+    const QModelIndex row = t.proxy.mapToSource(t.proxy.index(t.proxy.rowCount() - 1 - index, 0));
+    const PersistentQso* shown = t.model.qsoAtRow(row.row());
+    if (t.resets != 0 || t.proxy.rowCount() != t.log->qsoCount() || !shown ||
+        shown->identifier != qsos.at(index).identifier)
+        state.SkipWithError("the table was reset or is not the log's");
+}
+BENCHMARK(BM_LogTableInsertMiddle10k)->Unit(benchmark::kMillisecond);
 
 void BM_TableFilter10k(benchmark::State& state)
 {

@@ -217,6 +217,7 @@ bool Log::p_loadRecords(QLError* error)
     if (!m_store.loadQsos(loaded, error))
         return false;
     m_qsos = std::move(loaded);
+    emit qsosReset();
     return true;
 }
 
@@ -526,7 +527,7 @@ void Log::p_publish()
     std::atomic_store(&m_published, std::make_shared<const FlagContext>(m_context));
 }
 
-void Log::p_identifyRover(QsoRecord& q)
+void Log::p_identifyRover(QsoRecord& q, QList<int>* marked)
 {
     q.clearFlag(QsoFlag::Rover);
     if (!m_rules->hasRovers())
@@ -559,9 +560,14 @@ void Log::p_identifyRover(QsoRecord& q)
         return;
     q.setFlag(QsoFlag::Rover);
     m_context.sets.roverCalls.insert(call);
-    for (PersistentQso& p : m_qsos)
-        if (p.receivedExchange.call == call)
-            p.setFlag(QsoFlag::Rover);
+    for (int i = 0; i < m_qsos.size(); ++i) {
+        PersistentQso& p = m_qsos[i];
+        if (p.receivedExchange.call != call || p.isRover())
+            continue;
+        p.setFlag(QsoFlag::Rover);
+        if (marked)
+            marked->append(i);
+    }
 }
 
 QString Log::setGeneratedNote(const QString& notes, const QString& text)
@@ -606,11 +612,36 @@ QStringList Log::expand7qpStraddlers(const QString& info)
 
 // ---- logging ----
 
-void Log::p_insertSorted(const PersistentQso& q)
+int Log::p_insertSorted(const PersistentQso& q)
 {
     auto it = std::upper_bound(m_qsos.begin(), m_qsos.end(), q.timeStamp,
                                [](const QDateTime& t, const PersistentQso& p) { return t < p.timeStamp; });
-    m_qsos.insert(it, q);
+    const int index = int(it - m_qsos.begin());
+    m_qsos.insert(index, q);
+    emit qsoInserted(index);
+    return index;
+}
+
+void Log::p_replaceQso(int index, const PersistentQso& q)
+{
+    m_qsos[index] = q;
+    emit qsoChanged(index);
+}
+
+void Log::p_removeQsos(QList<int> indexes)
+{
+    std::sort(indexes.begin(), indexes.end(), std::greater<int>());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    // From the end, so that the positions still to go stay as they were.
+    for (qsizetype start = 0; start < indexes.size();) {
+        qsizetype end = start + 1;
+        while (end < indexes.size() && indexes.at(end) == indexes.at(end - 1) - 1)
+            ++end;
+        const int first = indexes.at(end - 1), last = indexes.at(start);
+        m_qsos.remove(first, last - first + 1);
+        emit qsosRemoved(first, last);
+        start = end;
+    }
 }
 
 int Log::p_indexOfRow(qint64 rowId) const
@@ -621,7 +652,7 @@ int Log::p_indexOfRow(qint64 rowId) const
     return -1;
 }
 
-bool Log::p_storeOne(QsoRecord q, QList<QsoRecord>& stored, QLError* error)
+bool Log::p_storeOne(QsoRecord q, QList<QsoRecord>& stored, QList<PersistentQso>& rows, QLError* error)
 {
     updateQsoFlags(q);
     p_suspectTests(q);
@@ -640,10 +671,10 @@ bool Log::p_storeOne(QsoRecord q, QList<QsoRecord>& stored, QLError* error)
     m_env.window->updatePassInformation(q);
     m_env.window->updateChecksheets(q, false);
     m_timeTracker.didCommitQso(q.timeStamp);
-    p_insertSorted(p);
     if (!m_context.stationNames.contains(p.stationName))
         m_stationNamesDirty = true;
     stored.append(q);
+    rows.append(p); // joins the list once the change is committed
     return true;
 }
 
@@ -700,19 +731,23 @@ void Log::logQsoForController(QsoEntryController* e)
     }
     c.operatorCall = m_env.selectedOperatorCall ? m_env.selectedOperatorCall() : QString();
     c.stationName = m_env.stationName ? m_env.stationName() : QString();
-    p_identifyRover(c);
+    QList<int> markedRovers;
+    p_identifyRover(c, &markedRovers);
+    for (int i : std::as_const(markedRovers))
+        emit qsoChanged(i);
     c.timeStamp = Clock::shared().now();
     c.receivedExchange.totalQSOs = 1;
     c.receivedExchange.additionalQSOs = 0;
 
     QLError error;
     QList<QsoRecord> stored;
+    QList<PersistentQso> rows;
     bool ok = m_store.begin(&error);
     auto logReceived = [&](QsoRecord& q) {
         const QString& r = q.receivedExchange.info;
         const bool countyLine = !r.isEmpty() && m_rules->infoMightBeCounties() && r.contains(u'/');
         if (!countyLine) {
-            ok = ok && p_storeOne(q, stored, &error);
+            ok = ok && p_storeOne(q, stored, rows, &error);
             return;
         }
         QsoRecord d = q;
@@ -725,7 +760,7 @@ void Log::logQsoForController(QsoEntryController* e)
             d.receivedExchange.totalQSOs = q.receivedExchange.totalQSOs;
             d.receivedExchange.additionalQSOs = q.receivedExchange.additionalQSOs;
             d.notes.clear();
-            ok = ok && p_storeOne(d, stored, &error);
+            ok = ok && p_storeOne(d, stored, rows, &error);
         }
     };
     if (ok) {
@@ -745,12 +780,6 @@ void Log::logQsoForController(QsoEntryController* e)
     if (!ok) {
         // Nothing of this logging stays: store, sets, serial and entry are as before.
         m_store.rollback();
-        for (const QsoRecord& q : std::as_const(stored))
-            for (int i = int(m_qsos.size()) - 1; i >= 0; --i)
-                if (m_qsos.at(i).identifier == q.identifier) {
-                    m_qsos.removeAt(i);
-                    break;
-                }
         m_summary = summaryBefore;
         m_previousRunSentSerial = runBefore;
         m_previousPounceSentSerial = pounceBefore;
@@ -760,6 +789,8 @@ void Log::logQsoForController(QsoEntryController* e)
         p_reportFailure(error);
         return;
     }
+    for (const PersistentQso& p : std::as_const(rows))
+        p_insertSorted(p);
     p_publish();
     for (const QsoRecord& p : stored) {
         m_env.peers->broadcastAddQso(p);
@@ -837,6 +868,12 @@ void Log::rescoreLog()
     QList<QDateTime> times;
     times.reserve(m_qsos.size());
     QList<int> changed;
+    // What each row showed before: the rows the rescore changes are announced at the end
+    // (a rover's mark may land on rows already passed).
+    QList<std::pair<quint32, QString>> shown;
+    shown.reserve(m_qsos.size());
+    for (const PersistentQso& q : std::as_const(m_qsos))
+        shown.append({q.flags, q.notes});
     for (int i = 0; i < m_qsos.size(); ++i) {
         PersistentQso q = m_qsos.at(i);
         const quint32 flagsBefore = q.flags;
@@ -887,6 +924,9 @@ void Log::rescoreLog()
     }
     p_publish();
     m_logIsStable = true;
+    for (int i = 0; i < m_qsos.size(); ++i)
+        if (m_qsos.at(i).flags != shown.at(i).first || m_qsos.at(i).notes != shown.at(i).second)
+            emit qsoChanged(i);
     m_score->update(*this);
 }
 
@@ -911,13 +951,15 @@ bool Log::deleteSelectedQsos(const QList<qint64>& rowIds)
         p_reportFailure(error);
         return false;
     }
+    QList<int> indexes;
     for (qint64 id : rowIds) {
         const int i = p_indexOfRow(id);
-        if (i < 0)
+        if (i < 0 || indexes.contains(i))
             continue;
         deleted.append(m_qsos.at(i).transientCopy());
-        m_qsos.removeAt(i);
+        indexes.append(i);
     }
+    p_removeQsos(indexes);
     rescoreLog();
     emit qsosChanged();
     if (!deleted.isEmpty())
@@ -942,7 +984,7 @@ bool Log::deleteQso(qint64 rowId)
         return false;
     }
     m_summary = s;
-    m_qsos.removeAt(i);
+    p_removeQsos({i});
     updatePreviousSentSerials();
     m_env.window->select();
     rescoreLog();
@@ -983,6 +1025,7 @@ bool Log::doTruncateLog()
     m_previousRunSentSerial.clear();
     m_previousPounceSentSerial.clear();
     m_qsos.clear();
+    emit qsosReset();
     m_summary = s;
     resetCQCounter(); // LogMessages.cpp
     m_run->clear();
@@ -1108,7 +1151,7 @@ void Log::correctLastQso()
     for (const PersistentQso& q : changedQsos) {
         const int i = p_indexOfRow(q.rowId);
         if (i >= 0)
-            m_qsos[i] = q;
+            p_replaceQso(i, q);
     }
     e->wipe();
     for (const PersistentQso& q : changedQsos)
@@ -1144,7 +1187,7 @@ bool Log::changeIsRover(qint64 rowId, bool isRover)
         return false;
     }
     for (const PersistentQso& q : changed) {
-        m_qsos[p_indexOfRow(q.rowId)] = q;
+        p_replaceQso(p_indexOfRow(q.rowId), q);
         if (m_env.peers->hasConnectedPeers())
             m_env.peers->broadcastChangeQso(q.transientCopy());
     }
@@ -1187,7 +1230,7 @@ bool Log::changeQso(const PersistentQso& edited, bool broadcast, QLError* error)
                         QStringLiteral("An exchange text may not hold \"^\"."));
     if (!p_commitChange([&](QLError* e) { return m_store.updateQso(edited, e); }, error))
         return false;
-    m_qsos[i] = edited;
+    p_replaceQso(i, edited);
     if (broadcast)
         m_env.peers->broadcastChangeQso(edited.transientCopy());
     rescoreLog();

@@ -309,6 +309,13 @@ signals:
     void transmitFocusChanged(qint64 focus); // after every setTransmitFocus
     void messageChanged(qint64 number); // a label or content of a message record
     void messagesMenuTitlesChanged();
+    // The QSO list, change by change: each is sent once the list holds the change, and a
+    // position is an index of persistentQsos() at that moment.
+    void qsoInserted(int index);           // a new QSO, now at index
+    void qsoChanged(int index);            // the QSO at index was edited, corrected or rescored
+    void qsosRemoved(int first, int last); // the QSOs that were at first..last are gone
+    void qsosReset();                      // a new list: opening, emptying or replacing the log
+    // After a logging, an edit, a deletion, a peer's QSO or a replacement, once it is all done.
     void qsosChanged();
     void documentSaved();
     void sentExchangePromptStringChanged(const QString& prompt);
@@ -331,14 +338,17 @@ public:
     void publishFlagContext() { p_publish(); }
 
 private:
-    void p_identifyRover(QsoRecord& q);
-    bool p_storeOne(QsoRecord q, QList<QsoRecord>& stored, QLError* error);
+    // Marks a rover; the stored QSOs newly marked with it are added to marked when given.
+    void p_identifyRover(QsoRecord& q, QList<int>* marked = nullptr);
+    bool p_storeOne(QsoRecord q, QList<QsoRecord>& stored, QList<PersistentQso>& rows, QLError* error);
     void p_suspectTests(QsoRecord& q) const;
     void p_updateHashes(const QsoRecord& q);
     void p_clearSets();
     QString p_generatedNoteText(const QsoRecord& q) const;
-    void p_insertSorted(const PersistentQso& q);
+    int p_insertSorted(const PersistentQso& q); // after the QSOs of the same time; announced
     int p_indexOfRow(qint64 rowId) const;
+    void p_replaceQso(int index, const PersistentQso& q); // announced
+    void p_removeQsos(QList<int> indexes);                // announced, one run of positions at a time
     void p_completeLogging();
     void p_reportFailure(const QLError& error);
     bool p_commitChange(const std::function<bool(QLError*)>& change, QLError* error);

@@ -46,6 +46,7 @@ bool Log::replaceContents(const LogContents& contents, QLError* error)
     m_me = contents.me;
     m_summary = contents.summary;
     m_qsos = std::move(qsos);
+    emit qsosReset();
     m_previousRunSentSerial.clear();
     m_previousPounceSentSerial.clear();
     m_run->clear();

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
+#include "log/LogContents.h"
 #include "ui/log/LogTableColumns.h"
 #include "ui/log/LogTableModel.h"
 #include "LogTestSupport.h"
+#include "support/QtPrinters.h"
 
 namespace {
 
@@ -129,6 +132,178 @@ TEST_F(LogTableModelTest, OneEditedCellIsStoredBroadcastOnceAndRescoredAtAnyLogS
     // Cells without an attribute to write are read-only.
     EXPECT_FALSE(model->flags(model->index(0, model->columnForIdentifier(QStringLiteral("band")))) &
                  Qt::ItemIsEditable);
+    settle();
+}
+
+// The changes a model announces, one line each: "insert 3-3", "change 2-2", "remove 1-2", "reset".
+void recordChanges(const QAbstractItemModel& m, QStringList& changes)
+{
+    auto rows = [&changes](const char* what) {
+        return [&changes, what](const QModelIndex&, int first, int last) {
+            changes << QStringLiteral("%1 %2-%3").arg(QLatin1String(what)).arg(first).arg(last);
+        };
+    };
+    QObject::connect(&m, &QAbstractItemModel::rowsInserted, rows("insert"));
+    QObject::connect(&m, &QAbstractItemModel::rowsRemoved, rows("remove"));
+    QObject::connect(&m, &QAbstractItemModel::dataChanged,
+                     [&changes](const QModelIndex& a, const QModelIndex& b) {
+                         changes << QStringLiteral("change %1-%2").arg(a.row()).arg(b.row());
+                     });
+    QObject::connect(&m, &QAbstractItemModel::modelReset, [&changes] { changes << QStringLiteral("reset"); });
+}
+
+class LogTableChangesTest : public LogTableModelTest {
+protected:
+    using Tester = QAbstractItemModelTester;
+    void attachWithTesters()
+    {
+        attach();
+        filtered = std::make_unique<LogTableProxy>();
+        filtered->setSourceModel(model.get());
+        filtered->setCallFilter(QStringLiteral("1"));
+        for (QAbstractItemModel* m :
+             {static_cast<QAbstractItemModel*>(model.get()), static_cast<QAbstractItemModel*>(proxy.get()),
+              static_cast<QAbstractItemModel*>(filtered.get())})
+            testers.push_back(std::make_unique<Tester>(m, Tester::FailureReportingMode::Fatal));
+        recordChanges(*model, changes);
+    }
+    // The table shows the log's QSOs newest first, whole and filtered.
+    void expectTableFollowsLog(const char* step)
+    {
+        const QList<PersistentQso>& qsos = log->persistentQsos();
+        ASSERT_EQ(model->rowCount(), qsos.size()) << step;
+        ASSERT_EQ(proxy->rowCount(), qsos.size()) << step;
+        QStringList withOne;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const PersistentQso& q = qsos.at(qsos.size() - 1 - row);
+            ASSERT_TRUE(model->qsoAtRow(row)) << step << row;
+            EXPECT_EQ(model->qsoAtRow(row)->identifier, q.identifier) << step << row;
+            EXPECT_EQ(callAt(*proxy, row), q.receivedExchange.call) << step << row;
+            EXPECT_EQ(cellAt(row, "isDuplicateQso"),
+                      LogTableModel::cellText(q, QStringLiteral("isDuplicateQso")))
+                << step << row;
+            if (q.receivedExchange.call.contains(u'1'))
+                withOne << q.receivedExchange.call;
+        }
+        QStringList shown;
+        for (int row = 0; row < filtered->rowCount(); ++row)
+            shown << callAt(*filtered, row);
+        EXPECT_EQ(shown, withOne) << step;
+    }
+    QString cellAt(int row, const char* column)
+    {
+        return model->data(model->index(row, model->columnForIdentifier(QString::fromLatin1(column))))
+            .toString();
+    }
+    qint64 rowIdOf(const QString& call) const
+    {
+        for (const PersistentQso& q : log->persistentQsos())
+            if (q.receivedExchange.call == call)
+                return q.rowId;
+        return -1;
+    }
+    QsoRecord peerQso(const QString& call, const QDateTime& when) const
+    {
+        QsoRecord q;
+        q.receivedExchange.call = call;
+        q.mode = QStringLiteral("CW");
+        q.setTransmitFrequency(frequencyForBand(40));
+        q.timeStamp = when;
+        q.stationName = QStringLiteral("Station B");
+        return q;
+    }
+
+    std::unique_ptr<LogTableProxy> filtered;
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> testers; // go before the models
+    QStringList changes;
+};
+
+TEST_F(LogTableChangesTest, EveryChangeOfTheLogReachesItsRowsAndOnlyANewListResets)
+{
+    attachWithTesters();
+    const QDateTime t0 = profile.clock().now();
+    QsoEntryController* run = log->entryControllerForRun();
+    QLError error;
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        QStringList changes; // of the model, rows newest first
+    };
+    const Step steps[] = {
+        {"logged in time order: each on top",
+         [&] {
+             for (const char* call : {"K1ABC", "W2XY", "DL1ZZ", "N1ABC", "F5XX"})
+                 logQso(*log, QString::fromLatin1(call));
+         },
+         {"insert 0-0", "insert 0-0", "insert 0-0", "insert 0-0", "insert 0-0"}},
+        // Older than DL1ZZ, which it makes a dupe: a row inserted below it, both rows rescored.
+        {"a peer's older QSO in the middle",
+         [&] { ASSERT_TRUE(log->addPeerQso(peerQso(QStringLiteral("DL1ZZ"), t0.addMSecs(1500)), &error)); },
+         {"insert 3-3", "change 3-3", "change 2-2"}},
+        {"an edited cell: its row, and the row the rescore frees of its dupe",
+         [&] { ASSERT_TRUE(model->setData(model->index(3, model->columnForIdentifier("call")), "dl2zz")); },
+         {"change 3-3", "change 2-2"}},
+        {"the last QSO corrected from the entry line",
+         [&] {
+             run->qso().receivedExchange.call = QStringLiteral("F5XY");
+             log->correctLastQso();
+         },
+         {"change 0-0"}},
+        {"two non-adjacent QSOs deleted",
+         [&] {
+             ASSERT_TRUE(log->deleteSelectedQsos({rowIdOf("W2XY"), rowIdOf("N1ABC")}));
+         },
+         {"remove 1-1", "remove 3-3"}},
+        {"two adjacent QSOs deleted: one removal",
+         [&] {
+             ASSERT_TRUE(log->deleteSelectedQsos({rowIdOf("DL1ZZ"), rowIdOf("DL2ZZ")}));
+         },
+         {"remove 1-2"}},
+        {"the station's last QSO taken back", [&] { ASSERT_TRUE(log->deleteLastQso()); }, {"remove 0-0"}},
+        {"the log emptied", [&] { ASSERT_TRUE(log->doTruncateLog()); }, {"reset"}},
+        {"the log replaced",
+         [&] {
+             LogContents contents{log->category(), log->contestEvent(), log->me(),
+                                  log->summary(),  log->operators(),    {}};
+             for (const char* call : {"G3AAA", "I1BBB", "JA1CCC"}) {
+                 PersistentQso q;
+                 static_cast<QsoRecord&>(q) =
+                     peerQso(QString::fromLatin1(call), t0.addSecs(contents.qsos.size()));
+                 contents.qsos.prepend(q); // any order
+             }
+             ASSERT_TRUE(log->replaceContents(contents, &error)) << error.description.toStdString();
+         },
+         {"reset"}},
+    };
+    for (const Step& step : steps) {
+        changes.clear();
+        step.act();
+        settle();
+        EXPECT_EQ(changes, step.changes) << step.what;
+        expectTableFollowsLog(step.what);
+    }
+    EXPECT_EQ(cellAt(2, "call"), QStringLiteral("G3AAA"));
+    EXPECT_EQ(peers->deleted.size(), 5);
+}
+
+TEST_F(LogTableChangesTest, ARoverMarkOnEarlierQsosReachesTheirRows)
+{
+    rulesTemplate->rovers = true;
+    rulesTemplate->counties = true;
+    rulesTemplate->entryTags = {0, 2};
+    log = newLog(QStringLiteral("rover.ql-binary"));
+    attachWithTesters();
+    logQso(*log, QStringLiteral("K1ABC"), 40, QStringLiteral("CW"), QStringLiteral("AAA"));
+    logQso(*log, QStringLiteral("W2XY"), 40, QStringLiteral("CW"), QStringLiteral("AAA"));
+    EXPECT_EQ(cellAt(1, "rover"), QString());
+    changes.clear();
+    // From another county: a rover, and so is the earlier K1ABC.
+    logQso(*log, QStringLiteral("K1ABC"), 40, QStringLiteral("CW"), QStringLiteral("BBB"));
+    EXPECT_EQ(changes, (QStringList{"change 1-1", "insert 0-0"}));
+    EXPECT_EQ(cellAt(2, "rover"),
+              LogTableModel::cellText(log->persistentQsos().first(), QStringLiteral("rover")));
+    EXPECT_TRUE(log->persistentQsos().first().isRover());
+    expectTableFollowsLog("rover");
     settle();
 }
 

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTableView>
@@ -275,6 +276,80 @@ TEST_F(LogWindowTest, ChangingTheRulesFromTheMenuRetitlesTheWindowAndItsColumns)
     EXPECT_TRUE(w->isColumnVisible(QStringLiteral("precedence")));
     EXPECT_TRUE(w->isColumnVisible(QStringLiteral("check")));
     EXPECT_TRUE(w->utcClockIsRunning());
+}
+
+// A peer's QSO older than the operator's place in a 10,000-QSO table: the selected QSO and the
+// scroll position stay as the operator left them.
+TEST_F(LogWindowTest, AnOlderQsoInTheMiddleKeepsTheSelectedQsoAndTheScrollPosition)
+{
+    const QString path = dir.filePath(QStringLiteral("10k.ql-binary"));
+    const QDateTime start = profile.clock().now().addDays(-1);
+    auto qsoAt = [](const QDateTime& time, const QString& call) {
+        PersistentQso q;
+        q.identifier = QUuid::createUuid();
+        q.timeStamp = time;
+        q.mode = QStringLiteral("CW");
+        q.setTransmitFrequency(LogFixtureBase::frequencyForBand(40));
+        q.receivedExchange.call = call;
+        q.stationName = QStringLiteral("Peer");
+        return q;
+    };
+    {
+        QLError error;
+        auto made = Log::createNew(path, QStringLiteral("General Logging"),
+                                   LogDocumentController::shared().environment(), &error);
+        ASSERT_TRUE(made) << error.description.toStdString();
+        ASSERT_TRUE(made->store().begin(&error));
+        for (int i = 0; i < 10000; ++i) {
+            PersistentQso q = qsoAt(start.addSecs(i * 5), QStringLiteral("K%1A%2").arg(i % 10).arg(i));
+            ASSERT_TRUE(made->store().insertQso(q, &error));
+        }
+        ASSERT_TRUE(made->store().commit(&error));
+    }
+    Log* log = LogDocumentController::shared().openLog(path);
+    ASSERT_TRUE(log);
+    LogWindow* w = LogWindow::current();
+    ASSERT_TRUE(w);
+    QTableView* table = w->qsoTableView();
+    QAbstractItemModel* shown = table->model();
+    ASSERT_EQ(shown->rowCount(), 10000);
+
+    // The operator goes to the oldest QSO and pages back up a little.
+    QApplication::setActiveWindow(w);
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_End, Qt::ControlModifier);
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(table, Qt::Key_PageUp);
+    const QModelIndexList selectedBefore = table->selectionModel()->selectedRows();
+    ASSERT_EQ(selectedBefore.size(), 1);
+    const int rowBefore = selectedBefore.first().row();
+    ASSERT_GT(rowBefore, 5000);
+    ASSERT_LT(rowBefore, 9999);
+    auto qsoShownAt = [w](const QModelIndex& index) {
+        const PersistentQso* q = w->tableModel()->qsoAtRow(w->tableProxy()->mapToSource(index).row());
+        return q ? q->identifier : QUuid();
+    };
+    const QUuid selected = qsoShownAt(selectedBefore.first());
+    ASSERT_EQ(qsoShownAt(table->currentIndex()), selected);
+    const int scroll = table->verticalScrollBar()->value();
+    ASSERT_GT(scroll, 0);
+    QSignalSpy resets(shown, &QAbstractItemModel::modelReset);
+
+    // Between the 5,000th and the 5,001st QSO: 5,000 rows above the selection.
+    QLError error;
+    ASSERT_TRUE(log->addPeerQso(qsoAt(start.addSecs(5000 * 5 - 2), QStringLiteral("DL1MID")), &error));
+    LogFixtureBase::settle();
+
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_EQ(shown->rowCount(), 10001);
+    EXPECT_EQ(shown->data(shown->index(5000, w->tableModel()->columnForIdentifier(QStringLiteral("call")))),
+              QStringLiteral("DL1MID"));
+    const QModelIndexList selectedAfter = table->selectionModel()->selectedRows();
+    ASSERT_EQ(selectedAfter.size(), 1);
+    EXPECT_EQ(selectedAfter.first().row(), rowBefore + 1);
+    EXPECT_EQ(qsoShownAt(selectedAfter.first()), selected);
+    EXPECT_EQ(qsoShownAt(table->currentIndex()), selected);
+    EXPECT_EQ(table->verticalScrollBar()->value(), scroll);
 }
 
 // The system's microphone answers as a test says, the request's answer held until released.

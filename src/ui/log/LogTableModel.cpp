@@ -59,10 +59,12 @@ QString* exchangeField(PersistentQso& q, const QString& id)
 LogTableModel::LogTableModel(Log* log, QObject* parent) : QAbstractTableModel(parent), m_log(log)
 {
     m_shownCount = log ? log->qsoCount() : 0;
-    if (m_shownCount > 0)
-        m_newestShown = log->persistentQsos().last().identifier;
-    if (log)
-        connect(log, &Log::qsosChanged, this, &LogTableModel::p_logChanged);
+    if (!log)
+        return;
+    connect(log, &Log::qsoInserted, this, &LogTableModel::p_qsoInserted);
+    connect(log, &Log::qsoChanged, this, &LogTableModel::p_qsoChanged);
+    connect(log, &Log::qsosRemoved, this, &LogTableModel::p_qsosRemoved);
+    connect(log, &Log::qsosReset, this, &LogTableModel::p_qsosReset);
 }
 
 int LogTableModel::rowCount(const QModelIndex& parent) const
@@ -75,11 +77,25 @@ int LogTableModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : int(LogTableColumns::identifiers().size());
 }
 
+int LogTableModel::p_logIndex(int row) const
+{
+    int index = m_shownCount - 1 - row;
+    if (m_pendingShift != 0 && index >= m_pendingFirst) {
+        if (index < m_pendingFirst - m_pendingShift)
+            return -1;
+        index += m_pendingShift;
+    }
+    return index;
+}
+
 const PersistentQso* LogTableModel::qsoAtRow(int row) const
 {
-    if (!m_log || row < 0 || row >= m_shownCount || m_shownCount > m_log->qsoCount())
+    if (!m_log || row < 0 || row >= m_shownCount)
         return nullptr;
-    return &m_log->persistentQsos().at(m_shownCount - 1 - row);
+    const int index = p_logIndex(row);
+    if (index < 0 || index >= m_log->qsoCount())
+        return nullptr;
+    return &m_log->persistentQsos().at(index);
 }
 
 int LogTableModel::rowForIdentifier(const QUuid& id) const
@@ -218,28 +234,54 @@ void LogTableModel::setCheckTitle(const QString& title)
     emit headerDataChanged(Qt::Horizontal, c, c);
 }
 
-void LogTableModel::p_logChanged()
+// ---- following the log ----
+
+void LogTableModel::p_qsoInserted(int index)
 {
-    if (!m_log)
-        return;
-    const QList<PersistentQso>& qsos = m_log->persistentQsos();
-    const int count = int(qsos.size());
-    // One QSO added after the newest shown: a new row at the top.
-    if (count == m_shownCount + 1 && (m_shownCount == 0 || qsos.at(count - 2).identifier == m_newestShown)) {
-        beginInsertRows({}, 0, 0);
-        m_shownCount = count;
-        m_newestShown = qsos.last().identifier;
-        endInsertRows();
+    if (!m_log || m_log->qsoCount() != m_shownCount + 1 || index < 0 || index > m_shownCount) {
+        p_qsosReset(); // not the change this model was told of: start again from the list
         return;
     }
-    if (count == m_shownCount && (count == 0 || qsos.last().identifier == m_newestShown)) {
-        if (count > 0)
-            emit dataChanged(index(0, 0), index(count - 1, columnCount() - 1));
+    const int row = m_shownCount - index;
+    m_pendingFirst = index;
+    m_pendingShift = 1;
+    beginInsertRows({}, row, row);
+    m_pendingShift = 0;
+    ++m_shownCount;
+    endInsertRows();
+}
+
+void LogTableModel::p_qsoChanged(int index)
+{
+    if (!m_log || m_log->qsoCount() != m_shownCount || index < 0 || index >= m_shownCount) {
+        p_qsosReset();
         return;
     }
+    const int row = m_shownCount - 1 - index;
+    emit dataChanged(this->index(row, 0), this->index(row, columnCount() - 1));
+}
+
+void LogTableModel::p_qsosRemoved(int first, int last)
+{
+    const int count = last - first + 1;
+    if (!m_log || count <= 0 || first < 0 || last >= m_shownCount ||
+        m_log->qsoCount() != m_shownCount - count) {
+        p_qsosReset();
+        return;
+    }
+    m_pendingFirst = first;
+    m_pendingShift = -count;
+    beginRemoveRows({}, m_shownCount - 1 - last, m_shownCount - 1 - first);
+    m_pendingShift = 0;
+    m_shownCount -= count;
+    endRemoveRows();
+}
+
+void LogTableModel::p_qsosReset()
+{
     beginResetModel();
-    m_shownCount = count;
-    m_newestShown = count > 0 ? qsos.last().identifier : QUuid();
+    m_pendingShift = 0;
+    m_shownCount = m_log ? m_log->qsoCount() : 0;
     endResetModel();
 }
 

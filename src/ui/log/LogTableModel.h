@@ -1,7 +1,9 @@
 #pragma once
 // The log table's data: the log's stored QSOs, newest first, one column per table column.
-// A logged QSO is inserted at the top without resetting the model; a rescore refreshes the
-// cells in place. LogTableProxy filters by call with a plain case-insensitive substring.
+// The model follows the log change by change: a new QSO is a row inserted where its time puts
+// it, an edited or rescored one a changed row, deleted ones removed rows; only a new list
+// (opening, emptying, replacing the log) resets it. LogTableProxy filters by call with a plain
+// case-insensitive substring.
 #include <functional>
 #include <QAbstractTableModel>
 #include <QPointer>
@@ -39,11 +41,20 @@ public:
     static bool isEditableIdentifier(const QString& identifier);
 
 private:
-    void p_logChanged();
+    void p_qsoInserted(int index);
+    void p_qsoChanged(int index);
+    void p_qsosRemoved(int first, int last);
+    void p_qsosReset();
+    // The position in the log's list of the QSO a row shows; -1 for a row being removed.
+    int p_logIndex(int row) const;
 
     QPointer<Log> m_log;
     int m_shownCount = 0;
-    QUuid m_newestShown;
+    // The log announces a change once its list holds it. While the rows are being inserted or
+    // removed, the rows still name the QSOs as they were: positions from m_pendingFirst on
+    // are m_pendingShift further on in the log's list (a negative shift: removed first).
+    int m_pendingFirst = 0;
+    int m_pendingShift = 0;
     QString m_checkTitle = QStringLiteral("Check");
     std::function<bool()> m_broadcastGate;
 };
