@@ -78,6 +78,25 @@ static void BM_CountyLines(benchmark::State& state)
 }
 BENCHMARK(BM_CountyLines)->Unit(benchmark::kMicrosecond);
 
+// A file in which n counties all touch one another: read, checked (and refused beyond the
+// largest county line) and asked for the lines through one county.
+static void BM_CountyLinesOfAClique(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    QString text;
+    for (int a = 0; a < n; ++a)
+        for (int b = 0; b < n; ++b)
+            if (a != b)
+                text += QStringLiteral("\"C%1 County, AL\"\t%1\t\"C%2 County, AL\"\t%2\n").arg(a).arg(b);
+    CountyTableRegistry noTables;
+    const auto county = std::make_shared<const AdjacentCountyInfo>(QStringLiteral("C0 County, AL"), nullptr);
+    for (auto _ : state) {
+        const AdjacentCounties a(noTables, text);
+        benchmark::DoNotOptimize(a.adjacentCountiesToCounty(county, {QStringLiteral("AL")}));
+    }
+}
+BENCHMARK(BM_CountyLinesOfAClique)->Name("BM_CountyLines")->Arg(16)->Unit(benchmark::kMillisecond);
+
 static void BM_CountyLinesEveryCountyInItsState(benchmark::State& state)
 {
     const AdjacentCounties* a = adjacency();

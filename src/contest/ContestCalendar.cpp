@@ -1,5 +1,6 @@
 #include "contest/ContestCalendar.h"
 
+#include <cmath>
 #include <optional>
 #include <QFile>
 #include <QFileInfo>
@@ -308,6 +309,19 @@ QDateTime ContestCalendar::dateForCalendarDateString(const QString& text)
     return t;
 }
 
+namespace {
+
+// A JSON number as a 64-bit integer: only a finite whole number within the range converts.
+std::optional<qint64> wholeNumber(double value)
+{
+    constexpr double limit = 9223372036854775808.0; // 2^63
+    if (!std::isfinite(value) || std::trunc(value) != value || value < -limit || value >= limit)
+        return std::nullopt;
+    return qint64(value);
+}
+
+} // namespace
+
 void ContestCalendar::parseCalendarRecords(const QJsonArray& records)
 {
     // The catalogue's names by calendar reference, built once for the whole reply.
@@ -322,7 +336,12 @@ void ContestCalendar::parseCalendarRecords(const QJsonArray& records)
             qCInfo(lcCalendar, "Calendar record without a numeric contestid; ignored");
             continue;
         }
-        const qint64 id = qint64(idValue.toDouble());
+        const std::optional<qint64> wholeId = wholeNumber(idValue.toDouble());
+        if (!wholeId) {
+            qCInfo(lcCalendar, "Calendar record whose contestid is no whole number in range; ignored");
+            continue;
+        }
+        const qint64 id = *wholeId;
         QString cabname, modeText, weblog, emaillog, logdue;
         textField(record, "cabname", &cabname);
         textField(record, "mode", &modeText);

@@ -77,9 +77,25 @@ LogExchange LogExchange::fromStoredBytes(const QByteArray& bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder(bytes);
-    if (decoder.hasError())
-        return {};
-    return fromStoredText(text);
+    LogExchange e = fromStoredText(text);
+    if (decoder.hasError()) {
+        e.m_unreadBytes = bytes;
+        e.m_readAs = e.storedText();
+    }
+    return e;
+}
+
+QByteArray LogExchange::storedBytes() const
+{
+    if (wasNotUtf8()) {
+        const QString text = storedText();
+        if (text == m_readAs)
+            return m_unreadBytes;
+    }
+    QByteArray b = storedText().toUtf8();
+    if (b.isNull())
+        b = QByteArray("");
+    return b;
 }
 
 bool LogExchange::hasSeparatorInTexts() const

@@ -23,7 +23,11 @@ struct LogExchange {
     // The stored form: the twelve texts joined by "^" (UTF-8 when written).
     QString storedText() const;
     static LogExchange fromStoredText(const QString& text);
-    static LogExchange fromStoredBytes(const QByteArray& bytes); // non-UTF-8 reads as empty
+    // Bytes that are not UTF-8 read as far as they can (each bad byte becomes U+FFFD) and are
+    // kept: while the texts stay as read, storedBytes() gives back the bytes as they were.
+    static LogExchange fromStoredBytes(const QByteArray& bytes);
+    QByteArray storedBytes() const;
+    bool wasNotUtf8() const { return !m_unreadBytes.isNull(); }
     // The stored form has no escape: a text holding "^" cannot be stored.
     bool hasSeparatorInTexts() const;
     // Every text but the report empty and both counts 0.
@@ -33,6 +37,10 @@ struct LogExchange {
     // The text an exchange field tag edits (0 call … 10 report, 12 grid); null for a tag
     // without a text of its own.
     QString* fieldForTag(int tag);
+
+private:
+    QByteArray m_unreadBytes; // the stored bytes when they were not UTF-8
+    QString m_readAs;         // the stored text they were read as
 };
 
 namespace QsoFlag {

@@ -11,6 +11,7 @@
 #include <QVariant>
 
 #include "platform/Error.h"
+#include "platform/StatusLog.h"
 
 namespace {
 
@@ -37,10 +38,17 @@ QDateTime dateFrom(const QVariant& v)
 
 QByteArray exchangeBytes(const LogExchange& e)
 {
-    QByteArray b = e.storedText().toUtf8();
-    if (b.isNull())
-        b = QByteArray("");
-    return b;
+    return e.storedBytes();
+}
+
+// One status line for a stored exchange that is not UTF-8 text.
+void reportUnreadExchange(const QString& where)
+{
+    StatusLog::shared().informUser(
+        QStringLiteral("%1 of the log holds an exchange that is not UTF-8 text. It is shown as far as it can "
+                       "be read and kept as stored until you edit it.")
+            .arg(where),
+        true);
 }
 
 // Texts are never stored as NULL: an absent text reads back as the empty text.
@@ -567,6 +575,8 @@ bool LogStore::loadQsos(QList<PersistentQso>& out, QLError* error) const
         r.operatorCall = q.value(10).toString();
         r.stationName = q.value(11).toString();
         r.flags = quint32(q.value(12).toLongLong());
+        if (r.receivedExchange.wasNotUtf8() || r.sentExchange.wasNotUtf8())
+            reportUnreadExchange(QStringLiteral("QSO row %1").arg(r.rowId));
         out.append(std::move(r));
     }
     return true;
@@ -588,6 +598,8 @@ bool LogStore::loadCategory(ContestCategory& c) const
     c.overlay = q.value(5).toString();
     c.power = q.value(6).toString();
     c.sentExchange = LogExchange::fromStoredBytes(q.value(7).toByteArray());
+    if (c.sentExchange.wasNotUtf8())
+        reportUnreadExchange(QStringLiteral("The category record"));
     c.station = q.value(8).toString();
     c.time = q.value(9).toString();
     c.transmitter = q.value(10).toString();

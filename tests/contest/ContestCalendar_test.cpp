@@ -187,6 +187,27 @@ TEST_F(ContestCalendarTest, RecordsAreAppliedByTheSessionRules)
     EXPECT_FALSE(ContestInformation::datesForContestName(QStringLiteral("Black Sea Cup")));
 }
 
+TEST_F(ContestCalendarTest, AContestIdThatIsNoWholeNumberInRangeRefusesOnlyItsRecord)
+{
+    // Each bad id sits in a record with the dates of 681; a good record (583) follows it.
+    const char* badIds[] = {"1e19", "-1e19", "9.3e18", "681.5", "1.5", "\"681\"", "\"NaN\"", "null", "[681]"};
+    for (const char* badId : badIds) {
+        ContestInformation::clearDates();
+        const QByteArray records = QByteArray(R"json([
+          {"contestid": )json") + badId + R"json(, "mode": "CW",
+           "dates": [{"start": "2024-11-18T00:00:00", "finish": "2024-11-18T01:00:00"}]},
+          {"contestid": 583, "mode": "CW", "emaillog": "logs@example.org",
+           "dates": [{"start": "2024-11-20T20:00:00", "finish": "2024-11-20T21:00:00"}]}
+        ])json";
+        const QJsonDocument document = QJsonDocument::fromJson(records);
+        ASSERT_TRUE(document.isArray()) << badId;
+        ContestCalendar::parseCalendarRecords(document.array());
+        EXPECT_FALSE(ContestInformation::datesForContestName(QStringLiteral("K1USN Slow Speed Test Monday")))
+            << badId;
+        EXPECT_TRUE(ContestInformation::datesForContestName(QStringLiteral("UKEICC 80m CW Contest"))) << badId;
+    }
+}
+
 TEST_F(ContestCalendarTest, WithoutAServiceNothingIsSentAndTheSavedCopyIsUsed)
 {
     // A good reply first, so there is a saved copy.

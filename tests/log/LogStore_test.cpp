@@ -6,6 +6,7 @@
 
 #include "LogTestSupport.h"
 #include "platform/AppInfo.h"
+#include "platform/StatusLog.h"
 #include "support/AlertRecorder.h"
 
 namespace {
@@ -324,6 +325,70 @@ TEST_F(LogStoreTest, ExchangeTextsHoldingTheSeparatorAreRefused)
     peer.receivedExchange.call = QStringLiteral("K1X");
     EXPECT_TRUE(log->addPeerQso(peer, &e));
     EXPECT_EQ(log->qsoCount(), 1);
+}
+
+TEST_F(LogStoreTest, AnExchangeThatIsNotUtf8IsReadAsFarAsItCanAndKeptUntilEdited)
+{
+    {
+        auto log = newLog();
+        fillLog(*log, 3);
+        log->close();
+    }
+    // Row 2's received exchange: the name field holds one byte that is no UTF-8.
+    const QByteArray bad = QByteArray("K2^^^^^^Jo\xE9^^^599^^");
+    const auto storedBytes = [this](qint64 row) {
+        QByteArray bytes;
+        const QString name = QStringLiteral("peek");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(path());
+            EXPECT_TRUE(db.open());
+            QSqlQuery q(db);
+            EXPECT_TRUE(q.exec(QStringLiteral("SELECT receivedExchange FROM PersistentQso WHERE rowid=%1")
+                                   .arg(row)) &&
+                        q.next());
+            bytes = q.value(0).toByteArray();
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return bytes;
+    };
+    rawExec(path(), {QStringLiteral("UPDATE PersistentQso SET receivedExchange=X'%1' WHERE rowid=2")
+                         .arg(QString::fromLatin1(bad.toHex()))});
+
+    StatusLog::shared().clear();
+    QLError e;
+    auto log = Log::openFile(path(), env(), &e);
+    ASSERT_TRUE(log) << e.recoverySuggestion.toStdString();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(log->qsoCount(), 3);
+    const QStringList status = StatusLog::shared().lines().filter(QStringLiteral("not UTF-8"));
+    ASSERT_EQ(status.size(), 1) << StatusLog::shared().text().toStdString();
+    EXPECT_TRUE(status.first().contains(QStringLiteral("QSO row 2"))) << status.first().toStdString();
+
+    PersistentQso damaged;
+    for (const PersistentQso& q : log->persistentQsos())
+        if (q.rowId == 2)
+            damaged = q;
+    ASSERT_EQ(damaged.rowId, 2);
+    EXPECT_EQ(damaged.receivedExchange.call, QStringLiteral("K2"));
+    EXPECT_EQ(damaged.receivedExchange.report, QStringLiteral("599"));
+    EXPECT_EQ(damaged.receivedExchange.name, QStringLiteral("Jo") + QChar(QChar::ReplacementCharacter));
+    EXPECT_EQ(log->persistentQsos().at(0).receivedExchange.call, QStringLiteral("K0"));
+
+    // Write-backs that leave the exchange alone keep the stored bytes.
+    log->rescoreLog();
+    PersistentQso notesOnly = damaged;
+    notesOnly.notes = QStringLiteral("checked");
+    ASSERT_TRUE(log->changeQso(notesOnly, false, &e));
+    EXPECT_EQ(storedBytes(2), bad);
+
+    // An edit of the exchange stores the edited texts.
+    PersistentQso edited = damaged;
+    edited.receivedExchange.name = QStringLiteral("José");
+    ASSERT_TRUE(log->changeQso(edited, false, &e));
+    EXPECT_EQ(storedBytes(2), QStringLiteral("K2^^^^^^José^^^599^^").toUtf8());
 }
 
 TEST_F(LogStoreTest, ALoggedQsoIsVisibleToASecondConnectionBeforeTheEntryClears)

@@ -1,6 +1,7 @@
 #include "contest/regions/AdjacentCounties.h"
 
 #include <algorithm>
+#include <functional>
 #include <QLoggingCategory>
 #include <set>
 
@@ -237,6 +238,7 @@ AdjacentCounties::AdjacentCounties(const CountyTableRegistry& registry, const QS
 {
     m_countyMap = parseCountyData(fileText);
     p_index();
+    p_refuseOversizedGroups();
 }
 
 AdjacentCounties& AdjacentCounties::sharedAdjacentCounties()
@@ -246,6 +248,7 @@ AdjacentCounties& AdjacentCounties::sharedAdjacentCounties()
         a->m_states = stateToCountyMap();
         a->p_loadAdjacentCounties();
         a->p_index();
+        a->p_refuseOversizedGroups();
         return a;
     }();
     return *instance;
@@ -377,6 +380,56 @@ void AdjacentCounties::p_index()
         m_rank[size_t(order[pos])] = int(pos);
 }
 
+void AdjacentCounties::p_refuseOversizedGroups()
+{
+    // Grows groups of counties that all touch one another, members in ascending id order, until
+    // one holds more than the largest county line. Each step keeps only the counties that touch
+    // the whole group, and the depth is bounded, so the search stays small on a map.
+    std::vector<int> group;
+    std::function<bool(const std::vector<int>&)> grow = [&](const std::vector<int>& candidates) {
+        if (int(group.size()) > kLargestCountyLine)
+            return true;
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            const int c = candidates[i];
+            std::vector<int> next;
+            for (size_t j = i + 1; j < candidates.size(); ++j)
+                if (p_touch(c, candidates[j]))
+                    next.push_back(candidates[j]);
+            if (int(group.size() + 1 + next.size()) <= kLargestCountyLine)
+                continue;
+            group.push_back(c);
+            if (grow(next))
+                return true;
+            group.pop_back();
+        }
+        return false;
+    };
+    for (int v = 0; v < int(m_nodes.size()); ++v) {
+        std::vector<int> candidates;
+        for (int n : m_sortedAdjacency[size_t(v)])
+            if (n > v && p_touch(v, n))
+                candidates.push_back(n);
+        group.assign(1, v);
+        if (!grow(candidates))
+            continue;
+        QStringList names;
+        for (int id : group)
+            names << m_nodes[size_t(id)]->county + QStringLiteral(", ") + m_nodes[size_t(id)]->usState;
+        const QString line =
+            QStringLiteral("%1 lists more than %2 counties that all touch one another (%3); the file is not "
+                           "used and US county lines are not available (QSO-party practice uses single "
+                           "counties).")
+                .arg(kFileName)
+                .arg(kLargestCountyLine)
+                .arg(names.join(QStringLiteral("; ")));
+        qCWarning(lcCounties, "%s", qUtf8Printable(line));
+        StatusLog::shared().informUser(line);
+        m_countyMap.clear();
+        p_index();
+        return;
+    }
+}
+
 QList<AdjacentCountyPtr> AdjacentCounties::neighbours(const AdjacentCountyInfo& county) const
 {
     return m_countyMap.value(county);
@@ -417,7 +470,7 @@ void AdjacentCounties::p_combinations(int candidate, int base, const std::vector
     const int count = int(candidates.size());
     if (count == 0)
         return;
-    // Every subset is tried, one length at a time, as the combinations of that length; a
+    // Every subset up to the largest line is tried, one length at a time, as the combinations of that length; a
     // subset counts when each member is in every other member's neighbour list.
     QList<int> positions;
     positions.reserve(count);
@@ -428,7 +481,8 @@ void AdjacentCounties::p_combinations(int candidate, int base, const std::vector
         for (int j = 0; j < count; ++j)
             touches[size_t(i)][size_t(j)] =
                 i != j && p_adjacent(candidates[size_t(j)], candidates[size_t(i)]);
-    for (int k = 1; k <= count; ++k)
+    // A line holds the base too, so at most kLargestCountyLine - 1 of these.
+    for (int k = 1; k <= std::min(count, kLargestCountyLine - 1); ++k)
         for (const QList<int>& combo : makeCombinations(positions, k)) {
             bool clique = true;
             for (qsizetype i = 0; clique && i < combo.size(); ++i)

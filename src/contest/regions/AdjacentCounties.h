@@ -63,6 +63,11 @@ class AdjacentCounties {
 public:
     using StateToCountyMap = QHash<QString, QList<AdjacentCountyPtr>>;
     using CountyMap = QHash<AdjacentCountyInfo, QList<AdjacentCountyPtr>>;
+    // The most counties one county line holds: a county and at most four neighbours that all
+    // touch one another (the counties around Lake Okeechobee, in the public adjacency list).
+    // The search stops there, and a file with a larger group of counties that all touch one
+    // another is refused with a status line: no county lines.
+    static constexpr int kLargestCountyLine = 5;
 
     // The shared instance: reads the file once, on first use. Without the file it has no
     // neighbours for the rest of the run (one status line says so).
@@ -100,6 +105,10 @@ private:
     AdjacentCounties();
     void p_loadAdjacentCounties();
     void p_index();
+    // Refuses the adjacency (empties it, with a status line) when more than kLargestCountyLine
+    // counties all touch one another.
+    void p_refuseOversizedGroups();
+    bool p_touch(int a, int b) const { return p_adjacent(a, b) && p_adjacent(b, a); }
     int p_id(const AdjacentCountyInfo& county) const { return m_ids.value(county, -1); }
     bool p_adjacent(int a, int b) const; // b is in a's neighbour list
     std::vector<char> p_allowedStates(const QStringList& states) const;

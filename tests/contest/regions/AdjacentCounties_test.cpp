@@ -261,6 +261,48 @@ TEST(AdjacentCounties, TouchingCountiesFormOneMultiCountyLine)
     EXPECT_EQ(lineTexts(viaChilton), QSet<QString>({"Chilton", "Elmore", "Chilton/Elmore"}));
 }
 
+// An adjacency file in which n counties of Alabama all touch one another.
+QString cliqueFileText(int n)
+{
+    QString text;
+    for (int a = 0; a < n; ++a)
+        for (int b = 0; b < n; ++b)
+            if (a != b)
+                text += QStringLiteral("\"C%1 County, AL\"\t%1\t\"C%2 County, AL\"\t%2\n").arg(a).arg(b);
+    return text;
+}
+
+TEST(AdjacentCounties, AGroupLargerThanTheLargestLineRefusesTheFile)
+{
+    struct Case {
+        int counties;
+        bool refused;
+    };
+    const Case cases[] = {{4, false}, {5, false}, {6, true}, {16, true}, {18, true}};
+    for (const Case& c : cases) {
+        TestProfile profile;
+        StatusLog::shared().clear();
+        const AdjacentCounties a(CountyTableRegistry::standard(), cliqueFileText(c.counties));
+        QCoreApplication::processEvents();
+        const QStringList status = StatusLog::shared().lines().filter(QStringLiteral("county_adjacency.txt"));
+        const auto first = a.neighbours(AdjacentCountyInfo(QStringLiteral("C0 County, AL"), {}));
+        if (c.refused) {
+            EXPECT_EQ(status.size(), 1) << c.counties;
+            EXPECT_TRUE(status.value(0).contains(QStringLiteral("C0, AL"))) << status.value(0).toStdString();
+            EXPECT_TRUE(a.countyMap().isEmpty()) << c.counties;
+            EXPECT_TRUE(first.isEmpty()) << c.counties;
+            continue;
+        }
+        EXPECT_TRUE(status.isEmpty()) << c.counties;
+        ASSERT_EQ(first.size(), c.counties - 1);
+        // Every non-empty set of the other counties makes a line with C0.
+        const auto lines = a.adjacentCountiesToCounty(std::make_shared<const AdjacentCountyInfo>(
+                                                          QStringLiteral("C0 County, AL"), MultiplierInfoPtr{}),
+                                                      {"AL"});
+        EXPECT_EQ(lines.size(), (1 << (c.counties - 1)) - 1) << c.counties;
+    }
+}
+
 TEST(AdjacentCounties, RealFileBasesAndNeighbours)
 {
     REQUIRE_REAL_FILE(a);
