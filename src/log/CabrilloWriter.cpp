@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSysInfo>
+#include <QTimeZone>
 
 #include "contest/CabrilloCategoryLines.h"
 #include "contest/ContestInformation.h"
@@ -167,6 +168,58 @@ QStringList constructStationNamesArray(Log& log)
     return log.stationNames();
 }
 
+namespace {
+
+// QSO lines come from the contest definition; rules without one write the plain line (made
+// into *plain, which must outlive the use).
+const ContestRulesBase* qsoLineRules(Log& log, std::shared_ptr<ContestRulesBase>& plain)
+{
+    const LogRules* rules = log.contestRules();
+    if (const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(rules))
+        return &adapter->rules();
+    plain = ContestRulesBase::create<ContestRulesBase>(&log, rules ? rules->contestName() : QString());
+    return plain.get();
+}
+
+// The probe's numbers: two digits each, so every column width keeps them whole.
+constexpr int kSentProbe = 20;
+constexpr int kReceivedProbe = 50;
+
+} // namespace
+
+QList<QsoLineWord> qsoLineWords(Log& log)
+{
+    PersistentQso probe;
+    probe.timeStamp = QDateTime(QDate(2000, 1, 1), QTime(0, 0), QTimeZone::utc());
+    probe.setTransmitFrequency(14000000);
+    probe.mode = QStringLiteral("CW");
+    for (int i = 0; i < LogExchange::kFieldCount; ++i) {
+        probe.sentExchange.field(i) = QString::number(kSentProbe + i);
+        probe.receivedExchange.field(i) = QString::number(kReceivedProbe + i);
+    }
+    std::shared_ptr<ContestRulesBase> plain;
+    QString line;
+    qsoLineRules(log, plain)->appendCabrillo(line, toTransientQso(probe));
+    const QStringList words = line.mid(line.indexOf(u':') + 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QList<QsoLineWord> out;
+    QList<int> seen;
+    for (qsizetype i = 4; i < words.size(); ++i) {
+        bool ok = false;
+        const int n = words.at(i).trimmed().toInt(&ok);
+        QsoLineWord word;
+        if (ok && !seen.contains(n)) {
+            if (n >= kSentProbe && n < kSentProbe + LogExchange::kFieldCount)
+                word = {true, n - kSentProbe};
+            else if (n >= kReceivedProbe && n < kReceivedProbe + LogExchange::kFieldCount)
+                word = {false, n - kReceivedProbe};
+            if (word.field >= 0)
+                seen << n;
+        }
+        out << word;
+    }
+    return out;
+}
+
 QString constructCabrilloContent(Log& log)
 {
     constructStationNamesArray(log);
@@ -190,15 +243,8 @@ QString constructCabrilloContent(Log& log)
     appendSummary(text, log.summary());
     log.timeTracker().appendOfftimesToCabrillo(text);
 
-    // QSO lines come from the contest definition; rules without one write the plain line.
-    const ContestRulesBase* lineRules = nullptr;
     std::shared_ptr<ContestRulesBase> plain;
-    if (const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(rules)) {
-        lineRules = &adapter->rules();
-    } else {
-        plain = ContestRulesBase::create<ContestRulesBase>(&log, rules ? rules->contestName() : QString());
-        lineRules = plain.get();
-    }
+    const ContestRulesBase* lineRules = qsoLineRules(log, plain);
     for (const PersistentQso& q : qsos)
         lineRules->appendCabrillo(text, toTransientQso(q));
 
