@@ -93,6 +93,37 @@ QStringList splitLines(const QString& text)
     return lines;
 }
 
+// The layout word of each word of a QSO value from the fifth on, by the columns the words stand
+// in (a line with empty columns has fewer words than the layout). Empty when a word stands in
+// no column of the layout or two words in one.
+QList<qsizetype> wordsByColumn(const QString& value, const QList<CabrilloWriter::QsoLineWord>& layout)
+{
+    static const QRegularExpression wordPattern(QStringLiteral("\\S+"));
+    QList<qsizetype> out;
+    qsizetype timeEnd = -1;
+    int index = 0;
+    for (const QRegularExpressionMatch& m : wordPattern.globalMatch(value)) {
+        if (index++ < 4) {
+            timeEnd = m.capturedEnd(0);
+            continue;
+        }
+        const qsizetype start = m.capturedStart(0) - timeEnd, end = m.capturedEnd(0) - timeEnd;
+        qsizetype found = -1;
+        for (qsizetype k = 0; k < layout.size(); ++k) {
+            const CabrilloWriter::QsoLineWord& w = layout.at(k);
+            if (start < w.column + w.width && w.column < end) {
+                if (found >= 0)
+                    return {};
+                found = k;
+            }
+        }
+        if (found < 0 || out.contains(found))
+            return {};
+        out << found;
+    }
+    return out;
+}
+
 // A control character other than tab: not a word separator, and the writer writes a blank for it.
 bool holdsControlCharacter(const QString& text)
 {
@@ -327,7 +358,12 @@ CabrilloImport::Parsed CabrilloImport::parse(Log& log, const QString& text)
                 continue;
             }
             const QStringList words = wordsOf(value);
-            if (words.size() < needed) {
+            // With every column filled the words stand in the layout's order; with empty columns
+            // each word goes by the column it stands in.
+            QList<qsizetype> placed;
+            if (words.size() < needed && words.size() >= 4)
+                placed = wordsByColumn(value, lineWords);
+            if (words.size() < needed && (words.size() <= 4 || placed.size() != words.size() - 4)) {
                 skipQso(QStringLiteral("Too few fields in QSO record"), value);
                 continue;
             }
@@ -358,12 +394,21 @@ CabrilloImport::Parsed CabrilloImport::parse(Log& log, const QString& text)
                     QDateTime(time.date(), QTime(startTime.hour(), startTime.minute()), QTimeZone::utc());
             }
             haveContestStart = true;
-            for (qsizetype i = 0; i + 4 < needed; ++i) {
-                const CabrilloWriter::QsoLineWord& word = lineWords.at(i);
-                if (word.field >= 0)
-                    (word.sent ? q.sentExchange : q.receivedExchange).field(word.field) = words.at(4 + i);
+            const auto take = [&](qsizetype layoutIndex, const QString& word) {
+                const CabrilloWriter::QsoLineWord& w = lineWords.at(layoutIndex);
+                if (w.field >= 0)
+                    (w.sent ? q.sentExchange : q.receivedExchange).field(w.field) = word;
+            };
+            QString stationWord;
+            if (placed.isEmpty()) {
+                for (qsizetype i = 0; i + 4 < needed; ++i)
+                    take(i, words.at(4 + i));
+                stationWord = needed < words.size() ? words.at(needed) : QString();
+            } else {
+                for (qsizetype i = 0; i < placed.size(); ++i)
+                    take(placed.at(i), words.at(4 + i));
             }
-            stationWords << (needed < words.size() ? words.at(needed) : QString());
+            stationWords << stationWord;
             c.qsos.append(q);
         }
     }

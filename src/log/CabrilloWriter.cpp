@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSysInfo>
 #include <QTimeZone>
 
@@ -200,18 +201,28 @@ QList<QsoLineWord> qsoLineWords(Log& log)
     std::shared_ptr<ContestRulesBase> plain;
     QString line;
     qsoLineRules(log, plain)->appendCabrillo(line, toTransientQso(probe));
-    const QStringList words = line.mid(line.indexOf(u':') + 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    static const QRegularExpression wordPattern(QStringLiteral("\\S+"));
+    QStringList words;
+    QList<qsizetype> starts;
+    for (const QRegularExpressionMatch& m : wordPattern.globalMatch(line.mid(line.indexOf(u':') + 1))) {
+        words << m.captured(0);
+        starts << m.capturedStart(0);
+    }
     QList<QsoLineWord> out;
     QList<int> seen;
     for (qsizetype i = 4; i < words.size(); ++i) {
         bool ok = false;
-        const int n = words.at(i).trimmed().toInt(&ok);
+        const int n = words.at(i).toInt(&ok);
         QsoLineWord word;
+        word.column = starts.at(i) - (starts.at(3) + words.at(3).size());
+        word.width = words.at(i).size();
         if (ok && !seen.contains(n)) {
-            if (n >= kSentProbe && n < kSentProbe + LogExchange::kFieldCount)
-                word = {true, n - kSentProbe};
-            else if (n >= kReceivedProbe && n < kReceivedProbe + LogExchange::kFieldCount)
-                word = {false, n - kReceivedProbe};
+            if (n >= kSentProbe && n < kSentProbe + LogExchange::kFieldCount) {
+                word.sent = true;
+                word.field = n - kSentProbe;
+            } else if (n >= kReceivedProbe && n < kReceivedProbe + LogExchange::kFieldCount) {
+                word.field = n - kReceivedProbe;
+            }
             if (word.field >= 0)
                 seen << n;
         }

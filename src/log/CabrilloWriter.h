@@ -25,6 +25,10 @@ QStringList constructStationNamesArray(Log& log);
 struct QsoLineWord {
     bool sent = false;
     int field = -1;
+    // Where the word stands, in characters after the end of the time word (a line with empty
+    // columns has fewer words; its words are placed by these columns).
+    qsizetype column = 0;
+    qsizetype width = 0;
 };
 // The words of the log's QSO lines from the station call on, found by writing one QSO whose
 // fields each hold a number of their own through the contest's line builder. The importer reads

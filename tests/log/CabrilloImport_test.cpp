@@ -151,6 +151,9 @@ TEST_F(CabrilloImportTest, ImportReadsEveryFieldWhereTheContestsLineBuilderWrite
          {"call=DL1ABC", "report=599", "zone=14"},
          {"call=K1AA", "report=599", "zone=05", "info=MA"}},
         {"General Logging", {"call=W1XYZ", "report=599", "info=CT"}, {"call=K1AA", "report=579", "info=MA"}},
+        // Empty columns leave fewer words; each word goes by its column.
+        {"General Logging", {"call=W1XYZ", "report=599"}, {"call=K1AA", "report=579"}},
+        {"General Logging", {"report=599"}, {"call=K1AA", "info=MA"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.contest);
@@ -216,7 +219,7 @@ TEST_F(CabrilloImportTest, AFileWithoutAReadableQsoLineLeavesTheLogsQsos)
         QString text;
     };
     const Case cases[] = {
-        {"only unreadable QSO lines", start + qsoLine("28025 CW 2026-12-13 1234 W3HQ") +
+        {"only unreadable QSO lines", start + qsoLine("28025 CW 2026-12-13") +
                                           qsoLine("28025 CW 2026-13-13 1234 W3HQ 599 K1AA 599")},
         {"no QSO line", start + QStringLiteral("SOAPBOX: hello\nEND-OF-LOG: \n")},
     };
