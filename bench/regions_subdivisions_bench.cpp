@@ -23,6 +23,8 @@
 #include "contest/regions/UKEIDistricts.h"
 #include "model/Countries.h"
 
+#include "../tests/support/CountyCliqueFile.h"
+
 namespace {
 const QString& adjacencyText()
 {
@@ -82,12 +84,7 @@ BENCHMARK(BM_CountyLines)->Unit(benchmark::kMicrosecond);
 // largest county line) and asked for the lines through one county.
 static void BM_CountyLinesOfAClique(benchmark::State& state)
 {
-    const int n = int(state.range(0));
-    QString text;
-    for (int a = 0; a < n; ++a)
-        for (int b = 0; b < n; ++b)
-            if (a != b)
-                text += QStringLiteral("\"C%1 County, AL\"\t%1\t\"C%2 County, AL\"\t%2\n").arg(a).arg(b);
+    const QString text = countyCliqueFileText(int(state.range(0)));
     CountyTableRegistry noTables;
     const auto county = std::make_shared<const AdjacentCountyInfo>(QStringLiteral("C0 County, AL"), nullptr);
     for (auto _ : state) {

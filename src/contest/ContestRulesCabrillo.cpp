@@ -22,6 +22,12 @@ quint64 unsignedValue(const QString& text)
     return v < 0 ? 0 : quint64(v);
 }
 
+// The info up to its first "-" ("MA-1" gives "MA"); an info that starts with "-" is written whole.
+QString infoBeforeDash(const QString& info)
+{
+    return info.startsWith(QLatin1Char('-')) ? info : info.section(QLatin1Char('-'), 0, 0);
+}
+
 QString logList(const QList<int>& tags)
 {
     QStringList parts;
@@ -87,7 +93,7 @@ void ContestRulesBase::appendCabrillo(QString& text, const TransientQso& qso) co
         receivedPart = number(unsignedValue(received.serial()), 6, 3, false) + QLatin1Char(' ') +
                        padded(received.info(), 6);
     else if (entryTags.contains(EntryField::Info))
-        receivedPart = padded(received.info().section(QLatin1Char('-'), 0, 0), 6);
+        receivedPart = padded(infoBeforeDash(received.info()), 6);
     else if (entryTags.contains(EntryField::Serial))
         receivedPart = number(unsignedValue(received.serial()), 6, 3, false);
     else if (entryTags.contains(EntryField::Zone))

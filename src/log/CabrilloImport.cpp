@@ -93,29 +93,42 @@ QStringList splitLines(const QString& text)
     return lines;
 }
 
-// The exchange text a tag puts a word into; null for a tag that takes no word.
-QString* sentField(LogExchange& e, int tag)
+// The layout word of each word of a QSO value from the fifth on, by the columns the words stand
+// in (a line with empty columns has fewer words than the layout). Empty when a word stands in
+// no column of the layout or two words in one.
+QList<qsizetype> wordsByColumn(const QString& value, const QList<CabrilloWriter::QsoLineWord>& layout)
 {
-    return e.fieldForTag(tag);
+    static const QRegularExpression wordPattern(QStringLiteral("\\S+"));
+    QList<qsizetype> out;
+    qsizetype timeEnd = -1;
+    int index = 0;
+    for (const QRegularExpressionMatch& m : wordPattern.globalMatch(value)) {
+        if (index++ < 4) {
+            timeEnd = m.capturedEnd(0);
+            continue;
+        }
+        const qsizetype start = m.capturedStart(0) - timeEnd, end = m.capturedEnd(0) - timeEnd;
+        qsizetype found = -1;
+        for (qsizetype k = 0; k < layout.size(); ++k) {
+            const CabrilloWriter::QsoLineWord& w = layout.at(k);
+            if (start < w.column + w.width && w.column < end) {
+                if (found >= 0)
+                    return {};
+                found = k;
+            }
+        }
+        if (found < 0 || out.contains(found))
+            return {};
+        out << found;
+    }
+    return out;
 }
 
-QString* receivedField(LogExchange& e, int tag)
+// A control character other than tab: not a word separator, and the writer writes a blank for it.
+bool holdsControlCharacter(const QString& text)
 {
-    if (tag == 10)
-        return nullptr;
-    if (tag == 11)
-        return &e.report;
-    return sentField(e, tag);
-}
-
-int wordTakers(const QList<int>& tags, bool sent)
-{
-    LogExchange probe;
-    int n = 0;
-    for (int t : tags)
-        if (sent ? sentField(probe, t) : receivedField(probe, t))
-            ++n;
-    return n;
+    return std::any_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return c != u'\t' && c.category() == QChar::Other_Control; });
 }
 
 QString bandLetterName(uint band, bool run)
@@ -217,7 +230,7 @@ bool CabrilloImport::checkContestAndVersion(const Log& log, const QString& text)
     return true;
 }
 
-CabrilloImport::Parsed CabrilloImport::parse(const Log& log, const QString& text)
+CabrilloImport::Parsed CabrilloImport::parse(Log& log, const QString& text)
 {
     Parsed out;
     LogContents& c = out.contents;
@@ -227,13 +240,15 @@ CabrilloImport::Parsed CabrilloImport::parse(const Log& log, const QString& text
     const QString empty = QStringLiteral("");
     c.me = Me{empty, empty, empty, empty, empty, empty, empty, empty, empty, empty};
     c.summary = log.summary();
-    c.summary.soapbox = empty;
+    c.summary.soapbox = QString(); // absent until a SOAPBOX line gives one (even an empty one)
     c.summary.nextSerialNumber = 1;
 
-    const LogRules* rules = log.contestRules();
-    const QList<int> sentTags = rules ? rules->activeSentExchangeFieldTags() : QList<int>{};
-    const QList<int> entryTags = rules ? rules->activeQsoEntryFieldTags() : QList<int>{0};
-    const int needed = 4 + wordTakers(sentTags, true) + wordTakers(entryTags, false);
+    // The exchange words stand where the contest's line builder writes them.
+    const QList<CabrilloWriter::QsoLineWord> lineWords = CabrilloWriter::qsoLineWords(log);
+    qsizetype needed = 4;
+    for (qsizetype i = 0; i < lineWords.size(); ++i)
+        if (lineWords.at(i).field >= 0)
+            needed = 4 + i + 1;
 
     QStringList address, soapbox;
     QStringList stationWords; // per QSO, the word after the received exchange (may be empty)
@@ -246,7 +261,9 @@ CabrilloImport::Parsed CabrilloImport::parse(const Log& log, const QString& text
         out.skippedQsoLines++;
     };
 
-    for (const QString& line : splitLines(text)) {
+    const QStringList lines = splitLines(text);
+    for (qsizetype lineIndex = 0; lineIndex < lines.size(); ++lineIndex) {
+        const QString& line = lines.at(lineIndex);
         const qsizetype colon = line.indexOf(u':');
         if (line.isEmpty() || colon < 0)
             continue;
@@ -333,8 +350,20 @@ CabrilloImport::Parsed CabrilloImport::parse(const Log& log, const QString& text
             for (const QString& call : calls)
                 c.operators.append({call});
         } else if (keyword == u"QSO") {
+            if (holdsControlCharacter(value)) {
+                out.statusLines << QStringLiteral("Line %1 of the Cabrillo file holds a control character; "
+                                                  "its QSO was not imported.")
+                                       .arg(lineIndex + 1);
+                skipQso(QStringLiteral("Control character in QSO record"), value);
+                continue;
+            }
             const QStringList words = wordsOf(value);
-            if (words.size() < needed) {
+            // With every column filled the words stand in the layout's order; with empty columns
+            // each word goes by the column it stands in.
+            QList<qsizetype> placed;
+            if (words.size() < needed && words.size() >= 4)
+                placed = wordsByColumn(value, lineWords);
+            if (words.size() < needed && (words.size() <= 4 || placed.size() != words.size() - 4)) {
                 skipQso(QStringLiteral("Too few fields in QSO record"), value);
                 continue;
             }
@@ -365,22 +394,33 @@ CabrilloImport::Parsed CabrilloImport::parse(const Log& log, const QString& text
                     QDateTime(time.date(), QTime(startTime.hour(), startTime.minute()), QTimeZone::utc());
             }
             haveContestStart = true;
-            int next = 4;
-            for (int tag : sentTags)
-                if (QString* field = sentField(q.sentExchange, tag))
-                    *field = words.at(next++);
-            for (int tag : entryTags)
-                if (QString* field = receivedField(q.receivedExchange, tag))
-                    *field = words.at(next++);
-            stationWords << (next < words.size() ? words.at(next) : QString());
+            const auto take = [&](qsizetype layoutIndex, const QString& word) {
+                const CabrilloWriter::QsoLineWord& w = lineWords.at(layoutIndex);
+                if (w.field >= 0)
+                    (w.sent ? q.sentExchange : q.receivedExchange).field(w.field) = word;
+            };
+            QString stationWord;
+            if (placed.isEmpty()) {
+                for (qsizetype i = 0; i + 4 < needed; ++i)
+                    take(i, words.at(4 + i));
+                stationWord = needed < words.size() ? words.at(needed) : QString();
+            } else {
+                for (qsizetype i = 0; i < placed.size(); ++i)
+                    take(placed.at(i), words.at(4 + i));
+            }
+            stationWords << stationWord;
             c.qsos.append(q);
         }
     }
 
     if (!address.isEmpty())
         c.me.address = address.join(u'\n');
-    if (!soapbox.isEmpty())
+    if (!soapbox.isEmpty()) {
+        // Joined, one empty line gives the null text: keep it an empty one, as the file says.
         c.summary.soapbox = soapbox.join(u'\n');
+        if (c.summary.soapbox.isNull())
+            c.summary.soapbox = empty;
+    }
 
     // Station names: the host call (or, without one, the station call), and the transmitter word.
     const QString base = c.category.hostCall.isEmpty() ? c.category.sentExchange.call : c.category.hostCall;
@@ -437,6 +477,20 @@ bool CabrilloImport::doCabrilloFileImport(Log& log, const QString& text)
         qCInfo(lcCabrilloImport, "%s", qUtf8Printable(d));
     for (const QString& line : parsed.statusLines)
         StatusLog::shared().informUser(line, true);
+
+    // A file of which no QSO line could be read never takes the place of the log's QSOs.
+    const qsizetype kept = log.persistentQsos().size();
+    if (parsed.contents.qsos.isEmpty() && (parsed.skippedQsoLines > 0 || kept > 0)) {
+        Alert alert;
+        alert.messageText = kCannotImport;
+        alert.informativeText =
+            QStringLiteral("No QSO line of the file could be read (%1 refused). The log keeps its %2 QSO(s).")
+                .arg(parsed.skippedQsoLines)
+                .arg(kept);
+        StatusLog::shared().informUser(alert.messageText + u' ' + alert.informativeText, true);
+        AlertPresenter::shared().runModal(alert);
+        return false;
+    }
 
     // The grid locator is a setting of the program, not of the log: ask before replacing it.
     bool takeGrid = false;

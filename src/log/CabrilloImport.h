@@ -32,12 +32,15 @@ public:
     // Reads the file at path as UTF-8 (a file that is not gets an alert) and imports it.
     static bool importCabrilloFileAtPath(Log& log, const QString& path);
     // Checks, reads and replaces; true when the log was replaced (the caller saves and rescores).
+    // A file of which no QSO line can be read is refused (alert and status line) unless the log
+    // has no QSOs and the file no QSO lines: the log's QSOs are never replaced by nothing.
     static bool doCabrilloFileImport(Log& log, const QString& text);
 
     // The two refusals, tested before anything changes: false after the modal alert.
     static bool checkContestAndVersion(const Log& log, const QString& text);
-    // Reads every line into the contents that would replace the log's; changes nothing.
-    static Parsed parse(const Log& log, const QString& text);
+    // Reads every line into the contents that would replace the log's; changes nothing in the
+    // log (its rules write one QSO line to find where the exchange words stand).
+    static Parsed parse(Log& log, const QString& text);
 
     // The run/pounce pass over the QSOs of a log whose host call is the setting's call.
     static void guessRunPounceFlagAndStationName(QList<PersistentQso>& qsos, const QString& hostCall);

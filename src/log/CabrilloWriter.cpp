@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSysInfo>
+#include <QTimeZone>
 
 #include "contest/CabrilloCategoryLines.h"
 #include "contest/ContestInformation.h"
@@ -167,6 +169,68 @@ QStringList constructStationNamesArray(Log& log)
     return log.stationNames();
 }
 
+namespace {
+
+// QSO lines come from the contest definition; rules without one write the plain line (made
+// into *plain, which must outlive the use).
+const ContestRulesBase* qsoLineRules(Log& log, std::shared_ptr<ContestRulesBase>& plain)
+{
+    const LogRules* rules = log.contestRules();
+    if (const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(rules))
+        return &adapter->rules();
+    plain = ContestRulesBase::create<ContestRulesBase>(&log, rules ? rules->contestName() : QString());
+    return plain.get();
+}
+
+// The probe's numbers: two digits each, so every column width keeps them whole.
+constexpr int kSentProbe = 20;
+constexpr int kReceivedProbe = 50;
+
+} // namespace
+
+QList<QsoLineWord> qsoLineWords(Log& log)
+{
+    PersistentQso probe;
+    probe.timeStamp = QDateTime(QDate(2000, 1, 1), QTime(0, 0), QTimeZone::utc());
+    probe.setTransmitFrequency(14000000);
+    probe.mode = QStringLiteral("CW");
+    for (int i = 0; i < LogExchange::kFieldCount; ++i) {
+        probe.sentExchange.field(i) = QString::number(kSentProbe + i);
+        probe.receivedExchange.field(i) = QString::number(kReceivedProbe + i);
+    }
+    std::shared_ptr<ContestRulesBase> plain;
+    QString line;
+    qsoLineRules(log, plain)->appendCabrillo(line, toTransientQso(probe));
+    static const QRegularExpression wordPattern(QStringLiteral("\\S+"));
+    QStringList words;
+    QList<qsizetype> starts;
+    for (const QRegularExpressionMatch& m : wordPattern.globalMatch(line.mid(line.indexOf(u':') + 1))) {
+        words << m.captured(0);
+        starts << m.capturedStart(0);
+    }
+    QList<QsoLineWord> out;
+    QList<int> seen;
+    for (qsizetype i = 4; i < words.size(); ++i) {
+        bool ok = false;
+        const int n = words.at(i).toInt(&ok);
+        QsoLineWord word;
+        word.column = starts.at(i) - (starts.at(3) + words.at(3).size());
+        word.width = words.at(i).size();
+        if (ok && !seen.contains(n)) {
+            if (n >= kSentProbe && n < kSentProbe + LogExchange::kFieldCount) {
+                word.sent = true;
+                word.field = n - kSentProbe;
+            } else if (n >= kReceivedProbe && n < kReceivedProbe + LogExchange::kFieldCount) {
+                word.field = n - kReceivedProbe;
+            }
+            if (word.field >= 0)
+                seen << n;
+        }
+        out << word;
+    }
+    return out;
+}
+
 QString constructCabrilloContent(Log& log)
 {
     constructStationNamesArray(log);
@@ -190,15 +254,8 @@ QString constructCabrilloContent(Log& log)
     appendSummary(text, log.summary());
     log.timeTracker().appendOfftimesToCabrillo(text);
 
-    // QSO lines come from the contest definition; rules without one write the plain line.
-    const ContestRulesBase* lineRules = nullptr;
     std::shared_ptr<ContestRulesBase> plain;
-    if (const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(rules)) {
-        lineRules = &adapter->rules();
-    } else {
-        plain = ContestRulesBase::create<ContestRulesBase>(&log, rules ? rules->contestName() : QString());
-        lineRules = plain.get();
-    }
+    const ContestRulesBase* lineRules = qsoLineRules(log, plain);
     for (const PersistentQso& q : qsos)
         lineRules->appendCabrillo(text, toTransientQso(q));
 

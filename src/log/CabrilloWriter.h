@@ -19,6 +19,22 @@ QString constructCabrilloContent(Log& log);
 // take their transmitter digit from it).
 QStringList constructStationNamesArray(Log& log);
 
+// One word of a QSO line after the date and time, as this program writes the log's contest:
+// the exchange field it carries (LogExchange::field index, of the sent or the received
+// exchange), or -1 for a word the line builder writes on its own ("DX", a transmitter digit).
+struct QsoLineWord {
+    bool sent = false;
+    int field = -1;
+    // Where the word stands, in characters after the end of the time word (a line with empty
+    // columns has fewer words; its words are placed by these columns).
+    qsizetype column = 0;
+    qsizetype width = 0;
+};
+// The words of the log's QSO lines from the station call on, found by writing one QSO whose
+// fields each hold a number of their own through the contest's line builder. The importer reads
+// the words back in this order, so what export writes, import reads.
+QList<QsoLineWord> qsoLineWords(Log& log);
+
 // The contest's Cabrillo name from its rules (empty when the catalogue has none).
 QString cabrilloContestName(const LogRules* rules);
 

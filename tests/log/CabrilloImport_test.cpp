@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <QRegularExpression>
 
 #include "contest/ContestRulesBase.h"
 #include "log/Score.h"
@@ -35,6 +36,17 @@ protected:
         const bool ok = CabrilloImport::importCabrilloFileAtPath(log, file);
         settle();
         return ok;
+    }
+
+    // The file the export command writes for the log.
+    QString exported(Log& log)
+    {
+        const QString file = dir.filePath(QStringLiteral("export.cbr"));
+        QFile::remove(file);
+        profile.alerts().answerNextFile(file);
+        EXPECT_TRUE(CabrilloWriter::exportCabrillo(log));
+        settle();
+        return QString::fromUtf8(readBytes(file));
     }
 
     static QString header(const QString& extra = {})
@@ -107,6 +119,177 @@ TEST_F(CabrilloImportTest, ExportImportExportIsByteIdentical)
     EXPECT_TRUE(status.contains(QStringLiteral("Importing Cabrillo file created by ") +
                                 CabrilloWriter::createdByLine().mid(12).chopped(1) + u'.'))
         << status.join(u'|').toStdString();
+}
+
+// An exchange from "field=text" pairs ("call=K1AA").
+LogExchange exchangeOf(const QStringList& pairs)
+{
+    static const QStringList fields = {"call", "check", "clubName", "clubStatus", "grid", "info",
+                                       "name", "power", "precedence", "report", "serial", "zone"};
+    LogExchange e;
+    for (const QString& pair : pairs) {
+        const qsizetype at = fields.indexOf(pair.section(u'=', 0, 0));
+        EXPECT_GE(at, 0) << pair.toStdString();
+        if (at >= 0)
+            e.field(int(at)) = pair.section(u'=', 1);
+    }
+    return e;
+}
+
+TEST_F(CabrilloImportTest, ImportReadsEveryFieldWhereTheContestsLineBuilderWritesIt)
+{
+    struct Case {
+        const char* contest;
+        QStringList sent;
+        QStringList received;
+    };
+    const Case cases[] = {
+        {"ARRL Sweepstakes CW",
+         {"call=W1XYZ", "serial=7", "precedence=A", "check=72", "info=CT"},
+         {"call=K5ABC", "serial=1234", "precedence=B", "check=99", "info=STX"}},
+        {"CQ World Wide DX Contest RTTY Outside K/VE",
+         {"call=DL1ABC", "report=599", "zone=14"},
+         {"call=K1AA", "report=599", "zone=05", "info=MA"}},
+        {"General Logging", {"call=W1XYZ", "report=599", "info=CT"}, {"call=K1AA", "report=579", "info=MA"}},
+        // Empty columns leave fewer words; each word goes by its column.
+        {"General Logging", {"call=W1XYZ", "report=599"}, {"call=K1AA", "report=579"}},
+        {"General Logging", {"report=599"}, {"call=K1AA", "info=MA"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.contest);
+        const QString contest = QString::fromLatin1(c.contest);
+        auto original = catalogueLog(QStringLiteral("original.ql-binary"), contest);
+        ASSERT_TRUE(original);
+        LogContents contents = fixtureContents(*original);
+        for (PersistentQso& q : contents.qsos) {
+            q.mode = QStringLiteral("CW");
+            q.sentExchange = exchangeOf(c.sent);
+            q.receivedExchange = exchangeOf(c.received);
+            q.stationName = QStringLiteral("W3HQ");
+        }
+        replace(*original, contents);
+        const QString first = exported(*original);
+        QFile::remove(path(QStringLiteral("original.ql-binary")));
+
+        auto fresh = catalogueLog(QStringLiteral("fresh.ql-binary"), contest);
+        ASSERT_TRUE(fresh);
+        ASSERT_TRUE(importText(*fresh, first)) << first.toStdString();
+        ASSERT_EQ(fresh->qsoCount(), contents.qsos.size()) << first.toStdString();
+        for (qsizetype i = 0; i < contents.qsos.size(); ++i) {
+            const PersistentQso& want = original->persistentQsos().at(i);
+            const PersistentQso& got = fresh->persistentQsos().at(i);
+            EXPECT_EQ(got.receivedExchange.texts(), want.receivedExchange.texts()) << first.toStdString();
+            EXPECT_EQ(got.sentExchange.texts(), want.sentExchange.texts()) << first.toStdString();
+            EXPECT_EQ(got.timeStamp, want.timeStamp);
+            EXPECT_EQ(got.transmitFrequency, want.transmitFrequency);
+            EXPECT_EQ(got.mode, want.mode);
+        }
+        const auto qsoLines = [](const QString& file) {
+            return file.split(u'\n').filter(QRegularExpression(QStringLiteral("^QSO: ")));
+        };
+        EXPECT_EQ(qsoLines(exported(*fresh)), qsoLines(first));
+        fresh.reset();
+        original.reset();
+        QFile::remove(path(QStringLiteral("fresh.ql-binary")));
+        QFile::remove(path(QStringLiteral("original.ql-binary")));
+    }
+
+    // A Sweepstakes line as this program writes it, word by word.
+    auto log = catalogueLog(QStringLiteral("ss.ql-binary"), QStringLiteral("ARRL Sweepstakes CW"));
+    ASSERT_TRUE(log);
+    ASSERT_TRUE(importText(*log, QStringLiteral("START-OF-LOG: 3.0\nCONTEST: ARRL-SS-CW\n") +
+                                     qsoLine("14035 CW 2026-11-07 2101 W1XYZ 7 A 72 CT K5ABC 1234 B 99 STX")));
+    ASSERT_EQ(log->qsoCount(), 1);
+    const PersistentQso& q = log->persistentQsos().first();
+    EXPECT_EQ(q.sentExchange.texts(),
+              exchangeOf({"call=W1XYZ", "serial=7", "precedence=A", "check=72", "info=CT"}).texts());
+    EXPECT_EQ(q.receivedExchange.texts(),
+              exchangeOf({"call=K5ABC", "serial=1234", "precedence=B", "check=99", "info=STX"}).texts());
+}
+
+TEST_F(CabrilloImportTest, AFileWithoutAReadableQsoLineLeavesTheLogsQsos)
+{
+    auto log = catalogueLog(QStringLiteral("general.ql-binary"), QStringLiteral("General Logging"));
+    ASSERT_TRUE(log);
+    replace(*log, fixtureContents(*log));
+    const QStringList before = identifiers(*log);
+    const QString start = QStringLiteral("START-OF-LOG: 3.0\nCONTEST: General Logging\nCALLSIGN: W3HQ\n");
+    struct Case {
+        const char* what;
+        QString text;
+    };
+    const Case cases[] = {
+        {"only unreadable QSO lines", start + qsoLine("28025 CW 2026-12-13") +
+                                          qsoLine("28025 CW 2026-13-13 1234 W3HQ 599 K1AA 599")},
+        {"no QSO line", start + QStringLiteral("SOAPBOX: hello\nEND-OF-LOG: \n")},
+    };
+    for (const Case& c : cases) {
+        profile.alerts().alerts.clear();
+        StatusLog::shared().clear();
+        EXPECT_FALSE(importText(*log, c.text)) << c.what;
+        EXPECT_EQ(identifiers(*log), before) << c.what;
+        EXPECT_EQ(log->category().sentExchange.call, QStringLiteral("W3HQ")) << c.what;
+        ASSERT_EQ(profile.alerts().alerts.size(), 1) << c.what;
+        EXPECT_EQ(profile.alerts().alerts.first().messageText, QStringLiteral("Cannot import Cabrillo file."));
+        EXPECT_TRUE(profile.alerts().alerts.first().informativeText.contains(QStringLiteral("keeps its 3 QSO")))
+            << profile.alerts().alerts.first().informativeText.toStdString();
+        EXPECT_EQ(statusTexts().filter(QStringLiteral("keeps its 3 QSO")).size(), 1) << c.what;
+    }
+    // A log without QSOs takes a file without QSO lines (its header).
+    auto empty = catalogueLog(QStringLiteral("empty.ql-binary"), QStringLiteral("General Logging"));
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(importText(*empty, start));
+    EXPECT_EQ(empty->category().sentExchange.call, QStringLiteral("W3HQ"));
+}
+
+TEST_F(CabrilloImportTest, ControlCharactersRefuseTheirLineAndADashLeadingInfoIsKept)
+{
+    auto log = freshLog();
+    ASSERT_TRUE(log);
+    const QString text = header() + qsoLine("28025 CW 2026-12-13 1234 W3HQ 599 001 K1AA 599 MA") +
+                         qsoLine(QStringLiteral("28025 CW 2026-12-13 1235 W3HQ 599 002 K1BB \x01 599 MA")) +
+                         qsoLine(QStringLiteral("28025 CW 2026-12-13 1236 W3HQ 599 003 K1CC\x7f 599 MA")) +
+                         qsoLine("28025 CW 2026-12-13 1237 W3HQ 599 004 K1DD 599 -MA") +
+                         qsoLine("28025 CW 2026-12-13 1238 W3HQ\t599 005 K1EE 599 ME");
+    ASSERT_TRUE(importText(*log, text));
+    QStringList calls, infos;
+    for (const PersistentQso& q : log->persistentQsos()) {
+        calls << q.receivedExchange.call;
+        infos << q.receivedExchange.info;
+    }
+    EXPECT_EQ(calls, (QStringList{"K1AA", "K1DD", "K1EE"}));
+    EXPECT_EQ(infos, (QStringList{"MA", "-MA", "ME"}));
+    const QStringList status = statusTexts();
+    for (const char* line : {"Line 5 ", "Line 6 "})
+        EXPECT_EQ(status.filter(QString::fromLatin1(line) + QStringLiteral("of the Cabrillo file holds a control "
+                                                                          "character"))
+                      .size(),
+                  1)
+            << status.join(u'|').toStdString();
+
+    // Export writes back what was read: the dash-leading info is written whole.
+    const QString file = exported(*log);
+    EXPECT_TRUE(file.contains(QStringLiteral(" K1DD          599 -MA   \n"))) << file.toStdString();
+}
+
+TEST_F(CabrilloImportTest, SoapboxLinesSurviveExportImportExport)
+{
+    const char* soapboxes[] = {"", "SOAPBOX: \n", "SOAPBOX: \nSOAPBOX: \n", "SOAPBOX: one\nSOAPBOX: \n",
+                               "SOAPBOX: \nSOAPBOX: two\n"};
+    for (const char* soapbox : soapboxes) {
+        auto log = freshLog();
+        ASSERT_TRUE(log);
+        ASSERT_TRUE(importText(*log, header(QString::fromLatin1(soapbox)) +
+                                         qsoLine("28025 CW 2026-12-13 1234 W3HQ 599 001 K1AA 599 MA")));
+        const QString first = exported(*log);
+        ASSERT_TRUE(importText(*log, first));
+        const QString second = exported(*log);
+        ASSERT_TRUE(importText(*log, second));
+        EXPECT_EQ(second.toStdString(), first.toStdString()) << soapbox;
+        EXPECT_EQ(exported(*log).toStdString(), second.toStdString()) << soapbox;
+        log.reset();
+        QFile::remove(path(QStringLiteral("fresh.ql-binary")));
+    }
 }
 
 TEST_F(CabrilloImportTest, RefusalsComeBeforeAnythingChanges)
@@ -338,7 +521,8 @@ TEST_F(CabrilloImportTest, FileThatIsNotUtf8ChangesNothing)
     EXPECT_EQ(log->me().name, QStringLiteral("Hans Müller"));
 
     // The same file in UTF-8 (with a byte-order mark) is read.
-    bytes = "\xef\xbb\xbf" + header().toUtf8() + QStringLiteral("NAME: Müller\n").toUtf8();
+    bytes = "\xef\xbb\xbf" + header().toUtf8() + QStringLiteral("NAME: Müller\n").toUtf8() +
+            qsoLine("28025 CW 2026-12-13 1234 W3HQ 599 001 K1AA 599 MA").toUtf8();
     ASSERT_TRUE(writeBytes(file, bytes));
     EXPECT_TRUE(CabrilloImport::importCabrilloFileAtPath(*log, file));
     EXPECT_EQ(log->me().name, QStringLiteral("Müller"));

@@ -8,6 +8,7 @@
 #include "contest/regions/RegionDataFile.h"
 #include "contest/regions/UnitedStatesCounties.h"
 #include "platform/StatusLog.h"
+#include "support/CountyCliqueFile.h"
 #include "support/TestProfile.h"
 #include <QCoreApplication>
 
@@ -261,17 +262,6 @@ TEST(AdjacentCounties, TouchingCountiesFormOneMultiCountyLine)
     EXPECT_EQ(lineTexts(viaChilton), QSet<QString>({"Chilton", "Elmore", "Chilton/Elmore"}));
 }
 
-// An adjacency file in which n counties of Alabama all touch one another.
-QString cliqueFileText(int n)
-{
-    QString text;
-    for (int a = 0; a < n; ++a)
-        for (int b = 0; b < n; ++b)
-            if (a != b)
-                text += QStringLiteral("\"C%1 County, AL\"\t%1\t\"C%2 County, AL\"\t%2\n").arg(a).arg(b);
-    return text;
-}
-
 TEST(AdjacentCounties, AGroupLargerThanTheLargestLineRefusesTheFile)
 {
     struct Case {
@@ -282,7 +272,7 @@ TEST(AdjacentCounties, AGroupLargerThanTheLargestLineRefusesTheFile)
     for (const Case& c : cases) {
         TestProfile profile;
         StatusLog::shared().clear();
-        const AdjacentCounties a(CountyTableRegistry::standard(), cliqueFileText(c.counties));
+        const AdjacentCounties a(CountyTableRegistry::standard(), countyCliqueFileText(c.counties));
         QCoreApplication::processEvents();
         const QStringList status = StatusLog::shared().lines().filter(QStringLiteral("county_adjacency.txt"));
         const auto first = a.neighbours(AdjacentCountyInfo(QStringLiteral("C0 County, AL"), {}));
