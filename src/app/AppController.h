@@ -241,6 +241,13 @@ public:
     void p_speakString(const QString& text, const QString& voice = {});
     void p_qsoEntryStatusChange(const QString& keyPath, const QString& oldValue, const QString& newValue);
     void p_possiblyInstantiateVoiceKeyer();
+    // The voice keyer window (none when the machine has no voice) and the message editors.
+    AuxiliaryWindowController* voiceKeyerController() const;
+    AuxiliaryWindowController* morseMessagesEditorPanelController() const;
+    AuxiliaryWindowController* dataMessagesEditorPanelController() const;
+    // A voice keyer type menu item (tag 0 radio 1, otherwise radio 2): with Ctrl held, toggles
+    // that radio's type between DVR and speech and shows the voice keyer window.
+    void changeVoiceKeyerType(int tag, Qt::KeyboardModifiers modifiers);
     void p_observeEntryStatusOfLog(QObject* log);
 
 signals:

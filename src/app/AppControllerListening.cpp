@@ -18,6 +18,7 @@
 #include "platform/Speaker.h"
 #include "platform/StatusLog.h"
 #include "platform/UserDefaults.h"
+#include "ui/messages/VoiceKeyerWindowController.h"
 
 struct AppListeningState {
     ListeningLinks links;
@@ -569,7 +570,7 @@ void AppController::p_createSpeechSynthesizer()
     if (s.speaker && s.speaker->isAvailable())
         return;
     if (!s.speaker)
-        s.speaker = std::make_unique<QtTextSpeaker>();
+        s.speaker = QtTextSpeaker::makeProgramSpeaker();
     if ((!s.speaker || !s.speaker->isAvailable()) && !s.toldNoSpeechEngine &&
         defaults().boolean(QStringLiteral("ShouldSpeakStatusChanges"))) {
         s.toldNoSpeechEngine = true;
@@ -579,7 +580,8 @@ void AppController::p_createSpeechSynthesizer()
 
 void AppController::p_possiblyInstantiateVoiceKeyer()
 {
-    // Personal voice has no counterpart on this platform: the "unsupported" answer.
+    // Personal voices have no counterpart on this platform: with a voice installed the answer is
+    // "authorised", without one "unsupported".
     const int answer = voiceSynth() ? voiceSynth()->personalVoiceAuthorizationStatus() : 2;
     switch (answer) {
     case 0:
@@ -597,6 +599,12 @@ void AppController::p_possiblyInstantiateVoiceKeyer()
         break;
     case 3:
         inform(QStringLiteral("QuorvelLogger has permission to use Personal Voice on this Mac"), false);
+        // Every installed voice of the engine counts as personal here.
+        if (voiceSynth() && !voiceSynth()->speechVoices().isEmpty()) {
+            if (!voiceKeyerController())
+                setToolWindow(ToolWindow::VoiceKeyer, new VoiceKeyerWindowController(this));
+            break;
+        }
         inform(QStringLiteral("Cannot use Voice Keyer because this Mac has no Personal Voices"), false);
         defaults().setInteger(QStringLiteral("Radio1VoiceKeyerType"), 0);
         defaults().setInteger(QStringLiteral("Radio2VoiceKeyerType"), 0);

@@ -77,3 +77,17 @@ public:
     virtual bool textDecodeWindowIsVisible() const { return false; }
     virtual bool isValidCall(const QString& call) const = 0;
 };
+
+// Radio control as the voice keyer uses it: the transmitter keyed for speech, the speech and
+// recorder flags and items, and the recorder play.
+class VoiceKeyerRadioLink {
+public:
+    virtual ~VoiceKeyerRadioLink() = default;
+    // False when the transmit radio cannot be keyed (radio control shows its alert).
+    virtual bool assertPTT() = 0;
+    virtual bool deassertPTT() = 0;
+    virtual void setVoicesynthIsPlaying(bool playing) = 0;
+    virtual void setVoicesynthMessageQueueItem(const MessageQueueItemPtr& item) = 0;
+    virtual void setDvrIsPlaying(bool playing) = 0;
+    virtual void playDVRMessage(const MessageQueueItemPtr& item) = 0;
+};

@@ -1,7 +1,7 @@
 #pragma once
 // The program's keyers until the keyer devices exist: the CW stand-in keys nothing, writes the
-// text to the status log and ends after the text's Morse duration at "WKRadio1Speed"; the
-// speech stand-in writes its text and ends at once. Radio recorders play through the radio hub.
+// text to the status log and ends after the text's Morse duration at "WKRadio1Speed". Radio
+// recorders play through the radio hub.
 #include <QObject>
 
 #include "messages/MessageOutputs.h"
@@ -17,22 +17,6 @@ public:
 
 private:
     MessagesController* m_engine;
-    bool m_playing = false;
-    quint64 m_generation = 0;
-};
-
-class StandInVoiceKeyer : public QObject, public VoiceKeyerOutput {
-public:
-    StandInVoiceKeyer(MessagesController* engine, int radio, QObject* parent = nullptr);
-    // "Radio1VoiceKeyerType" / "Radio2VoiceKeyerType": 0 the radio's recorder, 1 speech.
-    bool isDVR() const override;
-    bool isPlaying() const override { return m_playing; }
-    void handleMessage(const MessageQueueItemPtr& item) override;
-    void stopSpeaking() override;
-
-private:
-    MessagesController* m_engine;
-    int m_radio;
     bool m_playing = false;
     quint64 m_generation = 0;
 };

@@ -11,6 +11,7 @@
 #include "messages/EngineEntrySender.h"
 #include "messages/MessagesController.h"
 #include "app/wiring/RadioMessageLink.h"
+#include "app/wiring/VoiceKeyerProgram.h"
 #include "messages/StandInKeyers.h"
 #include "model/Callsigns.h"
 #include "platform/UserDefaults.h"
@@ -89,9 +90,8 @@ void MessagesProgram::connect()
     hub->setLinks(links);
     if (!engine->findChild<StandInCwKeyer*>()) {
         engine->setCwKeyer(new StandInCwKeyer(engine, engine));
-        engine->setVoiceKeyer(0, new StandInVoiceKeyer(engine, 0, engine));
-        engine->setVoiceKeyer(1, new StandInVoiceKeyer(engine, 1, engine));
     }
+    VoiceKeyerProgram::connect(engine);
 
     // The entry lines' special keys, Escape and Enter's magic message.
     EntryServices::shared().messages = std::make_shared<EngineEntrySender>(engine);
@@ -131,6 +131,7 @@ void MessagesProgram::connect()
     });
     menus.addAction(QStringLiteral("Messages"), QObject::tr("Stop Sending"),
                     [engine] { engine->stopTransmitting(); });
+    VoiceKeyerProgram::connectMenus();
 
     QObject::connect(&LogDocumentController::shared(), &LogDocumentController::currentLogChanged, g_keys[1],
                      [](Log* log) { followLog(log); });

@@ -1,0 +1,93 @@
+#include "ui/messages/MessagesEditorWindow.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "messages/Morse.h"
+#include "ui/messages/MessagesEditorPanelController.h"
+
+namespace {
+
+QString numberTitle(qint64 n)
+{
+    // Voice records are numbered from 194, data records from 94.
+    const qint64 plain = n >= 194 ? n - 200 : (n >= 94 ? n - 100 : n);
+    if (plain >= 1)
+        return QStringLiteral("F%1").arg(plain);
+    static const char* const magic[] = {"Run no call", "Run exchange", "Run finish",
+                                        "Pounce call", "Pounce exchange", "Pounce finish"};
+    return QString::fromLatin1(magic[plain + 6]);
+}
+
+} // namespace
+
+MessagesEditorWindow::MessagesEditorWindow(MessagesEditorPanelController* controller)
+    : QWidget(nullptr), m_controller(controller)
+{
+    setObjectName(controller->windowNibName());
+    setWindowTitle(controller->windowNibName() == u"DataMessagesEditor" ? tr("Data Messages") : tr("CW Messages"));
+    auto* layout = new QVBoxLayout(this);
+    auto* tabs = new QTabWidget(this);
+    layout->addWidget(tabs);
+    for (const MessagesEditorPanelController::Page& page : controller->pages()) {
+        auto* inner = new QWidget;
+        auto* grid = new QGridLayout(inner);
+        int row = 0;
+        for (qint64 n : page.numbers) {
+            grid->addWidget(new QLabel(numberTitle(n), inner), row, 0);
+            int column = 1;
+            if (page.withLabels && n >= 1) {
+                auto* label = new QLineEdit(inner);
+                label->setObjectName(QStringLiteral("label%1").arg(n));
+                label->setMaximumWidth(140);
+                connect(label, &QLineEdit::textEdited, controller,
+                        [controller, n](const QString& text) { controller->setLabel(n, text); });
+                m_labels.insert(n, label);
+                grid->addWidget(label, row, column);
+            }
+            ++column;
+            auto* field = new QLineEdit(inner);
+            field->setObjectName(QStringLiteral("message%1").arg(n));
+            field->setMinimumWidth(320);
+            if (page.morse)
+                field->setValidator(new MorseMessageFormatter(field));
+            connect(field, &QLineEdit::textEdited, controller,
+                    [controller, n](const QString& text) { controller->setContent(n, text); });
+            m_contents.insert(n, field);
+            grid->addWidget(field, row, column);
+            ++row;
+        }
+        auto* scroll = new QScrollArea(tabs);
+        scroll->setWidget(inner);
+        scroll->setWidgetResizable(true);
+        tabs->addTab(scroll, page.title);
+    }
+    connect(controller, &MessagesEditorPanelController::contentsChanged, this, &MessagesEditorWindow::p_reload);
+    p_reload();
+}
+
+void MessagesEditorWindow::p_reload()
+{
+    const bool hasLog = m_controller->log() != nullptr;
+    for (auto it = m_contents.begin(); it != m_contents.end(); ++it) {
+        if (it.value()->text() != m_controller->content(it.key()))
+            it.value()->setText(m_controller->content(it.key()));
+        it.value()->setEnabled(hasLog);
+    }
+    for (auto it = m_labels.begin(); it != m_labels.end(); ++it) {
+        if (it.value()->text() != m_controller->label(it.key()))
+            it.value()->setText(m_controller->label(it.key()));
+        it.value()->setEnabled(hasLog);
+    }
+}
+
+void MessagesEditorWindow::closeEvent(QCloseEvent* event)
+{
+    m_controller->willClose();
+    QWidget::closeEvent(event);
+}
