@@ -3,6 +3,7 @@
 
 #include "log/CurrentLogActions.h"
 #include "ui/application/StatusMessagesToolController.h"
+#include "ui/AuxiliaryWindowController.h"
 #include "model/Countries.h"
 #include "model/QLLocation.h"
 #include "platform/ReverseGeocoder.h"
@@ -361,13 +362,32 @@ TEST_F(SpeechTest, NoSerialIsSpokenWhenTheRulesSendNone)
     EXPECT_TRUE(speaker->log.isEmpty());
 }
 
-TEST_F(SpeechTest, PersonalVoiceTakesTheUnsupportedRow)
+TEST_F(SpeechTest, WithAVoiceTheVoiceKeyerIsAuthorisedAndItsWindowMade)
 {
     app->p_possiblyInstantiateVoiceKeyer();
     drain();
     EXPECT_EQ(stripped(StatusLog::shared().lines()),
-              (QStringList{"Personal Voice is not supported on this Mac"}));
+              (QStringList{"QuorvelLogger has permission to use Personal Voice on this Mac"}));
     EXPECT_FALSE(app->statusMessagesToolController()->isWindowVisible());
+    ASSERT_TRUE(app->voiceKeyerController());
+    EXPECT_EQ(app->voiceKeyerController()->windowNibName(), "VoiceKeyerWindow");
+    AuxiliaryWindowController* made = app->voiceKeyerController();
+    app->p_possiblyInstantiateVoiceKeyer(); // once only
+    EXPECT_EQ(app->voiceKeyerController(), made);
+}
+
+TEST_F(SpeechTest, WithoutAVoiceTheVoiceKeyerIsUnsupported)
+{
+    class NoVoices : public FakeSpeaker {
+    public:
+        QStringList voices() const override { return {}; }
+    };
+    app->setSpeaker(std::make_unique<NoVoices>());
+    app->p_possiblyInstantiateVoiceKeyer();
+    drain();
+    EXPECT_EQ(stripped(StatusLog::shared().lines()),
+              (QStringList{"Personal Voice is not supported on this Mac"}));
+    EXPECT_FALSE(app->voiceKeyerController());
 }
 
 TEST_F(ListeningTest, WithoutAnEngineOneStatusLineAndSilence)

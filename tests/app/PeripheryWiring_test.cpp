@@ -88,7 +88,16 @@ TEST_F(PeripheryWiringTest, PreferencesOpenOnTheLastPane)
     EXPECT_TRUE(ValueTransformer::valueTransformerForName("BoolToCheckMark"));
     EXPECT_TRUE(ValueTransformer::valueTransformerForName("HoursToHoursMinutes"));
     EXPECT_TRUE(ValueTransformer::valueTransformerForName("ZeroToEmpty"));
-    EXPECT_TRUE(statusLines().contains("Personal Voice is not supported on this Mac"));
+    // Every voice of the machine's speech engine is offered: with one, the voice keyer is
+    // authorised and its window made.
+    ASSERT_TRUE(app->voiceSynth());
+    if (!app->voiceSynth()->speechVoices().isEmpty()) {
+        EXPECT_TRUE(statusLines().contains("QuorvelLogger has permission to use Personal Voice on this Mac"));
+        EXPECT_TRUE(app->voiceKeyerController());
+    } else {
+        EXPECT_TRUE(statusLines().contains("Personal Voice is not supported on this Mac"));
+        EXPECT_FALSE(app->voiceKeyerController());
+    }
 }
 
 TEST_F(PeripheryWiringTest, SettingsSheetAndSentExchangeEditorReachTheCurrentLog)
@@ -125,10 +134,21 @@ TEST_F(PeripheryWiringTest, SettingsSheetAndSentExchangeEditorReachTheCurrentLog
 TEST_F(PeripheryWiringTest, SpokenStatusWithoutAnEngineWritesOneLineAndStaysSilent)
 {
     UserDefaults::standard().setBool("ShouldSpeakStatusChanges", true);
+    // A machine without a speech engine, through the program's speech factory.
+    class NoEngine : public Speaker {
+    public:
+        bool isAvailable() const override { return false; }
+        void say(const QString&, const QString&) override {}
+        void stop() override {}
+        QStringList voices() const override { return {}; }
+    };
+    Speaker::setFactory([] { return std::make_unique<NoEngine>(); });
+    struct Restore {
+        ~Restore() { Speaker::setFactory({}); }
+    } restore;
     launch();
     ASSERT_TRUE(app->voiceSynth());
-    if (app->voiceSynth()->isAvailable())
-        GTEST_SKIP() << "a speech engine is installed here; the program speaks through it";
+    EXPECT_FALSE(app->voiceSynth()->isAvailable());
     EXPECT_EQ(statusLines().count("Status changes are not spoken: no speech engine is installed"), 1);
     app->p_speakString("CQ TEST");
     EXPECT_TRUE(app->voiceSynth()->currentUtterance().isEmpty());

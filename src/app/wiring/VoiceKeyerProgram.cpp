@@ -102,12 +102,15 @@ void VoiceKeyerProgram::connect(MessagesController* engine)
     static QPointer<QtAudioDevices> devices;
     if (!devices && QCoreApplication::instance())
         devices = new QtAudioDevices(QCoreApplication::instance());
+    // Made afresh at each wiring of the program, with speakers of the factory in force then.
     for (int r = 0; r < 2; ++r) {
-        VoiceKeyer* keyer = VoiceKeyer::sharedInstanceForRadio(r);
-        if (!keyer || keyer->parent() != engine) {
-            keyer = new VoiceKeyer(r, engine, &link, QtTextSpeaker::makeProgramSpeaker(), engine);
-            VoiceKeyer::setSharedInstance(r, keyer);
-        }
+        VoiceKeyer* old = VoiceKeyer::sharedInstanceForRadio(r);
+        auto* keyer = new VoiceKeyer(r, engine, &link, QtTextSpeaker::makeProgramSpeaker(), engine);
+        VoiceKeyer::setSharedInstance(r, keyer);
         engine->setVoiceKeyer(r, keyer);
+        if (old) {
+            old->stopSpeaking();
+            delete old;
+        }
     }
 }
