@@ -28,8 +28,12 @@ MessagesEditorPanelController::MessagesEditorPanelController(const QString& wind
 void MessagesEditorPanelController::p_follow(Log* log)
 {
     disconnect(m_logConnection);
-    if (log)
+    disconnect(m_closeConnection);
+    if (log) {
         m_logConnection = connect(log, &Log::messageChanged, this, [this](qint64) { emit contentsChanged(); });
+        // Closing the log announces no new current log: its end empties the fields.
+        m_closeConnection = connect(log, &QObject::destroyed, this, [this] { emit contentsChanged(); });
+    }
     emit contentsChanged();
 }
 

@@ -44,6 +44,7 @@ private:
     void p_follow(Log* log);
     QList<Page> m_pages;
     QMetaObject::Connection m_logConnection;
+    QMetaObject::Connection m_closeConnection;
 };
 
 class MorseMessagesEditorPanelController : public MessagesEditorPanelController {
