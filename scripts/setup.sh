@@ -7,7 +7,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl1-mesa-dev libxkbcommon-dev
   libqt6serialport6-dev qt6-positioning-dev libqt6positioning6-plugins
-  qt6-speech-dev qt6-multimedia-dev qtkeychain-qt6-dev
+  qt6-speech-dev qt6-speech-flite-plugin qt6-multimedia-dev qtkeychain-qt6-dev
   libsndfile1-dev libfftw3-dev libhidapi-dev libasound2-dev
   xvfb xauth python3
 )
