@@ -14,7 +14,9 @@
 #include "platform/StatusLog.h"
 #include "platform/UserDefaults.h"
 
-Q_LOGGING_CATEGORY(lcVoiceKeyer, "quorvel.voicekeyer")
+// The keyer's trace is debug output (QT_LOGGING_RULES="quorvel.voicekeyer.debug=true"); its
+// errors are warnings.
+Q_LOGGING_CATEGORY(lcVoiceKeyer, "quorvel.voicekeyer", QtInfoMsg)
 
 namespace {
 
@@ -290,7 +292,10 @@ bool VoiceKeyer::deassertPTT()
 
 void VoiceKeyer::p_diagnostic(const QString& line)
 {
-    qCInfo(lcVoiceKeyer).noquote() << line;
+    if (line.startsWith(QLatin1String("Error: ")))
+        qCWarning(lcVoiceKeyer).noquote() << line;
+    else
+        qCDebug(lcVoiceKeyer).noquote() << line;
     emit diagnostic(line);
 }
 

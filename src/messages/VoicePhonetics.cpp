@@ -1,6 +1,5 @@
 #include "messages/VoicePhonetics.h"
 
-#include <QRegularExpression>
 
 #include "platform/UserDefaults.h"
 
@@ -67,14 +66,15 @@ QString phoneticPreferenceForSingleNumber(char digit)
 
 QString phoneticizeString(const QString& text)
 {
-    static const QRegularExpression suffixPattern(QStringLiteral("(\\/P$|\\/M$|\\/MM$)"),
-                                                  QRegularExpression::CaseInsensitiveOption);
+    // A "/P", "/M" or "/MM" ending (any case) is cut off; only the upper-case forms have words.
     QString body = text;
     QString suffix;
-    const QRegularExpressionMatch m = suffixPattern.match(body);
-    if (m.hasMatch()) {
-        suffix = m.captured(1);
-        body.chop(suffix.size());
+    for (const char* ending : {"/MM", "/M", "/P"}) {
+        if (body.endsWith(QLatin1String(ending), Qt::CaseInsensitive)) {
+            suffix = body.right(qsizetype(qstrlen(ending)));
+            body.chop(suffix.size());
+            break;
+        }
     }
     QString out;
     bool lastHadWord = false;
@@ -111,24 +111,54 @@ QString phoneticizeString(const QString& text)
     return out;
 }
 
+namespace {
+
+bool isSpeakable(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '/';
+}
+
+// The digit of a text that is one bracketed digit with nothing speakable and no other bracket
+// around it, or 0.
+char singleBracketedDigit(const QString& text)
+{
+    const qsizetype open = text.indexOf(u'[');
+    if (open < 0 || open + 2 >= text.size() || text.at(open + 2) != u']')
+        return 0;
+    const QChar digit = text.at(open + 1);
+    if (digit < u'0' || digit > u'9')
+        return 0;
+    for (qsizetype i = 0; i < open; ++i)
+        if (isSpeakable(text.at(i)))
+            return 0;
+    for (qsizetype i = open + 3; i < text.size(); ++i)
+        if (isSpeakable(text.at(i)) || text.at(i) == u']')
+            return 0;
+    return char(digit.unicode());
+}
+
+} // namespace
+
 QString substitutePhonetics(const QString& text)
 {
-    static const QRegularExpression single(QStringLiteral("^[^A-Za-z0-9\\/\\[]*\\[([0-9])\\][^A-Za-z0-9\\/\\]]*$"));
-    static const QRegularExpression bracketed(QStringLiteral("\\[([^\\]]*)\\]"));
-    const QRegularExpressionMatch one = single.match(text);
-    if (one.hasMatch())
-        return phoneticPreferenceForSingleNumber(one.captured(1).at(0).toLatin1());
+    if (const char digit = singleBracketedDigit(text))
+        return phoneticPreferenceForSingleNumber(digit);
     QString out = text;
-    // A word holding brackets of its own would be found again: each pass replaces one part and
-    // the search goes on after the words it put in, so user words cannot make it loop.
+    // Each bracketed part ("[", anything but "]", "]") in turn, brackets included, becomes its
+    // words. The search goes on after the words put in, so a user's word holding brackets is
+    // left as written rather than expanded again without end.
     qsizetype from = 0;
     for (;;) {
-        const QRegularExpressionMatch m = bracketed.match(out, from);
-        if (!m.hasMatch())
+        const qsizetype open = out.indexOf(u'[', from);
+        if (open < 0)
             break;
-        const QString words = phoneticizeString(m.captured(1));
-        out.replace(m.capturedStart(0), m.capturedLength(0), words);
-        from = m.capturedStart(0) + words.size();
+        const qsizetype close = out.indexOf(u']', open + 1);
+        if (close < 0)
+            break;
+        const QString words = phoneticizeString(out.mid(open + 1, close - open - 1));
+        out.replace(open, close - open + 1, words);
+        from = open + words.size();
     }
     return out;
 }

@@ -11,7 +11,7 @@
 #include "radio/RadioController.h"
 #include "ui/messages/VoiceKeyerWindow.h"
 
-Q_LOGGING_CATEGORY(lcVoiceKeyerWindow, "quorvel.voicekeyer")
+Q_LOGGING_CATEGORY(lcVoiceKeyerWindow, "quorvel.voicekeyerwindow")
 
 namespace {
 
