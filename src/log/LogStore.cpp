@@ -1,5 +1,7 @@
 #include "log/LogStore.h"
 
+#include <atomic>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -163,8 +165,23 @@ bool LogStore::p_exec(const QString& sql, QLError* error)
     return true;
 }
 
+namespace {
+std::atomic<int> g_pageChecks{0};
+}
+
+bool LogStore::wasClosedCleanly(const QString& path)
+{
+    return !QFileInfo::exists(path + QStringLiteral("-wal")) && !QFileInfo::exists(path + QStringLiteral("-shm"));
+}
+
+int LogStore::pageChecksRun()
+{
+    return g_pageChecks.load();
+}
+
 bool LogStore::checkFile(const QString& path, QLError* error)
 {
+    const bool pageCheck = !wasClosedCleanly(path);
     QString why;
     if (!QFileInfo::exists(path))
         return refuse(error, path, QStringLiteral("does not exist."));
@@ -200,8 +217,8 @@ bool LogStore::checkFile(const QString& path, QLError* error)
             } else if (v.toInt() > kSchemaVersion) {
                 why = QStringLiteral(
                     "was written by a newer version of this program. Update the program to open it.");
-            } else if (!scalar(QStringLiteral("PRAGMA quick_check"), &v) ||
-                       v.toString() != QLatin1String("ok")) {
+            } else if (pageCheck && (++g_pageChecks, !scalar(QStringLiteral("PRAGMA quick_check"), &v) ||
+                                                    v.toString() != QLatin1String("ok"))) {
                 why = QStringLiteral("is damaged.");
             } else {
                 ok = true;

@@ -24,8 +24,13 @@ public:
     LogStore& operator=(const LogStore&) = delete;
 
     // Reads the file without writing anything (no journal switch, no recovery) and
-    // says whether it is a healthy log this program can open.
+    // says whether it is a healthy log this program can open. The full page check runs only
+    // when the file was not closed cleanly: a clean close folds the journal into the file and
+    // removes it, so a journal left beside the file marks one the program did not close.
     static bool checkFile(const QString& path, QLError* error);
+    static bool wasClosedCleanly(const QString& path);
+    // How many full page checks checkFile ran in this process (tests).
+    static int pageChecksRun();
 
     // Makes a new file (replacing one that is there) holding the given records.
     bool create(const QString& path, const ContestCategory& category, const ContestEvent& event, const Me& me,

@@ -310,6 +310,59 @@ TEST_F(LogStoreTest, BadFilesAreRefusedAndLeftUntouched)
     EXPECT_TRUE(Log::openFile(good, env(), &e));
 }
 
+// The full page check is the slow part of opening a large log: it runs only for a file left
+// with its journal beside it (the program did not close it), and then still refuses a damaged one.
+TEST_F(LogStoreTest, PageCheckRunsOnlyForAFileNotClosedCleanly)
+{
+    const QString good = path(QStringLiteral("clean.ql-binary"));
+    {
+        auto log = newLog(QStringLiteral("clean.ql-binary"));
+        fillLog(*log, 300);
+    }
+    ASSERT_TRUE(LogStore::wasClosedCleanly(good));
+    QLError e;
+    int checks = LogStore::pageChecksRun();
+    EXPECT_TRUE(Log::openFile(good, env(), &e));
+    EXPECT_EQ(LogStore::pageChecksRun(), checks);
+
+    // A crash leaves the journal: the next open checks every page.
+    const QString crashed = path(QStringLiteral("crashed.ql-binary"));
+    ASSERT_TRUE(QFile::copy(good, crashed));
+    QFile wal(crashed + "-wal");
+    ASSERT_TRUE(wal.open(QIODevice::WriteOnly));
+    wal.close();
+    EXPECT_FALSE(LogStore::wasClosedCleanly(crashed));
+    checks = LogStore::pageChecksRun();
+    {
+        auto log = Log::openFile(crashed, env(), &e);
+        EXPECT_TRUE(log);
+        EXPECT_EQ(log->persistentQsos().size(), 300);
+    }
+    EXPECT_EQ(LogStore::pageChecksRun(), checks + 1);
+    EXPECT_TRUE(LogStore::wasClosedCleanly(crashed)) << "a clean close removes the journal";
+
+    // The same crash over a file with a page overwritten: refused, the file left as it was.
+    const QString damaged = path(QStringLiteral("damaged.ql-binary"));
+    ASSERT_TRUE(QFile::copy(good, damaged));
+    {
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const qint64 size = f.size();
+        ASSERT_GT(size, 8 * 4096);
+        f.seek(size - 3 * 4096);
+        f.write(QByteArray(4096, '\x5a'));
+    }
+    QFile dwal(damaged + "-wal");
+    ASSERT_TRUE(dwal.open(QIODevice::WriteOnly));
+    dwal.close();
+    const QByteArray digest = sha256(damaged);
+    checks = LogStore::pageChecksRun();
+    EXPECT_FALSE(Log::openFile(damaged, env(), &e));
+    EXPECT_EQ(LogStore::pageChecksRun(), checks + 1);
+    EXPECT_TRUE(e.recoverySuggestion.contains(QStringLiteral("damaged"))) << e.recoverySuggestion.toStdString();
+    EXPECT_EQ(sha256(damaged), digest);
+}
+
 TEST_F(LogStoreTest, ExchangeTextsHoldingTheSeparatorAreRefused)
 {
     auto log = newLog();
