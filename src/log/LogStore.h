@@ -1,4 +1,6 @@
 #pragma once
+#include <array>
+#include <memory>
 // The SQLite file of one log: plain columns, exchanges in their "^" text form,
 // bound parameters only. Write-ahead journal, full synchronisation, one
 // transaction per change, checkpointed on close so the file alone holds the log.
@@ -31,6 +33,8 @@ public:
     static bool wasClosedCleanly(const QString& path);
     // How many full page checks checkFile ran in this process (tests).
     static int pageChecksRun();
+    // How many write statements were prepared in this process (tests).
+    static int statementsPrepared();
 
     // Makes a new file (replacing one that is there) holding the given records.
     bool create(const QString& path, const ContestCategory& category, const ContestEvent& event, const Me& me,
@@ -84,8 +88,13 @@ private:
     bool p_createSchema(QLError* error);
     bool p_fail(QLError* error, const QString& what) const;
     QSqlDatabase db() const;
+    // The statement for one kind of write, prepared once per connection and reused.
+    enum class Statement { InsertQso, UpdateQso, DeleteQso, WriteSummary, Count };
+    QSqlQuery* p_statement(Statement which, QLError* error);
 
     QString m_connection;
+    // Prepared statements of the open connection; dropped before the connection closes.
+    std::array<std::unique_ptr<QSqlQuery>, size_t(Statement::Count)> m_statements;
     QString m_path;
     bool m_inTransaction = false;
     bool m_failNextCommit = false;

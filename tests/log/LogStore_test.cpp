@@ -310,6 +310,57 @@ TEST_F(LogStoreTest, BadFilesAreRefusedAndLeftUntouched)
     EXPECT_TRUE(Log::openFile(good, env(), &e));
 }
 
+// Each kind of write is prepared once per connection and then only bound and run: a second
+// connection prepares its own, and what the reused statements wrote reads back whole.
+TEST_F(LogStoreTest, WritesReuseOneStatementPerConnection)
+{
+    auto log = newLog();
+    LogStore& store = log->store();
+    const int before = LogStore::statementsPrepared();
+    fillLog(*log, 50);
+    EXPECT_EQ(LogStore::statementsPrepared(), before + 1);
+
+    QList<PersistentQso> rows;
+    QLError e;
+    ASSERT_TRUE(store.loadQsos(rows, &e));
+    ASSERT_EQ(rows.size(), 50);
+    ASSERT_TRUE(store.begin(&e));
+    for (int i = 0; i < 10; ++i) {
+        rows[i].notes = QStringLiteral("edited %1").arg(i);
+        ASSERT_TRUE(store.updateQso(rows[i], &e));
+        ASSERT_TRUE(store.deleteQso(rows[49 - i].rowId, &e));
+    }
+    Summary summary;
+    summary.contestName = QStringLiteral("CQ-WW-CW");
+    summary.nextSerialNumber = 41;
+    ASSERT_TRUE(store.writeSummary(summary, &e));
+    summary.nextSerialNumber = 42;
+    ASSERT_TRUE(store.writeSummary(summary, &e));
+    ASSERT_TRUE(store.commit(&e));
+    EXPECT_EQ(LogStore::statementsPrepared(), before + 4);
+
+    const QString file = store.path();
+    store.close();
+    ASSERT_TRUE(store.open(file, &e));
+    PersistentQso extra = rows[0];
+    extra.identifier = QUuid::createUuid();
+    extra.timeStamp = rows[49].timeStamp.addSecs(60);
+    ASSERT_TRUE(store.begin(&e));
+    ASSERT_TRUE(store.insertQso(extra, &e));
+    ASSERT_TRUE(store.commit(&e));
+    EXPECT_EQ(LogStore::statementsPrepared(), before + 5);
+
+    QList<PersistentQso> back;
+    ASSERT_TRUE(store.loadQsos(back, &e));
+    ASSERT_EQ(back.size(), 41);
+    EXPECT_EQ(back[3].notes, QStringLiteral("edited 3"));
+    EXPECT_EQ(back[3].receivedExchange.name, rows[3].receivedExchange.name);
+    EXPECT_EQ(back[20].notes, rows[20].notes);
+    Summary read;
+    ASSERT_TRUE(store.loadSummary(read));
+    EXPECT_EQ(read.nextSerialNumber, 42);
+}
+
 // The full page check is the slow part of opening a large log: it runs only for a file left
 // with its journal beside it (the program did not close it), and then still refuses a damaged one.
 TEST_F(LogStoreTest, PageCheckRunsOnlyForAFileNotClosedCleanly)
