@@ -137,7 +137,7 @@ void AppController::p_installActions()
     r.addAction(edit, tr("Sent Exchange…"), [this] { showSentExchangeEditor(); });
 
     r.addAction(
-        window, tr("Preferences…"), [this] { showPreferences(); }, QKeySequence::Preferences);
+        edit, tr("Preferences…"), [this] { showPreferences(); }, QKeySequence(Qt::CTRL | Qt::Key_Comma));
     m_tableColumnsViewMenu = new QMenu(tr("Log Table Columns"));
     m_tableColumnsViewMenu->setObjectName(QStringLiteral("tableColumnsViewMenu"));
     for (int tag : LogTableColumns::menuTags()) {
