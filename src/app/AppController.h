@@ -199,6 +199,8 @@ public:
     void changeOperator(const QString& call);
     QString selectedOperatorCall() const;
     QMenu* operatorsMenu() const { return m_operatorsMenu; }
+    // File ▸ Open Recent: the recent logs, most recent first, and "Clear Menu".
+    QMenu* recentLogsMenu() const { return m_recentLogsMenu; }
 
     MenuRouter& menuRouter() override { return *m_menuRouter; }
     QObject* applicationObject() override { return this; }
@@ -278,6 +280,8 @@ private:
     QString m_compatibleContestName;
     QHash<QString, QString> m_menuItemTitles;
     QMenu* m_operatorsMenu = nullptr;        // owned
+    QMenu* m_recentLogsMenu = nullptr;       // owned
+    void rebuildRecentLogsMenu();
     QMenu* m_tableColumnsViewMenu = nullptr; // owned
     bool m_immediateMorseMode = false;
     bool m_actionsInstalled = false;

@@ -130,6 +130,10 @@ void AppController::p_installActions()
     r.addAction(file, tr("Change Log's Contest Rules…"), [this] { changeContestRules(); });
     r.addAction(file, tr("Toggle Contest Rules"), [this] { toggleContestRules(); });
     r.addAction(file, tr("Switch to Previous Log"), [this] { toggleRecentLog(); });
+    m_recentLogsMenu = new QMenu(tr("Open Recent"));
+    m_recentLogsMenu->setObjectName(QStringLiteral("recentLogsMenu"));
+    r.addAction(file, tr("Open Recent"), {})->setMenu(m_recentLogsMenu);
+    rebuildRecentLogsMenu();
 
     m_operatorsMenu = new QMenu(tr("Operator"));
     m_operatorsMenu->setObjectName(QStringLiteral("operatorsMenu"));
@@ -137,7 +141,7 @@ void AppController::p_installActions()
     r.addAction(edit, tr("Sent Exchange…"), [this] { showSentExchangeEditor(); });
 
     r.addAction(
-        window, tr("Preferences…"), [this] { showPreferences(); }, QKeySequence::Preferences);
+        edit, tr("Preferences…"), [this] { showPreferences(); }, QKeySequence(Qt::CTRL | Qt::Key_Comma));
     m_tableColumnsViewMenu = new QMenu(tr("Log Table Columns"));
     m_tableColumnsViewMenu->setObjectName(QStringLiteral("tableColumnsViewMenu"));
     for (int tag : LogTableColumns::menuTags()) {
@@ -163,10 +167,12 @@ void AppController::p_installActions()
     // The menus belong to the application object.
     QMenu* operators = m_operatorsMenu;
     QMenu* columns = m_tableColumnsViewMenu;
-    connect(this, &QObject::destroyed, [operators, columns] {
+    QMenu* recent = m_recentLogsMenu;
+    connect(this, &QObject::destroyed, [operators, columns, recent] {
         LogWindow::setApplicationColumnsMenu(nullptr);
         delete operators;
         delete columns;
+        delete recent;
     });
     // Every log that becomes current is the most recent one.
     connect(&LogDocumentController::shared(), &LogDocumentController::currentLogChanged, this,
@@ -209,6 +215,32 @@ void AppController::noteRecentLogFile(const QString& path)
     while (files.size() > kRecentLogLimit)
         files.removeLast();
     defaults().setValue(kRecentLogFiles, files);
+    // Queued: the item that opened the log may still be delivering its signal.
+    QMetaObject::invokeMethod(this, [this] { rebuildRecentLogsMenu(); }, Qt::QueuedConnection);
+}
+
+void AppController::rebuildRecentLogsMenu()
+{
+    if (!m_recentLogsMenu)
+        return;
+    m_recentLogsMenu->clear();
+    const QStringList files = recentLogFiles();
+    for (const QString& path : files) {
+        QAction* item = m_recentLogsMenu->addAction(QFileInfo(path).fileName());
+        item->setToolTip(path);
+        item->setData(path);
+        connect(item, &QAction::triggered, this, [this, path] {
+            if (LogDocumentController::shared().openLog(path))
+                m_compatibleContestName.clear();
+        });
+    }
+    m_recentLogsMenu->addSeparator();
+    QAction* clear = m_recentLogsMenu->addAction(tr("Clear Menu"));
+    clear->setEnabled(!files.isEmpty());
+    connect(clear, &QAction::triggered, this, [this] {
+        defaults().setValue(kRecentLogFiles, QStringList());
+        QMetaObject::invokeMethod(this, [this] { rebuildRecentLogsMenu(); }, Qt::QueuedConnection);
+    });
 }
 
 void AppController::toggleRecentLog()

@@ -78,6 +78,7 @@ int main(int argc, char** argv)
     controller->awakeFromNib();
     LogWindowProgram::installLogCommands();
     ApplicationWindow window(controller->menuRouter());
+    LogWindowProgram::followCurrentLog(window);
     window.show();
 
     QTimer::singleShot(0, controller, [controller] {

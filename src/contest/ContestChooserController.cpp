@@ -12,6 +12,17 @@ void ContestChooserController::windowDidLoad()
     setSelectedContestName(QString::fromLatin1(kDefaultContest));
 }
 
+bool ContestChooserController::rulesAreBuilt(const QString& contestName)
+{
+    return ContestInformation::rulesClassForContestName(contestName) != nullptr;
+}
+
+QString ContestChooserController::menuItemTitle(const QString& contestName)
+{
+    return rulesAreBuilt(contestName) ? contestName
+                                      : contestName + QStringLiteral(" (rules not built yet: General Logging)");
+}
+
 void ContestChooserController::changeContestName(const QString& itemTitle)
 {
     setSelectedContestName(itemTitle);

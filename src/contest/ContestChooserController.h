@@ -31,6 +31,11 @@ public:
     void cancelContestChooser();
     bool isEnded() const { return m_ended; }
 
+    // Whether the program has the contest's own rules; without them a new log for it logs with
+    // General Logging rules. The menu marks such contests.
+    static bool rulesAreBuilt(const QString& contestName);
+    static QString menuItemTitle(const QString& contestName);
+
     QString selectedContestName() const;
     void setSelectedContestName(const QString& name);
     QString unrecognizedContestName() const;

@@ -8,6 +8,7 @@
 #include "platform/AlertPresenter.h"
 #include "platform/AppInfo.h"
 #include "platform/Error.h"
+#include "platform/StatusLog.h"
 #include "platform/UserDefaults.h"
 
 namespace {
@@ -77,6 +78,11 @@ Log* LogDocumentController::newLog()
         AlertPresenter::shared().showError(error);
         return nullptr;
     }
+    if (log->contestRules() && log->contestRules()->contestName() != contest)
+        StatusLog::shared().informUser(
+            tr("The rules of %1 are not built yet: the log %2 logs with General Logging rules.")
+                .arg(contest, QFileInfo(path).fileName()),
+            true);
     return p_makeCurrent(std::move(log));
 }
 
@@ -120,6 +126,8 @@ void LogDocumentController::closeCurrentLog()
 {
     if (!m_log)
         return;
+    // Listeners let go of the log while it still exists.
+    emit currentLogChanged(nullptr);
     delete m_window;
     m_window = nullptr;
     m_log->close();

@@ -51,7 +51,7 @@ public:
 signals:
     // A log is about to become current: its window is made, the previous log is closed.
     void logWillBecomeCurrent(Log* log);
-    void currentLogChanged(Log* log);
+    void currentLogChanged(Log* log); // nullptr when the current log closes
 
 private:
     LogDocumentController() = default;

@@ -1,5 +1,7 @@
 #include "log/LogStore.h"
 
+#include <atomic>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -163,8 +165,29 @@ bool LogStore::p_exec(const QString& sql, QLError* error)
     return true;
 }
 
+namespace {
+std::atomic<int> g_pageChecks{0};
+std::atomic<int> g_statementsPrepared{0};
+}
+
+int LogStore::statementsPrepared()
+{
+    return g_statementsPrepared.load();
+}
+
+bool LogStore::wasClosedCleanly(const QString& path)
+{
+    return !QFileInfo::exists(path + QStringLiteral("-wal")) && !QFileInfo::exists(path + QStringLiteral("-shm"));
+}
+
+int LogStore::pageChecksRun()
+{
+    return g_pageChecks.load();
+}
+
 bool LogStore::checkFile(const QString& path, QLError* error)
 {
+    const bool pageCheck = !wasClosedCleanly(path);
     QString why;
     if (!QFileInfo::exists(path))
         return refuse(error, path, QStringLiteral("does not exist."));
@@ -200,8 +223,8 @@ bool LogStore::checkFile(const QString& path, QLError* error)
             } else if (v.toInt() > kSchemaVersion) {
                 why = QStringLiteral(
                     "was written by a newer version of this program. Update the program to open it.");
-            } else if (!scalar(QStringLiteral("PRAGMA quick_check"), &v) ||
-                       v.toString() != QLatin1String("ok")) {
+            } else if (pageCheck && (++g_pageChecks, !scalar(QStringLiteral("PRAGMA quick_check"), &v) ||
+                                                    v.toString() != QLatin1String("ok"))) {
                 why = QStringLiteral("is damaged.");
             } else {
                 ok = true;
@@ -340,6 +363,8 @@ bool LogStore::open(const QString& path, QLError* error)
 
 void LogStore::close()
 {
+    for (auto& statement : m_statements)
+        statement.reset();
     if (!QSqlDatabase::contains(m_connection))
         return;
     {
@@ -396,20 +421,26 @@ void LogStore::rollback()
 }
 
 namespace {
-void bindQso(QSqlQuery& q, const PersistentQso& r)
+// Binds the stored columns of a QSO in their order in the statements below; returns the next
+// position.
+int bindQso(QSqlQuery& q, const PersistentQso& r)
 {
-    q.addBindValue(r.identifier.toString(QUuid::WithoutBraces));
-    q.addBindValue(r.timeStamp.toMSecsSinceEpoch());
-    q.addBindValue(qint64(r.mainReceiveFrequency));
-    q.addBindValue(qint64(r.subReceiveFrequency));
-    q.addBindValue(qint64(r.transmitFrequency));
-    q.addBindValue(text(r.mode));
-    q.addBindValue(exchangeBytes(r.receivedExchange));
-    q.addBindValue(exchangeBytes(r.sentExchange));
-    q.addBindValue(text(r.notes));
-    q.addBindValue(text(r.operatorCall));
-    q.addBindValue(text(r.stationName));
-    q.addBindValue(qint64(r.flags));
+    const QVariant values[] = {r.identifier.toString(QUuid::WithoutBraces),
+                               r.timeStamp.toMSecsSinceEpoch(),
+                               qint64(r.mainReceiveFrequency),
+                               qint64(r.subReceiveFrequency),
+                               qint64(r.transmitFrequency),
+                               text(r.mode),
+                               exchangeBytes(r.receivedExchange),
+                               exchangeBytes(r.sentExchange),
+                               text(r.notes),
+                               text(r.operatorCall),
+                               text(r.stationName),
+                               qint64(r.flags)};
+    int i = 0;
+    for (const QVariant& v : values)
+        q.bindValue(i++, v);
+    return i;
 }
 
 bool refuseCaret(const PersistentQso& r, QLError* error)
@@ -421,22 +452,47 @@ bool refuseCaret(const PersistentQso& r, QLError* error)
 }
 } // namespace
 
+QSqlQuery* LogStore::p_statement(Statement which, QLError* error)
+{
+    auto& slot = m_statements[size_t(which)];
+    if (slot)
+        return slot.get();
+    static const char* const sql[] = {
+        "INSERT INTO PersistentQso (identifier, timeStamp, mainReceiveFrequency, subReceiveFrequency, "
+        "transmitFrequency, mode, receivedExchange, sentExchange, notes, operatorCall, stationName, flags) "
+        "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)",
+        "UPDATE PersistentQso SET identifier=?, timeStamp=?, mainReceiveFrequency=?, subReceiveFrequency=?, "
+        "transmitFrequency=?, mode=?, receivedExchange=?, sentExchange=?, notes=?, operatorCall=?, "
+        "stationName=?, flags=? WHERE rowid=?",
+        "DELETE FROM PersistentQso WHERE rowid=?",
+        "UPDATE Summary SET certificate=?, contestName=?, sentInfoTemplate=?, soapbox=?, nextSerialNumber=?, "
+        "nextQtcSeriesNumber=?",
+    };
+    auto q = std::make_unique<QSqlQuery>(db());
+    if (!q->prepare(QString::fromLatin1(sql[size_t(which)]))) {
+        p_fail(error, QStringLiteral("Preparing a change"));
+        return nullptr;
+    }
+    ++g_statementsPrepared;
+    slot = std::move(q);
+    return slot.get();
+}
+
 bool LogStore::insertQso(PersistentQso& r, QLError* error)
 {
     if (!refuseCaret(r, error))
         return false;
-    QSqlQuery q(db());
-    q.prepare(
-        QStringLiteral("INSERT INTO PersistentQso (identifier, timeStamp, mainReceiveFrequency, "
-                       "subReceiveFrequency, transmitFrequency, mode, receivedExchange, sentExchange, notes, "
-                       "operatorCall, stationName, flags) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"));
-    bindQso(q, r);
-    if (!q.exec()) {
+    QSqlQuery* q = p_statement(Statement::InsertQso, error);
+    if (!q)
+        return false;
+    bindQso(*q, r);
+    if (!q->exec()) {
         return failWith(error, QStringLiteral("Unable to save the log"),
                         QStringLiteral("Storing a QSO failed for the log %1: %2")
-                            .arg(QFileInfo(m_path).fileName(), q.lastError().text()));
+                            .arg(QFileInfo(m_path).fileName(), q->lastError().text()));
     }
-    r.rowId = q.lastInsertId().toLongLong();
+    r.rowId = q->lastInsertId().toLongLong();
+    q->finish();
     return true;
 }
 
@@ -444,26 +500,24 @@ bool LogStore::updateQso(const PersistentQso& r, QLError* error)
 {
     if (!refuseCaret(r, error))
         return false;
-    QSqlQuery q(db());
-    q.prepare(QStringLiteral(
-        "UPDATE PersistentQso SET identifier=?, timeStamp=?, mainReceiveFrequency=?, "
-        "subReceiveFrequency=?, transmitFrequency=?, mode=?, receivedExchange=?, sentExchange=?, "
-        "notes=?, operatorCall=?, stationName=?, flags=? WHERE rowid=?"));
-    bindQso(q, r);
-    q.addBindValue(r.rowId);
-    if (!q.exec())
-        return p_fail(error, QStringLiteral("Changing a QSO"));
-    return true;
+    QSqlQuery* q = p_statement(Statement::UpdateQso, error);
+    if (!q)
+        return false;
+    q->bindValue(bindQso(*q, r), r.rowId);
+    const bool ok = q->exec();
+    q->finish();
+    return ok || p_fail(error, QStringLiteral("Changing a QSO"));
 }
 
 bool LogStore::deleteQso(qint64 rowId, QLError* error)
 {
-    QSqlQuery q(db());
-    q.prepare(QStringLiteral("DELETE FROM PersistentQso WHERE rowid=?"));
-    q.addBindValue(rowId);
-    if (!q.exec())
-        return p_fail(error, QStringLiteral("Deleting a QSO"));
-    return true;
+    QSqlQuery* q = p_statement(Statement::DeleteQso, error);
+    if (!q)
+        return false;
+    q->bindValue(0, rowId);
+    const bool ok = q->exec();
+    q->finish();
+    return ok || p_fail(error, QStringLiteral("Deleting a QSO"));
 }
 
 bool LogStore::deleteAllQsos(QLError* error)
@@ -479,16 +533,16 @@ bool LogStore::deleteAllQtcSeries(QLError* error)
 
 bool LogStore::writeSummary(const Summary& s, QLError* error)
 {
-    QSqlQuery q(db());
-    q.prepare(
-        QStringLiteral("UPDATE Summary SET certificate=?, contestName=?, sentInfoTemplate=?, soapbox=?, "
-                       "nextSerialNumber=?, nextQtcSeriesNumber=?"));
-    for (const QVariant& v : QVariantList{s.certificate ? 1 : 0, s.contestName, s.sentInfoTemplate, s.soapbox,
-                                          s.nextSerialNumber, s.nextQtcSeriesNumber})
-        q.addBindValue(v);
-    if (!q.exec())
-        return p_fail(error, QStringLiteral("Saving the summary"));
-    return true;
+    QSqlQuery* q = p_statement(Statement::WriteSummary, error);
+    if (!q)
+        return false;
+    int i = 0;
+    for (const QVariant& v : {QVariant(s.certificate ? 1 : 0), QVariant(s.contestName), QVariant(s.sentInfoTemplate),
+                              QVariant(s.soapbox), QVariant(s.nextSerialNumber), QVariant(s.nextQtcSeriesNumber)})
+        q->bindValue(i++, v);
+    const bool ok = q->exec();
+    q->finish();
+    return ok || p_fail(error, QStringLiteral("Saving the summary"));
 }
 
 bool LogStore::writeCategory(const ContestCategory& c, QLError* error)

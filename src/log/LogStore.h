@@ -1,4 +1,6 @@
 #pragma once
+#include <array>
+#include <memory>
 // The SQLite file of one log: plain columns, exchanges in their "^" text form,
 // bound parameters only. Write-ahead journal, full synchronisation, one
 // transaction per change, checkpointed on close so the file alone holds the log.
@@ -24,8 +26,15 @@ public:
     LogStore& operator=(const LogStore&) = delete;
 
     // Reads the file without writing anything (no journal switch, no recovery) and
-    // says whether it is a healthy log this program can open.
+    // says whether it is a healthy log this program can open. The full page check runs only
+    // when the file was not closed cleanly: a clean close folds the journal into the file and
+    // removes it, so a journal left beside the file marks one the program did not close.
     static bool checkFile(const QString& path, QLError* error);
+    static bool wasClosedCleanly(const QString& path);
+    // How many full page checks checkFile ran in this process (tests).
+    static int pageChecksRun();
+    // How many write statements were prepared in this process (tests).
+    static int statementsPrepared();
 
     // Makes a new file (replacing one that is there) holding the given records.
     bool create(const QString& path, const ContestCategory& category, const ContestEvent& event, const Me& me,
@@ -79,8 +88,13 @@ private:
     bool p_createSchema(QLError* error);
     bool p_fail(QLError* error, const QString& what) const;
     QSqlDatabase db() const;
+    // The statement for one kind of write, prepared once per connection and reused.
+    enum class Statement { InsertQso, UpdateQso, DeleteQso, WriteSummary, Count };
+    QSqlQuery* p_statement(Statement which, QLError* error);
 
     QString m_connection;
+    // Prepared statements of the open connection; dropped before the connection closes.
+    std::array<std::unique_ptr<QSqlQuery>, size_t(Statement::Count)> m_statements;
     QString m_path;
     bool m_inTransaction = false;
     bool m_failNextCommit = false;

@@ -113,6 +113,28 @@ QStringList statesFromRest(const QString& rest)
 
 } // namespace
 
+// The tables and aliases merged per list kind, in the order a lookup asks them: the user's
+// aliases first, then the WAE entries (CQ list only), then the DXCC entries. Keys are views of
+// the strings the tables and aliases own; the index keeps both alive.
+struct Countries::LookupIndex {
+    std::shared_ptr<const CountryTables> tables;
+    std::shared_ptr<const QHash<QString, MultiplierInfoPtr>> aliases;
+    QHash<QStringView, MultiplierInfoPtr> exact[2];
+    QHash<QStringView, MultiplierInfoPtr> prefix[2];
+    qsizetype longestPrefix[2] = {0, 0};
+    quint64 generation = 0;
+};
+
+namespace {
+std::atomic<quint64> g_lookupGenerations{0};
+
+void mergeInto(QHash<QStringView, MultiplierInfoPtr>& into, const QHash<QString, MultiplierInfoPtr>& from)
+{
+    for (auto it = from.constBegin(); it != from.constEnd(); ++it)
+        into.insert(QStringView(it.key()), it.value());
+}
+} // namespace
+
 // ---------------------------------------------------------------- parsing
 
 std::shared_ptr<CountryTables> Countries::parse(const QString& input, const QHash<QString, QString>& iota)
@@ -332,6 +354,8 @@ Countries::Countries(QObject* parent)
     : QObject(parent), m_tables(std::make_shared<const CountryTables>()),
       m_aliases(std::make_shared<const QHash<QString, MultiplierInfoPtr>>())
 {
+    QMutexLocker lock(&m_mutex);
+    rebuildLookupIndex();
 }
 
 Countries::~Countries() = default;
@@ -386,6 +410,7 @@ void Countries::publish(std::shared_ptr<CountryTables> fresh)
         if (fresh->ctyVersion.isNull())
             fresh->ctyVersion = m_tables->ctyVersion;
         m_tables = std::move(fresh);
+        rebuildLookupIndex();
     }
     feedOblasts(oblasts);
     m_lastOblasts = oblasts;
@@ -463,54 +488,73 @@ QStringList Countries::exactMatchCallsArray() const
 
 // ---------------------------------------------------------------- lookups
 
+void Countries::rebuildLookupIndex()
+{
+    auto index = std::make_shared<LookupIndex>();
+    index->tables = m_tables;
+    index->aliases = m_aliases;
+    const CountryTables& t = *m_tables;
+    for (int kind : {0, 1}) {
+        auto& exact = index->exact[kind];
+        auto& prefix = index->prefix[kind];
+        mergeInto(exact, t.dxccInfoForExactMatchCallDict);
+        mergeInto(prefix, t.dxccInfoForCountryPrefixDict);
+        if (kind == int(kCqList)) {
+            mergeInto(exact, t.waeInfoForExactMatchCallDict);
+            mergeInto(prefix, t.waeInfoForCountryPrefixDict);
+        }
+        mergeInto(exact, *m_aliases);
+        mergeInto(prefix, *m_aliases);
+        qsizetype longest = 0;
+        for (auto it = prefix.constBegin(); it != prefix.constEnd(); ++it)
+            longest = std::max(longest, it.key().size());
+        index->longestPrefix[kind] = longest;
+    }
+    index->generation = ++g_lookupGenerations;
+    m_lookupIndex = std::move(index);
+    m_lookupGeneration.store(m_lookupIndex->generation, std::memory_order_release);
+}
+
+const Countries::LookupIndex& Countries::lookupIndex() const
+{
+    // Each thread keeps the index it last used and takes the lock only when a newer one was
+    // published (a reload or an alias change), so a lookup normally takes no lock at all.
+    thread_local std::shared_ptr<const LookupIndex> taken;
+    if (!taken || taken->generation != m_lookupGeneration.load(std::memory_order_acquire)) {
+        QMutexLocker lock(&m_mutex);
+        taken = m_lookupIndex;
+    }
+    return *taken;
+}
+
 MultiplierInfoPtr Countries::infoForCall(const QString& call, CountryListKind kind) const
 {
     if (call.isEmpty())
         return nullptr;
-    std::shared_ptr<const CountryTables> t;
-    std::shared_ptr<const QHash<QString, MultiplierInfoPtr>> aliases;
-    {
-        QMutexLocker lock(&m_mutex);
-        t = m_tables;
-        aliases = m_aliases;
-    }
-    const bool haveAliases = !aliases->isEmpty();
-    if (haveAliases) {
+    if (kind != kCqList && kind != kDxccList) {
+        // Only the user's aliases know other lists.
+        const auto aliases = aliasSnapshot();
         if (auto it = aliases->constFind(call); it != aliases->constEnd())
             return it.value();
-    }
-    if (kind == kCqList) {
-        if (auto it = t->waeInfoForExactMatchCallDict.constFind(call);
-            it != t->waeInfoForExactMatchCallDict.constEnd())
-            return it.value();
-    }
-    if (kind == kCqList || kind == kDxccList) {
-        if (auto it = t->dxccInfoForExactMatchCallDict.constFind(call);
-            it != t->dxccInfoForExactMatchCallDict.constEnd())
-            return it.value();
-    } else {
         qCWarning(lcCountries, "Unexpected CountryListKind: %llu", static_cast<unsigned long long>(kind));
+        const Callsigns::Parts parts = Callsigns::parseCall(call.toUpper());
+        const QString& search = parts.first == QLatin1String("70") ? parts.second : parts.first;
+        for (qsizetype len = search.size(); len >= 1; --len) {
+            if (auto it = aliases->constFind(search.left(len)); it != aliases->constEnd())
+                return it.value();
+        }
+        return nullptr;
     }
+    const LookupIndex& index = lookupIndex();
+    const int k = int(kind);
+    if (auto it = index.exact[k].constFind(QStringView(call)); it != index.exact[k].constEnd())
+        return it.value();
     const Callsigns::Parts parts = Callsigns::parseCall(call.toUpper());
-    const QString& search = parts.first == QLatin1String("70") ? parts.second : parts.first;
-    for (qsizetype len = search.size(); len >= 1; --len) {
-        const QString key = search.left(len);
-        if (haveAliases) {
-            if (auto it = aliases->constFind(key); it != aliases->constEnd())
-                return it.value();
-        }
-        if (kind == kCqList) {
-            if (auto it = t->waeInfoForCountryPrefixDict.constFind(key);
-                it != t->waeInfoForCountryPrefixDict.constEnd())
-                return it.value();
-        }
-        if (kind == kCqList || kind == kDxccList) {
-            if (auto it = t->dxccInfoForCountryPrefixDict.constFind(key);
-                it != t->dxccInfoForCountryPrefixDict.constEnd())
-                return it.value();
-        } else {
-            qCWarning(lcCountries, "Unexpected CountryListKind: %llu", static_cast<unsigned long long>(kind));
-        }
+    const QStringView search(parts.first == QLatin1String("70") ? parts.second : parts.first);
+    const auto& prefix = index.prefix[k];
+    for (qsizetype len = std::min(search.size(), index.longestPrefix[k]); len >= 1; --len) {
+        if (auto it = prefix.constFind(search.left(len)); it != prefix.constEnd())
+            return it.value();
     }
     return nullptr;
 }
@@ -637,6 +681,7 @@ void Countries::setInfoForAliasCallDict(const QHash<QString, MultiplierInfoPtr>&
     auto fresh = std::make_shared<const QHash<QString, MultiplierInfoPtr>>(aliases);
     QMutexLocker lock(&m_mutex);
     m_aliases = std::move(fresh);
+    rebuildLookupIndex();
 }
 
 void Countries::loadAliases()
@@ -717,6 +762,7 @@ bool Countries::addAlias(const QString& call, const QString& code)
         auto fresh = std::make_shared<QHash<QString, MultiplierInfoPtr>>(*m_aliases);
         fresh->insert(key, std::move(alias));
         m_aliases = std::move(fresh);
+        rebuildLookupIndex();
     }
     saveAliasDict();
     return true;
@@ -730,6 +776,7 @@ void Countries::removeAliases(const QStringList& calls)
         for (const QString& c : calls)
             fresh->remove(c);
         m_aliases = std::move(fresh);
+        rebuildLookupIndex();
     }
     saveAliasDict();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -131,7 +132,12 @@ signals:
     void databaseReloaded();
 
 private:
+    struct LookupIndex;
     void publish(std::shared_ptr<CountryTables> tables);
+    // Rebuilds the lookup index from the current tables and aliases (caller holds m_mutex).
+    void rebuildLookupIndex();
+    // The lookup index this thread last took, refreshed when a newer one was published.
+    const LookupIndex& lookupIndex() const;
     void feedOblasts(const QList<CountryTables::OblastEntry>& oblasts);
     void loadAliases();
     std::shared_ptr<const QHash<QString, MultiplierInfoPtr>> aliasSnapshot() const;
@@ -143,6 +149,10 @@ private:
     mutable QMutex m_mutex; // guards the two pointers below, never held while working
     std::shared_ptr<const CountryTables> m_tables;
     std::shared_ptr<const QHash<QString, MultiplierInfoPtr>> m_aliases;
+    // The tables and aliases merged for lookups, with the number it was published under
+    // (numbers are unique across databases, so a reader can tell its copy is current).
+    std::shared_ptr<const LookupIndex> m_lookupIndex;
+    std::atomic<quint64> m_lookupGeneration{0};
     QMutex m_loadMutex; // one load or download publish at a time
     OblastSink* m_russian = nullptr;
     OblastSink* m_ukrainian = nullptr;

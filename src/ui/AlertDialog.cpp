@@ -1,4 +1,6 @@
 #include "ui/AlertDialog.h"
+#include "platform/UserDefaults.h"
+#include <QStandardPaths>
 
 #include <QApplication>
 #include <QFileDialog>
@@ -46,6 +48,28 @@ void AlertDialog::showError(const QLError& error)
     runModal(a);
 }
 
+AlertDialog::AlertDialog()
+{
+    UserDefaults::standard().registerDefaults({{QString::fromLatin1(kLastFolderKey), QString()}});
+}
+
+QString AlertDialog::startFolder(const FileChoice& choice)
+{
+    if (!choice.directory.isEmpty())
+        return choice.directory;
+    const QString last = UserDefaults::standard().string(QString::fromLatin1(kLastFolderKey));
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+void AlertDialog::rememberFolderOf(const QString& chosenPath)
+{
+    if (!chosenPath.isEmpty())
+        UserDefaults::standard().setString(QString::fromLatin1(kLastFolderKey),
+                                           QFileInfo(chosenPath).absolutePath());
+}
+
 QString AlertDialog::chooseFile(const FileChoice& choice)
 {
     QStringList patterns;
@@ -54,13 +78,18 @@ QString AlertDialog::chooseFile(const FileChoice& choice)
     const QString filter =
         patterns.isEmpty() ? QString() : QStringLiteral("(%1)").arg(patterns.join(QLatin1Char(' ')));
     QWidget* parent = QApplication::activeWindow();
-    if (choice.kind == FileChoice::Kind::Open)
-        return QFileDialog::getOpenFileName(parent, choice.title, choice.directory, filter);
-    QString start = choice.directory;
+    const QString folder = startFolder(choice);
+    if (choice.kind == FileChoice::Kind::Open) {
+        const QString path = QFileDialog::getOpenFileName(parent, choice.title, folder, filter);
+        rememberFolderOf(path);
+        return path;
+    }
+    QString start = folder;
     if (!choice.proposedName.isEmpty())
         start = (start.isEmpty() ? QString() : start + QLatin1Char('/')) + choice.proposedName;
     QString path = QFileDialog::getSaveFileName(parent, choice.title, start, filter);
     if (!path.isEmpty() && choice.allowedSuffixes.size() == 1 && QFileInfo(path).suffix().isEmpty())
         path += QLatin1Char('.') + choice.allowedSuffixes.first();
+    rememberFolderOf(path);
     return path;
 }

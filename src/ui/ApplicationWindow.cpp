@@ -14,11 +14,26 @@ ApplicationWindow::ApplicationWindow(MenuRouter& router, QWidget* parent) : QMai
     setObjectName(QStringLiteral("ApplicationWindow"));
     setWindowTitle(QStringLiteral("QuorvelLogger"));
     setMenuBar(makeMenuBar(router, this));
-    auto* hint = new QLabel(tr("No log is open. Create a new log or open one from the File menu."), this);
-    hint->setAlignment(Qt::AlignCenter);
-    hint->setMargin(24);
-    setCentralWidget(hint);
+    m_hint = new QLabel(this);
+    m_hint->setAlignment(Qt::AlignCenter);
+    m_hint->setMargin(24);
+    m_hint->setWordWrap(true);
+    setCentralWidget(m_hint);
+    setCurrentLogName({});
     resize(520, 160);
+}
+
+void ApplicationWindow::setCurrentLogName(const QString& name)
+{
+    if (name.isEmpty())
+        m_hint->setText(tr("No log is open. Create a new log or open one from the File menu."));
+    else
+        m_hint->setText(tr("The log %1 is open in its own window.").arg(name));
+}
+
+QString ApplicationWindow::hintText() const
+{
+    return m_hint->text();
 }
 
 namespace {

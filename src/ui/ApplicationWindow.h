@@ -12,9 +12,16 @@ class ApplicationWindow : public QMainWindow {
 public:
     explicit ApplicationWindow(MenuRouter& router, QWidget* parent = nullptr);
 
+    // The hint follows the current log: its display name, or empty when none is open.
+    void setCurrentLogName(const QString& name);
+    QString hintText() const;
+
     // Builds a menu bar that follows the router; any main window of the program can use it.
     static QMenuBar* makeMenuBar(MenuRouter& router, QWidget* parent);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+
+private:
+    class QLabel* m_hint = nullptr;
 };

@@ -210,6 +210,40 @@ TEST_F(AppActionsTest, CompatibleRulesToggleAndIncompatibleOnesDoNot)
     EXPECT_EQ(log->contestRules()->contestName(), other);
 }
 
+// File ▸ Open Recent lists the recent logs, most recent first, opens the one picked, and can
+// be cleared; the log's own close text sends the user there.
+TEST_F(AppActionsTest, OpenRecentListsAndOpensTheRecentLogs)
+{
+    Log* first = newLog(QStringLiteral("General Logging"), QStringLiteral("first.ql-binary"));
+    ASSERT_TRUE(first);
+    const QString firstPath = QFileInfo(first->filePath()).absoluteFilePath();
+    ASSERT_TRUE(newLog(QStringLiteral("General Logging"), QStringLiteral("second.ql-binary")));
+    drain();
+    QAction* openRecent = app->menuRouter().action(QStringLiteral("File"), QStringLiteral("Open Recent"));
+    ASSERT_TRUE(openRecent);
+    QMenu* menu = openRecent->menu();
+    ASSERT_EQ(menu, app->recentLogsMenu());
+    QStringList titles;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator())
+            titles << a->text();
+    EXPECT_EQ(titles, (QStringList{"second.ql-binary", "first.ql-binary", "Clear Menu"}));
+
+    menu->actions().at(1)->trigger();
+    drain();
+    Log* now = LogDocumentController::shared().currentLog();
+    ASSERT_TRUE(now);
+    EXPECT_EQ(QFileInfo(now->filePath()).absoluteFilePath(), firstPath);
+    EXPECT_EQ(app->recentLogFiles().first(), firstPath);
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("first.ql-binary"));
+
+    menu->actions().last()->trigger(); // Clear Menu
+    drain();
+    EXPECT_TRUE(app->recentLogFiles().isEmpty());
+    ASSERT_EQ(menu->actions().size(), 2); // the separator and a disabled Clear Menu
+    EXPECT_FALSE(menu->actions().last()->isEnabled());
+}
+
 TEST_F(AppActionsTest, SwitchingToTheOtherRecentLogCarriesThePounceCall)
 {
     app->toggleRecentLog(); // fewer than two recent logs: nothing

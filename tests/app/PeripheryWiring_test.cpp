@@ -80,7 +80,7 @@ TEST_F(PeripheryWiringTest, PreferencesOpenOnTheLastPane)
 {
     UserDefaults::standard().setString("MBPreferencesSelection", "MessagesPreferences");
     launch();
-    trigger("Window", QStringLiteral("Preferences…"));
+    trigger("Edit", QStringLiteral("Preferences…"));
     MBPreferencesController* prefs = MBPreferencesController::sharedController();
     EXPECT_TRUE(prefs->window()->isVisible());
     ASSERT_TRUE(prefs->currentModule());

@@ -48,7 +48,7 @@ TEST_F(PreferencesTest, SixPanesInToolbarOrderAndTheFirstLaunchShowsNewLog)
     EXPECT_EQ(prefs()->window()->toolbar()->objectName(), "PreferencesToolbar");
     EXPECT_EQ(prefs()->window()->toolbar()->actions().size(), 6);
     EXPECT_EQ(prefs()->window()->selectedItemIdentifier(), "NewLogPreferences");
-    EXPECT_EQ(prefs()->window()->windowTitle(), "New Log");
+    EXPECT_EQ(prefs()->window()->windowTitle(), "Preferences"); // whichever pane is shown
 }
 
 TEST_F(PreferencesTest, ThePaneShownLastOpensAtTheNextLaunch)

@@ -21,6 +21,7 @@
 #include "ui/log/LogWindow.h"
 #include "LogProgramTest.h"
 #include "LogTestSupport.h"
+#include "platform/StatusLog.h"
 
 // The program's New Log command as an operator meets it: the chooser lists the contests, the
 // chosen one's rules class judges the new log and its entry lines show that contest's fields.
@@ -135,6 +136,35 @@ TEST_F(LogContestChooserWiringTest, EveryContestOpensANewLogWithItsRulesAndEntry
         EXPECT_EQ(adapter->rules().log(), static_cast<RulesLogContext*>(log));
         EXPECT_EQ(shownTags(w), adapter->activeQsoEntryFieldTags());
     }
+}
+
+// A catalogue contest whose rules the program does not have yet is marked in the chooser, and a
+// new log for it says in the status messages that it logs with General Logging rules.
+TEST_F(LogContestChooserWiringTest, ContestsWithoutTheirRulesAreMarkedAndSaySo)
+{
+    QString unbuilt;
+    for (const QString& name : ContestInformation::allContestNames())
+        if (!ContestChooserController::rulesAreBuilt(name) && name != QLatin1String("General Logging")) {
+            unbuilt = name;
+            break;
+        }
+    if (unbuilt.isEmpty())
+        GTEST_SKIP() << "every catalogue contest has its rules";
+    EXPECT_TRUE(ContestChooserController::rulesAreBuilt(QStringLiteral("CQ World Wide DX Contest CW")));
+    EXPECT_EQ(ContestChooserController::menuItemTitle(QStringLiteral("CQ World Wide DX Contest CW")),
+              QStringLiteral("CQ World Wide DX Contest CW"));
+    const QString marked = ContestChooserController::menuItemTitle(unbuilt);
+    EXPECT_EQ(marked, unbuilt + QStringLiteral(" (rules not built yet: General Logging)"));
+
+    QCoreApplication::processEvents();
+    StatusLog::shared().clear();
+    LogWindow* w = newLogFor(marked, 90); // the operator picks the marked item
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->log()->summary().contestName, unbuilt);
+    EXPECT_EQ(w->log()->contestRules()->contestName(), QStringLiteral("General Logging"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(StatusLog::shared().text().contains(QStringLiteral("The rules of %1 are not built yet").arg(unbuilt)))
+        << StatusLog::shared().text().toStdString();
 }
 
 TEST_F(LogContestChooserWiringTest, EntryLinesShowTheChosenContestsOwnFieldsAndJudgeByItsRules)

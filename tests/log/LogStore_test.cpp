@@ -310,6 +310,110 @@ TEST_F(LogStoreTest, BadFilesAreRefusedAndLeftUntouched)
     EXPECT_TRUE(Log::openFile(good, env(), &e));
 }
 
+// Each kind of write is prepared once per connection and then only bound and run: a second
+// connection prepares its own, and what the reused statements wrote reads back whole.
+TEST_F(LogStoreTest, WritesReuseOneStatementPerConnection)
+{
+    auto log = newLog();
+    LogStore& store = log->store();
+    const int before = LogStore::statementsPrepared();
+    fillLog(*log, 50);
+    EXPECT_EQ(LogStore::statementsPrepared(), before + 1);
+
+    QList<PersistentQso> rows;
+    QLError e;
+    ASSERT_TRUE(store.loadQsos(rows, &e));
+    ASSERT_EQ(rows.size(), 50);
+    ASSERT_TRUE(store.begin(&e));
+    for (int i = 0; i < 10; ++i) {
+        rows[i].notes = QStringLiteral("edited %1").arg(i);
+        ASSERT_TRUE(store.updateQso(rows[i], &e));
+        ASSERT_TRUE(store.deleteQso(rows[49 - i].rowId, &e));
+    }
+    Summary summary;
+    summary.contestName = QStringLiteral("CQ-WW-CW");
+    summary.nextSerialNumber = 41;
+    ASSERT_TRUE(store.writeSummary(summary, &e));
+    summary.nextSerialNumber = 42;
+    ASSERT_TRUE(store.writeSummary(summary, &e));
+    ASSERT_TRUE(store.commit(&e));
+    EXPECT_EQ(LogStore::statementsPrepared(), before + 4);
+
+    const QString file = store.path();
+    store.close();
+    ASSERT_TRUE(store.open(file, &e));
+    PersistentQso extra = rows[0];
+    extra.identifier = QUuid::createUuid();
+    extra.timeStamp = rows[49].timeStamp.addSecs(60);
+    ASSERT_TRUE(store.begin(&e));
+    ASSERT_TRUE(store.insertQso(extra, &e));
+    ASSERT_TRUE(store.commit(&e));
+    EXPECT_EQ(LogStore::statementsPrepared(), before + 5);
+
+    QList<PersistentQso> back;
+    ASSERT_TRUE(store.loadQsos(back, &e));
+    ASSERT_EQ(back.size(), 41);
+    EXPECT_EQ(back[3].notes, QStringLiteral("edited 3"));
+    EXPECT_EQ(back[3].receivedExchange.name, rows[3].receivedExchange.name);
+    EXPECT_EQ(back[20].notes, rows[20].notes);
+    Summary read;
+    ASSERT_TRUE(store.loadSummary(read));
+    EXPECT_EQ(read.nextSerialNumber, 42);
+}
+
+// The full page check is the slow part of opening a large log: it runs only for a file left
+// with its journal beside it (the program did not close it), and then still refuses a damaged one.
+TEST_F(LogStoreTest, PageCheckRunsOnlyForAFileNotClosedCleanly)
+{
+    const QString good = path(QStringLiteral("clean.ql-binary"));
+    {
+        auto log = newLog(QStringLiteral("clean.ql-binary"));
+        fillLog(*log, 300);
+    }
+    ASSERT_TRUE(LogStore::wasClosedCleanly(good));
+    QLError e;
+    int checks = LogStore::pageChecksRun();
+    EXPECT_TRUE(Log::openFile(good, env(), &e));
+    EXPECT_EQ(LogStore::pageChecksRun(), checks);
+
+    // A crash leaves the journal: the next open checks every page.
+    const QString crashed = path(QStringLiteral("crashed.ql-binary"));
+    ASSERT_TRUE(QFile::copy(good, crashed));
+    QFile wal(crashed + "-wal");
+    ASSERT_TRUE(wal.open(QIODevice::WriteOnly));
+    wal.close();
+    EXPECT_FALSE(LogStore::wasClosedCleanly(crashed));
+    checks = LogStore::pageChecksRun();
+    {
+        auto log = Log::openFile(crashed, env(), &e);
+        EXPECT_TRUE(log);
+        EXPECT_EQ(log->persistentQsos().size(), 300);
+    }
+    EXPECT_EQ(LogStore::pageChecksRun(), checks + 1);
+    EXPECT_TRUE(LogStore::wasClosedCleanly(crashed)) << "a clean close removes the journal";
+
+    // The same crash over a file with a page overwritten: refused, the file left as it was.
+    const QString damaged = path(QStringLiteral("damaged.ql-binary"));
+    ASSERT_TRUE(QFile::copy(good, damaged));
+    {
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const qint64 size = f.size();
+        ASSERT_GT(size, 8 * 4096);
+        f.seek(size - 3 * 4096);
+        f.write(QByteArray(4096, '\x5a'));
+    }
+    QFile dwal(damaged + "-wal");
+    ASSERT_TRUE(dwal.open(QIODevice::WriteOnly));
+    dwal.close();
+    const QByteArray digest = sha256(damaged);
+    checks = LogStore::pageChecksRun();
+    EXPECT_FALSE(Log::openFile(damaged, env(), &e));
+    EXPECT_EQ(LogStore::pageChecksRun(), checks + 1);
+    EXPECT_TRUE(e.recoverySuggestion.contains(QStringLiteral("damaged"))) << e.recoverySuggestion.toStdString();
+    EXPECT_EQ(sha256(damaged), digest);
+}
+
 TEST_F(LogStoreTest, ExchangeTextsHoldingTheSeparatorAreRefused)
 {
     auto log = newLog();

@@ -8,6 +8,7 @@
 #include "ui/MenuRouter.h"
 #include "app/ProgramDefaults.h"
 #include "log/LogDocumentController.h"
+#include "ui/ApplicationWindow.h"
 #include "ui/log/LogPlaceholderWindow.h"
 #include "LogTestSupport.h"
 
@@ -81,6 +82,20 @@ TEST_F(LogWiringTest, NewLogLogsARunQsoAndReopensAfterARestart)
     EXPECT_EQ(reopened->summary().nextSerialNumber, 2);
     EXPECT_TRUE(profile.alerts().errors.isEmpty());
     LogFixtureBase::settle();
+}
+
+// The application window never says no log is open while one is.
+TEST_F(LogWiringTest, TheApplicationWindowNamesTheOpenLog)
+{
+    ApplicationWindow window(app->menuRouter());
+    LogWindowProgram::followCurrentLog(window);
+    EXPECT_TRUE(window.hintText().startsWith(QStringLiteral("No log is open.")));
+    profile.alerts().answerNextFile(dir.filePath(QStringLiteral("cqww")));
+    trigger("File", QStringLiteral("New Log"));
+    ASSERT_TRUE(LogDocumentController::shared().currentLog());
+    EXPECT_EQ(window.hintText(), QStringLiteral("The log cqww.ql-binary is open in its own window."));
+    LogDocumentController::shared().closeCurrentLog();
+    EXPECT_TRUE(window.hintText().startsWith(QStringLiteral("No log is open.")));
 }
 
 TEST_F(LogWiringTest, ABadFileIsRefusedAndTheProgramRunsOn)

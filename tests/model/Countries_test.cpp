@@ -1,3 +1,4 @@
+#include "model/Callsigns.h"
 #include "model/Countries.h"
 #include "model/OblastSink.h"
 #include "platform/StatusLog.h"
@@ -480,4 +481,91 @@ TEST(CountriesDownload, BadRepliesKeepFileAndTables)
     EXPECT_EQ(code(db.infoForCall("QX1", kCqList)), "QX");
     EXPECT_FALSE(db.infoForCall("OT1ABC", kCqList));
     EXPECT_TRUE(statusHas("Downloaded and installed Countries database version 2100.01.01"));
+}
+
+namespace {
+// The lookup as the country file defines it, asked table by table and length by length: the
+// reference the database's merged index must agree with.
+MultiplierInfoPtr plainLookup(const Countries& db, const QString& call, CountryListKind kind)
+{
+    const auto t = db.tables();
+    const auto aliases = db.infoForAliasCallDict();
+    if (const auto a = aliases.value(call))
+        return a;
+    if (kind == kCqList)
+        if (const auto w = t->waeInfoForExactMatchCallDict.value(call))
+            return w;
+    if (const auto d = t->dxccInfoForExactMatchCallDict.value(call))
+        return d;
+    const Callsigns::Parts parts = Callsigns::parseCall(call.toUpper());
+    const QString& search = parts.first == QLatin1String("70") ? parts.second : parts.first;
+    for (qsizetype len = search.size(); len >= 1; --len) {
+        const QString key = search.left(len);
+        if (const auto a = aliases.value(key))
+            return a;
+        if (kind == kCqList)
+            if (const auto w = t->waeInfoForCountryPrefixDict.value(key))
+                return w;
+        if (const auto d = t->dxccInfoForCountryPrefixDict.value(key))
+            return d;
+    }
+    return nullptr;
+}
+} // namespace
+
+// Every call of the public partial-call list, with and without portable designators and with
+// user aliases (a call, a prefix longer than any of the file's, a lower-case key), resolves to
+// the same record as the table-by-table lookup, on both lists, from several threads at once.
+TEST(Countries, MergedLookupAgreesWithTheTablesOverMasterScp)
+{
+    const QString cty = TestProfile::sharedDataPath("cty.dat");
+    const QString scp = TestProfile::sharedDataPath("MASTER.SCP");
+    if (cty.isEmpty() || scp.isEmpty())
+        GTEST_SKIP() << "cty.dat or MASTER.SCP is not present beside the project";
+    TestProfile profile;
+    Countries db;
+    ASSERT_TRUE(db.loadDatabaseFromPath(cty));
+    QFile f(scp);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList calls;
+    for (const QByteArray& raw : f.readAll().split('\n')) {
+        const QString line = QString::fromLatin1(raw).trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        calls << line;
+    }
+    ASSERT_GT(calls.size(), 10000);
+    const QStringList extra = {"KH6/" + calls[0], calls[1] + "/KH6", "70/" + calls[2], calls[3] + "/P",
+                               "3D2AG/P", "n2qxz", "VP2EAAAAAAAA", "/", "0", "Q"};
+    calls << extra;
+
+    auto compareAll = [&](const char* stage) {
+        int differing = 0;
+        for (const QString& call : calls)
+            for (CountryListKind kind : {kDxccList, kCqList})
+                if (db.infoForCall(call, kind) != plainLookup(db, call, kind) && ++differing <= 5)
+                    ADD_FAILURE() << stage << ": " << call.toStdString() << " list " << kind;
+        EXPECT_EQ(differing, 0) << stage;
+    };
+    compareAll("file");
+
+    ASSERT_TRUE(db.addAlias(calls[10], "VK"));
+    ASSERT_TRUE(db.addAlias("VP2EAAAAAA", "K"));
+    ASSERT_TRUE(db.addAlias("DL1", "JA"));
+    compareAll("aliases");
+
+    // Readers on other threads see the new aliases, and agree, while the main thread waits.
+    std::vector<std::thread> readers;
+    std::atomic<int> mismatches{0};
+    for (int r = 0; r < 4; ++r)
+        readers.emplace_back([&, r] {
+            for (qsizetype i = r; i < calls.size(); i += 4)
+                if (db.infoForCall(calls[i], kCqList) != plainLookup(db, calls[i], kCqList))
+                    ++mismatches;
+        });
+    for (auto& t : readers)
+        t.join();
+    EXPECT_EQ(mismatches.load(), 0);
+    db.removeAliases({"DL1"});
+    EXPECT_EQ(db.infoForCall("DL1ABC", kCqList)->prefix, "DL");
 }

@@ -6,7 +6,9 @@
 #include "app/AppController.h"
 #include "contest/ContestInformation.h"
 #include "log/LogDocumentController.h"
+#include "log/LogExportFile.h"
 #include "practice/Practice.h"
+#include "ui/ApplicationWindow.h"
 #include "ui/MenuRouter.h"
 #include "ui/contest/ContestChooserWindow.h"
 #include "ui/log/LogPlaceholderWindow.h"
@@ -54,6 +56,14 @@ void installPlaceholderCommands()
     c.setWindowFactory([](Log* log) -> QObject* { return new LogPlaceholderWindow(log); });
     c.setContestChooser(nullptr);
     c.setWindowHooks(nullptr);
+}
+
+void followCurrentLog(ApplicationWindow& window)
+{
+    LogDocumentController& c = LogDocumentController::shared();
+    auto show = [&window](Log* log) { window.setCurrentLogName(log ? LogExportFile::displayName(*log) : QString()); };
+    QObject::connect(&c, &LogDocumentController::currentLogChanged, &window, show);
+    show(c.currentLog());
 }
 
 } // namespace LogWindowProgram

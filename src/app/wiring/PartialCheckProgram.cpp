@@ -9,6 +9,7 @@
 #include "entry/EntryServices.h"
 #include "entry/PartialCheckController.h"
 #include "entry/Partials.h"
+#include "platform/AppFolders.h"
 #include "platform/UserDefaults.h"
 
 namespace {
@@ -34,6 +35,14 @@ const char* downloadCommandTitle()
     return "Download Super Check Partial Database";
 }
 
+QString noPartialFileMessage()
+{
+    return QObject::tr("No partial-call file is installed. Use File > %1 to download one, or place a "
+                       "partial-call list (MASTER.SCP format) named %2 in %3.")
+        .arg(QString::fromLatin1(downloadCommandTitle()), Partials::databaseFileName(),
+             AppFolders::applicationSupportFolder());
+}
+
 PartialCheckController* controller()
 {
     return g_controller.get();
@@ -55,6 +64,10 @@ void connectToProgram()
     MenuRouter& menus = app->menuRouter();
     menus.addAction(QStringLiteral("File"), QString::fromLatin1(downloadCommandTitle()),
                     [] { Partials::instance().download(); });
+    QObject::connect(app, &AppController::didFinishLaunching, app, [app] {
+        if (!Partials::scpCallsSet())
+            app->informUser(noPartialFileMessage(), true);
+    });
 }
 
 } // namespace PartialCheckProgram

@@ -1,4 +1,5 @@
 #include "ui/application/DefineCountryController.h"
+#include "platform/AppFolders.h"
 #include "ui/application/CountryAliasEditorWindow.h"
 #include "model/Countries.h"
 #include "platform/UserDefaults.h"
@@ -18,8 +19,8 @@ QString DefineCountryController::downloadCommandTitle()
 QString DefineCountryController::noCountryFileMessage()
 {
     return tr("No country file is installed: calls are found by your country aliases only. "
-              "Use File > %1 to download one.")
-        .arg(downloadCommandTitle());
+              "Use File > %1 to download one, or place a country file (cty.dat format) named %2 in %3.")
+        .arg(downloadCommandTitle(), Countries::databaseFileName(), AppFolders::applicationSupportFolder());
 }
 
 QStringList DefineCountryController::countryCodes()

@@ -38,7 +38,8 @@ ContestChooserWindow::ContestChooserWindow(const QString& windowName, QWidget* p
     for (const ContestChooserController::MenuGroup& group : m_controller.menuGroups()) {
         QMenu* sub = menu->addMenu(group.title);
         for (const QString& name : group.contestNames)
-            connect(sub->addAction(name), &QAction::triggered, this, [this, name] {
+            connect(sub->addAction(ContestChooserController::menuItemTitle(name)), &QAction::triggered, this,
+                    [this, name] {
                 m_controller.changeContestName(name);
                 p_showChoice();
             });

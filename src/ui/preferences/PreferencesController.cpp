@@ -1,4 +1,5 @@
 #include "ui/preferences/PreferencesController.h"
+#include <QCoreApplication>
 
 #include "ui/ApplicationUi.h"
 #include "ui/preferences/PreferencesPaneControllers.h"
@@ -110,7 +111,7 @@ void MBPreferencesController::changeToModule(MBPreferencesModule* module)
     m_window->removeCurrentView();
     m_window->setGeometry(frame);
     m_window->selectItem(module->identifier());
-    m_window->setWindowTitle(module->title());
+    m_window->setWindowTitle(QCoreApplication::translate("Preferences", "Preferences"));
     module->willBeDisplayed();
     m_current = module;
     m_window->setCurrentView(view);
