@@ -586,26 +586,26 @@ void AppController::p_possiblyInstantiateVoiceKeyer()
     switch (answer) {
     case 0:
         inform(QStringLiteral("Personal voice is supported, but permission hasn't been granted or denied to "
-                              "QuorvelLogger on this Mac"),
+                              "QuorvelLogger on this computer"),
                false);
         break;
     case 1:
         inform(QStringLiteral(
-                   "Permission to use Personal Voice has not been granted to QuorvelLogger on this Mac"),
+                   "Permission to use Personal Voice has not been granted to QuorvelLogger on this computer"),
                false);
         break;
     case 2:
-        inform(QStringLiteral("Personal Voice is not supported on this Mac"), false);
+        inform(QStringLiteral("Personal Voice is not supported on this computer"), false);
         break;
     case 3:
-        inform(QStringLiteral("QuorvelLogger has permission to use Personal Voice on this Mac"), false);
+        inform(QStringLiteral("QuorvelLogger has permission to use Personal Voice on this computer"), false);
         // Every installed voice of the engine counts as personal here.
         if (voiceSynth() && !voiceSynth()->speechVoices().isEmpty()) {
             if (!voiceKeyerController())
                 setToolWindow(ToolWindow::VoiceKeyer, new VoiceKeyerWindowController(this));
             break;
         }
-        inform(QStringLiteral("Cannot use Voice Keyer because this Mac has no Personal Voices"), false);
+        inform(QStringLiteral("Cannot use Voice Keyer because this computer has no Personal Voices"), false);
         defaults().setInteger(QStringLiteral("Radio1VoiceKeyerType"), 0);
         defaults().setInteger(QStringLiteral("Radio2VoiceKeyerType"), 0);
         break;

@@ -367,7 +367,7 @@ TEST_F(SpeechTest, WithAVoiceTheVoiceKeyerIsAuthorisedAndItsWindowMade)
     app->p_possiblyInstantiateVoiceKeyer();
     drain();
     EXPECT_EQ(stripped(StatusLog::shared().lines()),
-              (QStringList{"QuorvelLogger has permission to use Personal Voice on this Mac"}));
+              (QStringList{"QuorvelLogger has permission to use Personal Voice on this computer"}));
     EXPECT_FALSE(app->statusMessagesToolController()->isWindowVisible());
     ASSERT_TRUE(app->voiceKeyerController());
     EXPECT_EQ(app->voiceKeyerController()->windowNibName(), "VoiceKeyerWindow");
@@ -386,7 +386,7 @@ TEST_F(SpeechTest, WithoutAVoiceTheVoiceKeyerIsUnsupported)
     app->p_possiblyInstantiateVoiceKeyer();
     drain();
     EXPECT_EQ(stripped(StatusLog::shared().lines()),
-              (QStringList{"Personal Voice is not supported on this Mac"}));
+              (QStringList{"Personal Voice is not supported on this computer"}));
     EXPECT_FALSE(app->voiceKeyerController());
 }
 

@@ -92,10 +92,10 @@ TEST_F(PeripheryWiringTest, PreferencesOpenOnTheLastPane)
     // authorised and its window made.
     ASSERT_TRUE(app->voiceSynth());
     if (!app->voiceSynth()->speechVoices().isEmpty()) {
-        EXPECT_TRUE(statusLines().contains("QuorvelLogger has permission to use Personal Voice on this Mac"));
+        EXPECT_TRUE(statusLines().contains("QuorvelLogger has permission to use Personal Voice on this computer"));
         EXPECT_TRUE(app->voiceKeyerController());
     } else {
-        EXPECT_TRUE(statusLines().contains("Personal Voice is not supported on this Mac"));
+        EXPECT_TRUE(statusLines().contains("Personal Voice is not supported on this computer"));
         EXPECT_FALSE(app->voiceKeyerController());
     }
 }

@@ -238,13 +238,13 @@ void VoiceKeyerWindowController::requestPersonalVoiceAuthStatusIfNeeded()
     switch (answer) {
     case 0:
         qCInfo(lcVoiceKeyerWindow,
-               "Personal voice is supported, but the user didn't grant or deny access to QuorvelLogger on this Mac");
+               "Personal voice is supported, but the user didn't grant or deny access to QuorvelLogger on this computer");
         break;
     case 1:
-        qCInfo(lcVoiceKeyerWindow, "Personal voice was not granted to QuorvelLogger on this Mac");
+        qCInfo(lcVoiceKeyerWindow, "Personal voice was not granted to QuorvelLogger on this computer");
         break;
     case 2:
-        qCInfo(lcVoiceKeyerWindow, "Personal voice is not supported on this Mac");
+        qCInfo(lcVoiceKeyerWindow, "Personal voice is not supported on this computer");
         break;
     case 3:
         reloadVoices();
