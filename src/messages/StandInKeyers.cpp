@@ -22,37 +22,6 @@ QString callForStar(MessagesController* engine, const MessageQueueItem& item)
     return call;
 }
 
-StandInCwKeyer::StandInCwKeyer(MessagesController* engine, QObject* parent)
-    : QObject(parent), m_engine(engine)
-{
-}
-
-void StandInCwKeyer::sendMessageString(const MessageQueueItemPtr& item)
-{
-    QString text = item->message;
-    if (text.contains(u'*')) {
-        const QString call = callForStar(m_engine, *item);
-        text.replace(u'*', call);
-        m_engine->cacheSentCall(call, int(item->radio));
-    }
-    StatusLog::shared().informUser(QStringLiteral("CW: %1").arg(text.trimmed()), false);
-    m_playing = true;
-    const quint64 generation = ++m_generation;
-    const int speed = int(UserDefaults::standard().integer(QStringLiteral("WKRadio1Speed")));
-    Clock::shared().singleShot(Morse::durationForText(text, speed), this, [this, item, generation] {
-        if (generation != m_generation || !m_playing)
-            return;
-        m_playing = false;
-        m_engine->didEndTransmittingMessage(item);
-    });
-}
-
-void StandInCwKeyer::stopSending()
-{
-    m_playing = false;
-    ++m_generation;
-}
-
 StandInVoiceKeyer::StandInVoiceKeyer(MessagesController* engine, int radio, QObject* parent)
     : QObject(parent), m_engine(engine), m_radio(radio)
 {

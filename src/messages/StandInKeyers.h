@@ -1,25 +1,11 @@
 #pragma once
-// The program's keyers until the keyer devices exist: the CW stand-in keys nothing, writes the
-// text to the status log and ends after the text's Morse duration at "WKRadio1Speed"; the
-// speech stand-in writes its text and ends at once. Radio recorders play through the radio hub.
+// The program's speech keyer until the voice keyer exists: it writes its text and ends at once.
+// Radio recorders play through the radio hub.
 #include <QObject>
 
 #include "messages/MessageOutputs.h"
 
 class MessagesController;
-
-class StandInCwKeyer : public QObject, public CwKeyerOutput {
-public:
-    explicit StandInCwKeyer(MessagesController* engine, QObject* parent = nullptr);
-    bool cwMessageIsPlaying() const override { return m_playing; }
-    void sendMessageString(const MessageQueueItemPtr& item) override;
-    void stopSending() override;
-
-private:
-    MessagesController* m_engine;
-    bool m_playing = false;
-    quint64 m_generation = 0;
-};
 
 class StandInVoiceKeyer : public QObject, public VoiceKeyerOutput {
 public:

@@ -11,6 +11,7 @@
 #include "messages/EngineEntrySender.h"
 #include "messages/MessagesController.h"
 #include "app/wiring/RadioMessageLink.h"
+#include "app/wiring/KeyerProgram.h"
 #include "messages/StandInKeyers.h"
 #include "model/Callsigns.h"
 #include "platform/UserDefaults.h"
@@ -87,14 +88,15 @@ void MessagesProgram::connect()
     RadioHubLinks links = hub->links();
     links.messages = &hubSide;
     hub->setLinks(links);
-    if (!engine->findChild<StandInCwKeyer*>()) {
-        engine->setCwKeyer(new StandInCwKeyer(engine, engine));
+    if (!engine->findChild<StandInVoiceKeyer*>()) {
         engine->setVoiceKeyer(0, new StandInVoiceKeyer(engine, 0, engine));
         engine->setVoiceKeyer(1, new StandInVoiceKeyer(engine, 1, engine));
     }
 
-    // The entry lines' special keys, Escape and Enter's magic message.
+    // The entry lines' special keys, Escape and Enter's magic message; the CW keyer and its
+    // speed keys.
     EntryServices::shared().messages = std::make_shared<EngineEntrySender>(engine);
+    KeyerProgram::connect();
 
     AppController* app = AppController::sharedInstance();
     if (!app)

@@ -1,0 +1,73 @@
+#include "app/wiring/KeyerProgram.h"
+
+#include "app/AppController.h"
+#include "entry/EntryServices.h"
+#include "log/TimeTracker.h"
+#include "messages/EngineEntrySender.h"
+#include "messages/MessagesController.h"
+#include "messages/MorseKeyerController.h"
+#include "radio/RadioController.h"
+#include "station/WinKeyerUSB.h"
+#include "station/YcccSo2rController.h"
+
+namespace {
+
+WinKeyerUSB* g_winKeyer = nullptr;
+
+// The hub's transmitting radio or line changed.
+class HubKeyerLink : public RadioKeyerControl {
+public:
+    void changeRadioSpeed(int radio, int wordsPerMinute) override
+    {
+        MorseKeyerController::sharedInstance()->changeRadioSpeed(radio, wordsPerMinute);
+    }
+};
+
+// Keyboard keying from the entry lines.
+class EntryKeyerLink : public EntryKeyer {
+public:
+    bool isImmediateMorseMode() const override
+    {
+        AppController* app = AppController::sharedInstance();
+        return app && app->immediateMorseMode();
+    }
+    void sendCharacter(QChar c) override { MorseKeyerController::sharedInstance()->sendCharacter(c); }
+};
+
+} // namespace
+
+WinKeyerUSB* KeyerProgram::winKeyer()
+{
+    return g_winKeyer;
+}
+
+void KeyerProgram::connect()
+{
+    MorseKeyerController* keyer = MorseKeyerController::sharedInstance();
+    MessagesController* engine = MessagesController::sharedMessagesController();
+    if (!g_winKeyer)
+        g_winKeyer = new WinKeyerUSB; // lives for the process, as the manager does
+    keyer->setWinKeyer(g_winKeyer);
+    keyer->setEngine(engine);
+    keyer->setTransmitRadioProvider([] { return RadioController::sharedInstance()->whichRadioIsTransmit(); });
+    keyer->setSo2rBoxAvailable([] { return YcccSo2rController::sharedInstance()->box()->isAvailable(); });
+    keyer->setEscapeAction([] {
+        if (AppController* app = AppController::sharedInstance()) {
+            app->cancel();
+            app->makeCurrentLogKey();
+        } else {
+            MessagesController::sharedMessagesController()->stopTransmitting();
+        }
+    });
+    engine->setCwKeyer(keyer);
+    CwPlayState::setProvider([] { return MorseKeyerController::sharedInstance()->cwMessageIsPlaying(); });
+
+    RadioController* hub = RadioController::sharedInstance();
+    static HubKeyerLink hubSide;
+    RadioHubLinks links = hub->links();
+    links.keyer = &hubSide;
+    hub->setLinks(links);
+
+    EntryServices::shared().keyer = std::make_shared<EntryKeyerLink>();
+    EntryServices::shared().messages = std::make_shared<EngineEntrySender>(engine, keyer);
+}

@@ -1,0 +1,186 @@
+// The CW keyer in the running program: a WinKeyer on a pseudo-terminal enabled as an operator
+// would, the function keys keyed through it, its ends moving the queue, logging sends and the
+// time tracker's question whether CW plays.
+#include <gtest/gtest.h>
+#include <QAction>
+#include <QCoreApplication>
+
+#include "app/AppController.h"
+#include "app/ProgramComponents.h"
+#include "ui/MenuRouter.h"
+#include "app/ProgramDefaults.h"
+#include "app/wiring/KeyerProgram.h"
+#include "app/wiring/MessagesProgram.h"
+#include "log/LogDocumentController.h"
+#include "log/LogTestSupport.h"
+#include "log/TimeTracker.h"
+#include "messages/MessagesController.h"
+#include "messages/MorseKeyerController.h"
+#include "platform/StatusLog.h"
+#include "station/WinKeyerUSB.h"
+#include "support/WinKeyerEmulator.h"
+
+using namespace radiotest;
+
+namespace {
+
+class KeyerProgramTest : public ::testing::Test, public LogFixtureBase {
+protected:
+    void SetUp() override
+    {
+        ProgramDefaults::registerAll();
+        AppController::clearHooks();
+        app = AppController::sharedInstance();
+        app->setTerminator([] {});
+        ProgramComponents::connectAll();
+        ASSERT_TRUE(emulator.ok());
+        auto e = std::make_unique<FakeEnumerator>();
+        e->add(QStringLiteral("usb-WinKeyer"), emulator.path());
+        registry = std::make_unique<SerialPortRegistry>(std::move(e));
+        SerialPortRegistry::setShared(registry.get());
+        registry->configureSerialPorts();
+        UserDefaults::standard().setString(QStringLiteral("MyCall"), QStringLiteral("W1XYZ"));
+        {
+            auto made = newLog();
+            ASSERT_TRUE(made);
+            LogExchange sent;
+            sent.call = QStringLiteral("W1XYZ");
+            QLError error;
+            ASSERT_TRUE(made->setCategorySentExchange(sent, &error));
+            made->close();
+        }
+        LogDocumentController& documents = LogDocumentController::shared();
+        auto tmpl = rulesTemplate;
+        documents.setRulesFactory([tmpl](RulesLogContext*, const QString& name) -> std::unique_ptr<LogRules> {
+            return name == tmpl->name ? std::make_unique<TestRules>(*tmpl) : nullptr;
+        });
+        log = documents.openLog(path());
+        ASSERT_TRUE(log);
+        StatusLog::shared().clear();
+    }
+    void TearDown() override
+    {
+        MessagesController::sharedMessagesController()->stopTransmitting();
+        keyer()->closeWinKeyer();
+        profile.clock().advance(0.02);
+        LogDocumentController::shared().closeCurrentLog();
+        drainEvents();
+        SerialPortRegistry::setShared(nullptr);
+        AppController::resetSharedInstanceForTesting();
+        AppController::clearHooks();
+    }
+    MorseKeyerController* keyer() const { return MorseKeyerController::sharedInstance(); }
+    bool enable()
+    {
+        UserDefaults::standard().setString(QStringLiteral("WKPortName"), QStringLiteral("usb-WinKeyer"));
+        keyer()->toggleEnable(true);
+        return waitUntil([&] {
+            emulator.pump();
+            return KeyerProgram::winKeyer()->isInHostMode();
+        });
+    }
+    QByteArray wireSince(qsizetype mark)
+    {
+        drainEvents();
+        emulator.pump();
+        return emulator.bytesSince(mark);
+    }
+
+    AppController* app = nullptr;
+    Log* log = nullptr;
+    WinKeyerEmulator emulator;
+    std::unique_ptr<SerialPortRegistry> registry;
+};
+
+} // namespace
+
+TEST_F(KeyerProgramTest, TheEnabledWinKeyerKeysF1AndItsEndStartsTheNextMessage)
+{
+    ASSERT_TRUE(enable());
+    EXPECT_EQ(KeyerProgram::winKeyer()->versionString(), QStringLiteral("DIP v31.03"));
+    EXPECT_TRUE(UserDefaults::standard().boolean(QStringLiteral("WinKeyerIsEnabled")));
+    MessagesController* engine = MessagesController::sharedMessagesController();
+
+    qsizetype mark = emulator.mark();
+    MessagesProgram::functionKeyAction(1)->trigger();
+    ASSERT_TRUE(engine->currentItem());
+    EXPECT_TRUE(CwPlayState::cwMessageIsPlaying());
+    MessagesProgram::functionKeyAction(4)->trigger(); // queued behind the CQ
+    EXPECT_EQ(engine->queue().size(), 1);
+    const QByteArray cq("CQ TEST W1XYZ W1XYZ");
+    ASSERT_TRUE(emulator.waitForBytes(mark + cq.size()));
+    EXPECT_EQ(wireSince(mark), cq);
+
+    mark = emulator.mark();
+    emulator.send(QByteArray::fromHex("C4C0"));
+    ASSERT_TRUE(waitUntil([&] { return engine->currentItem() && engine->currentItem()->messageID == 4; }));
+    EXPECT_EQ(log->score()->cqCount(), 1);
+    ASSERT_TRUE(emulator.waitForBytes(mark + 5));
+    EXPECT_EQ(wireSince(mark).trimmed(), QByteArray("W1XYZ"));
+    EXPECT_TRUE(CwPlayState::cwMessageIsPlaying());
+    emulator.send(QByteArray::fromHex("C4C0"));
+    ASSERT_TRUE(waitUntil([&] { return !engine->currentItem(); }));
+    EXPECT_FALSE(CwPlayState::cwMessageIsPlaying());
+    EXPECT_TRUE(profile.alerts().alerts.isEmpty());
+}
+
+TEST_F(KeyerProgramTest, ExchangeAndLogLogsTheRunLineWhenTheKeyerReportsTheEnd)
+{
+    ASSERT_TRUE(enable());
+    QsoEntryController* run = log->entryControllerForRun();
+    run->callFieldTextDidChange(QStringLiteral("K1ABC"));
+    run->qso().receivedExchange.serial = QStringLiteral("5");
+    const qsizetype mark = emulator.mark();
+    app->menuRouter().action(QStringLiteral("Messages"), QStringLiteral("Send Exchange and Log"))->trigger();
+    ASSERT_TRUE(emulator.waitForBytes(mark + 1));
+    EXPECT_EQ(log->qsoCount(), 0);
+    emulator.send(QByteArray::fromHex("C4C0"));
+    ASSERT_TRUE(waitUntil([&] { return log->qsoCount() == 1; }));
+    EXPECT_EQ(log->persistentQsos().first().receivedExchange.call, QStringLiteral("K1ABC"));
+    EXPECT_TRUE(run->hisCallIsEmpty());
+}
+
+TEST_F(KeyerProgramTest, AKeyerUnpluggedMidMessageStopsItUnloggedAndSaysSo)
+{
+    ASSERT_TRUE(enable());
+    QsoEntryController* run = log->entryControllerForRun();
+    run->callFieldTextDidChange(QStringLiteral("K1ABC"));
+    run->qso().receivedExchange.serial = QStringLiteral("5");
+    app->menuRouter().action(QStringLiteral("Messages"), QStringLiteral("Send Exchange and Log"))->trigger();
+    ASSERT_TRUE(keyer()->cwMessageIsPlaying());
+    emulator.hangUp();
+    ASSERT_TRUE(waitUntil([&] { return !profile.alerts().alerts.isEmpty(); }));
+    EXPECT_EQ(profile.alerts().alerts.first().messageText,
+              QStringLiteral("The port being used by WinKeyer disappeared while in use."));
+    EXPECT_FALSE(UserDefaults::standard().boolean(QStringLiteral("WinKeyerIsEnabled")));
+    EXPECT_FALSE(MessagesController::sharedMessagesController()->currentItem());
+    EXPECT_EQ(log->qsoCount(), 0);
+}
+
+TEST_F(KeyerProgramTest, QuitClosesTheKeyerAndTheNextLaunchReopensIt)
+{
+    ASSERT_TRUE(enable());
+    const qsizetype mark = emulator.mark();
+    keyer()->quit();
+    EXPECT_TRUE(UserDefaults::standard().boolean(QStringLiteral("KeyerIsConnectedAtQuit")));
+    profile.clock().advance(0.02);
+    // The buffer cleared by the stop, then host close.
+    EXPECT_EQ(wireSince(mark), QByteArray::fromHex("0A0003"));
+    drainEvents();
+    EXPECT_TRUE(StatusLog::shared().lines().last().endsWith(QStringLiteral("Disabled WinKeyer")));
+    keyer()->reenable();
+    ASSERT_TRUE(waitUntil([&] {
+        emulator.pump();
+        return KeyerProgram::winKeyer()->isInHostMode();
+    }));
+}
+
+TEST_F(KeyerProgramTest, ASpeedBeyondThePotWindowSettlesAtItsTop)
+{
+    ASSERT_TRUE(enable());
+    const qsizetype mark = emulator.mark();
+    UserDefaults::standard().setInteger(QStringLiteral("WKRadio1Speed"), 60);
+    EXPECT_EQ(wireSince(mark), QByteArray::fromHex("022D022D"));
+    EXPECT_EQ(UserDefaults::standard().integer(QStringLiteral("WKRadio1Speed")), 45);
+    EXPECT_EQ(wireSince(mark), QByteArray::fromHex("022D022D"));
+}
