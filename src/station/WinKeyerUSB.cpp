@@ -360,6 +360,7 @@ void WinKeyerUSB::serialPortWasOpened(SerialPort*)
     m_hostMode = false;
     m_ignoreDidReadData = true;
     m_echoTestRetryCount = 0;
+    emit portStateChanged();
     p_request(QByteArray("\x00\x04\x55", 3), kEchoTest, 1.0);
 }
 
@@ -535,6 +536,7 @@ void WinKeyerUSB::p_releasePort()
         if (port->delegate() == this)
             port->setDelegate(nullptr);
         port->close();
+        emit portStateChanged();
     }
     if (wasOpen)
         emit hostModeChanged(false);

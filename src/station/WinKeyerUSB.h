@@ -84,6 +84,8 @@ public:
 signals:
     void versionStringChanged(const QString& version);
     void hostModeChanged(bool open);
+    // The port was opened or let go.
+    void portStateChanged();
 
 private:
     struct Request {

@@ -18,6 +18,13 @@
 #include "messages/MorseKeyerController.h"
 #include "platform/StatusLog.h"
 #include "station/WinKeyerUSB.h"
+#include "ui/keyer/MorseKeyersWindow.h"
+#include "ui/keyer/MorseKeyersWindowController.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QStandardItemModel>
 #include "support/WinKeyerEmulator.h"
 
 using namespace radiotest;
@@ -183,4 +190,46 @@ TEST_F(KeyerProgramTest, ASpeedBeyondThePotWindowSettlesAtItsTop)
     EXPECT_EQ(wireSince(mark), QByteArray::fromHex("022D022D"));
     EXPECT_EQ(UserDefaults::standard().integer(QStringLiteral("WKRadio1Speed")), 45);
     EXPECT_EQ(wireSince(mark), QByteArray::fromHex("022D022D"));
+}
+
+TEST_F(KeyerProgramTest, TheMorseKeyersWindowChoosesThePortAndEnablesTheKeyer)
+{
+    UserDefaults::standard().setValue(QStringLiteral("DeviceNamesForPortNames"),
+                                      QVariantMap{{QStringLiteral("usb-WinKeyer"), QStringLiteral("Station WinKeyer")}});
+    registry->configureSerialPorts();
+    MorseKeyersWindowController* controller = KeyerProgram::windowController();
+    ASSERT_TRUE(controller);
+    QAction* show = app->menuRouter().action(QStringLiteral("Window"), QStringLiteral("Morse Keyers"));
+    ASSERT_TRUE(show);
+    show->trigger();
+    MorseKeyersWindow* w = controller->keyersWindow();
+    ASSERT_TRUE(w->isVisible());
+    QComboBox* ports = w->portMenu();
+    const int row = ports->findText(QStringLiteral("Station WinKeyer"));
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(ports->itemData(row).toString(), QStringLiteral("usb-WinKeyer"));
+    emit ports->activated(row);
+    EXPECT_EQ(UserDefaults::standard().string(QStringLiteral("WKPortName")), QStringLiteral("usb-WinKeyer"));
+
+    w->enableSwitch()->click();
+    ASSERT_TRUE(waitUntil([&] {
+        emulator.pump();
+        return KeyerProgram::winKeyer()->isInHostMode();
+    }));
+    drainEvents();
+    EXPECT_EQ(w->versionLabel()->text(), QStringLiteral("DIP v31.03"));
+    EXPECT_TRUE(w->enableSwitch()->isChecked());
+    auto* model = qobject_cast<QStandardItemModel*>(ports->model());
+    ASSERT_TRUE(model);
+    const int openRow = ports->findText(QStringLiteral("Station WinKeyer"));
+    EXPECT_FALSE(model->item(openRow)->isEnabled()); // in use now
+
+    // Switched off: closed, the port free again.
+    w->enableSwitch()->click();
+    profile.clock().advance(0.02);
+    drainEvents();
+    EXPECT_FALSE(KeyerProgram::winKeyer()->isInHostMode());
+    EXPECT_TRUE(w->versionLabel()->text().isEmpty());
+    EXPECT_TRUE(model->item(ports->findText(QStringLiteral("Station WinKeyer")))->isEnabled());
+    controller->close();
 }

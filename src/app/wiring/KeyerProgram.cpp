@@ -1,6 +1,8 @@
 #include "app/wiring/KeyerProgram.h"
 
 #include "app/AppController.h"
+
+#include <QPointer>
 #include "entry/EntryServices.h"
 #include "log/TimeTracker.h"
 #include "messages/EngineEntrySender.h"
@@ -9,10 +11,14 @@
 #include "radio/RadioController.h"
 #include "station/WinKeyerUSB.h"
 #include "station/YcccSo2rController.h"
+#include "ui/MenuRouter.h"
+#include "ui/keyer/MorseKeyersWindowController.h"
 
 namespace {
 
 WinKeyerUSB* g_winKeyer = nullptr;
+MorseKeyersWindowController* g_window = nullptr;
+QPointer<MenuRouter> g_menus;
 
 // The hub's transmitting radio or line changed.
 class HubKeyerLink : public RadioKeyerControl {
@@ -39,6 +45,11 @@ public:
 WinKeyerUSB* KeyerProgram::winKeyer()
 {
     return g_winKeyer;
+}
+
+MorseKeyersWindowController* KeyerProgram::windowController()
+{
+    return g_window;
 }
 
 void KeyerProgram::connect()
@@ -70,4 +81,14 @@ void KeyerProgram::connect()
 
     EntryServices::shared().keyer = std::make_shared<EntryKeyerLink>();
     EntryServices::shared().messages = std::make_shared<EngineEntrySender>(engine, keyer);
+
+    // The Morse Keyers window, remembered by the manager at quit.
+    if (!g_window)
+        g_window = new MorseKeyersWindowController(keyer, g_winKeyer); // lives for the process
+    keyer->setWindowHooks([] { return g_window->isWindowVisible(); }, [] { g_window->showWindow(); });
+    AppController* app = AppController::sharedInstance();
+    if (!app || g_menus == &app->menuRouter())
+        return;
+    g_menus = &app->menuRouter();
+    g_menus->addAction(QStringLiteral("Window"), QObject::tr("Morse Keyers"), [] { g_window->showWindow(); });
 }
