@@ -233,3 +233,60 @@ TEST_F(KeyerProgramTest, TheMorseKeyersWindowChoosesThePortAndEnablesTheKeyer)
     EXPECT_TRUE(model->item(ports->findText(QStringLiteral("Station WinKeyer")))->isEnabled());
     controller->close();
 }
+
+TEST_F(KeyerProgramTest, FuzzedMessagesAndCallsPutOnlyPrintableCharactersOnTheLine)
+{
+    ASSERT_TRUE(enable());
+    emulator.pump();
+    const qsizetype firstFrame = emulator.frames().size();
+    quint32 seed = 2024;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return quint16(seed >> 8);
+    };
+    auto randomText = [&](int n) {
+        QString t;
+        // Half of them from the first 128 code points, where the keyer's commands live.
+        for (int i = 0; i < n; ++i) {
+            const quint16 u = next();
+            t.append(QChar(u % 2 ? quint16(u >> 9) : u));
+        }
+        return t;
+    };
+    for (int n = 0; n < 20; ++n) {
+        auto item = std::make_shared<MessageQueueItem>();
+        item->message = randomText(10);
+        item->messageID = 2;
+        keyer()->sendMessageString(item);
+        keyer()->stopSending();
+        keyer()->sendCharacter(QChar(next()));
+    }
+    for (int n = 0; n < 10; ++n) {
+        log->entryControllerForRun()->callFieldTextDidChange(randomText(6));
+        auto item = std::make_shared<MessageQueueItem>();
+        item->message = QStringLiteral("*");
+        item->messageID = 5;
+        keyer()->sendMessageString(item);
+        // The keyer echoes each character it keys; the type-ahead goes on until the call is out.
+        waitUntil([&] {
+            emulator.pump();
+            return !keyer()->typeAheadIsActive();
+        }, 2000);
+        keyer()->stopSending();
+    }
+    drainEvents();
+    emulator.pump();
+    const QList<QByteArray> frames = emulator.frames().mid(firstFrame);
+    int characters = 0;
+    for (const QByteArray& f : frames)
+        characters += quint8(f.at(0)) >= 0x20 ? 1 : 0;
+    EXPECT_GT(characters, 50);
+    for (const QByteArray& f : frames) {
+        const quint8 first = quint8(f.at(0));
+        // Only the stop's buffer clear is a command; everything else is a printable character.
+        if (first == 0x0A)
+            continue;
+        EXPECT_EQ(f.size(), 1) << f.toHex(' ').constData();
+        EXPECT_TRUE(first >= 0x20 && first <= 0x7E) << int(first);
+    }
+}
