@@ -184,10 +184,14 @@ void MorseKeyerController::changeRadioSpeed(int radio, int wordsPerMinute)
             l->setProperty("pounceWordsPerMinuteTextColor", QVariant());
         }
     }
-    if (m_keyer)
-        m_keyer->setSpeed(wordsPerMinute);
-    if (m_winKeyer)
-        m_winKeyer->updateWeight(wordsPerMinute);
+    // No speed (no log to say which line transmits): the keyer keeps its speed, rather than
+    // falling to the bottom of its range and storing that.
+    if (wordsPerMinute > 0) {
+        if (m_keyer)
+            m_keyer->setSpeed(wordsPerMinute);
+        if (m_winKeyer)
+            m_winKeyer->updateWeight(wordsPerMinute);
+    }
     if (m_keyer && m_keyer->canEnableKeyOutputs())
         m_keyer->enableKeyOutputs(radio == 0, radio == 1);
 }

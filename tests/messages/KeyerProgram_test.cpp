@@ -18,6 +18,9 @@
 #include "messages/MorseKeyerController.h"
 #include "platform/StatusLog.h"
 #include "station/WinKeyerUSB.h"
+#include "entry/EntryServices.h"
+#include "radio/RadioController.h"
+#include "app/wiring/LogRadioSink.h"
 #include "ui/keyer/MorseKeyersWindow.h"
 #include "ui/keyer/MorseKeyersWindowController.h"
 
@@ -289,4 +292,39 @@ TEST_F(KeyerProgramTest, FuzzedMessagesAndCallsPutOnlyPrintableCharactersOnTheLi
         EXPECT_EQ(f.size(), 1) << f.toHex(' ').constData();
         EXPECT_TRUE(first >= 0x20 && first <= 0x7E) << int(first);
     }
+}
+
+TEST_F(KeyerProgramTest, TheEntrySpeedKeysAndTheHubsRadioChangeReachTheKeyer)
+{
+    ASSERT_TRUE(enable());
+    UserDefaults::standard().setInteger(QStringLiteral("RadioConfiguration"), 1);
+    qsizetype mark = emulator.mark();
+    EntryServices::shared().messages->incrementSpeed();
+    // The step, then the stored answer applied once more.
+    EXPECT_EQ(wireSince(mark), QByteArray::fromHex("021F021F"));
+    EXPECT_EQ(UserDefaults::standard().integer(QStringLiteral("WKRadio1Speed")), 31);
+    mark = emulator.mark();
+    EntryServices::shared().messages->decrementSpeed();
+    EXPECT_EQ(wireSince(mark), QByteArray::fromHex("021E021E"));
+
+    // The hub's transmit radio without a log to ask: no speed to give, so the speed stays;
+    // keying output 1 is chosen.
+    RadioController* hub = RadioController::sharedInstance();
+    const RadioHubLinks before = hub->links();
+    RadioHubLinks noLog = before;
+    noLog.log = nullptr;
+    hub->setLinks(noLog);
+    mark = emulator.mark();
+    hub->changeTransmitRadio(0);
+    EXPECT_EQ(wireSince(mark), QByteArray::fromHex("0906"));
+    EXPECT_EQ(UserDefaults::standard().integer(QStringLiteral("WKRadio1Speed")), 30);
+
+    // With the log: the run line's speed.
+    LogRadioSink::installIntoProgram();
+    mark = emulator.mark();
+    hub->changeTransmitRadio(0);
+    const QByteArray wire = wireSince(mark);
+    EXPECT_TRUE(wire.startsWith(QByteArray::fromHex("021E"))) << wire.toHex(' ').constData();
+    EXPECT_TRUE(wire.endsWith(QByteArray::fromHex("0906"))) << wire.toHex(' ').constData();
+    hub->setLinks(before);
 }

@@ -313,6 +313,11 @@ TEST_F(KeyerTest, ChangingRadioRestoresTheSavedPounceSpeedThenSetsSpeedAndOutput
     EXPECT_TRUE(calls.contains(QStringLiteral("weight 28")));
     EXPECT_EQ(calls.last(), QStringLiteral("keyOut 1 0"));
     EXPECT_EQ(speed(0), 28);
+
+    // No speed given (the hub had no line to ask): only the outputs change.
+    keyer->changeRadioSpeed(1, 0);
+    EXPECT_EQ(device.take(), QStringList{"keyOut 0 1"});
+    EXPECT_EQ(speed(0), 28);
 }
 
 TEST_F(KeyerTest, KeyDownTogglesAndPttOnlyActsOnAChange)
