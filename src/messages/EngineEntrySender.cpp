@@ -1,6 +1,7 @@
 #include "messages/EngineEntrySender.h"
 
 #include "messages/MessagesController.h"
+#include "messages/MorseKeyerController.h"
 
 void EngineEntrySender::stopTransmitting()
 {
@@ -100,4 +101,28 @@ int EngineEntrySender::keepAudioRouting() const
 void EngineEntrySender::setKeepAudioRouting(int count)
 {
     m_engine->setKeepAudioRouting(count);
+}
+
+void EngineEntrySender::incrementSpeed()
+{
+    if (m_keyer)
+        m_keyer->incrementSpeed();
+}
+
+void EngineEntrySender::decrementSpeed()
+{
+    if (m_keyer)
+        m_keyer->decrementSpeed();
+}
+
+void EngineEntrySender::changeRadioSpeed(int radio, int wordsPerMinute)
+{
+    if (m_keyer)
+        m_keyer->changeRadioSpeed(radio, wordsPerMinute);
+}
+
+void EngineEntrySender::setKeyerSpeed(int wordsPerMinute)
+{
+    if (m_keyer)
+        m_keyer->setKeyerSpeed(wordsPerMinute);
 }

@@ -3,10 +3,14 @@
 #include "entry/EntryMessageSender.h"
 
 class MessagesController;
+class MorseKeyerController;
 
 class EngineEntrySender : public EntryMessageSender {
 public:
-    explicit EngineEntrySender(MessagesController* engine) : m_engine(engine) {}
+    explicit EngineEntrySender(MessagesController* engine, MorseKeyerController* keyer = nullptr)
+        : m_engine(engine), m_keyer(keyer)
+    {
+    }
 
     void stopTransmitting() override;
     void sendMessage(int number) override;
@@ -29,7 +33,13 @@ public:
     bool messageIsTransmittingOrDelayed() const override;
     int keepAudioRouting() const override;
     void setKeepAudioRouting(int count) override;
+    // The CW keyer's speed keys (nothing without a keyer).
+    void incrementSpeed() override;
+    void decrementSpeed() override;
+    void changeRadioSpeed(int radio, int wordsPerMinute) override;
+    void setKeyerSpeed(int wordsPerMinute) override;
 
 private:
     MessagesController* m_engine;
+    MorseKeyerController* m_keyer;
 };

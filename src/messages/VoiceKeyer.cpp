@@ -1,4 +1,5 @@
 #include "messages/VoiceKeyer.h"
+#include "messages/CallForStar.h"
 
 #include <algorithm>
 #include <QLoggingCategory>
@@ -178,12 +179,7 @@ void VoiceKeyer::handleMessageVoiceSynth(const MessageQueueItemPtr& item)
     QString text = item->message;
     const qint64 id = item->messageID;
     if (text.contains(u'*')) {
-        QString call;
-        Log* log = m_engine ? m_engine->log() : nullptr;
-        if (log && id == MessageIds::Unstack)
-            call = log->nextStackedCall();
-        if (log && call.isEmpty())
-            call = log->hisCallToSend();
+        const QString call = m_engine ? callForStar(m_engine, *item) : QString();
         text.replace(u'*', call);
         if (!call.isEmpty() && m_engine)
             m_engine->cacheSentCall(call, m_radio);

@@ -9,7 +9,11 @@ YcccSo2rController* YcccSo2rController::sharedInstance()
 
 QVariantMap YcccSo2rController::defaults()
 {
-    return {};
+    return {
+        {"UseYcccSo2rBoxKeyer", false},
+        {"UseSo2rMiniInsteadOfBox", false},
+        {"MiniIsEnabled", false},
+    };
 }
 
 void YcccSo2rController::registerDefaults()

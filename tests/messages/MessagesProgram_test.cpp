@@ -1,5 +1,5 @@
-// The message engine in the running program: the Messages menu over the open log, the stand-in
-// keyer writing what it sends, and a logging send that logs the run line when it ends.
+// The message engine in the running program: the Messages menu over the open log, and a CW
+// message while no keyer is enabled.
 #include <gtest/gtest.h>
 #include <QAction>
 #include <QCoreApplication>
@@ -88,35 +88,19 @@ TEST_F(MessagesProgramTest, TheMessagesMenuShowsTheOpenLogsLabels)
         EXPECT_TRUE(menuItem(QString::fromLatin1(title))) << title;
 }
 
-TEST_F(MessagesProgramTest, F1IsKeyedByTheStandInAndEndsAfterItsMorseDuration)
+TEST_F(MessagesProgramTest, WithNoKeyerEnabledF1AnswersCannotSendCWAndTheQueueMovesOn)
 {
     MessagesController* engine = MessagesController::sharedMessagesController();
     MessagesProgram::functionKeyAction(1)->trigger();
-    ASSERT_TRUE(engine->currentItem());
-    EXPECT_EQ(engine->currentItem()->messageID, 1);
-    EXPECT_TRUE(statusHas(QStringLiteral("CQ TEST N1MM N1MM")));
-    profile.clock().advance(10);
+    ASSERT_EQ(profile.alerts().alerts.size(), 1);
+    EXPECT_EQ(profile.alerts().alerts.first().messageText, QStringLiteral("Cannot send CW"));
+    EXPECT_EQ(profile.alerts().alerts.first().informativeText, QStringLiteral("You need to enable an external keyer."));
     EXPECT_FALSE(engine->currentItem());
+    EXPECT_TRUE(engine->queueIsEmpty());
     EXPECT_EQ(log->score()->cqCount(), 1);
-}
 
-TEST_F(MessagesProgramTest, ExchangeAndLogLogsTheRunLineWhenTheStandInEnds)
-{
-    QsoEntryController* run = log->entryControllerForRun();
-    run->callFieldTextDidChange(QStringLiteral("K1ABC"));
-    run->qso().receivedExchange.serial = QStringLiteral("5");
-    menuItem(QStringLiteral("Send Exchange and Log"))->trigger();
-    EXPECT_EQ(log->qsoCount(), 0);
-    profile.clock().advance(10);
-    ASSERT_EQ(log->qsoCount(), 1);
-    EXPECT_EQ(log->persistentQsos().first().receivedExchange.call, QStringLiteral("K1ABC"));
-    EXPECT_TRUE(run->hisCallIsEmpty());
-
-    // The file holds it.
-    const QString file = log->filePath();
-    LogDocumentController::shared().closeCurrentLog();
-    QLError error;
-    auto reopened = Log::openFile(file, env(), &error);
-    ASSERT_TRUE(reopened);
-    EXPECT_EQ(reopened->qsoCount(), 1);
+    // The next request is taken at once.
+    MessagesProgram::functionKeyAction(4)->trigger();
+    EXPECT_EQ(profile.alerts().alerts.size(), 2);
+    EXPECT_FALSE(engine->currentItem());
 }

@@ -11,8 +11,8 @@
 #include "messages/EngineEntrySender.h"
 #include "messages/MessagesController.h"
 #include "app/wiring/RadioMessageLink.h"
+#include "app/wiring/KeyerProgram.h"
 #include "app/wiring/VoiceKeyerProgram.h"
-#include "messages/StandInKeyers.h"
 #include "model/Callsigns.h"
 #include "platform/UserDefaults.h"
 #include "radio/RadioController.h"
@@ -88,13 +88,12 @@ void MessagesProgram::connect()
     RadioHubLinks links = hub->links();
     links.messages = &hubSide;
     hub->setLinks(links);
-    if (!engine->findChild<StandInCwKeyer*>()) {
-        engine->setCwKeyer(new StandInCwKeyer(engine, engine));
-    }
     VoiceKeyerProgram::connect(engine);
 
-    // The entry lines' special keys, Escape and Enter's magic message.
+    // The entry lines' special keys, Escape and Enter's magic message; the CW keyer and its
+    // speed keys.
     EntryServices::shared().messages = std::make_shared<EngineEntrySender>(engine);
+    KeyerProgram::connect();
 
     AppController* app = AppController::sharedInstance();
     if (!app)

@@ -1,0 +1,236 @@
+// Speed of CW keying through the real WinKeyer code on a pseudo-terminal: a function key until
+// its first byte is on the line, decoding what the keyer sends back, and one type-ahead step
+// from an echo to the next character written.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "app/ProgramDefaults.h"
+#include "log/Log.h"
+#include "messages/MessagesController.h"
+#include "messages/MorseKeyerController.h"
+#include "platform/Error.h"
+#include "platform/UserDefaults.h"
+#include "radio/SerialPortEnumerator.h"
+#include "radio/SerialPortRegistry.h"
+#include "station/WinKeyerUSB.h"
+
+namespace {
+
+QCoreApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "keyer_bench";
+    static char* argv[] = {name, nullptr};
+    static auto* app = new QCoreApplication(argc, argv);
+    return *app;
+}
+
+class BenchRules : public LogRules {
+public:
+    QString contestName() const override { return QStringLiteral("Bench Contest"); }
+    QList<int> activeQsoEntryFieldTags() const override { return {0}; }
+    QList<int> activeSentExchangeFieldTags() const override { return {10}; }
+};
+
+class BenchRadio : public MessageRadioLink {
+public:
+    int whichRadioIsTransmit() const override { return 0; }
+    void changeTransmitRadio(int) override {}
+    int qsoModeForRadio(int) const override { return 0; }
+    bool dvrIsPlaying() const override { return false; }
+    bool voicesynthIsPlaying() const override { return false; }
+    bool dataIsPlaying() const override { return false; }
+    void clearPlayingFlags(bool, bool, bool) override {}
+    void playDataMessage(const MessageQueueItemPtr&) override {}
+    void playDVRMessage(const MessageQueueItemPtr&) override {}
+    bool listeningOnRadio1() const override { return true; }
+    bool listeningOnRadio2() const override { return false; }
+    void stopTransmitting() override {}
+};
+
+class OnePort : public SerialPortEnumerator {
+public:
+    explicit OnePort(QString path) : m_path(std::move(path)) {}
+    QList<SerialPortDescription> availablePorts() override { return {{QStringLiteral("usb-WinKeyer"), m_path}}; }
+
+private:
+    QString m_path;
+};
+
+struct Station {
+    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/keyer-bench-XXXXXX")};
+    std::unique_ptr<Log> log;
+    MessagesController engine;
+    BenchRadio radio;
+    MorseKeyerController keyer;
+    std::unique_ptr<SerialPortRegistry> registry;
+    std::unique_ptr<WinKeyerUSB> winKeyer;
+    int master = -1;
+
+    Station()
+    {
+        application();
+        UserDefaults::useSettingsFile(dir.filePath(QStringLiteral("settings.ini")));
+        ProgramDefaults::registerAll();
+        LogEnvironment env;
+        env.rulesFactory = [](RulesLogContext*, const QString&) -> std::unique_ptr<LogRules> {
+            return std::make_unique<BenchRules>();
+        };
+        env.stationName = [] { return QStringLiteral("Bench"); };
+        QLError e;
+        log = Log::createNew(dir.filePath(QStringLiteral("bench.ql-binary")), QStringLiteral("Bench Contest"),
+                             env, &e);
+        LogExchange sent;
+        sent.call = QStringLiteral("N1MM");
+        log->setCategorySentExchange(sent, &e);
+        engine.setLogProvider([this] { return log.get(); });
+        engine.setRadio(&radio);
+        engine.setCwKeyer(&keyer);
+        keyer.setEngine(&engine);
+
+        int slave = -1;
+        char name[256] = {0};
+        openpty(&master, &slave, name, nullptr, nullptr);
+        ::close(slave);
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+        registry = std::make_unique<SerialPortRegistry>(std::make_unique<OnePort>(QString::fromLocal8Bit(name)));
+        SerialPortRegistry::setShared(registry.get());
+        registry->configureSerialPorts();
+        winKeyer = std::make_unique<WinKeyerUSB>();
+        keyer.setWinKeyer(winKeyer.get());
+        auto& d = UserDefaults::standard();
+        d.setString(QStringLiteral("WKPortName"), QStringLiteral("usb-WinKeyer"));
+        keyer.toggleEnable(true);
+        // The keyer's side of the handshake.
+        QByteArray in;
+        for (int spins = 0; spins < 100000 && !winKeyer->isInHostMode(); ++spins) {
+            QCoreApplication::processEvents();
+            in += drain();
+            auto answer = [&](const char* request, char reply) {
+                const QByteArray r(request, 2);
+                if (in.contains(r)) {
+                    in.remove(0, in.indexOf(r) + 2);
+                    (void)::write(master, &reply, 1);
+                }
+            };
+            answer("\x00\x04", 0x55);
+            answer("\x00\x09", 31);
+            answer("\x00\x17", 53);
+            answer("\x00\x18", 2);
+            answer("\x00\x02", 31);
+        }
+        drain();
+    }
+    ~Station()
+    {
+        keyer.setWinKeyer(nullptr);
+        winKeyer.reset();
+        SerialPortRegistry::setShared(nullptr);
+        if (master >= 0)
+            ::close(master);
+    }
+    QByteArray drain()
+    {
+        QByteArray out;
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = ::read(master, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            out.append(buf, qsizetype(n));
+        }
+        return out;
+    }
+};
+
+Station& station()
+{
+    static Station s;
+    return s;
+}
+
+} // namespace
+
+// F1 through the engine, the manager and the WinKeyer until its first byte is read on the line.
+static void BM_KeyToFirstByte(benchmark::State& state)
+{
+    Station& s = station();
+    if (!s.winKeyer->isInHostMode()) {
+        state.SkipWithError("the WinKeyer did not open on the pseudo-terminal");
+        return;
+    }
+    char byte = 0;
+    for (auto _ : state) {
+        s.engine.sendFunctionKeyMessage(1);
+        while (::read(s.master, &byte, 1) != 1) {
+        }
+        state.PauseTiming();
+        s.engine.stopTransmitting();
+        s.drain();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_KeyToFirstByte)->Unit(benchmark::kMicrosecond);
+
+// 10,000 received bytes (echoes, status, speed pot) through the decoder.
+static void BM_WinKeyerDecode(benchmark::State& state)
+{
+    Station& s = station();
+    QByteArray bytes;
+    for (int i = 0; bytes.size() < 10000; ++i) {
+        bytes += "CQ TEST ";
+        bytes += char(0xC4);
+        bytes += char(0xC0);
+        if (i % 16 == 0)
+            bytes += char(0x85);
+    }
+    bytes.truncate(10000);
+    for (auto _ : state) {
+        for (const char b : std::as_const(bytes))
+            s.winKeyer->processReceivedData(quint8(b));
+        state.PauseTiming();
+        QCoreApplication::processEvents(); // the speed-pot reports
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * bytes.size());
+}
+BENCHMARK(BM_WinKeyerDecode)->Unit(benchmark::kMicrosecond);
+
+// One echo during type-ahead until the call's next character is written.
+static void BM_TypeAheadStep(benchmark::State& state)
+{
+    Station& s = station();
+    if (!s.winKeyer->isInHostMode()) {
+        state.SkipWithError("the WinKeyer did not open on the pseudo-terminal");
+        return;
+    }
+    s.log->entryControllerForRun()->callFieldTextDidChange(QStringLiteral("K1ABCDEFGHIJKLMNOPQRST"));
+    auto start = [&] {
+        auto item = std::make_shared<MessageQueueItem>();
+        item->message = QStringLiteral("*");
+        item->messageID = 5;
+        s.keyer.sendMessageString(item);
+    };
+    start();
+    int steps = 0;
+    for (auto _ : state) {
+        // The keyer echoes the last character it was given.
+        s.winKeyer->processReceivedData(quint8(s.keyer.hisCallAsSent().back().toLatin1()));
+        if (++steps == 20) {
+            state.PauseTiming();
+            s.keyer.stopSending();
+            s.drain();
+            start();
+            steps = 0;
+            state.ResumeTiming();
+        }
+    }
+    s.keyer.stopSending();
+}
+BENCHMARK(BM_TypeAheadStep);
