@@ -151,6 +151,9 @@ private:
     std::map<DeviceTransportEvent, std::vector<Entry>> m_handlers;
 };
 
+// Devices hash by their id alone, as they compare.
+inline size_t qHash(const ConnectableDevice& device, size_t seed = 0) { return qHash(device.id(), seed); }
+
 // A device of no known kind.
 class InvalidDevice : public ConnectableDevice {
 public:

@@ -225,6 +225,7 @@ TEST(DeviceArchive, ADeviceAndARigRoundTrip)
     auto back = ConnectableDevice::decode<TestAmplifier>(map, &error);
     ASSERT_NE(back, nullptr) << error.recoverySuggestion.toStdString();
     EXPECT_TRUE(*back == *amp); // equal ids, equal devices
+    EXPECT_EQ(qHash(*back), qHash(*amp));
     EXPECT_EQ(back->nickname(), "Big amp");
     EXPECT_EQ(back->supportedInputs(), QList<DeviceInput>{DeviceInput::Macro});
     EXPECT_EQ(back->transportSettings(), amp->transportSettings());
