@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QNetworkProxy>
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -32,7 +33,11 @@ QCoreApplication& application()
     static int argc = 1;
     static char name[] = "devices_bench";
     static char* argv[] = {name, nullptr};
-    static auto* app = new QCoreApplication(argc, argv);
+    static auto* app = [] {
+        auto* a = new QCoreApplication(argc, argv);
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        return a;
+    }();
     return *app;
 }
 

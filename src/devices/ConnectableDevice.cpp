@@ -1,7 +1,6 @@
 #include "devices/ConnectableDevice.h"
 
 #include <QCborArray>
-#include <QMutexLocker>
 
 #include "devices/DeviceArchive.h"
 #include "devices/DeviceUtilities.h"
@@ -36,7 +35,7 @@ void ConnectableDevice::initialise(DeviceType deviceType, const QString& imageNa
 {
     m_availability = ConnectedStatus::disconnected;
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock lock(m_mutex);
         m_transport.reset();
         m_handlers.clear();
     }
@@ -55,13 +54,13 @@ void ConnectableDevice::initialise(DeviceType deviceType, const QString& imageNa
 
 QString ConnectableDevice::nickname() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     return m_nickname;
 }
 
 void ConnectableDevice::setNickname(const QString& nickname)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     m_nickname = nickname;
 }
 
@@ -99,7 +98,7 @@ void ConnectableDevice::setTransportSettings(const DeviceTransportType& settings
     std::shared_ptr<DeviceTransport> made = settings.makeTransport();
     std::shared_ptr<DeviceTransport> old;
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock lock(m_mutex);
         old = std::exchange(m_transport, made);
     }
     // old is let go here, without a disconnect.
@@ -107,19 +106,19 @@ void ConnectableDevice::setTransportSettings(const DeviceTransportType& settings
 
 std::shared_ptr<DeviceTransport> ConnectableDevice::rawTransport() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     return m_transport;
 }
 
 void ConnectableDevice::setRawTransport(std::shared_ptr<DeviceTransport> transport)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     m_transport = std::move(transport);
 }
 
 std::shared_ptr<DeviceTransport> ConnectableDevice::transport()
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     if (!m_transport)
         m_transport = std::make_shared<DeviceInvalidTransport>();
     return m_transport;
@@ -171,14 +170,14 @@ bool ConnectableDevice::send(const QString& text)
 EventHandlerToken ConnectableDevice::addEventHandler(DeviceTransportEvent event, Handler handler)
 {
     const QUuid id = QUuid::createUuid();
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     m_handlers[event].push_back({id, std::move(handler)});
     return {id};
 }
 
 void ConnectableDevice::removeEventHandler(DeviceTransportEvent event, const EventHandlerToken& token)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     auto it = m_handlers.find(event);
     if (it == m_handlers.end())
         return;
@@ -190,7 +189,7 @@ void ConnectableDevice::raise(ConnectableEventInfo info)
     info.device = shared_from_this();
     std::vector<Entry> copy;
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock lock(m_mutex);
         auto it = m_handlers.find(info.event);
         if (it == m_handlers.end())
             return;

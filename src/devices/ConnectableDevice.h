@@ -2,7 +2,7 @@
 #include <QCborMap>
 #include <QHash>
 #include <QList>
-#include <QMutex>
+#include <mutex>
 #include <QUuid>
 #include <QVariant>
 
@@ -139,7 +139,7 @@ private:
     };
     QUuid m_id;
     std::atomic<ConnectedStatus> m_availability{ConnectedStatus::disconnected};
-    mutable QMutex m_mutex; // nickname, transport and handlers are reached from the delegate queue
+    mutable std::mutex m_mutex; // nickname, transport and handlers are reached from the delegate queue
     QString m_nickname;
     std::shared_ptr<DeviceTransport> m_transport;
     DeviceType m_deviceType = DeviceType::Invalid;

@@ -1,11 +1,11 @@
 #include "devices/DeviceNetworkTransport.h"
 
-#include <QDeadlineTimer>
+#include <chrono>
 #include <QHostAddress>
 #include <QHostInfo>
-#include <QMutexLocker>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
+#include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QThread>
 #include <QUdpSocket>
@@ -16,15 +16,17 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include "devices/DeviceThreads.h"
 #include "devices/DeviceUtilities.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 
 #define TLOG Devices::transportLogger()
 
+
 struct DeviceNetworkTransport::Core {
-    mutable QMutex mutex;
-    QWaitCondition pendingDone;
+    mutable std::mutex mutex;
+    std::condition_variable pendingDone;
     DeviceTransportType settings;
     QString status = QStringLiteral("Disconnected");
     bool connecting = false;
@@ -44,7 +46,11 @@ public:
         bool sensitive = false;
     };
 
-    Worker(std::shared_ptr<Core> core, SerialQueue* queue) : m_core(std::move(core)), m_queue(queue) {}
+    Worker(std::shared_ptr<Core> core, SerialQueue* queue)
+        : m_core(std::move(core)), m_queue(queue), m_sink(new Devices::TaskSink(this))
+    {
+    }
+    Devices::TaskSink* sink() const { return m_sink; }
 
     void start(std::weak_ptr<DeviceTransport> transport, const QString& desc, bool tcp, const EndpointParameters& p)
     {
@@ -58,6 +64,7 @@ public:
         else
             m_socket = new QUdpSocket(this);
         QAbstractSocket* s = m_socket;
+        s->setProxy(QNetworkProxy::NoProxy); // a device on the station's network, never through a proxy
         QObject::connect(s, &QAbstractSocket::connected, this, [this, s] {
             if (s == m_socket)
                 onConnected();
@@ -88,7 +95,7 @@ public:
         if (!m_socket)
             return;
         {
-            QMutexLocker lock(&m_core->mutex);
+            std::unique_lock lock(m_core->mutex);
             if (!m_core->connecting)
                 return;
         }
@@ -103,7 +110,7 @@ public:
         bool wasConnecting = false;
         QString status;
         {
-            QMutexLocker lock(&m_core->mutex);
+            std::unique_lock lock(m_core->mutex);
             wasConnecting = m_core->connecting;
             m_core->connecting = false;
             m_core->ready = false;
@@ -136,7 +143,7 @@ public:
         }
         bool ready = false;
         {
-            QMutexLocker lock(&m_core->mutex);
+            std::unique_lock lock(m_core->mutex);
             ready = m_core->ready;
         }
         if (!ready) {
@@ -176,6 +183,7 @@ public:
             }
         }
         auto* socket = new QUdpSocket(this);
+        socket->setProxy(QNetworkProxy::NoProxy);
         if (!socket->bind(group, p.port, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
             qCCritical(TLOG, "%s: Unable to listen to multicast %s socket on port %u", qUtf8Printable(m_desc),
                        qUtf8Printable(kindText), unsigned(p.port));
@@ -200,7 +208,7 @@ public:
                 onGroupReadyRead();
         });
         m_group = socket;
-        QMutexLocker lock(&m_core->mutex);
+        std::unique_lock lock(m_core->mutex);
         m_core->groupActive = true;
         return true;
     }
@@ -216,7 +224,7 @@ public:
         g->deleteLater();
         qCDebug(TLOG, "%s [%s:%u] entered state %s", qUtf8Printable(m_kindText), qUtf8Printable(m_host),
                 unsigned(m_port), "Cancelled");
-        QMutexLocker lock(&m_core->mutex);
+        std::unique_lock lock(m_core->mutex);
         m_core->groupActive = false;
     }
 
@@ -249,7 +257,7 @@ private:
     void onConnected()
     {
         {
-            QMutexLocker lock(&m_core->mutex);
+            std::unique_lock lock(m_core->mutex);
             m_core->connecting = false;
             m_core->ready = true;
             m_core->status = QStringLiteral("Connected");
@@ -323,7 +331,7 @@ private:
 
     void setStatus(const QString& text)
     {
-        QMutexLocker lock(&m_core->mutex);
+        std::unique_lock lock(m_core->mutex);
         m_core->status = text;
     }
 
@@ -333,7 +341,7 @@ private:
             return;
         bool ready = false;
         {
-            QMutexLocker lock(&m_core->mutex);
+            std::unique_lock lock(m_core->mutex);
             ready = m_core->ready;
         }
         const QString text = m_socket->errorString();
@@ -408,9 +416,9 @@ private:
 
     void uncount(qint64 bytes)
     {
-        QMutexLocker lock(&m_core->mutex);
+        std::unique_lock lock(m_core->mutex);
         m_core->pending -= bytes;
-        m_core->pendingDone.wakeAll();
+        m_core->pendingDone.notify_all();
     }
 
     void complete(const Write& w, const std::optional<DeviceError>& error)
@@ -442,7 +450,15 @@ private:
     QUdpSocket* m_group = nullptr;
     std::deque<Write> m_waiting; // accepted before the link was ready
     std::deque<Write> m_writing; // handed to the socket, not yet written out
+    Devices::TaskSink* m_sink = nullptr;
 };
+
+namespace {
+void onWorker(DeviceNetworkTransport::Worker* w, std::function<void()> fn, bool blocking = false)
+{
+    Devices::runOn(w->sink(), std::move(fn), blocking);
+}
+} // namespace
 
 namespace {
 QString labelFor(const DeviceTransportType& settings)
@@ -472,9 +488,10 @@ DeviceNetworkTransport::~DeviceNetworkTransport()
     m_timeout.reset();
     if (m_thread) {
         Worker* w = m_worker;
-        QMetaObject::invokeMethod(w, [w] { w->shutdown(); }, Qt::BlockingQueuedConnection);
+        onWorker(w, [w] { w->shutdown(); }, true);
         m_thread->quit();
         m_thread->wait();
+        QL_HANDOFF_ACQUIRE();
         delete m_worker;
         delete m_thread;
     }
@@ -498,43 +515,43 @@ QString DeviceNetworkTransport::description() const
 
 DeviceTransportType DeviceNetworkTransport::settings() const
 {
-    QMutexLocker lock(&m_core->mutex);
+    std::unique_lock lock(m_core->mutex);
     return m_core->settings;
 }
 
 void DeviceNetworkTransport::setSettings(const DeviceTransportType& settings)
 {
-    QMutexLocker lock(&m_core->mutex);
+    std::unique_lock lock(m_core->mutex);
     m_core->settings = settings;
 }
 
 QString DeviceNetworkTransport::status() const
 {
-    QMutexLocker lock(&m_core->mutex);
+    std::unique_lock lock(m_core->mutex);
     return m_core->status;
 }
 
 bool DeviceNetworkTransport::connected() const
 {
-    QMutexLocker lock(&m_core->mutex);
+    std::unique_lock lock(m_core->mutex);
     return m_core->ready && m_core->hasConnection;
 }
 
 bool DeviceNetworkTransport::connecting() const
 {
-    QMutexLocker lock(&m_core->mutex);
+    std::unique_lock lock(m_core->mutex);
     return m_core->connecting;
 }
 
 qintptr DeviceNetworkTransport::socketDescriptor() const
 {
-    QMutexLocker lock(&m_core->mutex);
+    std::unique_lock lock(m_core->mutex);
     return m_core->descriptor;
 }
 
 qint64 DeviceNetworkTransport::pendingBytes() const
 {
-    QMutexLocker lock(&m_core->mutex);
+    std::unique_lock lock(m_core->mutex);
     return m_core->pending;
 }
 
@@ -555,7 +572,7 @@ bool DeviceNetworkTransport::connect()
     }
     ensureThread();
     {
-        QMutexLocker lock(&m_core->mutex);
+        std::unique_lock lock(m_core->mutex);
         m_core->hasConnection = true;
         m_core->connecting = true;
         m_core->ready = false;
@@ -566,12 +583,10 @@ bool DeviceNetworkTransport::connect()
             unsigned(p->port));
     const bool tcp = settings().typeID() == DeviceTransportType::TypeID::tcp;
     Worker* w = m_worker;
-    QMetaObject::invokeMethod(
-        w, [w, weak = weak_from_this(), desc, tcp, params = *p] { w->start(weak, desc, tcp, params); },
-        Qt::QueuedConnection);
+    onWorker(w, [w, weak = weak_from_this(), desc, tcp, params = *p] { w->start(weak, desc, tcp, params); });
     if (tcp && p->connectTimeoutSeconds > 0) {
         m_timeout = Clock::shared().createTimer();
-        m_timeout->setCallback([w] { QMetaObject::invokeMethod(w, [w] { w->timedOut(); }, Qt::QueuedConnection); });
+        m_timeout->setCallback([w] { onWorker(w, [w] { w->timedOut(); }); });
         m_timeout->start(p->connectTimeoutSeconds, false);
     }
     return true;
@@ -590,11 +605,11 @@ bool DeviceNetworkTransport::joinMulticastGroup()
     ensureThread();
     bool ok = false;
     Worker* w = m_worker;
-    QMetaObject::invokeMethod(
+    onWorker(
         w,
         [&ok, w, weak = weak_from_this(), desc = description(), kind = m_transportDescription, params = *p, iface,
          onlyFrom] { ok = w->join(weak, desc, kind, params, iface, onlyFrom); },
-        Qt::BlockingQueuedConnection);
+        true);
     return ok;
 }
 
@@ -602,7 +617,7 @@ bool DeviceNetworkTransport::disconnect(const std::optional<QString>& status)
 {
     Worker* w = m_worker;
     const bool listenOnly = isListenOnly();
-    QMutexLocker lock(&m_core->mutex);
+    std::unique_lock lock(m_core->mutex);
     m_core->status = status.value_or(QStringLiteral("Disconnected"));
     if (listenOnly) {
         if (!m_core->groupActive) {
@@ -613,7 +628,7 @@ bool DeviceNetworkTransport::disconnect(const std::optional<QString>& status)
         }
         m_core->groupActive = false;
         lock.unlock();
-        QMetaObject::invokeMethod(w, [w] { w->leaveGroup(); }, Qt::QueuedConnection);
+        onWorker(w, [w] { w->leaveGroup(); });
         return true;
     }
     if (!m_core->hasConnection) {
@@ -628,14 +643,14 @@ bool DeviceNetworkTransport::disconnect(const std::optional<QString>& status)
     }
     m_core->cancelRequested = true;
     lock.unlock();
-    QMetaObject::invokeMethod(w, [w] { w->cancel(); }, Qt::QueuedConnection);
+    onWorker(w, [w] { w->cancel(); });
     return true;
 }
 
 bool DeviceNetworkTransport::sendData(const QByteArray& data, bool sensitive)
 {
     {
-        QMutexLocker lock(&m_core->mutex);
+        std::unique_lock lock(m_core->mutex);
         if (!m_core->hasConnection || m_core->cancelRequested) {
             lock.unlock();
             qCCritical(TLOG, "%s: Trying to write, but no connection is open", qUtf8Printable(description()));
@@ -644,7 +659,7 @@ bool DeviceNetworkTransport::sendData(const QByteArray& data, bool sensitive)
         m_core->pending += data.size();
     }
     Worker* w = m_worker;
-    QMetaObject::invokeMethod(w, [w, data, sensitive] { w->write(data, sensitive); }, Qt::QueuedConnection);
+    onWorker(w, [w, data, sensitive] { w->write(data, sensitive); });
     return true;
 }
 
@@ -655,10 +670,10 @@ void DeviceNetworkTransport::flush()
     double limit = 3.0;
     if (const auto tcp = settings().tcpSettings(); tcp && std::isfinite(tcp->connectTimeout) && tcp->connectTimeout > 0)
         limit = std::min(tcp->connectTimeout, 3600.0);
-    QDeadlineTimer deadline(qint64(limit * 1000));
-    QMutexLocker lock(&m_core->mutex);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(qint64(limit * 1000));
+    std::unique_lock lock(m_core->mutex);
     while (m_core->pending > 0) {
-        if (!m_core->pendingDone.wait(&m_core->mutex, deadline)) {
+        if (m_core->pendingDone.wait_until(lock, deadline) == std::cv_status::timeout && m_core->pending > 0) {
             const qint64 left = m_core->pending;
             lock.unlock();
             qCCritical(TLOG, "%s: flush() gave up after %.1f s with %lld bytes still to be written",

@@ -1,6 +1,6 @@
 #pragma once
-#include <QMutex>
-#include <QWaitCondition>
+#include <mutex>
+#include <condition_variable>
 
 #include <memory>
 

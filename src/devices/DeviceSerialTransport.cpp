@@ -1,7 +1,6 @@
 #include "devices/DeviceSerialTransport.h"
 
 #include <QFileInfo>
-#include <QMutexLocker>
 #include <sys/stat.h>
 
 #include "devices/DeviceUtilities.h"
@@ -72,25 +71,25 @@ QString DeviceSerialTransport::description() const
 
 DeviceTransportType DeviceSerialTransport::settings() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     return m_settings;
 }
 
 void DeviceSerialTransport::setSettings(const DeviceTransportType& settings)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     m_settings = settings;
 }
 
 QString DeviceSerialTransport::status() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     return m_status;
 }
 
 void DeviceSerialTransport::setStatus(const QString& text)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     m_status = text;
 }
 
@@ -101,7 +100,7 @@ bool DeviceSerialTransport::connected() const
 
 SerialQueue* DeviceSerialTransport::queue() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     return m_settings.serialSettings() ? m_settings.delegateQueue() : nullptr;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-#include <QMutex>
+#include <mutex>
 #include <QPointer>
 
 #include "devices/DeviceTransport.h"
@@ -43,7 +43,7 @@ private:
     void dropPort();
     QString portPath() const;
 
-    mutable QMutex m_mutex; // status and settings are read from the delegate queue too
+    mutable std::mutex m_mutex; // status and settings are read from the delegate queue too
     DeviceTransportType m_settings;
     QString m_transportDescription = QStringLiteral("UART");
     QString m_status = QStringLiteral("Disconnected");

@@ -1,8 +1,8 @@
 #include "devices/DeviceTransport.h"
 
-#include <QMutexLocker>
 
 #include "devices/DeviceArchive.h"
+#include "devices/DeviceThreads.h"
 #include "devices/DeviceUtilities.h"
 #include "platform/Dispatch.h"
 
@@ -225,13 +225,13 @@ const QLoggingCategory& DeviceTransport::log() const
 
 std::shared_ptr<DeviceTransportDelegate> DeviceTransport::delegate() const
 {
-    QMutexLocker lock(&m_delegateMutex);
+    std::unique_lock lock(m_delegateMutex);
     return m_delegate.lock();
 }
 
 void DeviceTransport::setDelegate(const std::shared_ptr<DeviceTransportDelegate>& delegate)
 {
-    QMutexLocker lock(&m_delegateMutex);
+    std::unique_lock lock(m_delegateMutex);
     m_delegate = delegate;
 }
 
@@ -252,12 +252,12 @@ void DeviceTransport::scheduleDelegateFor(std::weak_ptr<DeviceTransport> weak, S
             fn(*d, self);
         // A transport is released on the main thread, never on a delegate queue.
         if (onQueue && self.use_count() == 1)
-            Dispatch::onMain([last = std::move(self)] {});
+            Devices::runOnMain([last = std::move(self)] {});
     };
     if (queue)
         queue->async(std::move(work));
     else
-        Dispatch::onMain(std::move(work));
+        Devices::runOnMain(std::move(work));
 }
 
 void DeviceInvalidTransport::flush()

@@ -1,7 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QCborMap>
-#include <QMutex>
+#include <mutex>
 #include <QString>
 
 #include <functional>
@@ -138,7 +138,7 @@ protected:
     static void scheduleDelegateFor(std::weak_ptr<DeviceTransport> transport, SerialQueue* queue, DelegateCall fn);
 
 private:
-    mutable QMutex m_delegateMutex;
+    mutable std::mutex m_delegateMutex;
     std::weak_ptr<DeviceTransportDelegate> m_delegate;
 };
 

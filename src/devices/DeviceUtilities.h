@@ -11,9 +11,22 @@
 
 #include "platform/Logging.h"
 
+// Work handed from one thread to another through Qt's event queues (not instrumented for
+// ThreadSanitizer) is marked here, so the checker sees the hand-off the queue makes.
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#define QL_HANDOFF_RELEASE() __tsan_release(&Devices::handOffToken)
+#define QL_HANDOFF_ACQUIRE() __tsan_acquire(&Devices::handOffToken)
+#else
+#define QL_HANDOFF_RELEASE() ((void)0)
+#define QL_HANDOFF_ACQUIRE() ((void)0)
+#endif
+
 // Small shared pieces of the device package: its loggers, the byte-block texts of its
 // diagnostics, a fixed-width integer reader and the package's band list.
 namespace Devices {
+
+inline char handOffToken = 0;
 
 // The package's loggers: categories of the program's system-log subsystem.
 inline const QLoggingCategory& generalLogger() { return lcDeviceGeneral(); }

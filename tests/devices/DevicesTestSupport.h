@@ -3,6 +3,7 @@
 // waits and the serial test kit of the radio tests.
 #include <gtest/gtest.h>
 
+#include <QNetworkProxy>
 #include <QStringList>
 
 #include <mutex>
@@ -21,6 +22,12 @@ using radiotest::drainEvents;
 using radiotest::FakeEnumerator;
 using radiotest::PtyPeer;
 using radiotest::waitUntil;
+
+// The tests' own sockets reach loopback peers directly, never asking the system for a proxy.
+struct NoProxyEnvironment : ::testing::Environment {
+    void SetUp() override { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); }
+};
+inline ::testing::Environment* const kNoProxyEnvironment = ::testing::AddGlobalTestEnvironment(new NoProxyEnvironment);
 
 // Records every delegate call, from whatever thread it arrives on.
 class Recorder : public DeviceTransportDelegate {
