@@ -186,7 +186,7 @@ void ConnectableDevice::removeEventHandler(DeviceTransportEvent event, const Eve
 
 void ConnectableDevice::raise(ConnectableEventInfo info)
 {
-    info.device = shared_from_this();
+    info.device = weak_from_this().lock(); // empty for a device not held by a shared pointer
     std::vector<Entry> copy;
     {
         std::unique_lock lock(m_mutex);
