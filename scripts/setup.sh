@@ -9,7 +9,7 @@ PACKAGES=(
   libqt6serialport6-dev qt6-positioning-dev libqt6positioning6-plugins
   qt6-speech-dev qt6-speech-flite-plugin qt6-multimedia-dev qtkeychain-qt6-dev
   libsndfile1-dev libfftw3-dev libhidapi-dev libasound2-dev
-  xvfb xauth python3
+  xvfb xauth python3 iproute2 util-linux
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,5 +1,7 @@
 #include "radio/PhantomRadio.h"
 
+#include "platform/Logging.h"
+
 #include "platform/Dispatch.h"
 #include "platform/UserDefaults.h"
 #include "radio/RadioBands.h"
@@ -7,7 +9,6 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
-Q_LOGGING_CATEGORY(lcPhantom, "quorvellogger.radio.phantom")
 
 PhantomRadio::PhantomRadio(const QString& typeName, const QString& portKey, int which,
                            RadioDelegate* delegate, QObject* parent)

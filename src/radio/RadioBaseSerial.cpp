@@ -1,8 +1,9 @@
 #include "radio/RadioBaseSerial.h"
 
+#include "platform/Logging.h"
+
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcRadioBase, "quorvellogger.radio")
 
 RadioBaseSerial::RadioBaseSerial(const QString& typeName, const QString& portKey, int which,
                                  RadioDelegate* delegate, QObject* parent)

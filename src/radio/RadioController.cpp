@@ -1,5 +1,7 @@
 #include "radio/RadioController.h"
 
+#include "platform/Logging.h"
+
 #include "platform/AlertPresenter.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
@@ -14,7 +16,6 @@
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcHub, "quorvellogger.radiohub")
 
 namespace {
 QString radioKey(int n, const char* suffix)

@@ -1,5 +1,7 @@
 #include "radio/SerialDeviceBase.h"
 
+#include "platform/Logging.h"
+
 #include "platform/Clock.h"
 #include "platform/StatusLog.h"
 #include "platform/UserDefaults.h"
@@ -7,7 +9,6 @@
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcSerialDevice, "quorvellogger.serialdevice")
 
 SerialDeviceBase::SerialDeviceBase() = default;
 

@@ -1,9 +1,56 @@
 #include "radio/SerialPort.h"
 
+#include "platform/Logging.h"
+
 #include <QLoggingCategory>
 #include <QSerialPort>
 
-Q_LOGGING_CATEGORY(lcSerial, "quorvellogger.serial")
+
+namespace {
+SerialPort::OpenFailureHook& openFailureHook()
+{
+    static SerialPort::OpenFailureHook hook;
+    return hook;
+}
+
+SerialPortErrorKind kindOfOpenError(QSerialPort::SerialPortError e, const QString& text)
+{
+    switch (e) {
+    case QSerialPort::DeviceNotFoundError:
+        return SerialPortErrorKind::NotFound;
+    case QSerialPort::PermissionError:
+        // Qt reports a port another program holds (EBUSY, a lock) as a permission error.
+        return text.contains(QLatin1String("busy"), Qt::CaseInsensitive)
+                       || text.contains(QLatin1String("lock"), Qt::CaseInsensitive)
+                       || text.contains(QLatin1String("in use"), Qt::CaseInsensitive)
+                   ? SerialPortErrorKind::Busy
+                   : SerialPortErrorKind::PermissionDenied;
+    default:
+        return SerialPortErrorKind::Other;
+    }
+}
+
+QString textOfKind(SerialPortErrorKind kind)
+{
+    switch (kind) {
+    case SerialPortErrorKind::Busy:
+        return QStringLiteral("Resource busy");
+    case SerialPortErrorKind::NotFound:
+        return QStringLiteral("No such file or directory");
+    case SerialPortErrorKind::PermissionDenied:
+        return QStringLiteral("Permission denied");
+    case SerialPortErrorKind::Removed:
+        return QStringLiteral("Device not configured");
+    default:
+        return QStringLiteral("Unknown error");
+    }
+}
+} // namespace
+
+void SerialPort::setOpenFailureHookForTesting(OpenFailureHook hook)
+{
+    openFailureHook() = std::move(hook);
+}
 
 SerialPort::SerialPort(QString name, QString systemLocation, QObject* parent)
     : QObject(parent), m_name(std::move(name)), m_location(std::move(systemLocation))
@@ -55,6 +102,18 @@ bool SerialPort::open()
 {
     if (isOpen())
         return true;
+    if (openFailureHook()) {
+        if (const std::optional<SerialPortErrorKind> kind = openFailureHook()(m_location)) {
+            m_lastErrorKind = *kind;
+            m_lastError = textOfKind(*kind);
+            qCWarning(lcSerial, "Error: cannot open serial port %s: %s", qUtf8Printable(m_location),
+                      qUtf8Printable(m_lastError));
+            if (m_delegate)
+                m_delegate->serialPortDidEncounterError(this, m_lastError);
+            return false;
+        }
+    }
+    m_lastErrorKind = SerialPortErrorKind::None;
     m_port = std::make_unique<QSerialPort>();
     m_port->setPortName(m_location);
     connect(m_port.get(), &QSerialPort::readyRead, this, &SerialPort::onReadyRead);
@@ -62,6 +121,7 @@ bool SerialPort::open()
             [this](QSerialPort::SerialPortError e) { onError(int(e)); });
     if (!m_port->open(QIODevice::ReadWrite)) {
         m_lastError = m_port->errorString();
+        m_lastErrorKind = kindOfOpenError(m_port->error(), m_lastError);
         qCWarning(lcSerial, "Error: cannot open serial port %s: %s", qUtf8Printable(m_location),
                   qUtf8Printable(m_lastError));
         m_port->disconnect(this);
@@ -127,16 +187,22 @@ void SerialPort::onError(int error)
         if (m_removing)
             return;
         m_removing = true;
+        m_lastError = m_port->errorString();
+        m_lastErrorKind = SerialPortErrorKind::Removed;
         QPointer<SerialPort> self(this);
         if (m_delegate)
             m_delegate->serialPortWasRemovedFromSystem(this);
         if (self) {
+            const bool wasOpen = isOpen();
             close();
             m_removing = false;
+            if (wasOpen && m_delegate)
+                m_delegate->serialPortWasClosed(this);
         }
         return;
     }
     m_lastError = m_port->errorString();
+    m_lastErrorKind = SerialPortErrorKind::Other;
     // Modem-line control is unsupported on some ports; the line still works.
     if (error == QSerialPort::UnsupportedOperationError) {
         m_port->clearError();

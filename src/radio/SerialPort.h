@@ -1,5 +1,7 @@
 #pragma once
+#include <functional>
 #include <memory>
+#include <optional>
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -7,6 +9,10 @@
 
 class QSerialPort;
 class SerialPort;
+
+// What kind of failure a port reported last: busy (another program holds it), absent,
+// refused by permissions, removed while open (a resource error counts as removal), or other.
+enum class SerialPortErrorKind { None, Busy, NotFound, PermissionDenied, Removed, Other };
 
 // What a port tells the device that opened it. Callbacks arrive on the main thread.
 class SerialPortDelegate {
@@ -18,6 +24,8 @@ public:
     virtual void serialPortWasRemovedFromSystem(SerialPort* port) = 0;
     // A failure other than removal (open refused, write error).
     virtual void serialPortDidEncounterError(SerialPort* port, const QString& message) {}
+    // The port closed on its own (after a removal), not through close().
+    virtual void serialPortWasClosed(SerialPort* port) {}
 };
 
 // Line settings in the program's own terms: parity 0 none, 1 odd, 2 even.
@@ -61,6 +69,12 @@ public:
     // The underlying port while open (tests read its applied settings).
     QSerialPort* device() const { return m_port.get(); }
     QString lastError() const { return m_lastError; }
+    SerialPortErrorKind lastErrorKind() const { return m_lastErrorKind; }
+
+    // Test seam: when set, open() asks it first; a kind it returns makes the open fail with
+    // that kind (a busy port cannot be made on a machine where the tests run as root).
+    using OpenFailureHook = std::function<std::optional<SerialPortErrorKind>(const QString& path)>;
+    static void setOpenFailureHookForTesting(OpenFailureHook hook);
     // The program's parity numbers (0 none, 1 odd, 2 even) in Qt's terms.
     static int qtParity(int parity);
 
@@ -75,5 +89,6 @@ private:
     SerialPortDelegate* m_delegate = nullptr;
     std::unique_ptr<QSerialPort> m_port;
     QString m_lastError;
+    SerialPortErrorKind m_lastErrorKind = SerialPortErrorKind::None;
     bool m_removing = false;
 };

@@ -2,6 +2,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "devices/DeviceTransport.h"
+
 // How a radio built on the device package is reached: a serial port at a baud rate, or a
 // network address (type 0 TCP, 1 UDP) with the LAN login. The password is held only in memory.
 struct TransportSettings {
@@ -33,5 +35,19 @@ struct TransportSettings {
         s.username = user;
         s.password = password;
         return s;
+    }
+
+    // The device package's settings for this radio, delivered on the main thread: a serial
+    // port by its name at the radio's speed, 8N1; a LAN radio's address, port and login
+    // (UDP talks to the radio, it never listens to a group).
+    DeviceTransportType deviceTransportType() const
+    {
+        if (kind == Kind::Serial)
+            return SerialPortSettings::make(device, std::nullopt, baudRate, std::nullopt, std::nullopt, std::nullopt, true);
+        if (connectionType == 1)
+            return NetworkUdpSettings::make(ipAddr, ipPort, username, password, std::nullopt, std::nullopt, false,
+                                            std::nullopt, std::nullopt, true);
+        return NetworkTcpSettings::make(ipAddr, ipPort, username, password, std::nullopt, std::nullopt, std::nullopt,
+                                        true);
     }
 };

@@ -1,0 +1,310 @@
+// Device package costs: UDP and TCP loopback transports, a serial round trip over a
+// pseudo-terminal, delegate dispatch, device archives and a send with debug output off.
+// Goals: UDP 1,000-byte datagrams at 2,000/s with no loss and p99 send-to-delegate < 2 ms;
+// TCP 4,162-byte writes >= 10 MB/s; pty master to delegate < 5 ms; delegate dispatch < 20 µs;
+// device archive round trip < 50 µs; a 4 KB send with debug off within 5 % of no logging.
+#include "devices/ConnectableDevice.h"
+#include "devices/DeviceNetworkTransport.h"
+#include "devices/DeviceSerialTransport.h"
+#include "platform/Dispatch.h"
+#include "radio/SerialPortRegistry.h"
+
+#include <benchmark/benchmark.h>
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QNetworkProxy>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+QCoreApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "devices_bench";
+    static char* argv[] = {name, nullptr};
+    static auto* app = [] {
+        auto* a = new QCoreApplication(argc, argv);
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        return a;
+    }();
+    return *app;
+}
+
+// Counts deliveries and keeps their arrival times.
+class TimingDelegate : public DeviceTransportDelegate {
+public:
+    std::atomic<int> connected{0};
+    std::atomic<int> received{0};
+    std::atomic<qint64> bytes{0};
+    std::atomic<int> sent{0};
+    std::vector<Clock::time_point>* arrivals = nullptr; // indexed by the datagram's number
+    void deviceConnected(bool ok, const std::optional<DeviceError>&, const TransportRef&) override { connected += ok ? 1 : 0; }
+    void deviceDisconnected(const std::optional<DeviceError>&, const TransportRef&) override {}
+    void deviceSentData(const QByteArray& d, const std::optional<DeviceError>&, const TransportRef&) override
+    {
+        if (arrivals && d.size() >= 4) {
+            const quint32 n = quint32(quint8(d[0])) | quint32(quint8(d[1])) << 8 | quint32(quint8(d[2])) << 16
+                              | quint32(quint8(d[3])) << 24;
+            if (n < arrivals->size())
+                (*arrivals)[n] = Clock::now();
+        }
+        bytes += d.size();
+        ++received;
+    }
+    void deviceSentMidiEvent(const MidiEvent&, const std::optional<DeviceError>&, const TransportRef&) override {}
+    void dataSentToDevice(const QByteArray&, const std::optional<DeviceError>&, const TransportRef&) override { ++sent; }
+    void spuriousEvent(DeviceSpuriousEvent, const std::optional<DeviceError>&, const TransportRef&) override {}
+};
+
+bool spinUntil(const std::function<bool()>& pred, int limitMs = 2000)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds(limitMs);
+    while (!pred()) {
+        if (Clock::now() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return true;
+}
+
+int udpPeer(quint16& port)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+    const int big = 4 << 20;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
+    return fd;
+}
+
+struct UdpPair {
+    int peer = -1;
+    sockaddr_in transportAddress{};
+    std::shared_ptr<TimingDelegate> delegate = std::make_shared<TimingDelegate>();
+    std::shared_ptr<DeviceUdpTransport> transport;
+    UdpPair()
+    {
+        application();
+        quint16 port = 0;
+        peer = udpPeer(port);
+        transport = std::make_shared<DeviceUdpTransport>(
+            NetworkUdpSettings::make(QString("127.0.0.1"), port, {}, {}, {}, {}, false, {}, {}, false));
+        transport->setDelegate(delegate);
+        transport->connect();
+        spinUntil([&] { return delegate->connected.load() > 0; });
+        transport->sendData("hello"); // tells the peer where the transport is
+        char buf[64];
+        socklen_t len = sizeof transportAddress;
+        ::recvfrom(peer, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&transportAddress), &len);
+    }
+    ~UdpPair()
+    {
+        transport.reset();
+        ::close(peer);
+    }
+};
+} // namespace
+
+static void BM_UdpLoopback(benchmark::State& state)
+{
+    UdpPair pair;
+    constexpr int perRound = 200; // 0.1 s at 2,000 datagrams a second
+    std::vector<double> latencies;
+    int lost = 0;
+    for (auto _ : state) {
+        std::vector<Clock::time_point> sentAt(perRound), arrived(perRound);
+        pair.delegate->arrivals = &arrived;
+        const int before = pair.delegate->received.load();
+        const auto start = Clock::now();
+        QByteArray d(1000, 'x');
+        for (int i = 0; i < perRound; ++i) {
+            std::this_thread::sleep_until(start + std::chrono::microseconds(500 * i));
+            d[0] = char(i & 0xff);
+            d[1] = char(i >> 8);
+            d[2] = d[3] = 0;
+            sentAt[size_t(i)] = Clock::now();
+            ::sendto(pair.peer, d.constData(), size_t(d.size()), 0, reinterpret_cast<sockaddr*>(&pair.transportAddress),
+                     sizeof pair.transportAddress);
+        }
+        spinUntil([&] { return pair.delegate->received.load() - before >= perRound; }, 500);
+        DelegateQueues::udp()->waitForIdle();
+        pair.delegate->arrivals = nullptr;
+        for (int i = 0; i < perRound; ++i) {
+            if (arrived[size_t(i)] == Clock::time_point{})
+                ++lost;
+            else
+                latencies.push_back(std::chrono::duration<double, std::milli>(arrived[size_t(i)] - sentAt[size_t(i)]).count());
+        }
+    }
+    std::sort(latencies.begin(), latencies.end());
+    state.counters["lost"] = lost;
+    state.counters["p99_ms"] = latencies.empty() ? 0.0 : latencies[size_t(double(latencies.size() - 1) * 0.99)];
+}
+BENCHMARK(BM_UdpLoopback)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+static void BM_TcpLoopbackThroughput(benchmark::State& state)
+{
+    application();
+    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(server, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(server, 1);
+    ::getsockname(server, reinterpret_cast<sockaddr*>(&a), &len);
+    std::atomic<qint64> drained{0};
+    std::thread reader([&] {
+        const int c = ::accept(server, nullptr, nullptr);
+        char buf[65536];
+        for (;;) {
+            const ssize_t n = ::read(c, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            drained += n;
+        }
+        ::close(c);
+    });
+    auto delegate = std::make_shared<TimingDelegate>();
+    auto t = std::make_shared<DeviceTcpTransport>(
+        NetworkTcpSettings::make(QString("127.0.0.1"), ntohs(a.sin_port), {}, {}, {}, {}, {}, false));
+    t->setDelegate(delegate);
+    t->connect();
+    spinUntil([&] { return delegate->connected.load() > 0; });
+    const QByteArray block(4162, 'k');
+    for (auto _ : state) {
+        for (int i = 0; i < 100; ++i)
+            t->sendData(block);
+        t->flush();
+    }
+    state.SetBytesProcessed(state.iterations() * 100 * block.size());
+    t.reset();
+    reader.join();
+    ::close(server);
+}
+BENCHMARK(BM_TcpLoopbackThroughput)->Unit(benchmark::kMillisecond);
+
+static void BM_SerialPtyRoundTrip(benchmark::State& state)
+{
+    application();
+    int master = -1, slave = -1;
+    char name[256] = {0};
+    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+        state.SkipWithError("no pseudo-terminal");
+        return;
+    }
+    ::close(slave);
+    auto delegate = std::make_shared<TimingDelegate>();
+    auto t = std::make_shared<DeviceSerialTransport>(
+        DeviceTransportType(SerialPortSettings::make({}, QString::fromLocal8Bit(name), 115200, {}, {}, {}, false)));
+    t->setDelegate(delegate);
+    if (!t->connect()) {
+        state.SkipWithError("the pseudo-terminal did not open");
+        return;
+    }
+    const QByteArray frame = QByteArray::fromHex("fefee094030000501401fd");
+    for (auto _ : state) {
+        const qint64 before = delegate->bytes.load();
+        (void)::write(master, frame.constData(), size_t(frame.size()));
+        spinUntil([&] { return delegate->bytes.load() - before >= frame.size(); });
+    }
+    t->disconnectWithoutStatus();
+    DelegateQueues::uart()->waitForIdle();
+    QCoreApplication::processEvents();
+    ::close(master);
+}
+BENCHMARK(BM_SerialPtyRoundTrip)->Unit(benchmark::kMicrosecond);
+
+namespace {
+class DispatchProbe : public DeviceInvalidTransport {
+public:
+    void schedule(SerialQueue* q, std::atomic<int>& hits)
+    {
+        scheduleDelegate(q, [&hits](DeviceTransportDelegate&, const auto&) { ++hits; });
+    }
+};
+} // namespace
+
+static void BM_DelegateDispatch(benchmark::State& state)
+{
+    application();
+    auto probe = std::make_shared<DispatchProbe>();
+    auto delegate = std::make_shared<TimingDelegate>();
+    probe->setDelegate(delegate);
+    SerialQueue* queue = state.range(0) == 0 ? DelegateQueues::uart() : nullptr;
+    std::atomic<int> hits{0};
+    for (auto _ : state) {
+        const int before = hits.load();
+        probe->schedule(queue, hits);
+        while (hits.load() == before)
+            if (!queue)
+                QCoreApplication::processEvents();
+    }
+    state.SetLabel(queue ? "executor" : "main thread");
+}
+BENCHMARK(BM_DelegateDispatch)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+namespace {
+class BenchRig : public Rig {
+public:
+    BenchRig()
+    {
+        setProperties(RigProperties{QStringLiteral("1.40")});
+        initialise(DeviceType::Radio, "radio", "ICOM", "IC-7610",
+                   DeviceTransportType(SerialPortSettings::make(QString("usb-icom"), {}, 115200, {}, {}, {}, true)),
+                   QList<DeviceInput>{DeviceInput::Macro, DeviceInput::Knob});
+    }
+    explicit BenchRig(DecodingTag t) : Rig(t) {}
+    const char* className() const override { return "BenchRig"; }
+};
+} // namespace
+
+static void BM_DeviceArchiveRoundTrip(benchmark::State& state)
+{
+    application();
+    auto rig = std::make_shared<BenchRig>();
+    for (auto _ : state) {
+        QLError error;
+        auto back = ConnectableDevice::decode<BenchRig>(rig->encode(), &error);
+        benchmark::DoNotOptimize(back);
+    }
+}
+BENCHMARK(BM_DeviceArchiveRoundTrip)->Unit(benchmark::kMicrosecond);
+
+// Arg 0: transport logging switched off entirely; Arg 1: the default (debug off).
+static void BM_SendWithDebugOff(benchmark::State& state)
+{
+    UdpPair pair;
+    QLoggingCategory::setFilterRules(state.range(0) == 0 ? QStringLiteral("quorvel.transport.*=false") : QString());
+    const QByteArray block(4096, 'q');
+    int n = 0;
+    char sink[8192];
+    for (auto _ : state) {
+        pair.transport->sendData(block);
+        if (++n % 64 == 0) {
+            pair.transport->flush();
+            while (::recv(pair.peer, sink, sizeof sink, MSG_DONTWAIT) > 0) {
+            }
+        }
+    }
+    pair.transport->flush();
+    QLoggingCategory::setFilterRules(QString());
+    state.SetLabel(state.range(0) == 0 ? "no logging" : "debug off");
+}
+BENCHMARK(BM_SendWithDebugOff)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
