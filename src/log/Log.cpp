@@ -738,6 +738,9 @@ bool Log::logQso(const QsoRecord& entry, bool pounce, QLError* failure)
     QList<QsoRecord> stored;
     QList<PersistentQso> rows;
     bool ok = m_store.begin(&error);
+    // Earlier QSOs this one shows to be a rover's keep their new mark in the file too.
+    for (int i : std::as_const(markedRovers))
+        ok = ok && m_store.updateQso(m_qsos.at(i), &error);
     auto logReceived = [&](QsoRecord& q) {
         const QString& r = q.receivedExchange.info;
         const bool countyLine = !r.isEmpty() && m_rules->infoMightBeCounties() && r.contains(u'/');
@@ -887,9 +890,13 @@ void Log::rescoreLog()
             const quint32 rover = m_qsos.at(i).flags & QsoFlag::Rover;
             q.flags |= rover;
             m_qsos[i] = q;
-            changed.append(i);
         }
     }
+    // Every row that differs from what it held, rows marked rover by a later QSO among them,
+    // goes to the store.
+    for (int i = 0; i < m_qsos.size(); ++i)
+        if (m_qsos.at(i).flags != shown.at(i).first || m_qsos.at(i).notes != shown.at(i).second)
+            changed.append(i);
     m_env.window->refreshChecksheets();
     if (isWAEDCContest())
         for (const QtcSeriesRecord& s : m_store.loadQtcSeries())
@@ -1182,7 +1189,10 @@ bool Log::changeIsRover(qint64 rowId, bool isRover)
         return false;
     }
     for (const PersistentQso& q : changed) {
-        p_replaceQso(p_indexOfRow(q.rowId), q);
+        const int index = p_indexOfRow(q.rowId);
+        if (index < 0)
+            continue;
+        p_replaceQso(index, q);
         if (m_env.peers->hasConnectedPeers())
             m_env.peers->broadcastChangeQso(q.transientCopy());
     }
