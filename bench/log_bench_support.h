@@ -5,10 +5,15 @@
 #include <QString>
 #include <QStringList>
 
+#include "entry/OperatingPosition.h"
+#include "entry/QsoEntryController.h"
 #include "log/Log.h"
 #include "platform/Error.h"
 
 namespace LogBench {
+
+// Every log a benchmark makes has its entry lines, as in the program.
+inline const bool kOperatingPositionInstalled = (OperatingPosition::installAsDefault(), true);
 
 // Country multipliers (the first two letters of the call) and, unless zones is false, zone
 // multipliers, each counted per band.

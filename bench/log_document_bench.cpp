@@ -14,6 +14,7 @@
 #include "contest/RulesServices.h"
 #include "log/Score.h"
 #include "log/ContestRulesAdapter.h"
+#include "entry/QsoEntryController.h"
 #include "log/Log.h"
 #include "model/Countries.h"
 #include "platform/Dispatch.h"

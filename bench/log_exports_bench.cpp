@@ -15,6 +15,7 @@
 #include "log/ContestRulesAdapter.h"
 #include "log/CsvExport.h"
 #include "log/Log.h"
+#include "log_bench_support.h"
 #include "log/LogContents.h"
 #include "model/Countries.h"
 #include "platform/AppFolders.h"

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include "entry/QsoEntryController.h"
 #include "log/Log.h"
 #include "log/Score.h"
 #include "log_bench_support.h"

@@ -5,7 +5,9 @@
 #include <QTemporaryDir>
 
 #include "app/ProgramDefaults.h"
+#include "entry/QsoEntryController.h"
 #include "log/Log.h"
+#include "log_bench_support.h"
 #include "messages/MessagesController.h"
 #include "platform/Error.h"
 #include "platform/UserDefaults.h"

@@ -6,6 +6,7 @@
 
 #include "log/CheckSheet.h"
 #include "log/Log.h"
+#include "log_bench_support.h"
 #include "ui/log/PassInformation.h"
 #include "log/RateTracker.h"
 #include "log/TimeTracker.h"

@@ -19,6 +19,7 @@
 #include "contest/ContestInformation.h"
 #include "contest/ContestRulesBase.h"
 #include "log/ContestRulesAdapter.h"
+#include "entry/QsoEntryController.h"
 #include "log/Log.h"
 #include "log/LogDocumentController.h"
 #include "ui/log/LogTableColumns.h"

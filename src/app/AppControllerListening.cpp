@@ -9,6 +9,7 @@
 #include "app/ListeningLinks.h"
 #include "app/QtTextSpeaker.h"
 #include "contest/ContestRulesBase.h"
+#include "entry/QsoEntryController.h"
 #include "log/Log.h"
 #include "model/Countries.h"
 #include "model/QLLocation.h"

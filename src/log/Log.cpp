@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "log/Score.h"
+#include "log/LogBandActivity.h"
 #include "log/LogContestPeriod.h"
 #include "model/QLConstants.h"
 #include "platform/AlertPresenter.h"
@@ -42,7 +43,18 @@ std::unique_ptr<LogRules> makeRules(const LogEnvironment& env, RulesLogContext* 
     return rules;
 }
 
+Log::OperatingPositionFactory& defaultOperatingPositionFactory()
+{
+    static Log::OperatingPositionFactory factory;
+    return factory;
+}
+
 } // namespace
+
+void Log::setDefaultOperatingPositionFactory(OperatingPositionFactory factory)
+{
+    defaultOperatingPositionFactory() = std::move(factory);
+}
 
 Log::Log(LogEnvironment env, QObject* parent) : QObject(parent), m_env(std::move(env))
 {
@@ -50,9 +62,14 @@ Log::Log(LogEnvironment env, QObject* parent) : QObject(parent), m_env(std::move
         m_env.window = std::make_shared<LogWindowHooks>();
     if (!m_env.peers)
         m_env.peers = std::make_shared<LogPeers>();
-    m_run = new QsoEntryController(false, this);
-    m_pounce = new QsoEntryController(true, this);
     m_score = std::make_unique<Score>();
+    // The plain position answers while the real one is made (its lines ask for the focus).
+    m_operating = std::make_unique<LogOperatingPosition>();
+    const OperatingPositionFactory& factory =
+        m_env.operatingPosition ? m_env.operatingPosition : defaultOperatingPositionFactory();
+    if (factory)
+        if (std::unique_ptr<LogOperatingPosition> position = factory(*this))
+            m_operating = std::move(position);
     m_published = std::make_shared<const FlagContext>();
     m_rateTracker.setLog(this);
 }
@@ -368,7 +385,7 @@ const PersistentQso* Log::previousQso() const
 {
     const QString station = m_env.stationName ? m_env.stationName() : QString();
     const bool twoTransmitters = defaults().integer(QStringLiteral("RadioConfiguration")) == 0;
-    const bool side = m_transmitFocus == 1;
+    const bool side = transmitFocus() == 1;
     for (auto it = m_qsos.crbegin(); it != m_qsos.crend(); ++it) {
         const bool onSide = twoTransmitters ? it->isRadio2Qso() : it->isPounceQso();
         if (onSide == side && it->stationName == station)
@@ -678,35 +695,13 @@ bool Log::p_storeOne(QsoRecord q, QList<QsoRecord>& stored, QList<PersistentQso>
     return true;
 }
 
-void Log::logQsoForController(QsoEntryController* e)
+bool Log::logQso(const QsoRecord& entry, bool pounce, QLError* failure)
 {
-    if (!e)
-        return;
-    e->setStatus(QString(), false);
-    if (defaults().boolean(QStringLiteral("RefuseToLogAnyQSOs"))) {
-        e->setStatus(QStringLiteral("✦ Logging is disabled ✦"), false);
-        return;
-    }
-    if (!e->validateHisCall()) {
-        m_env.window->select();
-        e->setStatus(QStringLiteral("✦ Will not log invalid call ✦"), true);
-        return;
-    }
-    m_commitingQso = true;
-    e->prepareToCommitQso();
-    if (defaults().boolean(QStringLiteral("refuseCommitOnIncompleteQso")) &&
-        !m_rules->isExchangeComplete(e->qso(), nullptr)) {
-        m_env.window->select();
-        e->setStatus(QStringLiteral("✦ Will not log incomplete QSO ✦"), true);
-        m_commitingQso = false;
-        return;
-    }
-
     // What a failure rolls back to (the sets are rebuilt by a rescore).
     const Summary summaryBefore = m_summary;
     const QString runBefore = m_previousRunSentSerial, pounceBefore = m_previousPounceSentSerial;
 
-    QsoRecord c = e->qso();
+    QsoRecord c = entry;
     const QString sentReport = c.sentExchange.report;
     const QString typedSerial = c.sentExchange.serial;
     c.sentExchange = m_category.sentExchange;
@@ -717,17 +712,17 @@ void Log::logQsoForController(QsoEntryController* e)
         c.sentExchange.serial = QString::number(m_summary.nextSerialNumber);
         m_summary.nextSerialNumber += 1;
     }
-    (e->isPounce() ? m_previousPounceSentSerial : m_previousRunSentSerial) = c.sentExchange.serial;
+    (pounce ? m_previousPounceSentSerial : m_previousRunSentSerial) = c.sentExchange.serial;
 
     const qint64 config = defaults().integer(QStringLiteral("RadioConfiguration"));
     if (config == 0) {
         c.setFlag(QsoFlag::SO2R);
-        c.toggleFlag(QsoFlag::Radio2, e->isPounce());
-        const QString key = e->isPounce() ? QStringLiteral("Radio2Submode") : QStringLiteral("Radio1Submode");
+        c.toggleFlag(QsoFlag::Radio2, pounce);
+        const QString key = pounce ? QStringLiteral("Radio2Submode") : QStringLiteral("Radio1Submode");
         c.toggleFlag(QsoFlag::Pounce, defaults().integer(key) == 1);
     } else {
         c.clearFlag(QsoFlag::SO2R);
-        c.toggleFlag(QsoFlag::Pounce, e->isPounce());
+        c.toggleFlag(QsoFlag::Pounce, pounce);
     }
     c.operatorCall = m_env.selectedOperatorCall ? m_env.selectedOperatorCall() : QString();
     c.stationName = m_env.stationName ? m_env.stationName() : QString();
@@ -743,6 +738,9 @@ void Log::logQsoForController(QsoEntryController* e)
     QList<QsoRecord> stored;
     QList<PersistentQso> rows;
     bool ok = m_store.begin(&error);
+    // Earlier QSOs this one shows to be a rover's keep their new mark in the file too.
+    for (int i : std::as_const(markedRovers))
+        ok = ok && m_store.updateQso(m_qsos.at(i), &error);
     auto logReceived = [&](QsoRecord& q) {
         const QString& r = q.receivedExchange.info;
         const bool countyLine = !r.isEmpty() && m_rules->infoMightBeCounties() && r.contains(u'/');
@@ -784,10 +782,9 @@ void Log::logQsoForController(QsoEntryController* e)
         m_previousRunSentSerial = runBefore;
         m_previousPounceSentSerial = pounceBefore;
         rescoreLog();
-        m_commitingQso = false;
-        e->setStatus(QStringLiteral("✦ QSO not saved ✦"), true);
-        p_reportFailure(error);
-        return;
+        if (failure)
+            *failure = error;
+        return false;
     }
     for (const PersistentQso& p : std::as_const(rows))
         p_insertSorted(p);
@@ -798,13 +795,11 @@ void Log::logQsoForController(QsoEntryController* e)
             NotificationCenter::defaultCenter().post(QStringLiteral("DidLogQsoWithGrid"));
     }
     emit qsosChanged();
+    return true;
+}
 
-    e->qso().sentExchange.serial.clear();
-    e->wipe();
-    if (m_keyboardFocus == 1)
-        changeKeyboardFocusToPounce();
-    else if (m_keyboardFocus == 0)
-        changeKeyboardFocusToRun();
+void Log::completeLogging()
+{
     m_env.window->makeLogWindowKey();
     m_commitingQso = false;
     m_env.window->resetTableFilterAndSortNewestFirst();
@@ -895,9 +890,13 @@ void Log::rescoreLog()
             const quint32 rover = m_qsos.at(i).flags & QsoFlag::Rover;
             q.flags |= rover;
             m_qsos[i] = q;
-            changed.append(i);
         }
     }
+    // Every row that differs from what it held, rows marked rover by a later QSO among them,
+    // goes to the store.
+    for (int i = 0; i < m_qsos.size(); ++i)
+        if (m_qsos.at(i).flags != shown.at(i).first || m_qsos.at(i).notes != shown.at(i).second)
+            changed.append(i);
     m_env.window->refreshChecksheets();
     if (isWAEDCContest())
         for (const QtcSeriesRecord& s : m_store.loadQtcSeries())
@@ -1028,8 +1027,7 @@ bool Log::doTruncateLog()
     emit qsosReset();
     m_summary = s;
     resetCQCounter(); // LogMessages.cpp
-    m_run->clear();
-    m_pounce->clear();
+    m_operating->clearEntryLines();
     m_rateTracker.updatePerBandCumulativeRates();
     m_refusedQtcCalls.clear();
     rescoreLog();
@@ -1056,31 +1054,33 @@ void Log::updatePreviousSentSerials()
     }
 }
 
-void Log::correctLastQso()
+bool Log::hasQsoToCorrect() const
 {
     if (m_qsos.isEmpty())
-        return;
+        return false;
+    const bool partner = defaults().boolean(QStringLiteral("PartnerMode"));
+    return partner || !qsosForMyStation().isEmpty();
+}
+
+bool Log::correctLastQsoWithEntry(const QsoRecord& entry, qint64 keyboardFocus,
+                                  const std::function<void()>& wipeEntry)
+{
+    if (m_qsos.isEmpty())
+        return false;
     const bool partner = defaults().boolean(QStringLiteral("PartnerMode"));
     const QList<PersistentQso> candidates = partner ? m_qsos : qsosForMyStation();
     if (candidates.isEmpty())
-        return;
-    QsoEntryController* e = entryControllerWithKeyboardFocus();
-    if (!e)
-        return;
-    e->prepareToCommitQso();
-    if (activeEntryBoxIsEmpty())
-        return;
-    const QsoRecord& entry = e->qso();
+        return false;
     const bool twoTransmitters = defaults().integer(QStringLiteral("RadioConfiguration")) == 0;
     const PersistentQso* target = nullptr;
     for (auto it = candidates.crbegin(); it != candidates.crend(); ++it) {
-        if (!twoTransmitters || it->isRadio2Qso() == (m_keyboardFocus == 1)) {
+        if (!twoTransmitters || it->isRadio2Qso() == (keyboardFocus == 1)) {
             target = &*it;
             break;
         }
     }
     if (!target)
-        return;
+        return false;
 
     QList<PersistentQso> changedQsos;
     const QList<int> tags = m_rules->activeQsoEntryFieldTags();
@@ -1146,18 +1146,20 @@ void Log::correctLastQso()
             },
             &error)) {
         p_reportFailure(error);
-        return;
+        return false;
     }
     for (const PersistentQso& q : changedQsos) {
         const int i = p_indexOfRow(q.rowId);
         if (i >= 0)
             p_replaceQso(i, q);
     }
-    e->wipe();
+    if (wipeEntry)
+        wipeEntry();
     for (const PersistentQso& q : changedQsos)
         m_env.peers->broadcastChangeQso(q.transientCopy());
     rescoreLog();
     emit qsosChanged();
+    return true;
 }
 
 bool Log::changeIsRover(qint64 rowId, bool isRover)
@@ -1187,7 +1189,10 @@ bool Log::changeIsRover(qint64 rowId, bool isRover)
         return false;
     }
     for (const PersistentQso& q : changed) {
-        p_replaceQso(p_indexOfRow(q.rowId), q);
+        const int index = p_indexOfRow(q.rowId);
+        if (index < 0)
+            continue;
+        p_replaceQso(index, q);
         if (m_env.peers->hasConnectedPeers())
             m_env.peers->broadcastChangeQso(q.transientCopy());
     }
@@ -1238,61 +1243,9 @@ bool Log::changeQso(const PersistentQso& edited, bool broadcast, QLError* error)
     return true;
 }
 
-// ---- focus ----
-
-void Log::setTransmitFocus(qint64 n)
+void Log::createActivityWithQso(const QsoRecord& q)
 {
-    const qint64 old = m_transmitFocus;
-    m_transmitFocus = n;
-    if (m_env.transmitRadioFocusDidChange)
-        m_env.transmitRadioFocusDidChange(n);
-    const QColor red(Qt::red), plain(Qt::black);
-    m_runSerialColor = n == 0 ? red : plain;
-    m_pounceSerialColor = n == 1 ? red : plain;
-    m_run->setSerialIsRed(n == 0);
-    m_pounce->setSerialIsRed(n == 1);
-    if (n != old)
-        NotificationCenter::defaultCenter().post(QStringLiteral("TransmitFocusDidChange"), this,
-                                                 {{QStringLiteral("TransmitFocus"), n}});
-    emit transmitFocusChanged(n);
-    emit m_run->transmitFocusObserved(n);
-    emit m_pounce->transmitFocusObserved(n);
-}
-
-void Log::post1T2RSwapNotification(qint64 transmit, bool pending)
-{
-    if (defaults().integer(QStringLiteral("RadioConfiguration")) != 2)
-        return;
-    NotificationCenter::defaultCenter().post(
-        QStringLiteral("Radio1T2RRunPounceSwapNotification"), nullptr,
-        {{QStringLiteral("TransmitFocus"), transmit}, {QStringLiteral("1T2RSwapPending"), pending}});
-}
-
-void Log::configureEntryControllers()
-{
-    const LogExchange sent = LogExchange::fromStoredText(m_category.sentExchange.storedText());
-    for (QsoEntryController* line : {m_pounce, m_run}) {
-        line->wipe();
-        line->qso().sentExchange = sent;
-        line->qso().sentExchange.report = QsoEntryController::defaultReportForQsoModeName(line->qso().mode);
-    }
-}
-
-QString Log::hisCall() const
-{
-    QsoEntryController* line = entryControllerWithTransmitFocus();
-    return line ? line->qso().receivedExchange.call : QString();
-}
-
-bool Log::activeEntryBoxIsEmpty() const
-{
-    QsoEntryController* line = entryControllerWithKeyboardFocus();
-    if (!line)
-        return true;
-    const QsoRecord& q = line->qso();
-    auto isDefault = [](const QString& r) { return r == u"599" || r == u"59"; };
-    return q.receivedExchange.isWiped() && q.notes.isEmpty() && isDefault(q.receivedExchange.report) &&
-           isDefault(q.sentExchange.report);
+    LogBandActivity::shared().createActivityWithQso(q);
 }
 
 // ---- what the rules read of their log (any thread: published values only) ----

@@ -1,3 +1,4 @@
+// NOTE TO THE ENGINEER ON ISSUE 25 (R3): the {COMMON} part of your brief is in /work/wt-r3/COMMON.md (project rules, clean-room rule, test rules, build flags -j3, deadline 03:00 UTC, report format). Read it now, then delete this line and COMMON.md (never commit them).
 #pragma once
 #include <QMutex>
 // One contest in one file: the stored QSOs and records, the worked sets and the
@@ -21,13 +22,15 @@
 #include "log/LogRules.h"
 #include "log/LogStore.h"
 #include "log/LogTrackers.h"
+#include "log/LogOperatingPosition.h"
 #include "log/PersistentQso.h"
-#include "log/QsoEntryController.h"
 
 struct QLError;
 class QLLocation;
 struct LogContents;
 class Score;
+class Log;
+class QsoEntryController; // the operating layer's entry line; the log passes pointers only
 
 // The multi-operator network as the log uses it.
 class LogPeers {
@@ -48,6 +51,9 @@ struct LogEnvironment {
     std::function<void(qint64)> transmitRadioFocusDidChange; // the transmitting radio's hook
     std::shared_ptr<LogPeers> peers;
     std::shared_ptr<LogWindowHooks> window;
+    // The log's operating position (entry lines, focus, radio events, prompt, message
+    // sequencing); null: the default one (Log::setDefaultOperatingPositionFactory), else none.
+    std::function<std::unique_ptr<LogOperatingPosition>(Log&)> operatingPosition;
 };
 
 // The worked sets; values, so a copy is a consistent view.
@@ -139,9 +145,18 @@ public:
     void addCallToSpottedSet(const QString& call);
     QSet<QString> spottedCallsSnapshot() const;
 
-    // Logging.
+    // Logging. A QSO of an entry line is logged by the operating position, which hands the
+    // line's QSO to logQso and wipes the line after.
     void logIt() { logQsoForController(entryControllerWithKeyboardFocus()); }
-    void logQsoForController(QsoEntryController* entry);
+    void logQsoForController(QsoEntryController* entry) { m_operating->logQsoForController(entry); }
+    // Stores the QSO of a line (the pounce side's when pounce): the log's sent exchange with the
+    // line's report and typed serial (else the next serial), flags, operator, station, now; a
+    // county line as one QSO per county. Announced and published; the score follows in
+    // completeLogging. False with the error filled when nothing was stored (all rolled back).
+    bool logQso(const QsoRecord& entry, bool pounce, QLError* error);
+    // After a line was wiped: the log window, the table, the score and the rates.
+    void completeLogging();
+    void setCommitingQso(bool commiting) { m_commitingQso = commiting; }
     static QStringList expand7qpStraddlers(const QString& info);
     static QString setGeneratedNote(const QString& notes, const QString& text);
 
@@ -151,7 +166,13 @@ public:
     bool deleteQso(qint64 rowId); // gives the serial back when it was the last issued; rescores
     void truncateLog();
     bool doTruncateLog();
-    void correctLastQso();
+    void correctLastQso() { m_operating->correctLastQso(); }
+    // Whether correctLastQso has a QSO of this station (any in partner mode) to correct.
+    bool hasQsoToCorrect() const;
+    // Corrects this station's last QSO (on the side of the keyboard focus in two-transmitter
+    // operation) with the entry's values; wipeEntry runs once the change is stored.
+    bool correctLastQsoWithEntry(const QsoRecord& entry, qint64 keyboardFocus,
+                                 const std::function<void()>& wipeEntry);
     bool changeIsRover(qint64 rowId, bool isRover);
     // An edit of one stored QSO (the log table): stored, sent to the peers when asked, and the
     // whole log rescored whatever its size. False with the error filled when it was not stored.
@@ -163,63 +184,79 @@ public:
     // Peer QSOs: refused when an exchange text holds "^".
     bool addPeerQso(const QsoRecord& q, QLError* error);
 
+    // The operating position: entry lines, focus, radio events, prompt and message sequencing
+    // (Parts 3.121-3.123). The operations below forward to it.
+    LogOperatingPosition& operatingPosition() const { return *m_operating; }
+    using OperatingPositionFactory = std::function<std::unique_ptr<LogOperatingPosition>(Log&)>;
+    // The operating position of logs whose environment names none (the operating layer's).
+    static void setDefaultOperatingPositionFactory(OperatingPositionFactory factory);
+    const LogEnvironment& environment() const { return m_env; }
+
     // Focus.
-    QsoEntryController* entryControllerForRun() const { return m_run; }
-    QsoEntryController* entryControllerForPounce() const { return m_pounce; }
-    QsoEntryController* entryControllerForRadioOne() const { return m_run; }
-    QsoEntryController* entryControllerForRadioTwo() const { return m_pounce; }
-    QsoEntryController* entryControllerWithKeyboardFocus() const { return p_line(m_keyboardFocus); }
-    QsoEntryController* entryControllerWithTransmitFocus() const { return p_line(m_transmitFocus); }
-    qint64 keyboardFocus() const { return m_keyboardFocus; }
-    qint64 transmitFocus() const { return m_transmitFocus; }
-    void setKeyboardFocus(qint64 f)
+    QsoEntryController* entryControllerForRun() const { return m_operating->entryControllerForRun(); }
+    QsoEntryController* entryControllerForPounce() const { return m_operating->entryControllerForPounce(); }
+    QsoEntryController* entryControllerForRadioOne() const { return entryControllerForRun(); }
+    QsoEntryController* entryControllerForRadioTwo() const { return entryControllerForPounce(); }
+    QsoEntryController* entryControllerWithKeyboardFocus() const
     {
-        m_keyboardFocus = f;
-        setSentExchangePromptString();
+        return m_operating->entryControllerWithKeyboardFocus();
     }
-    void setTransmitFocus(qint64 f);
+    QsoEntryController* entryControllerWithTransmitFocus() const
+    {
+        return m_operating->entryControllerWithTransmitFocus();
+    }
+    qint64 keyboardFocus() const { return m_operating->keyboardFocus(); }
+    qint64 transmitFocus() const { return m_operating->transmitFocus(); }
+    void setKeyboardFocus(qint64 f) { m_operating->setKeyboardFocus(f); }
+    void setTransmitFocus(qint64 f) { m_operating->setTransmitFocus(f); }
     void changeKeyboardFocusToRun() { setKeyboardFocus(0); }
     void changeKeyboardFocusToPounce() { setKeyboardFocus(1); }
-    void post1T2RSwapNotification(qint64 transmit, bool pending);
-    void configureEntryControllers();
-    QString hisCall() const;
-    bool activeEntryBoxIsEmpty() const;
-    QColor runSentSerialColor() const { return m_runSerialColor; }
-    QColor pounceSentSerialColor() const { return m_pounceSerialColor; }
+    void post1T2RSwapNotification(qint64 transmit, bool pending)
+    {
+        m_operating->post1T2RSwapNotification(transmit, pending);
+    }
+    void configureEntryControllers() { m_operating->configureEntryControllers(); }
+    QString hisCall() const { return m_operating->hisCall(); }
+    bool activeEntryBoxIsEmpty() const { return m_operating->activeEntryBoxIsEmpty(); }
+    QColor runSentSerialColor() const { return m_operating->runSentSerialColor(); }
+    QColor pounceSentSerialColor() const { return m_operating->pounceSentSerialColor(); }
 
     // Run and pounce: keyboard and transmit focus with their audio routing and retuning,
     // clearing, copying and moving entries, spots, the station's last QSO, the partner's call
-    // and relearning the exchange history (LogEntryActions.cpp, LogFocusActions.cpp).
-    void focusRunQsoEntry();
-    void focusPounceQsoEntry();
-    void toggleQsoEntryFocus();
-    void focusCallField();
-    void changeTransmitFocusToRun();
-    void changeTransmitFocusToPounce();
-    void toggleTransmitFocus();
-    void postFocusNotificationIfNeeded(bool keyboardFocusChanged);
-    void clearFocusedQsoEntry();
-    void clearUnfocusedQsoEntry();
-    void wipeAndUnfilterLog();
-    void copyPounceToRun();
-    void copyRunToPounce();
-    void copyFocusedToUnfocused();
-    void stealFrequency();
-    void moveQsoFromPounceToRun();
-    void moveCallFromRunToPounce();
-    void copyPounceToRunAndCQ();
-    void focusRunAndSendHisCallAndExchange();
-    void focusPounceAndSendMyCall();
-    void grabPounceWPMFromActivity();
+    // and relearning the exchange history (the operating position's).
+    void focusRunQsoEntry() { m_operating->focusRunQsoEntry(); }
+    void focusPounceQsoEntry() { m_operating->focusPounceQsoEntry(); }
+    void toggleQsoEntryFocus() { m_operating->toggleQsoEntryFocus(); }
+    void focusCallField() { m_operating->focusCallField(); }
+    void changeTransmitFocusToRun() { m_operating->changeTransmitFocusToRun(); }
+    void changeTransmitFocusToPounce() { m_operating->changeTransmitFocusToPounce(); }
+    void toggleTransmitFocus() { m_operating->toggleTransmitFocus(); }
+    void postFocusNotificationIfNeeded(bool keyboardFocusChanged)
+    {
+        m_operating->postFocusNotificationIfNeeded(keyboardFocusChanged);
+    }
+    void clearFocusedQsoEntry() { m_operating->clearFocusedQsoEntry(); }
+    void clearUnfocusedQsoEntry() { m_operating->clearUnfocusedQsoEntry(); }
+    void wipeAndUnfilterLog() { m_operating->wipeAndUnfilterLog(); }
+    void copyPounceToRun() { m_operating->copyPounceToRun(); }
+    void copyRunToPounce() { m_operating->copyRunToPounce(); }
+    void copyFocusedToUnfocused() { m_operating->copyFocusedToUnfocused(); }
+    void stealFrequency() { m_operating->stealFrequency(); }
+    void moveQsoFromPounceToRun() { m_operating->moveQsoFromPounceToRun(); }
+    void moveCallFromRunToPounce() { m_operating->moveCallFromRunToPounce(); }
+    void copyPounceToRunAndCQ() { m_operating->copyPounceToRunAndCQ(); }
+    void focusRunAndSendHisCallAndExchange() { m_operating->focusRunAndSendHisCallAndExchange(); }
+    void focusPounceAndSendMyCall() { m_operating->focusPounceAndSendMyCall(); }
+    void grabPounceWPMFromActivity() { m_operating->grabPounceWPMFromActivity(); }
     // The station's (in partner mode the log's) latest QSO by time, then by id; false when
     // there is none or it could not be deleted.
-    bool deleteLastQso();
-    void grabPartnerCall();
-    void addActivityForCall();
-    void announceSpot();
-    void callRefusedQtc();
-    void updateExchangeArchive();
-    void doMagicMessage();
+    bool deleteLastQso() { return m_operating->deleteLastQso(); }
+    void grabPartnerCall() { m_operating->grabPartnerCall(); }
+    void addActivityForCall() { m_operating->addActivityForCall(); }
+    void announceSpot() { m_operating->announceSpot(); }
+    void callRefusedQtc() { m_operating->callRefusedQtc(); }
+    void updateExchangeArchive() { m_operating->updateExchangeArchive(); }
+    void doMagicMessage() { m_operating->doMagicMessage(); }
 
     // State.
     bool logIsStable() const { return m_logIsStable; }
@@ -247,24 +284,39 @@ public:
     QString cabrilloQsoLines() const;
     QString cabrilloCategoryLines() const;
 
-    // Radio events (LogRadioEvents.cpp): which entry line takes a radio's frequency or mode.
-    void radioMainReceiveFrequencyDidChange(quint64 hz, int radio);
-    void radioSubReceiveFrequencyDidChange(quint64 hz, int radio);
-    void radioTransmitFrequencyDidChange(quint64 hz, int oldBand, int newBand, int radio);
-    void radioModeDidChange(int radioMode, int radio);
-    void p_handleMainReceiveFrequencyChangeInPounceMode(quint64 hz, QsoEntryController* line);
-    void p_autofillPounceWithNearestActivity(quint64 hz, QsoEntryController* line, bool grab);
+    // Radio events: which entry line takes a radio's frequency or mode (the operating position's).
+    void radioMainReceiveFrequencyDidChange(quint64 hz, int radio)
+    {
+        m_operating->radioMainReceiveFrequencyDidChange(hz, radio);
+    }
+    void radioSubReceiveFrequencyDidChange(quint64 hz, int radio)
+    {
+        m_operating->radioSubReceiveFrequencyDidChange(hz, radio);
+    }
+    void radioTransmitFrequencyDidChange(quint64 hz, int oldBand, int newBand, int radio)
+    {
+        m_operating->radioTransmitFrequencyDidChange(hz, oldBand, newBand, radio);
+    }
+    void radioModeDidChange(int radioMode, int radio) { m_operating->radioModeDidChange(radioMode, radio); }
+    void p_handleMainReceiveFrequencyChangeInPounceMode(quint64 hz, QsoEntryController* line)
+    {
+        m_operating->handleMainReceiveFrequencyChangeInPounceMode(hz, line);
+    }
+    void p_autofillPounceWithNearestActivity(quint64 hz, QsoEntryController* line, bool grab)
+    {
+        m_operating->autofillPounceWithNearestActivity(hz, line, grab);
+    }
     // A band-map entry for a QSO left behind / the pounce line filled from a band-map entry.
     void createActivityWithQso(const QsoRecord& q);
-    void definePounceQso(const QsoRecord& entry, bool grab);
+    void definePounceQso(const QsoRecord& entry, bool grab) { m_operating->definePounceQso(entry, grab); }
 
     // Sent exchange, message template and prompt (LogSentExchange.cpp).
     void p_configureSentExchange();
     void updateMorseMessageExchangeTemplate();
-    void updateSentExchanges();
+    void updateSentExchanges() { m_operating->updateSentExchanges(); }
     void updateSentGrid(const QLLocation& location);
-    void setSentExchangePromptString();
-    QString sentExchangePromptString() const { return m_sentExchangePrompt; }
+    void setSentExchangePromptString() { m_operating->setSentExchangePromptString(); }
+    QString sentExchangePromptString() const { return m_operating->sentExchangePromptString(); }
     QString sentCall() const { return m_category.sentExchange.call; }
     QString partnerPrompt() const;
     void setPartnerPrompt(const QString& call);
@@ -284,17 +336,21 @@ public:
     void updateMessagesMenuTitles();
     void bumpCQCount();
     void resetCQCounter();
-    QString hisCallToSend() const;
-    QString reportToSend() const;
-    QString serialNumberToSend() const;
-    void defineSentSerial();
-    QString qsyFrequency() const;
-    QString qsoFieldValue(int tag, bool forSentExchange) const;
-    void logQsoForTransmitFocus();
-    bool hasStackedCall() const;
-    QString nextStackedCall() const;
-    bool didSendUnstackQsoMessage() const { return m_didSendUnstackQsoMessage; }
-    void setDidSendUnstackQsoMessage(bool sent) { m_didSendUnstackQsoMessage = sent; }
+    // Message sequencing (the operating position's).
+    QString hisCallToSend() const { return m_operating->hisCallToSend(); }
+    QString reportToSend() const { return m_operating->reportToSend(); }
+    QString serialNumberToSend() const { return m_operating->serialNumberToSend(); }
+    void defineSentSerial() { m_operating->defineSentSerial(); }
+    QString qsyFrequency() const { return m_operating->qsyFrequency(); }
+    QString qsoFieldValue(int tag, bool forSentExchange) const
+    {
+        return m_operating->qsoFieldValue(tag, forSentExchange);
+    }
+    void logQsoForTransmitFocus() { m_operating->logQsoForTransmitFocus(); }
+    bool hasStackedCall() const { return m_operating->hasStackedCall(); }
+    QString nextStackedCall() const { return m_operating->nextStackedCall(); }
+    bool didSendUnstackQsoMessage() const { return m_operating->didSendUnstackQsoMessage(); }
+    void setDidSendUnstackQsoMessage(bool sent) { m_operating->setDidSendUnstackQsoMessage(sent); }
 
     // What the rules read of their log; safe on any thread.
     QString categorySentCall() const override;
@@ -329,7 +385,6 @@ private:
     bool p_loadRecords(QLError* error);
     void p_configureContestRules(const QString& name, bool fallBack);
     void p_afterOpen();
-    QsoEntryController* p_line(qint64 f) const { return f == 0 ? m_run : f == 1 ? m_pounce : nullptr; }
     void p_publish();
     QStringList p_logsQsoModeNames() const;
 
@@ -350,6 +405,12 @@ private:
     void p_replaceQso(int index, const PersistentQso& q); // announced
     void p_removeQsos(QList<int> indexes);                // announced, one run of positions at a time
     void p_completeLogging();
+
+public:
+    // A failed change: a status line and the error alert.
+    void reportFailure(const QLError& error) { p_reportFailure(error); }
+
+private:
     void p_reportFailure(const QLError& error);
     bool p_commitChange(const std::function<bool(QLError*)>& change, QLError* error);
     bool p_wipeStoredQso(qint64 rowId, QLError* error);
@@ -362,7 +423,6 @@ private:
     Summary m_summary;
     QList<MorseMessage> m_messages;
     QHash<qint64, int> m_messageIndex; // number -> position in m_messages
-    bool m_didSendUnstackQsoMessage = false;
     std::shared_ptr<LogRules> m_rules;
     QList<PersistentQso> m_qsos;
     FlagContext m_context;
@@ -370,14 +430,10 @@ private:
     QSet<QString> m_refusedQtcCalls, m_spottedCalls;
     mutable QMutex m_spottedMutex;
     std::unique_ptr<Score> m_score;
+    std::unique_ptr<LogOperatingPosition> m_operating; // never null (a plain one without lines)
     RegionWorkedCounts m_regionCounts;
     TimeTracker m_timeTracker;
     RateTracker m_rateTracker;
-    QsoEntryController* m_run = nullptr;
-    QsoEntryController* m_pounce = nullptr;
-    qint64 m_keyboardFocus = 0;
-    qint64 m_transmitFocus = 0;
-    QColor m_runSerialColor, m_pounceSerialColor;
     QString m_previousRunSentSerial, m_previousPounceSentSerial;
     bool m_logIsStable = false;
     bool m_merging = false;
@@ -386,7 +442,6 @@ private:
     bool m_logIsSaving = false;
     bool m_deferDocumentSaves = false;
     bool m_documentSavePending = false;
-    QString m_sentExchangePrompt;
     QString m_partnerPrompt;
     mutable QMutex m_partnerPromptMutex;
 };

@@ -49,8 +49,7 @@ bool Log::replaceContents(const LogContents& contents, QLError* error)
     emit qsosReset();
     m_previousRunSentSerial.clear();
     m_previousPounceSentSerial.clear();
-    m_run->clear();
-    m_pounce->clear();
+    m_operating->clearEntryLines();
     m_refusedQtcCalls.clear();
     m_stationNamesDirty = true;
     UserDefaults::standard().setBool(QStringLiteral("DoNotSuspectTimeStamp"), false);

@@ -1,5 +1,5 @@
-// The log's sent exchange: built for a new log, its message template, the copies the entry
-// lines send, the sent grid from the station's position and the prompt of what will be sent.
+// The log's sent exchange: built for a new log, its message template and the sent grid from the
+// station's position (the copies the entry lines send and the prompt are the operating position's).
 #include <QMutexLocker>
 
 #include "log/Log.h"
@@ -34,21 +34,6 @@ void Log::updateMorseMessageExchangeTemplate()
         qWarning("Unable to store the message template: %s", qUtf8Printable(error.recoverySuggestion));
 }
 
-void Log::updateSentExchanges()
-{
-    for (QsoEntryController* line : {m_run, m_pounce}) {
-        if (!line)
-            continue;
-        // A serial the line has reserved stays with it, so it can still be given back.
-        const QString reserved = line->qso().sentExchange.serial;
-        line->qso().sentExchange = m_category.sentExchange;
-        line->qso().sentExchange.serial = reserved;
-        line->qso().sentExchange.report = QsoEntryController::defaultReportForQsoModeName(line->qso().mode);
-        emit line->displayChanged();
-    }
-    setSentExchangePromptString();
-}
-
 void Log::updateSentGrid(const QLLocation& location)
 {
     if (!m_rules || !m_rules->activeSentExchangeFieldTags().contains(12))
@@ -69,26 +54,6 @@ void Log::updateSentGrid(const QLLocation& location)
     updateMorseMessageExchangeTemplate();
     updateSentExchanges();
     StatusLog::shared().informUser(QStringLiteral("Changed sent grid to %1").arg(grid), false);
-}
-
-void Log::setSentExchangePromptString()
-{
-    const SentExchangeRules rules = SentExchangeRules::fromRules(m_rules.get());
-    SentExchangePromptInput in;
-    in.practiceEnabled = m_env.practiceEnabled && m_env.practiceEnabled();
-    const UserDefaults& d = UserDefaults::standard();
-    const qint64 focus =
-        d.integer(QStringLiteral("RadioConfiguration")) == 0 ? m_keyboardFocus : m_transmitFocus;
-    if (QsoEntryController* line = focus == 0 ? m_run : m_pounce)
-        in.lineSentSerial = line->qso().sentExchange.serial;
-    in.nextSerialNumber = m_summary.nextSerialNumber;
-    in.leadingZeros = d.boolean(QStringLiteral("SendSerialLeadingZeros"));
-    in.serialPrecision = int(d.integer(QStringLiteral("SerialNumberPrecision")));
-    const QString prompt = SentExchangeBuilder::prompt(rules, m_category.sentExchange, in);
-    if (prompt == m_sentExchangePrompt)
-        return;
-    m_sentExchangePrompt = prompt;
-    emit sentExchangePromptStringChanged(prompt);
 }
 
 QString Log::partnerPrompt() const

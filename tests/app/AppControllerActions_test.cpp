@@ -10,6 +10,7 @@
 #include "ui/MenuRouter.h"
 #include "contest/ContestInformation.h"
 #include "log/ContestRulesAdapter.h"
+#include "entry/QsoEntryController.h"
 #include "log/Log.h"
 #include "log/LogDocumentController.h"
 #include "platform/StatusLog.h"

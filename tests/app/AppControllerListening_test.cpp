@@ -1,3 +1,4 @@
+#include "entry/QsoEntryController.h"
 #include "AppTestFixture.h"
 #include "PeripheryTestSupport.h"
 

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <unistd.h>
 
+#include "entry/OperatingPosition.h"
+#include "entry/QsoEntryController.h"
 #include "log/Log.h"
 #include "platform/Error.h"
 #include "platform/UserDefaults.h"
@@ -16,6 +18,7 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    OperatingPosition::installAsDefault();
     const QStringList args = app.arguments();
     if (args.size() < 3)
         return 2;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
 
+#include "entry/QsoEntryController.h"
 #include "app/wiring/LogWindowProgram.h"
 #include "../radio/RadioTestSupport.h"
 #include "app/AppController.h"

@@ -236,6 +236,65 @@ TEST_F(LogRescoreTest, CountyLineCorrectionFitsTheGroupOrBeeps)
     }
 }
 
+// A rover's mark on earlier QSOs of the same call reaches the file, both when the QSO that
+// shows it is logged and when a rescore finds it (the earlier rows change in nothing else).
+TEST_F(LogRescoreTest, RoverMarksOnEarlierQsosReachTheFile)
+{
+    rulesTemplate->rovers = true;
+    rulesTemplate->counties = true;
+    rulesTemplate->entryTags = {0, 2};
+    auto storedRover = [this](const QString& file) {
+        LogStore store;
+        QLError e;
+        QList<PersistentQso> rows;
+        EXPECT_TRUE(store.open(path(file), &e));
+        EXPECT_TRUE(store.loadQsos(rows, &e));
+        store.close();
+        QList<bool> marks;
+        for (const PersistentQso& q : rows)
+            marks.append(q.isRover());
+        return marks;
+    };
+    {
+        auto log = newLog(QStringLiteral("logged.ql-binary"));
+        logQso(*log, QStringLiteral("K1ABC"), 40, QStringLiteral("CW"), QStringLiteral("AAA"));
+        logQso(*log, QStringLiteral("W2XY"), 40, QStringLiteral("CW"), QStringLiteral("AAA"));
+        logQso(*log, QStringLiteral("K1ABC"), 40, QStringLiteral("CW"), QStringLiteral("BBB"));
+        settle();
+        log->close();
+    }
+    EXPECT_EQ(storedRover(QStringLiteral("logged.ql-binary")), (QList<bool>{true, false, true}));
+
+    // The same QSOs written without any mark: opening the log rescores and stores the marks.
+    {
+        auto log = newLog(QStringLiteral("rescored.ql-binary"));
+        QLError e;
+        ASSERT_TRUE(log->store().begin(&e));
+        const QStringList calls = {"K1ABC", "W2XY", "K1ABC"}, infos = {"AAA", "AAA", "BBB"};
+        for (int i = 0; i < 3; ++i) {
+            PersistentQso q;
+            q.identifier = QUuid::createUuid();
+            q.timeStamp = profile.clock().now().addSecs(i);
+            q.setTransmitFrequency(frequencyForBand(40));
+            q.receivedExchange.call = calls.at(i);
+            q.receivedExchange.info = infos.at(i);
+            q.stationName = station;
+            ASSERT_TRUE(log->store().insertQso(q, &e));
+        }
+        ASSERT_TRUE(log->store().commit(&e));
+        log->close();
+    }
+    {
+        QLError e;
+        auto log = Log::openFile(path(QStringLiteral("rescored.ql-binary")), env(), &e);
+        ASSERT_TRUE(log);
+        settle();
+        EXPECT_TRUE(log->persistentQsos().first().isRover());
+        log->close();
+    }
+    EXPECT_EQ(storedRover(QStringLiteral("rescored.ql-binary")), (QList<bool>{true, false, true}));
+}
+
 TEST_F(LogRescoreTest, SetsStayExactAtAnySize)
 {
     rulesTemplate->kinds = {QStringLiteral("Zone")};

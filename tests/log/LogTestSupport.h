@@ -9,6 +9,7 @@
 
 #include "log/Score.h"
 #include "practice/Practice.h"
+#include "entry/QsoEntryController.h"
 #include "log/Log.h"
 #include "platform/Dispatch.h"
 #include "platform/Error.h"

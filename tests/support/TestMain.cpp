@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 
+#include "entry/OperatingPosition.h"
+
 // Leaks inside system libraries (fonts, D-Bus) are theirs, not ours; the same list as
 // tests/support/lsan.supp, so a test program run by hand needs no environment.
 extern "C" const char* __lsan_default_suppressions()
@@ -19,6 +21,8 @@ int main(int argc, char** argv)
     tzset();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QuorvelLoggerTests"));
+    // Every log a test makes has its entry lines, as in the program.
+    OperatingPosition::installAsDefault();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

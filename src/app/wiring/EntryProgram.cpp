@@ -8,6 +8,7 @@
 #include "entry/ExchangeArchiver.h"
 #include "app/wiring/HubEntryRadios.h"
 #include "entry/QsoEntryDelegate.h"
+#include "entry/QsoEntryController.h"
 #include "log/Log.h"
 #include "log/LogDocumentController.h"
 #include "radio/RadioController.h"

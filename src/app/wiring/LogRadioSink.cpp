@@ -1,6 +1,7 @@
 #include "app/wiring/LogRadioSink.h"
 
 #include "entry/EntryServices.h"
+#include "entry/QsoEntryController.h"
 #include "log/Log.h"
 #include "log/LogDocumentController.h"
 #include "platform/NotificationCenter.h"

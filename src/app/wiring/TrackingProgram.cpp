@@ -8,6 +8,7 @@
 #include "audio/AudioRecordingController.h"
 #include "log/CheckSheet.h"
 #include "ui/log/ChecksheetWindowController.h"
+#include "entry/QsoEntryController.h"
 #include "log/Log.h"
 #include "log/LogDocumentController.h"
 #include "log/LogTracking.h"

@@ -4,6 +4,7 @@
 #include "entry/PartialCheckController.h"
 #include "ui/entry/PartialMatchesPane.h"
 #include "ui/entry/QsoEntryLineView.h"
+#include "entry/QsoEntryController.h"
 #include "log/Log.h"
 #include "ui/log/LogWindow.h"
 #include "log/PersistentQso.h"

@@ -8,7 +8,7 @@
 class Log;
 class PartialCheckController;
 class PartialMatchesPane;
-class QsoEntryController;
+#include "entry/QsoEntryController.h"
 class QsoEntryLineView;
 
 class EntryLinesPane : public QWidget {

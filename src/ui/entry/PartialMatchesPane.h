@@ -4,7 +4,7 @@
 #include <QTextEdit>
 
 class PartialCheckController;
-class QsoEntryController;
+#include "entry/QsoEntryController.h"
 struct PartialPaneContent;
 
 class PartialMatchesPane : public QTextEdit {

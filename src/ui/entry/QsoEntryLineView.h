@@ -14,7 +14,7 @@
 
 class QHBoxLayout;
 class QLabel;
-class QsoEntryController;
+#include "entry/QsoEntryController.h"
 class QsoEntryFormatter;
 
 // One text field of an entry line, tagged with its entry-field tag.

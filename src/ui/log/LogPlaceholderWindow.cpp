@@ -8,6 +8,7 @@
 #include "log/Score.h"
 #include "ui/entry/EntryLinesPane.h"
 #include "ui/entry/QsoEntryLineView.h"
+#include "entry/QsoEntryController.h"
 #include "log/Log.h"
 
 LogPlaceholderWindow::LogPlaceholderWindow(Log* log) : m_log(log)

@@ -18,6 +18,7 @@
 #include "contest/ContestInformation.h"
 #include "ui/entry/EntryLinesPane.h"
 #include "ui/entry/QsoEntryLineView.h"
+#include "entry/QsoEntryController.h"
 #include "log/Log.h"
 #include "ui/log/LogTableModel.h"
 #include "platform/Clock.h"

@@ -6,6 +6,7 @@
 
 #include "log/CurrentLogActions.h"
 #include "ui/preferences/PreferencesSettingsPane.h"
+#include "entry/QsoEntryController.h"
 #include "log/Log.h"
 #include "platform/Logging.h"
 #include "platform/NotificationCenter.h"

@@ -6,6 +6,7 @@
 #include "contest/definitions/GeneralLogging.h"
 #include "contest/definitions/GenericInfoContest.h"
 #include "log/ContestRulesAdapter.h"
+#include "entry/QsoEntryController.h"
 #include "log/Log.h"
 #include "model/Bands.h"
 

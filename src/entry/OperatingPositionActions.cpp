@@ -1,13 +1,15 @@
-// The log's commands on its two entry lines: clearing, copying and moving entries, taking over
+// The operating position's commands on its two entry lines: clearing, copying and moving entries, taking over
 // the pounce frequency, the partner's call, spots, band-activity entries, the station's last
-// QSO and relearning the exchange history. Focus changes live in LogFocusActions.cpp.
-#include "log/Log.h"
+// QSO and relearning the exchange history. Focus changes live in OperatingPositionFocus.cpp.
+#include "entry/OperatingPosition.h"
 
 #include "entry/CallEntryDelegate.h"
 #include "entry/EntryDefaults.h"
 #include "entry/EntryHost.h"
 #include "entry/EntryServices.h"
 #include "entry/ExchangeArchiver.h"
+#include "entry/QsoEntryController.h"
+#include "log/Log.h"
 #include "model/Bands.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
@@ -31,7 +33,7 @@ QString withoutControlCharacters(const QString& text)
 }
 } // namespace
 
-void Log::clearFocusedQsoEntry()
+void OperatingPosition::clearFocusedQsoEntry()
 {
     if (EntryDefaults::boolean(QStringLiteral("ClearRemovesNearbyActivities"))) {
         const quint64 hz = services().radios->radio(2).mainReceiveFrequency;
@@ -42,39 +44,39 @@ void Log::clearFocusedQsoEntry()
     wipeAndUnfilterLog();
 }
 
-void Log::wipeAndUnfilterLog()
+void OperatingPosition::wipeAndUnfilterLog()
 {
     if (QsoEntryController* line = entryControllerWithKeyboardFocus())
         line->wipe();
-    window().resetTableFilterAndSortNewestFirst();
+    m_log.window().resetTableFilterAndSortNewestFirst();
 }
 
-void Log::clearUnfocusedQsoEntry()
+void OperatingPosition::clearUnfocusedQsoEntry()
 {
     if (m_keyboardFocus == 1) {
         m_run->clear();
-        changeKeyboardFocusToPounce();
+        setKeyboardFocus(1);
         m_pounce->select();
     } else if (m_keyboardFocus == 0) {
         m_pounce->clear();
-        changeKeyboardFocusToRun();
+        setKeyboardFocus(0);
         m_run->select();
     }
 }
 
-void Log::copyPounceToRun()
+void OperatingPosition::copyPounceToRun()
 {
     const QsoRecord source = m_pounce->qso();
     m_run->copyRadio(source);
 }
 
-void Log::copyRunToPounce()
+void OperatingPosition::copyRunToPounce()
 {
     const QsoRecord source = m_run->qso();
     m_pounce->copyRadio(source);
 }
 
-void Log::copyFocusedToUnfocused()
+void OperatingPosition::copyFocusedToUnfocused()
 {
     if (m_keyboardFocus == 0)
         copyRunToPounce();
@@ -82,7 +84,7 @@ void Log::copyFocusedToUnfocused()
         copyPounceToRun();
 }
 
-void Log::moveQsoFromPounceToRun()
+void OperatingPosition::moveQsoFromPounceToRun()
 {
     const QsoRecord pounce = m_pounce->qso();
     m_run->wipe();
@@ -90,11 +92,11 @@ void Log::moveQsoFromPounceToRun()
     m_pounce->wipe();
     const QsoRecord run = m_run->qso();
     m_run->changeToQso(run);
-    changeKeyboardFocusToRun();
+    setKeyboardFocus(0);
     m_run->callEntryDelegate().moveToEndOfCall();
 }
 
-void Log::stealFrequency()
+void OperatingPosition::stealFrequency()
 {
     if (m_transmitFocus != 1)
         return;
@@ -104,14 +106,14 @@ void Log::stealFrequency()
     changeTransmitFocusToRun();
 }
 
-void Log::moveCallFromRunToPounce()
+void OperatingPosition::moveCallFromRunToPounce()
 {
     const QString call = m_run->hisCall();
     m_run->wipe();
     m_pounce->changeCallFieldContent(call);
 }
 
-void Log::grabPounceWPMFromActivity()
+void OperatingPosition::grabPounceWPMFromActivity()
 {
     if (m_pounce->hisCallIsEmpty())
         return;
@@ -121,18 +123,18 @@ void Log::grabPounceWPMFromActivity()
     if (wpm < 1)
         return;
     // The pounce speed control remembers whose speed it stands for and is greyed out.
-    setProperty("pounceWordsPerMinuteTag", QStringLiteral("WKRadio2Speed"));
-    setProperty("pounceWordsPerMinuteEnabled", false);
+    m_log.setProperty("pounceWordsPerMinuteTag", QStringLiteral("WKRadio2Speed"));
+    m_log.setProperty("pounceWordsPerMinuteEnabled", false);
     services().messages->setKeyerSpeed(wpm);
 }
 
-bool Log::deleteLastQso()
+bool OperatingPosition::deleteLastQso()
 {
     const bool partner = EntryDefaults::boolean(QStringLiteral("PartnerMode"));
-    const QString station = m_env.stationName ? m_env.stationName() : QString();
+    const QString station = m_log.environment().stationName ? m_log.environment().stationName() : QString();
     // The station's own QSOs by exact name (never a pattern), latest by time and then by id.
     const PersistentQso* last = nullptr;
-    for (const PersistentQso& q : m_qsos) {
+    for (const PersistentQso& q : m_log.persistentQsos()) {
         if (!partner && q.stationName != station)
             continue;
         if (!last || q.timeStamp > last->timeStamp ||
@@ -143,29 +145,29 @@ bool Log::deleteLastQso()
         return false;
     const QsoRecord copy = last->transientCopy();
     // Deleted here first: the peers hear of it only once it is gone from this log.
-    if (!deleteQso(last->rowId))
+    if (!m_log.deleteQso(last->rowId))
         return false;
-    m_env.peers->broadcastDeleteQsos({copy});
-    saveDocument();
-    if (qsoCount() < EntryDefaults::integer(QStringLiteral("AutoRebuildChecksheetsThreshold")))
-        window().resetChecksheets();
+    m_log.environment().peers->broadcastDeleteQsos({copy});
+    m_log.saveDocument();
+    if (m_log.qsoCount() < EntryDefaults::integer(QStringLiteral("AutoRebuildChecksheetsThreshold")))
+        m_log.window().resetChecksheets();
     setSentExchangePromptString();
     return true;
 }
 
-void Log::grabPartnerCall()
+void OperatingPosition::grabPartnerCall()
 {
     if (!EntryDefaults::boolean(QStringLiteral("PartnerMode")))
         return;
     QsoEntryController* line = entryControllerWithKeyboardFocus();
-    const QString partner = partnerPrompt();
+    const QString partner = m_log.partnerPrompt();
     if (!line || partner.isEmpty())
         return;
     const QString text = line->callFieldContent();
     line->changeCallFieldContent(text.endsWith(u',') ? text + partner : partner);
 }
 
-void Log::addActivityForCall()
+void OperatingPosition::addActivityForCall()
 {
     QsoEntryController* line = entryControllerWithKeyboardFocus();
     if (!line)
@@ -181,14 +183,14 @@ void Log::addActivityForCall()
         wipeAndUnfilterLog();
 }
 
-void Log::announceSpot()
+void OperatingPosition::announceSpot()
 {
     QsoEntryController* line = entryControllerWithKeyboardFocus();
     QsoRecord q;
     if (line && !line->hisCallIsEmpty()) {
         q = line->qso();
         line->select();
-    } else if (const PersistentQso* recent = mostRecentQso()) {
+    } else if (const PersistentQso* recent = m_log.mostRecentQso()) {
         q = recent->transientCopy();
     } else {
         return;
@@ -196,33 +198,33 @@ void Log::announceSpot()
     const QString call = q.receivedExchange.call;
     if (!services().callIsValid(call))
         return;
-    const bool rovers = m_rules && m_rules->hasRovers();
+    const bool rovers = m_log.contestRules() && m_log.contestRules()->hasRovers();
     QString text = QStringLiteral("DX %1 %2 %3")
                        .arg(call, QString::number(double(q.mainReceiveFrequency) / 1000.0, 'f', 2),
                             rovers ? q.receivedExchange.info : q.mode);
     if (q.transmitFrequency != q.mainReceiveFrequency)
         text += QStringLiteral(" QSX %1").arg(QString::number(double(q.transmitFrequency) / 1000.0, 'f', 2));
-    NotificationCenter::defaultCenter().post(QStringLiteral("DidAnnounceActivityNotification"), this,
+    NotificationCenter::defaultCenter().post(QStringLiteral("DidAnnounceActivityNotification"), &m_log,
                                              {{QStringLiteral("message"), withoutControlCharacters(text)}});
 }
 
-void Log::callRefusedQtc()
+void OperatingPosition::callRefusedQtc()
 {
     QsoEntryController* line = entryControllerWithKeyboardFocus();
     if (line && !line->hisCallIsEmpty())
-        m_refusedQtcCalls.insert(line->hisCall());
+        m_log.refusedQtcCallSet().insert(line->hisCall());
 }
 
-void Log::updateExchangeArchive()
+void OperatingPosition::updateExchangeArchive()
 {
     ExchangeArchiver& history = ExchangeArchiver::sharedExchangeArchiver();
     const EntryRules& rules = m_run->host()->rules();
-    for (const PersistentQso& q : std::as_const(m_qsos))
+    for (const PersistentQso& q : m_log.persistentQsos())
         history.update(q, rules);
     history.saveDatabase();
 }
 
-void Log::doMagicMessage()
+void OperatingPosition::doMagicMessage()
 {
     services().messages->doMagicMessage(entryControllerWithKeyboardFocus());
 }

@@ -1,9 +1,11 @@
-// What a radio's frequency and mode changes do to the log's two entry lines: which line takes
+// What a radio's frequency and mode changes do to the operating position's two entry lines: which line takes
 // them in each station configuration, the transmit offset, the status refresh after a band
 // change, and the search-and-pounce side effects with the band maps.
 #include <QLoggingCategory>
 
 #include "entry/EntryQso.h"
+#include "entry/OperatingPosition.h"
+#include "entry/QsoEntryController.h"
 #include "log/Log.h"
 #include "log/LogBandActivity.h"
 #include "platform/UserDefaults.h"
@@ -35,15 +37,15 @@ qint64 subModeForRadio(int radio)
 }
 } // namespace
 
-void Log::radioMainReceiveFrequencyDidChange(quint64 hz, int radio)
+void OperatingPosition::radioMainReceiveFrequencyDidChange(quint64 hz, int radio)
 {
     const qint64 config = configuration();
     if (config == 0) {
-        QsoEntryController* line = radio == 0 ? entryControllerForRadioOne() : entryControllerForRadioTwo();
+        QsoEntryController* line = radio == 0 ? m_run : m_pounce;
         line->qso().mainReceiveFrequency = hz;
         line->updateTransmitFrequencyOffset();
         if (subModeForRadio(radio) == 1)
-            p_handleMainReceiveFrequencyChangeInPounceMode(hz, line);
+            handleMainReceiveFrequencyChangeInPounceMode(hz, line);
         return;
     }
     if (radio != 0)
@@ -57,10 +59,10 @@ void Log::radioMainReceiveFrequencyDidChange(quint64 hz, int radio)
     if (other->qso().mainReceiveFrequency == 0)
         other->qso().mainReceiveFrequency = hz;
     if (m_transmitFocus == 1)
-        p_handleMainReceiveFrequencyChangeInPounceMode(hz, m_pounce);
+        handleMainReceiveFrequencyChangeInPounceMode(hz, m_pounce);
 }
 
-void Log::p_handleMainReceiveFrequencyChangeInPounceMode(quint64 hz, QsoEntryController* line)
+void OperatingPosition::handleMainReceiveFrequencyChangeInPounceMode(quint64 hz, QsoEntryController* line)
 {
     if (setting("PounceFrequencyChangeSideEffectCreateActivity")) {
         const bool filled = !line->qso().receivedExchange.isWiped();
@@ -68,7 +70,7 @@ void Log::p_handleMainReceiveFrequencyChangeInPounceMode(quint64 hz, QsoEntryCon
             if (distance(hz, line->receiveFrequencyCache) <= quint64(qMax<qint64>(0, tolerance())))
                 return; // still on the station
             const QsoRecord left = line->qso();
-            createActivityWithQso(left);
+            m_log.createActivityWithQso(left);
             line->wipe();
             line->receiveFrequencyCache = 0;
             return;
@@ -77,13 +79,13 @@ void Log::p_handleMainReceiveFrequencyChangeInPounceMode(quint64 hz, QsoEntryCon
         return;
     }
     if (setting("PounceFrequencyChangeSideEffectGrabActivity")) {
-        p_autofillPounceWithNearestActivity(hz, line, true);
+        autofillPounceWithNearestActivity(hz, line, true);
         return;
     }
     line->receiveFrequencyCache = 0;
 }
 
-void Log::radioSubReceiveFrequencyDidChange(quint64 hz, int radio)
+void OperatingPosition::radioSubReceiveFrequencyDidChange(quint64 hz, int radio)
 {
     if (radio == 1 || configuration() != 2 || m_transmitFocus != 0)
         return;
@@ -102,20 +104,20 @@ void Log::radioSubReceiveFrequencyDidChange(quint64 hz, int radio)
             QsoRecord left = pounce->qso();
             left.mainReceiveFrequency = pounce->subReceiveFrequencyCache;
             left.setTransmitFrequency(pounce->subReceiveFrequencyCache);
-            createActivityWithQso(left);
+            m_log.createActivityWithQso(left);
             pounce->wipe();
             pounce->subReceiveFrequencyCache = hz;
         }
         return;
     }
     if (setting("PounceFrequencyChangeSideEffectGrabActivity")) {
-        p_autofillPounceWithNearestActivity(hz, pounce, false);
+        autofillPounceWithNearestActivity(hz, pounce, false);
         return;
     }
     pounce->subReceiveFrequencyCache = hz;
 }
 
-void Log::p_autofillPounceWithNearestActivity(quint64 hz, QsoEntryController* line, bool grab)
+void OperatingPosition::autofillPounceWithNearestActivity(quint64 hz, QsoEntryController* line, bool grab)
 {
     const QList<BandActivityEntry> near = LogBandActivity::shared().activitiesNearFrequency(hz, tolerance());
     if (near.isEmpty()) {
@@ -127,15 +129,10 @@ void Log::p_autofillPounceWithNearestActivity(quint64 hz, QsoEntryController* li
         return; // the operator's own entry is left alone
     const QsoRecord entry = near.first().qso;
     definePounceQso(entry, grab);
-    window().updatePassInformation(entry);
+    m_log.window().updatePassInformation(entry);
 }
 
-void Log::createActivityWithQso(const QsoRecord& q)
-{
-    LogBandActivity::shared().createActivityWithQso(q);
-}
-
-void Log::definePounceQso(const QsoRecord& entry, bool grab)
+void OperatingPosition::definePounceQso(const QsoRecord& entry, bool grab)
 {
     m_pounce->receiveFrequencyCache = entry.mainReceiveFrequency;
     const qint64 config = configuration();
@@ -151,12 +148,12 @@ void Log::definePounceQso(const QsoRecord& entry, bool grab)
     if (config == 2)
         post1T2RSwapNotification(1, true);
     setTransmitFocus(1);
-    changeKeyboardFocusToPounce();
+    setKeyboardFocus(1);
     if (config == 2)
         post1T2RSwapNotification(1, false);
 }
 
-void Log::radioTransmitFrequencyDidChange(quint64 hz, int oldBand, int newBand, int radio)
+void OperatingPosition::radioTransmitFrequencyDidChange(quint64 hz, int oldBand, int newBand, int radio)
 {
     const qint64 config = configuration();
     if (config == 0) {
@@ -184,7 +181,7 @@ void Log::radioTransmitFrequencyDidChange(quint64 hz, int oldBand, int newBand, 
     }
 }
 
-void Log::radioModeDidChange(int radioMode, int radio)
+void OperatingPosition::radioModeDidChange(int radioMode, int radio)
 {
     const int mode = EntryModes::qsoModeFromRadioMode(radioMode);
     const qint64 config = configuration();

@@ -2,15 +2,14 @@
 // the transmit radio, the retune that follows a transmit-focus change in one-transmitter
 // operation, and the focus-and-send commands. Delayed steps run on the program's clock and do
 // nothing once the log has gone or been closed.
-#include "log/Log.h"
+#include "entry/OperatingPosition.h"
 
 #include "entry/CallEntryDelegate.h"
 #include "entry/EntryDefaults.h"
 #include "entry/EntryServices.h"
-#include "platform/Clock.h"
+#include "entry/QsoEntryController.h"
+#include "log/Log.h"
 #include "platform/NotificationCenter.h"
-
-#include <QPointer>
 
 namespace {
 EntryServices& services()
@@ -21,26 +20,17 @@ qint64 radioConfiguration()
 {
     return EntryDefaults::integer(QStringLiteral("RadioConfiguration"));
 }
-
-// Runs fn after the delay unless the log has been destroyed or closed by then.
-void later(Log* log, double seconds, std::function<void(Log&)> fn)
-{
-    QPointer<Log> guard(log);
-    Clock::shared().singleShot(seconds, log, [guard, fn = std::move(fn)] {
-        if (guard && guard->store().isOpen())
-            fn(*guard);
-    });
-}
+} // namespace
 
 // Keyboard focus to a side (0 run, 1 pounce), as the focus commands do it.
-void focusSide(Log& log, int side)
+void OperatingPosition::p_focusSide(int side)
 {
     EntryRadios& radios = *services().radios;
     EntryMessageSender& messages = *services().messages;
     if (EntryDefaults::boolean(QStringLiteral("Enable2BSIQAudioRouting")) && radioConfiguration() == 0) {
-        const bool alreadyHere = log.keyboardFocus() == side;
+        const bool alreadyHere = m_keyboardFocus == side;
         if (messages.messageIsTransmittingOrDelayed()) {
-            if (alreadyHere && log.transmitFocus() == 1 - side)
+            if (alreadyHere && m_transmitFocus == 1 - side)
                 messages.setKeepAudioRouting(messages.keepAudioRouting() + 1);
             else
                 messages.setKeepAudioRouting(-1);
@@ -56,32 +46,32 @@ void focusSide(Log& log, int side)
         }
     }
     if (side == 0)
-        log.changeKeyboardFocusToRun();
+        setKeyboardFocus(0);
     else
-        log.changeKeyboardFocusToPounce();
-    if (QsoEntryController* line = log.entryControllerWithKeyboardFocus())
+        setKeyboardFocus(1);
+    if (QsoEntryController* line = entryControllerWithKeyboardFocus())
         line->select();
-    log.postFocusNotificationIfNeeded(true);
+    postFocusNotificationIfNeeded(true);
     switch (radioConfiguration()) {
     case 0:
         messages.turnOffAlternatingCQ();
         break;
     case 1:
         if (EntryDefaults::boolean(QStringLiteral("TransmitFocusFollowsKeyboardFocus1T1R")))
-            side == 0 ? log.changeTransmitFocusToRun() : log.changeTransmitFocusToPounce();
+            side == 0 ? changeTransmitFocusToRun() : changeTransmitFocusToPounce();
         break;
     case 2:
         if (EntryDefaults::boolean(QStringLiteral("TransmitFocusFollowsKeyboardFocus1T2R")))
-            side == 0 ? log.changeTransmitFocusToRun() : log.changeTransmitFocusToPounce();
+            side == 0 ? changeTransmitFocusToRun() : changeTransmitFocusToPounce();
         break;
     default:
         break;
     }
-    log.window().makeLogWindowKey();
+    m_log.window().makeLogWindowKey();
 }
 
 // Transmit focus to a side.
-void transmitSide(Log& log, int side)
+void OperatingPosition::p_transmitSide(int side)
 {
     const qint64 config = radioConfiguration();
     if (config == 0) {
@@ -90,15 +80,15 @@ void transmitSide(Log& log, int side)
     }
     if (config != 1 && config != 2)
         return;
-    if (log.transmitFocus() != 1 - side)
+    if (m_transmitFocus != 1 - side)
         return;
-    log.post1T2RSwapNotification(side, true);
-    QsoEntryController* line = side == 0 ? log.entryControllerForRun() : log.entryControllerForPounce();
+    post1T2RSwapNotification(side, true);
+    QsoEntryController* line = side == 0 ? entryControllerForRun() : entryControllerForPounce();
     const QsoRecord copy = line->qso();
-    log.setTransmitFocus(side);
+    setTransmitFocus(side);
     if (services().messages->messageIsTransmitting())
         services().messages->stopTransmitting();
-    later(&log, 0.2, [copy, side](Log& l) {
+    later(0.2, [copy, side](OperatingPosition& l) {
         const QString speedKey =
             side == 0 ? QStringLiteral("WKRadio1Speed") : QStringLiteral("WKRadio2Speed");
         services().messages->changeRadioSpeed(0, int(EntryDefaults::integer(speedKey)));
@@ -110,21 +100,21 @@ void transmitSide(Log& log, int side)
             l.post1T2RSwapNotification(side, false);
         }
     });
-    log.postFocusNotificationIfNeeded(false);
+    postFocusNotificationIfNeeded(false);
 }
-} // namespace
 
-void Log::focusRunQsoEntry()
+
+void OperatingPosition::focusRunQsoEntry()
 {
-    focusSide(*this, 0);
+    p_focusSide(0);
 }
 
-void Log::focusPounceQsoEntry()
+void OperatingPosition::focusPounceQsoEntry()
 {
-    focusSide(*this, 1);
+    p_focusSide(1);
 }
 
-void Log::toggleQsoEntryFocus()
+void OperatingPosition::toggleQsoEntryFocus()
 {
     if (m_keyboardFocus == 1)
         focusRunQsoEntry();
@@ -138,24 +128,24 @@ void Log::toggleQsoEntryFocus()
         line->updateEntryStatus();
 }
 
-void Log::focusCallField()
+void OperatingPosition::focusCallField()
 {
-    window().makeLogWindowKey();
+    m_log.window().makeLogWindowKey();
     if (QsoEntryController* line = entryControllerWithKeyboardFocus())
         line->selectCallField();
 }
 
-void Log::changeTransmitFocusToRun()
+void OperatingPosition::changeTransmitFocusToRun()
 {
-    transmitSide(*this, 0);
+    p_transmitSide(0);
 }
 
-void Log::changeTransmitFocusToPounce()
+void OperatingPosition::changeTransmitFocusToPounce()
 {
-    transmitSide(*this, 1);
+    p_transmitSide(1);
 }
 
-void Log::toggleTransmitFocus()
+void OperatingPosition::toggleTransmitFocus()
 {
     const qint64 config = radioConfiguration();
     if (config == 0) {
@@ -175,18 +165,18 @@ void Log::toggleTransmitFocus()
     }
 }
 
-void Log::postFocusNotificationIfNeeded(bool keyboardFocusChanged)
+void OperatingPosition::postFocusNotificationIfNeeded(bool keyboardFocusChanged)
 {
     if (!services().isPracticeEnabled() || radioConfiguration() == 0)
         return;
     NotificationCenter::defaultCenter().post(
-        QStringLiteral("1TFocusChangeNotification"), this,
+        QStringLiteral("1TFocusChangeNotification"), &m_log,
         {{QStringLiteral("changeType"),
           keyboardFocusChanged ? QStringLiteral("keyboardFocus") : QStringLiteral("transmitFocus")},
          {QStringLiteral("newFocus"), keyboardFocusChanged ? m_keyboardFocus : m_transmitFocus}});
 }
 
-void Log::copyPounceToRunAndCQ()
+void OperatingPosition::copyPounceToRunAndCQ()
 {
     copyPounceToRun();
     if (m_transmitFocus == 1) {
@@ -194,7 +184,7 @@ void Log::copyPounceToRunAndCQ()
         services().messages->changeRadioSpeed(0,
                                               int(EntryDefaults::integer(QStringLiteral("WKRadio1Speed"))));
         setTransmitFocus(0);
-        changeKeyboardFocusToRun();
+        setKeyboardFocus(0);
         m_run->select();
         const QsoRecord& run = m_run->qso();
         services().radios->goToQso(0, run.mainReceiveFrequency, run.transmitFrequency, run.mode);
@@ -207,20 +197,20 @@ void Log::copyPounceToRunAndCQ()
     services().messages->sendMessage(1);
 }
 
-void Log::focusRunAndSendHisCallAndExchange()
+void OperatingPosition::focusRunAndSendHisCallAndExchange()
 {
     if (m_transmitFocus != 1) {
         services().messages->sendHisCallAndExchangeMessages();
         return;
     }
     changeTransmitFocusToRun();
-    changeKeyboardFocusToRun();
+    setKeyboardFocus(0);
     m_run->select();
-    later(this, EntryDefaults::doubleValue(QStringLiteral("FocusChangeDelay")),
-          [](Log&) { services().messages->sendHisCallAndExchangeMessages(); });
+    later(EntryDefaults::doubleValue(QStringLiteral("FocusChangeDelay")),
+          [](OperatingPosition&) { services().messages->sendHisCallAndExchangeMessages(); });
 }
 
-void Log::focusPounceAndSendMyCall()
+void OperatingPosition::focusPounceAndSendMyCall()
 {
     if (m_transmitFocus != 0) {
         services().messages->sendMessage(4);
@@ -228,9 +218,9 @@ void Log::focusPounceAndSendMyCall()
     }
     changeTransmitFocusToPounce();
     if (m_keyboardFocus == 0) {
-        changeKeyboardFocusToPounce();
+        setKeyboardFocus(1);
         m_pounce->select();
     }
-    later(this, EntryDefaults::doubleValue(QStringLiteral("FocusChangeDelay")),
-          [](Log&) { services().messages->sendMessage(4); });
+    later(EntryDefaults::doubleValue(QStringLiteral("FocusChangeDelay")),
+          [](OperatingPosition&) { services().messages->sendMessage(4); });
 }

@@ -1,0 +1,205 @@
+#include "entry/OperatingPosition.h"
+
+#include <QPointer>
+
+#include "entry/QsoEntryController.h"
+#include "log/Log.h"
+#include "log/SentExchangeBuilder.h"
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+
+namespace {
+UserDefaults& defaults()
+{
+    return UserDefaults::standard();
+}
+} // namespace
+
+OperatingPosition::OperatingPosition(Log& log) : m_log(log)
+{
+    m_run = new QsoEntryController(false, &log);
+    m_pounce = new QsoEntryController(true, &log);
+}
+
+OperatingPosition::~OperatingPosition() = default;
+
+std::unique_ptr<LogOperatingPosition> OperatingPosition::make(Log& log)
+{
+    return std::make_unique<OperatingPosition>(log);
+}
+
+void OperatingPosition::installAsDefault()
+{
+    Log::setDefaultOperatingPositionFactory(&OperatingPosition::make);
+}
+
+void OperatingPosition::later(double seconds, std::function<void(OperatingPosition&)> fn)
+{
+    QPointer<Log> guard(&m_log);
+    Clock::shared().singleShot(seconds, &m_log, [guard, this, fn = std::move(fn)] {
+        if (guard && guard->store().isOpen())
+            fn(*this);
+    });
+}
+
+// ---- focus ----
+
+void OperatingPosition::setKeyboardFocus(qint64 f)
+{
+    m_keyboardFocus = f;
+    setSentExchangePromptString();
+}
+
+void OperatingPosition::setTransmitFocus(qint64 n)
+{
+    const qint64 old = m_transmitFocus;
+    m_transmitFocus = n;
+    if (m_log.environment().transmitRadioFocusDidChange)
+        m_log.environment().transmitRadioFocusDidChange(n);
+    const QColor red(Qt::red), plain(Qt::black);
+    m_runSerialColor = n == 0 ? red : plain;
+    m_pounceSerialColor = n == 1 ? red : plain;
+    m_run->setSerialIsRed(n == 0);
+    m_pounce->setSerialIsRed(n == 1);
+    if (n != old)
+        NotificationCenter::defaultCenter().post(QStringLiteral("TransmitFocusDidChange"), &m_log,
+                                                 {{QStringLiteral("TransmitFocus"), n}});
+    emit m_log.transmitFocusChanged(n);
+    emit m_run->transmitFocusObserved(n);
+    emit m_pounce->transmitFocusObserved(n);
+}
+
+void OperatingPosition::post1T2RSwapNotification(qint64 transmit, bool pending)
+{
+    if (defaults().integer(QStringLiteral("RadioConfiguration")) != 2)
+        return;
+    NotificationCenter::defaultCenter().post(
+        QStringLiteral("Radio1T2RRunPounceSwapNotification"), nullptr,
+        {{QStringLiteral("TransmitFocus"), transmit}, {QStringLiteral("1T2RSwapPending"), pending}});
+}
+
+void OperatingPosition::configureEntryControllers()
+{
+    const LogExchange sent = LogExchange::fromStoredText(m_log.category().sentExchange.storedText());
+    for (QsoEntryController* line : {m_pounce, m_run}) {
+        line->wipe();
+        line->qso().sentExchange = sent;
+        line->qso().sentExchange.report = QsoEntryController::defaultReportForQsoModeName(line->qso().mode);
+    }
+}
+
+void OperatingPosition::clearEntryLines()
+{
+    m_run->clear();
+    m_pounce->clear();
+}
+
+QString OperatingPosition::hisCall() const
+{
+    QsoEntryController* line = entryControllerWithTransmitFocus();
+    return line ? line->qso().receivedExchange.call : QString();
+}
+
+bool OperatingPosition::activeEntryBoxIsEmpty() const
+{
+    QsoEntryController* line = entryControllerWithKeyboardFocus();
+    if (!line)
+        return true;
+    const QsoRecord& q = line->qso();
+    auto isDefault = [](const QString& r) { return r == u"599" || r == u"59"; };
+    return q.receivedExchange.isWiped() && q.notes.isEmpty() && isDefault(q.receivedExchange.report) &&
+           isDefault(q.sentExchange.report);
+}
+
+// ---- logging from a line ----
+
+void OperatingPosition::logQsoForController(QsoEntryController* e)
+{
+    if (!e)
+        return;
+    e->setStatus(QString(), false);
+    if (defaults().boolean(QStringLiteral("RefuseToLogAnyQSOs"))) {
+        e->setStatus(QStringLiteral("✦ Logging is disabled ✦"), false);
+        return;
+    }
+    if (!e->validateHisCall()) {
+        m_log.window().select();
+        e->setStatus(QStringLiteral("✦ Will not log invalid call ✦"), true);
+        return;
+    }
+    m_log.setCommitingQso(true);
+    e->prepareToCommitQso();
+    if (defaults().boolean(QStringLiteral("refuseCommitOnIncompleteQso")) &&
+        !m_log.contestRules()->isExchangeComplete(e->qso(), nullptr)) {
+        m_log.window().select();
+        e->setStatus(QStringLiteral("✦ Will not log incomplete QSO ✦"), true);
+        m_log.setCommitingQso(false);
+        return;
+    }
+    QLError error;
+    if (!m_log.logQso(e->qso(), e->isPounce(), &error)) {
+        m_log.setCommitingQso(false);
+        e->setStatus(QStringLiteral("✦ QSO not saved ✦"), true);
+        m_log.reportFailure(error);
+        return;
+    }
+    e->qso().sentExchange.serial.clear();
+    e->wipe();
+    if (m_keyboardFocus == 1)
+        m_log.changeKeyboardFocusToPounce();
+    else if (m_keyboardFocus == 0)
+        m_log.changeKeyboardFocusToRun();
+    m_log.completeLogging();
+}
+
+void OperatingPosition::correctLastQso()
+{
+    if (!m_log.hasQsoToCorrect())
+        return;
+    QsoEntryController* e = entryControllerWithKeyboardFocus();
+    if (!e)
+        return;
+    e->prepareToCommitQso();
+    if (activeEntryBoxIsEmpty())
+        return;
+    m_log.correctLastQsoWithEntry(e->qso(), m_keyboardFocus, [e] { e->wipe(); });
+}
+
+// ---- sent exchange and prompt ----
+
+void OperatingPosition::updateSentExchanges()
+{
+    for (QsoEntryController* line : {m_run, m_pounce}) {
+        if (!line)
+            continue;
+        // A serial the line has reserved stays with it, so it can still be given back.
+        const QString reserved = line->qso().sentExchange.serial;
+        line->qso().sentExchange = m_log.category().sentExchange;
+        line->qso().sentExchange.serial = reserved;
+        line->qso().sentExchange.report = QsoEntryController::defaultReportForQsoModeName(line->qso().mode);
+        emit line->displayChanged();
+    }
+    setSentExchangePromptString();
+}
+
+void OperatingPosition::setSentExchangePromptString()
+{
+    const SentExchangeRules rules = SentExchangeRules::fromRules(m_log.contestRules());
+    SentExchangePromptInput in;
+    const LogEnvironment& env = m_log.environment();
+    in.practiceEnabled = env.practiceEnabled && env.practiceEnabled();
+    const UserDefaults& d = defaults();
+    const qint64 focus =
+        d.integer(QStringLiteral("RadioConfiguration")) == 0 ? m_keyboardFocus : m_transmitFocus;
+    if (QsoEntryController* line = focus == 0 ? m_run : m_pounce)
+        in.lineSentSerial = line->qso().sentExchange.serial;
+    in.nextSerialNumber = m_log.summary().nextSerialNumber;
+    in.leadingZeros = d.boolean(QStringLiteral("SendSerialLeadingZeros"));
+    in.serialPrecision = int(d.integer(QStringLiteral("SerialNumberPrecision")));
+    const QString prompt = SentExchangeBuilder::prompt(rules, m_log.category().sentExchange, in);
+    if (prompt == m_sentExchangePrompt)
+        return;
+    m_sentExchangePrompt = prompt;
+    emit m_log.sentExchangePromptStringChanged(prompt);
+}
