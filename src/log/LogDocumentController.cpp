@@ -126,12 +126,12 @@ void LogDocumentController::closeCurrentLog()
 {
     if (!m_log)
         return;
-    // Listeners let go of the log while it still exists.
+    // No log is current from here on; listeners let go of this one while it still exists.
+    std::unique_ptr<Log> closing = std::move(m_log);
     emit currentLogChanged(nullptr);
     delete m_window;
     m_window = nullptr;
-    m_log->close();
-    m_log.reset();
+    closing->close();
 }
 
 void LogDocumentController::logIt()

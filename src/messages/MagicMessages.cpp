@@ -1,6 +1,7 @@
 // One key (or Enter) works a whole QSO: the next message is chosen from the entry line of the
 // transmit focus and the state of the QSO.
 #include "log/Log.h"
+#include "entry/QsoEntryController.h"
 #include "messages/MessageIds.h"
 #include "messages/MessagesController.h"
 #include "platform/UserDefaults.h"

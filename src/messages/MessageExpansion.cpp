@@ -1,5 +1,6 @@
 // Turning the log's message texts into what is keyed, spoken or sent as data.
 #include <QRegularExpression>
+#include "entry/QsoEntryController.h"
 
 #include "log/Log.h"
 #include "messages/MessageIds.h"

@@ -1,5 +1,6 @@
 // Beacon and alternating CQs, the ends of CQ messages, two-radio routing and the queue colours.
 #include "log/Log.h"
+#include "entry/QsoEntryController.h"
 #include "messages/MessageIds.h"
 #include "messages/MessagesController.h"
 #include "platform/Clock.h"

@@ -1,4 +1,5 @@
 #include "messages/MessagesController.h"
+#include "entry/QsoEntryController.h"
 
 #include <QThread>
 

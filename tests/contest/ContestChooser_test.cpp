@@ -69,7 +69,7 @@ TEST_F(ContestChooserTest, TheChoiceEndsAsTheLastSelectionOrCancel)
                 for (QAction* group : menu->actions())
                     if (group->menu())
                         for (QAction* item : group->menu()->actions())
-                            if (item->text() == QLatin1String(c.pick))
+                            if (item->text() == ContestChooserController::menuItemTitle(QLatin1String(c.pick)))
                                 item->trigger();
                 EXPECT_EQ(window.contestNamesButton()->text(), QString::fromLatin1(c.pick));
             }
