@@ -52,6 +52,9 @@ bool readString(const QCborMap& map, const QString& key, QString& out, QLError* 
     if (!v.isString())
         return typeError(error, key, "a text");
     out = v.toString();
+    // An empty text is a text: it reads back empty, not absent (null), as it was written.
+    if (out.isNull())
+        out = QLatin1String("");
     return true;
 }
 
