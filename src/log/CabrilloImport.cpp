@@ -253,6 +253,7 @@ CabrilloImport::Parsed CabrilloImport::parse(Log& log, const QString& text)
     QStringList address, soapbox;
     QStringList stationWords; // per QSO, the word after the received exchange (may be empty)
     bool haveContestStart = false;
+    QDateTime earliestQso; // the contest starts on the day of the earliest QSO, in any line order
     const auto diagnose = [&out](const QString& line) {
         out.diagnostics << QStringLiteral("CabrilloImport::parse %1").arg(line);
     };
@@ -388,11 +389,16 @@ CabrilloImport::Parsed CabrilloImport::parse(Log& log, const QString& text)
             q.timeStamp = time;
             q.notes = QStringLiteral("");
             q.operatorCall = QStringLiteral("");
-            if (!haveContestStart && c.event.startDate.isValid()) {
+            // The first QSO line sets the start's day; a QSO line earlier in time than every
+            // line before it moves it back, so that the file's order (which the export does not
+            // keep: it writes in time order) does not change the contest period.
+            if ((!haveContestStart || time < earliestQso) && c.event.startDate.isValid()) {
                 const QTime startTime = c.event.startDate.toUTC().time();
                 c.event.startDate =
                     QDateTime(time.date(), QTime(startTime.hour(), startTime.minute()), QTimeZone::utc());
             }
+            if (!haveContestStart || time < earliestQso)
+                earliestQso = time;
             haveContestStart = true;
             const auto take = [&](qsizetype layoutIndex, const QString& word) {
                 const CabrilloWriter::QsoLineWord& w = lineWords.at(layoutIndex);

@@ -481,6 +481,21 @@ TEST_F(CabrilloImportTest, QsoLineFrequencyModeTimeExchangeAndStationName)
     EXPECT_EQ(log->persistentQsos().first().stationName, QStringLiteral("W3HQ-0"));
 }
 
+TEST_F(CabrilloImportTest, QsoLinesOutOfTimeOrderStartTheContestOnTheEarliestDay)
+{
+    // The second line is a day earlier than the first: the contest starts on its day, and the
+    // file the export writes (in time order) imports to the same period and writes the same file.
+    auto log = freshLog();
+    ASSERT_TRUE(log);
+    ASSERT_TRUE(importText(*log, header() + qsoLine("28025 CW 2026-12-14 0130 W3HQ 599 002 K1AA 599 MA") +
+                                     qsoLine("28025 CW 2026-12-13 2330 W3HQ 599 001 K1BB 599 ME")));
+    EXPECT_EQ(log->contestEvent().startDate, utc(13, 0, 0));
+    const QString first = exported(*log);
+    ASSERT_TRUE(importText(*log, first));
+    EXPECT_EQ(log->contestEvent().startDate, utc(13, 0, 0));
+    EXPECT_EQ(exported(*log).toStdString(), first.toStdString());
+}
+
 TEST_F(CabrilloImportTest, UnreadableQsoLinesAreSkippedAndCounted)
 {
     auto log = freshLog();
