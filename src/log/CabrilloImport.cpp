@@ -1,4 +1,5 @@
 #include "log/CabrilloImport.h"
+#include "platform/AppInfo.h"
 
 #include <algorithm>
 #include <QFile>
@@ -250,6 +251,17 @@ CabrilloImport::Parsed CabrilloImport::parse(Log& log, const QString& text)
         if (lineWords.at(i).field >= 0)
             needed = 4 + i + 1;
 
+    // Words the line builder writes after the last exchange field on its own (the transmitter
+    // digit). This program writes them on every line, so in a file it wrote the line's last word
+    // is such a word even where an empty column before it leaves the line a word short; files of
+    // other programs may leave them out.
+    qsizetype trailingWords = lineWords.size() - (needed - 4);
+    const bool writtenHere =
+        text.contains(QStringLiteral("\nCREATED-BY: ") + QString::fromLatin1(AppInfo::applicationName) + u' ') ||
+        text.startsWith(QStringLiteral("CREATED-BY: ") + QString::fromLatin1(AppInfo::applicationName) + u' ');
+    if (!writtenHere)
+        trailingWords = 0;
+
     QStringList address, soapbox;
     QStringList stationWords; // per QSO, the word after the received exchange (may be empty)
     bool haveContestStart = false;
@@ -358,12 +370,19 @@ CabrilloImport::Parsed CabrilloImport::parse(Log& log, const QString& text)
                 skipQso(QStringLiteral("Control character in QSO record"), value);
                 continue;
             }
-            const QStringList words = wordsOf(value);
+            QStringList words = wordsOf(value);
+            QString exchangeText = value;
+            QString trailingStationWord;
+            if (trailingWords == 1 && words.size() > 5 && words.size() - 4 < lineWords.size()) {
+                // Our own line a word short: its last word is the transmitter digit.
+                trailingStationWord = words.takeLast();
+                exchangeText = value.left(value.lastIndexOf(trailingStationWord));
+            }
             // With every column filled the words stand in the layout's order; with empty columns
             // each word goes by the column it stands in.
             QList<qsizetype> placed;
             if (words.size() < needed && words.size() >= 4)
-                placed = wordsByColumn(value, lineWords);
+                placed = wordsByColumn(exchangeText, lineWords);
             if (words.size() < needed && (words.size() <= 4 || placed.size() != words.size() - 4)) {
                 skipQso(QStringLiteral("Too few fields in QSO record"), value);
                 continue;
@@ -414,6 +433,8 @@ CabrilloImport::Parsed CabrilloImport::parse(Log& log, const QString& text)
                 for (qsizetype i = 0; i < placed.size(); ++i)
                     take(placed.at(i), words.at(4 + i));
             }
+            if (!trailingStationWord.isNull())
+                stationWord = trailingStationWord;
             stationWords << stationWord;
             c.qsos.append(q);
         }

@@ -496,6 +496,26 @@ TEST_F(CabrilloImportTest, QsoLinesOutOfTimeOrderStartTheContestOnTheEarliestDay
     EXPECT_EQ(exported(*log).toStdString(), first.toStdString());
 }
 
+TEST_F(CabrilloImportTest, AnEmptyColumnBeforeTheTransmitterDigitKeepsTheDigitOutOfTheExchange)
+{
+    // CQ WW RTTY writes the received state unpadded and always ends with the transmitter digit:
+    // with the state empty the digit stands where the state would, and must not become it.
+    auto log = catalogueLog(QStringLiteral("rtty.ql-binary"),
+                            QStringLiteral("CQ World Wide DX Contest RTTY Outside K/VE"));
+    ASSERT_TRUE(log);
+    LogContents contents = fixtureContents(*log);
+    PersistentQso q = qso(utc(12, 0, 0), 14085000, QStringLiteral("FSK"), QStringLiteral("G4ABC"), {},
+                          QStringLiteral("W3HQ"));
+    q.sentExchange.zone = q.receivedExchange.zone = QStringLiteral("14");
+    contents.qsos = {q};
+    replace(*log, contents);
+    const QString first = exported(*log);
+    ASSERT_TRUE(importText(*log, first));
+    ASSERT_EQ(log->qsoCount(), 1);
+    EXPECT_EQ(log->persistentQsos().first().receivedExchange.info, QString()) << first.toStdString();
+    EXPECT_EQ(exported(*log).toStdString(), first.toStdString());
+}
+
 TEST_F(CabrilloImportTest, UnreadableQsoLinesAreSkippedAndCounted)
 {
     auto log = freshLog();
