@@ -496,24 +496,46 @@ TEST_F(CabrilloImportTest, QsoLinesOutOfTimeOrderStartTheContestOnTheEarliestDay
     EXPECT_EQ(exported(*log).toStdString(), first.toStdString());
 }
 
-TEST_F(CabrilloImportTest, AnEmptyColumnBeforeTheTransmitterDigitKeepsTheDigitOutOfTheExchange)
+TEST_F(CabrilloImportTest, EmptyColumnsOfCqWwRttyLinesSurviveExportImportExport)
 {
-    // CQ WW RTTY writes the received state unpadded and always ends with the transmitter digit:
-    // with the state empty the digit stands where the state would, and must not become it.
-    auto log = catalogueLog(QStringLiteral("rtty.ql-binary"),
-                            QStringLiteral("CQ World Wide DX Contest RTTY Outside K/VE"));
-    ASSERT_TRUE(log);
-    LogContents contents = fixtureContents(*log);
-    PersistentQso q = qso(utc(12, 0, 0), 14085000, QStringLiteral("FSK"), QStringLiteral("G4ABC"), {},
-                          QStringLiteral("W3HQ"));
-    q.sentExchange.zone = q.receivedExchange.zone = QStringLiteral("14");
-    contents.qsos = {q};
-    replace(*log, contents);
-    const QString first = exported(*log);
-    ASSERT_TRUE(importText(*log, first));
-    ASSERT_EQ(log->qsoCount(), 1);
-    EXPECT_EQ(log->persistentQsos().first().receivedExchange.info, QString()) << first.toStdString();
-    EXPECT_EQ(exported(*log).toStdString(), first.toStdString());
+    // CQ WW RTTY writes zones and states unpadded and always ends with the transmitter digit:
+    // an empty one must neither shift the words after it nor let the digit become the state.
+    struct Case {
+        const char* contest;
+        const char* sentInfo;
+        const char* receivedZone;
+        const char* receivedInfo;
+    };
+    const Case cases[] = {
+        {"CQ World Wide DX Contest RTTY Outside K/VE", "", "14", ""},
+        {"CQ World Wide DX Contest RTTY Outside K/VE", "", "", "MA"},
+        {"CQ World Wide DX Contest RTTY In K/VE", "", "05", "MA"},
+        {"CQ World Wide DX Contest RTTY In K/VE", "CT", "05", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.contest) + " / " + c.sentInfo + " / " + c.receivedZone + " / " + c.receivedInfo);
+        auto log = catalogueLog(QStringLiteral("rtty.ql-binary"), QString::fromLatin1(c.contest));
+        ASSERT_TRUE(log);
+        LogContents contents = fixtureContents(*log);
+        PersistentQso q = qso(utc(12, 0, 0), 14085000, QStringLiteral("FSK"), QStringLiteral("G4ABC"),
+                              QString::fromLatin1(c.receivedInfo), QStringLiteral("W3HQ"));
+        q.sentExchange.zone = QStringLiteral("05");
+        q.sentExchange.info = QString::fromLatin1(c.sentInfo);
+        q.receivedExchange.zone = QString::fromLatin1(c.receivedZone);
+        contents.qsos = {q};
+        replace(*log, contents);
+        const QString first = exported(*log);
+        ASSERT_TRUE(importText(*log, first)) << first.toStdString();
+        ASSERT_EQ(log->qsoCount(), 1);
+        const PersistentQso& got = log->persistentQsos().first();
+        EXPECT_EQ(got.receivedExchange.info, QString::fromLatin1(c.receivedInfo)) << first.toStdString();
+        EXPECT_EQ(got.receivedExchange.zone, QString::fromLatin1(c.receivedZone)) << first.toStdString();
+        EXPECT_EQ(got.sentExchange.info, QString::fromLatin1(c.sentInfo)) << first.toStdString();
+        EXPECT_EQ(got.receivedExchange.call, QStringLiteral("G4ABC"));
+        EXPECT_EQ(exported(*log).toStdString(), first.toStdString());
+        log.reset();
+        QFile::remove(path(QStringLiteral("rtty.ql-binary")));
+    }
 }
 
 TEST_F(CabrilloImportTest, UnreadableQsoLinesAreSkippedAndCounted)
