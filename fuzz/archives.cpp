@@ -89,6 +89,7 @@ void writeSeeds(const QString& folder)
     seed(QStringLiteral("nested_maps"), 4, QByteArray("\xa1\x60", 2).repeated(1536));
     seed(QStringLiteral("nested_tags"), 1, QByteArray(3072, char(0xc6)));
     seed(QStringLiteral("nested_indefinite"), 3, QByteArray(3072, char(0x9f)));
+    seed(QStringLiteral("nested_maps_of_25"), 2, QByteArray(3072, char(0xb9)));
 }
 } // namespace
 
