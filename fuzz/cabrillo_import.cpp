@@ -21,7 +21,7 @@ struct Current {
 
 Log& logFor(const QString& contest)
 {
-    static Current current;
+    static Current& current = *new Current; // never destroyed: Qt's SQL registry goes first at exit
     static const QString path = FuzzEnvironment::scratchPath(QStringLiteral("import.ql-binary"));
     if (!current.log || current.contest != contest) {
         current.log.reset();

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Countries countries;
+    static Countries& countries = *new Countries; // lives to the end of the process
     static const QString path = FuzzEnvironment::scratchPath(QStringLiteral("Countries.text"));
     if (!FuzzEnvironment::writeFile(path, QByteArray(reinterpret_cast<const char*>(data), qsizetype(size))))
         return 0;
