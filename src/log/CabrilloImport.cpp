@@ -387,6 +387,13 @@ CabrilloImport::Parsed CabrilloImport::parse(Log& log, const QString& text)
                 skipQso(QStringLiteral("Too few fields in QSO record"), value);
                 continue;
             }
+            // Empty columns may leave any word out but the call worked.
+            if (!placed.isEmpty() && std::none_of(placed.cbegin(), placed.cend(), [&](qsizetype k) {
+                    return !lineWords.at(k).sent && lineWords.at(k).field == 0;
+                })) {
+                skipQso(QStringLiteral("No received call in QSO record"), value);
+                continue;
+            }
             if (value.contains(u'^')) {
                 skipQso(QStringLiteral("A QSO record may not hold \"^\""), value);
                 continue;

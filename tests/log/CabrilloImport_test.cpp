@@ -538,6 +538,24 @@ TEST_F(CabrilloImportTest, EmptyColumnsOfCqWwRttyLinesSurviveExportImportExport)
     }
 }
 
+TEST_F(CabrilloImportTest, AQsoLineWithoutTheCallWorkedIsSkipped)
+{
+    // Words placed by their columns may leave fields out, but not the received call: such a
+    // line would make a QSO with nobody that export and import could not carry.
+    auto log = catalogueLog(QStringLiteral("ss.ql-binary"), QStringLiteral("ARRL Sweepstakes CW"));
+    ASSERT_TRUE(log);
+    ASSERT_TRUE(importText(*log, QStringLiteral("START-OF-LOG: 3.0\nCONTEST: ARRL-SS-CW\nCALLSIGN: W1XYZ\n") +
+                                     qsoLine("14035 CW 2026-11-07 2101 W1XYZ 7 A 72 CT K5ABC 1234 B 99 STX") +
+                                     qsoLine("7035 CW 2026-11-07 2102 W1XYZ ") +
+                                     qsoLine("7035 CW 2026-11-07 2103 W1XYZ         8 A 72 CT")));
+    ASSERT_EQ(log->qsoCount(), 1);
+    EXPECT_EQ(log->persistentQsos().first().receivedExchange.call, QStringLiteral("K5ABC"));
+    const QString first = exported(*log);
+    ASSERT_TRUE(importText(*log, first));
+    EXPECT_EQ(log->qsoCount(), 1);
+    EXPECT_EQ(exported(*log).toStdString(), first.toStdString());
+}
+
 TEST_F(CabrilloImportTest, UnreadableQsoLinesAreSkippedAndCounted)
 {
     auto log = freshLog();
