@@ -110,8 +110,11 @@ void settle()
 void failure(const char* what, const QString& detail)
 {
     std::fprintf(stderr, "\n== A property of the input does not hold: %s\n", what);
-    if (!detail.isEmpty())
-        std::fprintf(stderr, "%s\n", detail.toLocal8Bit().constData());
+    if (!detail.isEmpty()) {
+        const QByteArray bytes = detail.toUtf8(); // whole, zero bytes too
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+        std::fputc('\n', stderr);
+    }
     std::fflush(stderr);
     std::abort();
 }

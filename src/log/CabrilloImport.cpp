@@ -293,7 +293,14 @@ CabrilloImport::Parsed CabrilloImport::parse(Log& log, const QString& text)
             continue;
         }
         if (keyword == u"SOAPBOX") {
-            soapbox << value;
+            // Taken as written after "SOAPBOX: ": the export cuts a long soapbox line into
+            // parts of 75 characters, and a blank at either end of a part is the operator's.
+            QStringView raw = QStringView(line).mid(colon + 1);
+            if (raw.startsWith(u' '))
+                raw = raw.mid(1);
+            while (raw.endsWith(u'\r') || raw.endsWith(u'\n'))
+                raw.chop(1);
+            soapbox << raw.toString();
             continue;
         }
         if (value.isEmpty())

@@ -292,6 +292,22 @@ TEST_F(CabrilloImportTest, SoapboxLinesSurviveExportImportExport)
     }
 }
 
+TEST_F(CabrilloImportTest, BlanksWhereTheExportCutsALongSoapboxLineAreKept)
+{
+    // 75 characters end in a blank and the next part starts with one: both stay.
+    const QString text = QString(74, u'x') + QStringLiteral("  and more ");
+    auto log = freshLog();
+    ASSERT_TRUE(log);
+    ASSERT_TRUE(importText(*log, header(QStringLiteral("SOAPBOX: ") + text + u'\n') +
+                                     qsoLine("28025 CW 2026-12-13 1234 W3HQ 599 001 K1AA 599 MA")));
+    const QString first = exported(*log);
+    ASSERT_TRUE(first.contains(QStringLiteral("SOAPBOX: ") + QString(74, u'x') + QStringLiteral(" \nSOAPBOX:  and more \n")))
+        << first.toStdString();
+    ASSERT_TRUE(importText(*log, first));
+    EXPECT_EQ(QString(log->summary().soapbox).remove(u'\n'), text);
+    EXPECT_EQ(exported(*log).toStdString(), first.toStdString());
+}
+
 TEST_F(CabrilloImportTest, RefusalsComeBeforeAnythingChanges)
 {
     struct Case {
