@@ -1,4 +1,5 @@
 #include "model/Exchange.h"
+#include "model/TransientQso.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,3 +13,12 @@ static void BM_ExchangeStoredForm(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ExchangeStoredForm);
+
+// Refusing about 3 KB of nested CBOR headers (the keyed archives' nesting bound): < 100 ms.
+static void BM_NestedArchiveRefused(benchmark::State& state)
+{
+    const QByteArray nested = QByteArray(3072, char(0xb9));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TransientQso::unarchive(nested));
+}
+BENCHMARK(BM_NestedArchiveRefused)->Unit(benchmark::kMillisecond);

@@ -10,6 +10,7 @@ PACKAGES=(
   qt6-speech-dev qt6-speech-flite-plugin qt6-multimedia-dev qtkeychain-qt6-dev
   libsndfile1-dev libfftw3-dev libhidapi-dev libasound2-dev
   xvfb xauth python3 iproute2 util-linux
+  clang-14 libclang-rt-14-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

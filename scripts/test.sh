@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds (Debug with AddressSanitizer and UndefinedBehaviorSanitizer)
-# and runs every test with CTest. Benchmarks are built and run once, briefly.
+# and runs every test with CTest. Benchmarks are built and run once, briefly. Then the fuzz
+# build (clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer, in build/fuzz) runs
+# each fuzz program of fuzz/ for a bounded time (CTest label "fuzz").
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$here/scripts/setup.sh"
@@ -16,3 +18,12 @@ export LSAN_OPTIONS="suppressions=$here/tests/support/lsan.supp:print_suppressio
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300
+
+# The fuzz stage: its own build of only the libraries the fuzz programs link, the same cache.
+fuzz_start=$SECONDS
+fuzz="$here/build/fuzz"
+cmake -S "$here" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++-14 -DQL_FUZZ=ON
+cmake --build "$fuzz" --parallel "$(nproc)"
+cd "$fuzz"
+ctest -L fuzz --output-on-failure --parallel "$(nproc)"
+echo "Fuzz stage: $((SECONDS - fuzz_start)) s"

@@ -1,4 +1,5 @@
 #include "log/CabrilloImport.h"
+#include "platform/AppInfo.h"
 
 #include <algorithm>
 #include <QFile>
@@ -250,9 +251,21 @@ CabrilloImport::Parsed CabrilloImport::parse(Log& log, const QString& text)
         if (lineWords.at(i).field >= 0)
             needed = 4 + i + 1;
 
+    // Words the line builder writes after the last exchange field on its own (the transmitter
+    // digit). This program writes them on every line, so in a file it wrote the line's last word
+    // is such a word even where an empty column before it leaves the line a word short; files of
+    // other programs may leave them out.
+    qsizetype trailingWords = lineWords.size() - (needed - 4);
+    const bool writtenHere =
+        text.contains(QStringLiteral("\nCREATED-BY: ") + QString::fromLatin1(AppInfo::applicationName) + u' ') ||
+        text.startsWith(QStringLiteral("CREATED-BY: ") + QString::fromLatin1(AppInfo::applicationName) + u' ');
+    if (!writtenHere)
+        trailingWords = 0;
+
     QStringList address, soapbox;
     QStringList stationWords; // per QSO, the word after the received exchange (may be empty)
     bool haveContestStart = false;
+    QDateTime earliestQso; // the contest starts on the day of the earliest QSO, in any line order
     const auto diagnose = [&out](const QString& line) {
         out.diagnostics << QStringLiteral("CabrilloImport::parse %1").arg(line);
     };
@@ -280,7 +293,14 @@ CabrilloImport::Parsed CabrilloImport::parse(Log& log, const QString& text)
             continue;
         }
         if (keyword == u"SOAPBOX") {
-            soapbox << value;
+            // Taken as written after "SOAPBOX: ": the export cuts a long soapbox line into
+            // parts of 75 characters, and a blank at either end of a part is the operator's.
+            QStringView raw = QStringView(line).mid(colon + 1);
+            if (raw.startsWith(u' '))
+                raw = raw.mid(1);
+            while (raw.endsWith(u'\r') || raw.endsWith(u'\n'))
+                raw.chop(1);
+            soapbox << raw.toString();
             continue;
         }
         if (value.isEmpty())
@@ -357,14 +377,28 @@ CabrilloImport::Parsed CabrilloImport::parse(Log& log, const QString& text)
                 skipQso(QStringLiteral("Control character in QSO record"), value);
                 continue;
             }
-            const QStringList words = wordsOf(value);
+            QStringList words = wordsOf(value);
+            QString exchangeText = value;
+            QString trailingStationWord;
+            if (trailingWords == 1 && words.size() > 5 && words.size() - 4 < lineWords.size()) {
+                // Our own line a word short: its last word is the transmitter digit.
+                trailingStationWord = words.takeLast();
+                exchangeText = value.left(value.lastIndexOf(trailingStationWord));
+            }
             // With every column filled the words stand in the layout's order; with empty columns
             // each word goes by the column it stands in.
             QList<qsizetype> placed;
             if (words.size() < needed && words.size() >= 4)
-                placed = wordsByColumn(value, lineWords);
+                placed = wordsByColumn(exchangeText, lineWords);
             if (words.size() < needed && (words.size() <= 4 || placed.size() != words.size() - 4)) {
                 skipQso(QStringLiteral("Too few fields in QSO record"), value);
+                continue;
+            }
+            // Empty columns may leave any word out but the call worked.
+            if (!placed.isEmpty() && std::none_of(placed.cbegin(), placed.cend(), [&](qsizetype k) {
+                    return !lineWords.at(k).sent && lineWords.at(k).field == 0;
+                })) {
+                skipQso(QStringLiteral("No received call in QSO record"), value);
                 continue;
             }
             if (value.contains(u'^')) {
@@ -388,11 +422,16 @@ CabrilloImport::Parsed CabrilloImport::parse(Log& log, const QString& text)
             q.timeStamp = time;
             q.notes = QStringLiteral("");
             q.operatorCall = QStringLiteral("");
-            if (!haveContestStart && c.event.startDate.isValid()) {
+            // The first QSO line sets the start's day; a QSO line earlier in time than every
+            // line before it moves it back, so that the file's order (which the export does not
+            // keep: it writes in time order) does not change the contest period.
+            if ((!haveContestStart || time < earliestQso) && c.event.startDate.isValid()) {
                 const QTime startTime = c.event.startDate.toUTC().time();
                 c.event.startDate =
                     QDateTime(time.date(), QTime(startTime.hour(), startTime.minute()), QTimeZone::utc());
             }
+            if (!haveContestStart || time < earliestQso)
+                earliestQso = time;
             haveContestStart = true;
             const auto take = [&](qsizetype layoutIndex, const QString& word) {
                 const CabrilloWriter::QsoLineWord& w = lineWords.at(layoutIndex);
@@ -408,6 +447,8 @@ CabrilloImport::Parsed CabrilloImport::parse(Log& log, const QString& text)
                 for (qsizetype i = 0; i < placed.size(); ++i)
                     take(placed.at(i), words.at(4 + i));
             }
+            if (!trailingStationWord.isNull())
+                stationWord = trailingStationWord;
             stationWords << stationWord;
             c.qsos.append(q);
         }

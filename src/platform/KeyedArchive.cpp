@@ -6,6 +6,46 @@ namespace KeyedArchive {
 namespace {
 const QString kClassKey = QStringLiteral("$class");
 
+// The archives of this program nest a few levels at most. Deeper input is refused before it is
+// built into values: building deeply nested containers takes time that grows with the square
+// of the depth (a few kilobytes of nested headers would take seconds).
+constexpr int kMaxNesting = 32;
+
+// Whether the CBOR in data nests containers or tags deeper than kMaxNesting; a streaming pass
+// that builds nothing.
+bool nestsTooDeep(const QByteArray& data)
+{
+    QCborStreamReader reader(data);
+    int depth = 0;
+    int tags = 0; // tags in a row: each wraps the item after it
+    while (reader.lastError() == QCborError::NoError) {
+        if (!reader.hasNext()) {
+            if (depth == 0 || !reader.leaveContainer())
+                break;
+            --depth;
+            continue;
+        }
+        if (reader.isTag()) {
+            if (++tags + depth > kMaxNesting)
+                return true;
+            reader.next();
+            continue;
+        }
+        if (reader.isContainer()) {
+            if (++depth + tags > kMaxNesting)
+                return true;
+            tags = 0;
+            if (!reader.enterContainer())
+                break;
+            continue;
+        }
+        tags = 0;
+        if (!reader.next())
+            break;
+    }
+    return false;
+}
+
 bool typeError(QLError* error, const QString& key, const char* expected)
 {
     return failWith(error, QStringLiteral("Invalid archive"),
@@ -25,6 +65,10 @@ std::optional<QCborMap> decode(const QByteArray& data, const QString& expectedCl
 {
     if (data.size() > maxBytes) {
         failWith(error, QStringLiteral("Invalid archive"), QStringLiteral("The archive is larger than allowed."));
+        return std::nullopt;
+    }
+    if (nestsTooDeep(data)) {
+        failWith(error, QStringLiteral("Invalid archive"), QStringLiteral("The archive cannot be read."));
         return std::nullopt;
     }
     QCborParserError parseError;
@@ -52,6 +96,9 @@ bool readString(const QCborMap& map, const QString& key, QString& out, QLError* 
     if (!v.isString())
         return typeError(error, key, "a text");
     out = v.toString();
+    // An empty text is a text: it reads back empty, not absent (null), as it was written.
+    if (out.isNull())
+        out = QLatin1String("");
     return true;
 }
 

@@ -292,6 +292,22 @@ TEST_F(CabrilloImportTest, SoapboxLinesSurviveExportImportExport)
     }
 }
 
+TEST_F(CabrilloImportTest, BlanksWhereTheExportCutsALongSoapboxLineAreKept)
+{
+    // 75 characters end in a blank and the next part starts with one: both stay.
+    const QString text = QString(74, u'x') + QStringLiteral("  and more ");
+    auto log = freshLog();
+    ASSERT_TRUE(log);
+    ASSERT_TRUE(importText(*log, header(QStringLiteral("SOAPBOX: ") + text + u'\n') +
+                                     qsoLine("28025 CW 2026-12-13 1234 W3HQ 599 001 K1AA 599 MA")));
+    const QString first = exported(*log);
+    ASSERT_TRUE(first.contains(QStringLiteral("SOAPBOX: ") + QString(74, u'x') + QStringLiteral(" \nSOAPBOX:  and more \n")))
+        << first.toStdString();
+    ASSERT_TRUE(importText(*log, first));
+    EXPECT_EQ(QString(log->summary().soapbox).remove(u'\n'), text);
+    EXPECT_EQ(exported(*log).toStdString(), first.toStdString());
+}
+
 TEST_F(CabrilloImportTest, RefusalsComeBeforeAnythingChanges)
 {
     struct Case {
@@ -479,6 +495,81 @@ TEST_F(CabrilloImportTest, QsoLineFrequencyModeTimeExchangeAndStationName)
     ASSERT_TRUE(importText(*log, header() + qsoLine("28025 CW 2026-12-13 1234 W3HQ 599 001 K1AA 599 MA 0")));
     EXPECT_EQ(log->category().hostCall, QString());
     EXPECT_EQ(log->persistentQsos().first().stationName, QStringLiteral("W3HQ-0"));
+}
+
+TEST_F(CabrilloImportTest, QsoLinesOutOfTimeOrderStartTheContestOnTheEarliestDay)
+{
+    // The second line is a day earlier than the first: the contest starts on its day, and the
+    // file the export writes (in time order) imports to the same period and writes the same file.
+    auto log = freshLog();
+    ASSERT_TRUE(log);
+    ASSERT_TRUE(importText(*log, header() + qsoLine("28025 CW 2026-12-14 0130 W3HQ 599 002 K1AA 599 MA") +
+                                     qsoLine("28025 CW 2026-12-13 2330 W3HQ 599 001 K1BB 599 ME")));
+    EXPECT_EQ(log->contestEvent().startDate, utc(13, 0, 0));
+    const QString first = exported(*log);
+    ASSERT_TRUE(importText(*log, first));
+    EXPECT_EQ(log->contestEvent().startDate, utc(13, 0, 0));
+    EXPECT_EQ(exported(*log).toStdString(), first.toStdString());
+}
+
+TEST_F(CabrilloImportTest, EmptyColumnsOfCqWwRttyLinesSurviveExportImportExport)
+{
+    // CQ WW RTTY writes zones and states unpadded and always ends with the transmitter digit:
+    // an empty one must neither shift the words after it nor let the digit become the state.
+    struct Case {
+        const char* contest;
+        const char* sentInfo;
+        const char* receivedZone;
+        const char* receivedInfo;
+    };
+    const Case cases[] = {
+        {"CQ World Wide DX Contest RTTY Outside K/VE", "", "14", ""},
+        {"CQ World Wide DX Contest RTTY Outside K/VE", "", "", "MA"},
+        {"CQ World Wide DX Contest RTTY In K/VE", "", "05", "MA"},
+        {"CQ World Wide DX Contest RTTY In K/VE", "CT", "05", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.contest) + " / " + c.sentInfo + " / " + c.receivedZone + " / " + c.receivedInfo);
+        auto log = catalogueLog(QStringLiteral("rtty.ql-binary"), QString::fromLatin1(c.contest));
+        ASSERT_TRUE(log);
+        LogContents contents = fixtureContents(*log);
+        PersistentQso q = qso(utc(12, 0, 0), 14085000, QStringLiteral("FSK"), QStringLiteral("G4ABC"),
+                              QString::fromLatin1(c.receivedInfo), QStringLiteral("W3HQ"));
+        q.sentExchange.zone = QStringLiteral("05");
+        q.sentExchange.info = QString::fromLatin1(c.sentInfo);
+        q.receivedExchange.zone = QString::fromLatin1(c.receivedZone);
+        contents.qsos = {q};
+        replace(*log, contents);
+        const QString first = exported(*log);
+        ASSERT_TRUE(importText(*log, first)) << first.toStdString();
+        ASSERT_EQ(log->qsoCount(), 1);
+        const PersistentQso& got = log->persistentQsos().first();
+        EXPECT_EQ(got.receivedExchange.info, QString::fromLatin1(c.receivedInfo)) << first.toStdString();
+        EXPECT_EQ(got.receivedExchange.zone, QString::fromLatin1(c.receivedZone)) << first.toStdString();
+        EXPECT_EQ(got.sentExchange.info, QString::fromLatin1(c.sentInfo)) << first.toStdString();
+        EXPECT_EQ(got.receivedExchange.call, QStringLiteral("G4ABC"));
+        EXPECT_EQ(exported(*log).toStdString(), first.toStdString());
+        log.reset();
+        QFile::remove(path(QStringLiteral("rtty.ql-binary")));
+    }
+}
+
+TEST_F(CabrilloImportTest, AQsoLineWithoutTheCallWorkedIsSkipped)
+{
+    // Words placed by their columns may leave fields out, but not the received call: such a
+    // line would make a QSO with nobody that export and import could not carry.
+    auto log = catalogueLog(QStringLiteral("ss.ql-binary"), QStringLiteral("ARRL Sweepstakes CW"));
+    ASSERT_TRUE(log);
+    ASSERT_TRUE(importText(*log, QStringLiteral("START-OF-LOG: 3.0\nCONTEST: ARRL-SS-CW\nCALLSIGN: W1XYZ\n") +
+                                     qsoLine("14035 CW 2026-11-07 2101 W1XYZ 7 A 72 CT K5ABC 1234 B 99 STX") +
+                                     qsoLine("7035 CW 2026-11-07 2102 W1XYZ ") +
+                                     qsoLine("7035 CW 2026-11-07 2103 W1XYZ         8 A 72 CT")));
+    ASSERT_EQ(log->qsoCount(), 1);
+    EXPECT_EQ(log->persistentQsos().first().receivedExchange.call, QStringLiteral("K5ABC"));
+    const QString first = exported(*log);
+    ASSERT_TRUE(importText(*log, first));
+    EXPECT_EQ(log->qsoCount(), 1);
+    EXPECT_EQ(exported(*log).toStdString(), first.toStdString());
 }
 
 TEST_F(CabrilloImportTest, UnreadableQsoLinesAreSkippedAndCounted)

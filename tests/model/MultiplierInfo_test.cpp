@@ -80,3 +80,21 @@ TEST(MultiplierInfo, ArchiveRoundTripAndStrictDecoding)
     EXPECT_FALSE(err.recoverySuggestion.isEmpty());
     EXPECT_FALSE(MultiplierInfo::unarchive(QByteArray("garbage"), &err));
 }
+
+// Empty texts stay empty and absent ones absent through the archive, so a record of the country
+// file (area and IOTA empty) archives to the same bytes after a round trip.
+TEST(MultiplierInfo, ArchiveKeepsEmptyAndAbsentTextsApart)
+{
+    MultiplierInfo m; // area and IOTA empty, code and prefix absent
+    m.name = QStringLiteral("");
+    const QByteArray first = m.archive();
+    const auto back = MultiplierInfo::unarchive(first);
+    ASSERT_TRUE(back);
+    for (const QString* text : {&back->area, &back->iota, &back->name}) {
+        EXPECT_TRUE(text->isEmpty());
+        EXPECT_FALSE(text->isNull());
+    }
+    EXPECT_TRUE(back->code.isNull());
+    EXPECT_TRUE(back->prefix.isNull());
+    EXPECT_EQ(back->archive(), first);
+}

@@ -112,15 +112,24 @@ bool CQWWRTTY::couldBeRegionMultiplier(const TransientQso& qso) const
     return code == QLatin1String("K") || code == QLatin1String("VE");
 }
 
+namespace {
+// An empty zone or state still holds its column (two blanks, the width of a zone or a state),
+// so that the words after it stand where a reader of the line looks for them.
+QString column(const QString& text)
+{
+    return text.isEmpty() ? QStringLiteral("  ") : singleLine(text);
+}
+} // namespace
+
 void CQWWRTTY::appendCabrillo(QString& text, const TransientQso& qso) const
 {
     appendCabrilloQsoPreamble(text, qso, 13);
     const Exchange& s = qso.sentExchange;
     const Exchange& r = qso.receivedExchange;
-    text += field(s.report(), 3) + QLatin1Char(' ') + singleLine(s.zone());
-    text += isInside() ? QLatin1Char(' ') + singleLine(s.info()) : QStringLiteral(" DX");
+    text += field(s.report(), 3) + QLatin1Char(' ') + column(s.zone());
+    text += isInside() ? QLatin1Char(' ') + column(s.info()) : QStringLiteral(" DX");
     text += QLatin1Char(' ') + field(r.call(), 13) + QLatin1Char(' ') + field(r.report(), 3) + QLatin1Char(' ')
-            + singleLine(r.zone());
-    text += r.info() == QLatin1String("--") ? QStringLiteral(" DX") : QLatin1Char(' ') + singleLine(r.info());
+            + column(r.zone());
+    text += r.info() == QLatin1String("--") ? QStringLiteral(" DX") : QLatin1Char(' ') + column(r.info());
     text += QLatin1Char(' ') + QString::number(transmitterNumber(*this, qso)) + QLatin1Char('\n');
 }
