@@ -20,6 +20,8 @@ TEST(TransmitFocusInTheProgram, TheLogsFocusReachesTheTransmitRadio)
 {
     TestProfile profile;
     QTemporaryDir dir;
+    // A hub that observes this profile's settings (an earlier test's hub watched another).
+    delete RadioController::sharedInstance();
     PtyPeer pty;
     auto enumerator = std::make_unique<FakeEnumerator>();
     enumerator->add("usb-k3", pty.path());

@@ -43,6 +43,8 @@ struct ProgramFixture : ::testing::Test {
 
     void SetUp() override
     {
+        // A hub that observes this profile's settings (an earlier test's hub watched another).
+        delete RadioController::sharedInstance();
         auto e = std::make_unique<FakeEnumerator>();
         ports = e.get();
         ports->add("usb-FTDI_K3_cable", k3.path());
@@ -110,8 +112,22 @@ TEST_F(ProgramFixture, ASerialRadioIsChosenByItsPortsDeviceNameAndEnabled)
     ASSERT_GE(at, 0);
     box->setCurrentIndex(at);
     emit box->activated(at);
+    ASSERT_FALSE(tab->enableBox()->isChecked());
     tab->enableBox()->click();
-    EXPECT_EQ(k3.waitForBytes(3), QByteArray("IF;"));
+    EXPECT_EQ(k3.waitForBytes(3), QByteArray("IF;"))
+        << RadioController::sharedInstance()->radioIsEnabled(0) << " "
+        << RadioController::sharedInstance()->radio(0)->metaObject()->className() << " "
+        << ScriptedRadio::instances().size() << " open " << [&] {
+               std::string out;
+               for (SerialPort* p : registry->portsArray())
+                   out += p->name().toStdString() + "=" + std::to_string(p->isOpen()) + " "
+                          + p->systemLocation().toStdString() + " ";
+               return out;
+           }() << " polling " << ScriptedRadio::instances().first()->isPolling() << " k3 " << k3.path().toStdString();
+    for (const Alert& a : profile.alerts().alerts)
+        ADD_FAILURE() << a.messageText.toStdString() << " / " << a.informativeText.toStdString();
+    EXPECT_EQ(UserDefaults::standard().string("Radio1PortName"), "usb-FTDI_K3_cable");
+    EXPECT_EQ(UserDefaults::standard().string("Radio1TypeName"), "K3");
     drainEvents();
     EXPECT_TRUE(other.received().isEmpty());
     EXPECT_TRUE(RadioController::sharedInstance()->radioIsEnabled(0));

@@ -118,6 +118,7 @@ void TextDecodeWindow::p_redraw(qsizetype removedFromStart)
     } else {
         m_receive->moveCursor(QTextCursor::End);
         m_receive->ensureCursorVisible();
+        m_receive->verticalScrollBar()->setValue(m_receive->verticalScrollBar()->maximum());
     }
 }
 

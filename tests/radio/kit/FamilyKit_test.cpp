@@ -111,7 +111,10 @@ TEST_F(KitFixture, TheSerialBaseAppliesTheRow)
         PtyPeer pty;
         enableSerial(c.model, pty);
         ASSERT_TRUE(waitUntil([&] { return pty.received().size() >= 4; }));
-        SerialPort* port = registry->serialPortForName("usb-kit-radio");
+        SerialPort* port = nullptr;
+        for (SerialPort* p : registry->portsArray())
+            if (p->name() == "usb-kit-radio")
+                port = p;
         ASSERT_TRUE(port && port->device());
         QSerialPort* device = port->device();
         EXPECT_EQ(device->baudRate(), c.baud);
