@@ -122,3 +122,25 @@ function(ql_contest_rules_registrations target dir)
     set_property(GLOBAL PROPERTY QL_CONTEST_RULES_LIBRARY ${target})
     set_property(GLOBAL PROPERTY QL_CONTEST_DEFINITIONS_DIR "${dir}")
 endfunction()
+
+# Radio driver families register themselves in their own files (QL_REGISTER_RADIO_FAMILY,
+# radio/RadioTypes.h). The build reads those lines from the sources of `dir` and compiles the
+# list of built-in families into `target`, so every family is linked wherever the type table is.
+function(ql_radio_family_registrations target dir)
+    file(GLOB_RECURSE _families CONFIGURE_DEPENDS "${dir}/*.cpp")
+    list(SORT _families)
+    set(_out "${CMAKE_CURRENT_BINARY_DIR}/${target}_radio_families")
+    list(JOIN _families "\n" _lines)
+    file(CONFIGURE OUTPUT "${_out}/families.txt" CONTENT "${_lines}\n" @ONLY)
+    set(_script "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/RadioFamilyRegistrations.cmake")
+    add_custom_command(
+        OUTPUT "${_out}/RadioFamilyRegistrations.cpp"
+        COMMAND "${CMAKE_COMMAND}" "-DFILES_LIST=${_out}/families.txt"
+                "-DOUTPUT=${_out}/RadioFamilyRegistrations.cpp" -P "${_script}"
+        DEPENDS ${_families} "${_out}/families.txt" "${_script}"
+        COMMENT "Listing the radio families registered in ${dir}"
+        VERBATIM)
+    set_source_files_properties("${_out}/RadioFamilyRegistrations.cpp" PROPERTIES SKIP_AUTOGEN ON)
+    target_sources(${target} PRIVATE "${_out}/RadioFamilyRegistrations.cpp")
+    set_property(GLOBAL PROPERTY QL_RADIO_FAMILIES_LIBRARY ${target})
+endfunction()

@@ -50,6 +50,7 @@ LogEnvironment LogDocumentController::environment() const
     env.practiceEnabled = m_practiceEnabled;
     env.selectedOperatorCall = [] { return selectedOperatorCall(); };
     env.window = m_windowHooks;
+    env.transmitRadioFocusDidChange = m_transmitFocusHook;
     return env;
 }
 

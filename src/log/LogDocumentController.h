@@ -27,6 +27,8 @@ public:
 
     // The log window's hooks given to every log made from now on.
     void setWindowHooks(std::shared_ptr<LogWindowHooks> hooks) { m_windowHooks = std::move(hooks); }
+    // Told the new transmit focus whenever a log's changes (the transmitting radio's hook).
+    void setTransmitRadioFocusHook(std::function<void(qint64)> hook) { m_transmitFocusHook = std::move(hook); }
     // Asked before a new log: answers a contest name, or "Cancel" for no new log.
     void setContestChooser(std::function<QString()> chooser) { m_contestChooser = std::move(chooser); }
 
@@ -63,6 +65,7 @@ private:
     LogRulesFactory m_rulesFactory;
     bool m_rulesFactorySet = false;
     std::shared_ptr<LogWindowHooks> m_windowHooks;
+    std::function<void(qint64)> m_transmitFocusHook;
     std::function<QString()> m_contestChooser;
     std::function<bool()> m_practiceEnabled;
 };

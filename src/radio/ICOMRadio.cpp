@@ -19,6 +19,26 @@ qint32 ICOMRadio::defaultBaudRateForRadioType(const QString&)
     return 19200;
 }
 
+namespace {
+ICOMRadio::TransportLookup& transportLookup()
+{
+    static ICOMRadio::TransportLookup lookup;
+    return lookup;
+}
+} // namespace
+
+QStringList ICOMRadio::tranportsForRadioType(const QString& typeName)
+{
+    if (const TransportLookup& lookup = transportLookup())
+        return lookup(typeName);
+    return {QStringLiteral("serial")};
+}
+
+void ICOMRadio::setTransportLookup(TransportLookup lookup)
+{
+    transportLookup() = std::move(lookup);
+}
+
 QString ICOMRadio::connectionProperties() const
 {
     if (!m_settings)

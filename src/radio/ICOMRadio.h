@@ -1,5 +1,7 @@
 #pragma once
+#include <functional>
 #include <optional>
+#include <QStringList>
 
 #include "radio/Radio.h"
 #include "radio/RadioDelegate.h"
@@ -14,6 +16,11 @@ public:
               RadioDelegate* delegate, double pollRate, QObject* parent = nullptr);
 
     static qint32 defaultBaudRateForRadioType(const QString& typeName);
+    // The transports an ICOM type can use: "serial", "tcp", "udp". Answers ["serial"] until
+    // the ICOM transport table is built; the lookup can be replaced (nullptr restores it).
+    using TransportLookup = std::function<QStringList(const QString& typeName)>;
+    static QStringList tranportsForRadioType(const QString& typeName);
+    static void setTransportLookup(TransportLookup lookup);
 
     void changeReceiveFrequency(quint64 rxHz, quint64 txHz, const QString& qsoModeName) override {}
     void enable() override;

@@ -295,9 +295,9 @@ RadioController::Instantiation RadioController::p_instantiateRadio(int n)
                 QStringLiteral("The type name may have changed, or the radio is no longer supported."));
         return Instantiation::Refused;
     }
-    const RadioTypes::Driver driver = RadioTypes::driverFor(name);
-    const int connection = int(d.integer(radioConnectionTypeKey(n)));
-    if (driver == RadioTypes::Driver::ICOM) {
+    const RadioModel* model = RadioTypes::model(name);
+    const int connection = RadioTypes::effectiveConnectionType(name, int(d.integer(radioConnectionTypeKey(n))));
+    if (model->family == QLatin1String("ICOM")) {
         const QString suffix = n == 0 ? QStringLiteral(" 1 ") : QStringLiteral(" 2 ");
         if (connection == 1 || connection == 2) {
             // The LAN password lives in the keyring; the driver is built once it has been read.
@@ -338,9 +338,9 @@ RadioController::Instantiation RadioController::p_instantiateRadio(int n)
         return Instantiation::Built;
     }
     Radio* radio = nullptr;
-    if (RadioTypes::SerialFactory factory = RadioTypes::serialFactory(driver))
-        radio = factory(name, radioPortNameKey(n), n, this);
-    else
+    if (const RadioTypes::Factory factory = RadioTypes::factoryFor(name))
+        radio = factory(*model, RadioTypes::RadioSlot{name, radioPortNameKey(n), n, this, connection});
+    if (!radio)
         radio = new UnavailableRadio(name, n, this);
     p_installRadio(n, radio, radio->connectionProperties());
     return Instantiation::Built;
@@ -368,7 +368,8 @@ void RadioController::p_enableRadio(int n)
         radioDidEnable(n);
         return;
     }
-    const int connection = int(settings().integer(radioConnectionTypeKey(n)));
+    const int connection =
+        RadioTypes::effectiveConnectionType(name, int(settings().integer(radioConnectionTypeKey(n))));
     if (connection == 1 || connection == 2) {
         m_radios[n]->enable();
         return;

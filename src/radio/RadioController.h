@@ -102,6 +102,8 @@ public:
     // Two-radio operation.
     int whichRadioIsTransmit() const { return m_transmitRadio; }
     void changeTransmitRadio(int r);
+    // The log's transmit focus changed: the transmit radio hears it when it answers the call.
+    void transmitFocusDidChange(int focus);
     void toggleTransmitRadio();
     void transmitRadio1();
     void transmitRadio2();

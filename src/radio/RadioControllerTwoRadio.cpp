@@ -436,3 +436,10 @@ void RadioController::changeSubReceiver(const RadioTuneTarget& qso)
         r->respondsTo(RadioOp::ChangeSubReceiverFrequency))
         r->changeSubReceiverFrequency(qso.mainReceiveFrequency, qso.modeName);
 }
+
+void RadioController::transmitFocusDidChange(int focus)
+{
+    Radio* r = radio(2);
+    if (r && r->respondsTo(RadioOp::TransmitFocusDidChange))
+        r->transmitFocusDidChange(focus);
+}

@@ -31,9 +31,9 @@ void SerialDeviceBase::configureSerialPort()
     s.parity = int(portParity);
     s.stopBits = int(portStopBits);
     s.localEcho = false;
-    s.rts = true;
-    s.dtr = true;
-    s.flowControl = false;
+    s.rts = portRts;
+    s.dtr = portDtr;
+    s.flowControl = portFlowControl;
     m_port->setSettings(s);
 }
 

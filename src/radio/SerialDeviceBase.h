@@ -49,6 +49,9 @@ public:
     qint64 portDataBits = 8;
     quint64 portParity = 0; // 0 none, 1 odd, 2 even
     quint64 portStopBits = 1;
+    bool portRts = true;
+    bool portDtr = true;
+    bool portFlowControl = false;
     double pollInterval = 1.0;
     quint64 accumulatedPollCount = 0;
     QList<QByteArray> pollCommands;

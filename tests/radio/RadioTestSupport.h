@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include <functional>
-#include <mutex>
+#include <optional>
 
 #include "platform/NotificationCenter.h"
 #include "radio/RadioBands.h"
@@ -22,7 +22,12 @@
 #include "radio/SerialPortEnumerator.h"
 #include "radio/SerialPortRegistry.h"
 #include "support/AlertRecorder.h"
+#include "support/DiagnosticCapture.h"
+#include "support/EventWait.h"
 #include "support/FakeClock.h"
+#include "support/FakeEnumerator.h"
+#include "support/NotificationLog.h"
+#include "support/PtyPeer.h"
 
 #include <ostream>
 
@@ -34,168 +39,12 @@ inline void PrintTo(const QString& s, std::ostream* os)
 
 namespace radiotest {
 
-// Runs the event loop until pred holds (or the limit passes). Waits on events; never sleeps.
-inline bool waitUntil(const std::function<bool()>& pred, int limitMs = 3000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
-
-inline void drainEvents()
-{
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
-// A pseudo-terminal pair: the slave path is the "serial port", the test is the peer on the master.
-class PtyPeer {
-public:
-    PtyPeer()
-    {
-        int slave = -1;
-        char name[256] = {0};
-        if (openpty(&m_master, &slave, name, nullptr, nullptr) == 0) {
-            m_path = QString::fromLocal8Bit(name);
-            ::close(slave); // the device under test opens the path itself
-            fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
-        }
-    }
-    ~PtyPeer() { closeMaster(); }
-    bool ok() const { return m_master >= 0; }
-    const QString& path() const { return m_path; }
-
-    void send(const QByteArray& bytes) { (void)::write(m_master, bytes.constData(), size_t(bytes.size())); }
-    // Everything that arrived so far.
-    QByteArray readAvailable()
-    {
-        QByteArray out;
-        char buf[512];
-        for (;;) {
-            const ssize_t n = ::read(m_master, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            out.append(buf, qsizetype(n));
-        }
-        m_received += out;
-        return out;
-    }
-    // Waits until at least n bytes have arrived in total; returns them all.
-    QByteArray waitForBytes(int n, int limitMs = 3000)
-    {
-        waitUntil(
-            [&] {
-                readAvailable();
-                return m_received.size() >= n;
-            },
-            limitMs);
-        return m_received;
-    }
-    QByteArray received()
-    {
-        readAvailable();
-        return m_received;
-    }
-    void closeMaster()
-    {
-        if (m_master >= 0)
-            ::close(m_master);
-        m_master = -1;
-    }
-
-private:
-    int m_master = -1;
-    QString m_path;
-    QByteArray m_received;
-};
-
-// A port list the test scripts.
-class FakeEnumerator : public SerialPortEnumerator {
-public:
-    QList<SerialPortDescription> ports;
-    QList<SerialPortDescription> availablePorts() override { return ports; }
-    void add(const QString& name, const QString& path = {})
-    {
-        ports.append({name, path.isEmpty() ? name : path});
-    }
-};
-
-// Collects notifications by name while alive.
-class NotificationLog : public QObject {
-public:
-    explicit NotificationLog(const QStringList& names)
-    {
-        for (const QString& n : names)
-            NotificationCenter::defaultCenter().addObserver(
-                this, n, [this](const Notification& note) { seen.append(note); });
-    }
-    ~NotificationLog() override { NotificationCenter::defaultCenter().removeObserver(this); }
-    QList<Notification> seen;
-    QList<Notification> named(const QString& name) const
-    {
-        QList<Notification> out;
-        for (const Notification& n : seen)
-            if (n.name == name)
-                out.append(n);
-        return out;
-    }
-    QStringList names() const
-    {
-        QStringList out;
-        for (const Notification& n : seen)
-            out.append(n.name);
-        return out;
-    }
-};
-
-// Captures diagnostics written through Qt logging while alive.
-class DiagnosticCapture {
-public:
-    DiagnosticCapture()
-    {
-        std::lock_guard<std::mutex> lock(mutex());
-        lines().clear();
-        m_previous = qInstallMessageHandler(&DiagnosticCapture::handler);
-    }
-    ~DiagnosticCapture() { qInstallMessageHandler(m_previous); }
-    QStringList captured() const
-    {
-        std::lock_guard<std::mutex> lock(mutex());
-        return lines();
-    }
-    bool contains(const QString& text) const
-    {
-        for (const QString& l : captured())
-            if (l.contains(text))
-                return true;
-        return false;
-    }
-
-private:
-    static std::mutex& mutex()
-    {
-        static std::mutex m;
-        return m;
-    }
-    static QStringList& lines()
-    {
-        static QStringList l;
-        return l;
-    }
-    static void handler(QtMsgType, const QMessageLogContext&, const QString& msg)
-    {
-        std::lock_guard<std::mutex> lock(mutex());
-        lines().append(msg);
-    }
-    QtMessageHandler m_previous = nullptr;
-};
+using testsupport::drainEvents;
+using testsupport::waitUntil;
+using ::DiagnosticCapture;
+using ::FakeEnumerator;
+using ::NotificationLog;
+using ::PtyPeer;
 
 // Recording stand-ins for the log, the message engine, the keyer, the SO2R box, the
 // panadapters, the decoded-text panel, the simulator and audio routing.
@@ -365,24 +214,40 @@ public:
     void ritXitUp() override { ops << "ritup"; }
     void vfoAUp() override { ops << "vfoaup"; }
     void swapRadioIsAboutToBeDone() override { ops << "swap"; }
+    void transmitFocusDidChange(int focus) override { ops << QStringLiteral("focus %1").arg(focus); }
+    void sendDataString(const QString& text) override { ops << "string " + text; }
 };
 
-// Makes the K3 types use ScriptedRadio while alive.
+// Makes the K3 family's types use ScriptedRadio while alive; the family registered before
+// (or none) comes back at the end.
 struct ScriptedDriverScope {
-    explicit ScriptedDriverScope(QSet<RadioOp> ops = {})
+    explicit ScriptedDriverScope(QSet<RadioOp> ops = {}, const QString& family = QStringLiteral("ElecraftK3"))
+        : m_name(family), m_previous(RadioTypes::family(family))
     {
         ScriptedRadio::answers = ops;
-        RadioTypes::registerSerialDriver(
-            RadioTypes::Driver::ElecraftK3,
-            [](const QString& t, const QString& k, int w, RadioDelegate* d) -> Radio* {
-                return new ScriptedRadio(t, k, w, d);
-            });
+        RadioTypes::Family f;
+        f.name = family;
+        f.factory = [](const RadioModel& m, const RadioTypes::RadioSlot& s) -> Radio* {
+            return new ScriptedRadio(s.typeName, s.portKey, s.which, s.delegate);
+        };
+        if (m_previous)
+            f.rows = m_previous->rows;
+        RadioTypes::registerFamily(f);
     }
     ~ScriptedDriverScope()
     {
-        RadioTypes::registerSerialDriver(RadioTypes::Driver::ElecraftK3, {});
+        if (m_previous)
+            RadioTypes::registerFamily(*m_previous);
+        else
+            RadioTypes::unregisterFamily(m_name);
         ScriptedRadio::answers.clear();
     }
+    ScriptedDriverScope(const ScriptedDriverScope&) = delete;
+    ScriptedDriverScope& operator=(const ScriptedDriverScope&) = delete;
+
+private:
+    QString m_name;
+    std::optional<RadioTypes::Family> m_previous;
 };
 
 } // namespace radiotest

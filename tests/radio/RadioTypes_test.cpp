@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-using RadioTypes::Driver;
 
 TEST(RadioTypes, TheMenuIsTheTableGroupedByMaker)
 {
@@ -15,7 +14,7 @@ TEST(RadioTypes, TheMenuIsTheTableGroupedByMaker)
         }
     }
     QStringList names;
-    for (const RadioTypes::Entry& e : RadioTypes::table())
+    for (const RadioModel& e : RadioTypes::table())
         names << e.name;
     EXPECT_EQ(leaves, names);
     EXPECT_EQ(leaves.removeDuplicates(), 0);
@@ -25,13 +24,13 @@ TEST(RadioTypes, TheMenuIsTheTableGroupedByMaker)
 TEST(RadioTypes, NamesThatShareADriverAndTheFallback)
 {
     // Types served by another type's driver, and a name the table does not know.
-    const std::pair<const char*, Driver> rows[] = {{"K3 + P3", Driver::ElecraftK3},
-                                                   {"KX2", Driver::ElecraftKX3},
-                                                   {"FT-857", Driver::YaesuFT897},
-                                                   {"FTdx10", Driver::YaesuFTDX101MP},
-                                                   {"IC-9999", Driver::Phantom}};
-    for (const auto& [name, driver] : rows)
-        EXPECT_EQ(RadioTypes::driverFor(name), driver) << name;
+    const std::pair<const char*, const char*> rows[] = {{"K3 + P3", "ElecraftK3"},
+                                                        {"KX2", "ElecraftKX3"},
+                                                        {"FT-857", "YaesuFT897"},
+                                                        {"FTdx10", "YaesuFTDX101MP"},
+                                                        {"IC-9999", "Phantom"}};
+    for (const auto& [name, family] : rows)
+        EXPECT_EQ(RadioTypes::familyFor(name), QString::fromLatin1(family)) << name;
     EXPECT_FALSE(RadioTypes::isKnown("IC-9999"));
     EXPECT_TRUE(RadioTypes::isKnown(RadioTypes::phantomTypeName()));
 }

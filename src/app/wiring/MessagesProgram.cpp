@@ -10,6 +10,7 @@
 #include "log/LogDocumentController.h"
 #include "messages/EngineEntrySender.h"
 #include "messages/MessagesController.h"
+#include "app/wiring/RadioControlProgram.h"
 #include "app/wiring/RadioMessageLink.h"
 #include "app/wiring/KeyerProgram.h"
 #include "app/wiring/VoiceKeyerProgram.h"
@@ -32,6 +33,7 @@ public:
     {
         return !call.isEmpty() && Callsigns::isValid(call);
     }
+    bool textDecodeWindowIsVisible() const override { return RadioControlProgram::textDecodeWindowIsVisible(); }
 
 private:
     static void p_listen(bool one, bool two)

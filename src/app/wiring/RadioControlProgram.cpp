@@ -2,13 +2,82 @@
 #include "app/ProgramRegistry.h"
 
 #include "app/AppController.h"
-#include "radio/RadioController.h"
 #include "app/wiring/RadioMenu.h"
-#include "ui/radio/RadiosWindowController.h"
+#include "entry/QsoEntryController.h"
+#include "log/LogDocumentController.h"
+#include "radio/DecodedTextPanel.h"
+#include "radio/RadioController.h"
 #include "radio/SerialPortRegistry.h"
+#include "ui/MenuRouter.h"
+#include "ui/radio/PortDeviceNameEditor.h"
+#include "ui/radio/RadioFrequencyEditorWindow.h"
+#include "ui/radio/RadiosWindowController.h"
+#include "ui/radio/TextDecodeWindow.h"
+
+#include <QPointer>
+
+namespace {
+QPointer<TextDecodePanelController> g_textDecode;
+
+QsoEntryController* keyboardFocusLine()
+{
+    Log* log = LogDocumentController::shared().currentLog();
+    return log ? log->entryControllerWithKeyboardFocus() : nullptr;
+}
+
+// The decoded-text panel: the hub's decoded-text sink, a tool window of the application, in
+// the Window menu and shown by the keyboard-mode request.
+void installTextDecode(AppController* app, RadioController* hub)
+{
+    auto* panel = new DecodedTextPanel(hub, app);
+    QPointer<AppController> appGuard(app);
+    panel->setEntryHooks({[](const QString& s) {
+                              if (QsoEntryController* line = keyboardFocusLine())
+                                  line->fillFocusedEntryFieldWithString(s);
+                          },
+                          [](const QString& s) {
+                              if (QsoEntryController* line = keyboardFocusLine())
+                                  line->fillCallFieldWithString(s);
+                          },
+                          [appGuard] {
+                              if (appGuard)
+                                  appGuard->makeCurrentLogKey();
+                          }});
+    RadioHubLinks links = hub->links();
+    links.decodedText = panel;
+    hub->setLinks(links);
+    // The hub never keeps a panel that is gone (the application object can be replaced).
+    RadioDecodedTextSink* sink = panel;
+    QObject::connect(panel, &QObject::destroyed, hub, [hub, sink](QObject*) {
+        RadioHubLinks now = hub->links();
+        if (now.decodedText == sink) {
+            now.decodedText = nullptr;
+            hub->setLinks(now);
+        }
+    });
+    g_textDecode = new TextDecodePanelController(panel, app);
+    app->setToolWindow(AppController::ToolWindow::TextDecode, g_textDecode);
+    app->menuRouter().addAction(QStringLiteral("Window"), QObject::tr("Decoded Text"), [] {
+        if (g_textDecode)
+            g_textDecode->showWithSendFocus();
+    });
+}
+} // namespace
+
+TextDecodePanelController* RadioControlProgram::textDecodePanel()
+{
+    return g_textDecode;
+}
 
 void RadioControlProgram::connect()
 {
+    // A log's transmit focus reaches the transmitting radio's driver.
+    LogDocumentController::shared().setTransmitRadioFocusHook(
+        [](qint64 focus) { RadioController::sharedInstance()->transmitFocusDidChange(int(focus)); });
+    ProgramRegistry::shared().at(ProgramPoint::ShowTextDecodePanel, [](const QVariantMap&) {
+        if (g_textDecode)
+            g_textDecode->showWithSendFocus();
+    });
     ProgramRegistry::shared().at(ProgramPoint::ConfigureSerialPorts, [](const QVariantMap&) {
         SerialPortRegistry& registry = SerialPortRegistry::shared();
         registry.configureSerialPorts();
@@ -19,5 +88,23 @@ void RadioControlProgram::connect()
         RadioController* hub = RadioController::sharedInstance();
         auto* window = new RadiosWindowController(hub, app);
         new RadioMenu(app->menuRouter(), hub, window, app);
+        installTextDecode(app, hub);
+        auto* frequencies = new RadioFrequencyEditorController(hub, app);
+        app->menuRouter().addAction(QStringLiteral("Radio"), QObject::tr("Radio Frequencies…"),
+                                    [frequencies = QPointer(frequencies)] {
+                                        if (frequencies)
+                                            frequencies->showWindow();
+                                    });
+        auto* names = new PortDeviceNameEditor(app);
+        app->menuRouter().addAction(QStringLiteral("Radio"), QObject::tr("Serial Port Names…"),
+                                    [names = QPointer(names)] {
+                                        if (names)
+                                            names->showWindow();
+                                    });
     });
+}
+
+bool RadioControlProgram::textDecodeWindowIsVisible()
+{
+    return g_textDecode && g_textDecode->isWindowVisible();
 }

@@ -3,6 +3,7 @@
 #include "platform/UserDefaults.h"
 #include "radio/RadioController.h"
 #include "radio/RadioTypes.h"
+#include "ui/radio/RadioConnectionSettingsPane.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -37,6 +38,7 @@ RadioTabView::RadioTabView(RadioController* hub, int which, QWidget* parent)
     m_txEntry->setPlaceholderText(QStringLiteral("kHz (empty: same)"));
     m_set = new QPushButton(QStringLiteral("Set"), this);
     m_set->setObjectName(QStringLiteral("setButton"));
+    m_connectionPane = new RadioConnectionSettingsPane(hub, which, this);
 
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Type:"), this));
@@ -48,6 +50,7 @@ RadioTabView::RadioTabView(RadioController* hub, int which, QWidget* parent)
     form->addRow(QStringLiteral("Transmit:"), m_txEntry);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    layout->addWidget(m_connectionPane);
     layout->addWidget(m_enable);
     layout->addLayout(form);
     layout->addWidget(m_set, 0, Qt::AlignRight);
@@ -70,6 +73,7 @@ RadioTabView::RadioTabView(RadioController* hub, int which, QWidget* parent)
                 m_type->setText(leaf->text());
                 m_connection->clear();
                 m_hub->changeRadioType(m_which, leaf->text());
+                m_connectionPane->configureForType(leaf->text());
             });
     refresh();
 }

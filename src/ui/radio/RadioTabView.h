@@ -7,6 +7,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QToolButton;
+class RadioConnectionSettingsPane;
 class RadioController;
 
 // One radio's page of the Radios window: the type menu, the connection text, the enable
@@ -27,6 +28,7 @@ public:
     QLineEdit* transmitEntry() const { return m_txEntry; }
     QPushButton* setButton() const { return m_set; }
     QLabel* readout() const { return m_readout; }
+    RadioConnectionSettingsPane* connectionPane() const { return m_connectionPane; }
 
 private:
     void applyFrequencies();
@@ -40,4 +42,5 @@ private:
     QLineEdit* m_rxEntry;
     QLineEdit* m_txEntry;
     QPushButton* m_set;
+    RadioConnectionSettingsPane* m_connectionPane;
 };

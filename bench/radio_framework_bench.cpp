@@ -1,0 +1,169 @@
+// Costs of the radio driver framework: cutting replies out of a byte stream, the capability
+// flags of a driver made from its model row, appending to the decoded-text panel and
+// choosing a type in the connection settings.
+// Goals: framer > 100 MB/s over 1 MB in 64-byte chunks, 2 MB without a terminator at most
+// 2.2 × the time of 1 MB; flags < 20 µs; append at 10 000 characters < 200 µs; choosing a
+// type < 1 ms.
+#include "platform/AlertPresenter.h"
+#include "platform/UserDefaults.h"
+#include "radio/DecodedTextPanel.h"
+#include "radio/ModelRadio.h"
+#include "radio/PhantomRadio.h"
+#include "radio/RadioConnectionSettings.h"
+#include "radio/RadioController.h"
+#include "radio/ReplyFramer.h"
+#include "radio/SerialPortRegistry.h"
+#include "ui/radio/RadioConnectionSettingsPane.h"
+
+#include <benchmark/benchmark.h>
+#include <QApplication>
+#include <QTemporaryDir>
+
+namespace {
+QApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "radio_framework_bench";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static auto* app = new QApplication(argc, argv);
+    return *app;
+}
+
+class NoPorts : public SerialPortEnumerator {
+public:
+    QList<SerialPortDescription> availablePorts() override { return {}; }
+};
+
+class SilentAlerts : public AlertPresenter {
+public:
+    int runModal(const Alert&) override { return 0; }
+    void showError(const QLError&) override {}
+    QString chooseFile(const FileChoice&) override { return {}; }
+};
+
+struct Profile {
+    QTemporaryDir dir;
+    SilentAlerts alerts;
+    std::unique_ptr<SerialPortRegistry> registry;
+    Profile()
+    {
+        application();
+        UserDefaults::useSettingsFile(dir.path() + "/QuorvelLogger.conf");
+        RadioController::registerDefaults();
+        PhantomRadio::registerDefaults();
+        AlertPresenter::setShared(&alerts);
+        registry = std::make_unique<SerialPortRegistry>(std::make_unique<NoPorts>());
+        SerialPortRegistry::setShared(registry.get());
+    }
+    ~Profile()
+    {
+        SerialPortRegistry::setShared(nullptr);
+        AlertPresenter::setShared(nullptr);
+    }
+};
+
+// 1 MB of replies: "FA00014025000;" over and over, or 16-byte blocks.
+QByteArray replies(bool fixed)
+{
+    const QByteArray one = fixed ? QByteArray("0123456789ABCDEF") : QByteArray("IF00014025000     +0000;FA00014025000;");
+    QByteArray out;
+    out.reserve(1 << 20);
+    while (out.size() + one.size() <= (1 << 20))
+        out += one;
+    return out;
+}
+
+void BM_ReplyFramer(benchmark::State& state, bool fixed)
+{
+    const QByteArray stream = replies(fixed);
+    ReplyFramer framer(fixed ? FrameRule::fixed(16) : FrameRule::semicolon());
+    qint64 count = 0;
+    for (auto _ : state) {
+        for (qsizetype at = 0; at < stream.size(); at += 64)
+            framer.feed(QByteArrayView(stream).sliced(at, qMin<qsizetype>(64, stream.size() - at)),
+                        [&count](const QByteArray& r) { count += r.size(); });
+    }
+    benchmark::DoNotOptimize(count);
+    state.SetBytesProcessed(state.iterations() * stream.size());
+}
+BENCHMARK_CAPTURE(BM_ReplyFramer, semicolon, false);
+BENCHMARK_CAPTURE(BM_ReplyFramer, fixed16, true);
+
+// A peer that never ends its reply: the cost grows with the bytes, not with their square.
+void BM_ReplyFramerRunaway(benchmark::State& state)
+{
+    const QByteArray chunk(64, 'x');
+    const qsizetype total = state.range(0) << 20;
+    for (auto _ : state) {
+        ReplyFramer framer(FrameRule::semicolon());
+        framer.setDiagnostic([](const QString&) {});
+        for (qsizetype at = 0; at < total; at += 64)
+            framer.feed(chunk, [](const QByteArray&) {});
+        benchmark::DoNotOptimize(framer.buffered());
+    }
+    state.SetBytesProcessed(state.iterations() * total);
+}
+BENCHMARK(BM_ReplyFramerRunaway)->Arg(1)->Arg(2);
+
+void BM_CapabilityFlagsFromRows(benchmark::State& state)
+{
+    Profile profile;
+    RadioModel row;
+    row.name = "BENCH-1";
+    row.maker = "Bench";
+    row.ops = {RadioOp::ChangeModeToCW, RadioOp::ChangeModeToSSB, RadioOp::VfoAUp, RadioOp::VfoADown,
+               RadioOp::RitXitUp, RadioOp::RitXitDown, RadioOp::ToggleSplit};
+    row.bands = {160, 80, 40, 20, 15, 10};
+    RadioTypes::registerFamily({"BenchFamily",
+                                [](const RadioModel& m, const RadioTypes::RadioSlot& s) -> Radio* {
+                                    return new TextRadioBase(m, s);
+                                },
+                                {row}});
+    RadioController hub;
+    UserDefaults::standard().setString(RadioController::radioTypeNameKey(0), "BENCH-1");
+    UserDefaults::standard().setString(RadioController::radioPortNameKey(0), "None");
+    UserDefaults::standard().setBool(RadioController::radioEnabledKey(0), true); // refused: no port
+    if (!qobject_cast<ModelRadio*>(hub.radio(0)))
+        state.SkipWithError("the row's driver was not installed");
+    for (auto _ : state)
+        hub.enableRadioMenuItems(0);
+    benchmark::DoNotOptimize(hub.capability(0, "HasVfoAStep"));
+    RadioTypes::unregisterFamily("BenchFamily");
+}
+BENCHMARK(BM_CapabilityFlagsFromRows);
+
+void BM_DecodedTextAppend(benchmark::State& state)
+{
+    application();
+    DecodedTextPanel panel(nullptr);
+    const QString word = QStringLiteral("CQ TEST DL1ABC ");
+    while (panel.length() < 10000)
+        panel.append(word, false);
+    for (auto _ : state) {
+        panel.didReceiveDecodedText(QStringLiteral("5NN-599 TU."));
+        if (panel.length() < 9990) {
+            state.PauseTiming();
+            while (panel.length() < 10000)
+                panel.append(word, false);
+            state.ResumeTiming();
+        }
+    }
+    benchmark::DoNotOptimize(panel.length());
+}
+BENCHMARK(BM_DecodedTextAppend);
+
+void BM_ConnectionPanelConfigure(benchmark::State& state)
+{
+    Profile profile;
+    RadioController hub;
+    RadioConnectionSettingsPane pane(&hub, 0);
+    const QString types[] = {"K3", "K4 TCP", "IC-7300", "SmartSDR"};
+    int i = 0;
+    for (auto _ : state)
+        pane.configureForType(types[i++ % 4]);
+    benchmark::DoNotOptimize(pane.settings()->connectionType());
+}
+BENCHMARK(BM_ConnectionPanelConfigure);
+} // namespace

@@ -1,0 +1,70 @@
+#pragma once
+#include <memory>
+
+#include "radio/ByteTransport.h"
+#include "radio/Radio.h"
+#include "radio/RadioDelegate.h"
+#include "radio/RadioModel.h"
+#include "radio/RadioTypes.h"
+#include "radio/ReplyFramer.h"
+
+// The base of the driver families: a radio made from its model row. The row gives the
+// optional operations it answers, its bands, its first flags, its line settings and polls and
+// how its replies are cut; the slot's connection type chooses the transport (serial through
+// the serial-port registry, or TCP). The transport's events become the hub's reports; each
+// reply reaches handleReply.
+class ModelRadio : public Radio {
+    Q_OBJECT
+public:
+    ModelRadio(const RadioModel& model, const RadioTypes::RadioSlot& slot, QObject* parent = nullptr);
+    ~ModelRadio() override;
+
+    void changeReceiveFrequency(quint64 rxHz, quint64 txHz, const QString& qsoModeName) override;
+    void enable() override;
+    void disable() override;
+    QString connectionProperties() const override;
+    bool isTcp() const override;
+
+    bool respondsTo(RadioOp op) const override;
+    bool hasBand(int band) const override;
+
+    const RadioModel& model() const { return m_model; }
+    ByteTransport* transport() const { return m_transport.get(); }
+    ReplyFramer& framer() { return m_framer; }
+
+protected:
+    // One complete reply, cut by the model's rule (terminator included).
+    virtual void handleReply(const QByteArray& reply);
+    // The transport is open: families send their opening commands here.
+    virtual void transportDidOpen() {}
+    bool writeBytes(const QByteArray& bytes);
+
+private:
+    void p_report(const std::function<void(RadioDelegate*)>& fn);
+
+    RadioModel m_model;
+    std::unique_ptr<ByteTransport> m_transport;
+    ReplyFramer m_framer;
+};
+
+// A family of ASCII commands ("FA;", "IF;"): text that is not pure ASCII is refused whole.
+class TextRadioBase : public ModelRadio {
+    Q_OBJECT
+public:
+    TextRadioBase(const RadioModel& model, const RadioTypes::RadioSlot& slot, QObject* parent = nullptr)
+        : ModelRadio(model, slot, parent)
+    {
+    }
+    bool sendCommand(const QString& text);
+};
+
+// A family of byte blocks (five-byte CAT blocks, CI-V frames).
+class BinaryRadioBase : public ModelRadio {
+    Q_OBJECT
+public:
+    BinaryRadioBase(const RadioModel& model, const RadioTypes::RadioSlot& slot, QObject* parent = nullptr)
+        : ModelRadio(model, slot, parent)
+    {
+    }
+    bool sendBlock(const QByteArray& block) { return writeBytes(block); }
+};

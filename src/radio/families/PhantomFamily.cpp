@@ -1,0 +1,13 @@
+// The simulated radio as a family: its one type, "Phantom", in the Other group.
+#include "radio/PhantomRadio.h"
+#include "radio/RadioTypes.h"
+
+QL_REGISTER_RADIO_FAMILY(Phantom)
+{
+    RadioTypes::Family family;
+    family.name = QStringLiteral("Phantom");
+    family.factory = [](const RadioModel& model, const RadioTypes::RadioSlot& slot) -> Radio* {
+        return new PhantomRadio(model.name, slot.portKey, slot.which, slot.delegate);
+    };
+    return family;
+}

@@ -1,0 +1,39 @@
+// The radio families as the program has them. This program links the library that holds the
+// type table and nothing that names a family: what it finds is what the program finds.
+// Checks that the families of the family files are registered, that the simulated radio's
+// family makes its radio, and that the table still holds the 68 types in 7 maker groups.
+#include <cstdio>
+#include <QCoreApplication>
+
+#include "radio/Radio.h"
+#include "radio/RadioTypes.h"
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    int failed = 0;
+    const auto check = [&](bool ok, const char* fault) {
+        if (!ok) {
+            ++failed;
+            std::printf("FAILED: %s\n", fault);
+        }
+    };
+    const QStringList names = RadioTypes::builtInFamilyNames();
+    check(names.contains(QStringLiteral("Phantom")), "the Phantom family is not registered");
+    check(bool(RadioTypes::factoryFor(RadioTypes::phantomTypeName())), "the Phantom type has no factory");
+    if (const RadioTypes::Factory f = RadioTypes::factoryFor(RadioTypes::phantomTypeName())) {
+        Radio* r = f(*RadioTypes::model(RadioTypes::phantomTypeName()),
+                     RadioTypes::RadioSlot{RadioTypes::phantomTypeName(), QStringLiteral("Radio1PortName"), 0,
+                                           nullptr, 0});
+        check(r && r->radioTypeName() == RadioTypes::phantomTypeName(), "the Phantom factory made no Phantom");
+        delete r;
+    }
+    int leaves = 0;
+    for (const RadioTypes::MenuGroup& g : RadioTypes::menuGroups())
+        leaves += int(g.leaves.size());
+    check(leaves == 68, "the type menu does not hold 68 types");
+    check(RadioTypes::menuGroups().size() == 7, "the type menu does not hold 7 groups");
+    check(!RadioTypes::factoryFor(QStringLiteral("K3")), "a maker's family is registered");
+    std::printf("%d families registered, %d faults\n", int(names.size()), failed);
+    return failed == 0 ? 0 : 1;
+}

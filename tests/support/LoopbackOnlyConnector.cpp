@@ -1,0 +1,31 @@
+#include "support/LoopbackOnlyConnector.h"
+
+#include "radio/TcpConnector.h"
+
+#include <gtest/gtest.h>
+#include <QTcpSocket>
+
+LoopbackOnlyConnector::LoopbackOnlyConnector()
+{
+    TcpConnector::setShared([this](QTcpSocket* socket, const QString& host, quint16 port) {
+        m_requests.append(QStringLiteral("%1:%2").arg(host).arg(port));
+        if (!allows(host)) {
+            ADD_FAILURE() << "A socket tried to reach " << host.toStdString() << ":" << port
+                          << "; tests reach 127.0.0.1 only";
+            // Fails as an unreachable host would, without leaving the machine.
+            socket->connectToHost(QStringLiteral("127.0.0.1"), 0);
+            return;
+        }
+        socket->connectToHost(host, port);
+    });
+}
+
+LoopbackOnlyConnector::~LoopbackOnlyConnector()
+{
+    TcpConnector::setShared({});
+}
+
+bool LoopbackOnlyConnector::allows(const QString& host)
+{
+    return host == QLatin1String("127.0.0.1");
+}
