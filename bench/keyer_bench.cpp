@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 
 #include "app/ProgramDefaults.h"
+#include "entry/OperatingPosition.h"
+#include "entry/QsoEntryController.h"
 #include "log/Log.h"
 #include "messages/MessagesController.h"
 #include "messages/MorseKeyerController.h"
@@ -78,6 +80,7 @@ struct Station {
         application();
         UserDefaults::useSettingsFile(dir.filePath(QStringLiteral("settings.ini")));
         ProgramDefaults::registerAll();
+        OperatingPosition::installAsDefault();
         LogEnvironment env;
         env.rulesFactory = [](RulesLogContext*, const QString&) -> std::unique_ptr<LogRules> {
             return std::make_unique<BenchRules>();

@@ -8,7 +8,7 @@
 #include <QLoggingCategory>
 #include <QTcpSocket>
 
-Q_LOGGING_CATEGORY(lcByteTransport, "quorvellogger.radio.transport")
+Q_LOGGING_CATEGORY(lcByteTransport, "quorvel.radio.transport")
 
 namespace {
 TcpConnector::Connect& connector()

@@ -1,8 +1,8 @@
 #include "radio/ModelRadio.h"
+#include "platform/Logging.h"
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcModelRadio, "quorvellogger.radio")
 
 ModelRadio::ModelRadio(const RadioModel& model, const RadioTypes::RadioSlot& slot, QObject* parent)
     : Radio(parent), m_model(model), m_framer(model.framing)
@@ -59,7 +59,7 @@ void ModelRadio::p_report(const std::function<void(RadioDelegate*)>& fn)
 
 void ModelRadio::changeReceiveFrequency(quint64, quint64, const QString&)
 {
-    qCWarning(lcModelRadio, "Must override %s", "changeReceiveFrequency");
+    qCWarning(lcRadioBase, "Must override %s", "changeReceiveFrequency");
 }
 
 void ModelRadio::enable()
@@ -107,7 +107,7 @@ bool TextRadioBase::sendCommand(const QString& text)
     bool ok = false;
     const QByteArray bytes = SerialDeviceBase::dataFromString(text, &ok);
     if (!ok) {
-        qCWarning(lcModelRadio, "%s refused a text that is not ASCII", "sendCommand");
+        qCWarning(lcRadioBase, "%s refused a text that is not ASCII", "sendCommand");
         return false;
     }
     return writeBytes(bytes);

@@ -2,7 +2,7 @@
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcFramer, "quorvellogger.radio.framer")
+Q_LOGGING_CATEGORY(lcFramer, "quorvel.radio.framer")
 
 ReplyFramer::ReplyFramer(FrameRule rule, qsizetype cap) : m_rule(rule), m_cap(qMax<qsizetype>(cap, 1))
 {
