@@ -24,11 +24,16 @@ set(QL_FUZZ_UNIT_TIMEOUT 1 CACHE STRING "Seconds one input may take before the f
 # corpus fuzz/corpus/<name>/ and, when present, the real files named by SHARED (read in place
 # from the shared data folder). MAX_LEN bounds the size of one input.
 function(ql_add_fuzz_target name)
-    cmake_parse_arguments(ARG "" "MAX_LEN" "LIBS;SHARED" ${ARGN})
+    cmake_parse_arguments(ARG "" "MAX_LEN" "LIBS;SHARED;SOURCES" ${ARGN})
     if(NOT ARG_MAX_LEN)
         set(ARG_MAX_LEN 4096)
     endif()
-    add_executable(fuzz_${name} ${name}.cpp)
+    # SOURCES: files of a library the fuzz build does not otherwise compile, built in directly.
+    set(_sources)
+    foreach(_s ${ARG_SOURCES})
+        list(APPEND _sources "${CMAKE_SOURCE_DIR}/src/${_s}")
+    endforeach()
+    add_executable(fuzz_${name} ${name}.cpp ${_sources})
     target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(fuzz_${name} PRIVATE ql_fuzz_support ${ARG_LIBS})
