@@ -80,12 +80,7 @@ bool SerialByteTransport::write(const QByteArray& bytes)
 
 QString SerialByteTransport::connectionProperties() const
 {
-    static const char* const parity[] = {"N", "O", "E"};
-    return QStringLiteral("%1 %2%3%4")
-        .arg(portSpeed)
-        .arg(portDataBits)
-        .arg(QLatin1String(portParity <= 2 ? parity[portParity] : "N"))
-        .arg(portStopBits);
+    return lineSettingsText();
 }
 
 void SerialByteTransport::serialPortWasOpened(SerialPort* port)

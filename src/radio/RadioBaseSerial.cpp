@@ -26,12 +26,7 @@ void RadioBaseSerial::changeReceiveFrequency(quint64, quint64, const QString&)
 
 QString RadioBaseSerial::connectionProperties() const
 {
-    static const char* const parity[] = {"N", "O", "E"};
-    return QStringLiteral("%1 %2%3%4")
-        .arg(portSpeed)
-        .arg(portDataBits)
-        .arg(QLatin1String(portParity <= 2 ? parity[portParity] : "N"))
-        .arg(portStopBits);
+    return lineSettingsText();
 }
 
 void RadioBaseSerial::serialPortWasOpened(SerialPort* port)

@@ -184,3 +184,13 @@ void SerialDeviceBase::serialPortWasRemovedFromSystem(SerialPort* port)
     StatusLog::shared().informUser(
         QStringLiteral("Serial port %1 disappeared").arg(port ? port->name() : QString()), true);
 }
+
+QString SerialDeviceBase::lineSettingsText() const
+{
+    static const char* const parity[] = {"N", "O", "E"};
+    return QStringLiteral("%1 %2%3%4")
+        .arg(portSpeed)
+        .arg(portDataBits)
+        .arg(QLatin1String(portParity <= 2 ? parity[portParity] : "N"))
+        .arg(portStopBits);
+}

@@ -45,6 +45,8 @@ public:
     quint64 maximumAccumulatedPollCount = 10;
     bool dontPoll = false;
     QString portNameKey;
+    // The line settings as a radio's connection is described: "38400 8N1".
+    QString lineSettingsText() const;
     qint32 portSpeed = 9600;
     qint64 portDataBits = 8;
     quint64 portParity = 0; // 0 none, 1 odd, 2 even

@@ -1,10 +1,11 @@
 #pragma once
 // A keyer that records what the keyer manager asks of it and answers as the test says.
+#include "support/CallRecorder.h"
 #include <QStringList>
 
 #include "platform/MorseKeyer.h"
 
-class RecordingKeyer : public WinKeyerControl {
+class RecordingKeyer : public WinKeyerControl, public CallRecorder {
 public:
     explicit RecordingKeyer(QString className = QStringLiteral("WinKeyerUSB")) : className(std::move(className)) {}
 
@@ -42,23 +43,8 @@ public:
     void echo() { m_delegate->didSendCharacter(); }
     void endMessage() { m_delegate->didSendMessage(); }
 
-    QStringList take()
-    {
-        QStringList out = calls;
-        calls.clear();
-        return out;
-    }
-    QStringList matching(const QString& prefix) const
-    {
-        QStringList out;
-        for (const QString& c : calls)
-            if (c.startsWith(prefix))
-                out << c;
-        return out;
-    }
 
     QString className;
-    QStringList calls;
     QString keyed;
     bool answersSpeed = true;
     qint64 minimum = 5, maximum = 99;

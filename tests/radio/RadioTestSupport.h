@@ -1,6 +1,7 @@
 #pragma once
 // Shared helpers of the radio tests: pseudo-terminal peers, a scripted port list, recording
 // stand-ins for the hub's neighbours and a notification recorder.
+#include "support/CallRecorder.h"
 #include <fcntl.h>
 #include <pty.h>
 #include <QCoreApplication>
@@ -48,7 +49,8 @@ using ::PtyPeer;
 
 // Recording stand-ins for the log, the message engine, the keyer, the SO2R box, the
 // panadapters, the decoded-text panel, the simulator and audio routing.
-class RecordingLinks : public RadioLogSink,
+class RecordingLinks : public CallRecorder,
+                       public RadioLogSink,
                        public RadioMessageEngine,
                        public RadioKeyerControl,
                        public RadioSo2rControl,
@@ -70,7 +72,6 @@ public:
         l.listening = this;
         return l;
     }
-    QStringList calls;
     bool logOpen = true;
     int kbFocus = 0;
     int txFocus = 0;
@@ -148,20 +149,6 @@ public:
     void listenToRadio1() override { calls << "listen 1"; }
     void listenToRadio2() override { calls << "listen 2"; }
 
-    QStringList take()
-    {
-        QStringList out = calls;
-        calls.clear();
-        return out;
-    }
-    QStringList matching(const QString& prefix) const
-    {
-        QStringList out;
-        for (const QString& c : calls)
-            if (c.startsWith(prefix))
-                out << c;
-        return out;
-    }
 };
 
 // A serial driver for the tests: polls with "IF;", records what it is asked to do and
