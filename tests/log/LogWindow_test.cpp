@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <QHeaderView>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -125,6 +126,12 @@ TEST_F(LogWindowTest, NewLogRunsTheChooserAndTheWindowFollowsEveryLoggedQso)
     }
     // The run line is empty again, ready for the next call.
     EXPECT_TRUE(w->entryLines()->runLine()->field(0)->text().isEmpty());
+    // The time column shows the whole UTC date and time of day at its default width.
+    const QString when = cell(w, 0, "timeStamp");
+    EXPECT_TRUE(when.endsWith(QStringLiteral("12:00:02"))) << when.toStdString();
+    const int timeColumn = w->tableModel()->columnForIdentifier(QStringLiteral("timeStamp"));
+    EXPECT_GE(w->qsoTableView()->horizontalHeader()->sectionSize(timeColumn),
+              w->qsoTableView()->fontMetrics().horizontalAdvance(when) + 8);
 
     LogFixtureBase::settle();
     bool opened = false;

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -91,6 +92,8 @@ LogWindow::LogWindow(Log* log, MenuRouter& menus, QWidget* parent) : QMainWindow
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    p_sizeTimeColumn();
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { p_sizeTimeColumn(); });
     column->addWidget(m_table, 1);
     // An edit is sent to the peers only when it is the one selected QSO's.
     m_model->setBroadcastGate([this] {
@@ -560,4 +563,15 @@ void LogWindowLink::resetTableFilterAndSortNewestFirst()
         w->tableProxy()->removeFilters();
         w->scrollToEndOfLog();
     }
+}
+
+void LogWindow::p_sizeTimeColumn()
+{
+    const int col = m_model->columnForIdentifier(QStringLiteral("timeStamp"));
+    if (col < 0)
+        return;
+    const int text = m_table->fontMetrics().horizontalAdvance(QStringLiteral("8888-88-88 88:88:88"));
+    const int width = text + 2 * m_table->style()->pixelMetric(QStyle::PM_HeaderMargin) + 8;
+    if (m_table->horizontalHeader()->sectionSize(col) < width)
+        m_table->horizontalHeader()->resizeSection(col, width);
 }

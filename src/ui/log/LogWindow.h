@@ -99,6 +99,8 @@ protected:
 
 private:
     void p_buildColumnMenu();
+    // The time column wide enough for the whole UTC date and time of day.
+    void p_sizeTimeColumn();
     void p_configureVisibilityMenu(QMenu* menu);
     void p_tickClock();
     void p_refreshRates();
