@@ -1,7 +1,7 @@
 #pragma once
 // The operating position of one log: its run and pounce entry lines, keyboard and transmit
 // focus, the radio events that reach the lines, the sent-exchange prompt and the message
-// sequencing. The log forwards the operations the Parts name on it to this object
+// sequencing. The log forwards its operations on the lines to this object
 // (LogOperatingPosition), so callers keep asking the log; the log keeps the QSOs, records,
 // rules and score.
 //

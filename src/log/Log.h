@@ -184,8 +184,8 @@ public:
     // Peer QSOs: refused when an exchange text holds "^".
     bool addPeerQso(const QsoRecord& q, QLError* error);
 
-    // The operating position: entry lines, focus, radio events, prompt and message sequencing
-    // (Parts 3.121-3.123). The operations below forward to it.
+    // The operating position: entry lines, focus, radio events, prompt and message sequencing.
+    // The operations below forward to it.
     LogOperatingPosition& operatingPosition() const { return *m_operating; }
     using OperatingPositionFactory = std::function<std::unique_ptr<LogOperatingPosition>(Log&)>;
     // The operating position of logs whose environment names none (the operating layer's).

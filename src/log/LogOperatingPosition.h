@@ -2,7 +2,7 @@
 // The operating position of a log as the log sees it: the run and pounce entry lines, keyboard
 // and transmit focus, the radio events that reach the lines, the sent-exchange prompt and the
 // message sequencing. It lives in the operating layer (OperatingPosition, src/entry/); the log
-// holds one and forwards the operations the Parts name on the log to it, so callers keep
+// holds one and forwards its operations on the lines to it, so callers keep
 // asking the log. Every operation has a plain default: a log without an operating position
 // (a tool or a test that only stores QSOs) has no lines, focus 0 and an empty prompt.
 //
@@ -18,7 +18,7 @@ class LogOperatingPosition {
 public:
     virtual ~LogOperatingPosition() = default;
 
-    // ---- Entry lines and focus (Part 3.121) -------------------------------------------------
+    // ---- Entry lines and focus --------------
     virtual QsoEntryController* entryControllerForRun() const { return nullptr; }
     virtual QsoEntryController* entryControllerForPounce() const { return nullptr; }
     virtual QsoEntryController* entryControllerWithKeyboardFocus() const { return nullptr; }
@@ -41,7 +41,7 @@ public:
     virtual QColor runSentSerialColor() const { return {}; }
     virtual QColor pounceSentSerialColor() const { return {}; }
 
-    // ---- Commands on the lines (Parts 3.121, 0.4) -------------------------------------------
+    // ---- Commands on the lines --------------
     virtual void focusRunQsoEntry() {}
     virtual void focusPounceQsoEntry() {}
     virtual void toggleQsoEntryFocus() {}
@@ -71,11 +71,11 @@ public:
     virtual void doMagicMessage() {}
     virtual bool deleteLastQso() { return false; }
 
-    // ---- Logging from a line (Parts 3.102, 3.104) -------------------------------------------
+    // ---- Logging from a line --------------
     virtual void logQsoForController(QsoEntryController* line) { (void)line; }
     virtual void correctLastQso() {}
 
-    // ---- Radio events (Part 3.122) ----------------------------------------------------------
+    // ---- Radio events --------------
     virtual void radioMainReceiveFrequencyDidChange(quint64 hz, int radio)
     {
         (void)hz;
@@ -115,12 +115,12 @@ public:
         (void)grab;
     }
 
-    // ---- Sent exchange on the lines and the prompt (Part 3.123) -----------------------------
+    // ---- Sent exchange on the lines and the prompt --------------
     virtual void updateSentExchanges() {}
     virtual void setSentExchangePromptString() {}
     virtual QString sentExchangePromptString() const { return {}; }
 
-    // ---- Message sequencing (Part 3.123) ----------------------------------------------------
+    // ---- Message sequencing --------------
     virtual QString hisCallToSend() const { return {}; }
     virtual QString reportToSend() const { return {}; }
     virtual QString serialNumberToSend() const { return {}; }

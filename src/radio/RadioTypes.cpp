@@ -23,7 +23,7 @@ QString RadioModel::lineText() const
 }
 
 namespace {
-// The Parts' type table: maker groups in menu order, each maker's types in menu order, with
+// The program's type table: maker groups in menu order, each maker's types in menu order, with
 // the family that is to serve them.
 const QList<RadioModel>& baseRows()
 {

@@ -11,7 +11,7 @@ class Radio;
 class RadioDelegate;
 
 // The radio-type table: one row per model the operator can choose (RadioModel), each naming
-// the family of drivers that serves it. The Parts' types stand in one base table; a family
+// the family of drivers that serves it. The program's types stand in one base table; a family
 // registers its factory and its own rows (replacing base rows of the same name, or adding
 // models) from its own file, with QL_REGISTER_RADIO_FAMILY. A type whose family has no
 // factory gets an UnavailableRadio. Main thread only.

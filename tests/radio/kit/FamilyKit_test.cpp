@@ -162,7 +162,7 @@ TEST_F(KitFixture, CapabilityFlagsAreReadFromTheRow)
 }
 
 // A model added to the family shows in the type menu under its maker, and goes when the
-// family goes; the Parts' table stays as it was.
+// family goes; the base table stays as it was.
 TEST(KitFamily, RowsJoinTheMenuUnderTheirMakerOnlyWhileRegistered)
 {
     const auto leaves = [] {
