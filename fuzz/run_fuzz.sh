@@ -7,6 +7,8 @@
 # committed seeds are never written. A crash, a sanitizer report, a leak, a unit slower than
 # UNIT_TIMEOUT seconds or a broken property fails the test, and the input that did it is named
 # (libFuzzer writes it into RUN/artifacts). Replay it with: PROGRAM FILE
+# The random seed is fixed (QL_FUZZ_SEED, default 1) so that a run of the test command can be
+# repeated; set another seed, or run a program longer by hand, to explore further.
 set -uo pipefail
 program=$1 seeds=$2 run=$3 seconds=$4 unit_timeout=$5 max_len=$6 shared=${7:-}
 
@@ -24,7 +26,7 @@ fi
 export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=0:allocator_may_return_null=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 log="$run/fuzz.log"
-"$program" -max_total_time="$seconds" -timeout="$unit_timeout" -max_len="$max_len" -rss_limit_mb=2048 \
+"$program" -seed="${QL_FUZZ_SEED:-1}" -max_total_time="$seconds" -timeout="$unit_timeout" -max_len="$max_len" -rss_limit_mb=2048 \
   -artifact_prefix="$run/artifacts/" -print_final_stats=1 "${folders[@]}" >"$log" 2>&1
 status=$?
 

@@ -608,10 +608,12 @@ bool LogStore::loadQsos(QList<PersistentQso>& out, QLError* error) const
     out.clear();
     QSqlQuery q(db());
     q.setForwardOnly(true);
+    // The rows themselves, not the time index: an index that lost an entry (which the quick page
+    // check does not see) would otherwise hide that QSO without an error.
     if (!q.exec(
             QStringLiteral("SELECT rowid, identifier, timeStamp, mainReceiveFrequency, subReceiveFrequency, "
                            "transmitFrequency, mode, receivedExchange, sentExchange, notes, operatorCall, "
-                           "stationName, flags FROM PersistentQso ORDER BY timeStamp, rowid")))
+                           "stationName, flags FROM PersistentQso NOT INDEXED ORDER BY timeStamp, rowid")))
         return failWith(error, QStringLiteral("Unable to fetch items named PersistentQso from your log"),
                         QStringLiteral("This should never happen and your log is probably damaged."));
     while (q.next()) {
@@ -632,6 +634,13 @@ bool LogStore::loadQsos(QList<PersistentQso>& out, QLError* error) const
         if (r.receivedExchange.wasNotUtf8() || r.sentExchange.wasNotUtf8())
             reportUnreadExchange(QStringLiteral("QSO row %1").arg(r.rowId));
         out.append(std::move(r));
+    }
+    // A damaged page or index ends the walk early with an error; a log opened with part of its
+    // QSOs would score and export as if the rest had never been worked.
+    if (q.lastError().isValid()) {
+        out.clear();
+        return failWith(error, QStringLiteral("Unable to read every QSO of your log"),
+                        QStringLiteral("Your log is probably damaged (%1).").arg(q.lastError().text()));
     }
     return true;
 }

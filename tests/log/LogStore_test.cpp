@@ -414,6 +414,32 @@ TEST_F(LogStoreTest, PageCheckRunsOnlyForAFileNotClosedCleanly)
     EXPECT_EQ(sha256(damaged), digest);
 }
 
+// A file closed cleanly skips the page check, which does not compare an index with its table:
+// a time index that lost a row must not hide that QSO.
+TEST_F(LogStoreTest, AnIndexMissingARowHidesNoQso)
+{
+    const QString file = path(QStringLiteral("index.ql-binary"));
+    {
+        auto log = newLog(QStringLiteral("index.ql-binary"));
+        fillLog(*log, 3);
+    }
+    // Rebuild the time index over the first row only, then make the schema call it whole.
+    rawExec(file, {QStringLiteral("DROP INDEX PersistentQsoTime"),
+                   QStringLiteral("CREATE INDEX PersistentQsoTime ON PersistentQso (timeStamp) WHERE rowid = 1"),
+                   QStringLiteral("PRAGMA writable_schema = ON"),
+                   QStringLiteral("UPDATE sqlite_master SET sql = 'CREATE INDEX PersistentQsoTime ON "
+                                  "PersistentQso (timeStamp)' WHERE name = 'PersistentQsoTime'"),
+                   QStringLiteral("PRAGMA writable_schema = OFF")});
+    ASSERT_TRUE(LogStore::wasClosedCleanly(file));
+    QLError e;
+    auto log = Log::openFile(file, env(), &e);
+    ASSERT_TRUE(log) << e.recoverySuggestion.toStdString();
+    QStringList calls;
+    for (const PersistentQso& q : log->persistentQsos())
+        calls << q.receivedExchange.call;
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("K0"), QStringLiteral("K1"), QStringLiteral("K2")}));
+}
+
 TEST_F(LogStoreTest, ExchangeTextsHoldingTheSeparatorAreRefused)
 {
     auto log = newLog();
