@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include "model/Bands.h"
 #include "entry/EntryRules.h"
 #include "log_bench_support.h"
 #include "entry/ExchangeArchiver.h"
@@ -34,11 +35,11 @@ class BenchRules : public LogBench::CountryZoneRules, public EntryRules {
 public:
     using CountryZoneRules::multiplierHash;
     QList<int> activeQsoEntryFieldTags() const override { return {0, 10, 11, 1, 6}; }
-    QHash<int, QString> guessesForQso(const EntryQso& q) const override
+    QHash<int, QString> guessesForQso(const TransientQso& q) const override
     {
         ExchangeArchiver& h = ExchangeArchiver::sharedExchangeArchiver();
         QHash<int, QString> g;
-        const QString zone = h.cqZone(q.receivedExchange.call), name = h.name(q.receivedExchange.call);
+        const QString zone = h.cqZone(q.receivedExchange.call()), name = h.name(q.receivedExchange.call());
         if (!zone.isEmpty())
             g.insert(1, zone);
         if (!name.isEmpty())
@@ -46,13 +47,13 @@ public:
         return g;
     }
     bool hasMultipliersOfKind(int kind) const override { return kind == 0 || kind == 5; }
-    QString multiplierHash(int kind, const EntryQso& q, uint band, const QString&) const override
+    QString multiplierHash(int kind, const TransientQso& q, uint band, const QString&) const override
     {
-        EntryQso c = q;
-        c.band = band;
+        TransientQso c = q;
+        c.setTransmitFrequency(Bands::bandEdgeForBand(band));
         return multiplierHash(kind, c);
     }
-    int qsoPoints(const EntryQso&) const override { return 1; }
+    int qsoPoints(const TransientQso&) const override { return 1; }
 };
 
 // A history file of n calls, written as text (cheaper than learning them one by one).
@@ -95,10 +96,10 @@ struct Fixture {
                 q.identifier = QUuid::createUuid();
                 q.timeStamp = start.addSecs(i * 5);
                 q.setTransmitFrequency(14025000);
-                q.receivedExchange.call = calls.isEmpty() ? call(i) : calls.at(i);
-                q.receivedExchange.zone = QString::number(i % 40 + 1);
-                q.receivedExchange.report = QStringLiteral("599");
-                q.sentExchange.serial = QString::number(i + 1);
+                q.receivedExchange.setCall(calls.isEmpty() ? call(i) : calls.at(i));
+                q.receivedExchange.setZone(QString::number(i % 40 + 1));
+                q.receivedExchange.setReport(QStringLiteral("599"));
+                q.sentExchange.setSerial(QString::number(i + 1));
                 created->store().insertQso(q, &e);
             }
             created->store().commit(&e);

@@ -47,7 +47,7 @@ void BM_TextCommandRecognise(benchmark::State& state)
     CallEntryDelegate& d = line.callEntryDelegate();
     int i = 0;
     for (auto _ : state) {
-        line.qso().receivedExchange.call = texts[i++ % n];
+        line.qso().receivedExchange.setCall(texts[i++ % n]);
         benchmark::DoNotOptimize(d.isTextCommand());
     }
 }

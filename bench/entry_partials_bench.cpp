@@ -239,7 +239,7 @@ void BM_CheckMainThreadPart(benchmark::State& state)
     }
     PartialCheckController controller;
     QsoEntryController* line = fixture.log->entryControllerForRun();
-    line->qso().receivedExchange.call = QStringLiteral("K1A");
+    line->qso().receivedExchange.setCall(QStringLiteral("K1A"));
     // The eight matches the full database gives.
     const QList<FuzzyMatch> list = PartialCheck::containsMatches(snapshot(QStringLiteral("K1A")));
     if (list.size() < PartialCheck::kPlaces) {

@@ -89,8 +89,8 @@ struct Station {
         QLError e;
         log = Log::createNew(dir.filePath(QStringLiteral("bench.ql-binary")), QStringLiteral("Bench Contest"),
                              env, &e);
-        LogExchange sent;
-        sent.call = QStringLiteral("N1MM");
+        Exchange sent;
+        sent.setCall(QStringLiteral("N1MM"));
         log->setCategorySentExchange(sent, &e);
         engine.setLogProvider([this] { return log.get(); });
         engine.setRadio(&radio);

@@ -26,16 +26,16 @@ public:
         return m_zones ? QStringList{QStringLiteral("Country"), QStringLiteral("Zone")}
                        : QStringList{QStringLiteral("Country")};
     }
-    bool couldBeMultiplier(int kind, const QsoRecord&) const override { return kind == 0 || (m_zones && kind == 5); }
-    QString multiplierCode(int kind, const QsoRecord& q, QLError*) const override
+    bool couldBeMultiplier(int kind, const TransientQso&) const override { return kind == 0 || (m_zones && kind == 5); }
+    QString multiplierCode(int kind, const TransientQso& q, QLError*) const override
     {
         if (kind == 0)
-            return q.receivedExchange.call.left(2);
-        return m_zones ? q.receivedExchange.zone : QString();
+            return q.receivedExchange.call().left(2);
+        return m_zones ? q.receivedExchange.zone() : QString();
     }
-    QString multiplierHash(int kind, const QsoRecord& q) const override
+    QString multiplierHash(int kind, const TransientQso& q) const override
     {
-        return multiplierCode(kind, q, nullptr) + u'#' + QString::number(q.band);
+        return multiplierCode(kind, q, nullptr) + u'#' + QString::number(q.band());
     }
 
 private:

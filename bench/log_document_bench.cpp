@@ -61,10 +61,10 @@ const QString& logFile()
             q.identifier = QUuid::createUuid();
             q.timeStamp = start.addSecs(i * 5);
             q.setTransmitFrequency(frequency(i));
-            q.receivedExchange.call = call(i);
-            q.receivedExchange.zone = QString::number(i % 40 + 1);
-            q.receivedExchange.report = QStringLiteral("599");
-            q.sentExchange.serial = QString::number(i + 1);
+            q.receivedExchange.setCall(call(i));
+            q.receivedExchange.setZone(QString::number(i % 40 + 1));
+            q.receivedExchange.setReport(QStringLiteral("599"));
+            q.sentExchange.setSerial(QString::number(i + 1));
             q.stationName = QStringLiteral("Bench");
             log->store().insertQso(q, &e);
         }
@@ -124,7 +124,7 @@ void BM_LogOneQso(benchmark::State& state)
     QsoEntryController* e = log->entryControllerForRun();
     int i = 20000;
     for (auto _ : state) {
-        e->qso().receivedExchange.call = call(i++);
+        e->qso().receivedExchange.setCall(call(i++));
         e->qso().setTransmitFrequency(frequency(i));
         log->logQsoForController(e);
         Score::queue().waitForIdle();
@@ -143,9 +143,9 @@ BENCHMARK(BM_DeleteOneQso10k)->Unit(benchmark::kMillisecond);
 void BM_UpdateQsoFlags(benchmark::State& state)
 {
     Log* log = &sharedLog();
-    QsoRecord q;
-    q.receivedExchange.call = call(1234);
-    q.receivedExchange.zone = QStringLiteral("14");
+    TransientQso q;
+    q.receivedExchange.setCall(call(1234));
+    q.receivedExchange.setZone(QStringLiteral("14"));
     q.setTransmitFrequency(14025000);
     for (auto _ : state) {
         log->updateQsoFlags(q);
@@ -203,9 +203,9 @@ struct CatalogueLog {
         log = Log::createNew(path, QStringLiteral("CQ World Wide DX Contest CW"), env, &e);
         if (!log)
             return;
-        LogExchange sent;
-        sent.call = QStringLiteral("DL1ABC");
-        sent.zone = QStringLiteral("14");
+        Exchange sent;
+        sent.setCall(QStringLiteral("DL1ABC"));
+        sent.setZone(QStringLiteral("14"));
         log->setCategorySentExchange(sent, &e);
         log->store().begin(&e);
         const QDateTime start = log->contestEvent().startDate;
@@ -214,11 +214,11 @@ struct CatalogueLog {
             q.identifier = QUuid::createUuid();
             q.timeStamp = start.addSecs(i * 5);
             q.setTransmitFrequency(frequency(i));
-            q.receivedExchange.call = call(i);
-            q.receivedExchange.zone = QString::number(i % 40 + 1);
-            q.receivedExchange.report = QStringLiteral("599");
+            q.receivedExchange.setCall(call(i));
+            q.receivedExchange.setZone(QString::number(i % 40 + 1));
+            q.receivedExchange.setReport(QStringLiteral("599"));
             q.sentExchange = sent;
-            q.sentExchange.serial = QString::number(i + 1);
+            q.sentExchange.setSerial(QString::number(i + 1));
             q.stationName = QStringLiteral("Bench");
             log->store().insertQso(q, &e);
         }
@@ -255,10 +255,10 @@ void BM_UpdateQsoFlagsCqww(benchmark::State& state)
         state.SkipWithError("the shared cty.dat is missing");
         return;
     }
-    QsoRecord q;
-    q.receivedExchange.call = QStringLiteral("JA1XYZ");
-    q.receivedExchange.zone = QStringLiteral("25");
-    q.receivedExchange.report = QStringLiteral("599");
+    TransientQso q;
+    q.receivedExchange.setCall(QStringLiteral("JA1XYZ"));
+    q.receivedExchange.setZone(QStringLiteral("25"));
+    q.receivedExchange.setReport(QStringLiteral("599"));
     q.timeStamp = c.log->contestEvent().startDate.addSecs(3600);
     q.setTransmitFrequency(14025000);
     for (auto _ : state) {

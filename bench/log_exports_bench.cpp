@@ -73,7 +73,7 @@ Log& sharedLog()
 
     LogContents c;
     c.category = log->category();
-    c.category.sentExchange.call = QStringLiteral("W3HQ");
+    c.category.sentExchange.setCall(QStringLiteral("W3HQ"));
     c.category.hostCall = QStringLiteral("W3HQ");
     c.category.mode = QStringLiteral("Mixed");
     c.event = log->contestEvent();
@@ -90,14 +90,14 @@ Log& sharedLog()
         q.identifier = QUuid::createUuid();
         q.timeStamp = c.event.startDate.addSecs(i / 4 * 60);
         q.setTransmitFrequency(28000000 + quint64(i % 300) * 1000);
-        q.mainReceiveFrequency = q.transmitFrequency;
-        q.mode = i % 3 ? QStringLiteral("CW") : QStringLiteral("SSB");
-        q.sentExchange.call = QStringLiteral("W3HQ");
-        q.sentExchange.report = i % 3 ? QStringLiteral("599") : QStringLiteral("59");
-        q.sentExchange.serial = QString::number(i + 1);
-        q.receivedExchange.call = worked.at(i);
-        q.receivedExchange.report = q.sentExchange.report;
-        q.receivedExchange.info = QString::fromLatin1(states[i % 8]);
+        q.mainReceiveFrequency = q.transmitFrequency();
+        q.setModeKeepingReports(i % 3 ? QStringLiteral("CW") : QStringLiteral("SSB"));
+        q.sentExchange.setCall(QStringLiteral("W3HQ"));
+        q.sentExchange.setReport(i % 3 ? QStringLiteral("599") : QStringLiteral("59"));
+        q.sentExchange.setSerial(QString::number(i + 1));
+        q.receivedExchange.setCall(worked.at(i));
+        q.receivedExchange.setReport(q.sentExchange.report());
+        q.receivedExchange.setInfo(QString::fromLatin1(states[i % 8]));
         q.stationName = i % 2 ? QStringLiteral("Run") : QStringLiteral("Mult");
         q.operatorCall = QStringLiteral("K1ABC");
         q.notes = i % 50 ? QString() : QStringLiteral("note, with comma");

@@ -88,10 +88,10 @@ const QString& logFile()
             q.identifier = QUuid::createUuid();
             q.timeStamp = start.addSecs(i * 5);
             q.setTransmitFrequency(frequency(i));
-            q.receivedExchange.call = names.at(i);
-            q.receivedExchange.zone = QString::number(i % 40 + 1);
-            q.receivedExchange.report = QStringLiteral("599");
-            q.sentExchange.serial = QString::number(i + 1);
+            q.receivedExchange.setCall(names.at(i));
+            q.receivedExchange.setZone(QString::number(i % 40 + 1));
+            q.receivedExchange.setReport(QStringLiteral("599"));
+            q.sentExchange.setSerial(QString::number(i + 1));
             q.stationName = QStringLiteral("Bench");
             log->store().insertQso(q, &e);
         }
@@ -133,7 +133,7 @@ struct TableOverLog {
     {
         const QSignalBlocker quiet(log.get());
         QsoEntryController* line = log->entryControllerForRun();
-        line->qso().receivedExchange.call = names.at(next % names.size());
+        line->qso().receivedExchange.setCall(names.at(next % names.size()));
         line->qso().setTransmitFrequency(frequency(next));
         ++next;
         log->logQsoForController(line);

@@ -19,7 +19,7 @@ void BM_QsosWithinOnPeriod10k(benchmark::State& state)
     for (int i = 0; i < 10000; ++i) {
         PersistentQso q;
         q.timeStamp = start.addSecs(i * 14); // 10,000 QSOs over about 39 hours
-        q.receivedExchange.call = QStringLiteral("K%1ABC").arg(i % 10);
+        q.receivedExchange.setCall(QStringLiteral("K%1ABC").arg(i % 10));
         qsos.append(q);
     }
     ContestEvent event;

@@ -69,18 +69,18 @@ struct Station {
         QLError e;
         log = Log::createNew(dir.filePath(QStringLiteral("bench.ql-binary")), QStringLiteral("Bench Contest"),
                              env, &e);
-        LogExchange sent;
-        sent.call = QStringLiteral("N1MM");
+        Exchange sent;
+        sent.setCall(QStringLiteral("N1MM"));
         log->setCategorySentExchange(sent, &e);
         Summary s = log->summary();
         s.sentInfoTemplate = QStringLiteral("# MA");
         log->setSummary(s, &e);
         QsoEntryController* run = log->entryControllerForRun();
         run->callFieldTextDidChange(QStringLiteral("K1ABC"));
-        run->qso().receivedExchange.name = QStringLiteral("BOB");
-        run->qso().receivedExchange.serial = QStringLiteral("123");
-        run->qso().transmitFrequency = 14025000;
-        run->qso().sentExchange.serial = QStringLiteral("42");
+        run->qso().receivedExchange.setName(QStringLiteral("BOB"));
+        run->qso().receivedExchange.setSerial(QStringLiteral("123"));
+        run->qso().setTransmitFrequency(14025000);
+        run->qso().sentExchange.setSerial(QStringLiteral("42"));
         engine.setLogProvider([this] { return log.get(); });
         engine.setCwKeyer(&keyer);
         engine.setRadio(&radio);

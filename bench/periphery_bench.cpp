@@ -53,9 +53,9 @@ Log& tenThousandQsoLog()
             q.identifier = QUuid::createUuid();
             q.timeStamp = start.addSecs(i * 5);
             q.setTransmitFrequency(f[i % 5]);
-            q.receivedExchange.call =
-                QStringLiteral("%1%2A%3").arg(QString::fromLatin1(prefixes[i % 12])).arg(i % 10).arg(i);
-            q.receivedExchange.report = QStringLiteral("599");
+            q.receivedExchange.setCall(
+                QStringLiteral("%1%2A%3").arg(QString::fromLatin1(prefixes[i % 12])).arg(i % 10).arg(i));
+            q.receivedExchange.setReport(QStringLiteral("599"));
             q.stationName = QStringLiteral("Bench");
             made->store().insertQso(q, &e);
         }

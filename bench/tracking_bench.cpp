@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
 
+#include "model/Bands.h"
 #include "log/CheckSheet.h"
 #include "log/Log.h"
 #include "log_bench_support.h"
@@ -62,18 +63,18 @@ QList<PersistentQso> makeQsos(int n)
         if ((i / 500) % 10 == 9)
             t += 1800; // some breaks
         q.timeStamp = kStart.addMSecs(qint64(std::min(t, 48.0 * 3600 - 1) * 1000));
-        q.band = kBands.at((i / 37) % kBands.size());
-        q.mode = (i % 3) ? QStringLiteral("CW") : QStringLiteral("SSB");
-        q.receivedExchange.call = QStringLiteral("K%1AB").arg(i % 5000);
-        q.receivedExchange.zone = QString::number(1 + i % 40);
-        q.receivedExchange.info = QStringLiteral("R%1").arg(i % 3000);
+        q.setTransmitFrequency(Bands::bandEdgeForBand(kBands.at((i / 37) % kBands.size())));
+        q.setModeKeepingReports((i % 3) ? QStringLiteral("CW") : QStringLiteral("SSB"));
+        q.receivedExchange.setCall(QStringLiteral("K%1AB").arg(i % 5000));
+        q.receivedExchange.setZone(QString::number(1 + i % 40));
+        q.receivedExchange.setInfo(QStringLiteral("R%1").arg(i % 3000));
         const int g = i % 1000; // about a thousand grids
-        q.receivedExchange.grid = QStringLiteral("%1%2%3%4")
-                                      .arg(QChar('A' + g % 18))
-                                      .arg(QChar('A' + (g / 18) % 18))
-                                      .arg((g / 324) % 10)
-                                      .arg(0);
-        q.receivedExchange.check = QStringLiteral("O%1").arg(i % 50);
+        q.receivedExchange.setGrid(QStringLiteral("%1%2%3%4")
+                                       .arg(QChar('A' + g % 18))
+                                       .arg(QChar('A' + (g / 18) % 18))
+                                       .arg((g / 324) % 10)
+                                       .arg(0));
+        q.receivedExchange.setCheck(QStringLiteral("O%1").arg(i % 50));
         qsos.append(q);
     }
     std::sort(qsos.begin(), qsos.end(),
@@ -108,30 +109,30 @@ public:
         return {QStringLiteral("Country"), QStringLiteral("Grid"),   QStringLiteral("Other"),
                 QStringLiteral("Prefix"),  QStringLiteral("Region"), QStringLiteral("Zone")};
     }
-    bool couldBeMultiplier(int, const QsoRecord&) const override { return true; }
-    QString multiplierCode(int kind, const QsoRecord& q) const override
+    bool couldBeMultiplier(int, const TransientQso&) const override { return true; }
+    QString multiplierCode(int kind, const TransientQso& q) const override
     {
-        const LogExchange& r = q.receivedExchange;
+        const Exchange& r = q.receivedExchange;
         switch (kind) {
         case Country:
-            return r.call.left(1);
+            return r.call().left(1);
         case Grid:
-            return r.grid;
+            return r.grid();
         case Other:
-            return r.check;
+            return r.check();
         case Prefix:
-            return r.call.left(3);
+            return r.call().left(3);
         case Region:
-            return r.info;
+            return r.info();
         default:
-            return r.zone;
+            return r.zone();
         }
     }
-    MultiplierInfoPtr infoForQso(const QsoRecord&) const override { return country; }
-    MultiplierInfoPtr otherInfoForQso(const QsoRecord& q) const override
+    MultiplierInfoPtr infoForQso(const TransientQso&) const override { return country; }
+    MultiplierInfoPtr otherInfoForQso(const TransientQso& q) const override
     {
         auto m = std::make_shared<MultiplierInfo>(*country);
-        m->code = q.receivedExchange.check;
+        m->code = q.receivedExchange.check();
         return m;
     }
     QList<MultiplierInfoPtr> regionMultiplierInfos() const override { return regions; }
@@ -139,19 +140,19 @@ public:
     int zoneKind() const override { return 0; }
     quint64 maxZones() const override { return 40; }
     bool gridIsEntryField() const override { return false; }
-    QString gridGuess(const QsoRecord&) const override { return {}; }
+    QString gridGuess(const TransientQso&) const override { return {}; }
     std::optional<QLLocation> myLocation() const override { return std::nullopt; }
-    QString qsoHash(const QsoRecord& q, uint band, const QString& mode) const override
+    QString qsoHash(const TransientQso& q, uint band, const QString& mode) const override
     {
-        return q.receivedExchange.call + u'#' + QString::number(band) + u'#' + mode;
+        return q.receivedExchange.call() + u'#' + QString::number(band) + u'#' + mode;
     }
-    QString multiplierHash(int kind, const QsoRecord& q, uint band, const QString& mode) const override
+    QString multiplierHash(int kind, const TransientQso& q, uint band, const QString& mode) const override
     {
         return multiplierCode(kind, q) + u'#' + QString::number(band) + u'#' + mode;
     }
     bool qsosArePerMode() const override { return true; }
     bool multipliersArePerMode() const override { return true; }
-    int qsoPoints(const QsoRecord&) const override { return 2; }
+    int qsoPoints(const TransientQso&) const override { return 2; }
 };
 
 void BM_ShortTermRates(benchmark::State& state)
@@ -236,9 +237,9 @@ void BM_PassInformation(benchmark::State& state)
     WorkedSets sets;
     const QList<PersistentQso> qsos = makeQsos(10000);
     for (const PersistentQso& q : qsos) {
-        sets.uniqueQso.insert(rules->qsoHash(q, q.band, q.mode));
+        sets.uniqueQso.insert(rules->qsoHash(q, q.band(), q.mode()));
         for (int k = 0; k < ChecksheetRules::kKindCount; ++k)
-            sets.mults[k].insert(rules->multiplierHash(k, q, q.band, q.mode));
+            sets.mults[k].insert(rules->multiplierHash(k, q, q.band(), q.mode()));
     }
     int i = 0;
     for (auto _ : state) {

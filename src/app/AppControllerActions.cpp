@@ -253,7 +253,7 @@ void AppController::toggleRecentLog()
     Log* log = theCurrentLog();
     const QString current = log ? QFileInfo(log->filePath()).absoluteFilePath() : QString();
     const QString target = recent.first() == current ? recent.at(1) : recent.first();
-    std::optional<QsoRecord> carried;
+    std::optional<TransientQso> carried;
     if (log && !log->entryControllerForPounce()->hisCall().isEmpty())
         carried = log->entryControllerForPounce()->qso();
     if (log && log->documentSavePending()) {

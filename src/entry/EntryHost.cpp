@@ -5,6 +5,7 @@
 #include "contest/definitions/ARRLSweepstakes.h"
 #include "log/ContestRulesAdapter.h"
 #include "log/Log.h"
+#include "model/Bands.h"
 #include "platform/Error.h"
 
 namespace {
@@ -18,8 +19,8 @@ public:
         return m_rules ? m_rules->activeQsoEntryFieldTags() : QList<int>{0};
     }
     bool hasRovers() const override { return m_rules && m_rules->hasRovers(); }
-    int qsoPoints(const EntryQso& q) const override { return m_rules ? m_rules->qsoPoints(q) : -1; }
-    bool isExchangeComplete(const EntryQso& q, QLError* error) const override
+    int qsoPoints(const TransientQso& q) const override { return m_rules ? m_rules->qsoPoints(q) : -1; }
+    bool isExchangeComplete(const TransientQso& q, QLError* error) const override
     {
         return !m_rules || m_rules->isExchangeComplete(q, error);
     }
@@ -28,13 +29,13 @@ public:
         return m_rules && kind >= 0 && kind < LogRules::multiplierKindNames().size()
             && m_rules->contestMultTypeNames().contains(LogRules::multiplierKindNames().at(kind));
     }
-    QString multiplierHash(int kind, const EntryQso& q, uint band, const QString& modeName) const override
+    QString multiplierHash(int kind, const TransientQso& q, uint band, const QString& modeName) const override
     {
         if (!m_rules)
             return {};
-        EntryQso copy = q;
-        copy.band = band;
-        copy.mode = modeName;
+        TransientQso copy = q;
+        copy.setTransmitFrequency(Bands::bandEdgeForBand(band));
+        copy.setModeKeepingReports(modeName);
         return m_rules->multiplierHash(kind, copy);
     }
 
@@ -83,7 +84,7 @@ const EntryRules& LogEntryHost::rules() const
     return *m_adapter;
 }
 
-void LogEntryHost::updateQsoFlags(EntryQso& q) const
+void LogEntryHost::updateQsoFlags(TransientQso& q) const
 {
     if (m_log && m_log->contestRules())
         m_log->updateQsoFlags(q);
@@ -111,7 +112,7 @@ bool LogEntryHost::multiplierWorked(int kind, const QString& key) const
     return m_log->workedSets().mults[kind].contains(key);
 }
 
-void LogEntryHost::updatePassInformation(const EntryQso* q)
+void LogEntryHost::updatePassInformation(const TransientQso* q)
 {
     if (m_log && q)
         m_log->window().updatePassInformation(*q);

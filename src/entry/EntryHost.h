@@ -4,7 +4,7 @@
 #include <QString>
 #include <memory>
 
-#include "entry/EntryQso.h"
+#include "entry/EntryFields.h"
 
 class EntryRules;
 class QsoEntryController;
@@ -16,14 +16,14 @@ public:
     virtual ~EntryHost() = default;
     // The contest's rules; never null (a rules object without fields when the log has none).
     virtual const EntryRules& rules() const = 0;
-    virtual void updateQsoFlags(EntryQso& q) const = 0;
+    virtual void updateQsoFlags(TransientQso& q) const = 0;
     virtual qint64 nextSerialNumber() const = 0;
     virtual void setNextSerialNumber(qint64 n) = 0;
     virtual qint64 keyboardFocus() const = 0;
     virtual qint64 transmitFocus() const = 0;
     // Whether a multiplier key of the kind (country, locator, other, prefix, region, zone) was worked.
     virtual bool multiplierWorked(int kind, const QString& key) const = 0;
-    virtual void updatePassInformation(const EntryQso* q) { (void)q; }
+    virtual void updatePassInformation(const TransientQso* q) { (void)q; }
     // True while the log is logging the QSO of a line.
     virtual bool isCommitingQso() const { return false; }
     // A click in a line asks the log to focus it.
@@ -49,13 +49,13 @@ public:
     ~LogEntryHost() override;
 
     const EntryRules& rules() const override;
-    void updateQsoFlags(EntryQso& q) const override;
+    void updateQsoFlags(TransientQso& q) const override;
     qint64 nextSerialNumber() const override;
     void setNextSerialNumber(qint64 n) override;
     qint64 keyboardFocus() const override;
     qint64 transmitFocus() const override;
     bool multiplierWorked(int kind, const QString& key) const override;
-    void updatePassInformation(const EntryQso* q) override;
+    void updatePassInformation(const TransientQso* q) override;
     bool isCommitingQso() const override;
     void focusLine(bool pounce) override;
     void logIt() override;

@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "entry/EntryQso.h"
+#include "entry/EntryFields.h"
 #include "entry/EntryServices.h"
 
 struct QLError;
@@ -29,7 +29,7 @@ public:
     virtual QList<int> activeQsoEntryFieldTags() const { return {0}; }
     virtual bool hasSentSerial() const { return false; }
     // Tag → guessed text for the contest's active tags; empty guesses are left out.
-    virtual QHash<int, QString> guessesForQso(const EntryQso& q) const
+    virtual QHash<int, QString> guessesForQso(const TransientQso& q) const
     {
         (void)q;
         return {};
@@ -37,35 +37,35 @@ public:
     virtual bool hasRovers() const { return false; }
     virtual bool checkIsNumeric() const { return false; }
     virtual bool infoMightBeSerial() const { return false; }
-    virtual bool couldBeRegionMultiplier(const EntryQso& q) const
+    virtual bool couldBeRegionMultiplier(const TransientQso& q) const
     {
         (void)q;
         return false;
     }
-    virtual std::optional<EntryPlaceInfo> infoForQso(const EntryQso& q) const
+    virtual std::optional<EntryPlaceInfo> infoForQso(const TransientQso& q) const
     {
         (void)q;
         return std::nullopt;
     }
-    virtual std::optional<EntryLocation> guessLocation(const EntryQso& q) const
+    virtual std::optional<EntryLocation> guessLocation(const TransientQso& q) const
     {
         (void)q;
         return std::nullopt;
     }
-    virtual int qsoPoints(const EntryQso& q) const
+    virtual int qsoPoints(const TransientQso& q) const
     {
         (void)q;
         return -1;
     }
-    virtual void reformatInfo(EntryQso& q) const { (void)q; }
-    virtual bool isExchangeComplete(const EntryQso& q, QLError* error) const
+    virtual void reformatInfo(TransientQso& q) const { (void)q; }
+    virtual bool isExchangeComplete(const TransientQso& q, QLError* error) const
     {
         (void)q;
         (void)error;
         return true;
     }
     // The name the info field is remembered under ("InfoKindState"); empty for none.
-    virtual QString infoKind(const EntryQso& q) const
+    virtual QString infoKind(const TransientQso& q) const
     {
         (void)q;
         return {};
@@ -89,7 +89,7 @@ public:
         return false;
     }
     // The key of the kind for the QSO as if worked on that band and mode; empty for none.
-    virtual QString multiplierHash(int kind, const EntryQso& q, uint band, const QString& modeName) const
+    virtual QString multiplierHash(int kind, const TransientQso& q, uint band, const QString& modeName) const
     {
         (void)kind;
         (void)q;

@@ -448,42 +448,42 @@ void ExchangeArchiver::possiblyLoadDatabase()
         loadDatabase();
 }
 
-void ExchangeArchiver::update(const EntryQso& q, const EntryRules& rules)
+void ExchangeArchiver::update(const TransientQso& q, const EntryRules& rules)
 {
     if (m_store && UserDefaults::standard().boolean(kDoNotUse))
         return;
-    const EntryExchange& r = q.receivedExchange;
-    if (!rules.isExchangeComplete(q, nullptr) || !EntryServices::shared().callIsValid(r.call))
+    const Exchange& r = q.receivedExchange;
+    if (!rules.isExchangeComplete(q, nullptr) || !EntryServices::shared().callIsValid(r.call()))
         return;
-    const QString& call = r.call;
+    const QString& call = r.call();
     m_ageYear = q.timeStamp.isValid() ? q.timeStamp.toLocalTime().date().year() : 0;
     if (!hasCall(call))
         p_makeEntry(call);
-    if (!r.check.isEmpty())
+    if (!r.check().isEmpty())
         updatePrimaryField(rules.isFieldDayContest() ? QStringLiteral("FieldDayClass") : QStringLiteral("Check"),
-                           r.check, call);
-    if (!r.clubName.isEmpty())
-        updatePrimaryField(QStringLiteral("ClubCode"), r.clubName, call);
-    if (!r.clubStatus.isEmpty())
-        updatePrimaryField(QStringLiteral("ClubStatus"), r.clubStatus, call);
-    if (!r.grid.isEmpty() && grid(call).size() <= r.grid.size())
-        updatePrimaryField(QStringLiteral("Grid"), r.grid, call);
-    if (!r.info.isEmpty()) {
+                           r.check(), call);
+    if (!r.clubName().isEmpty())
+        updatePrimaryField(QStringLiteral("ClubCode"), r.clubName(), call);
+    if (!r.clubStatus().isEmpty())
+        updatePrimaryField(QStringLiteral("ClubStatus"), r.clubStatus(), call);
+    if (!r.grid().isEmpty() && grid(call).size() <= r.grid().size())
+        updatePrimaryField(QStringLiteral("Grid"), r.grid(), call);
+    if (!r.info().isEmpty()) {
         const QString kind = rules.infoKind(q);
         if (!kind.isEmpty())
-            updateInfoField(kind, r.info, call);
+            updateInfoField(kind, r.info(), call);
     }
-    if (!r.name.isEmpty())
-        updatePrimaryField(QStringLiteral("Name"), r.name, call);
-    if (!r.power.isEmpty())
-        updatePrimaryField(QStringLiteral("Power"), r.power, call);
-    if (!r.precedence.isEmpty())
-        updatePrimaryField(QStringLiteral("Precedence"), r.precedence, call);
-    if (!r.zone.isEmpty()) {
+    if (!r.name().isEmpty())
+        updatePrimaryField(QStringLiteral("Name"), r.name(), call);
+    if (!r.power().isEmpty())
+        updatePrimaryField(QStringLiteral("Power"), r.power(), call);
+    if (!r.precedence().isEmpty())
+        updatePrimaryField(QStringLiteral("Precedence"), r.precedence(), call);
+    if (!r.zone().isEmpty()) {
         if (rules.zoneKind() == 0)
-            updatePrimaryField(QStringLiteral("CQZone"), r.zone, call);
+            updatePrimaryField(QStringLiteral("CQZone"), r.zone(), call);
         else if (rules.zoneKind() == 1)
-            updatePrimaryField(QStringLiteral("ITUZone"), r.zone, call);
+            updatePrimaryField(QStringLiteral("ITUZone"), r.zone(), call);
     }
     m_ageYear = 0;
 }

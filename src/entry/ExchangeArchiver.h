@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "entry/CallSet.h"
-#include "entry/EntryQso.h"
+#include "entry/EntryFields.h"
 
 class EntryRules;
 
@@ -110,7 +110,7 @@ public:
     bool saveIfDirty() { return !isDirty() || saveDatabase(); }
 
     // Learns the QSO's received exchange when it is complete and its call valid.
-    void update(const EntryQso& q, const EntryRules& rules);
+    void update(const TransientQso& q, const EntryRules& rules);
 
     // Importers of "LocatorForCall.txt", "RSGBClubCalls.txt" and "IOTA.TXT" in the application folder.
     void importLocatorForCall();

@@ -81,11 +81,11 @@ void OperatingPosition::post1T2RSwapNotification(qint64 transmit, bool pending)
 
 void OperatingPosition::configureEntryControllers()
 {
-    const LogExchange sent = LogExchange::fromStoredText(m_log.category().sentExchange.storedText());
+    const Exchange sent(m_log.category().sentExchange.exchangeAsData());
     for (QsoEntryController* line : {m_pounce, m_run}) {
         line->wipe();
         line->qso().sentExchange = sent;
-        line->qso().sentExchange.report = QsoEntryController::defaultReportForQsoModeName(line->qso().mode);
+        line->qso().sentExchange.setReport(QsoEntryController::defaultReportForQsoModeName(line->qso().mode()));
     }
 }
 
@@ -98,7 +98,7 @@ void OperatingPosition::clearEntryLines()
 QString OperatingPosition::hisCall() const
 {
     QsoEntryController* line = entryControllerWithTransmitFocus();
-    return line ? line->qso().receivedExchange.call : QString();
+    return line ? line->qso().receivedExchange.call() : QString();
 }
 
 bool OperatingPosition::activeEntryBoxIsEmpty() const
@@ -106,10 +106,10 @@ bool OperatingPosition::activeEntryBoxIsEmpty() const
     QsoEntryController* line = entryControllerWithKeyboardFocus();
     if (!line)
         return true;
-    const QsoRecord& q = line->qso();
+    const TransientQso& q = line->qso();
     auto isDefault = [](const QString& r) { return r == u"599" || r == u"59"; };
-    return q.receivedExchange.isWiped() && q.notes.isEmpty() && isDefault(q.receivedExchange.report) &&
-           isDefault(q.sentExchange.report);
+    return q.receivedExchange.isWiped() && q.notes.isEmpty() && isDefault(q.receivedExchange.report()) &&
+           isDefault(q.sentExchange.report());
 }
 
 // ---- logging from a line ----
@@ -144,7 +144,7 @@ void OperatingPosition::logQsoForController(QsoEntryController* e)
         m_log.reportFailure(error);
         return;
     }
-    e->qso().sentExchange.serial.clear();
+    e->qso().sentExchange.setSerial(QString());
     e->wipe();
     if (m_keyboardFocus == 1)
         m_log.changeKeyboardFocusToPounce();
@@ -174,10 +174,10 @@ void OperatingPosition::updateSentExchanges()
         if (!line)
             continue;
         // A serial the line has reserved stays with it, so it can still be given back.
-        const QString reserved = line->qso().sentExchange.serial;
+        const QString reserved = line->qso().sentExchange.serial();
         line->qso().sentExchange = m_log.category().sentExchange;
-        line->qso().sentExchange.serial = reserved;
-        line->qso().sentExchange.report = QsoEntryController::defaultReportForQsoModeName(line->qso().mode);
+        line->qso().sentExchange.setSerial(reserved);
+        line->qso().sentExchange.setReport(QsoEntryController::defaultReportForQsoModeName(line->qso().mode()));
         emit line->displayChanged();
     }
     setSentExchangePromptString();
@@ -193,7 +193,7 @@ void OperatingPosition::setSentExchangePromptString()
     const qint64 focus =
         d.integer(QStringLiteral("RadioConfiguration")) == 0 ? m_keyboardFocus : m_transmitFocus;
     if (QsoEntryController* line = focus == 0 ? m_run : m_pounce)
-        in.lineSentSerial = line->qso().sentExchange.serial;
+        in.lineSentSerial = line->qso().sentExchange.serial();
     in.nextSerialNumber = m_log.summary().nextSerialNumber;
     in.leadingZeros = d.boolean(QStringLiteral("SendSerialLeadingZeros"));
     in.serialPrecision = int(d.integer(QStringLiteral("SerialNumberPrecision")));

@@ -91,7 +91,7 @@ public:
     void radioModeDidChange(int radioMode, int radio) override;
     void handleMainReceiveFrequencyChangeInPounceMode(quint64 hz, QsoEntryController* line) override;
     void autofillPounceWithNearestActivity(quint64 hz, QsoEntryController* line, bool grab) override;
-    void definePounceQso(const QsoRecord& entry, bool grab) override;
+    void definePounceQso(const TransientQso& entry, bool grab) override;
 
     // Sent exchange and prompt.
     void updateSentExchanges() override;

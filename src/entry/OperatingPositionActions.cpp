@@ -66,13 +66,13 @@ void OperatingPosition::clearUnfocusedQsoEntry()
 
 void OperatingPosition::copyPounceToRun()
 {
-    const QsoRecord source = m_pounce->qso();
+    const TransientQso source = m_pounce->qso();
     m_run->copyRadio(source);
 }
 
 void OperatingPosition::copyRunToPounce()
 {
-    const QsoRecord source = m_run->qso();
+    const TransientQso source = m_run->qso();
     m_pounce->copyRadio(source);
 }
 
@@ -86,11 +86,11 @@ void OperatingPosition::copyFocusedToUnfocused()
 
 void OperatingPosition::moveQsoFromPounceToRun()
 {
-    const QsoRecord pounce = m_pounce->qso();
+    const TransientQso pounce = m_pounce->qso();
     m_run->wipe();
     m_run->qso().receivedExchange = pounce.receivedExchange;
     m_pounce->wipe();
-    const QsoRecord run = m_run->qso();
+    const TransientQso run = m_run->qso();
     m_run->changeToQso(run);
     setKeyboardFocus(0);
     m_run->callEntryDelegate().moveToEndOfCall();
@@ -100,7 +100,7 @@ void OperatingPosition::stealFrequency()
 {
     if (m_transmitFocus != 1)
         return;
-    const QsoRecord pounce = m_pounce->qso();
+    const TransientQso pounce = m_pounce->qso();
     m_run->copyRadio(pounce);
     moveQsoFromPounceToRun();
     changeTransmitFocusToRun();
@@ -117,9 +117,9 @@ void OperatingPosition::grabPounceWPMFromActivity()
 {
     if (m_pounce->hisCallIsEmpty())
         return;
-    const QsoRecord& q = m_pounce->qso();
-    const int band = int(q.band ? q.band : Bands::bandForFrequency(q.mainReceiveFrequency));
-    const int wpm = services().bandActivity->wpmForCall(band, q.receivedExchange.call);
+    const TransientQso& q = m_pounce->qso();
+    const int band = int(q.band() ? q.band() : Bands::bandForFrequency(q.mainReceiveFrequency));
+    const int wpm = services().bandActivity->wpmForCall(band, q.receivedExchange.call());
     if (wpm < 1)
         return;
     // The pounce speed control remembers whose speed it stands for and is greyed out.
@@ -143,7 +143,7 @@ bool OperatingPosition::deleteLastQso()
     }
     if (!last)
         return false;
-    const QsoRecord copy = last->transientCopy();
+    const TransientQso copy = last->transientCopy();
     // Deleted here first: the peers hear of it only once it is gone from this log.
     if (!m_log.deleteQso(last->rowId))
         return false;
@@ -173,9 +173,9 @@ void OperatingPosition::addActivityForCall()
     if (!line)
         return;
     line->prepareToCommitQso();
-    const QsoRecord& q = line->qso();
-    services().bandActivity->createActivityWithQso(q.receivedExchange.call, q.mainReceiveFrequency, q.mode);
-    EntryQso learnt = q;
+    const TransientQso& q = line->qso();
+    services().bandActivity->createActivityWithQso(q.receivedExchange.call(), q.mainReceiveFrequency, q.mode());
+    TransientQso learnt = q;
     if (!learnt.timeStamp.isValid())
         learnt.timeStamp = Clock::shared().now();
     ExchangeArchiver::sharedExchangeArchiver().update(learnt, line->host()->rules());
@@ -186,7 +186,7 @@ void OperatingPosition::addActivityForCall()
 void OperatingPosition::announceSpot()
 {
     QsoEntryController* line = entryControllerWithKeyboardFocus();
-    QsoRecord q;
+    TransientQso q;
     if (line && !line->hisCallIsEmpty()) {
         q = line->qso();
         line->select();
@@ -195,15 +195,15 @@ void OperatingPosition::announceSpot()
     } else {
         return;
     }
-    const QString call = q.receivedExchange.call;
+    const QString call = q.receivedExchange.call();
     if (!services().callIsValid(call))
         return;
     const bool rovers = m_log.contestRules() && m_log.contestRules()->hasRovers();
     QString text = QStringLiteral("DX %1 %2 %3")
                        .arg(call, QString::number(double(q.mainReceiveFrequency) / 1000.0, 'f', 2),
-                            rovers ? q.receivedExchange.info : q.mode);
-    if (q.transmitFrequency != q.mainReceiveFrequency)
-        text += QStringLiteral(" QSX %1").arg(QString::number(double(q.transmitFrequency) / 1000.0, 'f', 2));
+                            rovers ? q.receivedExchange.info() : q.mode());
+    if (q.transmitFrequency() != q.mainReceiveFrequency)
+        text += QStringLiteral(" QSX %1").arg(QString::number(double(q.transmitFrequency()) / 1000.0, 'f', 2));
     NotificationCenter::defaultCenter().post(QStringLiteral("DidAnnounceActivityNotification"), &m_log,
                                              {{QStringLiteral("message"), withoutControlCharacters(text)}});
 }

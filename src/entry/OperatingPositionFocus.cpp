@@ -84,7 +84,7 @@ void OperatingPosition::p_transmitSide(int side)
         return;
     post1T2RSwapNotification(side, true);
     QsoEntryController* line = side == 0 ? entryControllerForRun() : entryControllerForPounce();
-    const QsoRecord copy = line->qso();
+    const TransientQso copy = line->qso();
     setTransmitFocus(side);
     if (services().messages->messageIsTransmitting())
         services().messages->stopTransmitting();
@@ -92,11 +92,11 @@ void OperatingPosition::p_transmitSide(int side)
         const QString speedKey =
             side == 0 ? QStringLiteral("WKRadio1Speed") : QStringLiteral("WKRadio2Speed");
         services().messages->changeRadioSpeed(0, int(EntryDefaults::integer(speedKey)));
-        services().radios->goToQso(0, copy.mainReceiveFrequency, copy.transmitFrequency, copy.mode);
+        services().radios->goToQso(0, copy.mainReceiveFrequency, copy.transmitFrequency(), copy.mode());
         if (radioConfiguration() == 2) {
             QsoEntryController* other = side == 0 ? l.entryControllerForPounce() : l.entryControllerForRun();
-            const QsoRecord& q = other->qso();
-            services().radios->changeSubReceiver(q.mainReceiveFrequency, q.transmitFrequency, q.mode);
+            const TransientQso& q = other->qso();
+            services().radios->changeSubReceiver(q.mainReceiveFrequency, q.transmitFrequency(), q.mode());
             l.post1T2RSwapNotification(side, false);
         }
     });
@@ -186,12 +186,12 @@ void OperatingPosition::copyPounceToRunAndCQ()
         setTransmitFocus(0);
         setKeyboardFocus(0);
         m_run->select();
-        const QsoRecord& run = m_run->qso();
-        services().radios->goToQso(0, run.mainReceiveFrequency, run.transmitFrequency, run.mode);
+        const TransientQso& run = m_run->qso();
+        services().radios->goToQso(0, run.mainReceiveFrequency, run.transmitFrequency(), run.mode());
         if (radioConfiguration() == 2) {
-            const QsoRecord& pounce = m_pounce->qso();
-            services().radios->changeSubReceiver(pounce.mainReceiveFrequency, pounce.transmitFrequency,
-                                                 pounce.mode);
+            const TransientQso& pounce = m_pounce->qso();
+            services().radios->changeSubReceiver(pounce.mainReceiveFrequency, pounce.transmitFrequency(),
+                                                 pounce.mode());
         }
     }
     services().messages->sendMessage(1);

@@ -19,7 +19,7 @@ QString OperatingPosition::hisCallToSend() const
     if (QsoEntryController* e = entryControllerWithTransmitFocus(); e && !e->hisCall().isEmpty())
         return e->hisCall();
     if (const PersistentQso* q = m_log.previousQso())
-        return q->receivedExchange.call;
+        return q->receivedExchange.call();
     return {};
 }
 
@@ -33,10 +33,10 @@ QString OperatingPosition::serialNumberToSend() const
 {
     QString serial;
     if (QsoEntryController* e = entryControllerWithTransmitFocus()) {
-        serial = e->qso().sentExchange.serial;
+        serial = e->qso().sentExchange.serial();
         if (e->qso().receivedExchange.isWiped())
             if (const PersistentQso* q = m_log.previousQso())
-                serial = q->sentExchange.serial;
+                serial = q->sentExchange.serial();
     }
     return serial.isEmpty() ? QString::number(m_log.summary().nextSerialNumber) : serial;
 }
@@ -44,10 +44,10 @@ QString OperatingPosition::serialNumberToSend() const
 void OperatingPosition::defineSentSerial()
 {
     QsoEntryController* e = entryControllerWithTransmitFocus();
-    if (!e || !e->qso().sentExchange.serial.isEmpty())
+    if (!e || !e->qso().sentExchange.serial().isEmpty())
         return;
     Summary s = m_log.summary();
-    e->qso().sentExchange.serial = QString::number(s.nextSerialNumber);
+    e->qso().sentExchange.setSerial(QString::number(s.nextSerialNumber));
     s.nextSerialNumber += 1;
     QLError error;
     if (!m_log.setSummary(s, &error))
@@ -62,14 +62,14 @@ QString OperatingPosition::qsyFrequency() const
     if (config == 1 || config == 2) {
         // The multi-operator network offers no passing frequency yet; the entry line's own is used.
         if (QsoEntryController* e = entryControllerWithTransmitFocus())
-            hz = e->qso().transmitFrequency;
+            hz = e->qso().transmitFrequency();
     } else if (config == 0) {
         // In two-transmitter operation the log's transmit focus follows the transmit radio:
         // the frequency offered is always the other radio's.
         QsoEntryController* other =
             m_transmitFocus == 1 ? m_run : m_pounce;
         if (other)
-            hz = other->qso().transmitFrequency;
+            hz = other->qso().transmitFrequency();
     }
     if (hz < 1)
         return {};
@@ -81,41 +81,41 @@ QString OperatingPosition::qsoFieldValue(int tag, bool forSentExchange) const
     QsoEntryController* e = entryControllerWithKeyboardFocus();
     if (!e)
         return {};
-    QsoRecord q = e->qso();
+    TransientQso q = e->qso();
     if (q.receivedExchange.isWiped()) {
         const PersistentQso* previous = m_log.previousQso();
         if (!previous)
             return {};
         q = *previous;
     }
-    const LogExchange& x = forSentExchange ? q.sentExchange : q.receivedExchange;
+    const Exchange& x = forSentExchange ? q.sentExchange : q.receivedExchange;
     switch (tag) {
     case 0:
-        return x.call;
+        return x.call();
     case 1:
-        return x.zone;
+        return x.zone();
     case 2:
-        return x.info;
+        return x.info();
     case 3:
-        return x.serial;
+        return x.serial();
     case 4:
-        return x.precedence;
+        return x.precedence();
     case 5:
-        return x.check;
+        return x.check();
     case 6:
-        return x.name;
+        return x.name();
     case 7:
-        return x.power;
+        return x.power();
     case 8:
-        return x.clubStatus;
+        return x.clubStatus();
     case 9:
-        return x.clubName;
+        return x.clubName();
     case 10:
-        return q.sentExchange.report;
+        return q.sentExchange.report();
     case 11:
-        return q.receivedExchange.report;
+        return q.receivedExchange.report();
     case 12:
-        return x.grid;
+        return x.grid();
     case 13:
         return q.notes;
     default:

@@ -3,7 +3,7 @@
 // change, and the search-and-pounce side effects with the band maps.
 #include <QLoggingCategory>
 
-#include "entry/EntryQso.h"
+#include "entry/EntryFields.h"
 #include "entry/OperatingPosition.h"
 #include "entry/QsoEntryController.h"
 #include "log/Log.h"
@@ -69,7 +69,7 @@ void OperatingPosition::handleMainReceiveFrequencyChangeInPounceMode(quint64 hz,
         if (filled && line->receiveFrequencyCache != 0) {
             if (distance(hz, line->receiveFrequencyCache) <= quint64(qMax<qint64>(0, tolerance())))
                 return; // still on the station
-            const QsoRecord left = line->qso();
+            const TransientQso left = line->qso();
             m_log.createActivityWithQso(left);
             line->wipe();
             line->receiveFrequencyCache = 0;
@@ -101,7 +101,7 @@ void OperatingPosition::radioSubReceiveFrequencyDidChange(quint64 hz, int radio)
             return;
         } else {
             // The station stays where it was heard.
-            QsoRecord left = pounce->qso();
+            TransientQso left = pounce->qso();
             left.mainReceiveFrequency = pounce->subReceiveFrequencyCache;
             left.setTransmitFrequency(pounce->subReceiveFrequencyCache);
             m_log.createActivityWithQso(left);
@@ -121,27 +121,27 @@ void OperatingPosition::autofillPounceWithNearestActivity(quint64 hz, QsoEntryCo
 {
     const QList<BandActivityEntry> near = LogBandActivity::shared().activitiesNearFrequency(hz, tolerance());
     if (near.isEmpty()) {
-        if (!line->qso().receivedExchange.call.isEmpty())
+        if (!line->qso().receivedExchange.call().isEmpty())
             line->wipe();
         return;
     }
     if (!line->qso().receivedExchange.isWiped())
         return; // the operator's own entry is left alone
-    const QsoRecord entry = near.first().qso;
+    const TransientQso entry = near.first().qso;
     definePounceQso(entry, grab);
     m_log.window().updatePassInformation(entry);
 }
 
-void OperatingPosition::definePounceQso(const QsoRecord& entry, bool grab)
+void OperatingPosition::definePounceQso(const TransientQso& entry, bool grab)
 {
     m_pounce->receiveFrequencyCache = entry.mainReceiveFrequency;
     const qint64 config = configuration();
     if (config == 0)
         return;
-    QsoRecord q = m_pounce->qso();
+    TransientQso q = m_pounce->qso();
     q.receivedExchange = entry.receivedExchange;
     q.mainReceiveFrequency = entry.mainReceiveFrequency;
-    q.setTransmitFrequency(entry.transmitFrequency ? entry.transmitFrequency : entry.mainReceiveFrequency);
+    q.setTransmitFrequency(entry.transmitFrequency() ? entry.transmitFrequency() : entry.mainReceiveFrequency);
     m_pounce->changeToQso(q);
     if (!grab)
         return;
@@ -170,7 +170,7 @@ void OperatingPosition::radioTransmitFrequencyDidChange(quint64 hz, int oldBand,
         if (focused) {
             focused->qso().setTransmitFrequency(hz);
             focused->updateTransmitFrequencyOffset();
-            if (other->qso().transmitFrequency == 0)
+            if (other->qso().transmitFrequency() == 0)
                 other->qso().setTransmitFrequency(hz);
         }
     }
@@ -200,8 +200,8 @@ void OperatingPosition::radioModeDidChange(int radioMode, int radio)
         return;
     focused->changeRadioMode(mode);
     QsoEntryController* other = focused == m_run ? m_pounce : m_run;
-    if (other->qso().mode == u"NS") {
-        other->qso().mode = focused->qso().mode;
-        other->changeRadioMode(EntryModes::qsoModeFromQsoModeName(focused->qso().mode));
+    if (other->qso().mode() == u"NS") {
+        other->qso().setModeKeepingReports(focused->qso().mode());
+        other->changeRadioMode(EntryModes::qsoModeFromQsoModeName(focused->qso().mode()));
     }
 }

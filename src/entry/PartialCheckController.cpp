@@ -35,7 +35,7 @@ bool forceWhite()
     return flag("ForceZeroPointAndHighlightBackgroundCallColorToWhite", false);
 }
 
-bool workedOrZeroPoint(const EntryQso& q)
+bool workedOrZeroPoint(const TransientQso& q)
 {
     const int state = TextAdornments::neededStateForQso(q);
     return state == 2 || state == 6;
@@ -114,7 +114,7 @@ PartialCheckSnapshot PartialCheckController::snapshotFor(const QString& call, Qs
 {
     PartialCheckSnapshot s;
     s.call = call;
-    s.cw = line->qso().mode == QLatin1String("CW");
+    s.cw = line->qso().mode() == QLatin1String("CW");
     s.workedCalls = m_sources->workedCalls(line);
     s.spottedCalls = m_sources->spottedCalls(line);
     s.historyCalls = m_sources->historyCalls();
@@ -245,7 +245,7 @@ void PartialCheckController::highlightCall(bool exact, QsoEntryController* line)
     const TextAdornments& looks = TextAdornments::sharedTextAdornments();
     if (exact) {
         line->changeCallFieldBackgroundColor(looks.entryFieldHighlightBackgroundColor(), false);
-        EntryQso q = line->qso();
+        TransientQso q = line->qso();
         if (line->host())
             line->host()->updateQsoFlags(q);
         if (workedOrZeroPoint(q) && forceWhite())
@@ -255,12 +255,12 @@ void PartialCheckController::highlightCall(bool exact, QsoEntryController* line)
     }
 }
 
-EntryQso PartialCheckController::p_flaggedCopy(const QString& call, QsoEntryController* line) const
+TransientQso PartialCheckController::p_flaggedCopy(const QString& call, QsoEntryController* line) const
 {
-    EntryQso copy = line->qso();
-    if (copy.receivedExchange.call != call)
-        copy.receivedExchange.info.clear();
-    copy.receivedExchange.call = call;
+    TransientQso copy = line->qso();
+    if (copy.receivedExchange.call() != call)
+        copy.receivedExchange.setInfo(QString());
+    copy.receivedExchange.setCall(call);
     if (line->host())
         line->host()->updateQsoFlags(copy);
     return copy;
@@ -280,7 +280,7 @@ PartialPaneCell PartialCheckController::p_containsCell(const FuzzyMatch& r, QsoE
     text.truncate(kCellWidth);
     PartialPaneCell cell;
     cell.text = text;
-    const EntryQso copy = p_flaggedCopy(r.call, line);
+    const TransientQso copy = p_flaggedCopy(r.call, line);
     cell.font = looks.fontForQso(copy, 2);
     cell.color = looks.colorForQso(copy);
     if ((r.isInLog || r.isInArchive) && workedOrZeroPoint(copy) && forceWhite()) {
@@ -350,7 +350,7 @@ PartialPaneCell PartialCheckController::p_fuzzyCell(const FuzzyMatch& r, const Q
         cell.font = looks.qsoEntryFont();
         return cell;
     }
-    const EntryQso copy = p_flaggedCopy(r.call, line);
+    const TransientQso copy = p_flaggedCopy(r.call, line);
     cell.font = looks.fontForQso(copy, 2);
     cell.color = looks.colorForQso(copy);
     if (r.isExact && workedOrZeroPoint(copy) && forceWhite())

@@ -18,7 +18,7 @@
 #include <QSet>
 #include <QString>
 
-#include "entry/EntryQso.h"
+#include "entry/EntryFields.h"
 #include "entry/EntryServices.h"
 #include "entry/FuzzyMatcher.h"
 #include "entry/PartialCheck.h"
@@ -113,7 +113,7 @@ private:
     PartialPaneCell p_containsCell(const FuzzyMatch& r, QsoEntryController* line) const;
     PartialPaneCell p_fuzzyCell(const FuzzyMatch& r, const QString& typed, DruxFuzzyMatcher* matcher,
                                 QsoEntryController* line) const;
-    EntryQso p_flaggedCopy(const QString& call, QsoEntryController* line) const;
+    TransientQso p_flaggedCopy(const QString& call, QsoEntryController* line) const;
 
     std::shared_ptr<PartialCheckSources> m_sources;
     std::unique_ptr<SerialQueue> m_queues[2];

@@ -22,7 +22,7 @@ UserDefaults& defaults() { return UserDefaults::standard(); }
 class DetachedHost : public EntryHost {
 public:
     const EntryRules& rules() const override { return m_rules; }
-    void updateQsoFlags(EntryQso&) const override {}
+    void updateQsoFlags(TransientQso&) const override {}
     qint64 nextSerialNumber() const override { return m_next; }
     void setNextSerialNumber(qint64 n) override { m_next = n; }
     qint64 keyboardFocus() const override { return 0; }
@@ -102,7 +102,7 @@ const EntryRules& QsoEntryController::p_rules() const { return m_host->rules(); 
 
 bool QsoEntryController::validateHisCall() const
 {
-    const QString& c = m_qso.receivedExchange.call;
+    const QString& c = m_qso.receivedExchange.call();
     return !c.isEmpty() && !c.contains(u'?');
 }
 
@@ -161,10 +161,8 @@ void QsoEntryController::userEditedField(int tag, const QString& text)
         callFieldTextDidChange(text);
         return;
     }
-    QString* value = EntryTags::valueForTag(m_qso, tag);
-    if (!value)
+    if (!EntryTags::setValueForTag(m_qso, tag, text))
         return;
-    *value = text;
     // What the user typed is the user's: the next guess leaves it alone.
     m_highlighted.remove(tag);
     emit displayChanged();
@@ -174,8 +172,8 @@ void QsoEntryController::callFieldTextDidChange(const QString& text)
 {
     m_callFieldText = text;
     const QString first = text.section(u',', 0, 0);
-    if (first != m_qso.receivedExchange.call) {
-        m_qso.receivedExchange.call = first;
+    if (first != m_qso.receivedExchange.call()) {
+        m_qso.receivedExchange.setCall(first);
         callDidChange();
     } else {
         emit displayChanged();
@@ -185,14 +183,14 @@ void QsoEntryController::callFieldTextDidChange(const QString& text)
 void QsoEntryController::p_setCallFieldText(const QString& text)
 {
     m_callFieldText = text;
-    m_qso.receivedExchange.call = text.section(u',', 0, 0);
+    m_qso.receivedExchange.setCall(text.section(u',', 0, 0));
 }
 
 // ---- Content ------------------------------------------------------------------------------
 
 void QsoEntryController::callDidChange()
 {
-    const QString call = m_qso.receivedExchange.call;
+    const QString call = m_qso.receivedExchange.call();
     m_host->updateQsoFlags(m_qso);
     prefillReceivedExchange();
     if (!m_callDelegate->isTextCommand())
@@ -200,7 +198,7 @@ void QsoEntryController::callDidChange()
     updateEntryStatus();
     NotificationCenter::defaultCenter().post(
         QStringLiteral("CallFieldDidChangeNotification"), nullptr,
-        {{QStringLiteral("hisCall"), m_qso.receivedExchange.call},
+        {{QStringLiteral("hisCall"), m_qso.receivedExchange.call()},
          {QStringLiteral("keyboardFocus"), m_host->keyboardFocus()},
          {QStringLiteral("transmitFocus"), m_host->transmitFocus()},
          {QStringLiteral("callIsValid"), EntryServices::shared().callIsValid(call)}});
@@ -213,17 +211,17 @@ void QsoEntryController::changeCallFieldContent(const QString& text)
     callDidChange();
 }
 
-void QsoEntryController::changeToQso(const EntryQso& q)
+void QsoEntryController::changeToQso(const TransientQso& q)
 {
     p_giveBackSerial();
     m_qso = q;
-    m_qso.sentExchange.serial.clear();
-    if (m_qso.receivedExchange.call.contains(u'<'))
-        m_qso.receivedExchange.call.clear();
-    m_qsoMode = EntryModes::qsoModeFromQsoModeName(m_qso.mode);
+    m_qso.sentExchange.setSerial(QString());
+    if (m_qso.receivedExchange.call().contains(u'<'))
+        m_qso.receivedExchange.setCall(QString());
+    m_qsoMode = EntryModes::qsoModeFromQsoModeName(m_qso.mode());
     updateTransmitFrequencyOffset();
     m_highlighted.clear();
-    changeCallFieldContent(m_qso.receivedExchange.call);
+    changeCallFieldContent(m_qso.receivedExchange.call());
     prefillReceivedExchange();
     updateEntryStatus();
     updatePartials();
@@ -232,14 +230,13 @@ void QsoEntryController::changeToQso(const EntryQso& q)
 
 void QsoEntryController::changeEntryWithTag(int tag, const QString& value, bool overwrite)
 {
-    QString* v = (tag >= 0 && tag < 13) ? EntryTags::valueForTag(m_qso, tag) : nullptr;
-    if (!v) {
+    if (tag < 0 || tag >= 13 || !EntryTags::hasValueForTag(tag)) {
         qWarning("Unhandled viewTag in QsoEntryController changeEntryWithTag:value:overwrite");
         return;
     }
-    if (!overwrite && !v->isEmpty())
+    if (!overwrite && !EntryTags::valueForTag(m_qso, tag).isEmpty())
         return;
-    *v = value;
+    EntryTags::setValueForTag(m_qso, tag, value);
     if (tag == EntryTags::Call)
         m_callFieldText = value;
     emit displayChanged();
@@ -256,8 +253,7 @@ void QsoEntryController::fillFocusedEntryFieldWithString(const QString& text)
 {
     if (m_keyFieldTag == EntryTags::Call) {
         changeCallFieldContent(text);
-    } else if (QString* v = EntryTags::valueForTag(m_qso, int(m_keyFieldTag))) {
-        *v = text;
+    } else if (EntryTags::setValueForTag(m_qso, int(m_keyFieldTag), text)) {
         m_highlighted.remove(int(m_keyFieldTag));
     }
     select();
@@ -267,7 +263,7 @@ void QsoEntryController::fillFocusedEntryFieldWithString(const QString& text)
 void QsoEntryController::prefillReceivedExchange()
 {
     const QList<int> tags = activeTags();
-    if (!EntryServices::shared().callIsValid(m_qso.receivedExchange.call)) {
+    if (!EntryServices::shared().callIsValid(m_qso.receivedExchange.call())) {
         for (int tag : tags)
             if (tag != EntryTags::Call && m_highlighted.contains(tag))
                 clearEntryFieldWithTag(tag);
@@ -278,7 +274,7 @@ void QsoEntryController::prefillReceivedExchange()
     for (auto it = guesses.constBegin(); it != guesses.constEnd(); ++it) {
         prefillEntryFieldWithTag(it.key(), it.value());
         if (rules.hasRovers() && it.key() == EntryTags::Info)
-            EntryServices::shared().partials->doCheckPartials(m_qso.receivedExchange.call, this);
+            EntryServices::shared().partials->doCheckPartials(m_qso.receivedExchange.call(), this);
     }
 }
 
@@ -292,7 +288,7 @@ void QsoEntryController::prefillEntryFieldWithTag(int tag, const QString& value)
             return;
         }
         m_highlighted.insert(tag);
-        *EntryTags::valueForTag(m_qso, tag) = value;
+        EntryTags::setValueForTag(m_qso, tag, value);
     } else {
         m_highlighted.remove(tag);
     }
@@ -308,8 +304,7 @@ void QsoEntryController::clearEntryFieldWithTag(int tag)
     }
     if (tag == EntryTags::Call)
         m_callFieldText.clear();
-    if (QString* v = EntryTags::valueForTag(m_qso, tag))
-        v->clear();
+    EntryTags::setValueForTag(m_qso, tag, QString());
     emit displayChanged();
 }
 
@@ -319,9 +314,9 @@ void QsoEntryController::clearPrefillBackgroundColors()
     emit displayChanged();
 }
 
-EntryQso QsoEntryController::p_flaggedCopy() const
+TransientQso QsoEntryController::p_flaggedCopy() const
 {
-    EntryQso copy = m_qso;
+    TransientQso copy = m_qso;
     m_host->updateQsoFlags(copy);
     return copy;
 }
@@ -331,10 +326,10 @@ void QsoEntryController::updateEntryStatus()
     TextAdornments& a = TextAdornments::sharedTextAdornments();
     EntryServices& services = EntryServices::shared();
     std::optional<QString> text;
-    const QString call = m_qso.receivedExchange.call;
+    const QString call = m_qso.receivedExchange.call();
     m_statusRed = false;
     if (services.callIsValid(call)) {
-        const EntryQso copy = p_flaggedCopy();
+        const TransientQso copy = p_flaggedCopy();
         m_entryStatusColor = a.colorForQso(copy);
         m_callFont = a.fontForQso(copy, 2);
         m_callTextColor = a.colorForQso(copy);
@@ -402,7 +397,7 @@ void QsoEntryController::updateEntryStatus()
     emit displayChanged();
 }
 
-bool QsoEntryController::otherRadioNeedsMultiplier(const EntryQso& q) const
+bool QsoEntryController::otherRadioNeedsMultiplier(const TransientQso& q) const
 {
     const EntryRadioState other = EntryServices::shared().radios->radio(m_isPounce ? 0 : 1);
     const uint band = Bands::bandForFrequency(other.transmitFrequency);
@@ -422,12 +417,12 @@ bool QsoEntryController::otherRadioNeedsMultiplier(const EntryQso& q) const
     return false;
 }
 
-void QsoEntryController::updateInformationForQso(const EntryQso& q)
+void QsoEntryController::updateInformationForQso(const TransientQso& q)
 {
     const EntryRules& rules = p_rules();
     EntryServices& services = EntryServices::shared();
     ExchangeArchiver& history = ExchangeArchiver::sharedExchangeArchiver();
-    const QString call = q.receivedExchange.call;
+    const QString call = q.receivedExchange.call();
     QString text;
     const QString name = history.name(call);
     if (!name.isEmpty())
@@ -470,7 +465,7 @@ void QsoEntryController::updateInformationForQso(const EntryQso& q)
 
 void QsoEntryController::updatePartials()
 {
-    EntryServices::shared().partials->doCheckPartials(m_qso.receivedExchange.call, this);
+    EntryServices::shared().partials->doCheckPartials(m_qso.receivedExchange.call(), this);
 }
 
 void QsoEntryController::changeCallFieldBackgroundColor(const QColor& color, bool callModified)
@@ -497,35 +492,36 @@ void QsoEntryController::configureQsoFromTransmitRadio()
     const EntryRadioState r = EntryServices::shared().radios->radio(2);
     const int mode = EntryModes::qsoModeFromRadioMode(r.radioMode);
     m_qsoMode = mode;
-    m_qso.mode = EntryModes::qsoModeNameFromQsoMode(mode);
-    m_qso.sentExchange.report = m_qso.receivedExchange.report = defaultReportForQsoMode(mode);
+    m_qso.setModeKeepingReports(EntryModes::qsoModeNameFromQsoMode(mode));
+    m_qso.sentExchange.setReport(defaultReportForQsoMode(mode));
+    m_qso.receivedExchange.setReport(m_qso.sentExchange.report());
     m_qso.mainReceiveFrequency = r.mainReceiveFrequency;
     m_qso.subReceiveFrequency = r.subReceiveFrequency;
     m_qso.setTransmitFrequency(r.transmitFrequency);
     updateTransmitFrequencyOffset();
 }
 
-void QsoEntryController::copyRadio(const EntryQso& q)
+void QsoEntryController::copyRadio(const TransientQso& q)
 {
     m_qso.mainReceiveFrequency = q.mainReceiveFrequency;
     m_qso.subReceiveFrequency = q.subReceiveFrequency;
-    m_qso.setTransmitFrequency(q.transmitFrequency);
+    m_qso.setTransmitFrequency(q.transmitFrequency());
     updateTransmitFrequencyOffset();
-    changeRadioMode(EntryModes::qsoModeFromQsoModeName(q.mode));
+    changeRadioMode(EntryModes::qsoModeFromQsoModeName(q.mode()));
 }
 
 void QsoEntryController::changeRadioMode(int mode)
 {
     if (mode == m_qsoMode)
         return;
-    m_qso.mode = EntryModes::qsoModeNameFromQsoMode(mode);
+    m_qso.setModeKeepingReports(EntryModes::qsoModeNameFromQsoMode(mode));
     m_qsoMode = mode;
     emit displayChanged();
 }
 
 void QsoEntryController::updateTransmitFrequencyOffset()
 {
-    const qint64 offset = qint64(m_qso.transmitFrequency) - qint64(m_qso.mainReceiveFrequency);
+    const qint64 offset = qint64(m_qso.transmitFrequency()) - qint64(m_qso.mainReceiveFrequency);
     if (offset == m_transmitFrequencyOffset)
         return;
     m_transmitFrequencyOffset = offset;
@@ -542,18 +538,18 @@ QString QsoEntryController::defaultReportForQsoModeName(const QString& name)
 
 void QsoEntryController::validateReportFields()
 {
-    const QString report = defaultReportForQsoModeName(m_qso.mode);
-    if (m_qso.sentExchange.report.isEmpty())
-        m_qso.sentExchange.report = report;
-    if (m_qso.receivedExchange.report.isEmpty())
-        m_qso.receivedExchange.report = report;
+    const QString report = defaultReportForQsoModeName(m_qso.mode());
+    if (m_qso.sentExchange.report().isEmpty())
+        m_qso.sentExchange.setReport(report);
+    if (m_qso.receivedExchange.report().isEmpty())
+        m_qso.receivedExchange.setReport(report);
 }
 
 // ---- Ending an entry ----------------------------------------------------------------------
 
 void QsoEntryController::p_giveBackSerial()
 {
-    const QString serial = m_qso.sentExchange.serial;
+    const QString serial = m_qso.sentExchange.serial();
     if (serial.isEmpty())
         return;
     bool ok = false;
@@ -564,7 +560,7 @@ void QsoEntryController::p_giveBackSerial()
 
 void QsoEntryController::p_learnLoggedQso()
 {
-    EntryQso q = m_qso;
+    TransientQso q = m_qso;
     if (!q.timeStamp.isValid())
         q.timeStamp = Clock::shared().now();
     ExchangeArchiver::sharedExchangeArchiver().update(q, p_rules());
@@ -574,17 +570,18 @@ void QsoEntryController::clear()
 {
     emit endEditingRequested();
     // The log logged this QSO just now: the history learns it.
-    if (m_host->isCommitingQso() && !m_qso.receivedExchange.call.isEmpty())
+    if (m_host->isCommitingQso() && !m_qso.receivedExchange.call().isEmpty())
         p_learnLoggedQso();
     p_giveBackSerial();
-    EntryQso fresh;
+    TransientQso fresh;
     fresh.mainReceiveFrequency = m_qso.mainReceiveFrequency;
     fresh.subReceiveFrequency = m_qso.subReceiveFrequency;
-    fresh.setTransmitFrequency(m_qso.transmitFrequency);
-    fresh.mode = m_qso.mode;
+    fresh.setTransmitFrequency(m_qso.transmitFrequency());
+    fresh.setModeKeepingReports(m_qso.mode());
     fresh.sentExchange = m_qso.sentExchange;  // the log's sent exchange stays with the line
-    fresh.sentExchange.report = fresh.receivedExchange.report = defaultReportForQsoModeName(fresh.mode);
-    fresh.sentExchange.serial.clear();
+    fresh.sentExchange.setReport(defaultReportForQsoModeName(fresh.mode()));
+    fresh.receivedExchange.setReport(fresh.sentExchange.report());
+    fresh.sentExchange.setSerial(QString());
     m_qso = fresh;
     m_keyFieldTag = 0;
     m_callFont = TextAdornments::sharedTextAdornments().monoRegularFont();
@@ -592,7 +589,7 @@ void QsoEntryController::clear()
     if (!m_callFieldText.isEmpty())
         m_callDelegate->wipeActiveCall();
     else
-        m_qso.receivedExchange.call.clear();
+        m_qso.receivedExchange.setCall(QString());
     EntryServices::shared().partials->doCheckPartials(QString(), this);
     m_highlighted.clear();
     didFocusFromCallToSSSerialNumber = false;
@@ -619,7 +616,7 @@ void QsoEntryController::prepareToCommitQso()
     emit endEditingRequested();
     emit focusFieldRequested(EntryTags::Call);
     resetMagicMessagePhase();
-    m_qso.receivedExchange.call = m_qso.receivedExchange.call.trimmed().toUpper();
+    m_qso.receivedExchange.setCall(m_qso.receivedExchange.call().trimmed().toUpper());
     validateReportFields();
     p_rules().reformatInfo(m_qso);
 }

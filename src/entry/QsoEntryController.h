@@ -12,7 +12,7 @@
 #include <QString>
 #include <memory>
 
-#include "entry/EntryQso.h"
+#include "entry/EntryFields.h"
 
 class CallEntryDelegate;
 class QsoEntryDelegate;
@@ -38,9 +38,9 @@ public:
     int radio() const { return m_isPounce ? 1 : 0; }
 
     // The QSO.
-    EntryQso& qso() { return m_qso; }
-    const EntryQso& qso() const { return m_qso; }
-    QString hisCall() const { return m_qso.receivedExchange.call; }
+    TransientQso& qso() { return m_qso; }
+    const TransientQso& qso() const { return m_qso; }
+    QString hisCall() const { return m_qso.receivedExchange.call(); }
     bool hisCallIsEmpty() const { return hisCall().isEmpty(); }
     // False when the call is empty or holds "?".
     bool validateHisCall() const;
@@ -75,7 +75,7 @@ public:
     // Content.
     void callDidChange();
     void changeCallFieldContent(const QString& text);
-    void changeToQso(const EntryQso& q);
+    void changeToQso(const TransientQso& q);
     void changeEntryWithTag(int tag, const QString& value, bool overwrite);
     void fillCallFieldWithString(const QString& text);
     void fillFocusedEntryFieldWithString(const QString& text);
@@ -84,8 +84,8 @@ public:
     void clearEntryFieldWithTag(int tag);
     void clearPrefillBackgroundColors();
     void updateEntryStatus();
-    void updateInformationForQso(const EntryQso& q);
-    bool otherRadioNeedsMultiplier(const EntryQso& q) const;
+    void updateInformationForQso(const TransientQso& q);
+    bool otherRadioNeedsMultiplier(const TransientQso& q) const;
     void updatePartials();
     void changeCallFieldBackgroundColor(const QColor& color, bool callModified);
     void changeCallFieldTextColor(const QColor& color);
@@ -97,7 +97,7 @@ public:
 
     // Frequencies, mode and reports.
     void configureQsoFromTransmitRadio();
-    void copyRadio(const EntryQso& q);
+    void copyRadio(const TransientQso& q);
     void changeRadioMode(int mode);
     void updateTransmitFrequencyOffset();
     qint64 transmitFrequencyOffset() const { return m_transmitFrequencyOffset; }
@@ -105,7 +105,7 @@ public:
     int qsoMode() const { return m_qsoMode; }
     static QString defaultReportForQsoMode(int mode);
     static QString defaultReportForQsoModeName(const QString& name);
-    QString sentReportString() const { return m_qso.sentExchange.report; }
+    QString sentReportString() const { return m_qso.sentExchange.report(); }
     void validateReportFields();
 
     // Ending an entry.
@@ -127,7 +127,7 @@ public:
     QColor callFieldBackgroundColor() const { return m_callBackground; }
     bool hasRedBorder() const { return m_redBorder; }
     void adornBoxWithTransmitFocus();
-    QString sentSerialText() const { return m_qso.sentExchange.serial; }
+    QString sentSerialText() const { return m_qso.sentExchange.serial(); }
     // The log's words for the status line (refusals); red draws them in red.
     QString statusText() const { return m_entryStatus; }
     bool statusIsRed() const { return m_statusRed; }
@@ -162,7 +162,7 @@ private:
     void p_setCallFieldText(const QString& text);
     void p_giveBackSerial();
     void p_learnLoggedQso();
-    EntryQso p_flaggedCopy() const;
+    TransientQso p_flaggedCopy() const;
 
     bool m_isPounce;
     bool m_ownedByLog = false;
@@ -170,7 +170,7 @@ private:
     std::unique_ptr<EntryHost> m_ownHost;
     std::unique_ptr<CallEntryDelegate> m_callDelegate;
     mutable std::unique_ptr<QsoEntryDelegate> m_delegates[15];
-    EntryQso m_qso;
+    TransientQso m_qso;
     QString m_callFieldText;
     QString m_prevCall;
     QList<int> m_layout;

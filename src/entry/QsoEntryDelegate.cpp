@@ -390,7 +390,7 @@ void ReportEntryDelegate::controlTextDidEndEditing(const QString&)
         return;
     }
     if (m_line->fieldText(m_tag).isEmpty())
-        m_line->changeEntryWithTag(m_tag, QsoEntryController::defaultReportForQsoModeName(m_line->qso().mode),
+        m_line->changeEntryWithTag(m_tag, QsoEntryController::defaultReportForQsoModeName(m_line->qso().mode()),
                                    true);
 }
 

@@ -156,9 +156,9 @@ void TextAdornments::changeFontWeight(int tag, const QString& weightName)
     }
 }
 
-int TextAdornments::neededStateForQso(const EntryQso& q)
+int TextAdornments::neededStateForQso(const TransientQso& q)
 {
-    if (Buddies::sharedInstance().isBuddy(q.receivedExchange.call))
+    if (Buddies::sharedInstance().isBuddy(q.receivedExchange.call()))
         return q.isDuplicateQso() ? BuddyDuplicate : Buddy;
     if (q.isDuplicateQso())
         return WorkedBefore;
@@ -173,7 +173,7 @@ int TextAdornments::neededStateForQso(const EntryQso& q)
     return Plain;
 }
 
-QFont TextAdornments::fontForQso(const EntryQso& q, int size, bool* valid) const
+QFont TextAdornments::fontForQso(const TransientQso& q, int size, bool* valid) const
 {
     if (size < 0 || size > 2) {
         if (valid)
@@ -185,7 +185,7 @@ QFont TextAdornments::fontForQso(const EntryQso& q, int size, bool* valid) const
     return m_fonts[familyOfState(neededStateForQso(q))][size];
 }
 
-QColor TextAdornments::colorForQso(const EntryQso& q) const
+QColor TextAdornments::colorForQso(const TransientQso& q) const
 {
     switch (neededStateForQso(q)) {
     case Buddy:
@@ -199,7 +199,7 @@ QColor TextAdornments::colorForQso(const EntryQso& q) const
     }
 }
 
-std::pair<QFont, QColor> TextAdornments::stringAttributesForQso(const EntryQso& q) const
+std::pair<QFont, QColor> TextAdornments::stringAttributesForQso(const TransientQso& q) const
 {
     if (q.isRover())
         return {m_fonts[PossibleMultiplierFamily][0], possibleMultiplierColor()};

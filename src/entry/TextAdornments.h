@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "entry/EntryQso.h"
+#include "entry/EntryFields.h"
 
 class TextAdornments {
 public:
@@ -33,12 +33,12 @@ public:
     static const QStringList& styles();
     static QFont::Weight weightForWeightName(const QString& name);
 
-    static int neededStateForQso(const EntryQso& q);
+    static int neededStateForQso(const TransientQso& q);
     // size 0 small, 1 regular, 2 large; a default font (QFont()) with valid false otherwise.
-    QFont fontForQso(const EntryQso& q, int size, bool* valid = nullptr) const;
-    QColor colorForQso(const EntryQso& q) const;
+    QFont fontForQso(const TransientQso& q, int size, bool* valid = nullptr) const;
+    QColor colorForQso(const TransientQso& q) const;
     // Font and colour of a QSO in the small lists: rovers in the small possible-multiplier style.
-    std::pair<QFont, QColor> stringAttributesForQso(const EntryQso& q) const;
+    std::pair<QFont, QColor> stringAttributesForQso(const TransientQso& q) const;
 
     QFont italicMonoOfSize(double size, QFont::Weight weight) const;
     QFont monoOfSize(double size, QFont::Weight weight) const;

@@ -109,25 +109,25 @@ QString adifContent(const Log& log, const Countries& countries)
     const std::shared_ptr<const CountryTables> tables = countries.tables();
 
     for (const PersistentQso& q : qsos) {
-        const LogExchange& sent = q.sentExchange;
-        const LogExchange& received = q.receivedExchange;
-        const Exchange sentModel = toModelExchange(sent);
-        const Exchange receivedModel = toModelExchange(received);
-        const MultiplierInfoPtr country = countries.infoForCall(received.call, kDxccList);
+        const Exchange& sent = q.sentExchange;
+        const Exchange& received = q.receivedExchange;
+        const Exchange sentModel = sent;
+        const Exchange receivedModel = received;
+        const MultiplierInfoPtr country = countries.infoForCall(received.call(), kDxccList);
 
         text +=
             QLatin1String("<QSO_DATE:8>") + q.timeStamp.toUTC().toString(QStringLiteral("yyyyMMdd")) + u' ';
         text += QLatin1String("<TIME_ON:6>") + q.timeStamp.toUTC().toString(QStringLiteral("HHmmss")) + u' ';
-        appendField(text, "BAND", bandText(q.band));
-        appendField(text, "FREQ", frequencyText(q.transmitFrequency));
+        appendField(text, "BAND", bandText(q.band()));
+        appendField(text, "FREQ", frequencyText(q.transmitFrequency()));
         appendField(text, "FREQ_RX", frequencyText(q.mainReceiveFrequency));
-        appendField(text, "MODE", q.mode);
-        appendField(text, "CALL", received.call);
-        appendField(text, "RST_SENT", sent.report);
-        appendField(text, "STX", sent.serial);
+        appendField(text, "MODE", q.mode());
+        appendField(text, "CALL", received.call());
+        appendField(text, "RST_SENT", sent.report());
+        appendField(text, "STX", sent.serial());
         appendField(text, "STX_STRING", sentModel.adifString());
-        appendField(text, "RST_RCVD", received.report);
-        appendField(text, "SRX", received.serial);
+        appendField(text, "RST_RCVD", received.report());
+        appendField(text, "SRX", received.serial());
         appendField(text, "SRX_STRING", receivedModel.adifString());
         if (country && tables && tables->adifCountryCodes.contains(country->code))
             appendField(text, "DXCC", QString::number(tables->adifCountryCodes.value(country->code)));
@@ -141,13 +141,13 @@ QString adifContent(const Log& log, const Countries& countries)
             appendField(text, "ITUZ", zoneText(country->ituZone));
         if (country && country->cqZone > 0)
             appendField(text, "CQZ", zoneText(country->cqZone));
-        appendField(text, "GRIDSQUARE", received.grid);
-        if (adapter && adapter->rules().infoKind(toTransientQso(q)) == QLatin1String("InfoKindState"))
-            appendField(text, "STATE", received.info);
+        appendField(text, "GRIDSQUARE", received.grid());
+        if (adapter && adapter->rules().infoKind(q) == QLatin1String("InfoKindState"))
+            appendField(text, "STATE", received.info());
         appendField(text, "CONTEST_ID", contestName);
-        appendField(text, "MY_GRIDSQUARE", sentHasGrid ? sent.grid : settingGrid);
+        appendField(text, "MY_GRIDSQUARE", sentHasGrid ? sent.grid() : settingGrid);
         appendField(text, "MY_RIG", q.isRadio2Qso() ? rig2 : rig1);
-        appendField(text, "STATION_CALLSIGN", sent.call);
+        appendField(text, "STATION_CALLSIGN", sent.call());
         appendField(text, "OPERATOR", q.operatorCall);
         appendField(text, "OWNER_CALLSIGN", owner);
         if (!q.notes.isEmpty())

@@ -307,7 +307,7 @@ CabrilloImport::Parsed CabrilloImport::parse(Log& log, const QString& text)
             continue;
 
         if (keyword == u"CALLSIGN") {
-            c.category.sentExchange.call = value;
+            c.category.sentExchange.setCall(value);
         } else if (keyword == u"CATEGORY-ASSISTED") {
             c.category.assisted = capitalizedWords(value);
         } else if (keyword == u"CATEGORY-OPERATOR") {
@@ -418,7 +418,7 @@ CabrilloImport::Parsed CabrilloImport::parse(Log& log, const QString& text)
                     QStringLiteral("Unknown frequency or band %1 in QSO record: %2").arg(words.at(0), value));
             q.mainReceiveFrequency = q.subReceiveFrequency = hz;
             q.setTransmitFrequency(hz);
-            q.mode = QLConstants::qsoModeNameFromCabrilloMode(words.at(1));
+            q.setModeKeepingReports(QLConstants::qsoModeNameFromCabrilloMode(words.at(1)));
             q.timeStamp = time;
             q.notes = QStringLiteral("");
             q.operatorCall = QStringLiteral("");
@@ -436,7 +436,7 @@ CabrilloImport::Parsed CabrilloImport::parse(Log& log, const QString& text)
             const auto take = [&](qsizetype layoutIndex, const QString& word) {
                 const CabrilloWriter::QsoLineWord& w = lineWords.at(layoutIndex);
                 if (w.field >= 0)
-                    (w.sent ? q.sentExchange : q.receivedExchange).field(w.field) = word;
+                    (w.sent ? q.sentExchange : q.receivedExchange).setText(Exchange::Field(w.field), word);
             };
             QString stationWord;
             if (placed.isEmpty()) {
@@ -464,7 +464,7 @@ CabrilloImport::Parsed CabrilloImport::parse(Log& log, const QString& text)
     }
 
     // Station names: the host call (or, without one, the station call), and the transmitter word.
-    const QString base = c.category.hostCall.isEmpty() ? c.category.sentExchange.call : c.category.hostCall;
+    const QString base = c.category.hostCall.isEmpty() ? c.category.sentExchange.call() : c.category.hostCall;
     for (qsizetype i = 0; i < c.qsos.size(); ++i)
         c.qsos[i].stationName = stationWords.at(i).isEmpty() ? base : base + u'-' + stationWords.at(i);
 
@@ -490,8 +490,8 @@ void CabrilloImport::guessRunPounceFlagAndStationName(QList<PersistentQso>& qsos
     std::stable_sort(order.begin(), order.end(), [&qsos](qsizetype a, qsizetype b) {
         const PersistentQso& x = qsos.at(a);
         const PersistentQso& y = qsos.at(b);
-        if (x.transmitFrequency != y.transmitFrequency)
-            return x.transmitFrequency < y.transmitFrequency;
+        if (x.transmitFrequency() != y.transmitFrequency())
+            return x.transmitFrequency() < y.transmitFrequency();
         return x.timeStamp < y.timeStamp;
     });
     for (qsizetype k = 0; k < order.size(); ++k) {
@@ -499,11 +499,11 @@ void CabrilloImport::guessRunPounceFlagAndStationName(QList<PersistentQso>& qsos
         bool run = false;
         if (k + 1 < order.size()) {
             const PersistentQso& next = qsos.at(order.at(k + 1));
-            run = next.transmitFrequency == q.transmitFrequency &&
+            run = next.transmitFrequency() == q.transmitFrequency() &&
                   std::llabs(q.timeStamp.secsTo(next.timeStamp)) < 300;
         }
         q.toggleFlag(QsoFlag::Pounce, !run);
-        const QString name = bandLetterName(q.band, run);
+        const QString name = bandLetterName(q.band(), run);
         if (!name.isEmpty())
             q.stationName = name;
     }

@@ -193,14 +193,14 @@ QList<QsoLineWord> qsoLineWords(Log& log)
     PersistentQso probe;
     probe.timeStamp = QDateTime(QDate(2000, 1, 1), QTime(0, 0), QTimeZone::utc());
     probe.setTransmitFrequency(14000000);
-    probe.mode = QStringLiteral("CW");
-    for (int i = 0; i < LogExchange::kFieldCount; ++i) {
-        probe.sentExchange.field(i) = QString::number(kSentProbe + i);
-        probe.receivedExchange.field(i) = QString::number(kReceivedProbe + i);
+    probe.setModeKeepingReports(QStringLiteral("CW"));
+    for (int i = 0; i < Exchange::kFieldCount; ++i) {
+        probe.sentExchange.setText(Exchange::Field(i), QString::number(kSentProbe + i));
+        probe.receivedExchange.setText(Exchange::Field(i), QString::number(kReceivedProbe + i));
     }
     std::shared_ptr<ContestRulesBase> plain;
     QString line;
-    qsoLineRules(log, plain)->appendCabrillo(line, toTransientQso(probe));
+    qsoLineRules(log, plain)->appendCabrillo(line, probe);
     static const QRegularExpression wordPattern(QStringLiteral("\\S+"));
     QStringList words;
     QList<qsizetype> starts;
@@ -217,10 +217,10 @@ QList<QsoLineWord> qsoLineWords(Log& log)
         word.column = starts.at(i) - (starts.at(3) + words.at(3).size());
         word.width = words.at(i).size();
         if (ok && !seen.contains(n)) {
-            if (n >= kSentProbe && n < kSentProbe + LogExchange::kFieldCount) {
+            if (n >= kSentProbe && n < kSentProbe + Exchange::kFieldCount) {
                 word.sent = true;
                 word.field = n - kSentProbe;
-            } else if (n >= kReceivedProbe && n < kReceivedProbe + LogExchange::kFieldCount) {
+            } else if (n >= kReceivedProbe && n < kReceivedProbe + Exchange::kFieldCount) {
                 word.field = n - kReceivedProbe;
             }
             if (word.field >= 0)
@@ -257,7 +257,7 @@ QString constructCabrilloContent(Log& log)
     std::shared_ptr<ContestRulesBase> plain;
     const ContestRulesBase* lineRules = qsoLineRules(log, plain);
     for (const PersistentQso& q : qsos)
-        lineRules->appendCabrillo(text, toTransientQso(q));
+        lineRules->appendCabrillo(text, q);
 
     if (const CabrilloQtcSource* source = qtcSource(rules))
         source->appendCabrilloQtcs(text);
@@ -296,7 +296,7 @@ bool exportCabrillo(Log& log)
 bool silentlyExportCabrillo(Log& log, QString* path, QLError* error)
 {
     const QDir folder(AppFolders::applicationSupportFolder());
-    const QString target = folder.filePath(silentFileName(log.category().sentExchange.call));
+    const QString target = folder.filePath(silentFileName(log.category().sentExchange.call()));
     // The name holds no separator, so the file is always directly inside the folder.
     Q_ASSERT(QFileInfo(target).absolutePath() == QFileInfo(folder.absolutePath()).absoluteFilePath());
     if (path)

@@ -20,7 +20,7 @@ QString constructCabrilloContent(Log& log);
 QStringList constructStationNamesArray(Log& log);
 
 // One word of a QSO line after the date and time, as this program writes the log's contest:
-// the exchange field it carries (LogExchange::field index, of the sent or the received
+// the exchange field it carries (Exchange::field index, of the sent or the received
 // exchange), or -1 for a word the line builder writes on its own ("DX", a transmitter digit).
 struct QsoLineWord {
     bool sent = false;

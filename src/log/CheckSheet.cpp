@@ -315,13 +315,13 @@ void ChecksheetController::p_append(ItemList& list, ChecksheetItem item, const Q
     list.items.push_back(std::move(item));
 }
 
-void ChecksheetController::p_updateItem(ChecksheetItem& item, const QsoRecord& q)
+void ChecksheetController::p_updateItem(ChecksheetItem& item, const TransientQso& q)
 {
-    if (countedBands().contains(q.band))
-        item.incrementWorkedCountForBand(int(q.band));
+    if (countedBands().contains(q.band()))
+        item.incrementWorkedCountForBand(int(q.band()));
 }
 
-ChecksheetItem ChecksheetController::p_newItem(const QsoRecord& q, const MultiplierInfo* info,
+ChecksheetItem ChecksheetController::p_newItem(const TransientQso& q, const MultiplierInfo* info,
                                                const QString& value) const
 {
     ChecksheetItem item(info);
@@ -331,7 +331,7 @@ ChecksheetItem ChecksheetController::p_newItem(const QsoRecord& q, const Multipl
         break;
     case Kind::Grid: {
         item.locator = value;
-        const QString reference = value.size() == 2 ? q.receivedExchange.grid : value;
+        const QString reference = value.size() == 2 ? q.receivedExchange.grid() : value;
         if (m_rules && QLLocation::isValidLocator(reference))
             if (const auto me = m_rules->myLocation()) {
                 item.distance = me->arcLengthToLocator(reference) / 1000.0;
@@ -345,7 +345,7 @@ ChecksheetItem ChecksheetController::p_newItem(const QsoRecord& q, const Multipl
     return item;
 }
 
-void ChecksheetController::p_countIn(ItemList& list, const QsoRecord& q, const MultiplierInfo* info,
+void ChecksheetController::p_countIn(ItemList& list, const TransientQso& q, const MultiplierInfo* info,
                                      const QString& value, bool create)
 {
     // Values match exactly: "*" and "?" in a code are plain characters.
@@ -361,18 +361,18 @@ void ChecksheetController::p_countIn(ItemList& list, const QsoRecord& q, const M
     }
 }
 
-void ChecksheetController::updateCountWithQso(const QsoRecord& q, const MultiplierInfo* info,
+void ChecksheetController::updateCountWithQso(const TransientQso& q, const MultiplierInfo* info,
                                               const QString& value, bool create, bool rearrangeAfter)
 {
     p_countIn(m_lists[kAll], q, info, value, create);
-    auto it = m_lists.find(q.mode);
-    if (it != m_lists.end() && q.mode != kAll)
+    auto it = m_lists.find(q.mode());
+    if (it != m_lists.end() && q.mode() != kAll)
         p_countIn(*it, q, info, value, create);
     if (rearrangeAfter)
         rearrange();
 }
 
-void ChecksheetController::updateCountWithZone(const QsoRecord& q, const MultiplierInfo* info, quint64 zone,
+void ChecksheetController::updateCountWithZone(const TransientQso& q, const MultiplierInfo* info, quint64 zone,
                                                bool create, bool rearrangeAfter)
 {
     auto countIn = [&](ItemList& list) {
@@ -387,8 +387,8 @@ void ChecksheetController::updateCountWithZone(const QsoRecord& q, const Multipl
         }
     };
     countIn(m_lists[kAll]);
-    auto it = m_lists.find(q.mode);
-    if (it != m_lists.end() && q.mode != kAll)
+    auto it = m_lists.find(q.mode());
+    if (it != m_lists.end() && q.mode() != kAll)
         countIn(*it);
     if (rearrangeAfter)
         rearrange();
@@ -665,9 +665,9 @@ void LogChecksheets::rearrange()
         s->rearrange();
 }
 
-void LogChecksheets::feed(const QsoRecord& q, bool rearrange)
+void LogChecksheets::feed(const TransientQso& q, bool rearrange)
 {
-    if (!m_rules || q.isDuplicateQso() || !m_bands.contains(q.band))
+    if (!m_rules || q.isDuplicateQso() || !m_bands.contains(q.band()))
         return;
     const ChecksheetRules& r = *m_rules;
     MultiplierInfoPtr info;
@@ -684,7 +684,7 @@ void LogChecksheets::feed(const QsoRecord& q, bool rearrange)
 
     if (r.couldBeMultiplier(K::Country, q)) {
         const QString code = r.multiplierCode(K::Country, q);
-        if (!code.isEmpty() && !q.receivedExchange.call.endsWith(QStringLiteral("/MM"), Qt::CaseInsensitive))
+        if (!code.isEmpty() && !q.receivedExchange.call().endsWith(QStringLiteral("/MM"), Qt::CaseInsensitive))
             sheet(K::Country)->updateCountWithQso(q, record(), code, true, rearrange);
     }
     QString grid;

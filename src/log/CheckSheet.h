@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "log/CheckSheetRules.h"
-#include "log/LogQso.h"
+#include "model/TransientQso.h"
 #include "model/MultiplierInfo.h"
 
 // One row of a sheet: a copy of a multiplier record with its own worked counts (all 0 at
@@ -63,9 +63,9 @@ public:
 
     // The items of a mode list; null for a key that is not one of the eight.
     const std::vector<ChecksheetItem>* checksheetItemsForQsoMode(const QString& key) const;
-    void updateCountWithQso(const QsoRecord& q, const MultiplierInfo* info, const QString& value, bool create,
+    void updateCountWithQso(const TransientQso& q, const MultiplierInfo* info, const QString& value, bool create,
                             bool rearrange);
-    void updateCountWithZone(const QsoRecord& q, const MultiplierInfo* info, quint64 zone, bool create,
+    void updateCountWithZone(const TransientQso& q, const MultiplierInfo* info, quint64 zone, bool create,
                              bool rearrange);
     bool rowForCodeExists(const QString& value) const;
 
@@ -98,11 +98,11 @@ private:
         QHash<quint64, int> zoneIndex; // zone to its first row
     };
     QString p_value(const ChecksheetItem& item) const;
-    ChecksheetItem p_newItem(const QsoRecord& q, const MultiplierInfo* info, const QString& value) const;
+    ChecksheetItem p_newItem(const TransientQso& q, const MultiplierInfo* info, const QString& value) const;
     // Appends a row found again by key (by default its matching field).
     void p_append(ItemList& list, ChecksheetItem item, const QString& key = QString());
-    static void p_updateItem(ChecksheetItem& item, const QsoRecord& q);
-    void p_countIn(ItemList& list, const QsoRecord& q, const MultiplierInfo* info, const QString& value,
+    static void p_updateItem(ChecksheetItem& item, const TransientQso& q);
+    void p_countIn(ItemList& list, const TransientQso& q, const MultiplierInfo* info, const QString& value,
                    bool create);
     void p_configureAreas();
     std::vector<const ChecksheetItem*> p_sorted(const std::vector<ChecksheetItem>& items) const;
@@ -133,7 +133,7 @@ public:
     void reset();
     // Feeds one QSO to every sheet that applies (duplicates and QSOs outside the contest bands
     // feed none); rearrange for a live QSO, not during a rebuild.
-    void feed(const QsoRecord& q, bool rearrange);
+    void feed(const TransientQso& q, bool rearrange);
     void rearrange();
     // Reset, every QSO that is not suspect, then rearrange.
     template <typename List> void rebuild(const List& qsos)

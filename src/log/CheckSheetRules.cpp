@@ -4,6 +4,7 @@
 #include "contest/RulesServices.h"
 #include "log/ContestRulesAdapter.h"
 #include "log/LogRules.h"
+#include "model/Bands.h"
 #include "model/QLLocation.h"
 
 QString ChecksheetRules::kindName(int kind)
@@ -27,21 +28,21 @@ public:
     QList<uint> contestBands() const override { return m_rules->contestBands(); }
     QStringList contestQsoModeNames() const override { return m_rules->contestQsoModeNames(); }
     QStringList contestMultTypeNames() const override { return m_rules->contestMultTypeNames(); }
-    bool couldBeMultiplier(int kind, const QsoRecord& q) const override
+    bool couldBeMultiplier(int kind, const TransientQso& q) const override
     {
         return m_rules->couldBeMultiplier(kind, q);
     }
-    QString multiplierCode(int kind, const QsoRecord& q) const override
+    QString multiplierCode(int kind, const TransientQso& q) const override
     {
         return m_rules->multiplierCode(kind, q, nullptr);
     }
-    MultiplierInfoPtr infoForQso(const QsoRecord& q) const override
+    MultiplierInfoPtr infoForQso(const TransientQso& q) const override
     {
-        return m_framework ? base().infoForQso(toTransientQso(q)) : nullptr;
+        return m_framework ? base().infoForQso(q) : nullptr;
     }
-    MultiplierInfoPtr otherInfoForQso(const QsoRecord& q) const override
+    MultiplierInfoPtr otherInfoForQso(const TransientQso& q) const override
     {
-        return m_framework ? base().otherInfoForQso(toTransientQso(q)) : nullptr;
+        return m_framework ? base().otherInfoForQso(q) : nullptr;
     }
     QList<MultiplierInfoPtr> regionMultiplierInfos() const override
     {
@@ -75,11 +76,11 @@ public:
         static constexpr int kGridFieldTag = 4;
         return m_rules->activeQsoEntryFieldTags().contains(kGridFieldTag);
     }
-    QString gridGuess(const QsoRecord& q) const override
+    QString gridGuess(const TransientQso& q) const override
     {
         if (!m_framework)
-            return q.receivedExchange.grid.left(4);
-        const auto location = base().guessLocation(toTransientQso(q));
+            return q.receivedExchange.grid().left(4);
+        const auto location = base().guessLocation(q);
         return location ? location->square() : QString();
     }
     std::optional<QLLocation> myLocation() const override
@@ -87,24 +88,24 @@ public:
         const auto source = RulesServices::ownLocation();
         return source ? source->myLocation() : std::nullopt;
     }
-    QString qsoHash(const QsoRecord& q, uint band, const QString& mode) const override
+    QString qsoHash(const TransientQso& q, uint band, const QString& mode) const override
     {
         if (m_framework)
-            return base().qsoHash(toTransientQso(q), band, mode);
-        QsoRecord c = q;
-        c.band = band;
-        c.mode = mode;
+            return base().qsoHash(q, band, mode);
+        TransientQso c = q;
+        c.setTransmitFrequency(Bands::bandEdgeForBand(band));
+        c.setModeKeepingReports(mode);
         return m_rules->qsoHash(c);
     }
-    QString multiplierHash(int kind, const QsoRecord& q, uint band, const QString& mode) const override
+    QString multiplierHash(int kind, const TransientQso& q, uint band, const QString& mode) const override
     {
         if (!m_framework) {
-            QsoRecord c = q;
-            c.band = band;
-            c.mode = mode;
+            TransientQso c = q;
+            c.setTransmitFrequency(Bands::bandEdgeForBand(band));
+            c.setModeKeepingReports(mode);
             return m_rules->multiplierHash(kind, c);
         }
-        const TransientQso t = toTransientQso(q);
+        const TransientQso& t = q;
         switch (kind) {
         case Country:
             return base().countryMultiplierHash(t, band, mode);
@@ -127,7 +128,7 @@ public:
     {
         return m_framework ? base().multipliersArePerMode() : false;
     }
-    int qsoPoints(const QsoRecord& q) const override { return m_rules->qsoPoints(q); }
+    int qsoPoints(const TransientQso& q) const override { return m_rules->qsoPoints(q); }
 
 private:
     ContestRulesBase& base() const { return m_framework->rules(); }

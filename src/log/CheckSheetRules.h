@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "log/LogQso.h"
+#include "model/TransientQso.h"
 #include <optional>
 
 #include "model/MultiplierInfo.h"
@@ -29,25 +29,25 @@ public:
     virtual QStringList contestMultTypeNames() const = 0;
     bool hasKind(int kind) const { return contestMultTypeNames().contains(kindName(kind)); }
 
-    virtual bool couldBeMultiplier(int kind, const QsoRecord& q) const = 0;
-    virtual QString multiplierCode(int kind, const QsoRecord& q) const = 0;
+    virtual bool couldBeMultiplier(int kind, const TransientQso& q) const = 0;
+    virtual QString multiplierCode(int kind, const TransientQso& q) const = 0;
     // The QSO's multiplier record (country of the call) and its other-multiplier record.
-    virtual MultiplierInfoPtr infoForQso(const QsoRecord& q) const = 0;
-    virtual MultiplierInfoPtr otherInfoForQso(const QsoRecord& q) const = 0;
+    virtual MultiplierInfoPtr infoForQso(const TransientQso& q) const = 0;
+    virtual MultiplierInfoPtr otherInfoForQso(const TransientQso& q) const = 0;
     virtual QList<MultiplierInfoPtr> regionMultiplierInfos() const = 0;
     virtual QList<MultiplierInfoPtr> countryMultiplierInfos() const = 0; // the country multipliers' records
     virtual int zoneKind() const = 0;                                    // 0 CQ, 1 ITU
     virtual quint64 maxZones() const = 0;
     virtual bool gridIsEntryField() const = 0;
-    virtual QString gridGuess(const QsoRecord& q) const = 0; // four-character square, or empty
+    virtual QString gridGuess(const TransientQso& q) const = 0; // four-character square, or empty
     virtual std::optional<QLLocation> myLocation() const = 0;
 
     // Keys of the QSO as if made on that band and mode; empty for none.
-    virtual QString qsoHash(const QsoRecord& q, uint band, const QString& mode) const = 0;
-    virtual QString multiplierHash(int kind, const QsoRecord& q, uint band, const QString& mode) const = 0;
+    virtual QString qsoHash(const TransientQso& q, uint band, const QString& mode) const = 0;
+    virtual QString multiplierHash(int kind, const TransientQso& q, uint band, const QString& mode) const = 0;
     virtual bool qsosArePerMode() const = 0;
     virtual bool multipliersArePerMode() const = 0;
-    virtual int qsoPoints(const QsoRecord& q) const = 0;
+    virtual int qsoPoints(const TransientQso& q) const = 0;
 };
 
 // The sheets' view of a log's rules: the rules framework's answers where the log's rules come

@@ -127,19 +127,19 @@ QList<MandatoryOffPeriod> ContestRulesAdapter::mandatoryOffPeriods() const
     return m_rules->mandatoryOffPeriods();
 }
 
-bool ContestRulesAdapter::maybeViable(const QsoRecord& q, QLError* error) const
+bool ContestRulesAdapter::maybeViable(const TransientQso& q, QLError* error) const
 {
-    return m_rules->maybeViable(toTransientQso(q), error);
+    return m_rules->maybeViable(q, error);
 }
 
-bool ContestRulesAdapter::isExchangeComplete(const QsoRecord& q, QLError* error) const
+bool ContestRulesAdapter::isExchangeComplete(const TransientQso& q, QLError* error) const
 {
-    return m_rules->isExchangeComplete(toTransientQso(q), error);
+    return m_rules->isExchangeComplete(q, error);
 }
 
-bool ContestRulesAdapter::validateMultipliers(const QsoRecord& q) const
+bool ContestRulesAdapter::validateMultipliers(const TransientQso& q) const
 {
-    return m_rules->validateMultipliers(toTransientQso(q));
+    return m_rules->validateMultipliers(q);
 }
 
 bool ContestRulesAdapter::isValidSentCountyCode(const QString& info, QLError* error) const
@@ -147,17 +147,17 @@ bool ContestRulesAdapter::isValidSentCountyCode(const QString& info, QLError* er
     return m_rules->isValidSentCountyCode(info, error);
 }
 
-bool ContestRulesAdapter::infoIsValid(const QsoRecord& q, QLError* error) const
+bool ContestRulesAdapter::infoIsValid(const TransientQso& q, QLError* error) const
 {
-    return m_rules->infoIsValid(toTransientQso(q), error);
+    return m_rules->infoIsValid(q, error);
 }
 
-bool ContestRulesAdapter::loggedZoneMatchesZoneForCall(const QsoRecord& q) const
+bool ContestRulesAdapter::loggedZoneMatchesZoneForCall(const TransientQso& q) const
 {
-    return m_rules->loggedZoneMatchesZoneForCall(toTransientQso(q));
+    return m_rules->loggedZoneMatchesZoneForCall(q);
 }
 
-bool ContestRulesAdapter::isOutsideContestPeriod(const QsoRecord& q, const ContestEvent& event,
+bool ContestRulesAdapter::isOutsideContestPeriod(const TransientQso& q, const ContestEvent& event,
                                                  QLError* error) const
 {
     if (!event.startDate.isValid() || event.duration <= 0)
@@ -166,113 +166,101 @@ bool ContestRulesAdapter::isOutsideContestPeriod(const QsoRecord& q, const Conte
                                            error);
 }
 
-int ContestRulesAdapter::qsoPoints(const QsoRecord& q) const
+int ContestRulesAdapter::qsoPoints(const TransientQso& q) const
 {
-    return int(m_rules->qsoPoints(toTransientQso(q)));
+    return int(m_rules->qsoPoints(q));
 }
 
-qint64 ContestRulesAdapter::bonusPoints(const QList<const QsoRecord*>& counted) const
+qint64 ContestRulesAdapter::bonusPoints(const QList<const TransientQso*>& counted) const
 {
-    std::vector<TransientQso> copies;
-    copies.reserve(counted.size());
-    for (const QsoRecord* q : counted)
-        copies.push_back(toTransientQso(*q));
-    QList<const TransientQso*> pointers;
-    pointers.reserve(qsizetype(copies.size()));
-    for (const TransientQso& t : copies)
-        pointers.append(&t);
-    return m_rules->bonusPoints(pointers);
+    return m_rules->bonusPoints(counted);
 }
 
-QString ContestRulesAdapter::qsoHash(const QsoRecord& q) const
+QString ContestRulesAdapter::qsoHash(const TransientQso& q) const
 {
-    return m_rules->qsoHash(toTransientQso(q));
+    return m_rules->qsoHash(q);
 }
 
-bool ContestRulesAdapter::couldBeMultiplier(int kind, const QsoRecord& q) const
+bool ContestRulesAdapter::couldBeMultiplier(int kind, const TransientQso& q) const
 {
-    const TransientQso t = toTransientQso(q);
     switch (kind) {
     case 0:
-        return m_rules->couldBeCountryMultiplier(t);
+        return m_rules->couldBeCountryMultiplier(q);
     case 1:
-        return m_rules->couldBeLocatorMultiplier(t);
+        return m_rules->couldBeLocatorMultiplier(q);
     case 2:
-        return m_rules->couldBeOtherMultiplier(t);
+        return m_rules->couldBeOtherMultiplier(q);
     case 3:
-        return m_rules->couldBePrefixMultiplier(t);
+        return m_rules->couldBePrefixMultiplier(q);
     case 4:
-        return m_rules->couldBeRegionMultiplier(t);
+        return m_rules->couldBeRegionMultiplier(q);
     case 5:
-        return m_rules->couldBeZoneMultiplier(t);
+        return m_rules->couldBeZoneMultiplier(q);
     default:
         return false;
     }
 }
 
-QString ContestRulesAdapter::multiplierCode(int kind, const QsoRecord& q, QLError* error) const
+QString ContestRulesAdapter::multiplierCode(int kind, const TransientQso& q, QLError* error) const
 {
-    const TransientQso t = toTransientQso(q);
     switch (kind) {
     case 0:
-        return m_rules->countryMultiplierCode(t, error);
+        return m_rules->countryMultiplierCode(q, error);
     case 1:
-        return m_rules->locatorMultiplierCode(t, error);
+        return m_rules->locatorMultiplierCode(q, error);
     case 2:
-        return m_rules->otherMultiplierCode(t, error);
+        return m_rules->otherMultiplierCode(q, error);
     case 3:
-        return m_rules->prefixMultiplierCode(t, error);
+        return m_rules->prefixMultiplierCode(q, error);
     case 4:
-        return m_rules->regionMultiplierCode(t, error);
+        return m_rules->regionMultiplierCode(q, error);
     case 5:
-        return m_rules->zoneMultiplierCode(t, error);
+        return m_rules->zoneMultiplierCode(q, error);
     default:
         return {};
     }
 }
 
-QString ContestRulesAdapter::multiplierHash(int kind, const QsoRecord& q) const
+QString ContestRulesAdapter::multiplierHash(int kind, const TransientQso& q) const
 {
-    const TransientQso t = toTransientQso(q);
     switch (kind) {
     case 0:
-        return m_rules->countryMultiplierHash(t);
+        return m_rules->countryMultiplierHash(q);
     case 1:
-        return m_rules->locatorMultiplierHash(t);
+        return m_rules->locatorMultiplierHash(q);
     case 2:
-        return m_rules->otherMultiplierHash(t);
+        return m_rules->otherMultiplierHash(q);
     case 3:
-        return m_rules->prefixMultiplierHash(t);
+        return m_rules->prefixMultiplierHash(q);
     case 4:
-        return m_rules->regionMultiplierHash(t);
+        return m_rules->regionMultiplierHash(q);
     case 5:
-        return m_rules->zoneMultiplierHash(t);
+        return m_rules->zoneMultiplierHash(q);
     default:
         return {};
     }
 }
 
-QString ContestRulesAdapter::multiplierNoteText(int kind, const QsoRecord& q) const
+QString ContestRulesAdapter::multiplierNoteText(int kind, const TransientQso& q) const
 {
-    const TransientQso t = toTransientQso(q);
     auto codeAndName = [](const MultiplierInfoPtr& info) {
         return info ? QStringLiteral("%1 %2").arg(info->code, info->name) : QString();
     };
     switch (kind) {
     case 0:
-        return codeAndName(m_rules->infoForQso(t));
+        return codeAndName(m_rules->infoForQso(q));
     case 2:
-        return codeAndName(m_rules->otherInfoForQso(t));
+        return codeAndName(m_rules->otherInfoForQso(q));
     case 4:
-        return codeAndName(m_rules->regionInfoForQso(t));
+        return codeAndName(m_rules->regionInfoForQso(q));
     default:
         return multiplierCode(kind, q, nullptr);
     }
 }
 
-QString ContestRulesAdapter::regionInfoCode(const QsoRecord& q) const
+QString ContestRulesAdapter::regionInfoCode(const TransientQso& q) const
 {
-    const MultiplierInfoPtr info = m_rules->infoForQso(toTransientQso(q));
+    const MultiplierInfoPtr info = m_rules->infoForQso(q);
     return info ? info->code : QString();
 }
 
@@ -293,16 +281,16 @@ bool ContestRulesAdapter::multipliersArePerMode() const
     return m_rules->multipliersArePerMode();
 }
 
-QString ContestRulesAdapter::cabrilloQsoLine(const QsoRecord& q) const
+QString ContestRulesAdapter::cabrilloQsoLine(const TransientQso& q) const
 {
     QString text;
-    m_rules->appendCabrillo(text, toTransientQso(q));
+    m_rules->appendCabrillo(text, q);
     return text;
 }
 
-void ContestRulesAdapter::updateOtherMultipliers(const QsoRecord& q)
+void ContestRulesAdapter::updateOtherMultipliers(const TransientQso& q)
 {
-    m_rules->updateOtherMultipliers(toTransientQso(q));
+    m_rules->updateOtherMultipliers(q);
 }
 void ContestRulesAdapter::resetOtherMultipliers()
 {

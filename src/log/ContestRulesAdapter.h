@@ -38,30 +38,30 @@ public:
     ContestEvent contestEventTemplate(const QDateTime& now) const override;
     QList<MandatoryOffPeriod> mandatoryOffPeriods() const override;
 
-    bool maybeViable(const QsoRecord& q, QLError* error) const override;
-    bool isExchangeComplete(const QsoRecord& q, QLError* error) const override;
-    bool validateMultipliers(const QsoRecord& q) const override;
+    bool maybeViable(const TransientQso& q, QLError* error) const override;
+    bool isExchangeComplete(const TransientQso& q, QLError* error) const override;
+    bool validateMultipliers(const TransientQso& q) const override;
     bool isValidSentCountyCode(const QString& info, QLError* error) const override;
-    bool infoIsValid(const QsoRecord& q, QLError* error) const override;
-    bool loggedZoneMatchesZoneForCall(const QsoRecord& q) const override;
-    bool isOutsideContestPeriod(const QsoRecord& q, const ContestEvent& event, QLError* error) const override;
+    bool infoIsValid(const TransientQso& q, QLError* error) const override;
+    bool loggedZoneMatchesZoneForCall(const TransientQso& q) const override;
+    bool isOutsideContestPeriod(const TransientQso& q, const ContestEvent& event, QLError* error) const override;
 
-    int qsoPoints(const QsoRecord& q) const override;
-    qint64 bonusPoints(const QList<const QsoRecord*>& counted) const override;
+    int qsoPoints(const TransientQso& q) const override;
+    qint64 bonusPoints(const QList<const TransientQso*>& counted) const override;
 
-    QString qsoHash(const QsoRecord& q) const override;
-    bool couldBeMultiplier(int kind, const QsoRecord& q) const override;
-    QString multiplierCode(int kind, const QsoRecord& q, QLError* error) const override;
-    QString multiplierHash(int kind, const QsoRecord& q) const override;
-    QString multiplierNoteText(int kind, const QsoRecord& q) const override;
-    QString regionInfoCode(const QsoRecord& q) const override;
+    QString qsoHash(const TransientQso& q) const override;
+    bool couldBeMultiplier(int kind, const TransientQso& q) const override;
+    QString multiplierCode(int kind, const TransientQso& q, QLError* error) const override;
+    QString multiplierHash(int kind, const TransientQso& q) const override;
+    QString multiplierNoteText(int kind, const TransientQso& q) const override;
+    QString regionInfoCode(const TransientQso& q) const override;
     QString continentForCall(const QString& call) const override;
 
     QStringList regionMultiplierCodes() const override;
     bool multipliersArePerMode() const override;
-    QString cabrilloQsoLine(const QsoRecord& q) const override;
+    QString cabrilloQsoLine(const TransientQso& q) const override;
 
-    void updateOtherMultipliers(const QsoRecord& q) override;
+    void updateOtherMultipliers(const TransientQso& q) override;
     void resetOtherMultipliers() override;
     void reset() override;
 

@@ -69,12 +69,12 @@ QString csvContent(const Log& log)
                    .arg(c.hour(), 2, 10, QLatin1Char('0'))
                    .arg(c.minute(), 2, 10, QLatin1Char('0'))
                    .arg(c.second(), 2, 10, QLatin1Char('0'));
-        out += QString::number(q.band) + u',';
-        out += quoted(q.mode) + u',';
+        out += QString::number(q.band()) + u',';
+        out += quoted(q.mode()) + u',';
         out += QString::number(q.mainReceiveFrequency) + u',';
-        out += QString::number(q.transmitFrequency) + u',';
-        out += text(toModelExchange(q.sentExchange).description()) + u',';
-        out += text(toModelExchange(q.receivedExchange).description()) + u',';
+        out += QString::number(q.transmitFrequency()) + u',';
+        out += text(q.sentExchange.description()) + u',';
+        out += text(q.receivedExchange.description()) + u',';
         out += flag(q, QsoFlag::Duplicate) + u',';
         out += flag(q, QsoFlag::Suspect) + u',';
         for (int kind = 0; kind < QsoFlag::kMultKindCount; ++kind)

@@ -306,7 +306,7 @@ bool Log::setContestEvent(const ContestEvent& e, QLError* error)
     return true;
 }
 
-bool Log::setCategorySentExchange(const LogExchange& e, QLError* error)
+bool Log::setCategorySentExchange(const Exchange& e, QLError* error)
 {
     ContestCategory c = m_category;
     c.sentExchange = e;
@@ -404,25 +404,25 @@ quint64 Log::hashOfQSOs() const
 
 // ---- flags ----
 
-void Log::updateQsoFlags(QsoRecord& q) const
+void Log::updateQsoFlags(TransientQso& q) const
 {
     if (m_rules)
         updateQsoFlags(q, *m_rules, m_context);
 }
 
-bool Log::isDuplicate(const QsoRecord& q, const LogRules& rules, const FlagContext& ctx)
+bool Log::isDuplicate(const TransientQso& q, const LogRules& rules, const FlagContext& ctx)
 {
     const QString& sent = ctx.sentInfo;
-    const QString& received = q.receivedExchange.info;
+    const QString& received = q.receivedExchange.info();
     if (!sent.contains(u'/') && !received.contains(u'/')) {
         const QString key = rules.qsoHash(q);
         return !key.isEmpty() && ctx.sets.uniqueQso.contains(key);
     }
-    QsoRecord copy = q;
+    TransientQso copy = q;
     for (const QString& s : expand7qpStraddlers(sent)) {
         for (const QString& r : expand7qpStraddlers(received)) {
-            copy.sentExchange.info = s;
-            copy.receivedExchange.info = r;
+            copy.sentExchange.setInfo(s);
+            copy.receivedExchange.setInfo(r);
             const QString key = rules.qsoHash(copy);
             if (key.isEmpty() || !ctx.sets.uniqueQso.contains(key))
                 return false;
@@ -431,10 +431,10 @@ bool Log::isDuplicate(const QsoRecord& q, const LogRules& rules, const FlagConte
     return true;
 }
 
-void Log::updateQsoFlags(QsoRecord& q, const LogRules& rules, const FlagContext& ctx)
+void Log::updateQsoFlags(TransientQso& q, const LogRules& rules, const FlagContext& ctx)
 {
     q.clearFlag(QsoFlag::CanDoQtcs | QsoFlag::Practice);
-    q.toggleFlag(QsoFlag::Rover, ctx.sets.roverCalls.contains(q.receivedExchange.call));
+    q.toggleFlag(QsoFlag::Rover, ctx.sets.roverCalls.contains(q.receivedExchange.call()));
     const bool viable = rules.maybeViable(q, nullptr);
     q.toggleFlag(QsoFlag::MaybeViable, viable);
     q.toggleFlag(QsoFlag::Duplicate, isDuplicate(q, rules, ctx));
@@ -455,7 +455,7 @@ void Log::updateQsoFlags(QsoRecord& q, const LogRules& rules, const FlagContext&
             if (!rules.couldBeMultiplier(kind, q))
                 continue;
             // Region: on a band with every region worked there is no new one; no code is asked for.
-            if (kind == 4 && ctx.bandsWithEveryRegionWorked.contains(q.band))
+            if (kind == 4 && ctx.bandsWithEveryRegionWorked.contains(q.band()))
                 continue;
             const QString code = rules.multiplierCode(kind, q, nullptr);
             if (!code.isEmpty()) {
@@ -475,27 +475,27 @@ void Log::updateQsoFlags(QsoRecord& q, const LogRules& rules, const FlagContext&
     q.toggleFlag(QsoFlag::Suspect, suspect);
 }
 
-void Log::p_suspectTests(QsoRecord& q) const
+void Log::p_suspectTests(TransientQso& q) const
 {
     auto fail = [&q]() { q.setFlag(QsoFlag::Suspect); };
     if (!q.isSuspectQso() && !m_rules->isExchangeComplete(q, nullptr))
         fail();
     if (!q.isSuspectQso() && !m_rules->validateMultipliers(q))
         fail();
-    if (!q.isSuspectQso() && !m_rules->isValidSentCountyCode(q.sentExchange.info, nullptr))
+    if (!q.isSuspectQso() && !m_rules->isValidSentCountyCode(q.sentExchange.info(), nullptr))
         fail();
     if (!q.isSuspectQso() && !m_rules->infoIsValid(q, nullptr))
         fail();
 }
 
-void Log::p_updateHashes(const QsoRecord& q)
+void Log::p_updateHashes(const TransientQso& q)
 {
     if (q.isSuspectQso())
         return;
     WorkedSets& s = m_context.sets;
-    s.workedCalls.insert(q.receivedExchange.call);
+    s.workedCalls.insert(q.receivedExchange.call());
     if (q.isRover())
-        s.roverCalls.insert(q.receivedExchange.call);
+        s.roverCalls.insert(q.receivedExchange.call());
     const QString key = m_rules->qsoHash(q);
     if (!key.isEmpty())
         s.uniqueQso.insert(key);
@@ -506,9 +506,9 @@ void Log::p_updateHashes(const QsoRecord& q)
         if (!k.isEmpty())
             s.mults[kind].insert(k);
     }
-    if (m_regionCounts.isActive() && !q.isDuplicateQso() && !m_regionCounts.workedAllOnBand(q.band) &&
+    if (m_regionCounts.isActive() && !q.isDuplicateQso() && !m_regionCounts.workedAllOnBand(q.band()) &&
         m_rules->couldBeMultiplier(4, q)) {
-        m_regionCounts.add(q.mode, m_rules->multiplierCode(4, q, nullptr), q.band);
+        m_regionCounts.add(q.mode(), m_rules->multiplierCode(4, q, nullptr), q.band());
         m_context.bandsWithEveryRegionWorked = m_regionCounts.bandsWithEveryRegionWorked();
     }
 }
@@ -525,10 +525,10 @@ void Log::p_clearSets()
 void Log::p_publish()
 {
     m_context.categoryMode = m_category.mode;
-    m_context.sentInfo = m_category.sentExchange.info;
+    m_context.sentInfo = m_category.sentExchange.info();
     m_context.event = m_event;
-    m_context.sentCall = m_category.sentExchange.call;
-    m_context.sentGrid = m_category.sentExchange.grid;
+    m_context.sentCall = m_category.sentExchange.call();
+    m_context.sentGrid = m_category.sentExchange.grid();
     m_context.categoryBand = m_category.band;
     m_context.logsQsoModeNames = p_logsQsoModeNames();
     if (m_stationNamesDirty) {
@@ -544,21 +544,21 @@ void Log::p_publish()
     std::atomic_store(&m_published, std::make_shared<const FlagContext>(m_context));
 }
 
-void Log::p_identifyRover(QsoRecord& q, QList<int>* marked)
+void Log::p_identifyRover(TransientQso& q, QList<int>* marked)
 {
     q.clearFlag(QsoFlag::Rover);
     if (!m_rules->hasRovers())
         return;
-    const QString& call = q.receivedExchange.call;
+    const QString& call = q.receivedExchange.call();
     bool rover = call.endsWith(QStringLiteral("/M")) || call.endsWith(QStringLiteral("/R")) ||
-                 q.receivedExchange.info.contains(u'/');
+                 q.receivedExchange.info().contains(u'/');
     const QList<int> tags = m_rules->activeQsoEntryFieldTags();
     QString location;
     bool hasLocation = true;
     if (tags.contains(2))
-        location = q.receivedExchange.info;
+        location = q.receivedExchange.info();
     else if (tags.contains(12))
-        location = q.receivedExchange.grid;
+        location = q.receivedExchange.grid();
     else
         hasLocation = false;
     if (!rover && hasLocation) {
@@ -579,7 +579,7 @@ void Log::p_identifyRover(QsoRecord& q, QList<int>* marked)
     m_context.sets.roverCalls.insert(call);
     for (int i = 0; i < m_qsos.size(); ++i) {
         PersistentQso& p = m_qsos[i];
-        if (p.receivedExchange.call != call || p.isRover())
+        if (p.receivedExchange.call() != call || p.isRover())
             continue;
         p.setFlag(QsoFlag::Rover);
         if (marked)
@@ -601,7 +601,7 @@ QString Log::setGeneratedNote(const QString& notes, const QString& text)
     return u'«' + text.trimmed() + u'»' + rest;
 }
 
-QString Log::p_generatedNoteText(const QsoRecord& q) const
+QString Log::p_generatedNoteText(const TransientQso& q) const
 {
     if (q.isSuspectQso())
         return {};
@@ -669,8 +669,13 @@ int Log::p_indexOfRow(qint64 rowId) const
     return -1;
 }
 
-bool Log::p_storeOne(QsoRecord q, QList<QsoRecord>& stored, QList<PersistentQso>& rows, QLError* error)
+bool Log::p_storeOne(const TransientQso& source, QList<TransientQso>& stored, QList<PersistentQso>& rows,
+                     QLError* error)
 {
+    // A copy drops the county-line counts; the QSO handed on to the peers keeps them.
+    TransientQso q = source;
+    q.receivedExchange.totalQSOs = source.receivedExchange.totalQSOs;
+    q.receivedExchange.additionalQSOs = source.receivedExchange.additionalQSOs;
     updateQsoFlags(q);
     p_suspectTests(q);
     if (q.isSuspectQso())
@@ -690,29 +695,29 @@ bool Log::p_storeOne(QsoRecord q, QList<QsoRecord>& stored, QList<PersistentQso>
     m_timeTracker.didCommitQso(q.timeStamp);
     if (!m_context.stationNames.contains(p.stationName))
         m_stationNamesDirty = true;
-    stored.append(q);
+    stored.append(std::move(q));
     rows.append(p); // joins the list once the change is committed
     return true;
 }
 
-bool Log::logQso(const QsoRecord& entry, bool pounce, QLError* failure)
+bool Log::logQso(const TransientQso& entry, bool pounce, QLError* failure)
 {
     // What a failure rolls back to (the sets are rebuilt by a rescore).
     const Summary summaryBefore = m_summary;
     const QString runBefore = m_previousRunSentSerial, pounceBefore = m_previousPounceSentSerial;
 
-    QsoRecord c = entry;
-    const QString sentReport = c.sentExchange.report;
-    const QString typedSerial = c.sentExchange.serial;
+    TransientQso c = entry;
+    const QString sentReport = c.sentExchange.report();
+    const QString typedSerial = c.sentExchange.serial();
     c.sentExchange = m_category.sentExchange;
-    c.sentExchange.report = sentReport;
+    c.sentExchange.setReport(sentReport);
     if (!typedSerial.isEmpty()) {
-        c.sentExchange.serial = typedSerial;
+        c.sentExchange.setSerial(typedSerial);
     } else {
-        c.sentExchange.serial = QString::number(m_summary.nextSerialNumber);
+        c.sentExchange.setSerial(QString::number(m_summary.nextSerialNumber));
         m_summary.nextSerialNumber += 1;
     }
-    (pounce ? m_previousPounceSentSerial : m_previousRunSentSerial) = c.sentExchange.serial;
+    (pounce ? m_previousPounceSentSerial : m_previousRunSentSerial) = c.sentExchange.serial();
 
     const qint64 config = defaults().integer(QStringLiteral("RadioConfiguration"));
     if (config == 0) {
@@ -735,26 +740,26 @@ bool Log::logQso(const QsoRecord& entry, bool pounce, QLError* failure)
     c.receivedExchange.additionalQSOs = 0;
 
     QLError error;
-    QList<QsoRecord> stored;
+    QList<TransientQso> stored;
     QList<PersistentQso> rows;
     bool ok = m_store.begin(&error);
     // Earlier QSOs this one shows to be a rover's keep their new mark in the file too.
     for (int i : std::as_const(markedRovers))
         ok = ok && m_store.updateQso(m_qsos.at(i), &error);
-    auto logReceived = [&](QsoRecord& q) {
-        const QString& r = q.receivedExchange.info;
+    auto logReceived = [&](TransientQso& q) {
+        const QString& r = q.receivedExchange.info();
         const bool countyLine = !r.isEmpty() && m_rules->infoMightBeCounties() && r.contains(u'/');
         if (!countyLine) {
             ok = ok && p_storeOne(q, stored, rows, &error);
             return;
         }
-        QsoRecord d = q;
+        TransientQso d = q;
         const QStringList parts = r.split(u'/');
         const QString prefix = parts.first().size() == 5 ? parts.first().left(2) : QString();
         q.receivedExchange.totalQSOs = q.receivedExchange.additionalQSOs = quint64(parts.size());
         for (const QString& part : parts) {
             q.receivedExchange.additionalQSOs -= 1;
-            d.receivedExchange.info = (part.size() == 3 && !prefix.isEmpty()) ? prefix + part : part;
+            d.receivedExchange.setInfo((part.size() == 3 && !prefix.isEmpty()) ? prefix + part : part);
             d.receivedExchange.totalQSOs = q.receivedExchange.totalQSOs;
             d.receivedExchange.additionalQSOs = q.receivedExchange.additionalQSOs;
             d.notes.clear();
@@ -762,12 +767,12 @@ bool Log::logQso(const QsoRecord& entry, bool pounce, QLError* failure)
         }
     };
     if (ok) {
-        if (!c.sentExchange.info.isEmpty()) {
-            const QStringList counties = expand7qpStraddlers(c.sentExchange.info);
+        if (!c.sentExchange.info().isEmpty()) {
+            const QStringList counties = expand7qpStraddlers(c.sentExchange.info());
             c.receivedExchange.totalQSOs = c.receivedExchange.additionalQSOs = quint64(counties.size());
             for (const QString& k : counties) {
                 c.receivedExchange.additionalQSOs -= 1;
-                c.sentExchange.info = k;
+                c.sentExchange.setInfo(k);
                 logReceived(c);
             }
         } else {
@@ -789,9 +794,9 @@ bool Log::logQso(const QsoRecord& entry, bool pounce, QLError* failure)
     for (const PersistentQso& p : std::as_const(rows))
         p_insertSorted(p);
     p_publish();
-    for (const QsoRecord& p : stored) {
+    for (const TransientQso& p : stored) {
         m_env.peers->broadcastAddQso(p);
-        if (!p.receivedExchange.grid.isEmpty())
+        if (!p.receivedExchange.grid().isEmpty())
             NotificationCenter::defaultCenter().post(QStringLiteral("DidLogQsoWithGrid"));
     }
     emit qsosChanged();
@@ -823,11 +828,8 @@ void Log::p_reportFailure(const QLError& error)
     AlertPresenter::shared().showError(error);
 }
 
-bool Log::addPeerQso(const QsoRecord& q, QLError* error)
+bool Log::addPeerQso(const TransientQso& q, QLError* error)
 {
-    if (q.receivedExchange.hasSeparatorInTexts() || q.sentExchange.hasSeparatorInTexts())
-        return failWith(error, QStringLiteral("Invalid QSO:"),
-                        QStringLiteral("A peer's QSO holds \"^\" in an exchange text and was not stored."));
     PersistentQso p;
     p.copyFromQso(q);
     if (p.identifier.isNull())
@@ -857,7 +859,7 @@ void Log::rescoreLog()
     }
     m_env.window->resetChecksheets();
     m_context.event = m_event;
-    m_context.sentInfo = m_category.sentExchange.info;
+    m_context.sentInfo = m_category.sentExchange.info();
     m_context.categoryMode = m_category.mode;
 
     QList<QDateTime> times;
@@ -936,7 +938,7 @@ bool Log::deleteSelectedQsos(const QList<qint64>& rowIds)
                                        true);
         return false;
     }
-    QList<QsoRecord> deleted;
+    QList<TransientQso> deleted;
     QLError error;
     const bool ok = p_commitChange(
         [&](QLError* e) {
@@ -973,7 +975,7 @@ bool Log::deleteQso(qint64 rowId)
         return false;
     Summary s = m_summary;
     bool isNumber = false;
-    const qint64 serial = m_qsos.at(i).sentExchange.serial.toLongLong(&isNumber);
+    const qint64 serial = m_qsos.at(i).sentExchange.serial().toLongLong(&isNumber);
     if (isNumber && serial + 1 == s.nextSerialNumber)
         s.nextSerialNumber = serial;
     QLError error;
@@ -1045,10 +1047,10 @@ void Log::updatePreviousSentSerials()
     for (auto it = m_qsos.crbegin(); it != m_qsos.crend() && !(run && pounce); ++it) {
         const bool isPounceSide = it->isSO2RQso() ? it->isRadio2Qso() : it->isPounceQso();
         if (!isPounceSide && !run) {
-            m_previousRunSentSerial = it->sentExchange.serial;
+            m_previousRunSentSerial = it->sentExchange.serial();
             run = true;
         } else if (isPounceSide && !pounce) {
-            m_previousPounceSentSerial = it->sentExchange.serial;
+            m_previousPounceSentSerial = it->sentExchange.serial();
             pounce = true;
         }
     }
@@ -1062,7 +1064,7 @@ bool Log::hasQsoToCorrect() const
     return partner || !qsosForMyStation().isEmpty();
 }
 
-bool Log::correctLastQsoWithEntry(const QsoRecord& entry, qint64 keyboardFocus,
+bool Log::correctLastQsoWithEntry(const TransientQso& entry, qint64 keyboardFocus,
                                   const std::function<void()>& wipeEntry)
 {
     if (m_qsos.isEmpty())
@@ -1092,21 +1094,21 @@ bool Log::correctLastQsoWithEntry(const QsoRecord& entry, qint64 keyboardFocus,
         for (const PersistentQso& q : candidates)
             if (q.timeStamp == when)
                 group.append(q);
-        if (!entry.receivedExchange.call.isEmpty())
+        if (!entry.receivedExchange.call().isEmpty())
             for (PersistentQso& q : group)
-                q.receivedExchange.call = entry.receivedExchange.call;
-        if (!entry.receivedExchange.info.isEmpty()) {
+                q.receivedExchange.setCall(entry.receivedExchange.call());
+        if (!entry.receivedExchange.info().isEmpty()) {
             QStringList sent;
             for (const PersistentQso& q : group)
-                if (!sent.contains(q.sentExchange.info))
-                    sent.append(q.sentExchange.info);
-            const QStringList received = expand7qpStraddlers(entry.receivedExchange.info);
+                if (!sent.contains(q.sentExchange.info()))
+                    sent.append(q.sentExchange.info());
+            const QStringList received = expand7qpStraddlers(entry.receivedExchange.info());
             if (sent.size() * received.size() == group.size()) {
                 for (const QString& s : sent) {
                     int n = 0;
                     for (PersistentQso& q : group)
-                        if (q.sentExchange.info == s && n < received.size())
-                            q.receivedExchange.info = received.at(n++);
+                        if (q.sentExchange.info() == s && n < received.size())
+                            q.receivedExchange.setInfo(received.at(n++));
                 }
             } else {
                 m_env.window->beep();
@@ -1119,22 +1121,25 @@ bool Log::correctLastQsoWithEntry(const QsoRecord& entry, qint64 keyboardFocus,
             static const int fieldOfTag[] = {0, 11, 5, 10, 8, 1, 6, 7, 3, 2, -1, -1, 4};
             if (tag < 0 || tag > 12 || fieldOfTag[tag] < 0)
                 continue;
-            QString value = entry.receivedExchange.field(fieldOfTag[tag]);
+            QString value = entry.receivedExchange.text(Exchange::Field(fieldOfTag[tag]));
             if (value.isEmpty())
                 continue;
             if (tag == 2)
                 value = value.section(u'/', 0, 0);
-            t.receivedExchange.field(fieldOfTag[tag]) = value;
+            t.receivedExchange.setText(Exchange::Field(fieldOfTag[tag]), value);
         }
-        const QString defaultReport = entry.mode == u"SSB" ? QStringLiteral("59") : QStringLiteral("599");
-        if (tags.contains(11) && entry.receivedExchange.report != defaultReport)
-            t.receivedExchange.report = entry.receivedExchange.report;
-        if (sentTags.contains(10) && entry.sentExchange.report != defaultReport)
-            t.sentExchange.report = entry.sentExchange.report;
+        const QString defaultReport = entry.mode() == u"SSB" ? QStringLiteral("59") : QStringLiteral("599");
+        if (tags.contains(11) && entry.receivedExchange.report() != defaultReport)
+            t.receivedExchange.setReport(entry.receivedExchange.report());
+        if (sentTags.contains(10) && entry.sentExchange.report() != defaultReport)
+            t.sentExchange.setReport(entry.sentExchange.report());
         if (!entry.notes.isEmpty())
             t.notes = entry.notes;
         changedQsos = {t};
     }
+    // Corrected QSOs are stored whole: flags that could not be read give way to the log's.
+    for (PersistentQso& q : changedQsos)
+        q.unreadFlags = QVariant();
 
     QLError error;
     if (!p_commitChange(
@@ -1167,13 +1172,14 @@ bool Log::changeIsRover(qint64 rowId, bool isRover)
     const int i = p_indexOfRow(rowId);
     if (i < 0)
         return false;
-    const QString call = m_qsos.at(i).receivedExchange.call;
+    const QString call = m_qsos.at(i).receivedExchange.call();
     QList<PersistentQso> changed;
     for (const PersistentQso& q : std::as_const(m_qsos)) {
-        if (q.receivedExchange.call != call)
+        if (q.receivedExchange.call() != call)
             continue;
         PersistentQso c = q;
         c.toggleFlag(QsoFlag::Rover, isRover);
+        c.unreadFlags = QVariant();
         changed.append(c);
     }
     QLError error;
@@ -1230,12 +1236,12 @@ bool Log::changeQso(const PersistentQso& edited, bool broadcast, QLError* error)
     const int i = p_indexOfRow(edited.rowId);
     if (i < 0)
         return failWith(error, QStringLiteral("QSO not changed:"), QStringLiteral("The QSO is no longer in the log."));
-    if (edited.receivedExchange.hasSeparatorInTexts() || edited.sentExchange.hasSeparatorInTexts())
-        return failWith(error, QStringLiteral("QSO not changed:"),
-                        QStringLiteral("An exchange text may not hold \"^\"."));
-    if (!p_commitChange([&](QLError* e) { return m_store.updateQso(edited, e); }, error))
+    // An edited QSO is stored whole: flags that could not be read give way to the log's.
+    PersistentQso row = edited;
+    row.unreadFlags = QVariant();
+    if (!p_commitChange([&](QLError* e) { return m_store.updateQso(row, e); }, error))
         return false;
-    p_replaceQso(i, edited);
+    p_replaceQso(i, row);
     if (broadcast)
         m_env.peers->broadcastChangeQso(edited.transientCopy());
     rescoreLog();
@@ -1243,7 +1249,7 @@ bool Log::changeQso(const PersistentQso& edited, bool broadcast, QLError* error)
     return true;
 }
 
-void Log::createActivityWithQso(const QsoRecord& q)
+void Log::createActivityWithQso(const TransientQso& q)
 {
     LogBandActivity::shared().createActivityWithQso(q);
 }

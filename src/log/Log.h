@@ -16,7 +16,7 @@
 #include <QString>
 
 #include "contest/RulesLogContext.h"
-#include "log/LogQso.h"
+#include "model/TransientQso.h"
 #include "log/LogRecords.h"
 #include "log/LogRegionCounts.h"
 #include "log/LogRules.h"
@@ -37,9 +37,9 @@ class LogPeers {
 public:
     virtual ~LogPeers() = default;
     virtual bool hasConnectedPeers() const { return false; }
-    virtual void broadcastAddQso(const QsoRecord&) {}
-    virtual void broadcastDeleteQsos(const QList<QsoRecord>&) {}
-    virtual void broadcastChangeQso(const QsoRecord&) {}
+    virtual void broadcastAddQso(const TransientQso&) {}
+    virtual void broadcastDeleteQsos(const QList<TransientQso>&) {}
+    virtual void broadcastChangeQso(const TransientQso&) {}
 };
 
 // What the log needs from the application.
@@ -106,7 +106,7 @@ public:
     QList<Operator> operators() const { return m_store.loadOperators(); }
     qint64 qtcCount() const { return m_store.qtcCount(); }
     bool setContestEvent(const ContestEvent& e, QLError* error);
-    bool setCategorySentExchange(const LogExchange& e, QLError* error);
+    bool setCategorySentExchange(const Exchange& e, QLError* error);
     bool setSummary(const Summary& s, QLError* error);
     bool setCategoryMode(const QString& mode, QLError* error); // LogSentExchange.cpp
     // Replaces QSOs, records and operators in one change, as the log is emptied first (serials,
@@ -135,9 +135,9 @@ public:
     quint64 hashOfQSOs() const;
 
     // Flags and worked sets.
-    void updateQsoFlags(QsoRecord& q) const;
-    static void updateQsoFlags(QsoRecord& q, const LogRules& rules, const FlagContext& context);
-    static bool isDuplicate(const QsoRecord& q, const LogRules& rules, const FlagContext& context);
+    void updateQsoFlags(TransientQso& q) const;
+    static void updateQsoFlags(TransientQso& q, const LogRules& rules, const FlagContext& context);
+    static bool isDuplicate(const TransientQso& q, const LogRules& rules, const FlagContext& context);
     const WorkedSets& workedSets() const { return m_context.sets; }
     std::shared_ptr<const FlagContext> publishedContext() const { return std::atomic_load(&m_published); }
     QSet<QString>& refusedQtcCallSet() { return m_refusedQtcCalls; }
@@ -153,7 +153,7 @@ public:
     // line's report and typed serial (else the next serial), flags, operator, station, now; a
     // county line as one QSO per county. Announced and published; the score follows in
     // completeLogging. False with the error filled when nothing was stored (all rolled back).
-    bool logQso(const QsoRecord& entry, bool pounce, QLError* error);
+    bool logQso(const TransientQso& entry, bool pounce, QLError* error);
     // After a line was wiped: the log window, the table, the score and the rates.
     void completeLogging();
     void setCommitingQso(bool commiting) { m_commitingQso = commiting; }
@@ -171,7 +171,7 @@ public:
     bool hasQsoToCorrect() const;
     // Corrects this station's last QSO (on the side of the keyboard focus in two-transmitter
     // operation) with the entry's values; wipeEntry runs once the change is stored.
-    bool correctLastQsoWithEntry(const QsoRecord& entry, qint64 keyboardFocus,
+    bool correctLastQsoWithEntry(const TransientQso& entry, qint64 keyboardFocus,
                                  const std::function<void()>& wipeEntry);
     bool changeIsRover(qint64 rowId, bool isRover);
     // An edit of one stored QSO (the log table): stored, sent to the peers when asked, and the
@@ -182,7 +182,7 @@ public:
     void updatePreviousSentSerials();
 
     // Peer QSOs: refused when an exchange text holds "^".
-    bool addPeerQso(const QsoRecord& q, QLError* error);
+    bool addPeerQso(const TransientQso& q, QLError* error);
 
     // The operating position: entry lines, focus, radio events, prompt and message sequencing.
     // The operations below forward to it.
@@ -307,8 +307,8 @@ public:
         m_operating->autofillPounceWithNearestActivity(hz, line, grab);
     }
     // A band-map entry for a QSO left behind / the pounce line filled from a band-map entry.
-    void createActivityWithQso(const QsoRecord& q);
-    void definePounceQso(const QsoRecord& entry, bool grab) { m_operating->definePounceQso(entry, grab); }
+    void createActivityWithQso(const TransientQso& q);
+    void definePounceQso(const TransientQso& entry, bool grab) { m_operating->definePounceQso(entry, grab); }
 
     // Sent exchange, message template and prompt (LogSentExchange.cpp).
     void p_configureSentExchange();
@@ -317,7 +317,7 @@ public:
     void updateSentGrid(const QLLocation& location);
     void setSentExchangePromptString() { m_operating->setSentExchangePromptString(); }
     QString sentExchangePromptString() const { return m_operating->sentExchangePromptString(); }
-    QString sentCall() const { return m_category.sentExchange.call; }
+    QString sentCall() const { return m_category.sentExchange.call(); }
     QString partnerPrompt() const;
     void setPartnerPrompt(const QString& call);
     // Messages of the log (LogMessages.cpp). Lookups take the CW number; data records are the
@@ -394,12 +394,13 @@ public:
 
 private:
     // Marks a rover; the stored QSOs newly marked with it are added to marked when given.
-    void p_identifyRover(QsoRecord& q, QList<int>* marked = nullptr);
-    bool p_storeOne(QsoRecord q, QList<QsoRecord>& stored, QList<PersistentQso>& rows, QLError* error);
-    void p_suspectTests(QsoRecord& q) const;
-    void p_updateHashes(const QsoRecord& q);
+    void p_identifyRover(TransientQso& q, QList<int>* marked = nullptr);
+    bool p_storeOne(const TransientQso& source, QList<TransientQso>& stored, QList<PersistentQso>& rows,
+                    QLError* error);
+    void p_suspectTests(TransientQso& q) const;
+    void p_updateHashes(const TransientQso& q);
     void p_clearSets();
-    QString p_generatedNoteText(const QsoRecord& q) const;
+    QString p_generatedNoteText(const TransientQso& q) const;
     int p_insertSorted(const PersistentQso& q); // after the QSOs of the same time; announced
     int p_indexOfRow(qint64 rowId) const;
     void p_replaceQso(int index, const PersistentQso& q); // announced

@@ -18,7 +18,7 @@ void LogBandActivity::setShared(std::shared_ptr<LogBandActivity> activity)
     sharedActivity() = activity ? std::move(activity) : std::make_shared<LogBandActivity>();
 }
 
-void LogBandActivity::createActivityWithQso(const QsoRecord& q)
+void LogBandActivity::createActivityWithQso(const TransientQso& q)
 {
     m_entries.append({q, q.operatorCall});
 }

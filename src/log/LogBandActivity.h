@@ -6,10 +6,10 @@
 #include <QList>
 #include <QString>
 
-#include "log/LogQso.h"
+#include "model/TransientQso.h"
 
 struct BandActivityEntry {
-    QsoRecord qso;      // call, exchange and frequencies of the station
+    TransientQso qso;      // call, exchange and frequencies of the station
     QString sourceCall; // who reported it: "radio" for the station's own radio
 };
 
@@ -21,7 +21,7 @@ public:
     static void setShared(std::shared_ptr<LogBandActivity> activity); // null: the plain form
 
     // Adds a worked entry for the QSO on its band.
-    virtual void createActivityWithQso(const QsoRecord& q);
+    virtual void createActivityWithQso(const TransientQso& q);
     // Entries whose main receive frequency lies within hz ± tolerance (both ends included), not
     // reported by the radio; none for a tolerance below 1 or a range outside 1.8 MHz–1.3 GHz.
     virtual QList<BandActivityEntry> activitiesNearFrequency(quint64 hz, qint64 tolerance) const;

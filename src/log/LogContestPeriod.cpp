@@ -80,21 +80,21 @@ bool LogContestPeriod::workedAllRegionsInChecksheetOnBand(const QList<QHash<uint
                        [band](const auto& item) { return item.value(band) != 0; });
 }
 
-QList<LogContestPeriod::Entry> LogContestPeriod::checksheetEntries(const QsoRecord& q, const LogRules& rules,
+QList<LogContestPeriod::Entry> LogContestPeriod::checksheetEntries(const TransientQso& q, const LogRules& rules,
                                                                    int maxZones)
 {
     QList<Entry> out;
     if (q.isDuplicateQso())
         return out;
     const QList<uint> bands = rules.contestBands();
-    if (!bands.isEmpty() && !bands.contains(q.band))
+    if (!bands.isEmpty() && !bands.contains(q.band()))
         return out;
     const QStringList kinds = rules.contestMultTypeNames();
     auto has = [&kinds](const char* name) { return kinds.contains(QLatin1String(name)); };
     // Country.
     if (rules.couldBeMultiplier(0, q)) {
         const QString code = rules.multiplierCode(0, q, nullptr);
-        if (!code.isEmpty() && !Callsigns::isMaritimeMobile(q.receivedExchange.call))
+        if (!code.isEmpty() && !Callsigns::isMaritimeMobile(q.receivedExchange.call()))
             out.append({0, code});
     }
     // Grid: the locator multiplier, or the square of a received grid.
@@ -102,8 +102,8 @@ QList<LogContestPeriod::Entry> LogContestPeriod::checksheetEntries(const QsoReco
         const QString code = rules.multiplierCode(1, q, nullptr);
         if (!code.isEmpty())
             out.append({1, code});
-    } else if (rules.activeQsoEntryFieldTags().contains(12) && q.receivedExchange.grid.size() >= 4) {
-        out.append({1, q.receivedExchange.grid.left(4).toUpper()});
+    } else if (rules.activeQsoEntryFieldTags().contains(12) && q.receivedExchange.grid().size() >= 4) {
+        out.append({1, q.receivedExchange.grid().left(4).toUpper()});
     }
     for (int kind : {2, 3, 4}) {
         static const char* names[] = {"", "", "Other", "Prefix", "Region"};

@@ -40,5 +40,5 @@ public:
         QString code;
         bool operator==(const Entry&) const = default;
     };
-    static QList<Entry> checksheetEntries(const QsoRecord& q, const LogRules& rules, int maxZones = 90);
+    static QList<Entry> checksheetEntries(const TransientQso& q, const LogRules& rules, int maxZones = 90);
 };

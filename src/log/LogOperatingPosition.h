@@ -12,7 +12,7 @@
 
 class QsoEntryController;
 class QLLocation;
-struct QsoRecord;
+class TransientQso;
 
 class LogOperatingPosition {
 public:
@@ -109,7 +109,7 @@ public:
         (void)line;
         (void)grab;
     }
-    virtual void definePounceQso(const QsoRecord& entry, bool grab)
+    virtual void definePounceQso(const TransientQso& entry, bool grab)
     {
         (void)entry;
         (void)grab;

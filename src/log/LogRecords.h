@@ -5,11 +5,11 @@
 #include <QString>
 
 #include "contest/ContestEventTemplate.h"
-#include "log/LogQso.h"
+#include "model/TransientQso.h"
 
 struct ContestCategory {
     QString assisted, band, mode, hostCall, operatorType, overlay, power, station, time, transmitter;
-    LogExchange sentExchange;
+    Exchange sentExchange;
 };
 
 struct ContestEvent {

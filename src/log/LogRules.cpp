@@ -16,23 +16,23 @@ QStringList LogRules::contestQsoModeNames() const
     return {QStringLiteral("CW"), QStringLiteral("SSB")};
 }
 
-bool LogRules::maybeViable(const QsoRecord& q, QLError* error) const
+bool LogRules::maybeViable(const TransientQso& q, QLError* error) const
 {
-    if (q.receivedExchange.call.isEmpty())
+    if (q.receivedExchange.call().isEmpty())
         return failWith(error, QStringLiteral("Invalid QSO:"), QStringLiteral("Empty value"));
     return true;
 }
 
-bool LogRules::isOutsideContestPeriod(const QsoRecord& q, const ContestEvent& event, QLError* error) const
+bool LogRules::isOutsideContestPeriod(const TransientQso& q, const ContestEvent& event, QLError* error) const
 {
     return false;
 }
 
-QString LogRules::qsoHash(const QsoRecord& q) const
+QString LogRules::qsoHash(const TransientQso& q) const
 {
-    if (q.receivedExchange.call.isEmpty())
+    if (q.receivedExchange.call().isEmpty())
         return {};
-    return q.receivedExchange.call + u'#' + QString::number(q.band) + u'#' + q.mode;
+    return q.receivedExchange.call() + u'#' + QString::number(q.band()) + u'#' + q.mode();
 }
 
 const QStringList& LogRules::multiplierKindNames()
@@ -51,7 +51,7 @@ ContestEvent LogRules::contestEventTemplate(const QDateTime& now) const
     return e;
 }
 
-QString LogRules::cabrilloQsoLine(const QsoRecord& q) const
+QString LogRules::cabrilloQsoLine(const TransientQso& q) const
 {
     (void)q;
     return {};
@@ -60,7 +60,7 @@ QString LogRules::cabrilloQsoLine(const QsoRecord& q) const
 CabrilloCategory LogRules::cabrilloCategoryOf(const ContestCategory& category)
 {
     CabrilloCategory c;
-    c.call = category.sentExchange.call;
+    c.call = category.sentExchange.call();
     c.assisted = category.assisted;
     c.band = category.band;
     c.mode = category.mode;

@@ -11,7 +11,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "log/LogQso.h"
+#include "model/TransientQso.h"
 #include "log/LogRecords.h"
 
 struct CabrilloCategory;
@@ -56,30 +56,30 @@ public:
     virtual QList<MandatoryOffPeriod> mandatoryOffPeriods() const { return {}; }
 
     // Validation; a "no" may fill the error.
-    virtual bool maybeViable(const QsoRecord& q, QLError* error) const;
-    virtual bool isExchangeComplete(const QsoRecord& q, QLError* error) const { return true; }
-    virtual bool validateMultipliers(const QsoRecord& q) const { return true; }
+    virtual bool maybeViable(const TransientQso& q, QLError* error) const;
+    virtual bool isExchangeComplete(const TransientQso& q, QLError* error) const { return true; }
+    virtual bool validateMultipliers(const TransientQso& q) const { return true; }
     virtual bool isValidSentCountyCode(const QString& info, QLError* error) const { return true; }
-    virtual bool infoIsValid(const QsoRecord& q, QLError* error) const { return true; }
-    virtual bool loggedZoneMatchesZoneForCall(const QsoRecord& q) const { return true; }
-    virtual bool isOutsideContestPeriod(const QsoRecord& q, const ContestEvent& event, QLError* error) const;
+    virtual bool infoIsValid(const TransientQso& q, QLError* error) const { return true; }
+    virtual bool loggedZoneMatchesZoneForCall(const TransientQso& q) const { return true; }
+    virtual bool isOutsideContestPeriod(const TransientQso& q, const ContestEvent& event, QLError* error) const;
 
     // Points: -1 counts nothing, 0 a valid QSO without points. Must be safe to call from any thread.
-    virtual int qsoPoints(const QsoRecord& q) const { return 1; }
-    virtual qint64 bonusPoints(const QList<const QsoRecord*>& counted) const { return 0; }
+    virtual int qsoPoints(const TransientQso& q) const { return 1; }
+    virtual qint64 bonusPoints(const QList<const TransientQso*>& counted) const { return 0; }
 
     // Keys. An empty key means none.
-    virtual QString qsoHash(const QsoRecord& q) const; // dupe key "CALL#band#mode..."
-    virtual bool couldBeMultiplier(int kind, const QsoRecord& q) const { return false; }
-    virtual QString multiplierCode(int kind, const QsoRecord& q, QLError* error) const { return {}; }
-    virtual QString multiplierHash(int kind, const QsoRecord& q) const { return {}; }
+    virtual QString qsoHash(const TransientQso& q) const; // dupe key "CALL#band#mode..."
+    virtual bool couldBeMultiplier(int kind, const TransientQso& q) const { return false; }
+    virtual QString multiplierCode(int kind, const TransientQso& q, QLError* error) const { return {}; }
+    virtual QString multiplierHash(int kind, const TransientQso& q) const { return {}; }
     // The words of a QSO's generated note for a multiplier kind ("K United States").
-    virtual QString multiplierNoteText(int kind, const QsoRecord& q) const
+    virtual QString multiplierNoteText(int kind, const TransientQso& q) const
     {
         return multiplierCode(kind, q, nullptr);
     }
     // Code of the region record of a QSO (New Mexico rover rule) and continent of a call (sprint rule).
-    virtual QString regionInfoCode(const QsoRecord& q) const { return {}; }
+    virtual QString regionInfoCode(const TransientQso& q) const { return {}; }
     virtual QString continentForCall(const QString& call) const { return {}; }
 
     // The region list the region check sheet holds (every code a region multiplier may take)
@@ -90,12 +90,12 @@ public:
 
     // Cabrillo: one QSO's "QSO:" line (with its line feed; "X-QSO:" for a suspect QSO when the
     // operator asks for it), and the CALLSIGN and CATEGORY lines of a category record.
-    virtual QString cabrilloQsoLine(const QsoRecord& q) const;
+    virtual QString cabrilloQsoLine(const TransientQso& q) const;
     virtual QString cabrilloCategoryLines(const ContestCategory& category) const;
     // The category record as the Cabrillo CALLSIGN and CATEGORY lines take it.
     static CabrilloCategory cabrilloCategoryOf(const ContestCategory& category);
 
-    virtual void updateOtherMultipliers(const QsoRecord& q) {}
+    virtual void updateOtherMultipliers(const TransientQso& q) {}
     virtual void resetOtherMultipliers() {}
     virtual void reset() {}
 

@@ -12,7 +12,7 @@
 void Log::p_configureSentExchange()
 {
     const SentExchangeRules rules = SentExchangeRules::fromRules(m_rules.get(), true);
-    const LogExchange sent = SentExchangeBuilder::build(rules, SentExchangeSettings::fromDefaults(),
+    const Exchange sent = SentExchangeBuilder::build(rules, SentExchangeSettings::fromDefaults(),
                                                         Clock::shared().now().toUTC().date());
     QLError error;
     if (!setCategorySentExchange(sent, &error))
@@ -43,8 +43,8 @@ void Log::updateSentGrid(const QLLocation& location)
                          : type == 1 ? location.subSquare()
                          : type == 2 ? location.extendedSquare()
                                      : QString();
-    LogExchange sent = m_category.sentExchange;
-    sent.grid = grid;
+    Exchange sent = m_category.sentExchange;
+    sent.setGrid(grid);
     QLError error;
     if (!setCategorySentExchange(sent, &error)) {
         qWarning("Unable to store the sent grid: %s", qUtf8Printable(error.recoverySuggestion));

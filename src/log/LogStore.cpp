@@ -1,6 +1,7 @@
 #include "log/LogStore.h"
 
 #include <atomic>
+#include <optional>
 
 #include <QFile>
 #include <QFileInfo>
@@ -38,7 +39,8 @@ QDateTime dateFrom(const QVariant& v)
     return QDateTime::fromMSecsSinceEpoch(v.toLongLong(), Qt::UTC);
 }
 
-QByteArray exchangeBytes(const LogExchange& e)
+// The stored form of an exchange: the bytes it was read from while its texts are unchanged.
+QByteArray exchangeBytes(const Exchange& e)
 {
     return e.storedBytes();
 }
@@ -51,6 +53,39 @@ void reportUnreadExchange(const QString& where)
                        "be read and kept as stored until you edit it.")
             .arg(where),
         true);
+}
+
+// One status line for a stored QSO whose flag word cannot be read.
+void reportUnreadFlags(qint64 rowId, const QVariant& stored)
+{
+    StatusLog::shared().informUser(
+        QStringLiteral("QSO row %1 of the log holds flags that cannot be read (%2). The QSO is scored afresh "
+                       "and its stored flags are kept as they are until you edit it.")
+            .arg(rowId)
+            .arg(stored.toString().left(40)),
+        true);
+}
+
+// The stored flag word: a whole number of at most 32 bits. SQLite keeps whatever a column was
+// given, so a damaged or foreign file may hold text, a real number or a blob there.
+std::optional<quint32> flagWordFrom(const QVariant& v)
+{
+    if (v.isNull())
+        return std::nullopt;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: {
+        bool ok = false;
+        const qlonglong word = v.toLongLong(&ok);
+        if (!ok || word < 0 || word > qlonglong(0xFFFFFFFFu))
+            return std::nullopt;
+        return quint32(word);
+    }
+    default:
+        return std::nullopt;
+    }
 }
 
 // Texts are never stored as NULL: an absent text reads back as the empty text.
@@ -429,26 +464,18 @@ int bindQso(QSqlQuery& q, const PersistentQso& r)
                                r.timeStamp.toMSecsSinceEpoch(),
                                qint64(r.mainReceiveFrequency),
                                qint64(r.subReceiveFrequency),
-                               qint64(r.transmitFrequency),
-                               text(r.mode),
+                               qint64(r.transmitFrequency()),
+                               text(r.mode()),
                                exchangeBytes(r.receivedExchange),
                                exchangeBytes(r.sentExchange),
                                text(r.notes),
                                text(r.operatorCall),
                                text(r.stationName),
-                               qint64(r.flags)};
+                               r.unreadFlags.isValid() ? r.unreadFlags : QVariant(qint64(r.flags))};
     int i = 0;
     for (const QVariant& v : values)
         q.bindValue(i++, v);
     return i;
-}
-
-bool refuseCaret(const PersistentQso& r, QLError* error)
-{
-    if (r.receivedExchange.hasSeparatorInTexts() || r.sentExchange.hasSeparatorInTexts())
-        return failWith(error, QStringLiteral("Invalid QSO:"),
-                        QStringLiteral("An exchange text holds \"^\", which a log cannot store."));
-    return true;
 }
 } // namespace
 
@@ -480,8 +507,6 @@ QSqlQuery* LogStore::p_statement(Statement which, QLError* error)
 
 bool LogStore::insertQso(PersistentQso& r, QLError* error)
 {
-    if (!refuseCaret(r, error))
-        return false;
     QSqlQuery* q = p_statement(Statement::InsertQso, error);
     if (!q)
         return false;
@@ -498,8 +523,6 @@ bool LogStore::insertQso(PersistentQso& r, QLError* error)
 
 bool LogStore::updateQso(const PersistentQso& r, QLError* error)
 {
-    if (!refuseCaret(r, error))
-        return false;
     QSqlQuery* q = p_statement(Statement::UpdateQso, error);
     if (!q)
         return false;
@@ -547,9 +570,6 @@ bool LogStore::writeSummary(const Summary& s, QLError* error)
 
 bool LogStore::writeCategory(const ContestCategory& c, QLError* error)
 {
-    if (c.sentExchange.hasSeparatorInTexts())
-        return failWith(error, QStringLiteral("Invalid exchange:"),
-                        QStringLiteral("An exchange text holds \"^\", which a log cannot store."));
     QSqlQuery q(db());
     q.prepare(QStringLiteral(
         "UPDATE Category SET assisted=?, band=?, mode=?, hostCall=?, operatorType=?, overlay=?, "
@@ -624,13 +644,20 @@ bool LogStore::loadQsos(QList<PersistentQso>& out, QLError* error) const
         r.mainReceiveFrequency = quint64(q.value(3).toLongLong());
         r.subReceiveFrequency = quint64(q.value(4).toLongLong());
         r.setTransmitFrequency(quint64(q.value(5).toLongLong()));
-        r.mode = q.value(6).toString();
-        r.receivedExchange = LogExchange::fromStoredBytes(q.value(7).toByteArray());
-        r.sentExchange = LogExchange::fromStoredBytes(q.value(8).toByteArray());
+        r.setModeKeepingReports(q.value(6).toString());
+        r.receivedExchange = Exchange::fromStoredBytes(q.value(7).toByteArray());
+        r.sentExchange = Exchange::fromStoredBytes(q.value(8).toByteArray());
         r.notes = q.value(9).toString();
         r.operatorCall = q.value(10).toString();
         r.stationName = q.value(11).toString();
-        r.flags = quint32(q.value(12).toLongLong());
+        const QVariant storedFlags = q.value(12);
+        if (const auto word = flagWordFrom(storedFlags)) {
+            r.flags = *word;
+        } else {
+            r.flags = 0;
+            r.unreadFlags = storedFlags.isNull() ? QVariant(QMetaType(QMetaType::LongLong)) : storedFlags;
+            reportUnreadFlags(r.rowId, storedFlags);
+        }
         if (r.receivedExchange.wasNotUtf8() || r.sentExchange.wasNotUtf8())
             reportUnreadExchange(QStringLiteral("QSO row %1").arg(r.rowId));
         out.append(std::move(r));
@@ -660,7 +687,7 @@ bool LogStore::loadCategory(ContestCategory& c) const
     c.operatorType = q.value(4).toString();
     c.overlay = q.value(5).toString();
     c.power = q.value(6).toString();
-    c.sentExchange = LogExchange::fromStoredBytes(q.value(7).toByteArray());
+    c.sentExchange = Exchange::fromStoredBytes(q.value(7).toByteArray());
     if (c.sentExchange.wasNotUtf8())
         reportUnreadExchange(QStringLiteral("The category record"));
     c.station = q.value(8).toString();

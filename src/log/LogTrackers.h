@@ -15,8 +15,8 @@ public:
     virtual void select() {} // back to the entry line
     virtual void makeLogWindowKey() {}
     virtual void resetTableFilterAndSortNewestFirst() {}
-    virtual void updatePassInformation(const QsoRecord&) {}
-    virtual void updateChecksheets(const QsoRecord&, bool rebuild) {}
+    virtual void updatePassInformation(const TransientQso&) {}
+    virtual void updateChecksheets(const TransientQso&, bool rebuild) {}
     virtual void resetChecksheets() {}
     virtual void refreshChecksheets() {}
     virtual void beep() {}

@@ -17,9 +17,9 @@ QHash<const Log*, LogTracking*>& registry()
     return all;
 }
 
-std::function<void(const QsoRecord*, Log*)>& passSink()
+std::function<void(const TransientQso*, Log*)>& passSink()
 {
-    static std::function<void(const QsoRecord*, Log*)> sink;
+    static std::function<void(const TransientQso*, Log*)> sink;
     return sink;
 }
 
@@ -102,7 +102,7 @@ void LogTracking::resetChecksheets()
     m_sheets->reset();
 }
 
-void LogTracking::updateChecksheets(const QsoRecord& q, bool rebuild)
+void LogTracking::updateChecksheets(const TransientQso& q, bool rebuild)
 {
     m_sheets->feed(q, !rebuild);
 }
@@ -122,7 +122,7 @@ void LogTracking::prepareToClose()
 
 // ---- hooks ----
 
-void TrackingWindowHooks::setPassInformationSink(std::function<void(const QsoRecord*, Log*)> sink)
+void TrackingWindowHooks::setPassInformationSink(std::function<void(const TransientQso*, Log*)> sink)
 {
     passSink() = std::move(sink);
 }
@@ -132,7 +132,7 @@ void TrackingWindowHooks::setScorePanelSink(std::function<void()> sink)
     scoreSink() = std::move(sink);
 }
 
-void TrackingWindowHooks::updatePassInformation(const QsoRecord& q)
+void TrackingWindowHooks::updatePassInformation(const TransientQso& q)
 {
     LogTracking* t = LogTracking::current();
     if (!t || !t->log() || !passSink())
@@ -141,7 +141,7 @@ void TrackingWindowHooks::updatePassInformation(const QsoRecord& q)
         // A rescore passes every QSO of the log; only the last one's marks remain, so the panel
         // is updated once, after the rescore.
         static bool pending = false;
-        static QsoRecord last;
+        static TransientQso last;
         last = q;
         if (!pending) {
             pending = true;
@@ -157,7 +157,7 @@ void TrackingWindowHooks::updatePassInformation(const QsoRecord& q)
     passSink()(&q, t->log());
 }
 
-void TrackingWindowHooks::updateChecksheets(const QsoRecord& q, bool rebuild)
+void TrackingWindowHooks::updateChecksheets(const TransientQso& q, bool rebuild)
 {
     if (LogTracking* t = trackingForHook(rebuild))
         t->updateChecksheets(q, rebuild);

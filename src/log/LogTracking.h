@@ -40,7 +40,7 @@ public:
     void rebuild();
     // The log's side of the sheets.
     void resetChecksheets();
-    void updateChecksheets(const QsoRecord& q, bool rebuild);
+    void updateChecksheets(const TransientQso& q, bool rebuild);
     void refreshChecksheets();
     // Closes the sheet windows and stops the log's time tracker (the log closes).
     void prepareToClose();
@@ -60,13 +60,13 @@ private:
 // own hooks derive from these.
 class TrackingWindowHooks : public LogWindowHooks {
 public:
-    void updatePassInformation(const QsoRecord& q) override;
-    void updateChecksheets(const QsoRecord& q, bool rebuild) override;
+    void updatePassInformation(const TransientQso& q) override;
+    void updateChecksheets(const TransientQso& q, bool rebuild) override;
     void resetChecksheets() override;
     void refreshChecksheets() override;
     void scorePanelUpdate() override;
 
     // Where pass-information updates go (the panel of the program), and the score panel's refresh.
-    static void setPassInformationSink(std::function<void(const QsoRecord*, Log*)> sink);
+    static void setPassInformationSink(std::function<void(const TransientQso*, Log*)> sink);
     static void setScorePanelSink(std::function<void()> sink);
 };

@@ -21,7 +21,7 @@ int multiplierCountForQsos(const QList<PersistentQso>& qsos, uint band)
 {
     int n = 0;
     for (const PersistentQso& q : qsos)
-        if (q.band == band)
+        if (q.band() == band)
             n += countOf(q);
     return n;
 }
@@ -46,7 +46,7 @@ QString tableContent(const Log& log)
             if (hour >= lines)
                 continue;
             for (int b = 0; b < 6; ++b)
-                if (q.band == kBands[b])
+                if (q.band() == kBands[b])
                     perHour[hour][b] += countOf(q);
         }
     }

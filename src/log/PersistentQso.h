@@ -1,27 +1,26 @@
 #pragma once
-#include "log/LogQso.h"
+#include <QVariant>
+
+#include "model/TransientQso.h"
 
 // A QSO as the log stores it: the QSO's values plus its row in the store.
-struct PersistentQso : QsoRecord {
+class PersistentQso : public TransientQso {
+public:
     qint64 rowId = 0; // 0 until stored
+    // The stored flag word when it could not be read as one (the QSO then counts with the
+    // flags the log gives it). The store keeps writing this value back until the user edits
+    // the QSO; invalid when the stored word was read.
+    QVariant unreadFlags;
 
-    // A new stored QSO gets a new identifier; an identifier the source carries is kept otherwise.
-    void copyFromQso(const QsoRecord& q)
+    // Fills this record from an in-memory QSO. A new stored QSO gets a new identifier; an
+    // identifier the source carries is kept otherwise. Exchange counts are not copied.
+    void copyFromQso(const TransientQso& q)
     {
         const QUuid keep = identifier;
-        static_cast<QsoRecord&>(*this) = q;
+        static_cast<TransientQso&>(*this) = q;
         if (identifier.isNull())
             identifier = keep;
-        sentExchange.additionalQSOs = sentExchange.totalQSOs = 0;
-        receivedExchange.additionalQSOs = receivedExchange.totalQSOs = 0;
-        setTransmitFrequency(q.transmitFrequency);
     }
     // An independent in-memory copy.
-    QsoRecord transientCopy() const
-    {
-        QsoRecord q = *this;
-        q.sentExchange.additionalQSOs = q.sentExchange.totalQSOs = 0;
-        q.receivedExchange.additionalQSOs = q.receivedExchange.totalQSOs = 0;
-        return q;
-    }
+    TransientQso transientCopy() const { return TransientQso(*this); }
 };

@@ -147,7 +147,7 @@ RateTracker::CumulativeInput RateTracker::cumulativeInput(const QList<Persistent
     CumulativeInput in;
     in.qsos.reserve(size_t(qsos.size()));
     for (const PersistentQso& q : qsos)
-        in.qsos.emplace_back(q.timeStamp.toMSecsSinceEpoch(), q.band);
+        in.qsos.emplace_back(q.timeStamp.toMSecsSinceEpoch(), q.band());
     in.offPeriods.reserve(size_t(offPeriods.size()));
     for (const OffPeriodData& p : offPeriods)
         in.offPeriods.emplace_back(p.begin.toMSecsSinceEpoch(), p.end.toMSecsSinceEpoch());

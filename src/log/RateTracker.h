@@ -21,7 +21,7 @@ class Log;
 class LogRules;
 class SerialQueue;
 struct OffPeriodData;
-struct PersistentQso;
+class PersistentQso;
 
 class RateTracker : public QObject {
     Q_OBJECT

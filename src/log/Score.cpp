@@ -154,7 +154,7 @@ ScoreTables Score::recount(const ScoreSnapshot& s)
     }
     // 2. Bonus.
     {
-        QList<const QsoRecord*> list;
+        QList<const TransientQso*> list;
         list.reserve(counted.size());
         for (const PersistentQso* q : counted)
             list.append(q);
@@ -174,14 +174,14 @@ ScoreTables Score::recount(const ScoreSnapshot& s)
     for (const QString& k : kinds)
         kindFlags.push_back(QsoFlag::multFlag(kindIndex(k)));
     for (const PersistentQso* q : dupes)
-        if (bandIndex.contains(q->band))
-            dc[bandIndex.value(q->band)]++;
+        if (bandIndex.contains(q->band()))
+            dc[bandIndex.value(q->band())]++;
     for (const PersistentQso* q : suspects)
-        if (bandIndex.contains(q->band))
-            sc[bandIndex.value(q->band)]++;
+        if (bandIndex.contains(q->band()))
+            sc[bandIndex.value(q->band())]++;
     for (const PersistentQso* q : counted) {
-        const int b = bandIndex.value(q->band, -1);
-        const int m = modeIndex.value(q->mode, -1);
+        const int b = bandIndex.value(q->band(), -1);
+        const int m = modeIndex.value(q->mode(), -1);
         if (b < 0 || m < 0)
             continue;
         qc[b * nm + m]++;
@@ -280,10 +280,10 @@ ScoreTables Score::recount(const ScoreSnapshot& s)
         QHash<QString, int> sentCount;
         QSet<QString> received;
         for (const PersistentQso* q : counted) {
-            if (!sentCounties.contains(q->sentExchange.info))
-                sentCounties.append(q->sentExchange.info);
-            sentCount[q->sentExchange.info]++;
-            received.insert(q->receivedExchange.info);
+            if (!sentCounties.contains(q->sentExchange.info()))
+                sentCounties.append(q->sentExchange.info());
+            sentCount[q->sentExchange.info()]++;
+            received.insert(q->receivedExchange.info());
         }
         if (sentCounties.size() >= 2) {
             qint64 extra = 0;
@@ -318,7 +318,7 @@ ScoreTables Score::recount(const ScoreSnapshot& s)
     case LogRules::ScoreRule::BartgSprint: {
         QSet<QString> continents;
         for (const PersistentQso* q : counted) {
-            const QString c = rules.continentForCall(q->receivedExchange.call);
+            const QString c = rules.continentForCall(q->receivedExchange.call());
             if (!c.isEmpty())
                 continents.insert(c);
         }
@@ -357,7 +357,7 @@ ScoreTables Score::recount(const ScoreSnapshot& s)
             const QString code = rules.regionInfoCode(*q);
             if (!isCounty(code))
                 continue;
-            const QString key = q->sentExchange.info + q->receivedExchange.info;
+            const QString key = q->sentExchange.info() + q->receivedExchange.info();
             if (seen.contains(key))
                 repeats++;
             seen.insert(key);

@@ -93,46 +93,46 @@ QString SentExchangeBuilder::checkText(bool checkIsAge, const QDate& birth, cons
     return twoDigits(year > 1999 ? year - 2000 : year - 1900);
 }
 
-LogExchange SentExchangeBuilder::build(const SentExchangeRules& rules, const SentExchangeSettings& s,
+Exchange SentExchangeBuilder::build(const SentExchangeRules& rules, const SentExchangeSettings& s,
                                        const QDate& today)
 {
-    LogExchange e;
+    Exchange e;
     for (int tag : rules.activeSentExchangeFieldTags) {
         switch (tag) {
         case 0:
-            e.call = s.call;
+            e.setCall(s.call);
             break;
         case 1:
             // An own call the country file does not know has no zone to send (rather than 0).
             if (rules.hasMyInfo)
-                e.zone = QString::number(rules.zoneKind == 0 ? rules.myCqZone : rules.myItuZone);
+                e.setZone(QString::number(rules.zoneKind == 0 ? rules.myCqZone : rules.myItuZone));
             break;
         case 2:
-            e.info = rules.sentInfoString;
+            e.setInfo(rules.sentInfoString);
             break;
         case 4:
-            e.precedence = s.precedence;
+            e.setPrecedence(s.precedence);
             break;
         case 5:
-            e.check = checkText(rules.checkIsAge, s.birthDate, s.firstLicenseDate, today);
+            e.setCheck(checkText(rules.checkIsAge, s.birthDate, s.firstLicenseDate, today));
             break;
         case 6:
-            e.name = s.name;
+            e.setName(s.name);
             break;
         case 7:
-            e.power = s.power;
+            e.setPower(s.power);
             break;
         case 8:
-            e.clubStatus = s.clubStatus;
+            e.setClubStatus(s.clubStatus);
             break;
         case 9:
-            e.clubName = s.clubName;
+            e.setClubName(s.clubName);
             break;
         case 10:
-            e.report.clear();
+            e.setReport(QString());
             break;
         case 12:
-            e.grid = gridForLocatorType(s.grid, rules.gridLocatorType);
+            e.setGrid(gridForLocatorType(s.grid, rules.gridLocatorType));
             break;
         default:
             break; // the serial, the received report and the notes are not sent from here
@@ -141,7 +141,7 @@ LogExchange SentExchangeBuilder::build(const SentExchangeRules& rules, const Sen
     return e;
 }
 
-QString SentExchangeBuilder::messageTemplate(const SentExchangeRules& rules, const LogExchange& sent)
+QString SentExchangeBuilder::messageTemplate(const SentExchangeRules& rules, const Exchange& sent)
 {
     QString text;
     auto add = [&text](const QString& field) {
@@ -152,38 +152,38 @@ QString SentExchangeBuilder::messageTemplate(const SentExchangeRules& rules, con
         switch (tag) {
         case 0:
             if (rules.isSweepstakes)
-                add(sent.call);
+                add(sent.call());
             break;
         case 1:
-            add(sent.zone);
+            add(sent.zone());
             break;
         case 2:
-            if (sent.info != u"-")
-                add(sent.info);
+            if (sent.info() != u"-")
+                add(sent.info());
             break;
         case 3:
             text += QStringLiteral("# ");
             break;
         case 4:
-            add(sent.precedence);
+            add(sent.precedence());
             break;
         case 5:
-            add(sent.check);
+            add(sent.check());
             break;
         case 6:
-            add(sent.name);
+            add(sent.name());
             break;
         case 7:
-            add(sent.power);
+            add(sent.power());
             break;
         case 8:
-            add(sent.clubStatus);
+            add(sent.clubStatus());
             break;
         case 9:
-            add(sent.clubName);
+            add(sent.clubName());
             break;
         case 12:
-            add(sent.grid);
+            add(sent.grid());
             break;
         default:
             break;
@@ -192,13 +192,13 @@ QString SentExchangeBuilder::messageTemplate(const SentExchangeRules& rules, con
     return text.isEmpty() ? QString() : text.toUpper().trimmed();
 }
 
-QString SentExchangeBuilder::prompt(const SentExchangeRules& rules, const LogExchange& sent,
+QString SentExchangeBuilder::prompt(const SentExchangeRules& rules, const Exchange& sent,
                                     const SentExchangePromptInput& in)
 {
     if (in.practiceEnabled)
         return QStringLiteral("Practice Mode");
-    const QString& call = sent.call;
-    const QString display = toModelExchange(sent).displayString();
+    const QString& call = sent.call();
+    const QString display = sent.displayString();
     QString serial;
     if (rules.hasSentSerial) {
         serial = in.lineSentSerial.isEmpty() ? QString::number(in.nextSerialNumber) : in.lineSentSerial;
@@ -207,7 +207,7 @@ QString SentExchangeBuilder::prompt(const SentExchangeRules& rules, const LogExc
                                               qMax(0, in.serialPrecision), 10, QLatin1Char('0'));
     }
     if (rules.isSweepstakes)
-        return QStringLiteral("%1 %2 %3 %4 %5").arg(serial, sent.precedence, call, sent.check, sent.info);
+        return QStringLiteral("%1 %2 %3 %4 %5").arg(serial, sent.precedence(), call, sent.check(), sent.info());
     const bool report = rules.activeSentExchangeFieldTags.contains(10);
     QStringList parts{call};
     if (report)

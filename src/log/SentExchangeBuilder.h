@@ -6,7 +6,7 @@
 #include <QList>
 #include <QString>
 
-#include "log/LogQso.h"
+#include "model/TransientQso.h"
 
 class LogRules;
 
@@ -45,7 +45,7 @@ struct SentExchangePromptInput {
 
 class SentExchangeBuilder {
 public:
-    static LogExchange build(const SentExchangeRules& rules, const SentExchangeSettings& settings,
+    static Exchange build(const SentExchangeRules& rules, const SentExchangeSettings& settings,
                              const QDate& today);
     // The grid cut to the locator type's length (longer texts only).
     static QString gridForLocatorType(const QString& grid, int type);
@@ -53,8 +53,8 @@ public:
     static QString checkText(bool checkIsAge, const QDate& birth, const QDate& firstLicense,
                              const QDate& today);
     // Upper case, fields separated by one blank, the serial as "#"; empty when nothing is sent.
-    static QString messageTemplate(const SentExchangeRules& rules, const LogExchange& sent);
-    static QString prompt(const SentExchangeRules& rules, const LogExchange& sent,
+    static QString messageTemplate(const SentExchangeRules& rules, const Exchange& sent);
+    static QString prompt(const SentExchangeRules& rules, const Exchange& sent,
                           const SentExchangePromptInput& in);
     // A stored message without the obsolete sent-report token ("^" followed by a blank).
     static QString withoutObsoleteReportToken(const QString& message);

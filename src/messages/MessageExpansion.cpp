@@ -293,7 +293,7 @@ QString MessagesController::p_expandN(const QString& text, int mode, QSet<qint64
             Log* l = log();
             const bool hasInfo =
                 l && l->contestRules() && l->contestRules()->activeSentExchangeFieldTags().contains(2);
-            out.append(hasInfo ? l->category().sentExchange.info : QStringLiteral("|"));
+            out.append(hasInfo ? l->category().sentExchange.info() : QStringLiteral("|"));
             continue;
         }
         Log* l = log();
@@ -376,7 +376,7 @@ QString MessagesController::expandSentCallToken(const QString& text) const
         return text;
     Log* l = log();
     QString out = text;
-    return out.replace(u'~', l ? l->category().sentExchange.call : QString());
+    return out.replace(u'~', l ? l->category().sentExchange.call() : QString());
 }
 
 QString MessagesController::expandReceivedNameToken(const QString& text) const

@@ -1,4 +1,6 @@
 #pragma once
+#include "model/Exchange.h"
+
 // The entry-field tags: the numbers by which the contest rules, the entry lines and the logs
 // name the fields of an exchange.
 namespace EntryTags {
@@ -19,6 +21,29 @@ enum : int {
     Notes = 13,
     None = 99, // no field
 };
+} // namespace EntryTags
+
+namespace EntryTags {
+// The text a tag edits within one exchange (10 its report, 12 its grid); -1 for a tag without
+// a text of its own.
+inline int exchangeFieldForTag(int tag)
+{
+    switch (tag) {
+    case Call: return Exchange::Call;
+    case Zone: return Exchange::Zone;
+    case Info: return Exchange::Info;
+    case Serial: return Exchange::Serial;
+    case Precedence: return Exchange::Precedence;
+    case Check: return Exchange::Check;
+    case Name: return Exchange::Name;
+    case Power: return Exchange::Power;
+    case ClubStatus: return Exchange::ClubStatus;
+    case ClubName: return Exchange::ClubName;
+    case SentReport: return Exchange::Report;
+    case Grid: return Exchange::Grid;
+    default: return -1;
+    }
+}
 } // namespace EntryTags
 
 // The name the contest rules use for the same tags.

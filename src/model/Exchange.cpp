@@ -83,6 +83,34 @@ QByteArray Exchange::exchangeAsData() const
     return out;
 }
 
+Exchange Exchange::fromStoredBytes(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(bytes);
+    Exchange e;
+    const auto pieces = QStringView(text).split(kSeparator);
+    for (int i = 0; i < kFieldCount && i < pieces.size(); ++i)
+        e.m_texts[i] = pieces[i].toString();
+    if (decoder.hasError()) {
+        e.m_unreadBytes = bytes.isNull() ? QByteArray("") : bytes;
+        e.m_readAs = e.exchangeAsData();
+    }
+    return e;
+}
+
+QByteArray Exchange::storedBytes() const
+{
+    QByteArray b = exchangeAsData();
+    if (wasNotUtf8() && b == m_readAs)
+        return m_unreadBytes;
+    return b;
+}
+
+QStringList Exchange::texts() const
+{
+    return QStringList(m_texts.begin(), m_texts.end());
+}
+
 void Exchange::setText(Field f, const QString& value)
 {
     if (value.contains(kSeparator)) {

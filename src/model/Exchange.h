@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QCborMap>
 #include <QString>
+#include <QStringList>
 
 #include "platform/Error.h"
 
@@ -38,10 +39,15 @@ public:
 
     Exchange() = default;
     explicit Exchange(const QByteArray& storedForm); // initWithData:
-    Exchange(const Exchange& other) : m_texts(other.m_texts) {}
+    Exchange(const Exchange& other)
+        : m_texts(other.m_texts), m_unreadBytes(other.m_unreadBytes), m_readAs(other.m_readAs)
+    {
+    }
     Exchange& operator=(const Exchange& other)
     {
         m_texts = other.m_texts;
+        m_unreadBytes = other.m_unreadBytes;
+        m_readAs = other.m_readAs;
         additionalQSOs = 0;
         totalQSOs = 0;
         return *this;
@@ -50,6 +56,16 @@ public:
     Exchange& operator=(Exchange&&) = default;
 
     QByteArray exchangeAsData() const;
+
+    // The log file's reading of a stored exchange. Bytes that are not UTF-8 are read as far as
+    // they can be (each bad byte becomes U+FFFD) instead of emptying every text, and kept: while
+    // the texts stay as read, storedBytes() gives back the bytes exactly as they were stored.
+    static Exchange fromStoredBytes(const QByteArray& bytes);
+    QByteArray storedBytes() const;
+    bool wasNotUtf8() const { return !m_unreadBytes.isNull(); }
+
+    // The twelve texts in stored order.
+    QStringList texts() const;
     Exchange copy() const { return Exchange(*this); }
 
     void wipe();
@@ -106,4 +122,6 @@ public:
 private:
     QString infoPart(int serialPrecision, int infoPrecision, bool infoMightBeSerial) const;
     std::array<QString, kFieldCount> m_texts;
+    QByteArray m_unreadBytes; // the stored bytes when they were not UTF-8
+    QByteArray m_readAs;      // the stored form they were read as
 };

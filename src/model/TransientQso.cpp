@@ -1,4 +1,7 @@
 #include "model/TransientQso.h"
+
+#include <atomic>
+
 #include "model/Bands.h"
 #include "model/QLConstants.h"
 #include "model/StringUtilities.h"
@@ -37,6 +40,43 @@ bool readFrequency(const QCborMap& m, const QString& key, quint64& out, QLError*
 } // namespace
 
 TransientQso::TransientQso() : timeStamp(Clock::shared().now().toUTC()), m_mode(QStringLiteral("CW")) {}
+
+namespace {
+std::atomic<quint64> g_copiesMade{0};
+}
+
+TransientQso::TransientQso(const TransientQso& o)
+    : identifier(o.identifier), timeStamp(o.timeStamp), mainReceiveFrequency(o.mainReceiveFrequency),
+      subReceiveFrequency(o.subReceiveFrequency), receivedExchange(o.receivedExchange),
+      sentExchange(o.sentExchange), notes(o.notes), operatorCall(o.operatorCall), stationName(o.stationName),
+      flags(o.flags), m_transmitFrequency(o.m_transmitFrequency), m_band(o.m_band), m_mode(o.m_mode)
+{
+    g_copiesMade.fetch_add(1, std::memory_order_relaxed);
+}
+
+TransientQso& TransientQso::operator=(const TransientQso& o)
+{
+    identifier = o.identifier;
+    timeStamp = o.timeStamp;
+    mainReceiveFrequency = o.mainReceiveFrequency;
+    subReceiveFrequency = o.subReceiveFrequency;
+    receivedExchange = o.receivedExchange;
+    sentExchange = o.sentExchange;
+    notes = o.notes;
+    operatorCall = o.operatorCall;
+    stationName = o.stationName;
+    flags = o.flags;
+    m_transmitFrequency = o.m_transmitFrequency;
+    m_band = o.m_band;
+    m_mode = o.m_mode;
+    g_copiesMade.fetch_add(1, std::memory_order_relaxed);
+    return *this;
+}
+
+quint64 TransientQso::copiesMade()
+{
+    return g_copiesMade.load(std::memory_order_relaxed);
+}
 
 void TransientQso::setTransmitFrequency(quint64 hz)
 {
@@ -308,4 +348,69 @@ size_t qHash(const Activity& activity, size_t seed)
 {
     // Equal entries (same call and mode) hash alike.
     return qHash(activity.receivedExchange.call() + activity.mode(), seed);
+}
+
+namespace StableHash {
+namespace {
+constexpr quint64 kOffset = 14695981039346656037ull;
+constexpr quint64 kPrime = 1099511628211ull;
+
+// FNV-1a over UTF-16 code units, low byte first: the same on every machine.
+quint64 feed(quint64 h, const QString& text)
+{
+    for (QChar c : text) {
+        const ushort u = c.unicode();
+        h = (h ^ (u & 0xFF)) * kPrime;
+        h = (h ^ (u >> 8)) * kPrime;
+    }
+    return h;
+}
+} // namespace
+
+quint64 ofBytes(const QByteArray& bytes)
+{
+    // FNV-1a, 64 bit.
+    quint64 h = kOffset;
+    for (char c : bytes) {
+        h ^= static_cast<unsigned char>(c);
+        h *= kPrime;
+    }
+    return h;
+}
+
+quint64 ofText(const QString& text)
+{
+    return text.isEmpty() ? 0 : feed(kOffset, text);
+}
+
+quint64 ofExchange(const Exchange& e)
+{
+    // The hash of the stored form, fed text by text with the separators between.
+    static const QString separator = QStringLiteral("^");
+    quint64 h = kOffset;
+    for (int i = 0; i < Exchange::kFieldCount; ++i) {
+        if (i > 0)
+            h = feed(h, separator);
+        h = feed(h, e.text(Exchange::Field(i)));
+    }
+    return h;
+}
+} // namespace StableHash
+
+quint64 TransientQso::qsoHash() const
+{
+    quint64 r = 1;
+    auto mix = [&r](quint64 h) { r = r + 43u * (h + r); };
+    mix(identifier.isNull() ? 0 : StableHash::ofBytes(identifier.toRfc4122()));
+    mix(timeStamp.isValid() ? static_cast<quint64>(timeStamp.toMSecsSinceEpoch()) : 0);
+    mix(mainReceiveFrequency);
+    mix(subReceiveFrequency);
+    mix(StableHash::ofText(m_mode));
+    mix(StableHash::ofExchange(sentExchange));
+    mix(StableHash::ofExchange(receivedExchange));
+    mix(StableHash::ofText(operatorCall));
+    mix(StableHash::ofText(stationName));
+    mix(StableHash::ofText(notes));
+    mix(flags);
+    return r;
 }

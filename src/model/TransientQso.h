@@ -40,6 +40,16 @@ enum : quint32 {
     AnyMultiplier = 0x7E0u,           // bits 5 to 10
     AnyPossibleMultiplier = 0x3F000u, // bits 12 to 17
 };
+// Multiplier kinds in their fixed order: country, locator, other, prefix, region, zone.
+constexpr int kMultKindCount = 6;
+inline quint32 multFlag(int kind)
+{
+    return CountryMultiplier << kind;
+}
+inline quint32 possibleMultFlag(int kind)
+{
+    return PossibleCountryMultiplier << kind;
+}
 } // namespace QsoFlag
 
 // One QSO held in memory: the QSO an entry line is building, a copy of a stored QSO, and the
@@ -51,8 +61,14 @@ public:
 
     TransientQso(); // no identifier, now, frequencies 0, "CW", empty exchanges, flags 0
     virtual ~TransientQso() = default;
-    TransientQso(const TransientQso&) = default;
-    TransientQso& operator=(const TransientQso&) = default;
+    TransientQso(const TransientQso& other);
+    TransientQso& operator=(const TransientQso& other);
+    TransientQso(TransientQso&&) = default; // a move keeps the exchanges' counts
+    TransientQso& operator=(TransientQso&&) = default;
+
+    // How many copies of QSOs this process has made (copy construction and copy assignment):
+    // lets tests and benchmarks see that a path asks its questions of QSOs in place.
+    static quint64 copiesMade();
 
     QUuid identifier;    // null: none
     QDateTime timeStamp; // UTC; invalid: none (only from archives)
@@ -73,6 +89,9 @@ public:
     const QString& mode() const { return m_mode; }
     // Stores the mode (an absent name becomes "CW") and reshapes both reports.
     void setMode(const QString& mode);
+    // Stores the mode as given and leaves the reports as they are: a QSO read back from a store
+    // or an import keeps exactly the reports it was given.
+    void setModeKeepingReports(const QString& mode) { m_mode = mode; }
 
     TransientQso copy() const { return *this; }
 
@@ -133,6 +152,10 @@ public:
 
     virtual QString description() const;
 
+    // The fingerprint peers compare to find whether their logs agree: a function of the values
+    // alone, the same in every process (the transmit frequency is not part of it).
+    quint64 qsoHash() const;
+
     // Keyed archive with the stored attribute names. Decoding is strict: a wrong-typed value,
     // a "^" in an exchange text or input above the size cap refuses the whole record.
     QCborMap toCbor() const;
@@ -187,3 +210,10 @@ public:
 };
 
 size_t qHash(const Activity& activity, size_t seed = 0);
+
+namespace StableHash {
+// Fixed, unseeded 64-bit hashes, equal in every process.
+quint64 ofBytes(const QByteArray& bytes);
+quint64 ofText(const QString& text);
+quint64 ofExchange(const Exchange& exchange);
+} // namespace StableHash

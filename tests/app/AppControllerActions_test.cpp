@@ -259,9 +259,9 @@ TEST_F(AppActionsTest, SwitchingToTheOtherRecentLogCarriesThePounceCall)
     ASSERT_EQ(app->recentLogFiles().size(), 2);
 
     second->entryControllerForPounce()->changeToQso([] {
-        QsoRecord q;
-        q.receivedExchange.call = QStringLiteral("DL1ABC");
-        q.receivedExchange.name = QStringLiteral("HANS");
+        TransientQso q;
+        q.receivedExchange.setCall(QStringLiteral("DL1ABC"));
+        q.receivedExchange.setName(QStringLiteral("HANS"));
         return q;
     }());
     app->toggleRecentLog();
@@ -269,7 +269,7 @@ TEST_F(AppActionsTest, SwitchingToTheOtherRecentLogCarriesThePounceCall)
     ASSERT_TRUE(now);
     EXPECT_EQ(QFileInfo(now->filePath()).absoluteFilePath(), QFileInfo(firstPath).absoluteFilePath());
     EXPECT_EQ(now->entryControllerForPounce()->hisCall(), QStringLiteral("DL1ABC"));
-    EXPECT_EQ(now->entryControllerForPounce()->qso().receivedExchange.name, QStringLiteral("HANS"));
+    EXPECT_EQ(now->entryControllerForPounce()->qso().receivedExchange.name(), QStringLiteral("HANS"));
     drain();
     EXPECT_EQ(now->keyboardFocus(), 1);
 

@@ -348,10 +348,10 @@ TEST_F(SpeechTest, NextSerialIsTheLinesSerialOrTheLogsNext)
     auto s = std::make_shared<PeripheryRulesShape>();
     s->sentSerial = true;
     Log& l = openLog(s);
-    l.entryControllerWithTransmitFocus()->qso().sentExchange.serial.clear();
+    l.entryControllerWithTransmitFocus()->qso().sentExchange.setSerial(QString());
     app->speakNextSerial();
     EXPECT_EQ(speaker->log.last(), "say:" + QString::number(l.summary().nextSerialNumber) + "|");
-    l.entryControllerWithTransmitFocus()->qso().sentExchange.serial = "12";
+    l.entryControllerWithTransmitFocus()->qso().sentExchange.setSerial("12");
     app->speakNextSerial();
     EXPECT_EQ(speaker->log.last(), "say:12|");
 }
@@ -469,7 +469,7 @@ TEST_F(LocationTest, ANewSquareSetsTheSentGridAndTheLogFollowsItsLocatorType)
     const QLLocation there(51.5, -0.12); // IO91
     source->deliver(51.5, -0.12, 12.34);
     EXPECT_EQ(d().string("SentExchangeGrid"), there.extendedSquare());
-    EXPECT_EQ(l.category().sentExchange.grid, there.subSquare()); // six characters for type 1
+    EXPECT_EQ(l.category().sentExchange.grid(), there.subSquare()); // six characters for type 1
     const QStringList shown = lines();
     EXPECT_TRUE(shown.contains("Grid updated to " + there.extendedSquare() +
                                " with horizontal accuracy 12.3 meters"));
@@ -487,7 +487,7 @@ TEST_F(LocationTest, ALogThatSendsNoGridIsLeftAlone)
     Log& l = openLog(s);
     app->startLocationManager();
     source->deliver(51.5, -0.12, 3);
-    EXPECT_TRUE(l.category().sentExchange.grid.isEmpty());
+    EXPECT_TRUE(l.category().sentExchange.grid().isEmpty());
     EXPECT_EQ(d().string("SentExchangeGrid"), QLLocation(51.5, -0.12).extendedSquare());
 }
 

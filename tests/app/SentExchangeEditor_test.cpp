@@ -97,10 +97,10 @@ TEST_F(SentExchangeEditorTest, GridIsStoredOnlyWhenValid)
     UserDefaults::standard().setString("SentExchangeGrid", "FN31pr");
     EXPECT_FALSE(editor->changeGrid("FN3"));
     EXPECT_EQ(UserDefaults::standard().string("SentExchangeGrid"), "FN31pr");
-    EXPECT_TRUE(log->category().sentExchange.grid.isEmpty());
+    EXPECT_TRUE(log->category().sentExchange.grid().isEmpty());
     EXPECT_TRUE(editor->changeGrid("JO62qm"));
     EXPECT_EQ(UserDefaults::standard().string("SentExchangeGrid"), "JO62qm");
-    EXPECT_EQ(log->category().sentExchange.grid.toUpper(), "JO62QM");
+    EXPECT_EQ(log->category().sentExchange.grid().toUpper(), "JO62QM");
 }
 
 TEST_F(SentExchangeEditorTest, ClearingTheTemplateStoresEmptyText)
@@ -125,10 +125,10 @@ TEST_F(SentExchangeEditorTest, AFieldEditSavesAndRefreshesBothLines)
     ASSERT_TRUE(power);
     power->setText("100");
     emit power->editingFinished();
-    EXPECT_EQ(log->category().sentExchange.power, "100");
+    EXPECT_EQ(log->category().sentExchange.power(), "100");
     EXPECT_EQ(effects, (QStringList{"save", "template"}));
-    EXPECT_EQ(log->entryControllerForRun()->qso().sentExchange.power, "100");
-    EXPECT_EQ(log->entryControllerForPounce()->qso().sentExchange.power, "100");
+    EXPECT_EQ(log->entryControllerForRun()->qso().sentExchange.power(), "100");
+    EXPECT_EQ(log->entryControllerForPounce()->qso().sentExchange.power(), "100");
 
     effects.clear();
     editor->window()->close(); // closing saves the log

@@ -100,8 +100,8 @@ TEST_F(VoiceKeyerWiringTest, F1IsSpokenWithPTTAroundItAndTheNextItemFollows)
     Log* log = newLog("phone");
     ASSERT_TRUE(log);
     // The operator's call in the sent exchange, as the sent-exchange editor stores it.
-    LogExchange sent = log->category().sentExchange;
-    sent.call = QStringLiteral("W1XYZ");
+    Exchange sent = log->category().sentExchange;
+    sent.setCall(QStringLiteral("W1XYZ"));
     QLError error;
     ASSERT_TRUE(log->setCategorySentExchange(sent, &error));
     UserDefaults::standard().setBool("Radio1IsEnabled", true); // the operator enables the radio

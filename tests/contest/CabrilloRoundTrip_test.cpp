@@ -62,11 +62,11 @@ QString valueForTag(int tag, bool sent, const QString& mode)
     }
 }
 
-void fill(LogExchange& e, const QList<int>& tags, bool sent, const QString& mode)
+void fill(Exchange& e, const QList<int>& tags, bool sent, const QString& mode)
 {
     for (int tag : tags)
-        if (QString* field = e.fieldForTag(tag); field && tag != EntryTags::Call)
-            *field = valueForTag(tag, sent, mode);
+        if (const int field = EntryTags::exchangeFieldForTag(tag); field >= 0 && tag != EntryTags::Call)
+            e.setText(Exchange::Field(field), valueForTag(tag, sent, mode));
 }
 
 class CabrilloRoundTripTest : public ::testing::Test, public ExportFixture {
@@ -109,22 +109,22 @@ protected:
         };
         static const char* names[] = {"call", "check", "clubName", "clubStatus", "grid", "info",
                                       "name", "power", "precedence", "report", "serial", "zone"};
-        for (int i = 0; i < LogExchange::kFieldCount; ++i) {
+        for (int i = 0; i < Exchange::kFieldCount; ++i) {
             if (!skipped.contains({true, i}))
-                compare((std::string("sent ") + names[i]).c_str(), want.sentExchange.field(i),
-                        got.sentExchange.field(i));
+                compare((std::string("sent ") + names[i]).c_str(), want.sentExchange.text(Exchange::Field(i)),
+                        got.sentExchange.text(Exchange::Field(i)));
             if (!skipped.contains({false, i}))
-                compare((std::string("received ") + names[i]).c_str(), want.receivedExchange.field(i),
-                        got.receivedExchange.field(i));
+                compare((std::string("received ") + names[i]).c_str(), want.receivedExchange.text(Exchange::Field(i)),
+                        got.receivedExchange.text(Exchange::Field(i)));
         }
-        compare("mode", want.mode, got.mode);
+        compare("mode", want.mode(), got.mode());
         compare("time", want.timeStamp.toString(Qt::ISODate), got.timeStamp.toString(Qt::ISODate));
         // A QSO line carries kilohertz below 30 MHz and only the band's designator above.
-        if (want.transmitFrequency < 30000000)
-            compare("kHz", QString::number(want.transmitFrequency / 1000),
-                    QString::number(got.transmitFrequency / 1000));
+        if (want.transmitFrequency() < 30000000)
+            compare("kHz", QString::number(want.transmitFrequency() / 1000),
+                    QString::number(got.transmitFrequency() / 1000));
         else
-            compare("band", QString::number(want.band), QString::number(got.band));
+            compare("band", QString::number(want.band()), QString::number(got.band()));
         return out;
     }
 };
@@ -147,12 +147,12 @@ TEST_F(CabrilloRoundTripTest, OneFullQsoOfEveryCatalogueContestComesBackAndWrite
 
         LogContents contents = fixtureContents(*log);
         contents.category.sentExchange = {};
-        contents.category.sentExchange.call = QStringLiteral("W3HQ");
+        contents.category.sentExchange.setCall(QStringLiteral("W3HQ"));
         fill(contents.category.sentExchange, rules->activeSentExchangeFieldTags(), true, mode);
         PersistentQso q = qso(utc(12, 1, 0), Bands::bandEdgeForBand(band) + 25000, mode, QStringLiteral("K1AA"),
                               {}, QStringLiteral("W3HQ"));
         q.receivedExchange = {};
-        q.receivedExchange.call = QStringLiteral("K1AA");
+        q.receivedExchange.setCall(QStringLiteral("K1AA"));
         fill(q.receivedExchange, rules->activeQsoEntryFieldTags(), false, mode);
         q.sentExchange = contents.category.sentExchange;
         contents.qsos = {q};
@@ -167,9 +167,9 @@ TEST_F(CabrilloRoundTripTest, OneFullQsoOfEveryCatalogueContestComesBackAndWrite
                 carried.insert({w.sent, w.field});
         QSet<QPair<bool, int>> notCarried;
         for (bool sent : {true, false}) {
-            const LogExchange& e = sent ? q.sentExchange : q.receivedExchange;
-            for (int i = 0; i < LogExchange::kFieldCount; ++i)
-                if (!e.field(i).isEmpty() && !carried.contains({sent, i}))
+            const Exchange& e = sent ? q.sentExchange : q.receivedExchange;
+            for (int i = 0; i < Exchange::kFieldCount; ++i)
+                if (!e.text(Exchange::Field(i)).isEmpty() && !carried.contains({sent, i}))
                     notCarried.insert({sent, i});
         }
         const QString cls = rulesClass(*log);

@@ -9,12 +9,12 @@ PersistentQso qso(const QString& call, uint band, const QString& mode, quint32 f
                   const QString& sentInfo = {}, const QString& rcvdInfo = {})
 {
     PersistentQso q;
-    q.receivedExchange.call = call;
+    q.receivedExchange.setCall(call);
     q.setTransmitFrequency(LogFixtureBase::frequencyForBand(band));
-    q.mode = mode;
+    q.setModeKeepingReports(mode);
     q.flags = flags | QsoFlag::MaybeViable;
-    q.sentExchange.info = sentInfo;
-    q.receivedExchange.info = rcvdInfo;
+    q.sentExchange.setInfo(sentInfo);
+    q.receivedExchange.setInfo(rcvdInfo);
     q.timeStamp = QDateTime(QDate(2026, 11, 28), QTime(12, 0), Qt::UTC);
     return q;
 }

@@ -211,8 +211,8 @@ TEST_F(CallCommands, NewLinesTakeTheTransmitRadioThroughTheHub)
     radiotest::drainEvents();
     QsoEntryController line(false);
     EXPECT_EQ(line.qso().mainReceiveFrequency, 7'010'000u);
-    EXPECT_EQ(line.qso().transmitFrequency, 7'012'000u);
-    EXPECT_EQ(line.qso().mode, QStringLiteral("SSB"));
+    EXPECT_EQ(line.qso().transmitFrequency(), 7'012'000u);
+    EXPECT_EQ(line.qso().mode(), QStringLiteral("SSB"));
     EXPECT_EQ(line.transmitFrequencyOffset(), 2000);
-    EXPECT_EQ(line.qso().sentExchange.report, QStringLiteral("59"));
+    EXPECT_EQ(line.qso().sentExchange.report(), QStringLiteral("59"));
 }

@@ -86,7 +86,7 @@ TEST_F(PaneTest, BothLinesOfARealLogShowDupesAndMultipliersAndLearnFromLogging)
     line->qso().mainReceiveFrequency = 7025000;
     QTest::keyClicks(run->field(0), "w1aw");
     QTest::keyClicks(run->field(6), "hiram");
-    EXPECT_EQ(line->qso().receivedExchange.name, QStringLiteral("Hiram"));
+    EXPECT_EQ(line->qso().receivedExchange.name(), QStringLiteral("Hiram"));
     EXPECT_EQ(run->statusLabel()->text(), QStringLiteral("✦ Multiplier ✦"));
     log->logIt();
     ASSERT_EQ(log->qsoCount(), 1);
@@ -111,7 +111,7 @@ TEST_F(PaneTest, ClosingTheLogSavesWhatTheHistoryLearnt)
         ASSERT_TRUE(log);
         QsoEntryController* line = log->entryControllerForRun();
         line->changeCallFieldContent(QStringLiteral("K1ABC"));
-        line->qso().receivedExchange.name = QStringLiteral("Joe");
+        line->qso().receivedExchange.setName(QStringLiteral("Joe"));
         log->logIt();
         EXPECT_FALSE(QFile::exists(file)) << "learning alone writes nothing";
     }

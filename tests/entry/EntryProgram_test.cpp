@@ -136,7 +136,7 @@ TEST_F(EntryProgramTest, TabSpaceAndEnterWorkInBothLines)
         QTest::keyClick(afterSpace, Qt::Key_Return);
         drain();
         EXPECT_EQ(log->qsoCount(), ++logged);
-        EXPECT_EQ(log->mostRecentQso()->receivedExchange.call, QStringLiteral("DL1ABC"));
+        EXPECT_EQ(log->mostRecentQso()->receivedExchange.call(), QStringLiteral("DL1ABC"));
         EXPECT_EQ(log->mostRecentQso()->isPounceQso(), line == w->entryLines()->pounceLine());
         EXPECT_EQ(call->text(), QString());
         profile.clock().advance(1);

@@ -23,8 +23,8 @@ public:
     int zone = 0;
     QString kind;
     QSet<int> multKinds;
-    std::function<QHash<int, QString>(const EntryQso&)> guesses;
-    std::function<QString(int, const EntryQso&, uint, const QString&)> keys;
+    std::function<QHash<int, QString>(const TransientQso&)> guesses;
+    std::function<QString(int, const TransientQso&, uint, const QString&)> keys;
     int points = -1;
     bool sweepstakes = false;
     QStringList infoCodeList;
@@ -32,18 +32,18 @@ public:
 
     QList<int> activeQsoEntryFieldTags() const override { return tags; }
     bool hasSentSerial() const override { return sentSerial; }
-    QHash<int, QString> guessesForQso(const EntryQso& q) const override { return guesses ? guesses(q) : QHash<int, QString>{}; }
+    QHash<int, QString> guessesForQso(const TransientQso& q) const override { return guesses ? guesses(q) : QHash<int, QString>{}; }
     bool hasRovers() const override { return rovers; }
-    bool isExchangeComplete(const EntryQso&, QLError*) const override { return complete; }
-    QString infoKind(const EntryQso&) const override { return kind; }
+    bool isExchangeComplete(const TransientQso&, QLError*) const override { return complete; }
+    QString infoKind(const TransientQso&) const override { return kind; }
     int zoneKind() const override { return zone; }
     bool isFieldDayContest() const override { return fieldDay; }
     bool hasMultipliersOfKind(int k) const override { return multKinds.contains(k); }
-    QString multiplierHash(int k, const EntryQso& q, uint band, const QString& mode) const override
+    QString multiplierHash(int k, const TransientQso& q, uint band, const QString& mode) const override
     {
         return keys ? keys(k, q, band, mode) : QString();
     }
-    int qsoPoints(const EntryQso&) const override { return points; }
+    int qsoPoints(const TransientQso&) const override { return points; }
     bool isSweepstakes() const override { return sweepstakes; }
     QStringList infoCodes() const override { return infoCodeList; }
     QStringList sentCountyCodes() const override { return countyCodes; }
@@ -60,7 +60,7 @@ public:
     bool commiting = false;
 
     const EntryRules& rules() const override { return scripted; }
-    void updateQsoFlags(EntryQso& q) const override { q.flags = flagsForCall.value(q.receivedExchange.call); }
+    void updateQsoFlags(TransientQso& q) const override { q.flags = flagsForCall.value(q.receivedExchange.call()); }
     qint64 nextSerialNumber() const override { return next; }
     void setNextSerialNumber(qint64 n) override { next = n; }
     qint64 keyboardFocus() const override { return kbFocus; }

@@ -31,10 +31,10 @@ QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-EntryQso received(const QString& call, std::function<void(EntryExchange&)> fill)
+TransientQso received(const QString& call, std::function<void(Exchange&)> fill)
 {
-    EntryQso q;
-    q.receivedExchange.call = call;
+    TransientQso q;
+    q.receivedExchange.setCall(call);
     fill(q.receivedExchange);
     q.timeStamp = QDateTime(QDate(2026, 6, 27), QTime(18, 0), Qt::UTC);
     return q;
@@ -50,16 +50,16 @@ struct ArchiverTest : ::testing::Test {
 TEST_F(ArchiverTest, LearnsCompleteQsosOfValidCalls)
 {
     rules.kind = QStringLiteral("InfoKindState");
-    history.update(received("K1ABC", [](EntryExchange& r) {
-                       r.name = "Joe";
-                       r.info = "NYC";
-                       r.zone = "5";
-                       r.power = "KW";
-                       r.precedence = "A";
-                       r.check = "72";
-                       r.clubName = "RSGB";
-                       r.clubStatus = "HQ";
-                       r.grid = "FN31";
+    history.update(received("K1ABC", [](Exchange& r) {
+                       r.setName("Joe");
+                       r.setInfo("NYC");
+                       r.setZone("5");
+                       r.setPower("KW");
+                       r.setPrecedence("A");
+                       r.setCheck("72");
+                       r.setClubName("RSGB");
+                       r.setClubStatus("HQ");
+                       r.setGrid("FN31");
                    }),
                    rules);
     EXPECT_EQ(history.name("K1ABC"), QStringLiteral("Joe"));
@@ -74,16 +74,16 @@ TEST_F(ArchiverTest, LearnsCompleteQsosOfValidCalls)
     EXPECT_TRUE(history.isDirty());
 
     // Grids: a longer one replaces a shorter one, never the other way round.
-    history.update(received("K1ABC", [](EntryExchange& r) { r.grid = "FN31PR"; }), rules);
-    history.update(received("K1ABC", [](EntryExchange& r) { r.grid = "FN42"; }), rules);
+    history.update(received("K1ABC", [](Exchange& r) { r.setGrid("FN31PR"); }), rules);
+    history.update(received("K1ABC", [](Exchange& r) { r.setGrid("FN42"); }), rules);
     EXPECT_EQ(history.grid("K1ABC"), QStringLiteral("FN31PR"));
 
     // Field days keep the check as the class; ITU zones go to their own member.
     rules.fieldDay = true;
     rules.zone = 1;
-    history.update(received("W2XYZ", [](EntryExchange& r) {
-                       r.check = "1A";
-                       r.zone = "8";
+    history.update(received("W2XYZ", [](Exchange& r) {
+                       r.setCheck("1A");
+                       r.setZone("8");
                    }),
                    rules);
     EXPECT_EQ(history.fieldDayClass("W2XYZ"), QStringLiteral("1A"));
@@ -92,9 +92,9 @@ TEST_F(ArchiverTest, LearnsCompleteQsosOfValidCalls)
 
     // Nothing from an incomplete exchange or an invalid call.
     rules.complete = false;
-    history.update(received("N3ABC", [](EntryExchange& r) { r.name = "Ann"; }), rules);
+    history.update(received("N3ABC", [](Exchange& r) { r.setName("Ann"); }), rules);
     rules.complete = true;
-    history.update(received("QQQ", [](EntryExchange& r) { r.name = "Bob"; }), rules);
+    history.update(received("QQQ", [](Exchange& r) { r.setName("Bob"); }), rules);
     EXPECT_FALSE(history.hasCall("N3ABC"));
     EXPECT_FALSE(history.hasCall("QQQ"));
 }
@@ -103,7 +103,7 @@ TEST_F(ArchiverTest, AgeBecomesBirthYearOfTheQsosYear)
 {
     rules.kind = QStringLiteral("InfoKindAABirthyear");
     p.profile.clock().setNow(QDateTime(QDate(2031, 1, 1), QTime(0, 0), Qt::UTC));
-    EntryQso q = received("JA1ABC", [](EntryExchange& r) { r.info = "40"; });
+    TransientQso q = received("JA1ABC", [](Exchange& r) { r.setInfo("40"); });
     q.timeStamp = QDateTime(QDate(2019, 11, 9), QTime(12, 0), Qt::UTC);
     history.update(q, rules);
     EXPECT_EQ(history.info("JA1ABC").value("InfoKindAABirthyear").toString(), QStringLiteral("1979"));
@@ -111,7 +111,7 @@ TEST_F(ArchiverTest, AgeBecomesBirthYearOfTheQsosYear)
 
 TEST_F(ArchiverTest, LearningAloneDoesNotWriteButSaveAndLogCloseDo)
 {
-    history.update(received("K1ABC", [](EntryExchange& r) { r.name = "Joe"; }), rules);
+    history.update(received("K1ABC", [](Exchange& r) { r.setName("Joe"); }), rules);
     EXPECT_FALSE(QFile::exists(historyPath(p)));
     EXPECT_TRUE(history.saveIfDirty());
     EXPECT_FALSE(history.isDirty());
@@ -129,7 +129,7 @@ TEST_F(ArchiverTest, TheProgramOffersTheImportersAndSavesWhatTheHistoryLearntAtQ
     ProgramComponents::connectAll();
     for (const char* title : {"Import Locators for Calls", "Import RSGB Club Calls", "Import IOTA References"})
         EXPECT_TRUE(app->menuRouter().action(QStringLiteral("File"), QString::fromLatin1(title))) << title;
-    history.update(received("K1ABC", [](EntryExchange& r) { r.name = "Joe"; }), rules);
+    history.update(received("K1ABC", [](Exchange& r) { r.setName("Joe"); }), rules);
     ASSERT_TRUE(history.isDirty());
     app->requestQuit(false);
     EXPECT_FALSE(history.isDirty());
@@ -180,7 +180,7 @@ TEST_F(ArchiverTest, SwitchingTheHistoryOffEmptiesItAndOnReloads)
     ASSERT_EQ(history.name("W1AW"), QStringLiteral("Hiram"));
     UserDefaults::standard().setBool("DoNotUseExchangeDatabase", true);
     EXPECT_TRUE(history.allCalls().isEmpty());
-    history.update(received("K1ABC", [](EntryExchange& r) { r.name = "Joe"; }), rules);
+    history.update(received("K1ABC", [](Exchange& r) { r.setName("Joe"); }), rules);
     EXPECT_TRUE(history.allCalls().isEmpty()) << "nothing is learnt while it is off";
     UserDefaults::standard().setBool("DoNotUseExchangeDatabase", false);
     EXPECT_EQ(history.name("W1AW"), QStringLiteral("Hiram"));
@@ -208,7 +208,7 @@ TEST_F(ArchiverTest, CorruptFilesAreMovedAsideAndNeverOverwritten)
             kept = kept || readFile(p.profile.supportFolder() + "/" + name) == bad;
         EXPECT_TRUE(kept) << "the damaged bytes are kept as they were";
         // Learning goes on and reaches a new file.
-        history.update(received("K1ABC", [](EntryExchange& r) { r.name = "Joe"; }), rules);
+        history.update(received("K1ABC", [](Exchange& r) { r.setName("Joe"); }), rules);
         EXPECT_TRUE(history.saveDatabase());
         EXPECT_EQ(QJsonDocument::fromJson(readFile(historyPath(p))).object().size(), 1);
         ++n;

@@ -74,7 +74,7 @@ protected:
     const PartialPaneContent& check(const QString& call, QsoEntryController* line = nullptr)
     {
         line = line ? line : &m_run;
-        line->qso().receivedExchange.call = call;
+        line->qso().receivedExchange.setCall(call);
         m_controller.doCheckPartials(call, line);
         settle();
         return m_controller.pane(line->radio());
@@ -207,7 +207,7 @@ TEST_F(PartialCheckTest, ACancelledCheckNeverPaints)
     QStringList painted;
     QObject::connect(&m_controller, &PartialCheckController::paneChanged,
                      [&](int) { painted.append(m_controller.pane(0).plainText()); });
-    m_run.qso().receivedExchange.call = "K1A";
+    m_run.qso().receivedExchange.setCall("K1A");
     m_controller.doCheckPartials("K1A", &m_run);
     m_controller.doCheckPartials("W1A", &m_run); // before any delivery ran
     settle();
@@ -226,7 +226,7 @@ TEST_F(PartialCheckTest, SnapshotIsTakenOnTheMainThreadAndTheCheckReturnsAtOnce)
     const PartialCheckSnapshot s = m_controller.snapshotFor("K1A", &m_run);
     EXPECT_EQ(s.database, Partials::scpCallsSet()); // a counted reference, not a copy
     EXPECT_EQ(s.workedCalls, QSet<QString>{"W1AW"});
-    m_run.qso().receivedExchange.call = "K1A";
+    m_run.qso().receivedExchange.setCall("K1A");
     m_controller.doCheckPartials("K1A", &m_run);
     EXPECT_TRUE(m_controller.pane(0).isEmpty()); // nothing is delivered before the event loop runs
     settle();
@@ -238,7 +238,7 @@ TEST_F(PartialCheckTest, SnapshotIsTakenOnTheMainThreadAndTheCheckReturnsAtOnce)
 TEST_F(PartialCheckTest, FuzzyPanePlacesTheBestAtTheBottomRight)
 {
     UserDefaults::standard().setBool("UseFuzzyCallMatching", true);
-    m_run.qso().mode = "SSB"; // simple model
+    m_run.qso().setModeKeepingReports("SSB"); // simple model
     installDatabase("K1ARX\nK1AB\nXYZ9Q\n");
     m_sources->worked = {"K1AR"};
     const PartialPaneContent& pane = check("K1AR");
@@ -262,7 +262,7 @@ TEST_F(PartialCheckTest, FuzzyPanePlacesTheBestAtTheBottomRight)
 TEST_F(PartialCheckTest, FuzzyLimitsAndSwitchedOffDatabase)
 {
     UserDefaults::standard().setBool("UseFuzzyCallMatching", true);
-    m_run.qso().mode = "SSB";
+    m_run.qso().setModeKeepingReports("SSB");
     installDatabase("K1ARX\nK1AB\nK1ARZ\n");
     m_sources->worked = {"K1AR", "K1ARQ"};
     m_sources->history = {"K1ARY"};
@@ -368,7 +368,7 @@ TEST(PartialCheckWithLog, WorkedAndSpottedCallsOfTheLog)
     PartialCheckController controller;
     QsoEntryController* run = log->entryControllerForRun();
     for (const char* typed : {"W1A", "K1Z"}) {
-        run->qso().receivedExchange.call = typed;
+        run->qso().receivedExchange.setCall(typed);
         controller.doCheckPartials(typed, run);
         controller.waitForIdle();
         QCoreApplication::processEvents();

@@ -98,8 +98,8 @@ TEST_F(LineTest, OtherRadioSuffixOnlyIn2T2RWithTheOtherRadioOnABand)
 {
     host.flagsForCall = {{"K1NQ", QsoFlag::MaybeViable}, {"K1PM", QsoFlag::PossibleZoneMultiplier | QsoFlag::MaybeViable}};
     host.scripted.multKinds = {0};
-    host.scripted.keys = [](int, const EntryQso& q, uint band, const QString& mode) {
-        return QStringLiteral("%1#%2#%3").arg(q.receivedExchange.call).arg(band).arg(mode);
+    host.scripted.keys = [](int, const TransientQso& q, uint band, const QString& mode) {
+        return QStringLiteral("%1#%2#%3").arg(q.receivedExchange.call()).arg(band).arg(mode);
     };
     host.worked[0] = {"K1NQ#20#CW"};
     struct Case {
@@ -130,8 +130,8 @@ TEST_F(LineTest, OtherRadioSuffixOnlyIn2T2RWithTheOtherRadioOnABand)
 TEST_F(LineTest, PrefillTakesNewGuessesKeepsTypedValuesAndEmptiesOnInvalidCall)
 {
     host.scripted.tags = {0, 1, 6, 2};
-    host.scripted.guesses = [](const EntryQso& q) {
-        const QString c = q.receivedExchange.call;
+    host.scripted.guesses = [](const TransientQso& q) {
+        const QString c = q.receivedExchange.call();
         if (c == "K1ABC")
             return QHash<int, QString>{{1, "5"}, {6, "Joe"}};
         if (c == "K1ABCD")
@@ -161,14 +161,14 @@ TEST_F(LineTest, PrefillTakesNewGuessesKeepsTypedValuesAndEmptiesOnInvalidCall)
 TEST_F(LineTest, SerialsAreGivenBackOnlyWhenStillTheLatest)
 {
     host.next = 101;
-    run->qso().sentExchange.serial = "100";
+    run->qso().sentExchange.setSerial("100");
     run->clear();
     EXPECT_EQ(host.next, 100);
-    EXPECT_TRUE(run->qso().sentExchange.serial.isEmpty());
+    EXPECT_TRUE(run->qso().sentExchange.serial().isEmpty());
 
     host.next = 102;
-    run->qso().sentExchange.serial = "100";
-    run->changeToQso(EntryQso());
+    run->qso().sentExchange.setSerial("100");
+    run->changeToQso(TransientQso());
     EXPECT_EQ(host.next, 102);
 }
 
@@ -191,10 +191,10 @@ TEST_F(LineTest, StackedCallsMoveUpWhenCleared)
 
 TEST_F(LineTest, CopiedQsoWithAngleBracketArrivesWithoutCall)
 {
-    EntryQso q;
-    q.receivedExchange.call = "<W1AW>";
-    q.receivedExchange.name = "Hiram";
-    q.mode = "SSB";
+    TransientQso q;
+    q.receivedExchange.setCall("<W1AW>");
+    q.receivedExchange.setName("Hiram");
+    q.setModeKeepingReports("SSB");
     run->changeToQso(q);
     EXPECT_TRUE(run->hisCall().isEmpty());
     EXPECT_EQ(run->fieldText(6), QStringLiteral("Hiram"));
@@ -275,11 +275,11 @@ TEST_F(LineTest, EntryValuesByTag)
 {
     run->changeEntryWithTag(6, "Joe", false);
     run->changeEntryWithTag(6, "Sam", false);
-    EXPECT_EQ(run->qso().receivedExchange.name, QStringLiteral("Joe"));
+    EXPECT_EQ(run->qso().receivedExchange.name(), QStringLiteral("Joe"));
     run->changeEntryWithTag(6, "Sam", true);
-    EXPECT_EQ(run->qso().receivedExchange.name, QStringLiteral("Sam"));
+    EXPECT_EQ(run->qso().receivedExchange.name(), QStringLiteral("Sam"));
     run->changeEntryWithTag(10, "579", true);
-    EXPECT_EQ(run->qso().sentExchange.report, QStringLiteral("579"));
+    EXPECT_EQ(run->qso().sentExchange.report(), QStringLiteral("579"));
     run->changeEntryWithTag(13, "note", true);
     EXPECT_TRUE(run->qso().notes.isEmpty()) << "notes are not set by tag";
 }
@@ -288,14 +288,14 @@ TEST_F(LineTest, RadioModeFrequenciesAndReports)
 {
     radios->states[2] = EntryRadioState{14200000, 0, 14205000, 2};
     QsoEntryController line(false);
-    EXPECT_EQ(line.qso().mode, QStringLiteral("SSB"));
-    EXPECT_EQ(line.qso().sentExchange.report, QStringLiteral("59"));
+    EXPECT_EQ(line.qso().mode(), QStringLiteral("SSB"));
+    EXPECT_EQ(line.qso().sentExchange.report(), QStringLiteral("59"));
     EXPECT_EQ(line.transmitFrequencyOffset(), 5000);
     EXPECT_EQ(line.transmitFrequencyColor(), QColor(255, 59, 48));
-    line.qso().sentExchange.report.clear();
+    line.qso().sentExchange.setReport(QString());
     line.changeRadioMode(0);
     line.validateReportFields();
-    EXPECT_EQ(line.qso().sentExchange.report, QStringLiteral("599"));
+    EXPECT_EQ(line.qso().sentExchange.report(), QStringLiteral("599"));
     EXPECT_EQ(QsoEntryController::defaultReportForQsoMode(6), QStringLiteral("59"));
     EXPECT_EQ(QsoEntryController::defaultReportForQsoMode(9), QString());
 }
@@ -303,11 +303,11 @@ TEST_F(LineTest, RadioModeFrequenciesAndReports)
 TEST_F(LineTest, InformationLine)
 {
     struct PlacedRules : ScriptedRules {
-        std::optional<EntryPlaceInfo> infoForQso(const EntryQso&) const override
+        std::optional<EntryPlaceInfo> infoForQso(const TransientQso&) const override
         {
             return EntryPlaceInfo{"K", "NA", 5, 8, "United States"};
         }
-        std::optional<EntryLocation> guessLocation(const EntryQso&) const override
+        std::optional<EntryLocation> guessLocation(const TransientQso&) const override
         {
             return EntryLocation{41.7, -72.7, "FN31", true};
         }
@@ -350,15 +350,15 @@ TEST_F(LineTest, InformationLine)
 
 TEST_F(LineTest, PrepareToCommitNormalisesTheEntry)
 {
-    run->qso().receivedExchange.call = " k1abc ";
-    run->qso().receivedExchange.report.clear();
+    run->qso().receivedExchange.setCall(" k1abc ");
+    run->qso().receivedExchange.setReport(QString());
     run->didSendExchange = true;
     run->prepareToCommitQso();
     EXPECT_EQ(run->hisCall(), QStringLiteral("K1ABC"));
-    EXPECT_EQ(run->qso().receivedExchange.report, QStringLiteral("599"));
+    EXPECT_EQ(run->qso().receivedExchange.report(), QStringLiteral("599"));
     EXPECT_FALSE(run->didSendExchange);
     EXPECT_TRUE(run->validateHisCall());
-    run->qso().receivedExchange.call = "K1A?C";
+    run->qso().receivedExchange.setCall("K1A?C");
     EXPECT_FALSE(run->validateHisCall());
 }
 
@@ -395,7 +395,7 @@ TEST(CallEntryDelegate, Recognisers)
                           {"20M", false, false, false, false, ""},
                           {"", false, false, false, false, ""}};
     for (const Freq& f : freqs) {
-        line.qso().receivedExchange.call = f.text;
+        line.qso().receivedExchange.setCall(f.text);
         EXPECT_EQ(d.isFrequency(), f.is) << f.text.toStdString();
         EXPECT_EQ(d.isTransceiveFrequency(), f.transceive) << f.text.toStdString();
         EXPECT_EQ(d.isTransmitFrequency(), f.transmit) << f.text.toStdString();

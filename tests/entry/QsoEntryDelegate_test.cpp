@@ -154,12 +154,12 @@ TEST_F(EntryKeysTest, ReportFieldsPlaceTheCursorAndFillTheDefaultWhenLeftEmpty)
     EXPECT_FALSE(field(10)->hasSelectedText());
     EXPECT_EQ(field(10)->cursorPosition(), 1);
 
-    line->qso().mode = QStringLiteral("SSB");
+    line->qso().setModeKeepingReports(QStringLiteral("SSB"));
     field(10)->selectAll();
     QTest::keyClick(field(10), Qt::Key_Backspace);
-    EXPECT_EQ(line->qso().sentExchange.report, QString());
+    EXPECT_EQ(line->qso().sentExchange.report(), QString());
     focus(2);
-    EXPECT_EQ(line->qso().sentExchange.report, QStringLiteral("59"));
+    EXPECT_EQ(line->qso().sentExchange.report(), QStringLiteral("59"));
     EXPECT_EQ(field(10)->text(), QStringLiteral("59"));
 }
 
@@ -342,7 +342,7 @@ TEST_F(EntryKeysTest, TypingStopsTheCQByConfiguration)
         radios->focusMatchesTransmit = c.focusMatchesTransmit;
         host.kbFocus = c.keyboardFocus;
         host.txFocus = c.transmitFocus;
-        line->qso().receivedExchange.call = QLatin1String(c.call);
+        line->qso().receivedExchange.setCall(QLatin1String(c.call));
         messages->calls.clear();
         QTest::keyClick(field(2), Qt::Key_A);
         EXPECT_EQ(messages->calls, c.calls);

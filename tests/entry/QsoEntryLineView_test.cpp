@@ -75,7 +75,7 @@ TEST_F(LineViewTest, KeystrokesAreFilteredAndRefusalsBecomeKeyCommands)
     QTest::keyClick(view->field(11), Qt::Key_A, Qt::ControlModifier);  // over the default report
     QTest::keyClicks(view->field(11), "5nn");
     EXPECT_EQ(view->field(11)->text(), QStringLiteral("599"));
-    EXPECT_EQ(line->qso().receivedExchange.report, QStringLiteral("599"));
+    EXPECT_EQ(line->qso().receivedExchange.report(), QStringLiteral("599"));
     QTest::keyClicks(call(), "K1AB C");
     EXPECT_EQ(call()->text(), QStringLiteral("K1ABC"));
     ASSERT_EQ(commands.size(), 1);
@@ -122,7 +122,7 @@ TEST_F(LineViewTest, PasteInputMethodAndDropPassTheSameFilter)
     EXPECT_EQ(view->field(2)->text(), QString());
     drop(view->field(2), QStringLiteral("ny"));
     EXPECT_EQ(view->field(2)->text(), QStringLiteral("NY"));
-    EXPECT_EQ(line->qso().receivedExchange.info, QStringLiteral("NY"));
+    EXPECT_EQ(line->qso().receivedExchange.info(), QStringLiteral("NY"));
 }
 
 TEST_F(LineViewTest, KeyboardModeSendsToTheKeyerAndLeavesTheField)
@@ -146,8 +146,8 @@ TEST_F(LineViewTest, KeyboardModeSendsToTheKeyerAndLeavesTheField)
 TEST_F(LineViewTest, GuessesShowHighlightedAndTypingClearsTheHighlight)
 {
     host.scripted.tags = {0, 1};
-    host.scripted.guesses = [](const EntryQso& q) {
-        return q.receivedExchange.call.startsWith("K1") ? QHash<int, QString>{{1, "5"}} : QHash<int, QString>{};
+    host.scripted.guesses = [](const TransientQso& q) {
+        return q.receivedExchange.call().startsWith("K1") ? QHash<int, QString>{{1, "5"}} : QHash<int, QString>{};
     };
     line->configureEntryFields();
     QTest::keyClicks(call(), "k1abc");
@@ -155,13 +155,13 @@ TEST_F(LineViewTest, GuessesShowHighlightedAndTypingClearsTheHighlight)
     EXPECT_EQ(view->field(1)->text(), QStringLiteral("5"));
     EXPECT_EQ(view->field(1)->palette().color(QPalette::Base), highlight);
     QTest::keyClicks(view->field(1), "4");
-    EXPECT_EQ(line->qso().receivedExchange.zone, QStringLiteral("54"));
+    EXPECT_EQ(line->qso().receivedExchange.zone(), QStringLiteral("54"));
     EXPECT_NE(view->field(1)->palette().color(QPalette::Base), highlight);
 }
 
 TEST_F(LineViewTest, SentSerialAndBorderFollowTheLine)
 {
-    line->qso().sentExchange.serial = "17";
+    line->qso().sentExchange.setSerial("17");
     line->setSerialIsRed(true);
     EXPECT_EQ(view->sentSerialLabel()->text(), QStringLiteral("17"));
     UserDefaults::standard().setInteger("RadioConfiguration", 1);

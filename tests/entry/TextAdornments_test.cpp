@@ -5,10 +5,10 @@
 #include "platform/UserDefaults.h"
 
 namespace {
-EntryQso qsoWith(const QString& call, quint32 flags)
+TransientQso qsoWith(const QString& call, quint32 flags)
 {
-    EntryQso q;
-    q.receivedExchange.call = call;
+    TransientQso q;
+    q.receivedExchange.setCall(call);
     q.flags = flags;
     return q;
 }
@@ -41,7 +41,7 @@ TEST(TextAdornments, DisplayStatesFontsAndColours)
         {"W1AW", 0, 7, TextAdornments::MonoFamily, TextAdornments::textColor(), false},
     };
     for (const Case& c : cases) {
-        const EntryQso q = qsoWith(c.call, c.flags);
+        const TransientQso q = qsoWith(c.call, c.flags);
         EXPECT_EQ(TextAdornments::neededStateForQso(q), c.state) << c.state;
         EXPECT_EQ(a.colorForQso(q), c.color) << c.state;
         for (int size = 0; size < 3; ++size) {

@@ -51,12 +51,12 @@ protected:
         c.operators = {{QStringLiteral("K1ABC")}};
         PersistentQso a =
             qso(utc(12, 0, 0), 14025000, QStringLiteral("CW"), QStringLiteral("OX3AB"), {}, {}, {});
-        a.receivedExchange.grid = QStringLiteral("GP60");
+        a.receivedExchange.setGrid(QStringLiteral("GP60"));
         a.notes = QStringLiteral("abc");
         PersistentQso b = qso(utc(12, 0, 15).addSecs(30), 1296100000, QStringLiteral("SSB"),
                               QStringLiteral("K1AA"), {}, {}, QStringLiteral("12"));
-        b.receivedExchange.serial = QStringLiteral("7");
-        b.receivedExchange.name = QStringLiteral("Müller");
+        b.receivedExchange.setSerial(QStringLiteral("7"));
+        b.receivedExchange.setName(QStringLiteral("Müller"));
         b.setFlag(QsoFlag::Radio2 | QsoFlag::SO2R);
         PersistentQso z = qso(utc(12, 1, 0), 12000000, QStringLiteral("CW"), QStringLiteral("ZZ9ZZ"), {}, {});
         z.mainReceiveFrequency = 3500000;
@@ -127,7 +127,7 @@ TEST_F(AdifExportTest, RecordFieldsFollowTheQso)
     ASSERT_TRUE(log);
     LogContents c = fixture(*log);
     c.qsos[0].notes.clear();
-    c.qsos[0].receivedExchange.call = QStringLiteral("OX3AB");
+    c.qsos[0].receivedExchange.setCall(QStringLiteral("OX3AB"));
     QLError error;
     ASSERT_TRUE(log->replaceContents(c, &error));
     const QStringList records = AdifExport::adifContent(*log, countries)
@@ -150,7 +150,7 @@ TEST_F(AdifExportTest, SentGridComesFromTheSentExchangeOnlyWhenTheContestSendsOn
     auto log = newLog(QStringLiteral("grid.ql-binary"));
     ASSERT_TRUE(log);
     LogContents c = fixture(*log);
-    c.qsos[0].sentExchange.grid = QStringLiteral("FN31");
+    c.qsos[0].sentExchange.setGrid(QStringLiteral("FN31"));
     QLError error;
     ASSERT_TRUE(log->replaceContents(c, &error));
     const QString text = AdifExport::adifContent(*log, countries);
@@ -168,9 +168,9 @@ TEST_F(AdifExportTest, StateFieldOnlyForStateInfo)
     auto* adapter = dynamic_cast<ContestRulesAdapter*>(log->contestRules());
     ASSERT_TRUE(adapter);
     for (const PersistentQso& q : log->persistentQsos()) {
-        const bool state = adapter->rules().infoKind(toTransientQso(q)) == QLatin1String("InfoKindState");
-        const QString field = QStringLiteral("<STATE:2>") + q.receivedExchange.info + u' ';
-        EXPECT_EQ(text.contains(field), state) << q.receivedExchange.call.toStdString();
+        const bool state = adapter->rules().infoKind(q) == QLatin1String("InfoKindState");
+        const QString field = QStringLiteral("<STATE:2>") + q.receivedExchange.info() + u' ';
+        EXPECT_EQ(text.contains(field), state) << q.receivedExchange.call().toStdString();
     }
     EXPECT_TRUE(text.contains(QStringLiteral("<CONTEST_ID:27>ARRL 10 Meter Contest In DX ")));
 }

@@ -122,16 +122,16 @@ TEST_F(CabrilloImportTest, ExportImportExportIsByteIdentical)
 }
 
 // An exchange from "field=text" pairs ("call=K1AA").
-LogExchange exchangeOf(const QStringList& pairs)
+Exchange exchangeOf(const QStringList& pairs)
 {
     static const QStringList fields = {"call", "check", "clubName", "clubStatus", "grid", "info",
                                        "name", "power", "precedence", "report", "serial", "zone"};
-    LogExchange e;
+    Exchange e;
     for (const QString& pair : pairs) {
         const qsizetype at = fields.indexOf(pair.section(u'=', 0, 0));
         EXPECT_GE(at, 0) << pair.toStdString();
         if (at >= 0)
-            e.field(int(at)) = pair.section(u'=', 1);
+            e.setText(Exchange::Field(at), pair.section(u'=', 1));
     }
     return e;
 }
@@ -162,7 +162,7 @@ TEST_F(CabrilloImportTest, ImportReadsEveryFieldWhereTheContestsLineBuilderWrite
         ASSERT_TRUE(original);
         LogContents contents = fixtureContents(*original);
         for (PersistentQso& q : contents.qsos) {
-            q.mode = QStringLiteral("CW");
+            q.setModeKeepingReports(QStringLiteral("CW"));
             q.sentExchange = exchangeOf(c.sent);
             q.receivedExchange = exchangeOf(c.received);
             q.stationName = QStringLiteral("W3HQ");
@@ -181,8 +181,8 @@ TEST_F(CabrilloImportTest, ImportReadsEveryFieldWhereTheContestsLineBuilderWrite
             EXPECT_EQ(got.receivedExchange.texts(), want.receivedExchange.texts()) << first.toStdString();
             EXPECT_EQ(got.sentExchange.texts(), want.sentExchange.texts()) << first.toStdString();
             EXPECT_EQ(got.timeStamp, want.timeStamp);
-            EXPECT_EQ(got.transmitFrequency, want.transmitFrequency);
-            EXPECT_EQ(got.mode, want.mode);
+            EXPECT_EQ(got.transmitFrequency(), want.transmitFrequency());
+            EXPECT_EQ(got.mode(), want.mode());
         }
         const auto qsoLines = [](const QString& file) {
             return file.split(u'\n').filter(QRegularExpression(QStringLiteral("^QSO: ")));
@@ -228,7 +228,7 @@ TEST_F(CabrilloImportTest, AFileWithoutAReadableQsoLineLeavesTheLogsQsos)
         StatusLog::shared().clear();
         EXPECT_FALSE(importText(*log, c.text)) << c.what;
         EXPECT_EQ(identifiers(*log), before) << c.what;
-        EXPECT_EQ(log->category().sentExchange.call, QStringLiteral("W3HQ")) << c.what;
+        EXPECT_EQ(log->category().sentExchange.call(), QStringLiteral("W3HQ")) << c.what;
         ASSERT_EQ(profile.alerts().alerts.size(), 1) << c.what;
         EXPECT_EQ(profile.alerts().alerts.first().messageText, QStringLiteral("Cannot import Cabrillo file."));
         EXPECT_TRUE(profile.alerts().alerts.first().informativeText.contains(QStringLiteral("keeps its 3 QSO")))
@@ -239,7 +239,7 @@ TEST_F(CabrilloImportTest, AFileWithoutAReadableQsoLineLeavesTheLogsQsos)
     auto empty = catalogueLog(QStringLiteral("empty.ql-binary"), QStringLiteral("General Logging"));
     ASSERT_TRUE(empty);
     EXPECT_TRUE(importText(*empty, start));
-    EXPECT_EQ(empty->category().sentExchange.call, QStringLiteral("W3HQ"));
+    EXPECT_EQ(empty->category().sentExchange.call(), QStringLiteral("W3HQ"));
 }
 
 TEST_F(CabrilloImportTest, ControlCharactersRefuseTheirLineAndADashLeadingInfoIsKept)
@@ -254,8 +254,8 @@ TEST_F(CabrilloImportTest, ControlCharactersRefuseTheirLineAndADashLeadingInfoIs
     ASSERT_TRUE(importText(*log, text));
     QStringList calls, infos;
     for (const PersistentQso& q : log->persistentQsos()) {
-        calls << q.receivedExchange.call;
-        infos << q.receivedExchange.info;
+        calls << q.receivedExchange.call();
+        infos << q.receivedExchange.info();
     }
     EXPECT_EQ(calls, (QStringList{"K1AA", "K1DD", "K1EE"}));
     EXPECT_EQ(infos, (QStringList{"MA", "-MA", "ME"}));
@@ -345,7 +345,7 @@ TEST_F(CabrilloImportTest, RefusalsComeBeforeAnythingChanges)
         EXPECT_TRUE(importText(*log, start + qsoLine("28025 CW 2026-12-12 0000 W3HQ 599 001 K9ZZ 599 IL")));
         EXPECT_TRUE(profile.alerts().alerts.isEmpty());
         ASSERT_EQ(log->qsoCount(), 1);
-        EXPECT_EQ(log->persistentQsos().first().receivedExchange.call, QStringLiteral("K9ZZ"));
+        EXPECT_EQ(log->persistentQsos().first().receivedExchange.call(), QStringLiteral("K9ZZ"));
     }
 }
 
@@ -420,7 +420,7 @@ TEST_F(CabrilloImportTest, HeaderValuesLandInTheLogRecords)
     EXPECT_EQ(c.band, QStringLiteral("10m"));
     EXPECT_EQ(c.assisted, QStringLiteral("Non-Assisted"));
     EXPECT_EQ(c.time, QStringLiteral("6-Hours"));
-    EXPECT_EQ(c.sentExchange.call, QStringLiteral("W3HQ"));
+    EXPECT_EQ(c.sentExchange.call(), QStringLiteral("W3HQ"));
     EXPECT_FALSE(log->summary().certificate);
     EXPECT_EQ(log->me().name, QStringLiteral("Ann Smith"));
     EXPECT_EQ(log->me().address, QStringLiteral("Line one\nLine two"));
@@ -431,7 +431,7 @@ TEST_F(CabrilloImportTest, HeaderValuesLandInTheLogRecords)
     EXPECT_EQ(c.hostCall, QStringLiteral("W3HQ"));
     // X-QSO lines and what follows END-OF-LOG are not read.
     ASSERT_EQ(log->qsoCount(), 1);
-    EXPECT_EQ(log->persistentQsos().first().receivedExchange.call, QStringLiteral("K1AA"));
+    EXPECT_EQ(log->persistentQsos().first().receivedExchange.call(), QStringLiteral("K1AA"));
 
     const QStringList status = statusTexts();
     EXPECT_TRUE(status.contains(QStringLiteral("Claimed score = 1234"))) << status.join(u'|').toStdString();
@@ -474,19 +474,19 @@ TEST_F(CabrilloImportTest, QsoLineFrequencyModeTimeExchangeAndStationName)
     ASSERT_TRUE(importText(*log, text));
     ASSERT_EQ(log->qsoCount(), 2);
     const PersistentQso& a = log->persistentQsos().at(0);
-    EXPECT_EQ(a.transmitFrequency, 28025000u);
+    EXPECT_EQ(a.transmitFrequency(), 28025000u);
     EXPECT_EQ(a.mainReceiveFrequency, 28025000u);
-    EXPECT_EQ(a.mode, QStringLiteral("CW"));
+    EXPECT_EQ(a.mode(), QStringLiteral("CW"));
     EXPECT_EQ(a.timeStamp, utc(13, 12, 34));
-    EXPECT_EQ(a.sentExchange.call, QStringLiteral("W3HQ"));
-    EXPECT_EQ(a.sentExchange.report, QStringLiteral("599"));
-    EXPECT_EQ(a.sentExchange.serial, QStringLiteral("001"));
-    EXPECT_EQ(a.receivedExchange.call, QStringLiteral("K1AA"));
-    EXPECT_EQ(a.receivedExchange.report, QStringLiteral("599"));
-    EXPECT_EQ(a.receivedExchange.info, QStringLiteral("MA"));
+    EXPECT_EQ(a.sentExchange.call(), QStringLiteral("W3HQ"));
+    EXPECT_EQ(a.sentExchange.report(), QStringLiteral("599"));
+    EXPECT_EQ(a.sentExchange.serial(), QStringLiteral("001"));
+    EXPECT_EQ(a.receivedExchange.call(), QStringLiteral("K1AA"));
+    EXPECT_EQ(a.receivedExchange.report(), QStringLiteral("599"));
+    EXPECT_EQ(a.receivedExchange.info(), QStringLiteral("MA"));
     EXPECT_EQ(a.stationName, QStringLiteral("W3HQ"));
     const PersistentQso& b = log->persistentQsos().at(1);
-    EXPECT_EQ(b.mode, QStringLiteral("SSB"));
+    EXPECT_EQ(b.mode(), QStringLiteral("SSB"));
     EXPECT_EQ(b.stationName, QStringLiteral("W3HQ-1"));
     // The event now starts on the first QSO's day, at its own hour and minute.
     EXPECT_EQ(log->contestEvent().startDate, utc(13, 0, 0));
@@ -535,19 +535,19 @@ TEST_F(CabrilloImportTest, EmptyColumnsOfCqWwRttyLinesSurviveExportImportExport)
         LogContents contents = fixtureContents(*log);
         PersistentQso q = qso(utc(12, 0, 0), 14085000, QStringLiteral("FSK"), QStringLiteral("G4ABC"),
                               QString::fromLatin1(c.receivedInfo), QStringLiteral("W3HQ"));
-        q.sentExchange.zone = QStringLiteral("05");
-        q.sentExchange.info = QString::fromLatin1(c.sentInfo);
-        q.receivedExchange.zone = QString::fromLatin1(c.receivedZone);
+        q.sentExchange.setZone(QStringLiteral("05"));
+        q.sentExchange.setInfo(QString::fromLatin1(c.sentInfo));
+        q.receivedExchange.setZone(QString::fromLatin1(c.receivedZone));
         contents.qsos = {q};
         replace(*log, contents);
         const QString first = exported(*log);
         ASSERT_TRUE(importText(*log, first)) << first.toStdString();
         ASSERT_EQ(log->qsoCount(), 1);
         const PersistentQso& got = log->persistentQsos().first();
-        EXPECT_EQ(got.receivedExchange.info, QString::fromLatin1(c.receivedInfo)) << first.toStdString();
-        EXPECT_EQ(got.receivedExchange.zone, QString::fromLatin1(c.receivedZone)) << first.toStdString();
-        EXPECT_EQ(got.sentExchange.info, QString::fromLatin1(c.sentInfo)) << first.toStdString();
-        EXPECT_EQ(got.receivedExchange.call, QStringLiteral("G4ABC"));
+        EXPECT_EQ(got.receivedExchange.info(), QString::fromLatin1(c.receivedInfo)) << first.toStdString();
+        EXPECT_EQ(got.receivedExchange.zone(), QString::fromLatin1(c.receivedZone)) << first.toStdString();
+        EXPECT_EQ(got.sentExchange.info(), QString::fromLatin1(c.sentInfo)) << first.toStdString();
+        EXPECT_EQ(got.receivedExchange.call(), QStringLiteral("G4ABC"));
         EXPECT_EQ(exported(*log).toStdString(), first.toStdString());
         log.reset();
         QFile::remove(path(QStringLiteral("rtty.ql-binary")));
@@ -565,7 +565,7 @@ TEST_F(CabrilloImportTest, AQsoLineWithoutTheCallWorkedIsSkipped)
                                      qsoLine("7035 CW 2026-11-07 2102 W1XYZ ") +
                                      qsoLine("7035 CW 2026-11-07 2103 W1XYZ         8 A 72 CT")));
     ASSERT_EQ(log->qsoCount(), 1);
-    EXPECT_EQ(log->persistentQsos().first().receivedExchange.call, QStringLiteral("K5ABC"));
+    EXPECT_EQ(log->persistentQsos().first().receivedExchange.call(), QStringLiteral("K5ABC"));
     const QString first = exported(*log);
     ASSERT_TRUE(importText(*log, first));
     EXPECT_EQ(log->qsoCount(), 1);
@@ -585,7 +585,7 @@ TEST_F(CabrilloImportTest, UnreadableQsoLinesAreSkippedAndCounted)
     ASSERT_TRUE(importText(*log, text));
     QStringList calls;
     for (const PersistentQso& q : log->persistentQsos())
-        calls << q.receivedExchange.call;
+        calls << q.receivedExchange.call();
     EXPECT_EQ(calls, (QStringList{"K1AA", "K1FF"}));
     EXPECT_TRUE(statusTexts().contains(
         QStringLiteral("Skipped 4 QSO line(s) of the Cabrillo file that could not be read.")));

@@ -296,7 +296,7 @@ TEST_F(CabrilloWriterTest, SilentExportWritesOneFileDirectlyInsideTheSupportFold
     auto log = catalogueLog();
     ASSERT_TRUE(log);
     LogContents contents = fixtureContents(*log);
-    contents.category.sentExchange.call = QStringLiteral("K1ABC/P");
+    contents.category.sentExchange.setCall(QStringLiteral("K1ABC/P"));
     replace(*log, contents);
     const QDir support(profile.supportFolder());
     const QStringList before = support.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);

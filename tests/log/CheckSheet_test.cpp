@@ -72,9 +72,9 @@ TEST(Checksheets, WhatFeedsNothing)
 
     struct Case {
         const char* what;
-        QsoRecord q;
+        TransientQso q;
     };
-    QsoRecord dupe = sheetQso(QStringLiteral("K1AA"), 40, QStringLiteral("CW"), QStringLiteral("8"));
+    TransientQso dupe = sheetQso(QStringLiteral("K1AA"), 40, QStringLiteral("CW"), QStringLiteral("8"));
     dupe.setFlag(QsoFlag::Duplicate);
     const Case cases[] = {
         {"region code not in the list", sheetQso(QStringLiteral("K1AA"), 40, QStringLiteral("CW"), {}, "KC")},
@@ -105,8 +105,8 @@ TEST(Checksheets, CodesMatchExactly)
     Sheets s({QStringLiteral("Other")});
     s.start();
     auto other = [](const QString& check) {
-        QsoRecord q = sheetQso(QStringLiteral("K1AA"), 40, QStringLiteral("CW"));
-        q.receivedExchange.check = check;
+        TransientQso q = sheetQso(QStringLiteral("K1AA"), 40, QStringLiteral("CW"));
+        q.receivedExchange.setCheck(check);
         return q;
     };
     s.sheets.feed(other(QStringLiteral("AB")), true);
@@ -302,8 +302,8 @@ TEST(ChecksheetTables, GridOnAMicrowaveBand)
     Sheets s({QStringLiteral("Grid")});
     s.rules->bands = {6, 2, 222, 70, 902, 1200, 2300, 3300, 5650};
     s.start();
-    QsoRecord q = sheetQso(QStringLiteral("W1AW"), 2300, QStringLiteral("CW"));
-    q.receivedExchange.grid = QStringLiteral("FN42");
+    TransientQso q = sheetQso(QStringLiteral("W1AW"), 2300, QStringLiteral("CW"));
+    q.receivedExchange.setGrid(QStringLiteral("FN42"));
     s.sheets.feed(q, true);
     QString html;
     s.sheet(Kind::Grid)

@@ -35,7 +35,7 @@ TEST_F(ContestRulesAdapterTest, CatalogueRulesJudgeTheLogAndReadItBack)
     ASSERT_EQ(log->qsoCount(), 3);
     // The log's judgement is the rules' own: a QSO the rules cannot place is suspect and counts
     // for nothing; otherwise the repeat on the same band is the dupe.
-    const TransientQso first = toTransientQso(log->persistentQsos().at(0));
+    const TransientQso first = log->persistentQsos().at(0);
     const bool placeable = adapter->rules().validateMultipliers(first);
     for (const PersistentQso& q : log->persistentQsos())
         EXPECT_EQ(q.isSuspectQso(), !placeable);
@@ -50,11 +50,11 @@ TEST_F(ContestRulesAdapterTest, CatalogueRulesJudgeTheLogAndReadItBack)
     EXPECT_EQ(log->categoryBand(), log->category().band);
 
     // The model's record for peers carries the stored values.
-    const TransientQso t = toTransientQso(log->persistentQsos().first());
+    const TransientQso t = log->persistentQsos().first();
     EXPECT_EQ(t.identifier, log->persistentQsos().first().identifier);
     EXPECT_EQ(t.receivedExchange.call(), QStringLiteral("K1ABC"));
     EXPECT_EQ(t.band(), 40u);
-    EXPECT_EQ(fromTransientQso(t).qsoHash(), log->persistentQsos().first().qsoHash());
+    EXPECT_EQ(t.qsoHash(), log->persistentQsos().first().qsoHash());
 }
 
 TEST_F(ContestRulesAdapterTest, UnknownNamesHaveNoCatalogueRules)

@@ -102,7 +102,7 @@ TEST_F(CsvExportTest, TextsAreQuotedAndFormulasNeutralised)
     // Exchanges too: a received call beginning with "=" cannot become a formula.
     PersistentQso q =
         qso(utc(12, 0, 0), 7025000, QStringLiteral("CW"), QStringLiteral("=HYPERLINK(1)"), {}, {});
-    q.sentExchange.call = QStringLiteral("@W3HQ");
+    q.sentExchange.setCall(QStringLiteral("@W3HQ"));
     auto log = logWith({q});
     EXPECT_TRUE(CsvExport::csvContent(*log).contains(QStringLiteral(",'@W3HQ 599 1,'=HYPERLINK(1) 599,")));
 }

@@ -60,14 +60,14 @@ struct ExportFixture : LogFixtureBase {
         q.timeStamp = t;
         q.mainReceiveFrequency = q.subReceiveFrequency = hz;
         q.setTransmitFrequency(hz);
-        q.mode = mode;
+        q.setModeKeepingReports(mode);
         const QString report = mode == u"CW" ? QStringLiteral("599") : QStringLiteral("59");
-        q.sentExchange.call = QStringLiteral("W3HQ");
-        q.sentExchange.report = report;
-        q.sentExchange.serial = serial;
-        q.receivedExchange.call = call;
-        q.receivedExchange.report = report;
-        q.receivedExchange.info = info;
+        q.sentExchange.setCall(QStringLiteral("W3HQ"));
+        q.sentExchange.setReport(report);
+        q.sentExchange.setSerial(serial);
+        q.receivedExchange.setCall(call);
+        q.receivedExchange.setReport(report);
+        q.receivedExchange.setInfo(info);
         q.stationName = station;
         q.operatorCall = QStringLiteral("K1ABC");
         q.notes = QStringLiteral("");
@@ -81,7 +81,7 @@ struct ExportFixture : LogFixtureBase {
     {
         LogContents c;
         c.category = log.category();
-        c.category.sentExchange.call = QStringLiteral("W3HQ");
+        c.category.sentExchange.setCall(QStringLiteral("W3HQ"));
         c.category.hostCall = QStringLiteral("W3HQ");
         c.category.assisted = QStringLiteral("Non-Assisted");
         c.category.band = QStringLiteral("10m");

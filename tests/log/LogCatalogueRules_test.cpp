@@ -20,11 +20,11 @@ protected:
 
     // A new log of the contest sent as `sent` (its call the station's own), the contest starting
     // at `start` and the clock at the start plus `minutes`.
-    std::unique_ptr<Log> open(const QString& contest, LogExchange sent,
+    std::unique_ptr<Log> open(const QString& contest, Exchange sent,
                               const QDateTime& start = QDateTime(QDate(2026, 11, 28), QTime(0, 0), Qt::UTC),
                               int minutes = 1)
     {
-        UserDefaults::standard().setString(QStringLiteral("MyCall"), sent.call);
+        UserDefaults::standard().setString(QStringLiteral("MyCall"), sent.call());
         LogEnvironment e = env();
         e.rulesFactory = &ContestRulesAdapter::fromCatalogue;
         QLError error;
@@ -43,22 +43,22 @@ protected:
         profile.clock().setNow(start.addSecs(60 * minutes));
         return log;
     }
-    static LogExchange exchange(const QString& call, const QString& info = {}, const QString& zone = {})
+    static Exchange exchange(const QString& call, const QString& info = {}, const QString& zone = {})
     {
-        LogExchange x;
-        x.call = call;
-        x.info = info;
-        x.zone = zone;
+        Exchange x;
+        x.setCall(call);
+        x.setInfo(info);
+        x.setZone(zone);
         return x;
     }
     // Types the received exchange into the run line and logs it.
-    void log(Log& log, uint band, const LogExchange& received, const QString& mode = QStringLiteral("CW"),
+    void log(Log& log, uint band, const Exchange& received, const QString& mode = QStringLiteral("CW"),
              const QString& sentSerial = {})
     {
         QsoEntryController* e = log.entryControllerForRun();
         e->qso().receivedExchange = received;
-        e->qso().sentExchange.serial = sentSerial;
-        e->qso().mode = mode;
+        e->qso().sentExchange.setSerial(sentSerial);
+        e->qso().setModeKeepingReports(mode);
         e->qso().setTransmitFrequency(band == 20 ? 14025000 : frequencyForBand(band));
         log.logQsoForController(e);
         profile.clock().advance(60);
@@ -75,7 +75,7 @@ protected:
 
 TEST_F(LogCatalogueRulesTest, CqwwPointsMultipliersScoreAndCabrilloThroughTheLog)
 {
-    LogExchange sent = exchange(QStringLiteral("DL1ABC"), {}, QStringLiteral("14"));
+    Exchange sent = exchange(QStringLiteral("DL1ABC"), {}, QStringLiteral("14"));
     auto cqww = open(QStringLiteral("CQ World Wide DX Contest CW"), sent);
     ASSERT_TRUE(cqww);
     EXPECT_EQ(className(*cqww), QStringLiteral("CQWW"));
@@ -120,6 +120,53 @@ TEST_F(LogCatalogueRulesTest, CqwwPointsMultipliersScoreAndCabrilloThroughTheLog
 }
 
 // What the log reads of its rules is the class's own answer, contest by contest.
+TEST_F(LogCatalogueRulesTest, ARescoreAsksTheRulesOfEachQsoInPlace)
+{
+    // The rules judge the log's own QSOs: a rescore copies each QSO a bounded number of times
+    // (its row while it is judged, the score's snapshot), never once per question asked.
+    ASSERT_TRUE(countries.loaded());
+    constexpr int kQsos = 300;
+    QString file;
+    {
+        auto log = open(QStringLiteral("CQ World Wide DX Contest CW"),
+                        exchange(QStringLiteral("DL1ABC"), {}, QStringLiteral("14")));
+        ASSERT_TRUE(log);
+        file = path(QStringLiteral("log %1.ql-binary").arg(m_files));
+        const char* const prefixes[] = {"K", "DL", "G", "JA", "VK", "F", "I", "OH", "PY", "ZS"};
+        const uint bands[] = {160, 80, 40, 20, 15, 10};
+        QLError e;
+        ASSERT_TRUE(log->store().begin(&e));
+        for (int i = 0; i < kQsos; ++i) {
+            PersistentQso q;
+            q.identifier = QUuid::createUuid();
+            q.timeStamp = profile.clock().now().addSecs(i);
+            q.setTransmitFrequency(bands[i % 6] == 20 ? 14025000 : frequencyForBand(bands[i % 6]));
+            q.receivedExchange.setCall(QStringLiteral("%1%2AB").arg(QLatin1String(prefixes[i % 10])).arg(i % 7));
+            q.receivedExchange.setReport(QStringLiteral("599"));
+            q.receivedExchange.setZone(QString::number(i % 40 + 1));
+            q.sentExchange.setReport(QStringLiteral("599"));
+            q.sentExchange.setZone(QStringLiteral("14"));
+            ASSERT_TRUE(log->store().insertQso(q, &e));
+        }
+        ASSERT_TRUE(log->store().commit(&e));
+        log->close();
+    }
+    LogEnvironment env = this->env();
+    env.rulesFactory = &ContestRulesAdapter::fromCatalogue;
+    QLError e;
+    auto log = Log::openFile(file, env, &e);
+    ASSERT_TRUE(log) << e.recoverySuggestion.toStdString();
+    settle();
+    ASSERT_EQ(log->qsoCount(), kQsos);
+
+    const quint64 before = TransientQso::copiesMade();
+    log->rescoreLog();
+    settle();
+    const quint64 copies = TransientQso::copiesMade() - before;
+    EXPECT_LE(copies, quint64(3 * kQsos)) << copies << " copies for " << kQsos << " QSOs";
+    EXPECT_GT(log->score()->totalScore(), 0u);
+}
+
 TEST_F(LogCatalogueRulesTest, TheLogReadsTheClassesOwnTraits)
 {
     struct Case {
@@ -163,7 +210,7 @@ TEST_F(LogCatalogueRulesTest, AnEditedSuspectQsoIsJudgedAfresh)
     auto cqww = open(QStringLiteral("CQ World Wide DX Contest CW"),
                      exchange(QStringLiteral("DL1ABC"), {}, QStringLiteral("14")));
     ASSERT_TRUE(cqww);
-    LogExchange w1 = exchange(QStringLiteral("W1XYZ"), {}, QStringLiteral("5"));
+    Exchange w1 = exchange(QStringLiteral("W1XYZ"), {}, QStringLiteral("5"));
     QsoEntryController* e = cqww->entryControllerForRun();
     e->qso().notes = QStringLiteral("x-qso");
     log(*cqww, 20, w1);
@@ -184,9 +231,9 @@ TEST_F(LogCatalogueRulesTest, AnEditedSuspectQsoIsJudgedAfresh)
 
 TEST_F(LogCatalogueRulesTest, SweepstakesValidationDupesSectionsAndDeletion)
 {
-    LogExchange sent = exchange(QStringLiteral("W1XYZ"), QStringLiteral("CT"));
-    sent.precedence = QStringLiteral("A");
-    sent.check = QStringLiteral("72");
+    Exchange sent = exchange(QStringLiteral("W1XYZ"), QStringLiteral("CT"));
+    sent.setPrecedence(QStringLiteral("A"));
+    sent.setCheck(QStringLiteral("72"));
     auto ss = open(QStringLiteral("ARRL Sweepstakes CW"), sent,
                    QDateTime(QDate(2026, 11, 7), QTime(21, 0), Qt::UTC));
     ASSERT_TRUE(ss);
@@ -194,10 +241,10 @@ TEST_F(LogCatalogueRulesTest, SweepstakesValidationDupesSectionsAndDeletion)
     EXPECT_EQ(ss->category().mode, QStringLiteral("CW"));
 
     auto ssExchange = [](const char* call, const char* serial, const char* section) {
-        LogExchange x = exchange(QString::fromLatin1(call), QString::fromLatin1(section));
-        x.serial = QString::fromLatin1(serial);
-        x.precedence = QStringLiteral("B");
-        x.check = QStringLiteral("99");
+        Exchange x = exchange(QString::fromLatin1(call), QString::fromLatin1(section));
+        x.setSerial(QString::fromLatin1(serial));
+        x.setPrecedence(QStringLiteral("B"));
+        x.setCheck(QStringLiteral("99"));
         return x;
     };
     log(*ss, 20, ssExchange("K5XYZ", "1234", "STX"), QStringLiteral("CW"), QStringLiteral("7"));
@@ -213,8 +260,8 @@ TEST_F(LogCatalogueRulesTest, SweepstakesValidationDupesSectionsAndDeletion)
     for (int i : {2, 3, 4})
         EXPECT_TRUE(q.at(i).testFlag(QsoFlag::RegionMultiplier)) << i;
     EXPECT_TRUE(q.at(5).isSuspectQso()) << "a DX station may not take part";
-    EXPECT_EQ(q.at(0).sentExchange.serial, QStringLiteral("7"));
-    EXPECT_EQ(q.at(1).sentExchange.serial, QStringLiteral("1"));
+    EXPECT_EQ(q.at(0).sentExchange.serial(), QStringLiteral("7"));
+    EXPECT_EQ(q.at(1).sentExchange.serial(), QStringLiteral("1"));
     settle();
     EXPECT_EQ(ss->score()->totalScore(), 32u);
 
@@ -243,7 +290,7 @@ TEST_F(LogCatalogueRulesTest, GeneralLoggingCountsCountriesOnceTheCountryFileIsK
     const QList<PersistentQso>& q = general->persistentQsos();
     ASSERT_EQ(q.size(), 4);
     for (const PersistentQso& p : q)
-        EXPECT_FALSE(p.isSuspectQso()) << p.receivedExchange.call.toStdString();
+        EXPECT_FALSE(p.isSuspectQso()) << p.receivedExchange.call().toStdString();
     EXPECT_TRUE(q.at(0).testFlag(QsoFlag::CountryMultiplier));
     EXPECT_TRUE(q.at(1).isDuplicateQso());
     EXPECT_TRUE(q.at(2).testFlag(QsoFlag::CountryMultiplier)) << "countries count per band";

@@ -45,11 +45,11 @@ int main(int argc, char** argv)
     const int count = args.value(3).toInt();
     QsoEntryController* e = log->entryControllerForRun();
     for (int i = 0; i < count; ++i) {
-        e->qso().receivedExchange.call = QStringLiteral("K%1ABC").arg(i);
+        e->qso().receivedExchange.setCall(QStringLiteral("K%1ABC").arg(i));
         e->qso().setTransmitFrequency(7025000);
         log->logQsoForController(e);
         const PersistentQso& q = log->persistentQsos().last();
-        std::printf("%s %s %lld\n", qPrintable(q.sentExchange.serial), qPrintable(q.identifier.toString()),
+        std::printf("%s %s %lld\n", qPrintable(q.sentExchange.serial()), qPrintable(q.identifier.toString()),
                     static_cast<long long>(q.timeStamp.toMSecsSinceEpoch()));
         std::fflush(stdout);
     }

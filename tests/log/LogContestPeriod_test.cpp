@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "model/Bands.h"
 #include "log/LogContestPeriod.h"
 #include "LogTestSupport.h"
 
@@ -11,7 +12,7 @@ PersistentQso qsoAt(double hours, const char* call = "K1ABC")
 {
     PersistentQso q;
     q.timeStamp = kStart.addMSecs(qint64(hours * 3600 * 1000));
-    q.receivedExchange.call = QString::fromLatin1(call);
+    q.receivedExchange.setCall(QString::fromLatin1(call));
     return q;
 }
 
@@ -127,10 +128,10 @@ TEST(LogContestPeriod, CheckSheetsAQsoEnters)
     rules.kinds = {QStringLiteral("Country"), QStringLiteral("Zone")};
     rules.bands = {80, 40, 20};
     auto qso = [](const char* call, uint band, const char* zone, bool dupe) {
-        QsoRecord q;
-        q.receivedExchange.call = QString::fromLatin1(call);
-        q.receivedExchange.zone = QString::fromLatin1(zone);
-        q.band = band;
+        TransientQso q;
+        q.receivedExchange.setCall(QString::fromLatin1(call));
+        q.receivedExchange.setZone(QString::fromLatin1(zone));
+        q.setTransmitFrequency(Bands::bandEdgeForBand(band));
         if (dupe)
             q.setFlag(QsoFlag::Duplicate);
         return q;
@@ -138,7 +139,7 @@ TEST(LogContestPeriod, CheckSheetsAQsoEnters)
     using E = LogContestPeriod::Entry;
     struct Case {
         const char* what;
-        QsoRecord q;
+        TransientQso q;
         QList<E> entries;
     };
     const Case cases[] = {

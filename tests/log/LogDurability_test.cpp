@@ -68,7 +68,7 @@ protected:
             stored.insert(q.identifier, q);
         for (const Printed& p : printed) {
             ASSERT_TRUE(stored.contains(p.identifier)) << p.serial;
-            EXPECT_EQ(stored[p.identifier].sentExchange.serial.toLongLong(), p.serial);
+            EXPECT_EQ(stored[p.identifier].sentExchange.serial().toLongLong(), p.serial);
             EXPECT_EQ(stored[p.identifier].timeStamp.toMSecsSinceEpoch(), p.time);
         }
         // A QSO committed in the instant before the kill may not have been printed yet.

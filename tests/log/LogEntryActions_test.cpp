@@ -44,7 +44,7 @@ struct EntryActions : ::testing::Test, LogFixtureBase {
     {
         QStringList out;
         for (const PersistentQso& q : qsos)
-            out << q.stationName + u':' + q.receivedExchange.call;
+            out << q.stationName + u':' + q.receivedExchange.call();
         return out;
     }
 };
@@ -77,7 +77,7 @@ TEST_F(EntryActions, DeleteLastQsoTakesOnlyThisStationsLatestByExactName)
     EXPECT_EQ(callsOf(log->persistentQsos()),
               (QStringList{"OP*:K1A", "OP1:K1B", "OP*:K1C", "OP%:K1E", "OP_1:K1F", "OP1:K1G"}));
     ASSERT_EQ(peers->deleted.size(), 1);
-    EXPECT_EQ(peers->deleted[0].receivedExchange.call, QStringLiteral("K1D"));
+    EXPECT_EQ(peers->deleted[0].receivedExchange.call(), QStringLiteral("K1D"));
     EXPECT_EQ(peers->deleted[0].stationName, QStringLiteral("OP*"));
     EXPECT_GE(saves, 1);
     EXPECT_FALSE(log->isWorkedCall("K1D")) << "the deleted QSO no longer counts as a dupe";
@@ -116,12 +116,12 @@ TEST_F(EntryActions, SpotTextsForTheCluster)
                        const QString& info) {
         run()->wipe();
         run()->changeCallFieldContent(call);
-        QsoRecord q = run()->qso();
+        TransientQso q = run()->qso();
         q.mainReceiveFrequency = rx;
         q.setTransmitFrequency(tx);
-        q.mode = mode;
+        q.setModeKeepingReports(mode);
         run()->copyRadio(q);
-        run()->qso().receivedExchange.info = info;
+        run()->qso().receivedExchange.setInfo(info);
     };
     setLine("W1AW", 14'025'000, 14'030'000, "CW", {});
     log->announceSpot();
@@ -178,17 +178,17 @@ TEST_F(EntryActions, PartnerCallIsStackedOrReplacesTheField)
 TEST_F(EntryActions, CopyMoveAndStealBetweenTheLines)
 {
     UserDefaults::standard().setInteger("RadioConfiguration", 1);
-    QsoRecord radioData = pounce()->qso();
+    TransientQso radioData = pounce()->qso();
     radioData.mainReceiveFrequency = 21'010'000;
     radioData.setTransmitFrequency(21'012'000);
-    radioData.mode = QStringLiteral("CW");
+    radioData.setModeKeepingReports(QStringLiteral("CW"));
     pounce()->copyRadio(radioData);
     pounce()->changeCallFieldContent(QStringLiteral("DL1ABC"));
-    pounce()->qso().receivedExchange.zone = QStringLiteral("14");
+    pounce()->qso().receivedExchange.setZone(QStringLiteral("14"));
 
     log->copyPounceToRun();
     EXPECT_EQ(run()->qso().mainReceiveFrequency, 21'010'000u);
-    EXPECT_EQ(run()->qso().transmitFrequency, 21'012'000u);
+    EXPECT_EQ(run()->qso().transmitFrequency(), 21'012'000u);
     EXPECT_EQ(run()->hisCall(), QString()) << "only the radio data";
 
     log->stealFrequency();
@@ -198,7 +198,7 @@ TEST_F(EntryActions, CopyMoveAndStealBetweenTheLines)
     log->changeKeyboardFocusToPounce();
     log->stealFrequency();
     EXPECT_EQ(run()->hisCall(), QStringLiteral("DL1ABC"));
-    EXPECT_EQ(run()->qso().receivedExchange.zone, QStringLiteral("14"));
+    EXPECT_EQ(run()->qso().receivedExchange.zone(), QStringLiteral("14"));
     EXPECT_EQ(pounce()->hisCall(), QString());
     EXPECT_EQ(log->keyboardFocus(), 0);
     EXPECT_EQ(log->transmitFocus(), 0);
@@ -245,7 +245,7 @@ TEST_F(EntryActions, RelearningGivesEveryStoredQsoToTheHistoryAndSaves)
     logQso(*log, "DL1ABC", 20, "CW", {}, "14");
     logQso(*log, "JA1XYZ", 20, "CW", {}, "25");
     ASSERT_EQ(log->qsoCount(), 2);
-    ASSERT_EQ(log->persistentQsos()[0].receivedExchange.zone, QStringLiteral("14"));
+    ASSERT_EQ(log->persistentQsos()[0].receivedExchange.zone(), QStringLiteral("14"));
     ASSERT_TRUE(history.saveDatabase());
     QFile::remove(history.databasePath());
     history.possiblyLoadDatabase(); // forgets everything: the file is gone

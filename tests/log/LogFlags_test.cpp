@@ -8,11 +8,11 @@ class LogFlagsTest : public ::testing::Test, public LogFixtureBase {
 protected:
     void TearDown() override { settle(); }
 
-    QsoRecord entry(const QString& call, uint band = 40, const QString& notes = {}, const QString& zone = {})
+    TransientQso entry(const QString& call, uint band = 40, const QString& notes = {}, const QString& zone = {})
     {
-        QsoRecord q;
-        q.receivedExchange.call = call;
-        q.receivedExchange.zone = zone;
+        TransientQso q;
+        q.receivedExchange.setCall(call);
+        q.receivedExchange.setZone(zone);
         q.notes = notes;
         q.setTransmitFrequency(frequencyForBand(band));
         q.timeStamp = profile.clock().now();
@@ -29,7 +29,7 @@ TEST_F(LogFlagsTest, FlagsOfAnEntryAgainstTheWorkedSets)
 
     struct Case {
         const char* name;
-        QsoRecord q;
+        TransientQso q;
         quint32 set, clear;
     } cases[] = {
         {"worked on the band", entry("K1ABC", 40, {}, "5"), QsoFlag::Duplicate, QsoFlag::CountryMultiplier},
@@ -50,7 +50,7 @@ TEST_F(LogFlagsTest, FlagsOfAnEntryAgainstTheWorkedSets)
         EXPECT_EQ(c.q.flags & c.set, c.set) << c.name;
         EXPECT_EQ(c.q.flags & c.clear, 0u) << c.name;
         // The published copy gives the same answer off the main thread.
-        QsoRecord copy = c.q;
+        TransientQso copy = c.q;
         Log::updateQsoFlags(copy, *log->contestRules(), *log->publishedContext());
         EXPECT_EQ(copy.flags, c.q.flags) << c.name;
     }
@@ -61,7 +61,7 @@ TEST_F(LogFlagsTest, OneMultiplierPerQsoStopsAtTheFirstKindAndRoversOnlyFlag)
     rulesTemplate->kinds = {QStringLiteral("Country"), QStringLiteral("Zone")};
     rulesTemplate->onePerQso = true;
     auto log = newLog();
-    QsoRecord q = entry("W1XYZ", 40, {}, "4");
+    TransientQso q = entry("W1XYZ", 40, {}, "4");
     log->updateQsoFlags(q);
     EXPECT_TRUE(q.testFlag(QsoFlag::CountryMultiplier));
     EXPECT_FALSE(q.testFlag(QsoFlag::ZoneMultiplier));
@@ -69,9 +69,9 @@ TEST_F(LogFlagsTest, OneMultiplierPerQsoStopsAtTheFirstKindAndRoversOnlyFlag)
     rulesTemplate->onePerQso = false;
     rulesTemplate->rovers = true;
     log->replaceContestRules(rulesTemplate->name);
-    log->entryControllerForRun()->qso().receivedExchange.call = QStringLiteral("W1XYZ/R");
+    log->entryControllerForRun()->qso().receivedExchange.setCall(QStringLiteral("W1XYZ/R"));
     logQso(*log, QStringLiteral("W1XYZ/R"), 40, QStringLiteral("CW"), {}, QStringLiteral("4"));
-    QsoRecord rover = entry("W1XYZ/R", 20);
+    TransientQso rover = entry("W1XYZ/R", 20);
     log->updateQsoFlags(rover);
     EXPECT_TRUE(rover.isRover());
     EXPECT_TRUE(rover.testFlag(QsoFlag::PossibleZoneMultiplier));
@@ -95,19 +95,19 @@ TEST_F(LogFlagsTest, CountyLineDupeNeedsEveryPairWorked)
     rulesTemplate->counties = true;
     auto log = newLog();
     QLError e;
-    LogExchange sent;
-    sent.info = QStringLiteral("ORLIN");
+    Exchange sent;
+    sent.setInfo(QStringLiteral("ORLIN"));
     ASSERT_TRUE(log->setCategorySentExchange(sent, &e));
     logQso(*log, QStringLiteral("W7XYZ"), 40, QStringLiteral("CW"), QStringLiteral("WAKIT"));
-    sent.info = QStringLiteral("ORLIN/BEN");
+    sent.setInfo(QStringLiteral("ORLIN/BEN"));
     ASSERT_TRUE(log->setCategorySentExchange(sent, &e));
-    QsoRecord q = entry("W7XYZ");
-    q.receivedExchange.info = QStringLiteral("WAKIT");
+    TransientQso q = entry("W7XYZ");
+    q.receivedExchange.setInfo(QStringLiteral("WAKIT"));
     log->updateQsoFlags(q);
     EXPECT_FALSE(q.isDuplicateQso()) << "not yet worked from ORBEN";
-    sent.info = QStringLiteral("ORLIN");
+    sent.setInfo(QStringLiteral("ORLIN"));
     ASSERT_TRUE(log->setCategorySentExchange(sent, &e));
-    q.sentExchange.info = sent.info; // the entry line holds the log's sent exchange
+    q.sentExchange.setInfo(sent.info()); // the entry line holds the log's sent exchange
     log->updateQsoFlags(q);
     EXPECT_TRUE(q.isDuplicateQso());
 }
@@ -126,8 +126,8 @@ TEST_F(LogFlagsTest, FingerprintOfAnEmptyLogIsOneAndFollowsEveryValue)
         {"transmit frequency", [](PersistentQso& q) { q.setTransmitFrequency(14025000); }, false},
         {"flag", [](PersistentQso& q) { q.setFlag(QsoFlag::DidQtc); }, true},
         {"notes", [](PersistentQso& q) { q.notes = "x"; }, true},
-        {"received text", [](PersistentQso& q) { q.receivedExchange.name = "Ann"; }, true},
-        {"sent text", [](PersistentQso& q) { q.sentExchange.zone = "5"; }, true},
+        {"received text", [](PersistentQso& q) { q.receivedExchange.setName("Ann"); }, true},
+        {"sent text", [](PersistentQso& q) { q.sentExchange.setZone("5"); }, true},
         {"identifier", [](PersistentQso& q) { q.identifier = QUuid::createUuid(); }, true},
     };
     for (const Case& c : cases) {
@@ -137,7 +137,7 @@ TEST_F(LogFlagsTest, FingerprintOfAnEmptyLogIsOneAndFollowsEveryValue)
     }
     PersistentQso same = base;
     EXPECT_EQ(same.qsoHash(), base.qsoHash());
-    EXPECT_EQ(log->persistentQsos().first().band, 40u);
+    EXPECT_EQ(log->persistentQsos().first().band(), 40u);
     EXPECT_EQ(log->persistentQsos().first().bandName(), QStringLiteral("40m"));
 }
 

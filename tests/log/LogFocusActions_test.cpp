@@ -40,10 +40,10 @@ struct FocusActions : ::testing::Test, LogFixtureBase {
     static void tuneLine(QsoEntryController* line, quint64 rx, quint64 tx,
                          const QString& mode = QStringLiteral("CW"))
     {
-        QsoRecord q = line->qso();
+        TransientQso q = line->qso();
         q.mainReceiveFrequency = rx;
         q.setTransmitFrequency(tx);
-        q.mode = mode;
+        q.setModeKeepingReports(mode);
         line->copyRadio(q);
     }
     void configure(int c) { UserDefaults::standard().setInteger("RadioConfiguration", c); }
@@ -117,7 +117,7 @@ TEST_F(FocusActions, ToggleCopiesThePounceFrequenciesIntoAnUntunedRunLine)
     clearCalls();
     log->toggleTransmitFocus();
     EXPECT_EQ(run()->qso().mainReceiveFrequency, 7'030'000u);
-    EXPECT_EQ(run()->qso().transmitFrequency, 7'031'000u);
+    EXPECT_EQ(run()->qso().transmitFrequency(), 7'031'000u);
     profile.clock().advance(0.2);
     EXPECT_EQ(radios->calls, QStringList{"goToQso 0 7030000 7031000 CW"});
 

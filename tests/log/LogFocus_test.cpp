@@ -56,14 +56,14 @@ TEST_F(LogFocusTest, FocusValuesNameLinesOnlyForZeroAndOne)
         QsoEntryController* line;
     } cases[] = {
         {0, log->entryControllerForRun()}, {1, log->entryControllerForPounce()}, {2, nullptr}, {-1, nullptr}};
-    log->entryControllerForPounce()->qso().receivedExchange.call = QStringLiteral("K1P");
-    log->entryControllerForRun()->qso().receivedExchange.call = QStringLiteral("K1R");
+    log->entryControllerForPounce()->qso().receivedExchange.setCall(QStringLiteral("K1P"));
+    log->entryControllerForRun()->qso().receivedExchange.setCall(QStringLiteral("K1R"));
     for (const auto& c : cases) {
         log->setKeyboardFocus(c.focus);
         log->setTransmitFocus(c.focus);
         EXPECT_EQ(log->entryControllerWithKeyboardFocus(), c.line) << c.focus;
         EXPECT_EQ(log->entryControllerWithTransmitFocus(), c.line) << c.focus;
-        EXPECT_EQ(log->hisCall(), c.line ? c.line->qso().receivedExchange.call : QString()) << c.focus;
+        EXPECT_EQ(log->hisCall(), c.line ? c.line->qso().receivedExchange.call() : QString()) << c.focus;
     }
     EXPECT_EQ(log->entryControllerForRadioOne(), log->entryControllerForRun());
     EXPECT_EQ(log->entryControllerForRadioTwo(), log->entryControllerForPounce());
@@ -92,9 +92,9 @@ TEST_F(LogFocusTest, ActiveLineIsEmptyWithDefaultReportsOnly)
     QsoEntryController* e = log->entryControllerForRun();
     for (const auto& c : cases) {
         e->wipe();
-        e->qso().receivedExchange.report = c.rcvd;
-        e->qso().sentExchange.report = c.sent;
-        e->qso().receivedExchange.call = c.call;
+        e->qso().receivedExchange.setReport(c.rcvd);
+        e->qso().sentExchange.setReport(c.sent);
+        e->qso().receivedExchange.setCall(c.call);
         e->qso().notes = c.notes;
         EXPECT_EQ(log->activeEntryBoxIsEmpty(), c.empty)
             << c.rcvd.toStdString() << "/" << c.sent.toStdString();
@@ -103,22 +103,22 @@ TEST_F(LogFocusTest, ActiveLineIsEmptyWithDefaultReportsOnly)
 
 TEST_F(LogFocusTest, EntryLinesGetSeparateCopiesOfTheSentExchange)
 {
-    LogExchange sent;
-    sent.info = QStringLiteral("MA");
-    sent.name = QStringLiteral("Ann");
+    Exchange sent;
+    sent.setInfo(QStringLiteral("MA"));
+    sent.setName(QStringLiteral("Ann"));
     QLError e;
     ASSERT_TRUE(log->setCategorySentExchange(sent, &e));
-    log->entryControllerForPounce()->qso().mode = QStringLiteral("SSB");
+    log->entryControllerForPounce()->qso().setModeKeepingReports(QStringLiteral("SSB"));
     log->configureEntryControllers();
-    LogExchange& run = log->entryControllerForRun()->qso().sentExchange;
-    LogExchange& pounce = log->entryControllerForPounce()->qso().sentExchange;
-    EXPECT_EQ(run.info, QStringLiteral("MA"));
-    EXPECT_EQ(pounce.name, QStringLiteral("Ann"));
-    EXPECT_EQ(run.report, QStringLiteral("599"));
-    EXPECT_EQ(pounce.report, QStringLiteral("59"));
-    run.report = QStringLiteral("579");
-    EXPECT_EQ(pounce.report, QStringLiteral("59"));
-    EXPECT_EQ(log->category().sentExchange.report, QString());
+    Exchange& run = log->entryControllerForRun()->qso().sentExchange;
+    Exchange& pounce = log->entryControllerForPounce()->qso().sentExchange;
+    EXPECT_EQ(run.info(), QStringLiteral("MA"));
+    EXPECT_EQ(pounce.name(), QStringLiteral("Ann"));
+    EXPECT_EQ(run.report(), QStringLiteral("599"));
+    EXPECT_EQ(pounce.report(), QStringLiteral("59"));
+    run.setReport(QStringLiteral("579"));
+    EXPECT_EQ(pounce.report(), QStringLiteral("59"));
+    EXPECT_EQ(log->category().sentExchange.report(), QString());
 }
 
 } // namespace

@@ -40,8 +40,8 @@ protected:
     }
     void typeCall(QsoEntryController* line, const QString& call)
     {
-        line->qso().receivedExchange.call = call;
-        line->qso().receivedExchange.zone = QStringLiteral("5");
+        line->qso().receivedExchange.setCall(call);
+        line->qso().receivedExchange.setZone(QStringLiteral("5"));
     }
 
     std::shared_ptr<LogBandActivity> activity;
@@ -119,7 +119,7 @@ TEST_F(LogRadioEventsTest, TuningAwayFromAFilledPounceEntryLeavesABandMapEntry)
     const int wipes = pounce->wipeCount();
     log->radioMainReceiveFrequencyDidChange(14'025'300, 0);
     ASSERT_EQ(activity->entries().size(), 1);
-    EXPECT_EQ(activity->entries().first().qso.receivedExchange.call, QStringLiteral("DL1ABC"));
+    EXPECT_EQ(activity->entries().first().qso.receivedExchange.call(), QStringLiteral("DL1ABC"));
     EXPECT_EQ(activity->entries().first().qso.mainReceiveFrequency, 14'025'300u)
         << "the QSO as it is at that moment";
     EXPECT_EQ(pounce->wipeCount(), wipes + 1);
@@ -138,7 +138,7 @@ TEST_F(LogRadioEventsTest, TheSubReceiverLeavesTheEntryWhereTheStationWasHeard)
     log->radioSubReceiveFrequencyDidChange(7'012'000, 0);
     EXPECT_EQ(pounce->subReceiveFrequencyCache, 7'012'000u);
     EXPECT_EQ(pounce->qso().mainReceiveFrequency, 7'012'000u);
-    EXPECT_EQ(pounce->qso().transmitFrequency, 7'012'000u);
+    EXPECT_EQ(pounce->qso().transmitFrequency(), 7'012'000u);
 
     typeCall(pounce, QStringLiteral("OK1XY"));
     log->radioSubReceiveFrequencyDidChange(7'012'150, 0);
@@ -146,7 +146,7 @@ TEST_F(LogRadioEventsTest, TheSubReceiverLeavesTheEntryWhereTheStationWasHeard)
     log->radioSubReceiveFrequencyDidChange(7'013'000, 0);
     ASSERT_EQ(activity->entries().size(), 1);
     EXPECT_EQ(activity->entries().first().qso.mainReceiveFrequency, 7'012'000u);
-    EXPECT_EQ(activity->entries().first().qso.transmitFrequency, 7'012'000u);
+    EXPECT_EQ(activity->entries().first().qso.transmitFrequency(), 7'012'000u);
     EXPECT_TRUE(pounce->hisCall().isEmpty());
     EXPECT_EQ(pounce->subReceiveFrequencyCache, 7'013'000u) << "re-armed at the new frequency";
 
@@ -168,12 +168,12 @@ TEST_F(LogRadioEventsTest, GrabModeFillsAnEmptyPounceLineOrWipesWithoutAStation)
 {
     set("PounceFrequencyChangeSideEffectGrabActivity", true);
     BandActivityEntry spot;
-    spot.qso.receivedExchange.call = QStringLiteral("9A1A");
+    spot.qso.receivedExchange.setCall(QStringLiteral("9A1A"));
     spot.qso.mainReceiveFrequency = 14'030'100;
     spot.sourceCall = QStringLiteral("W3LPL");
     activity->addEntry(spot);
     BandActivityEntry own = spot;
-    own.qso.receivedExchange.call = QStringLiteral("ZZ9ZZ");
+    own.qso.receivedExchange.setCall(QStringLiteral("ZZ9ZZ"));
     own.sourceCall = QStringLiteral("radio");
     activity->addEntry(own);
 
@@ -197,25 +197,25 @@ TEST_F(LogRadioEventsTest, TransmitChangesSetTheLinesAndABandChangeRefreshesBoth
     run->setStatus(QStringLiteral("stale"), true);
     pounce->setStatus(QStringLiteral("stale"), true);
     log->radioTransmitFrequencyDidChange(14'030'000, 20, 20, 0);
-    EXPECT_EQ(run->qso().transmitFrequency, 14'030'000u);
-    EXPECT_EQ(run->qso().band, 20u);
-    EXPECT_EQ(pounce->qso().transmitFrequency, 14'030'000u) << "a line never tuned takes it";
+    EXPECT_EQ(run->qso().transmitFrequency(), 14'030'000u);
+    EXPECT_EQ(run->qso().band(), 20u);
+    EXPECT_EQ(pounce->qso().transmitFrequency(), 14'030'000u) << "a line never tuned takes it";
     EXPECT_EQ(run->statusText(), QStringLiteral("stale"));
     EXPECT_EQ(pounce->statusText(), QStringLiteral("stale"));
 
     log->radioTransmitFrequencyDidChange(7'030'000, 20, 40, 0);
-    EXPECT_EQ(run->qso().band, 40u);
-    EXPECT_EQ(pounce->qso().transmitFrequency, 14'030'000u) << "a tuned line keeps its own";
+    EXPECT_EQ(run->qso().band(), 40u);
+    EXPECT_EQ(pounce->qso().transmitFrequency(), 14'030'000u) << "a tuned line keeps its own";
     EXPECT_NE(run->statusText(), QStringLiteral("stale"));
     EXPECT_NE(pounce->statusText(), QStringLiteral("stale"));
 
     set("RadioConfiguration", 0);
     log->radioTransmitFrequencyDidChange(21'030'000, 40, 15, 1);
-    EXPECT_EQ(pounce->qso().transmitFrequency, 21'030'000u);
-    EXPECT_EQ(run->qso().transmitFrequency, 7'030'000u);
+    EXPECT_EQ(pounce->qso().transmitFrequency(), 21'030'000u);
+    EXPECT_EQ(run->qso().transmitFrequency(), 7'030'000u);
     log->radioTransmitFrequencyDidChange(28'030'000, 15, 15, 3);
-    EXPECT_EQ(pounce->qso().transmitFrequency, 21'030'000u);
-    EXPECT_EQ(run->qso().transmitFrequency, 7'030'000u);
+    EXPECT_EQ(pounce->qso().transmitFrequency(), 21'030'000u);
+    EXPECT_EQ(run->qso().transmitFrequency(), 7'030'000u);
 }
 
 TEST_F(LogRadioEventsTest, ModeChangesReachTheLineOfTheRadio)
@@ -223,23 +223,23 @@ TEST_F(LogRadioEventsTest, ModeChangesReachTheLineOfTheRadio)
     // Radio modes: 1 LSB, 3 CW.
     log->setTransmitFocus(0);
     pounce->changeRadioMode(4); // "NS"
-    ASSERT_EQ(pounce->qso().mode, QStringLiteral("NS"));
+    ASSERT_EQ(pounce->qso().mode(), QStringLiteral("NS"));
     log->radioModeDidChange(1, 0);
-    EXPECT_EQ(run->qso().mode, QStringLiteral("SSB"));
-    EXPECT_EQ(pounce->qso().mode, QStringLiteral("SSB")) << "a pounce QSO without a mode takes it";
+    EXPECT_EQ(run->qso().mode(), QStringLiteral("SSB"));
+    EXPECT_EQ(pounce->qso().mode(), QStringLiteral("SSB")) << "a pounce QSO without a mode takes it";
     log->radioModeDidChange(3, 0);
-    EXPECT_EQ(run->qso().mode, QStringLiteral("CW"));
-    EXPECT_EQ(pounce->qso().mode, QStringLiteral("SSB")) << "a pounce QSO with a mode keeps it";
+    EXPECT_EQ(run->qso().mode(), QStringLiteral("CW"));
+    EXPECT_EQ(pounce->qso().mode(), QStringLiteral("SSB")) << "a pounce QSO with a mode keeps it";
     log->radioModeDidChange(1, 1);
-    EXPECT_EQ(run->qso().mode, QStringLiteral("CW")) << "radio 2 is not the log's on one radio";
+    EXPECT_EQ(run->qso().mode(), QStringLiteral("CW")) << "radio 2 is not the log's on one radio";
 
     set("RadioConfiguration", 0);
     log->radioModeDidChange(1, 0);
     log->radioModeDidChange(3, 1);
-    EXPECT_EQ(run->qso().mode, QStringLiteral("SSB"));
-    EXPECT_EQ(pounce->qso().mode, QStringLiteral("CW"));
+    EXPECT_EQ(run->qso().mode(), QStringLiteral("SSB"));
+    EXPECT_EQ(pounce->qso().mode(), QStringLiteral("CW"));
     log->radioModeDidChange(1, 5);
-    EXPECT_EQ(pounce->qso().mode, QStringLiteral("CW"));
+    EXPECT_EQ(pounce->qso().mode(), QStringLiteral("CW"));
 }
 
 TEST_F(LogRadioEventsTest, TheSinkForwardsToTheCurrentLogAndAnswersWithoutOne)
@@ -252,7 +252,7 @@ TEST_F(LogRadioEventsTest, TheSinkForwardsToTheCurrentLogAndAnswersWithoutOne)
     NotificationCenter::defaultCenter().post(
         QStringLiteral("RadioModeDidChangeNotification"), nullptr,
         {{QStringLiteral("WhichRadio"), 0}, {QStringLiteral("RadioMode"), 1}});
-    EXPECT_EQ(run->qso().mode, QStringLiteral("SSB"));
+    EXPECT_EQ(run->qso().mode(), QStringLiteral("SSB"));
     sink.setTransmitFocus(1);
     EXPECT_EQ(sink.transmitFocus(), 1);
     sink.setEntryStatus(QStringLiteral("RECORDING DVR MESSAGE 3"));

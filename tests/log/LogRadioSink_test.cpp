@@ -50,10 +50,10 @@ TEST(LogRadioSinkInTheProgram, EnteringAFrequencyForRadioOneReachesTheRunLine)
     EXPECT_TRUE(hub->changeRadioFrequencies(0, QStringLiteral("7025"), QString()));
     drainEvents();
 
-    const QsoRecord& run = log->entryControllerForRun()->qso();
+    const TransientQso& run = log->entryControllerForRun()->qso();
     EXPECT_EQ(run.mainReceiveFrequency, 7'025'000u);
-    EXPECT_EQ(run.transmitFrequency, 7'025'000u);
-    EXPECT_EQ(run.band, 40u);
+    EXPECT_EQ(run.transmitFrequency(), 7'025'000u);
+    EXPECT_EQ(run.band(), 40u);
     EXPECT_EQ(log->entryControllerForRun()->transmitFrequencyOffset(), 0);
     EXPECT_EQ(hub->transmitFrequencyKHZString(0), QStringLiteral("7025.000"));
     QStringList names;
@@ -64,7 +64,7 @@ TEST(LogRadioSinkInTheProgram, EnteringAFrequencyForRadioOneReachesTheRunLine)
 
     // The entry line reads the transmitting radio from the hub.
     log->entryControllerForPounce()->configureQsoFromTransmitRadio();
-    EXPECT_EQ(log->entryControllerForPounce()->qso().transmitFrequency, 7'025'000u);
+    EXPECT_EQ(log->entryControllerForPounce()->qso().transmitFrequency(), 7'025'000u);
 
     documents.closeCurrentLog();
     documents.setContestChooser(nullptr);

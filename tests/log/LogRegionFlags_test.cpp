@@ -65,21 +65,21 @@ protected:
     }
     void TearDown() override { settle(); }
 
-    QsoRecord entry(const QString& call, uint band, const QString& region)
+    TransientQso entry(const QString& call, uint band, const QString& region)
     {
-        QsoRecord q;
-        q.receivedExchange.call = call;
-        q.receivedExchange.info = region;
+        TransientQso q;
+        q.receivedExchange.setCall(call);
+        q.receivedExchange.setInfo(region);
         q.setTransmitFrequency(frequencyForBand(band));
         q.timeStamp = profile.clock().now();
         return q;
     }
     // The flags the log gives a QSO, and whether the rules were asked for its region code.
-    QsoRecord judged(Log& log, const QString& call, uint band, const QString& region, bool* codeAsked)
+    TransientQso judged(Log& log, const QString& call, uint band, const QString& region, bool* codeAsked)
     {
         auto* rules = static_cast<TestRules*>(log.contestRules());
         const int before = rules->regionCodeRequests;
-        QsoRecord q = entry(call, band, region);
+        TransientQso q = entry(call, band, region);
         log.updateQsoFlags(q);
         *codeAsked = rules->regionCodeRequests != before;
         return q;
@@ -91,23 +91,23 @@ TEST_F(LogRegionFlagsTest, ABandWithEveryRegionWorkedGivesNoRegionMultiplier)
     auto log = newLog();
     logQso(*log, QStringLiteral("K7AA"), 40, QStringLiteral("CW"), QStringLiteral("OR"));
     bool asked = false;
-    const QsoRecord second = judged(*log, QStringLiteral("K7BB"), 40, QStringLiteral("WA"), &asked);
+    const TransientQso second = judged(*log, QStringLiteral("K7BB"), 40, QStringLiteral("WA"), &asked);
     EXPECT_TRUE(second.testFlag(QsoFlag::RegionMultiplier));
     logQso(*log, QStringLiteral("K7BB"), 40, QStringLiteral("CW"), QStringLiteral("WA"));
     EXPECT_TRUE(log->persistentQsos().last().testFlag(QsoFlag::RegionMultiplier));
 
     // Every region is worked on 40 m: no code is asked for there, so a QSO without one is not suspect.
-    const QsoRecord on40 = judged(*log, QStringLiteral("K7CC"), 40, {}, &asked);
+    const TransientQso on40 = judged(*log, QStringLiteral("K7CC"), 40, {}, &asked);
     EXPECT_FALSE(asked);
     EXPECT_FALSE(
         on40.testFlag(QsoFlag::Suspect | QsoFlag::RegionMultiplier | QsoFlag::PossibleRegionMultiplier));
     // The same QSO on 20 m is judged as before.
-    const QsoRecord on20 = judged(*log, QStringLiteral("K7CC"), 20, {}, &asked);
+    const TransientQso on20 = judged(*log, QStringLiteral("K7CC"), 20, {}, &asked);
     EXPECT_TRUE(asked);
     EXPECT_TRUE(on20.testFlag(QsoFlag::Suspect));
     EXPECT_TRUE(on20.testFlag(QsoFlag::PossibleRegionMultiplier));
     // The copy other threads read says the same.
-    QsoRecord copy = entry(QStringLiteral("K7CC"), 40, {});
+    TransientQso copy = entry(QStringLiteral("K7CC"), 40, {});
     Log::updateQsoFlags(copy, *log->contestRules(), *log->publishedContext());
     EXPECT_FALSE(copy.testFlag(QsoFlag::Suspect));
 
@@ -134,7 +134,7 @@ TEST_F(LogRegionFlagsTest, SuspectQsosAndDeletedQsosDoNotCompleteABand)
     ASSERT_TRUE(log->deleteQso(wa));
     EXPECT_TRUE(log->publishedContext()->bandsWithEveryRegionWorked.isEmpty());
     bool asked = false;
-    const QsoRecord again = judged(*log, QStringLiteral("K7EE"), 40, QStringLiteral("WA"), &asked);
+    const TransientQso again = judged(*log, QStringLiteral("K7EE"), 40, QStringLiteral("WA"), &asked);
     EXPECT_TRUE(asked);
     EXPECT_TRUE(again.testFlag(QsoFlag::RegionMultiplier));
 }

@@ -22,10 +22,10 @@ protected:
                 q.identifier = QUuid::createUuid();
                 q.timeStamp = profile.clock().now().addSecs(i - n);
                 q.setTransmitFrequency(frequencyForBand(i % 2 ? 40 : 20));
-                q.receivedExchange.call = QStringLiteral("W%1X").arg(i);
-                q.receivedExchange.zone = QString::number(i % 40 + 1);
+                q.receivedExchange.setCall(QStringLiteral("W%1X").arg(i));
+                q.receivedExchange.setZone(QString::number(i % 40 + 1));
                 q.stationName = station;
-                q.sentExchange.serial = QString::number(i + 1);
+                q.sentExchange.setSerial(QString::number(i + 1));
                 EXPECT_TRUE(log->store().insertQso(q, &e));
             }
             EXPECT_TRUE(log->store().commit(&e));
@@ -58,7 +58,7 @@ TEST_F(LogRescoreTest, AfterARescoreNoSuspectIsADupeOrAMultiplier)
     for (const PersistentQso& q : log->persistentQsos())
         if (q.isSuspectQso()) {
             EXPECT_FALSE(q.isDuplicateQso() || q.isNeededMultiplier())
-                << q.receivedExchange.call.toStdString();
+                << q.receivedExchange.call().toStdString();
         }
     EXPECT_FALSE(log->workedSets().workedCalls.contains(QStringLiteral("W1ABC")));
     // Flags of the rescore are stored.
@@ -105,7 +105,7 @@ TEST_F(LogRescoreTest, DeletingBySelectionRefusesAllAndTellsThePeers)
     ASSERT_TRUE(log->deleteSelectedQsos(all.mid(0, 2)));
     EXPECT_EQ(log->qsoCount(), 1);
     ASSERT_EQ(peers->deleted.size(), 2);
-    EXPECT_EQ(peers->deleted.first().receivedExchange.call, QStringLiteral("K1A"));
+    EXPECT_EQ(peers->deleted.first().receivedExchange.call(), QStringLiteral("K1A"));
     EXPECT_FALSE(log->workedSets().workedCalls.contains(QStringLiteral("K1A")));
     EXPECT_EQ(log->store().count(QStringLiteral("PersistentQso")), 1);
 }
@@ -117,7 +117,7 @@ TEST_F(LogRescoreTest, ResetClearsQsosSerialsAndRefusedQtcCalls)
     log->setTransmitFocus(1);
     log->setKeyboardFocus(1);
     log->logQsoForController(log->entryControllerForPounce());
-    log->entryControllerForPounce()->qso().receivedExchange.call = QStringLiteral("K1B");
+    log->entryControllerForPounce()->qso().receivedExchange.setCall(QStringLiteral("K1B"));
     log->logQsoForController(log->entryControllerForPounce());
     log->refusedQtcCallSet().insert(QStringLiteral("DL1ABC"));
     EXPECT_FALSE(log->previousPounceSentSerial().isEmpty());
@@ -145,7 +145,7 @@ TEST_F(LogRescoreTest, CorrectionsChangeOnlyWhatTheEntryHolds)
     rulesTemplate->entryTags = {0, 11, 1};
     rulesTemplate->sentTags = {10};
     auto log = newLog();
-    log->entryControllerForRun()->qso().receivedExchange.report = QStringLiteral("579");
+    log->entryControllerForRun()->qso().receivedExchange.setReport(QStringLiteral("579"));
     logQso(*log, QStringLiteral("K1ABC"), 40, QStringLiteral("CW"), {}, QStringLiteral("5"));
     QsoEntryController* e = log->entryControllerForRun();
 
@@ -159,23 +159,23 @@ TEST_F(LogRescoreTest, CorrectionsChangeOnlyWhatTheEntryHolds)
         {"other reports replace", "", "589", "559", "", "K1ABD", "589", "559", "14"},
     };
     for (const Case& c : cases) {
-        e->qso().receivedExchange.call = c.call;
-        e->qso().receivedExchange.report = c.rcvdReport;
-        e->qso().sentExchange.report = c.sentReport;
-        e->qso().receivedExchange.zone = c.zone;
+        e->qso().receivedExchange.setCall(c.call);
+        e->qso().receivedExchange.setReport(c.rcvdReport);
+        e->qso().sentExchange.setReport(c.sentReport);
+        e->qso().receivedExchange.setZone(c.zone);
         log->correctLastQso();
         const PersistentQso& q = log->persistentQsos().last();
-        EXPECT_EQ(q.receivedExchange.call, c.expectCall) << c.name;
-        EXPECT_EQ(q.receivedExchange.report, c.expectRcvd) << c.name;
-        EXPECT_EQ(q.sentExchange.report, c.expectSent) << c.name;
-        EXPECT_EQ(q.receivedExchange.zone, c.expectZone) << c.name;
+        EXPECT_EQ(q.receivedExchange.call(), c.expectCall) << c.name;
+        EXPECT_EQ(q.receivedExchange.report(), c.expectRcvd) << c.name;
+        EXPECT_EQ(q.sentExchange.report(), c.expectSent) << c.name;
+        EXPECT_EQ(q.receivedExchange.zone(), c.expectZone) << c.name;
     }
     EXPECT_TRUE(log->workedSets().workedCalls.contains(QStringLiteral("K1ABD")));
     EXPECT_FALSE(log->workedSets().workedCalls.contains(QStringLiteral("K1ABC")));
     EXPECT_EQ(peers->changed.size(), 3);
     // An empty line corrects nothing.
     e->wipe();
-    e->qso().sentExchange.report = QStringLiteral("599");
+    e->qso().sentExchange.setReport(QStringLiteral("599"));
     log->correctLastQso();
     EXPECT_EQ(peers->changed.size(), 3);
 }
@@ -186,16 +186,16 @@ TEST_F(LogRescoreTest, TwoTransmitterPounceCorrectionGoesToTheNewestRadioTwoQso)
     auto log = newLog();
     QsoEntryController* pounce = log->entryControllerForPounce();
     pounce->qso().setTransmitFrequency(frequencyForBand(20));
-    pounce->qso().receivedExchange.call = QStringLiteral("R2A");
+    pounce->qso().receivedExchange.setCall(QStringLiteral("R2A"));
     log->logQsoForController(pounce);
     profile.clock().advance(1);
     logQso(*log, QStringLiteral("R1A"));
     log->setKeyboardFocus(1);
-    pounce->qso().receivedExchange.call = QStringLiteral("R2B");
+    pounce->qso().receivedExchange.setCall(QStringLiteral("R2B"));
     log->correctLastQso();
     QStringList calls;
     for (const PersistentQso& q : log->persistentQsos())
-        calls.append(q.receivedExchange.call);
+        calls.append(q.receivedExchange.call());
     EXPECT_EQ(calls, (QStringList{"R2B", "R1A"}));
 }
 
@@ -206,33 +206,33 @@ TEST_F(LogRescoreTest, CountyLineCorrectionFitsTheGroupOrBeeps)
     rulesTemplate->entryTags = {0, 2};
     auto log = newLog();
     QLError err;
-    LogExchange sent;
-    sent.info = QStringLiteral("ORLIN/BEN");
+    Exchange sent;
+    sent.setInfo(QStringLiteral("ORLIN/BEN"));
     ASSERT_TRUE(log->setCategorySentExchange(sent, &err));
     logQso(*log, QStringLiteral("W7XYZ"), 40, QStringLiteral("CW"), QStringLiteral("WAKIT/SPO/ORUMA"));
     ASSERT_EQ(log->qsoCount(), 6);
     QsoEntryController* e = log->entryControllerForRun();
-    e->qso().receivedExchange.info = QStringLiteral("WAKLI/SKA/WHA");
+    e->qso().receivedExchange.setInfo(QStringLiteral("WAKLI/SKA/WHA"));
     log->correctLastQso();
     EXPECT_EQ(window->beeps, 0);
     QStringList infos;
     for (const PersistentQso& q : log->persistentQsos())
-        infos.append(q.receivedExchange.info);
+        infos.append(q.receivedExchange.info());
     EXPECT_EQ(infos, (QStringList{"WAKLI", "WASKA", "WAWHA", "WAKLI", "WASKA", "WAWHA"}));
 
     // A group of four cannot take two sent and three received counties.
     auto four = newLog(QStringLiteral("four.ql-binary"));
-    sent.info = QStringLiteral("ORLIN/BEN");
+    sent.setInfo(QStringLiteral("ORLIN/BEN"));
     ASSERT_TRUE(four->setCategorySentExchange(sent, &err));
     logQso(*four, QStringLiteral("W7ABC"), 40, QStringLiteral("CW"), QStringLiteral("WAKIT/SPO"));
     ASSERT_EQ(four->qsoCount(), 4);
-    four->entryControllerForRun()->qso().receivedExchange.call = QStringLiteral("W7ABD");
-    four->entryControllerForRun()->qso().receivedExchange.info = QStringLiteral("WAKLI/SKA/WHA");
+    four->entryControllerForRun()->qso().receivedExchange.setCall(QStringLiteral("W7ABD"));
+    four->entryControllerForRun()->qso().receivedExchange.setInfo(QStringLiteral("WAKLI/SKA/WHA"));
     four->correctLastQso();
     EXPECT_EQ(window->beeps, 1);
     for (const PersistentQso& q : four->persistentQsos()) {
-        EXPECT_EQ(q.receivedExchange.call, QStringLiteral("W7ABD")) << "the call is corrected all the same";
-        EXPECT_NE(q.receivedExchange.info, QStringLiteral("WAKLI"));
+        EXPECT_EQ(q.receivedExchange.call(), QStringLiteral("W7ABD")) << "the call is corrected all the same";
+        EXPECT_NE(q.receivedExchange.info(), QStringLiteral("WAKLI"));
     }
 }
 
@@ -276,8 +276,8 @@ TEST_F(LogRescoreTest, RoverMarksOnEarlierQsosReachTheFile)
             q.identifier = QUuid::createUuid();
             q.timeStamp = profile.clock().now().addSecs(i);
             q.setTransmitFrequency(frequencyForBand(40));
-            q.receivedExchange.call = calls.at(i);
-            q.receivedExchange.info = infos.at(i);
+            q.receivedExchange.setCall(calls.at(i));
+            q.receivedExchange.setInfo(infos.at(i));
             q.stationName = station;
             ASSERT_TRUE(log->store().insertQso(q, &e));
         }
@@ -306,16 +306,16 @@ TEST_F(LogRescoreTest, SetsStayExactAtAnySize)
         const PersistentQso only = log->persistentQsos().last();
         EXPECT_TRUE(only.testFlag(QsoFlag::ZoneMultiplier));
         ASSERT_TRUE(log->deleteQso(only.rowId));
-        QsoRecord q;
-        q.receivedExchange.call = QStringLiteral("K9ONLY");
-        q.receivedExchange.zone = QStringLiteral("77");
+        TransientQso q;
+        q.receivedExchange.setCall(QStringLiteral("K9ONLY"));
+        q.receivedExchange.setZone(QStringLiteral("77"));
         q.setTransmitFrequency(frequencyForBand(40));
         log->updateQsoFlags(q);
         EXPECT_FALSE(q.isDuplicateQso()) << n;
         EXPECT_TRUE(q.testFlag(QsoFlag::ZoneMultiplier)) << n;
 
         // After a correction the sets are those of a fresh rescore.
-        log->entryControllerForRun()->qso().receivedExchange.call = QStringLiteral("K9NEW");
+        log->entryControllerForRun()->qso().receivedExchange.setCall(QStringLiteral("K9NEW"));
         log->correctLastQso();
         const WorkedSets after = log->workedSets();
         log->rescoreLog();

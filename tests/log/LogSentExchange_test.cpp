@@ -24,22 +24,22 @@ TEST(SentExchangeBuilder, FieldsComeFromTheSettingsCutToTheContest)
     r.myCqZone = 5;
     r.myItuZone = 8;
     r.sentInfoString = QStringLiteral("CT");
-    const LogExchange e = SentExchangeBuilder::build(r, s, QDate(2026, 11, 28));
-    EXPECT_EQ(e.call, QStringLiteral("W1XX"));
-    EXPECT_EQ(e.zone, QStringLiteral("5"));
-    EXPECT_EQ(e.info, QStringLiteral("CT"));
-    EXPECT_EQ(e.precedence, QStringLiteral("A"));
-    EXPECT_EQ(e.check, QStringLiteral("05")) << "the licence year";
-    EXPECT_EQ(e.name, QStringLiteral("JOE"));
-    EXPECT_EQ(e.power, QStringLiteral("100"));
-    EXPECT_EQ(e.grid, QStringLiteral("FN31"));
-    EXPECT_TRUE(e.serial.isEmpty());
-    EXPECT_TRUE(e.report.isEmpty());
+    const Exchange e = SentExchangeBuilder::build(r, s, QDate(2026, 11, 28));
+    EXPECT_EQ(e.call(), QStringLiteral("W1XX"));
+    EXPECT_EQ(e.zone(), QStringLiteral("5"));
+    EXPECT_EQ(e.info(), QStringLiteral("CT"));
+    EXPECT_EQ(e.precedence(), QStringLiteral("A"));
+    EXPECT_EQ(e.check(), QStringLiteral("05")) << "the licence year";
+    EXPECT_EQ(e.name(), QStringLiteral("JOE"));
+    EXPECT_EQ(e.power(), QStringLiteral("100"));
+    EXPECT_EQ(e.grid(), QStringLiteral("FN31"));
+    EXPECT_TRUE(e.serial().isEmpty());
+    EXPECT_TRUE(e.report().isEmpty());
     r.zoneKind = 1;
     r.activeSentExchangeFieldTags = {1};
-    EXPECT_EQ(SentExchangeBuilder::build(r, s, QDate(2026, 1, 1)).zone, QStringLiteral("8")) << "ITU zones";
+    EXPECT_EQ(SentExchangeBuilder::build(r, s, QDate(2026, 1, 1)).zone(), QStringLiteral("8")) << "ITU zones";
     r.hasMyInfo = false;
-    EXPECT_TRUE(SentExchangeBuilder::build(r, s, QDate(2026, 1, 1)).zone.isEmpty()) << "an unknown own call";
+    EXPECT_TRUE(SentExchangeBuilder::build(r, s, QDate(2026, 1, 1)).zone().isEmpty()) << "an unknown own call";
     r.activeSentExchangeFieldTags = {3, 11, 13};
     EXPECT_TRUE(SentExchangeBuilder::build(r, s, QDate(2026, 1, 1)).isWiped()) << "tags that set nothing";
 
@@ -69,12 +69,12 @@ TEST(SentExchangeBuilder, FieldsComeFromTheSettingsCutToTheContest)
 
 TEST(SentExchangeBuilder, TheTemplateWritesTheSerialAsATokenAndSkipsEmptyFields)
 {
-    LogExchange e;
-    e.call = QStringLiteral("w1xx");
-    e.zone = QStringLiteral("5");
-    e.precedence = QStringLiteral("a");
-    e.check = QStringLiteral("99");
-    e.info = QStringLiteral("ct");
+    Exchange e;
+    e.setCall(QStringLiteral("w1xx"));
+    e.setZone(QStringLiteral("5"));
+    e.setPrecedence(QStringLiteral("a"));
+    e.setCheck(QStringLiteral("99"));
+    e.setInfo(QStringLiteral("ct"));
     SentExchangeRules r;
     const struct {
         const char* what;
@@ -93,16 +93,16 @@ TEST(SentExchangeBuilder, TheTemplateWritesTheSerialAsATokenAndSkipsEmptyFields)
     for (const auto& c : cases) {
         r.activeSentExchangeFieldTags = c.tags;
         r.isSweepstakes = c.sweepstakes;
-        e.info = QString::fromLatin1(c.info);
+        e.setInfo(QString::fromLatin1(c.info));
         EXPECT_EQ(SentExchangeBuilder::messageTemplate(r, e), QString::fromLatin1(c.text)) << c.what;
     }
 }
 
 TEST(SentExchangeBuilder, ThePromptShowsCallReportSerialAndExchange)
 {
-    LogExchange e;
-    e.call = QStringLiteral("W1XX");
-    e.zone = QStringLiteral("5");
+    Exchange e;
+    e.setCall(QStringLiteral("W1XX"));
+    e.setZone(QStringLiteral("5"));
     SentExchangeRules r;
     SentExchangePromptInput in;
     in.nextSerialNumber = 12;
@@ -132,9 +132,9 @@ TEST(SentExchangeBuilder, ThePromptShowsCallReportSerialAndExchange)
     }
     r.isSweepstakes = true;
     r.hasSentSerial = true;
-    e.precedence = QStringLiteral("A");
-    e.check = QStringLiteral("99");
-    e.info = QStringLiteral("CT");
+    e.setPrecedence(QStringLiteral("A"));
+    e.setCheck(QStringLiteral("99"));
+    e.setInfo(QStringLiteral("CT"));
     in.lineSentSerial.clear();
     in.leadingZeros = false;
     EXPECT_EQ(SentExchangeBuilder::prompt(r, e, in), QStringLiteral("12 A W1XX 99 CT"));
@@ -166,11 +166,11 @@ TEST_F(LogSentExchangeTest, ANewLogSendsItsExchangeAndPromptsWithTheNextSerial)
 {
     auto log = newLog();
     ASSERT_TRUE(log);
-    EXPECT_EQ(log->category().sentExchange.call, QStringLiteral("W1XX"));
+    EXPECT_EQ(log->category().sentExchange.call(), QStringLiteral("W1XX"));
     EXPECT_EQ(log->sentCall(), QStringLiteral("W1XX"));
     EXPECT_EQ(log->summary().sentInfoTemplate, QStringLiteral("#"));
-    EXPECT_EQ(log->entryControllerForRun()->qso().sentExchange.call, QStringLiteral("W1XX"));
-    EXPECT_EQ(log->entryControllerForPounce()->qso().sentExchange.report, QStringLiteral("599"));
+    EXPECT_EQ(log->entryControllerForRun()->qso().sentExchange.call(), QStringLiteral("W1XX"));
+    EXPECT_EQ(log->entryControllerForPounce()->qso().sentExchange.report(), QStringLiteral("599"));
 
     Summary s = log->summary();
     s.nextSerialNumber = 12;
@@ -184,7 +184,7 @@ TEST_F(LogSentExchangeTest, ANewLogSendsItsExchangeAndPromptsWithTheNextSerial)
     log.reset();
     log = Log::openFile(file, env(), &error);
     ASSERT_TRUE(log);
-    EXPECT_EQ(log->category().sentExchange.call, QStringLiteral("W1XX"));
+    EXPECT_EQ(log->category().sentExchange.call(), QStringLiteral("W1XX"));
     EXPECT_EQ(log->summary().sentInfoTemplate, QStringLiteral("#"));
     EXPECT_EQ(log->sentExchangePromptString(), QStringLiteral("W1XX RS(T) 012 "));
 }
@@ -193,8 +193,8 @@ TEST_F(LogSentExchangeTest, ThePromptFollowsTheFocusTheConfigurationNames)
 {
     auto log = newLog();
     ASSERT_TRUE(log);
-    log->entryControllerForRun()->qso().sentExchange.serial = QStringLiteral("5");
-    log->entryControllerForPounce()->qso().sentExchange.serial = QStringLiteral("9");
+    log->entryControllerForRun()->qso().sentExchange.setSerial(QStringLiteral("5"));
+    log->entryControllerForPounce()->qso().sentExchange.setSerial(QStringLiteral("9"));
     const struct {
         int configuration;
         qint64 keyboard, transmit;
@@ -219,18 +219,18 @@ TEST_F(LogSentExchangeTest, TheSentGridFollowsTheStationsPosition)
     UserDefaults::standard().setString(QStringLiteral("SentExchangeGrid"), QStringLiteral("JO62qm"));
     auto log = newLog();
     ASSERT_TRUE(log);
-    EXPECT_EQ(log->category().sentExchange.grid, QStringLiteral("JO62")) << "four characters for type 0";
+    EXPECT_EQ(log->category().sentExchange.grid(), QStringLiteral("JO62")) << "four characters for type 0";
     log->updateSentGrid(QLLocation(QStringLiteral("FN31pr")));
-    EXPECT_EQ(log->category().sentExchange.grid, QStringLiteral("FN31"));
+    EXPECT_EQ(log->category().sentExchange.grid(), QStringLiteral("FN31"));
     EXPECT_EQ(log->summary().sentInfoTemplate, QStringLiteral("FN31"));
-    EXPECT_EQ(log->entryControllerForRun()->qso().sentExchange.grid, QStringLiteral("FN31"));
+    EXPECT_EQ(log->entryControllerForRun()->qso().sentExchange.grid(), QStringLiteral("FN31"));
     settle();
     EXPECT_TRUE(StatusLog::shared().text().contains(QStringLiteral("Changed sent grid to FN31")));
 
     rulesTemplate->sentTags = {0};
     auto other = newLog(QStringLiteral("other.ql-binary"));
     other->updateSentGrid(QLLocation(QStringLiteral("FN31pr")));
-    EXPECT_TRUE(other->category().sentExchange.grid.isEmpty()) << "a contest that sends no grid";
+    EXPECT_TRUE(other->category().sentExchange.grid().isEmpty()) << "a contest that sends no grid";
 }
 
 TEST_F(LogSentExchangeTest, OpeningALogDropsTheObsoleteSentReportToken)

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
@@ -5,6 +7,7 @@
 #include <QSqlQuery>
 
 #include "LogTestSupport.h"
+#include "log/LogStore.h"
 #include "platform/AppInfo.h"
 #include "platform/StatusLog.h"
 #include "support/AlertRecorder.h"
@@ -23,11 +26,11 @@ protected:
             q.identifier = QUuid::createUuid();
             q.timeStamp = profile.clock().now().addSecs(i);
             q.setTransmitFrequency(frequencyForBand(i % 2 ? 40 : 20));
-            q.mode = QStringLiteral("CW");
-            q.receivedExchange.call = callPrefix + QString::number(i);
-            q.receivedExchange.name = QStringLiteral("Jürgen ÆØÅ 日本 %1").arg(i);
-            q.receivedExchange.report = QStringLiteral("599");
-            q.sentExchange.serial = QString::number(i + 1);
+            q.setModeKeepingReports(QStringLiteral("CW"));
+            q.receivedExchange.setCall(callPrefix + QString::number(i));
+            q.receivedExchange.setName(QStringLiteral("Jürgen ÆØÅ 日本 %1").arg(i));
+            q.receivedExchange.setReport(QStringLiteral("599"));
+            q.sentExchange.setSerial(QString::number(i + 1));
             q.notes = QStringLiteral("«n» ü");
             q.stationName = station;
             ASSERT_TRUE(log.store().insertQso(q, &e));
@@ -159,13 +162,13 @@ TEST_F(LogStoreTest, LargeLogReopensWithTheSameFingerprintAndTexts)
     EXPECT_EQ(log->hashOfQSOs(), hash);
     EXPECT_NE(hash, 1u);
     for (int i : {0, 1234, 4999}) {
-        EXPECT_EQ(log->persistentQsos().at(i).receivedExchange.storedText(),
-                  before.at(i).receivedExchange.storedText());
+        EXPECT_EQ(log->persistentQsos().at(i).receivedExchange.exchangeAsData(),
+                  before.at(i).receivedExchange.exchangeAsData());
         EXPECT_EQ(log->persistentQsos().at(i).identifier, before.at(i).identifier);
     }
     EXPECT_TRUE(
-        log->persistentQsos().at(7).receivedExchange.name.startsWith(QStringLiteral("Jürgen ÆØÅ 日本")));
-    EXPECT_EQ(log->persistentQsos().at(7).band, 40u);
+        log->persistentQsos().at(7).receivedExchange.name().startsWith(QStringLiteral("Jürgen ÆØÅ 日本")));
+    EXPECT_EQ(log->persistentQsos().at(7).band(), 40u);
 }
 
 TEST_F(LogStoreTest, OpeningRepairsMessagesAndOperatorsButNothingElse)
@@ -354,7 +357,7 @@ TEST_F(LogStoreTest, WritesReuseOneStatementPerConnection)
     ASSERT_TRUE(store.loadQsos(back, &e));
     ASSERT_EQ(back.size(), 41);
     EXPECT_EQ(back[3].notes, QStringLiteral("edited 3"));
-    EXPECT_EQ(back[3].receivedExchange.name, rows[3].receivedExchange.name);
+    EXPECT_EQ(back[3].receivedExchange.name(), rows[3].receivedExchange.name());
     EXPECT_EQ(back[20].notes, rows[20].notes);
     Summary read;
     ASSERT_TRUE(store.loadSummary(read));
@@ -436,25 +439,31 @@ TEST_F(LogStoreTest, AnIndexMissingARowHidesNoQso)
     ASSERT_TRUE(log) << e.recoverySuggestion.toStdString();
     QStringList calls;
     for (const PersistentQso& q : log->persistentQsos())
-        calls << q.receivedExchange.call;
+        calls << q.receivedExchange.call();
     EXPECT_EQ(calls, (QStringList{QStringLiteral("K0"), QStringLiteral("K1"), QStringLiteral("K2")}));
 }
 
-TEST_F(LogStoreTest, ExchangeTextsHoldingTheSeparatorAreRefused)
+TEST_F(LogStoreTest, ExchangeTextsNeverCarryTheSeparatorIntoTheFile)
 {
+    // The stored form has no escape for "^": an exchange drops it from every text it is given,
+    // so what reaches the file always reads back as the same twelve texts.
     auto log = newLog();
     QLError e;
-    LogExchange sent;
-    sent.info = QStringLiteral("A^B");
-    EXPECT_FALSE(log->setCategorySentExchange(sent, &e));
-    QsoRecord peer;
-    peer.receivedExchange.call = QStringLiteral("K1^X");
+    Exchange sent;
+    sent.setInfo(QStringLiteral("A^B"));
+    ASSERT_TRUE(log->setCategorySentExchange(sent, &e));
+    TransientQso peer;
+    peer.receivedExchange.setCall(QStringLiteral("K1^X"));
     peer.timeStamp = profile.clock().now();
-    EXPECT_FALSE(log->addPeerQso(peer, &e));
-    EXPECT_EQ(log->qsoCount(), 0);
-    peer.receivedExchange.call = QStringLiteral("K1X");
-    EXPECT_TRUE(log->addPeerQso(peer, &e));
-    EXPECT_EQ(log->qsoCount(), 1);
+    ASSERT_TRUE(log->addPeerQso(peer, &e));
+    log->close();
+
+    auto reopened = Log::openFile(path(), env(), &e);
+    ASSERT_TRUE(reopened) << e.recoverySuggestion.toStdString();
+    EXPECT_EQ(reopened->category().sentExchange.info(), QStringLiteral("AB"));
+    ASSERT_EQ(reopened->qsoCount(), 1);
+    EXPECT_EQ(reopened->persistentQsos().first().receivedExchange.call(), QStringLiteral("K1X"));
+    EXPECT_EQ(reopened->persistentQsos().first().receivedExchange.exchangeAsData().count('^'), 11);
 }
 
 TEST_F(LogStoreTest, AnExchangeThatIsNotUtf8IsReadAsFarAsItCanAndKeptUntilEdited)
@@ -502,10 +511,10 @@ TEST_F(LogStoreTest, AnExchangeThatIsNotUtf8IsReadAsFarAsItCanAndKeptUntilEdited
         if (q.rowId == 2)
             damaged = q;
     ASSERT_EQ(damaged.rowId, 2);
-    EXPECT_EQ(damaged.receivedExchange.call, QStringLiteral("K2"));
-    EXPECT_EQ(damaged.receivedExchange.report, QStringLiteral("599"));
-    EXPECT_EQ(damaged.receivedExchange.name, QStringLiteral("Jo") + QChar(QChar::ReplacementCharacter));
-    EXPECT_EQ(log->persistentQsos().at(0).receivedExchange.call, QStringLiteral("K0"));
+    EXPECT_EQ(damaged.receivedExchange.call(), QStringLiteral("K2"));
+    EXPECT_EQ(damaged.receivedExchange.report(), QStringLiteral("599"));
+    EXPECT_EQ(damaged.receivedExchange.name(), QStringLiteral("Jo") + QChar(QChar::ReplacementCharacter));
+    EXPECT_EQ(log->persistentQsos().at(0).receivedExchange.call(), QStringLiteral("K0"));
 
     // Write-backs that leave the exchange alone keep the stored bytes.
     log->rescoreLog();
@@ -516,9 +525,191 @@ TEST_F(LogStoreTest, AnExchangeThatIsNotUtf8IsReadAsFarAsItCanAndKeptUntilEdited
 
     // An edit of the exchange stores the edited texts.
     PersistentQso edited = damaged;
-    edited.receivedExchange.name = QStringLiteral("José");
+    edited.receivedExchange.setName(QStringLiteral("José"));
     ASSERT_TRUE(log->changeQso(edited, false, &e));
     EXPECT_EQ(storedBytes(2), QStringLiteral("K2^^^^^^José^^^599^^").toUtf8());
+}
+
+// Every value of a QSO, compared field by field (absent and empty texts alike).
+void expectSameQso(const TransientQso& got, const TransientQso& want, const std::string& name)
+{
+    SCOPED_TRACE(name);
+    EXPECT_EQ(got.identifier, want.identifier);
+    EXPECT_EQ(got.timeStamp, want.timeStamp);
+    EXPECT_EQ(got.mainReceiveFrequency, want.mainReceiveFrequency);
+    EXPECT_EQ(got.subReceiveFrequency, want.subReceiveFrequency);
+    EXPECT_EQ(got.transmitFrequency(), want.transmitFrequency());
+    EXPECT_EQ(got.band(), want.band());
+    EXPECT_EQ(got.mode(), want.mode());
+    EXPECT_EQ(got.sentExchange.texts(), want.sentExchange.texts());
+    EXPECT_EQ(got.receivedExchange.texts(), want.receivedExchange.texts());
+    EXPECT_EQ(got.notes, want.notes);
+    EXPECT_EQ(got.operatorCall, want.operatorCall);
+    EXPECT_EQ(got.stationName, want.stationName);
+    EXPECT_EQ(got.flags, want.flags);
+    EXPECT_EQ(got.qsoHash(), want.qsoHash());
+}
+
+TEST_F(LogStoreTest, EveryFieldOfAQsoComesBackFromTheStoreAsWritten)
+{
+    const QDateTime t0(QDate(2024, 11, 23), QTime(12, 34, 56, 789), Qt::UTC);
+    struct Case {
+        const char* name;
+        std::function<void(TransientQso&)> fill;
+    };
+    const Case cases[] = {
+        {"new QSO, absent texts", [](TransientQso&) {}},
+        {"every text set, non-ASCII included",
+         [](TransientQso& q) {
+             for (int i = 0; i < Exchange::kFieldCount; ++i) {
+                 q.sentExchange.setText(Exchange::Field(i), QStringLiteral("s%1 Ü").arg(i));
+                 q.receivedExchange.setText(Exchange::Field(i), QStringLiteral("r%1 日本").arg(i));
+             }
+             q.notes = QStringLiteral("«note» \t tab");
+             q.operatorCall = QStringLiteral("W1AW/7");
+             q.stationName = QStringLiteral("Station Ø");
+         }},
+        {"empty texts, not absent ones",
+         [](TransientQso& q) {
+             q.receivedExchange.setCall(QLatin1String(""));
+             q.notes = QLatin1String("");
+             q.operatorCall = QLatin1String("");
+         }},
+        {"222 MHz", [](TransientQso& q) { q.setTransmitFrequency(222100000); }},
+        {"receivers below the transmitter, and the top of the 5.9 GHz band",
+         [](TransientQso& q) {
+             q.setTransmitFrequency(5925000000ull);
+             q.mainReceiveFrequency = 5924999000ull;
+             q.subReceiveFrequency = 1;
+         }},
+        {"split down on 20 m",
+         [](TransientQso& q) {
+             q.setTransmitFrequency(14195000);
+             q.mainReceiveFrequency = 14190000;
+             q.subReceiveFrequency = 14185000;
+         }},
+        {"out of every band", [](TransientQso& q) { q.setTransmitFrequency(15000000); }},
+        {"before 1970", [](TransientQso& q) { q.timeStamp = QDateTime(QDate(1969, 7, 20), QTime(20, 17, 40, 5), Qt::UTC); }},
+        {"every flag bit", [](TransientQso& q) { q.flags = 0xFFFFFFu; }},
+        {"the unused bit alone", [](TransientQso& q) { q.flags = 1u << 11; }},
+        {"the highest bit of the word", [](TransientQso& q) { q.flags = 0x80000000u; }},
+        // Reading gives back the reports as stored: a phone QSO with a three-digit report stays
+        // as it is, and so does an empty mode.
+        {"phone QSO with CW reports",
+         [](TransientQso& q) {
+             q.setModeKeepingReports(QStringLiteral("SSB"));
+             q.sentExchange.setReport(QStringLiteral("599"));
+             q.receivedExchange.setReport(QStringLiteral("5"));
+         }},
+        {"no mode name",
+         [](TransientQso& q) {
+             q.setModeKeepingReports(QLatin1String(""));
+             q.receivedExchange.setReport(QStringLiteral("57"));
+         }},
+    };
+    auto log = newLog();
+    QList<TransientQso> written;
+    QLError e;
+    ASSERT_TRUE(log->store().begin(&e));
+    int n = 0;
+    for (const Case& c : cases) {
+        PersistentQso q;
+        q.identifier = QUuid::createUuid();
+        q.timeStamp = t0.addSecs(n++);
+        c.fill(q);
+        ASSERT_TRUE(log->store().insertQso(q, &e)) << c.name;
+        written.append(q.transientCopy());
+    }
+    ASSERT_TRUE(log->store().commit(&e));
+    log->close();
+
+    LogStore store;
+    ASSERT_TRUE(store.open(path(), &e)) << e.recoverySuggestion.toStdString();
+    QList<PersistentQso> read;
+    ASSERT_TRUE(store.loadQsos(read, &e));
+    ASSERT_EQ(read.size(), written.size());
+    // The store gives the QSOs in time order; match them by identity.
+    for (const TransientQso& want : std::as_const(written)) {
+        const auto it = std::find_if(read.cbegin(), read.cend(),
+                                     [&](const PersistentQso& q) { return q.identifier == want.identifier; });
+        ASSERT_NE(it, read.cend());
+        const qsizetype i = &want - written.constData();
+        expectSameQso(*it, want, cases[i].name);
+        EXPECT_FALSE(it->unreadFlags.isValid());
+    }
+}
+
+TEST_F(LogStoreTest, FlagsThatCannotBeReadAreReportedOnceAndKeptUntilTheQsoIsEdited)
+{
+    {
+        auto log = newLog();
+        fillLog(*log, 4);
+        log->close();
+    }
+    rawExec(path(), {QStringLiteral("UPDATE PersistentQso SET flags='not a word' WHERE rowid=2"),
+                     QStringLiteral("UPDATE PersistentQso SET flags=-5 WHERE rowid=3"),
+                     QStringLiteral("UPDATE PersistentQso SET flags=X'0102' WHERE rowid=4")});
+    const auto storedFlags = [this](qint64 row) {
+        QString value;
+        const QString name = QStringLiteral("peek");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(path());
+            EXPECT_TRUE(db.open());
+            QSqlQuery q(db);
+            EXPECT_TRUE(q.exec(QStringLiteral("SELECT typeof(flags) || ':' || quote(flags) FROM PersistentQso "
+                                              "WHERE rowid=%1")
+                                   .arg(row)) &&
+                        q.next());
+            value = q.value(0).toString();
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return value;
+    };
+
+    StatusLog::shared().clear();
+    QLError e;
+    auto log = Log::openFile(path(), env(), &e);
+    ASSERT_TRUE(log) << e.recoverySuggestion.toStdString();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(log->qsoCount(), 4);
+    const QStringList status = StatusLog::shared().lines().filter(QStringLiteral("flags that cannot be read"));
+    ASSERT_EQ(status.size(), 3) << StatusLog::shared().text().toStdString();
+    for (int row : {2, 3, 4})
+        EXPECT_EQ(status.filter(QStringLiteral("QSO row %1 ").arg(row)).size(), 1) << row;
+
+    // The rest of the QSO opened.
+    PersistentQso damaged;
+    for (const PersistentQso& q : log->persistentQsos())
+        if (q.rowId == 2)
+            damaged = q;
+    ASSERT_EQ(damaged.rowId, 2);
+    EXPECT_EQ(damaged.receivedExchange.call(), QStringLiteral("K1"));
+    EXPECT_TRUE(damaged.unreadFlags.isValid());
+
+    // Rescoring writes nothing over the stored values; the good rows get their flags.
+    log->rescoreLog();
+    EXPECT_EQ(storedFlags(2), QStringLiteral("text:'not a word'"));
+    EXPECT_EQ(storedFlags(3), QStringLiteral("integer:-5"));
+    EXPECT_EQ(storedFlags(4), QStringLiteral("blob:X'0102'"));
+    EXPECT_TRUE(storedFlags(1).startsWith(QStringLiteral("integer:")));
+
+    // An edit of the QSO stores the log's flags.
+    PersistentQso edited = damaged;
+    edited.notes = QStringLiteral("checked");
+    ASSERT_TRUE(log->changeQso(edited, false, &e));
+    EXPECT_EQ(storedFlags(2), QStringLiteral("integer:%1").arg(damaged.flags));
+    EXPECT_EQ(storedFlags(3), QStringLiteral("integer:-5"));
+    log->close();
+
+    // Opened again, only the rows still unread are reported.
+    StatusLog::shared().clear();
+    log = Log::openFile(path(), env(), &e);
+    ASSERT_TRUE(log);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(StatusLog::shared().lines().filter(QStringLiteral("flags that cannot be read")).size(), 2);
 }
 
 TEST_F(LogStoreTest, ALoggedQsoIsVisibleToASecondConnectionBeforeTheEntryClears)

@@ -107,7 +107,7 @@ TEST_F(LogTableModelTest, OneEditedCellIsStoredBroadcastOnceAndRescoredAtAnyLogS
     // The newest QSO becomes a dupe of the first one: only a rescore can tell.
     ASSERT_TRUE(model->setData(model->index(0, call), QStringLiteral("k1abc")));
     ASSERT_EQ(peers->changed.size(), 1);
-    EXPECT_EQ(peers->changed.first().receivedExchange.call, QStringLiteral("K1ABC"));
+    EXPECT_EQ(peers->changed.first().receivedExchange.call(), QStringLiteral("K1ABC"));
     EXPECT_TRUE(log->persistentQsos().last().isDuplicateQso());
     EXPECT_EQ(
         model->data(model->index(0, model->columnForIdentifier(QStringLiteral("isDuplicateQso")))).toString(),
@@ -126,7 +126,7 @@ TEST_F(LogTableModelTest, OneEditedCellIsStoredBroadcastOnceAndRescoredAtAnyLogS
 
     // A text the store cannot hold is refused with a message and changes nothing.
     EXPECT_FALSE(model->setData(model->index(1, call), QStringLiteral("K^1")));
-    EXPECT_EQ(log->persistentQsos().first().receivedExchange.call, QStringLiteral("K1ABC"));
+    EXPECT_EQ(log->persistentQsos().first().receivedExchange.call(), QStringLiteral("K1ABC"));
     EXPECT_EQ(profile.alerts().errors.size(), 1);
 
     // Cells without an attribute to write are read-only.
@@ -178,12 +178,12 @@ protected:
             const PersistentQso& q = qsos.at(qsos.size() - 1 - row);
             ASSERT_TRUE(model->qsoAtRow(row)) << step << row;
             EXPECT_EQ(model->qsoAtRow(row)->identifier, q.identifier) << step << row;
-            EXPECT_EQ(callAt(*proxy, row), q.receivedExchange.call) << step << row;
+            EXPECT_EQ(callAt(*proxy, row), q.receivedExchange.call()) << step << row;
             EXPECT_EQ(cellAt(row, "isDuplicateQso"),
                       LogTableModel::cellText(q, QStringLiteral("isDuplicateQso")))
                 << step << row;
-            if (q.receivedExchange.call.contains(u'1'))
-                withOne << q.receivedExchange.call;
+            if (q.receivedExchange.call().contains(u'1'))
+                withOne << q.receivedExchange.call();
         }
         QStringList shown;
         for (int row = 0; row < filtered->rowCount(); ++row)
@@ -198,15 +198,15 @@ protected:
     qint64 rowIdOf(const QString& call) const
     {
         for (const PersistentQso& q : log->persistentQsos())
-            if (q.receivedExchange.call == call)
+            if (q.receivedExchange.call() == call)
                 return q.rowId;
         return -1;
     }
-    QsoRecord peerQso(const QString& call, const QDateTime& when) const
+    TransientQso peerQso(const QString& call, const QDateTime& when) const
     {
-        QsoRecord q;
-        q.receivedExchange.call = call;
-        q.mode = QStringLiteral("CW");
+        TransientQso q;
+        q.receivedExchange.setCall(call);
+        q.setModeKeepingReports(QStringLiteral("CW"));
         q.setTransmitFrequency(frequencyForBand(40));
         q.timeStamp = when;
         q.stationName = QStringLiteral("Station B");
@@ -245,7 +245,7 @@ TEST_F(LogTableChangesTest, EveryChangeOfTheLogReachesItsRowsAndOnlyANewListRese
          {"change 3-3", "change 2-2"}},
         {"the last QSO corrected from the entry line",
          [&] {
-             run->qso().receivedExchange.call = QStringLiteral("F5XY");
+             run->qso().receivedExchange.setCall(QStringLiteral("F5XY"));
              log->correctLastQso();
          },
          {"change 0-0"}},
@@ -267,7 +267,7 @@ TEST_F(LogTableChangesTest, EveryChangeOfTheLogReachesItsRowsAndOnlyANewListRese
                                   log->summary(),  log->operators(),    {}};
              for (const char* call : {"G3AAA", "I1BBB", "JA1CCC"}) {
                  PersistentQso q;
-                 static_cast<QsoRecord&>(q) =
+                 static_cast<TransientQso&>(q) =
                      peerQso(QString::fromLatin1(call), t0.addSecs(contents.qsos.size()));
                  contents.qsos.prepend(q); // any order
              }

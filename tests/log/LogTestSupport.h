@@ -55,48 +55,48 @@ public:
     bool scoreIsInsideOut() const override { return insideOut; }
     int countryMultiplierLimit() const override { return countryLimit; }
     ScoreRule scoreRule() const override { return rule; }
-    bool isExchangeComplete(const QsoRecord& q, QLError* e) const override
+    bool isExchangeComplete(const TransientQso& q, QLError* e) const override
     {
-        return !requireInfo || !q.receivedExchange.info.isEmpty();
+        return !requireInfo || !q.receivedExchange.info().isEmpty();
     }
-    int qsoPoints(const QsoRecord& q) const override
+    int qsoPoints(const TransientQso& q) const override
     {
-        return pointsByCall.value(q.receivedExchange.call, 1);
+        return pointsByCall.value(q.receivedExchange.call(), 1);
     }
-    qint64 bonusPoints(const QList<const QsoRecord*>&) const override { return bonus; }
-    QString qsoHash(const QsoRecord& q) const override
+    qint64 bonusPoints(const QList<const TransientQso*>&) const override { return bonus; }
+    QString qsoHash(const TransientQso& q) const override
     {
-        if (q.receivedExchange.call.isEmpty())
+        if (q.receivedExchange.call().isEmpty())
             return {};
-        QString key = q.receivedExchange.call + u'#' + QString::number(q.band) + u'#' + q.mode;
+        QString key = q.receivedExchange.call() + u'#' + QString::number(q.band()) + u'#' + q.mode();
         if (counties)
-            key += u'#' + q.sentExchange.info + u'_' + q.receivedExchange.info;
+            key += u'#' + q.sentExchange.info() + u'_' + q.receivedExchange.info();
         return key;
     }
-    bool couldBeMultiplier(int kind, const QsoRecord&) const override
+    bool couldBeMultiplier(int kind, const TransientQso&) const override
     {
         return kinds.contains(multiplierKindNames().at(kind));
     }
-    QString multiplierCode(int kind, const QsoRecord& q, QLError*) const override
+    QString multiplierCode(int kind, const TransientQso& q, QLError*) const override
     {
         switch (kind) {
         case 0:
-            return q.receivedExchange.call.left(1);
+            return q.receivedExchange.call().left(1);
         case 4:
             ++regionCodeRequests;
-            return q.receivedExchange.info;
+            return q.receivedExchange.info();
         case 5:
-            return q.receivedExchange.zone;
+            return q.receivedExchange.zone();
         default:
-            return q.receivedExchange.call.left(2);
+            return q.receivedExchange.call().left(2);
         }
     }
-    QString multiplierHash(int kind, const QsoRecord& q) const override
+    QString multiplierHash(int kind, const TransientQso& q) const override
     {
         const QString code = multiplierCode(kind, q, nullptr);
-        return code.isEmpty() ? QString() : code + u'#' + QString::number(q.band);
+        return code.isEmpty() ? QString() : code + u'#' + QString::number(q.band());
     }
-    QString regionInfoCode(const QsoRecord& q) const override { return q.receivedExchange.info; }
+    QString regionInfoCode(const TransientQso& q) const override { return q.receivedExchange.info(); }
     QStringList regionMultiplierCodes() const override { return regionCodes; }
     bool multipliersArePerMode() const override { return perMode; }
 };
@@ -104,10 +104,16 @@ public:
 class RecordingPeers : public LogPeers {
 public:
     bool hasConnectedPeers() const override { return true; }
-    void broadcastAddQso(const QsoRecord& q) override { added.append(q); }
-    void broadcastDeleteQsos(const QList<QsoRecord>& l) override { deleted.append(l); }
-    void broadcastChangeQso(const QsoRecord& q) override { changed.append(q); }
-    QList<QsoRecord> added, deleted, changed;
+    void broadcastAddQso(const TransientQso& q) override
+    {
+        added.append(q);
+        // Copies of an exchange drop its county-line counts: keep what the log handed on.
+        addedCounts.append({q.receivedExchange.totalQSOs, q.receivedExchange.additionalQSOs});
+    }
+    void broadcastDeleteQsos(const QList<TransientQso>& l) override { deleted.append(l); }
+    void broadcastChangeQso(const TransientQso& q) override { changed.append(q); }
+    QList<TransientQso> added, deleted, changed;
+    QList<std::pair<quint64, quint64>> addedCounts; // total and additional QSOs of each added QSO
 };
 
 class RecordingWindow : public LogWindowHooks {
@@ -168,11 +174,11 @@ struct LogFixtureBase {
                 const QString& info = {}, const QString& zone = {}, const QString& notes = {})
     {
         QsoEntryController* e = log.entryControllerForRun();
-        e->qso().receivedExchange.call = call;
-        e->qso().receivedExchange.info = info;
-        e->qso().receivedExchange.zone = zone;
+        e->qso().receivedExchange.setCall(call);
+        e->qso().receivedExchange.setInfo(info);
+        e->qso().receivedExchange.setZone(zone);
         e->qso().notes = notes;
-        e->qso().mode = mode;
+        e->qso().setModeKeepingReports(mode);
         e->qso().setTransmitFrequency(frequencyForBand(band));
         log.logQsoForController(e);
         profile.clock().advance(1);

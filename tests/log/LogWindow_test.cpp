@@ -295,9 +295,9 @@ TEST_F(LogWindowTest, AnOlderQsoInTheMiddleKeepsTheSelectedQsoAndTheScrollPositi
         PersistentQso q;
         q.identifier = QUuid::createUuid();
         q.timeStamp = time;
-        q.mode = QStringLiteral("CW");
+        q.setModeKeepingReports(QStringLiteral("CW"));
         q.setTransmitFrequency(LogFixtureBase::frequencyForBand(40));
-        q.receivedExchange.call = call;
+        q.receivedExchange.setCall(call);
         q.stationName = QStringLiteral("Peer");
         return q;
     };

@@ -77,8 +77,8 @@ TEST_F(LogWiringTest, NewLogLogsARunQsoAndReopensAfterARestart)
     ASSERT_TRUE(reopened);
     EXPECT_EQ(app->currentLog(), reopened);
     ASSERT_EQ(reopened->qsoCount(), 1);
-    EXPECT_EQ(reopened->persistentQsos().first().receivedExchange.call, QStringLiteral("K1ABC"));
-    EXPECT_EQ(reopened->persistentQsos().first().sentExchange.serial, QStringLiteral("1"));
+    EXPECT_EQ(reopened->persistentQsos().first().receivedExchange.call(), QStringLiteral("K1ABC"));
+    EXPECT_EQ(reopened->persistentQsos().first().sentExchange.serial(), QStringLiteral("1"));
     EXPECT_EQ(reopened->summary().nextSerialNumber, 2);
     EXPECT_TRUE(profile.alerts().errors.isEmpty());
     LogFixtureBase::settle();

@@ -38,14 +38,14 @@ TEST_F(LoggingTest, RefusalsStoreNothingAndTakeNoSerial)
         if (c.setting)
             UserDefaults::standard().setBool(QString::fromLatin1(c.setting), true);
         QsoEntryController* e = log->entryControllerForRun();
-        e->qso().receivedExchange.call = c.call;
+        e->qso().receivedExchange.setCall(c.call);
         log->logQsoForController(e);
         EXPECT_EQ(log->qsoCount(), 0) << c.name;
         EXPECT_EQ(log->summary().nextSerialNumber, 1) << c.name;
         EXPECT_EQ(e->statusText(), c.status) << c.name;
         EXPECT_EQ(e->statusIsRed(), c.red) << c.name;
         EXPECT_FALSE(log->commitingQso()) << c.name;
-        EXPECT_EQ(e->qso().receivedExchange.call, c.call.toUpper()) << c.name;
+        EXPECT_EQ(e->qso().receivedExchange.call(), c.call.toUpper()) << c.name;
     }
     // Incomplete is logged (and later judged) when the setting is off.
     UserDefaults::standard().setBool(QStringLiteral("refuseCommitOnIncompleteQso"), false);
@@ -56,15 +56,15 @@ TEST_F(LoggingTest, RefusalsStoreNothingAndTakeNoSerial)
 TEST_F(LoggingTest, EmptySentSerialTakesTheNextNumberATypedOneDoesNot)
 {
     logQso(*log, QStringLiteral("K1ABC"));
-    EXPECT_EQ(log->persistentQsos().last().sentExchange.serial, QStringLiteral("1"));
+    EXPECT_EQ(log->persistentQsos().last().sentExchange.serial(), QStringLiteral("1"));
     EXPECT_EQ(log->summary().nextSerialNumber, 2);
     EXPECT_EQ(log->previousRunSentSerial(), QStringLiteral("1"));
-    EXPECT_TRUE(log->entryControllerForRun()->qso().sentExchange.serial.isEmpty());
-    EXPECT_TRUE(log->entryControllerForRun()->qso().receivedExchange.call.isEmpty()) << "entry wiped";
+    EXPECT_TRUE(log->entryControllerForRun()->qso().sentExchange.serial().isEmpty());
+    EXPECT_TRUE(log->entryControllerForRun()->qso().receivedExchange.call().isEmpty()) << "entry wiped";
 
-    log->entryControllerForRun()->qso().sentExchange.serial = QStringLiteral("77");
+    log->entryControllerForRun()->qso().sentExchange.setSerial(QStringLiteral("77"));
     logQso(*log, QStringLiteral("K2ABC"));
-    EXPECT_EQ(log->persistentQsos().last().sentExchange.serial, QStringLiteral("77"));
+    EXPECT_EQ(log->persistentQsos().last().sentExchange.serial(), QStringLiteral("77"));
     EXPECT_EQ(log->summary().nextSerialNumber, 2);
 
     // The stored QSO carries station, operator and time; the peers get it with its identifier.
@@ -79,8 +79,8 @@ TEST_F(LoggingTest, CountyLinesLogOneQsoPerPairWithOneSerialAndTime)
 {
     rulesTemplate->counties = true;
     log->replaceContestRules(rulesTemplate->name);
-    LogExchange sent;
-    sent.info = QStringLiteral("ORLIN/BEN");
+    Exchange sent;
+    sent.setInfo(QStringLiteral("ORLIN/BEN"));
     QLError e;
     ASSERT_TRUE(log->setCategorySentExchange(sent, &e));
     logQso(*log, QStringLiteral("W7XYZ"), 40, QStringLiteral("CW"), QStringLiteral("WAKIT/SPO/ORUMA"), {},
@@ -92,10 +92,10 @@ TEST_F(LoggingTest, CountyLinesLogOneQsoPerPairWithOneSerialAndTime)
     QStringList pairs;
     for (const PersistentQso& q : qsos) {
         ids.insert(q.identifier);
-        EXPECT_EQ(q.sentExchange.serial, QStringLiteral("1"));
+        EXPECT_EQ(q.sentExchange.serial(), QStringLiteral("1"));
         EXPECT_EQ(q.timeStamp, qsos.first().timeStamp);
         EXPECT_TRUE(q.notes.isEmpty());
-        pairs.append(q.sentExchange.info + u'>' + q.receivedExchange.info);
+        pairs.append(q.sentExchange.info() + u'>' + q.receivedExchange.info());
     }
     EXPECT_EQ(ids.size(), 6);
     EXPECT_EQ(pairs, (QStringList{"ORLIN>WAKIT", "ORLIN>WASPO", "ORLIN>ORUMA", "ORBEN>WAKIT", "ORBEN>WASPO",
@@ -103,9 +103,9 @@ TEST_F(LoggingTest, CountyLinesLogOneQsoPerPairWithOneSerialAndTime)
     EXPECT_EQ(log->summary().nextSerialNumber, 2);
     ASSERT_EQ(peers->added.size(), 6);
     QList<quint64> counts;
-    for (const QsoRecord& q : peers->added) {
-        EXPECT_EQ(q.receivedExchange.totalQSOs, 3u);
-        counts.append(q.receivedExchange.additionalQSOs);
+    for (const auto& [total, additional] : peers->addedCounts) {
+        EXPECT_EQ(total, 3u);
+        counts.append(additional);
     }
     EXPECT_EQ(counts, (QList<quint64>{2, 1, 0, 2, 1, 0}));
 }
@@ -146,14 +146,14 @@ TEST_F(LoggingTest, AFailingCommitStoresNothingAndTheNextEnterLogs)
     const quint64 hash = log->hashOfQSOs();
     log->store().setFailNextCommitForTesting(true);
     QsoEntryController* e = log->entryControllerForRun();
-    e->qso().receivedExchange.call = QStringLiteral("K2XYZ");
+    e->qso().receivedExchange.setCall(QStringLiteral("K2XYZ"));
     log->logQsoForController(e);
 
     EXPECT_EQ(log->qsoCount(), 1);
     EXPECT_EQ(log->hashOfQSOs(), hash);
     EXPECT_EQ(log->summary().nextSerialNumber, 2);
-    EXPECT_EQ(e->qso().receivedExchange.call, QStringLiteral("K2XYZ"));
-    EXPECT_TRUE(e->qso().sentExchange.serial.isEmpty());
+    EXPECT_EQ(e->qso().receivedExchange.call(), QStringLiteral("K2XYZ"));
+    EXPECT_TRUE(e->qso().sentExchange.serial().isEmpty());
     EXPECT_EQ(log->workedSets().workedCalls, before.workedCalls);
     EXPECT_EQ(log->workedSets().uniqueQso, before.uniqueQso);
     EXPECT_EQ(peers->added.size(), 1) << "peers hear only of committed QSOs";
@@ -165,7 +165,7 @@ TEST_F(LoggingTest, AFailingCommitStoresNothingAndTheNextEnterLogs)
 
     log->logQsoForController(e);
     EXPECT_EQ(log->qsoCount(), 2);
-    EXPECT_EQ(log->persistentQsos().last().sentExchange.serial, QStringLiteral("2"));
+    EXPECT_EQ(log->persistentQsos().last().sentExchange.serial(), QStringLiteral("2"));
     EXPECT_TRUE(log->workedSets().workedCalls.contains(QStringLiteral("K2XYZ")));
 }
 
@@ -176,7 +176,7 @@ TEST_F(LoggingTest, GridQsosAnnounceThemselves)
     NotificationCenter::defaultCenter().addObserver(&owner, QStringLiteral("DidLogQsoWithGrid"),
                                                     [&](const Notification&) { posts++; });
     logQso(*log, QStringLiteral("K1ABC"));
-    log->entryControllerForRun()->qso().receivedExchange.grid = QStringLiteral("FN31");
+    log->entryControllerForRun()->qso().receivedExchange.setGrid(QStringLiteral("FN31"));
     logQso(*log, QStringLiteral("K2ABC"));
     EXPECT_EQ(posts, 1);
 }

@@ -95,7 +95,7 @@ TEST_F(PassInformationTest, MarksPerBandAndMode)
     model.configureWindow(rules, {QStringLiteral("SSB"), QStringLiteral("NS"), QStringLiteral("CW")});
     EXPECT_EQ(model.columnTitles(), (QStringList{"Band", "QSO", "Zone"}));
     EXPECT_EQ(model.toolTip(), QStringLiteral("CW SSB "));
-    const QsoRecord worked = sheetQso(QStringLiteral("K1AA"), 20, QStringLiteral("CW"), QStringLiteral("5"));
+    const TransientQso worked = sheetQso(QStringLiteral("K1AA"), 20, QStringLiteral("CW"), QStringLiteral("5"));
     sets.uniqueQso.insert(rules->qsoHash(worked, 20, QStringLiteral("CW")));
     sets.mults[ChecksheetRules::Zone].insert(rules->multiplierHash(ChecksheetRules::Zone, worked, 20, {}));
     model.updateWithQso(&worked, sets);
@@ -108,12 +108,12 @@ TEST_F(PassInformationTest, MarksPerBandAndMode)
     EXPECT_EQ(model.cell(0, QStringLiteral("Z")), needed);
     EXPECT_EQ(model.cell(0, QStringLiteral("B")), QStringLiteral("40m"));
 
-    const QsoRecord noZone = sheetQso(QStringLiteral("K2BB"), 20, QStringLiteral("CW"));
+    const TransientQso noZone = sheetQso(QStringLiteral("K2BB"), 20, QStringLiteral("CW"));
     model.updateWithQso(&noZone, sets);
     EXPECT_EQ(model.cell(0, QStringLiteral("Z")), QStringLiteral("?"));
     EXPECT_EQ(model.cell(1, QStringLiteral("Z")), QStringLiteral("?"));
 
-    const QsoRecord empty = sheetQso(QString(), 20, QStringLiteral("CW"));
+    const TransientQso empty = sheetQso(QString(), 20, QStringLiteral("CW"));
     model.updateWithQso(&empty, sets);
     EXPECT_EQ(model.callsign(), QStringLiteral("No Call"));
     EXPECT_TRUE(model.cell(0, QStringLiteral("Q")).isEmpty());
@@ -126,12 +126,12 @@ TEST_F(PassInformationTest, HiddenWindowKeepsItsMarks)
     rules->bands = {20};
     PassInformationPanelController panel;
     panel.model().configureWindow(rules, {QStringLiteral("CW")});
-    const QsoRecord shown = sheetQso(QStringLiteral("K1AA"), 20, QStringLiteral("CW"));
+    const TransientQso shown = sheetQso(QStringLiteral("K1AA"), 20, QStringLiteral("CW"));
     panel.model().updateWithQso(&shown, sets); // the last update made while the window was visible
     const QString marks = panel.model().cell(0, QStringLiteral("Q"));
     ASSERT_FALSE(marks.isEmpty());
     EXPECT_FALSE(panel.isWindowVisible());
-    const QsoRecord later = sheetQso(QStringLiteral("W9XYZ"), 20, QStringLiteral("CW"));
+    const TransientQso later = sheetQso(QStringLiteral("W9XYZ"), 20, QStringLiteral("CW"));
     panel.updateWithQso(&later, nullptr);
     panel.updateWithQso(nullptr, nullptr);
     EXPECT_EQ(panel.updateCount(), 0);

@@ -41,10 +41,10 @@ protected:
     void logQso(Log& log, const QString& call, const QString& zone, uint band = 20)
     {
         QsoEntryController* e = log.entryControllerForRun();
-        e->qso().receivedExchange.call = call;
-        e->qso().receivedExchange.zone = zone;
-        e->qso().receivedExchange.report = QStringLiteral("599");
-        e->qso().mode = QStringLiteral("CW");
+        e->qso().receivedExchange.setCall(call);
+        e->qso().receivedExchange.setZone(zone);
+        e->qso().receivedExchange.setReport(QStringLiteral("599"));
+        e->qso().setModeKeepingReports(QStringLiteral("CW"));
         e->qso().setTransmitFrequency(LogFixtureBase::frequencyForBand(band));
         log.logQsoForController(e);
     }

@@ -4,6 +4,7 @@
 // letters, grid = grid field, other = check field), records from small tables.
 #include <QHash>
 
+#include "model/Bands.h"
 #include "log/CheckSheetRules.h"
 
 class FakeChecksheetRules : public ChecksheetRules {
@@ -34,39 +35,39 @@ public:
     QList<uint> contestBands() const override { return bands; }
     QStringList contestQsoModeNames() const override { return modes; }
     QStringList contestMultTypeNames() const override { return kinds; }
-    bool couldBeMultiplier(int kind, const QsoRecord&) const override
+    bool couldBeMultiplier(int kind, const TransientQso&) const override
     {
         return kind == Country || kinds.contains(kindName(kind));
     }
-    QString multiplierCode(int kind, const QsoRecord& q) const override
+    QString multiplierCode(int kind, const TransientQso& q) const override
     {
-        const LogExchange& r = q.receivedExchange;
+        const Exchange& r = q.receivedExchange;
         switch (kind) {
         case Country:
-            return kinds.contains(kindName(Country)) ? r.call.left(1) : QString();
+            return kinds.contains(kindName(Country)) ? r.call().left(1) : QString();
         case Grid:
-            return r.grid;
+            return r.grid();
         case Other:
-            return r.check;
+            return r.check();
         case Prefix:
-            return r.call.left(2);
+            return r.call().left(2);
         case Region:
-            return r.info;
+            return r.info();
         case Zone:
-            return r.zone;
+            return r.zone();
         }
         return {};
     }
-    MultiplierInfoPtr infoForQso(const QsoRecord& q) const override
+    MultiplierInfoPtr infoForQso(const TransientQso& q) const override
     {
-        const MultiplierInfoPtr c = countries.value(q.receivedExchange.call.left(1));
+        const MultiplierInfoPtr c = countries.value(q.receivedExchange.call().left(1));
         return c ? c
-                 : record(q.receivedExchange.call.left(1),
-                          QStringLiteral("Land ") + q.receivedExchange.call.left(1));
+                 : record(q.receivedExchange.call().left(1),
+                          QStringLiteral("Land ") + q.receivedExchange.call().left(1));
     }
-    MultiplierInfoPtr otherInfoForQso(const QsoRecord& q) const override
+    MultiplierInfoPtr otherInfoForQso(const TransientQso& q) const override
     {
-        return record(q.receivedExchange.check, QStringLiteral("Other ") + q.receivedExchange.check);
+        return record(q.receivedExchange.check(), QStringLiteral("Other ") + q.receivedExchange.check());
     }
     QList<MultiplierInfoPtr> regionMultiplierInfos() const override { return regions; }
     QList<MultiplierInfoPtr> countryMultiplierInfos() const override
@@ -81,14 +82,14 @@ public:
     int zoneKind() const override { return zoneKindValue; }
     quint64 maxZones() const override { return 40; }
     bool gridIsEntryField() const override { return gridField; }
-    QString gridGuess(const QsoRecord& q) const override { return q.receivedExchange.grid.left(4); }
+    QString gridGuess(const TransientQso& q) const override { return q.receivedExchange.grid().left(4); }
     std::optional<QLLocation> myLocation() const override { return QLLocation(QStringLiteral("FN31pr")); }
-    QString qsoHash(const QsoRecord& q, uint band, const QString& mode) const override
+    QString qsoHash(const TransientQso& q, uint band, const QString& mode) const override
     {
-        return q.receivedExchange.call + u'#' + QString::number(band) +
+        return q.receivedExchange.call() + u'#' + QString::number(band) +
                (perModeQsos ? u'#' + mode : QString());
     }
-    QString multiplierHash(int kind, const QsoRecord& q, uint band, const QString& mode) const override
+    QString multiplierHash(int kind, const TransientQso& q, uint band, const QString& mode) const override
     {
         const QString code = multiplierCode(kind, q);
         if (code.isEmpty())
@@ -97,17 +98,17 @@ public:
     }
     bool qsosArePerMode() const override { return perModeQsos; }
     bool multipliersArePerMode() const override { return perModeMults; }
-    int qsoPoints(const QsoRecord&) const override { return 1; }
+    int qsoPoints(const TransientQso&) const override { return 1; }
 };
 
-inline QsoRecord sheetQso(const QString& call, uint band, const QString& mode, const QString& zone = {},
+inline TransientQso sheetQso(const QString& call, uint band, const QString& mode, const QString& zone = {},
                           const QString& info = {})
 {
-    QsoRecord q;
-    q.receivedExchange.call = call;
-    q.receivedExchange.zone = zone;
-    q.receivedExchange.info = info;
-    q.band = band;
-    q.mode = mode;
+    TransientQso q;
+    q.receivedExchange.setCall(call);
+    q.receivedExchange.setZone(zone);
+    q.receivedExchange.setInfo(info);
+    q.setTransmitFrequency(Bands::bandEdgeForBand(band));
+    q.setModeKeepingReports(mode);
     return q;
 }

@@ -53,8 +53,8 @@ protected:
         {
             auto made = newLog();
             ASSERT_TRUE(made);
-            LogExchange sent;
-            sent.call = QStringLiteral("W1XYZ");
+            Exchange sent;
+            sent.setCall(QStringLiteral("W1XYZ"));
             QLError error;
             ASSERT_TRUE(made->setCategorySentExchange(sent, &error));
             made->close();
@@ -139,14 +139,14 @@ TEST_F(KeyerProgramTest, ExchangeAndLogLogsTheRunLineWhenTheKeyerReportsTheEnd)
     ASSERT_TRUE(enable());
     QsoEntryController* run = log->entryControllerForRun();
     run->callFieldTextDidChange(QStringLiteral("K1ABC"));
-    run->qso().receivedExchange.serial = QStringLiteral("5");
+    run->qso().receivedExchange.setSerial(QStringLiteral("5"));
     const qsizetype mark = emulator.mark();
     app->menuRouter().action(QStringLiteral("Messages"), QStringLiteral("Send Exchange and Log"))->trigger();
     ASSERT_TRUE(emulator.waitForBytes(mark + 1));
     EXPECT_EQ(log->qsoCount(), 0);
     emulator.send(QByteArray::fromHex("C4C0"));
     ASSERT_TRUE(waitUntil([&] { return log->qsoCount() == 1; }));
-    EXPECT_EQ(log->persistentQsos().first().receivedExchange.call, QStringLiteral("K1ABC"));
+    EXPECT_EQ(log->persistentQsos().first().receivedExchange.call(), QStringLiteral("K1ABC"));
     EXPECT_TRUE(run->hisCallIsEmpty());
 }
 
@@ -155,7 +155,7 @@ TEST_F(KeyerProgramTest, AKeyerUnpluggedMidMessageStopsItUnloggedAndSaysSo)
     ASSERT_TRUE(enable());
     QsoEntryController* run = log->entryControllerForRun();
     run->callFieldTextDidChange(QStringLiteral("K1ABC"));
-    run->qso().receivedExchange.serial = QStringLiteral("5");
+    run->qso().receivedExchange.setSerial(QStringLiteral("5"));
     app->menuRouter().action(QStringLiteral("Messages"), QStringLiteral("Send Exchange and Log"))->trigger();
     ASSERT_TRUE(keyer()->cwMessageIsPlaying());
     emulator.hangUp();

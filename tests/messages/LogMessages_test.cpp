@@ -188,11 +188,11 @@ TEST_F(LogMessagesTest, ValuesForMessageTexts)
         const char* khz;
     } freqs[] = {{14025499, "14025"}, {14025500, "14026"}, {0, ""}};
     for (const auto& f : freqs) {
-        run->qso().transmitFrequency = f.hz;
+        run->qso().setTransmitFrequency(f.hz);
         EXPECT_EQ(log->qsyFrequency(), QString::fromLatin1(f.khz)) << f.hz;
     }
     // Two transmitters: the other radio's frequency.
     UserDefaults::standard().setInteger(QStringLiteral("RadioConfiguration"), 0);
-    log->entryControllerForPounce()->qso().transmitFrequency = 7025000;
+    log->entryControllerForPounce()->qso().setTransmitFrequency(7025000);
     EXPECT_EQ(log->qsyFrequency(), QStringLiteral("7025"));
 }

@@ -71,7 +71,7 @@ TEST_F(MagicTest, VersionTwoChoosesByTheFocusedField)
     run()->setEditingTag(2);
     EXPECT_EQ(press(), MessageIds::Again); // incomplete
     EXPECT_EQ(log->qsoCount(), 0);
-    run()->qso().receivedExchange.info = QStringLiteral("MA");
+    run()->qso().receivedExchange.setInfo(QStringLiteral("MA"));
     EXPECT_EQ(press(), MessageIds::AcknowledgeAndLog);
     EXPECT_EQ(log->qsoCount(), 1);
 

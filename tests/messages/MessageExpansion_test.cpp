@@ -80,7 +80,7 @@ TEST_F(ExpansionTest, TheReportGoesBeforeTheExchangeToken)
     EXPECT_EQ(prepared(2, 0).first, QStringLiteral("5NN K 05"));
     EXPECT_EQ(engine->expandSentExchangeToken(QStringLiteral("&")), QStringLiteral("K 05"));
     // The report of the entry line when it has one.
-    run()->qso().sentExchange.report = QStringLiteral("579");
+    run()->qso().sentExchange.setReport(QStringLiteral("579"));
     EXPECT_EQ(prepared(2, 0).first, QStringLiteral("57N K 05"));
 }
 
@@ -172,7 +172,7 @@ TEST_F(ExpansionTest, QsyTokenPostsTheRequest)
     NotificationCenter::defaultCenter().addObserver(&owner, QStringLiteral("WillSendPleaseQSYMessage"),
                                                     [&](const Notification& n) { seen = n.userInfo; });
     typeCall(run(), QStringLiteral("K1ABC"));
-    run()->qso().transmitFrequency = 14025500;
+    run()->qso().setTransmitFrequency(14025500);
     EXPECT_EQ(prepared(20, 0).first, QStringLiteral("R QSY 14026 ?"));
     EXPECT_EQ(seen.value(QStringLiteral("Call")).toString(), QStringLiteral("K1ABC"));
     EXPECT_EQ(seen.value(QStringLiteral("Radio")).toInt(), 0);

@@ -86,7 +86,7 @@ TEST_F(EngineTest, ExchangeAndLogLogsAtItsEndInOneRadioAndAtItsStartWithTwo)
     typeCall(run(), QStringLiteral("K3LR"));
     engine->sendExchangeAndLogit();
     EXPECT_EQ(log->qsoCount(), 2);
-    EXPECT_EQ(log->persistentQsos().last().receivedExchange.call, QStringLiteral("K3LR"));
+    EXPECT_EQ(log->persistentQsos().last().receivedExchange.call(), QStringLiteral("K3LR"));
 }
 
 TEST_F(EngineTest, ACQLabelPressedOnThePounceLineMovesFocusAndSendsF1Later)

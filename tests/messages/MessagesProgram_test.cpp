@@ -28,8 +28,8 @@ protected:
         {
             auto made = newLog();
             ASSERT_TRUE(made);
-            LogExchange sent;
-            sent.call = QStringLiteral("N1MM");
+            Exchange sent;
+            sent.setCall(QStringLiteral("N1MM"));
             QLError error;
             ASSERT_TRUE(made->setCategorySentExchange(sent, &error));
             made->close();

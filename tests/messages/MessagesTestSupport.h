@@ -156,8 +156,8 @@ protected:
         log = newLog();
         ASSERT_TRUE(log);
         QLError error;
-        LogExchange sent;
-        sent.call = QStringLiteral("N1MM");
+        Exchange sent;
+        sent.setCall(QStringLiteral("N1MM"));
         ASSERT_TRUE(log->setCategorySentExchange(sent, &error));
         engine = std::make_unique<MessagesController>();
         engine->setLogProvider([this] { return log.get(); });

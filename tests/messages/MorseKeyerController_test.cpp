@@ -147,7 +147,7 @@ TEST_F(KeyerTest, TheStarTakesTheStackedCallThenTheLinesCallThenThePreviousQso)
 
     // The line empty after a QSO: the previous QSO's call.
     typeCall(run(), QStringLiteral("K3LR"));
-    run()->qso().receivedExchange.serial = QStringLiteral("5");
+    run()->qso().receivedExchange.setSerial(QStringLiteral("5"));
     engine->sendExchangeAndLogit();
     device.endMessage();
     ASSERT_EQ(log->qsoCount(), 1);
@@ -446,7 +446,7 @@ TEST_F(KeyerTest, AnUnknownKeyerKeepsTheTypeAndNoneMakesTheWinKeyerCurrent)
 TEST_F(KeyerTest, ThePortVanishingAlertsDisablesAndStopsAMessageWithoutLoggingIt)
 {
     typeCall(run(), QStringLiteral("K1ABC"));
-    run()->qso().receivedExchange.serial = QStringLiteral("5");
+    run()->qso().receivedExchange.setSerial(QStringLiteral("5"));
     engine->sendExchangeAndLogit();
     ASSERT_TRUE(keyer->cwMessageIsPlaying());
     keyer->keyerPortWasRemovedFromSystem(&device);

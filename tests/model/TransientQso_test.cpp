@@ -267,3 +267,31 @@ TEST(Activity, FromQsoCopyAndArchive)
     m.insert(QStringLiteral("spottedByMe"), QStringLiteral("yes"));
     EXPECT_FALSE(Activity::fromCbor(m, &err));
 }
+
+TEST(TransientQso, FingerprintIsAFixedFunctionOfTheValues)
+{
+    // Peers on other computers compare these numbers: they must never change. The expected
+    // values were worked out apart from this code, from the FNV-1a definition.
+    TestProfile profile;
+    TransientQso q;
+    q.identifier = QUuid(QStringLiteral("{12345678-9abc-def0-1234-56789abcdef0}"));
+    q.timeStamp = QDateTime(QDate(2024, 11, 23), QTime(12, 34, 56, 789), Qt::UTC);
+    q.mainReceiveFrequency = 14025100;
+    q.subReceiveFrequency = 14025200;
+    q.setTransmitFrequency(7025000); // not part of the fingerprint
+    q.sentExchange.setReport(QStringLiteral("599"));
+    q.sentExchange.setSerial(QStringLiteral("12"));
+    q.receivedExchange.setCall(QStringLiteral("K1ABC"));
+    q.receivedExchange.setReport(QStringLiteral("579"));
+    q.receivedExchange.setName(QStringLiteral("José"));
+    q.operatorCall = QStringLiteral("W1AW");
+    q.stationName = QStringLiteral("Station A");
+    q.notes = QStringLiteral("note");
+    q.flags = 0x40025;
+    EXPECT_EQ(q.qsoHash(), 0xfd7fbd8fdafbda0bull);
+
+    TransientQso bare;
+    bare.timeStamp = q.timeStamp;
+    bare.setModeKeepingReports(QStringLiteral("SSB"));
+    EXPECT_EQ(bare.qsoHash(), 0x601eda7849204d00ull);
+}

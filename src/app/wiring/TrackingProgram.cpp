@@ -47,10 +47,10 @@ void configurePanels(Log* log, LogTracking* tracking)
                                                          : QList<uint>());
     if (log) {
         // The entry's QSO when its call has three characters or more, else the last logged QSO.
-        const QsoRecord& entry = log->entryControllerWithKeyboardFocus()
+        const TransientQso& entry = log->entryControllerWithKeyboardFocus()
                                      ? log->entryControllerWithKeyboardFocus()->qso()
-                                     : QsoRecord();
-        if (entry.receivedExchange.call.size() >= 3)
+                                     : TransientQso();
+        if (entry.receivedExchange.call().size() >= 3)
             p.pass->updateWithQso(&entry, log);
         else if (const PersistentQso* last = log->mostRecentQso())
             p.pass->updateWithQso(last, log);
@@ -160,7 +160,7 @@ void connect()
         if (ScorePanelController* s = scorePanel())
             s->update();
     });
-    TrackingWindowHooks::setPassInformationSink([](const QsoRecord* q, Log* log) {
+    TrackingWindowHooks::setPassInformationSink([](const TransientQso* q, Log* log) {
         if (PassInformationPanelController* pass = passInformationPanel())
             pass->updateWithQso(q, log);
     });

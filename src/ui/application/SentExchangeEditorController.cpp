@@ -7,6 +7,7 @@
 #include "ui/application/SentExchangeEditorWindow.h"
 #include "contest/ContestRulesBase.h"
 #include "log/Log.h"
+#include "model/EntryFieldTags.h"
 #include "model/QLLocation.h"
 #include "platform/Error.h"
 #include "platform/Logging.h"
@@ -20,9 +21,10 @@ constexpr int kGridTag = 12;
 constexpr int kNotesTag = 13;
 const char* const kOperation = "-[SentExchangeEditorController configureWindow]";
 
-QString* fieldOf(LogExchange& e, int tag)
+// The sent exchange's text a tag edits; -1 for none.
+int fieldOf(int tag)
 {
-    return e.fieldForTag(tag);
+    return EntryTags::exchangeFieldForTag(tag);
 }
 
 } // namespace
@@ -63,9 +65,8 @@ QString SentExchangeEditorController::fieldText(const Log* log, int tag)
 {
     if (!log)
         return {};
-    LogExchange e = log->category().sentExchange;
-    const QString* field = fieldOf(e, tag);
-    return field ? *field : QString();
+    const int field = fieldOf(tag);
+    return field >= 0 ? log->category().sentExchange.text(Exchange::Field(field)) : QString();
 }
 
 void SentExchangeEditorController::configureWindow()
@@ -107,12 +108,20 @@ void SentExchangeEditorController::changeSentExchangeField(int tag, const QStrin
         changeGrid(text);
         return;
     }
-    LogExchange e = l->category().sentExchange;
-    QString* field = fieldOf(e, tag);
-    if (!field || *field == text)
+    Exchange e = l->category().sentExchange;
+    const int field = fieldOf(tag);
+    if (field < 0 || e.text(Exchange::Field(field)) == text)
         return;
-    *field = text;
     QLError error;
+    // The stored form of an exchange has no escape for "^": refuse it rather than store
+    // something other than what was typed.
+    if (text.contains(u'^')) {
+        failWith(&error, QStringLiteral("Invalid exchange:"),
+                 QStringLiteral("An exchange text holds \"^\", which a log cannot store."));
+        StatusLog::shared().informUser(error.description + u' ' + error.recoverySuggestion, true);
+        return;
+    }
+    e.setText(Exchange::Field(field), text);
     if (!l->setCategorySentExchange(e, &error)) {
         StatusLog::shared().informUser(error.description + u' ' + error.recoverySuggestion, true);
         return;

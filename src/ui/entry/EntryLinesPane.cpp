@@ -55,6 +55,6 @@ void EntryLinesPane::p_applyFilter(QsoEntryController* line, const QString& filt
     }
     // The typed text is data: a plain substring of the call, whatever characters it holds.
     window->setQsosFilter([filter](const PersistentQso& q) {
-        return PartialCheckController::qsoCallPassesFilter(q.receivedExchange.call, filter);
+        return PartialCheckController::qsoCallPassesFilter(q.receivedExchange.call(), filter);
     });
 }

@@ -18,41 +18,45 @@ QString mark(bool on)
     return BoolToCheckMarkValueTransformer::checkMark(on);
 }
 
-// The exchange field an editable column writes; nullptr for the others.
-QString* exchangeField(PersistentQso& q, const QString& id)
+// The value an editable column writes: a text of one of the exchanges, or the notes.
+struct EditableField {
+    Exchange* exchange = nullptr;
+    Exchange::Field field = Exchange::Call;
+    QString* notes = nullptr;
+
+    bool isValid() const { return exchange || notes; }
+    QString value() const { return exchange ? exchange->text(field) : *notes; }
+    void setValue(const QString& text)
+    {
+        if (exchange)
+            exchange->setText(field, text);
+        else
+            *notes = text;
+    }
+};
+
+// The field an editable column writes; invalid for the others.
+EditableField exchangeField(PersistentQso& q, const QString& id)
 {
-    LogExchange& r = q.receivedExchange;
-    if (id == QLatin1String("call"))
-        return &r.call;
-    if (id == QLatin1String("RST"))
-        return &r.report;
-    if (id == QLatin1String("serial"))
-        return &r.serial;
-    if (id == QLatin1String("zone"))
-        return &r.zone;
-    if (id == QLatin1String("info"))
-        return &r.info;
-    if (id == QLatin1String("precedence"))
-        return &r.precedence;
-    if (id == QLatin1String("check"))
-        return &r.check;
-    if (id == QLatin1String("name"))
-        return &r.name;
-    if (id == QLatin1String("power"))
-        return &r.power;
-    if (id == QLatin1String("clubStatus"))
-        return &r.clubStatus;
-    if (id == QLatin1String("clubName"))
-        return &r.clubName;
-    if (id == QLatin1String("grid"))
-        return &r.grid;
-    if (id == QLatin1String("sentReport"))
-        return &q.sentExchange.report;
-    if (id == QLatin1String("sentSerial"))
-        return &q.sentExchange.serial;
+    static const struct {
+        const char* id;
+        bool sent;
+        Exchange::Field field;
+    } kColumns[] = {
+        {"call", false, Exchange::Call},       {"RST", false, Exchange::Report},
+        {"serial", false, Exchange::Serial},   {"zone", false, Exchange::Zone},
+        {"info", false, Exchange::Info},       {"precedence", false, Exchange::Precedence},
+        {"check", false, Exchange::Check},     {"name", false, Exchange::Name},
+        {"power", false, Exchange::Power},     {"clubStatus", false, Exchange::ClubStatus},
+        {"clubName", false, Exchange::ClubName}, {"grid", false, Exchange::Grid},
+        {"sentReport", true, Exchange::Report}, {"sentSerial", true, Exchange::Serial},
+    };
+    for (const auto& c : kColumns)
+        if (id == QLatin1String(c.id))
+            return {c.sent ? &q.sentExchange : &q.receivedExchange, c.field, nullptr};
     if (id == QLatin1String("notes"))
-        return &q.notes;
-    return nullptr;
+        return {nullptr, Exchange::Call, &q.notes};
+    return {};
 }
 } // namespace
 
@@ -108,7 +112,7 @@ int LogTableModel::rowForIdentifier(const QUuid& id) const
 
 QString LogTableModel::cellText(const PersistentQso& q, const QString& id)
 {
-    const LogExchange& r = q.receivedExchange;
+    const Exchange& r = q.receivedExchange;
     if (id == QLatin1String("timeStamp"))
         return !q.timeStamp.isValid() ? QString() : q.timeStamp.toUTC().toString(QStringLiteral("yyyy-MM-dd ")) +
                SecondsToHourMinuteSecondTransformer::hoursMinutesSeconds(
@@ -116,9 +120,9 @@ QString LogTableModel::cellText(const PersistentQso& q, const QString& id)
     if (id == QLatin1String("band"))
         return q.bandName();
     if (id == QLatin1String("mode"))
-        return q.mode;
+        return q.mode();
     if (id == QLatin1String("txfreq"))
-        return frequencyText(q.transmitFrequency);
+        return frequencyText(q.transmitFrequency());
     if (id == QLatin1String("rxfreq"))
         return frequencyText(q.mainReceiveFrequency);
     if (id == QLatin1String("sent")) {
@@ -145,8 +149,8 @@ QString LogTableModel::cellText(const PersistentQso& q, const QString& id)
     if (const int kind = int(mults.indexOf(id)); kind >= 0)
         return mark(q.testFlag(QsoFlag::multFlag(kind)));
     PersistentQso copy = q;
-    if (QString* f = exchangeField(copy, id))
-        return *f;
+    if (const EditableField f = exchangeField(copy, id); f.isValid())
+        return f.value();
     Q_UNUSED(r);
     return {};
 }
@@ -154,7 +158,7 @@ QString LogTableModel::cellText(const PersistentQso& q, const QString& id)
 bool LogTableModel::isEditableIdentifier(const QString& identifier)
 {
     PersistentQso probe;
-    return exchangeField(probe, identifier) != nullptr;
+    return exchangeField(probe, identifier).isValid();
 }
 
 QVariant LogTableModel::data(const QModelIndex& index, int role) const
@@ -195,17 +199,25 @@ bool LogTableModel::setData(const QModelIndex& index, const QVariant& value, int
     if (!shown)
         return false;
     PersistentQso edited = *shown;
-    QString* field = exchangeField(edited, id);
-    if (!field)
+    EditableField field = exchangeField(edited, id);
+    if (!field.isValid())
         return false;
     QString text = value.toString();
     if (id != QLatin1String("notes"))
         text = text.trimmed().toUpper();
-    if (*field == text)
+    if (field.value() == text)
         return false;
-    *field = text;
-    const bool broadcast = !m_broadcastGate || m_broadcastGate();
     QLError error;
+    // The stored form of an exchange has no escape for "^": refuse the edit rather than
+    // store something other than what was typed.
+    if (field.exchange && text.contains(u'^')) {
+        failWith(&error, QStringLiteral("QSO not changed:"), QStringLiteral("An exchange text may not hold \"^\"."));
+        StatusLog::shared().informUser(error.description + u' ' + error.recoverySuggestion, true);
+        AlertPresenter::shared().showError(error);
+        return false;
+    }
+    field.setValue(text);
+    const bool broadcast = !m_broadcastGate || m_broadcastGate();
     if (!m_log->changeQso(edited, broadcast, &error)) {
         StatusLog::shared().informUser(error.description + u' ' + error.recoverySuggestion, true);
         AlertPresenter::shared().showError(error);
@@ -321,7 +333,7 @@ bool LogTableProxy::filterAcceptsRow(int sourceRow, const QModelIndex&) const
     const PersistentQso* q = model->qsoAtRow(sourceRow);
     if (!q)
         return false;
-    if (!m_call.isEmpty() && !q->receivedExchange.call.contains(m_call, Qt::CaseInsensitive))
+    if (!m_call.isEmpty() && !q->receivedExchange.call().contains(m_call, Qt::CaseInsensitive))
         return false;
     return !m_filter || m_filter(*q);
 }

@@ -11,7 +11,7 @@
 #include <QUuid>
 
 class Log;
-struct PersistentQso;
+class PersistentQso;
 
 class LogTableModel : public QAbstractTableModel {
     Q_OBJECT

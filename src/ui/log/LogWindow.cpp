@@ -370,7 +370,7 @@ void LogWindow::appendToLastQsoNotes()
     const QModelIndex shown = m_proxy->mapFromSource(sourceIndex);
     if (!shown.isValid()) {
         qCWarning(lcLogWindow, "Warning: Unable to find persistent QSO in log: %s",
-                  last ? qUtf8Printable(last->receivedExchange.call) : "");
+                  last ? qUtf8Printable(last->receivedExchange.call()) : "");
         return;
     }
     if (!last->notes.isEmpty()) {

@@ -49,9 +49,9 @@ void PassInformationModel::configureWindow(std::shared_ptr<const ChecksheetRules
     emit changed();
 }
 
-void PassInformationModel::updateWithQso(const QsoRecord* q, const WorkedSets& sets)
+void PassInformationModel::updateWithQso(const TransientQso* q, const WorkedSets& sets)
 {
-    if (!q || q->receivedExchange.call.isEmpty() || !m_rules) {
+    if (!q || q->receivedExchange.call().isEmpty() || !m_rules) {
         m_callsign = QStringLiteral("No Call");
         for (const QString& id : std::as_const(m_identifiers))
             if (id != u"B")
@@ -60,7 +60,7 @@ void PassInformationModel::updateWithQso(const QsoRecord* q, const WorkedSets& s
         emit changed();
         return;
     }
-    m_callsign = q->receivedExchange.call;
+    m_callsign = q->receivedExchange.call();
     const ChecksheetRules& r = *m_rules;
     const bool qsosPerMode = r.qsosArePerMode();
     const bool multsPerMode = r.multipliersArePerMode();
@@ -122,7 +122,7 @@ void PassInformationPanelController::configureWindow(Log* log, std::shared_ptr<c
     m_model.configureWindow(std::move(rules), log ? log->logsQsoModeNames() : QStringList());
 }
 
-void PassInformationPanelController::updateWithQso(const QsoRecord* q, Log* log)
+void PassInformationPanelController::updateWithQso(const TransientQso* q, Log* log)
 {
     if (!isWindowVisible() || !log)
         return;

@@ -12,7 +12,7 @@
 #include <QVariant>
 
 #include "log/CheckSheetRules.h"
-#include "log/LogQso.h"
+#include "model/TransientQso.h"
 
 struct WorkedSets;
 
@@ -28,7 +28,7 @@ public:
     // Columns, rows and band cells for the rules and the log's QSO modes.
     void configureWindow(std::shared_ptr<const ChecksheetRules> rules, const QStringList& logsQsoModeNames);
     // Recomputes every mark for the QSO's call (none, or an empty call: "No Call").
-    void updateWithQso(const QsoRecord* q, const WorkedSets& sets);
+    void updateWithQso(const TransientQso* q, const WorkedSets& sets);
 
     QStringList columnIdentifiers() const { return m_identifiers; }
     QStringList columnTitles() const { return m_titles; }
@@ -72,7 +72,7 @@ public:
     explicit PassInformationPanelController(QObject* parent = nullptr);
     PassInformationModel& model() { return m_model; }
     void configureWindow(Log* log, std::shared_ptr<const ChecksheetRules> rules);
-    void updateWithQso(const QsoRecord* q, Log* log);
+    void updateWithQso(const TransientQso* q, Log* log);
     int updateCount() const { return m_updates; }
 
 protected:

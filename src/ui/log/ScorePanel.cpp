@@ -1,7 +1,7 @@
 #include "ui/log/ScorePanel.h"
 
 #include "log/Score.h"
-#include "log/LogQso.h"
+#include "model/TransientQso.h"
 #include "model/Bands.h"
 
 namespace {

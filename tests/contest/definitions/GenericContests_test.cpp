@@ -68,14 +68,14 @@ TEST_F(DefinitionsTest, GeneralLoggingLogTakesEmptyExchangesAtAnyTime)
     ASSERT_TRUE(l->setContestEvent(event, &error));
 
     QsoEntryController* run = l->entryControllerForRun();
-    run->qso().receivedExchange.call = "DL1ABC";
-    run->qso().mode = "SSB";
+    run->qso().receivedExchange.setCall("DL1ABC");
+    run->qso().setModeKeepingReports("SSB");
     run->qso().setTransmitFrequency(14200000);
     l->logQsoForController(run);
     ASSERT_EQ(l->qsoCount(), 1);
     const PersistentQso& stored = l->persistentQsos().first();
     EXPECT_FALSE(stored.isSuspectQso());
-    EXPECT_TRUE(stored.receivedExchange.info.isEmpty());
+    EXPECT_TRUE(stored.receivedExchange.info().isEmpty());
     EXPECT_FALSE(adapter->isOutsideContestPeriod(stored, l->contestEvent(), nullptr));
 }
 

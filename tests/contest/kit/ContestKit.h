@@ -19,7 +19,7 @@
 #include "log/Score.h"
 #include "log/ContestRulesAdapter.h"
 #include "log/Log.h"
-#include "log/LogQso.h"
+#include "model/TransientQso.h"
 #include "log/PersistentQso.h"
 #include "model/Countries.h"
 #include "model/TransientQso.h"
@@ -147,7 +147,7 @@ struct ScoredLog {
     QMap<QString, qint64> multipliers;  // per kind ("Country", "Zone", ...)
     qint64 multiplierTotal = 0;
     quint64 total = 0;
-    QList<QsoRecord> judged;  // every QSO with the flags the log gave it
+    QList<TransientQso> judged;  // every QSO with the flags the log gave it
 };
 
 // Judges QSOs in order as the log does (validity, dupes, multipliers, suspects) and totals them.
@@ -159,10 +159,10 @@ inline ScoredLog scoreLog(const std::shared_ptr<ContestRulesBase>& rules, const 
     QList<PersistentQso> stored;
     ScoredLog result;
     for (const TransientQso& t : qsos) {
-        QsoRecord q = fromTransientQso(t);
+        TransientQso q = t;
         Log::updateQsoFlags(q, *adapter, context);
         if (!q.isSuspectQso()) {
-            context.sets.workedCalls.insert(q.receivedExchange.call);
+            context.sets.workedCalls.insert(q.receivedExchange.call());
             const QString key = adapter->qsoHash(q);
             if (!key.isEmpty())
                 context.sets.uniqueQso.insert(key);

@@ -1,4 +1,4 @@
-#include "entry/EntryQso.h"
+#include "entry/EntryFields.h"
 
 #include <QStringList>
 
