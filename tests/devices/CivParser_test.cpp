@@ -7,6 +7,8 @@
 #include "radio/SerialPortRegistry.h"
 #include "support/TestProfile.h"
 
+#include <QScopeGuard>
+
 #include <random>
 
 using namespace civtest;
@@ -289,4 +291,21 @@ TEST(CivSerialLink, ReportsFromARadioDecodeThroughTheCommandClasses)
     }
     devicetest::settle();
     SerialPortRegistry::setShared(nullptr);
+}
+
+TEST(CivLogging, CodecLinesGoToTheCiVCategory)
+{
+    static QStringList categories;
+    categories.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext& context, const QString&) { categories << QString::fromLatin1(context.category); });
+    const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+    RespParser parser;
+    parser.appendData(hex("fefe94e0fd"));
+    (void)Frequency::decode(hex("ff"));
+    (void)decodeEnum<Mode>(hex("ff"));
+    const FakeCivDevice rig(Model::IC_7100);
+    (void)rig.frameData(Commands::Setting_Voice_TXLevel(), 0xe0, 0x94);
+    (void)decodeReply<Commands::ReadOpMode>(hex("ff"), rig);
+    EXPECT_EQ(categories, QStringList(5, "quorvel.CI-V"));
 }

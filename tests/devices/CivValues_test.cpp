@@ -228,6 +228,7 @@ TEST(CivEnums, EncodersWriteTheRawValue)
     EXPECT_EQ(encodeEnum(Filter::Filter2), Encoded(hex("02")));
     EXPECT_EQ(encodeEnum(BandStackRegister::Newest), Encoded(hex("01")));
     EXPECT_EQ(encodeEnum(ScopeSpan::Span25kHz), Encoded(hex("0000025000")));
+    EXPECT_EQ(encodeEnum(SplitDupDD::DupMinus), Encoded(hex("11"))); // the byte itself, not BCD of 17
     EXPECT_EQ(caseName(Mode::PSK_R), "PSK_R");
     EXPECT_EQ(caseName(Channel::Channel12), "Channel12");
     EXPECT_EQ(caseName(Channel::P2), "P2");

@@ -166,12 +166,15 @@ std::optional<Channel> decodeChannel(const QByteArray& bytes);
 template <>
 std::optional<ScopeSpan> decodeEnum<ScopeSpan>(const QByteArray& bytes);
 
-// One BCD byte of the raw value (a span: five bytes of hertz, most significant first).
+// One BCD byte of the raw value (a span: five bytes of hertz, most significant first; the
+// split and duplex state: its byte as it is, 0x10 for simplex).
 template <class E>
 Encoded encodeEnum(E value)
 {
     if constexpr (std::is_same_v<E, ScopeSpan>)
         return bcdBytes(quint64(value), 5);
+    else if constexpr (std::is_same_v<E, SplitDupDD>)
+        return QByteArray(1, char(rawValue(value)));
     else
         return bcdBytes(quint64(rawValue(value)), 1);
 }

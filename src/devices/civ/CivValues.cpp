@@ -233,8 +233,9 @@ IFWidth IFWidth::fromHertz(quint64 hertz)
 
 std::optional<IFWidth> IFWidth::decode(const QByteArray& bytes)
 {
+    // One BCD byte: an index up to 99.
     const auto number = bcdNumber(bytes);
-    if (!number || *number > 255)
+    if (!number || *number > 99)
         return std::nullopt;
     return IFWidth{quint8(*number)};
 }
