@@ -6,6 +6,7 @@
 
 #include <QLoggingCategory>
 
+#include <cstring>
 #include <limits>
 
 namespace CIV {
@@ -49,19 +50,45 @@ std::optional<quint64> bcdNumber(const QByteArray& bytes)
 
 Encoded bcdBytes(quint64 value, int length, bool minimal)
 {
-    QByteArray out;
-    if (value == 0)
-        out.append('\0');
-    while (value > 0) {
+    // At most ten pairs of digits in a 64-bit number; built from the end, most significant first.
+    char pairs[10];
+    int n = 0;
+    do {
         const quint8 pair = quint8(value % 100);
-        out.prepend(char(((pair / 10) << 4) | (pair % 10)));
+        pairs[9 - n++] = char(((pair / 10) << 4) | (pair % 10));
+        value /= 100;
+    } while (value > 0);
+    if (minimal)
+        return QByteArray(pairs + 10 - n, n);
+    if (n > length)
+        return Error::insufficientBcdLength;
+    QByteArray out(length, '\0');
+    std::memcpy(out.data() + (length - n), pairs + 10 - n, size_t(n));
+    return out;
+}
+
+std::optional<quint64> bcdNumberReversed(const QByteArray& bytes)
+{
+    quint64 number = 0;
+    for (qsizetype i = bytes.size() - 1; i >= 0; --i) {
+        const auto digits = bcdByteValue(quint8(bytes[i]));
+        if (!digits || number > (std::numeric_limits<quint64>::max() - *digits) / 100)
+            return std::nullopt;
+        number = number * 100 + *digits;
+    }
+    return number;
+}
+
+Encoded bcdBytesReversed(quint64 value, int length)
+{
+    QByteArray out(length, '\0');
+    for (int i = 0; i < length; ++i) {
+        const quint8 pair = quint8(value % 100);
+        out[i] = char(((pair / 10) << 4) | (pair % 10));
         value /= 100;
     }
-    if (minimal)
-        return out;
-    if (out.size() > length)
+    if (value > 0)
         return Error::insufficientBcdLength;
-    out.prepend(QByteArray(length - out.size(), '\0'));
     return out;
 }
 

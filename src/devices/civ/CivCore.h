@@ -51,6 +51,9 @@ std::optional<quint8> bcdByteValue(quint8 byte);
 Encoded bcdBytes(quint64 value, int length, bool minimal = false);
 // The bytes in reverse order (least significant byte first fields).
 QByteArray reversed(const QByteArray& bytes);
+// The same for fields sent least significant byte first, without reversing a copy.
+std::optional<quint64> bcdNumberReversed(const QByteArray& bytes);
+Encoded bcdBytesReversed(quint64 value, int length);
 
 // "[0x01, 0xfe]": a frame or field in the codec's log lines.
 QString byteList(const QByteArray& bytes);

@@ -52,7 +52,7 @@ std::optional<bool> negativeSign(char byte)
 
 std::optional<Frequency> Frequency::decode(const QByteArray& bytes)
 {
-    const auto number = bcdNumber(reversed(bytes));
+    const auto number = bcdNumberReversed(bytes);
     if (!number) {
         logFailure("frequency", bytes);
         return std::nullopt;
@@ -62,8 +62,7 @@ std::optional<Frequency> Frequency::decode(const QByteArray& bytes)
 
 Encoded Frequency::encode() const
 {
-    const Encoded e = bcdBytes(value, 5);
-    return e ? Encoded(reversed(e.bytes())) : e;
+    return bcdBytesReversed(value, 5);
 }
 
 QString Frequency::text() const
@@ -73,7 +72,7 @@ QString Frequency::text() const
 
 std::optional<FrequencyOffset> FrequencyOffset::decode(const QByteArray& bytes)
 {
-    const auto number = bcdNumber(reversed(bytes));
+    const auto number = bcdNumberReversed(bytes);
     if (!number) {
         logFailure("frequency offset", bytes);
         return std::nullopt;
@@ -83,8 +82,7 @@ std::optional<FrequencyOffset> FrequencyOffset::decode(const QByteArray& bytes)
 
 Encoded FrequencyOffset::encode() const
 {
-    const Encoded e = bcdBytes(offset, 3);
-    return e ? Encoded(reversed(e.bytes())) : e;
+    return bcdBytesReversed(offset, 3);
 }
 
 QString FrequencyOffset::text() const
@@ -94,7 +92,7 @@ QString FrequencyOffset::text() const
 
 std::optional<MemDuplexOffset> MemDuplexOffset::decode(const QByteArray& bytes)
 {
-    const auto number = bcdNumber(reversed(bytes));
+    const auto number = bcdNumberReversed(bytes);
     if (!number || *number > std::numeric_limits<quint64>::max() / 100) {
         logFailure("duplex offset level", bytes);
         return std::nullopt;
@@ -104,8 +102,7 @@ std::optional<MemDuplexOffset> MemDuplexOffset::decode(const QByteArray& bytes)
 
 Encoded MemDuplexOffset::encode() const
 {
-    const Encoded e = bcdBytes(value / 100, 3);
-    return e ? Encoded(reversed(e.bytes())) : e;
+    return bcdBytesReversed(value / 100, 3);
 }
 
 QString MemDuplexOffset::text() const
@@ -118,7 +115,7 @@ std::optional<RitXitOffset> RitXitOffset::decode(const QByteArray& bytes)
     std::optional<quint64> magnitude;
     std::optional<bool> negative;
     if (bytes.size() >= 3) {
-        magnitude = bcdNumber(reversed(bytes.left(2)));
+        magnitude = bcdNumberReversed(bytes.left(2));
         negative = negativeSign(bytes[2]);
     }
     if (!magnitude || !negative) {
@@ -131,10 +128,10 @@ std::optional<RitXitOffset> RitXitOffset::decode(const QByteArray& bytes)
 Encoded RitXitOffset::encode() const
 {
     const quint64 magnitude = value < 0 ? quint64(0) - quint64(value) : quint64(value);
-    const Encoded e = bcdBytes(magnitude, 2);
+    const Encoded e = bcdBytesReversed(magnitude, 2);
     if (!e)
         return e;
-    return reversed(e.bytes()) + char(value < 0 ? 0x01 : 0x00);
+    return e.bytes() + char(value < 0 ? 0x01 : 0x00);
 }
 
 QString RitXitOffset::text() const
@@ -147,7 +144,7 @@ std::optional<RefLevel> RefLevel::decode(const QByteArray& bytes)
     std::optional<quint64> magnitude;
     std::optional<bool> negative;
     if (bytes.size() >= 3) {
-        magnitude = bcdNumber(reversed(bytes.left(2)));
+        magnitude = bcdNumberReversed(bytes.left(2));
         negative = negativeSign(bytes[2]);
     }
     if (!magnitude || !negative) {
@@ -163,10 +160,10 @@ Encoded RefLevel::encode() const
     const auto magnitude = tenths(std::fabs(level));
     if (!magnitude)
         return Error::invalidValue;
-    const Encoded e = bcdBytes(*magnitude, 2);
+    const Encoded e = bcdBytesReversed(*magnitude, 2);
     if (!e)
         return e;
-    return reversed(e.bytes()) + char(level < 0 ? 0x01 : 0x00);
+    return e.bytes() + char(level < 0 ? 0x01 : 0x00);
 }
 
 QString RefLevel::text() const
