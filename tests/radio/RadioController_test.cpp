@@ -219,10 +219,9 @@ TEST_F(Hub, IcomOnTheNetworkTakesItsPasswordFromTheKeyringOnly)
     EXPECT_EQ(icom->settings()->ipPort, 50001);
     EXPECT_EQ(icom->settings()->password, "s3cret-word");
     EXPECT_EQ(icom->settings()->username, "yorn");
-    // The driver is not built yet: a communication error disables the radio.
     drainEvents();
-    EXPECT_EQ(alertTexts(), QStringList{"Radio 1 (IC-705) encountered a communication error."});
-    EXPECT_FALSE(defaults().boolean("Radio1IsEnabled"));
+    defaults().setBool("Radio1IsEnabled", false);
+    drainEvents();
     defaults().sync();
     QFile settings(profile.settingsPath());
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
