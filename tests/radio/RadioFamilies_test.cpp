@@ -168,11 +168,12 @@ TEST_F(HubFixture, TheScriptedScopeRestoresTheFamilyItReplaced)
         {
             ScriptedDriverScope scope({}, "KitRecording");
             enable();
-            EXPECT_EQ(ScriptedRadio::instances().size(), 1);
+            EXPECT_TRUE(dynamic_cast<ScriptedRadio*>(hub->radio(0)));
             EXPECT_EQ(registered.made, 0);
         }
         enable();
         EXPECT_EQ(registered.made, 1);
+        EXPECT_FALSE(dynamic_cast<ScriptedRadio*>(hub->radio(0)));
         EXPECT_TRUE(RadioTypes::isKnown("TEST-R1"));
         defaults().setBool("Radio1IsEnabled", false);
     }
