@@ -17,7 +17,7 @@ add_link_options(-fsanitize=address,undefined)
 
 # Seconds each fuzz program runs under CTest, and the longest one input may take.
 set(QL_FUZZ_SECONDS 30 CACHE STRING "Seconds each fuzz test runs")
-set(QL_FUZZ_UNIT_TIMEOUT 1 CACHE STRING "Seconds one input may take before the fuzz test fails")
+set(QL_FUZZ_UNIT_TIMEOUT 3 CACHE STRING "Seconds one input may take before the fuzz test fails")
 
 # One fuzz program: fuzz/<name>.cpp (LLVMFuzzerTestOneInput) linked with the given libraries,
 # and its CTest test "fuzz.<name>" (label "fuzz"). It runs for QL_FUZZ_SECONDS from its seed

@@ -34,10 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(!error.isEmpty(), QStringLiteral("a refused file without a reason"));
         return 0;
     }
-    // The parse sizes its set for a whole master file; visiting that many empty buckets per
-    // input would cost more than the input itself.
-    QSet<QString> calls = contents.calls;
-    calls.squeeze();
+    const QSet<QString>& calls = contents.calls;
     for (const QString& call : calls) {
         FUZZ_CHECK(!exclusions.contains(call), QStringLiteral("excluded call %1 kept").arg(call));
         FUZZ_CHECK(call.size() <= Partials::kMaximumCallLength, QStringLiteral("call %1 too long").arg(call));

@@ -9,6 +9,7 @@
 #include "ui/log/LogWindow.h"
 #include "platform/AppInfo.h"
 #include "platform/UnixSignalWatcher.h"
+#include "radio/RadioTypes.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -29,7 +30,8 @@ bool hasDisplay()
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
-// For the start-up test: one line on stdout once the launch sequence has run.
+// For the start-up test: one line on stdout once the launch sequence has run, naming the radio
+// driver families the program holds and the windows it shows.
 void reportReady()
 {
     if (qEnvironmentVariableIsEmpty("QL_REPORT_READY"))
@@ -38,7 +40,8 @@ void reportReady()
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && !w->windowTitle().isEmpty())
             titles << w->windowTitle();
-    std::printf("QuorvelLogger ready pid=%lld windows=%s\n", static_cast<long long>(::getpid()),
+    std::printf("QuorvelLogger ready pid=%lld radio-families=%s windows=%s\n", static_cast<long long>(::getpid()),
+                qUtf8Printable(RadioTypes::builtInFamilyNames().join(QLatin1Char(','))),
                 qUtf8Printable(titles.join(QLatin1Char('|'))));
     std::fflush(stdout);
     // And, when asked, a picture of the whole screen (checked by eye).

@@ -135,7 +135,8 @@ bool Partials::parseFile(const QByteArray& bytes, const QSet<QString>& exclusion
         return false;
     }
     PartialFileContents result;
-    result.calls.reserve(60000);
+    // About one call per line of a few bytes: size the set once for the file at hand.
+    result.calls.reserve(bytes.size() / 6 + 16);
     qsizetype start = 0;
     while (start <= bytes.size()) {
         qsizetype end = bytes.indexOf('\n', start);

@@ -1,8 +1,6 @@
 #include "radio/ICOMRadio.h"
 
-#include "platform/Dispatch.h"
-
-#include <QPointer>
+#include "radio/UnavailableRadio.h"
 
 ICOMRadio::ICOMRadio(const QString& typeName, std::optional<TransportSettings> settings, int which,
                      RadioDelegate* delegate, double, QObject* parent)
@@ -48,33 +46,7 @@ QString ICOMRadio::connectionProperties() const
     return QStringLiteral("%1:%2").arg(m_settings->ipAddr).arg(m_settings->ipPort);
 }
 
-namespace {
-void reportUnbuilt(Radio* radio, const QString& text)
-{
-    QPointer<Radio> guard(radio);
-    Dispatch::onMain([guard, text] {
-        if (guard && guard->radioDelegate())
-            guard->radioDelegate()->radioDidEncounterError(int(guard->whichRadio()), QLError::make(text));
-    });
-}
-} // namespace
-
 void ICOMRadio::enable()
 {
-    reportUnbuilt(this, QStringLiteral("ICOM control is not built yet"));
-}
-
-UnavailableRadio::UnavailableRadio(const QString& typeName, int which, RadioDelegate* delegate,
-                                   QObject* parent)
-    : Radio(parent)
-{
-    setRadioTypeName(typeName);
-    setWhichRadio(which);
-    setRadioDelegate(delegate);
-    setRadioMode(4);
-}
-
-void UnavailableRadio::enable()
-{
-    reportUnbuilt(this, QStringLiteral("%1 control is not built yet").arg(radioTypeName()));
+    UnavailableRadio::reportNotBuilt(this, QStringLiteral("ICOM control is not built yet"));
 }

@@ -31,15 +31,3 @@ public:
 private:
     std::optional<TransportSettings> m_settings;
 };
-
-// A radio type whose driver is not part of this build: enabling reports why, and nothing
-// is opened.
-class UnavailableRadio : public Radio {
-    Q_OBJECT
-public:
-    UnavailableRadio(const QString& typeName, int which, RadioDelegate* delegate, QObject* parent = nullptr);
-    void changeReceiveFrequency(quint64, quint64, const QString&) override {}
-    void enable() override;
-    void disable() override {}
-    QString connectionProperties() const override { return {}; }
-};

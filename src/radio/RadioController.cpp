@@ -8,8 +8,6 @@
 #include "platform/SecretStore.h"
 #include "platform/StatusLog.h"
 #include "platform/UserDefaults.h"
-#include "radio/ICOMRadio.h"
-#include "radio/PhantomRadio.h"
 #include "radio/RadioBands.h"
 #include "radio/RadioTypes.h"
 #include "radio/SerialPortRegistry.h"
@@ -64,8 +62,7 @@ RadioController::RadioController(RadioHubLinks links, QObject* parent) : QObject
         m_enabledFlag[n] = settings().boolean(radioEnabledKey(n));
     }
     for (int n = 0; n < 2; ++n)
-        p_installRadio(n, new PhantomRadio(RadioTypes::phantomTypeName(), QStringLiteral("None"), n, this),
-                       QString());
+        p_installRadio(n, p_buildSimulatedRadio(n), QString());
 }
 
 RadioController::~RadioController()
@@ -295,62 +292,78 @@ RadioController::Instantiation RadioController::p_instantiateRadio(int n)
                 QStringLiteral("The type name may have changed, or the radio is no longer supported."));
         return Instantiation::Refused;
     }
-    const RadioModel* model = RadioTypes::model(name);
     const int connection = RadioTypes::effectiveConnectionType(name, int(d.integer(radioConnectionTypeKey(n))));
-    if (model->family == QLatin1String("ICOM")) {
-        const QString suffix = n == 0 ? QStringLiteral(" 1 ") : QStringLiteral(" 2 ");
-        if (connection == 1 || connection == 2) {
-            // The LAN password lives in the keyring; the driver is built once it has been read.
-            const TransportSettings partial = TransportSettings::network(
-                connection == 1 ? 0 : 1, d.string(name + suffix + QStringLiteral("TCPIP")),
-                quint16(d.integer(name + suffix + QStringLiteral("TCPPort")) & 0xffff),
-                d.string(lanUserKey(n)), {});
-            const quint64 generation = ++m_enableGeneration[n];
-            QPointer<RadioController> self(this);
-            p_secretStore().readSecret(
-                lanPasswordSecretKey(n), [self, n, name, partial, generation](const SecretResult& r) {
-                    if (!self || self->m_enableGeneration[n] != generation || !self->radioIsEnabled(n))
-                        return;
-                    TransportSettings full = partial;
-                    full.password = r.found ? r.secret : QString();
-                    if (!r.error.isNull())
-                        qCWarning(lcHub, "Warning: the LAN password of Radio %d could not be read: %s", n + 1,
-                                  qUtf8Printable(r.error.recoverySuggestion));
-                    auto* radio = new ICOMRadio(name, full, n, self.data(), 0.0);
-                    self->p_installRadio(n, radio, radio->connectionProperties());
-                    radio->enable();
-                });
-            return Instantiation::Pending;
-        }
-        std::optional<TransportSettings> transport;
-        if (connection == 0) {
-            if (m_radios[n])
-                m_radios[n]->disable();
-            SerialPort* port = SerialPortRegistry::shared().serialPortForName(d.string(radioPortNameKey(n)));
-            if (!port) {
-                p_instantiatePhantomRadio(n);
-                return Instantiation::Built;
-            }
-            transport = TransportSettings::serial(port->name(), ICOMRadio::defaultBaudRateForRadioType(name));
-        }
-        auto* radio = new ICOMRadio(name, transport, n, this, 0.0);
-        p_installRadio(n, radio, radio->connectionProperties());
+    const RadioTypes::RadioSlot slot{name, radioPortNameKey(n), n, this, connection};
+    const RadioTypes::Built built = RadioTypes::build(slot, p_buildContext(n));
+    switch (built.kind) {
+    case RadioTypes::Built::Kind::Later:
+        return Instantiation::Pending;
+    case RadioTypes::Built::Kind::Simulated:
+        p_instantiatePhantomRadio(n);
         return Instantiation::Built;
+    case RadioTypes::Built::Kind::Driver:
+        break;
     }
-    Radio* radio = nullptr;
-    if (const RadioTypes::Factory factory = RadioTypes::factoryFor(name))
-        radio = factory(*model, RadioTypes::RadioSlot{name, radioPortNameKey(n), n, this, connection});
-    if (!radio)
-        radio = new UnavailableRadio(name, n, this);
-    p_installRadio(n, radio, radio->connectionProperties());
+    if (!built.radio) {
+        qCWarning(lcHub, "Warning: no driver could be made for Radio %d of type %s", n + 1, qUtf8Printable(name));
+        return Instantiation::Refused;
+    }
+    p_installRadio(n, built.radio, built.radio->connectionProperties());
     return Instantiation::Built;
+}
+
+RadioTypes::BuildContext RadioController::p_buildContext(int n)
+{
+    RadioTypes::BuildContext context;
+    context.lanUser = settings().string(lanUserKey(n));
+    // A build that waits (for the keyring) stands only while no newer enable or disable came.
+    const quint64 generation = ++m_enableGeneration[n];
+    QPointer<RadioController> self(this);
+    const auto stands = [self, n, generation] {
+        return self && self->m_enableGeneration[n] == generation && self->radioIsEnabled(n);
+    };
+    context.readLanPassword = [self, n, stands](std::function<void(const QString&)> done) {
+        if (!self)
+            return;
+        self->p_secretStore().readSecret(lanPasswordSecretKey(n), [n, stands, done](const SecretResult& r) {
+            if (!stands())
+                return;
+            if (!r.error.isNull())
+                qCWarning(lcHub, "Warning: the LAN password of Radio %d could not be read: %s", n + 1,
+                          qUtf8Printable(r.error.recoverySuggestion));
+            done(r.found ? r.secret : QString());
+        });
+    };
+    context.releaseCurrentDriver = [self, n] {
+        if (self && self->m_radios[n])
+            self->m_radios[n]->disable();
+    };
+    context.deliver = [self, n, stands](Radio* radio) {
+        if (!radio)
+            return;
+        if (!stands()) {
+            delete radio;
+            return;
+        }
+        self->p_installRadio(n, radio, radio->connectionProperties());
+        radio->enable();
+    };
+    return context;
+}
+
+Radio* RadioController::p_buildSimulatedRadio(int n)
+{
+    const RadioTypes::RadioSlot slot{RadioTypes::phantomTypeName(), QStringLiteral("None"), n, this, 0};
+    Radio* radio = RadioTypes::build(slot).radio;
+    // The simulated radio's family is the program's own and cannot be removed.
+    Q_ASSERT(radio);
+    return radio;
 }
 
 void RadioController::p_instantiatePhantomRadio(int n)
 {
     settings().setString(radioTypeNameKey(n), RadioTypes::phantomTypeName());
-    p_installRadio(n, new PhantomRadio(RadioTypes::phantomTypeName(), QStringLiteral("None"), n, this),
-                   QString());
+    p_installRadio(n, p_buildSimulatedRadio(n), QString());
 }
 
 void RadioController::p_enableRadio(int n)

@@ -15,6 +15,9 @@
 #include "radio/RadioHubLinks.h"
 
 class SecretStore;
+namespace RadioTypes {
+struct BuildContext;
+}
 
 // The one object through which the program reaches the station's two transceivers.
 // It chooses each radio's driver by type name, enables and disables them, turns every
@@ -180,6 +183,8 @@ private:
     enum class Instantiation { Built, Pending, Refused };
     Instantiation p_instantiateRadio(int n);
     void p_instantiatePhantomRadio(int n);
+    Radio* p_buildSimulatedRadio(int n);
+    RadioTypes::BuildContext p_buildContext(int n);
     SecretStore& p_secretStore() const;
     void p_installRadio(int n, Radio* driver, const QString& connection);
     void p_enableRadio(int n);

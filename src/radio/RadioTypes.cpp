@@ -1,7 +1,5 @@
 #include "radio/RadioTypes.h"
 
-#include "radio/ICOMRadio.h"
-
 #include <algorithm>
 #include <QHash>
 #include <vector>
@@ -96,6 +94,7 @@ const QStringList& makerOrder()
 struct Registry {
     QList<Family> families;
     bool builtInsLoaded = false;
+    QList<Family> builtIns; // the program's own, as its family files register them
     QStringList builtInNames;
     // Views made from the rows, rebuilt after each registration.
     bool dirty = true;
@@ -112,6 +111,7 @@ Registry& registry()
         r.builtInsLoaded = true;
         for (const Family& f : BuiltInRadioFamilies::all()) {
             r.builtInNames.append(f.name);
+            r.builtIns.append(f);
             r.families.append(f);
         }
     }
@@ -194,6 +194,9 @@ void RadioTypes::unregisterFamily(const QString& name)
 {
     Registry& r = registry();
     r.families.removeIf([&](const Family& f) { return f.name == name; });
+    for (const Family& f : r.builtIns)
+        if (f.name == name)
+            r.families.append(f);
     r.dirty = true;
 }
 
@@ -244,13 +247,39 @@ Factory RadioTypes::factoryFor(const QString& name)
     return f ? f->factory : Factory{};
 }
 
+bool RadioTypes::isBuilt(const QString& name)
+{
+    const std::optional<Family> f = family(familyFor(name));
+    return f && (f->factory || f->builder);
+}
+
+Built RadioTypes::build(const RadioSlot& slot, const BuildContext& context)
+{
+    const RadioModel* m = model(slot.typeName);
+    if (!m)
+        return Built::driver(nullptr);
+    // A copy: a builder may register families (tests), which rebuilds the table.
+    const RadioModel row = *m;
+    std::optional<Family> f = family(row.family);
+    if (!f || (!f->factory && !f->builder))
+        f = family(unavailableFamilyName());
+    if (!f)
+        return Built::driver(nullptr);
+    if (f->builder)
+        return f->builder(row, slot, context);
+    if (f->factory)
+        return Built::driver(f->factory(row, slot));
+    return Built::driver(nullptr);
+}
+
 QStringList RadioTypes::transportsFor(const QString& name)
 {
     const RadioModel* m = model(name);
     if (!m)
         return {};
-    if (m->family == QLatin1String("ICOM"))
-        return ICOMRadio::tranportsForRadioType(name);
+    for (const Family& f : registry().families)
+        if (f.name == m->family && f.transports)
+            return f.transports(name);
     return m->transports;
 }
 

@@ -40,6 +40,11 @@ xvfb)
     done
     [ -n "$pid" ] || { kill "$runner" 2>/dev/null; fail "no ready line"; }
     windows="$(sed -n 's/.*windows=//p' "$work/out")"
+    # The radio families registered in their own files are in the program itself.
+    families="$(sed -n 's/.* radio-families=\([^ ]*\) .*/\1/p' "$work/out")"
+    for f in ICOM Phantom Unavailable; do
+        case ",$families," in *",$f,"*) ;; *) kill "$pid"; fail "radio family \"$f\" not registered (registered: $families)" ;; esac
+    done
     for w in "QuorvelLogger" "Status Messages" "Getting Started with QuorvelLogger"; do
         case "|$windows|" in *"|$w|"*) ;; *) kill "$pid"; fail "window \"$w\" not shown (shown: $windows)" ;; esac
     done
@@ -49,7 +54,7 @@ xvfb)
     [ "$rc" -eq 0 ] || fail "exit code $rc after SIGTERM"
     conf="$XDG_CONFIG_HOME/QuorvelLogger/QuorvelLogger.conf"
     grep -q "^StatusMessagesToolIsVisible=true" "$conf" 2>/dev/null || fail "window visibility not saved at quit"
-    echo "PASS: windows $windows; clean exit on SIGTERM"
+    echo "PASS: windows $windows; radio families $families; clean exit on SIGTERM"
     ;;
 *)
     echo "usage: $0 no-display|xvfb <binary>"

@@ -19,6 +19,8 @@ using namespace radiotest;
 TEST(RadioControlInTheProgram, DefaultLaunchHasTwoSimulatedRadiosAndARadioMenu)
 {
     TestProfile profile;
+    // A hub of this launch, with no driver an earlier test left in place.
+    delete RadioController::sharedInstance();
     auto enumerator = std::make_unique<FakeEnumerator>();
     enumerator->add("usb-k3");
     SerialPortRegistry registry(std::move(enumerator));
@@ -60,7 +62,10 @@ TEST(RadioControlInTheProgram, DefaultLaunchHasTwoSimulatedRadiosAndARadioMenu)
     EXPECT_EQ(hub->transmitFrequencyKHZString(0), "7025.000");
     EXPECT_EQ(hub->bandForRadio(0), 40);
 
+    UserDefaults::standard().setBool("Radio1IsEnabled", false);
+    drainEvents();
     AppController::resetSharedInstanceForTesting();
     AppController::clearHooks();
+    RadioController::sharedInstance()->setLinks({});
     SerialPortRegistry::setShared(nullptr);
 }

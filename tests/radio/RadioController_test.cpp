@@ -219,15 +219,76 @@ TEST_F(Hub, IcomOnTheNetworkTakesItsPasswordFromTheKeyringOnly)
     EXPECT_EQ(icom->settings()->ipPort, 50001);
     EXPECT_EQ(icom->settings()->password, "s3cret-word");
     EXPECT_EQ(icom->settings()->username, "yorn");
-    // The driver is not built yet: a communication error disables the radio.
     drainEvents();
-    EXPECT_EQ(alertTexts(), QStringList{"Radio 1 (IC-705) encountered a communication error."});
-    EXPECT_FALSE(defaults().boolean("Radio1IsEnabled"));
+    defaults().setBool("Radio1IsEnabled", false);
+    drainEvents();
     defaults().sync();
     QFile settings(profile.settingsPath());
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
     EXPECT_FALSE(settings.readAll().contains("s3cret-word"));
     EXPECT_EQ(ICOMRadio::defaultBaudRateForRadioType("IC-7300"), 19200);
+}
+
+namespace {
+// A keyring that answers reads only when told to, as a locked keyring does once unlocked.
+class SlowKeyring : public InMemorySecretStore {
+public:
+    void readSecret(const QString& key, ReadCallback done) override { m_reads.append({key, std::move(done)}); }
+    int waiting() const { return int(m_reads.size()); }
+    void answerAll()
+    {
+        const auto reads = std::exchange(m_reads, {});
+        for (const auto& [key, done] : reads)
+            InMemorySecretStore::readSecret(key, done);
+    }
+
+private:
+    QList<std::pair<QString, ReadCallback>> m_reads;
+};
+
+struct SharedSecretStoreScope {
+    explicit SharedSecretStoreScope(SecretStore* store, SecretStore* restore) : m_restore(restore)
+    {
+        SecretStore::setShared(store);
+    }
+    ~SharedSecretStoreScope() { SecretStore::setShared(m_restore); }
+    SecretStore* m_restore;
+};
+} // namespace
+
+// The network ICOM driver is built once the keyring answers, and only for the enable that asked:
+// an answer that comes after the radio was disabled, or enabled anew, builds nothing.
+TEST_F(Hub, AKeyringAnswerForAnEnableThatNoLongerStandsBuildsNothing)
+{
+    SlowKeyring keyring;
+    SharedSecretStoreScope scope(&keyring, &secrets);
+    keyring.writeSecret("Radio1LanPassword", "pw-1", {});
+    defaults().setString("Radio1TypeName", "IC-705");
+    defaults().setInteger("Radio1ConnectionType", 1);
+    defaults().setString("IC-705 1 TCPIP", "127.0.0.1");
+    defaults().setInteger("IC-705 1 TCPPort", 50001);
+    Radio* simulated = hub->radio(0);
+
+    defaults().setBool("Radio1IsEnabled", true);
+    ASSERT_EQ(keyring.waiting(), 1);
+    EXPECT_EQ(hub->radio(0), simulated); // nothing built while the keyring is asked
+    defaults().setBool("Radio1IsEnabled", false);
+    keyring.answerAll();
+    drainEvents();
+    EXPECT_EQ(hub->radio(0), simulated);
+
+    defaults().setBool("Radio1IsEnabled", true);
+    defaults().setBool("Radio1IsEnabled", false);
+    defaults().setBool("Radio1IsEnabled", true);
+    ASSERT_EQ(keyring.waiting(), 2);
+    keyring.answerAll();
+    auto* icom = qobject_cast<ICOMRadio*>(hub->radio(0));
+    ASSERT_NE(icom, nullptr);
+    EXPECT_EQ(icom->settings()->connectionType, 0); // TCP
+    EXPECT_EQ(icom->settings()->password, "pw-1");
+    drainEvents();
+    defaults().setBool("Radio1IsEnabled", false);
+    drainEvents();
 }
 
 TEST_F(Hub, AClearPasswordLeftInTheSettingsMovesToTheKeyring)

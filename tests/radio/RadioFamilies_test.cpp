@@ -1,6 +1,7 @@
 #include "RadioHubFixture.h"
 
 #include "radio/ICOMRadio.h"
+#include "radio/UnavailableRadio.h"
 
 using namespace radiotest;
 
@@ -15,9 +16,26 @@ struct RecordingFactory {
         };
     }
 };
+
+// A family of one test type, "TEST-R1", built by the factory given.
+RadioTypes::Family recordingFamily(RadioTypes::Factory factory)
+{
+    RadioTypes::Family f;
+    f.name = QStringLiteral("KitRecording");
+    f.factory = std::move(factory);
+    RadioModel row;
+    row.name = QStringLiteral("TEST-R1");
+    row.maker = QStringLiteral("Kit");
+    row.place = 800;
+    f.rows = {row};
+    return f;
+}
 } // namespace
 
-TEST(RadioFamilies, TheTypeMenuHoldsThePartsTypesAndNoMakerFamilyIsBuilt)
+// The menu holds the 68 types in 7 maker groups, whichever families are built; the program's
+// own families are registered from their files; every type whose family is not built gets the
+// stand-in driver.
+TEST(RadioFamilies, TheTypeMenuHoldsThePartsTypesAndUnbuiltTypesGetTheStandIn)
 {
     int leaves = 0;
     QStringList titles;
@@ -27,9 +45,19 @@ TEST(RadioFamilies, TheTypeMenuHoldsThePartsTypesAndNoMakerFamilyIsBuilt)
     }
     EXPECT_EQ(leaves, 68);
     EXPECT_EQ(titles, QStringList({"Elecraft", "Flex", "ICOM", "Kenwood", "TenTec", "Yaesu", "Other"}));
-    EXPECT_EQ(RadioTypes::builtInFamilyNames(), QStringList{"Phantom"});
-    for (const RadioModel& m : RadioTypes::table())
-        EXPECT_EQ(bool(RadioTypes::factoryFor(m.name)), m.name == RadioTypes::phantomTypeName()) << m.name.toStdString();
+    const QStringList builtIn = RadioTypes::builtInFamilyNames();
+    for (const char* name : {"ICOM", "Phantom", "Unavailable"})
+        EXPECT_TRUE(builtIn.contains(name)) << name;
+    EXPECT_TRUE(RadioTypes::isBuilt("IC-7300"));
+    EXPECT_TRUE(RadioTypes::isBuilt("Phantom"));
+    for (const RadioModel& m : RadioTypes::table()) {
+        if (RadioTypes::isBuilt(m.name))
+            continue;
+        const RadioTypes::Built built = RadioTypes::build({m.name, "Radio1PortName", 0, nullptr, 0});
+        EXPECT_EQ(built.kind, RadioTypes::Built::Kind::Driver) << m.name.toStdString();
+        EXPECT_TRUE(qobject_cast<UnavailableRadio*>(built.radio)) << m.name.toStdString();
+        delete built.radio;
+    }
 }
 
 TEST(RadioFamilies, TransportsAndTheConnectionTypeTheHubUses)
@@ -48,71 +76,111 @@ TEST(RadioFamilies, TransportsAndTheConnectionTypeTheHubUses)
         EXPECT_EQ(RadioTypes::transportsFor(c.type), c.transports) << c.type;
         EXPECT_EQ(RadioTypes::effectiveConnectionType(c.type, c.stored), c.used) << c.type << " " << c.stored;
     }
-    ICOMRadio::setTransportLookup([](const QString&) { return QStringList{"serial", "tcp", "udp"}; });
-    EXPECT_EQ(RadioTypes::transportsFor("IC-705"), QStringList({"serial", "tcp", "udp"}));
-    ICOMRadio::setTransportLookup({});
+    {
+        // The ICOM family asks the driver's own lookup.
+        IcomTransportsScope icom([](const QString&) { return QStringList{"serial", "tcp", "udp"}; });
+        EXPECT_EQ(RadioTypes::transportsFor("IC-705"), QStringList({"serial", "tcp", "udp"}));
+    }
     EXPECT_EQ(ICOMRadio::tranportsForRadioType("IC-705"), QStringList{"serial"});
 }
 
-// A family that registers a row of a Parts' type replaces it in place; unregistering brings
-// the base row back.
-TEST(RadioFamilies, AFamilyRowReplacesTheBaseRowInPlace)
+// A family that registers a row of a listed type replaces it in place; when the family goes,
+// the row it replaced comes back.
+TEST(RadioFamilies, AFamilyRowReplacesTheRowInPlace)
 {
-    const qsizetype at = [] {
+    const auto indexOf = [](const QString& name) {
         const QList<RadioModel>& t = RadioTypes::table();
         for (qsizetype i = 0; i < t.size(); ++i)
-            if (t[i].name == "KX3")
+            if (t[i].name == name)
                 return i;
         return qsizetype(-1);
-    }();
-    RadioModel kx3 = *RadioTypes::model("KX3");
-    kx3.line.baudRate = 38400;
-    RadioTypes::registerFamily({"ElecraftKX3", {}, {kx3}});
-    EXPECT_EQ(RadioTypes::table().value(at).name, "KX3");
-    EXPECT_EQ(RadioTypes::model("KX3")->line.baudRate, 38400);
-    RadioTypes::unregisterFamily("ElecraftKX3");
-    EXPECT_EQ(RadioTypes::model("KX3")->line.baudRate, 9600);
+    };
+    const qsizetype at = indexOf("KX3");
+    const RadioModel before = *RadioTypes::model("KX3");
+    {
+        RadioModel kx3 = before;
+        kx3.line.baudRate = before.line.baudRate == 38400 ? 4800 : 38400;
+        kx3.family.clear(); // served by the family that registers it
+        RadioTypes::Family f;
+        f.name = "KitReplacesKX3";
+        f.rows = {kx3};
+        FamilyScope scope(f);
+        EXPECT_EQ(indexOf("KX3"), at);
+        EXPECT_EQ(RadioTypes::model("KX3")->line.baudRate, kx3.line.baudRate);
+        EXPECT_EQ(RadioTypes::familyFor("KX3"), "KitReplacesKX3");
+    }
+    EXPECT_EQ(RadioTypes::model("KX3")->line.baudRate, before.line.baudRate);
+    EXPECT_EQ(RadioTypes::familyFor("KX3"), before.family);
 }
 
-TEST_F(HubFixture, AMakersTypeWithoutItsFamilyIsUnavailable)
+// The program's own families can be replaced for a while, never removed: unregistering one
+// brings the program's registration back.
+TEST(RadioFamilies, TheProgramsOwnFamiliesCannotBeRemoved)
 {
-    defaults().setString("Radio1TypeName", "K3");
-    defaults().setString("Radio1PortName", "usb-k3");
-    ports->add("usb-k3");
+    const std::optional<RadioTypes::Family> own = RadioTypes::family("Phantom");
+    ASSERT_TRUE(own && own->factory);
+    RecordingFactory recording;
+    RadioTypes::Family stand = *own;
+    stand.factory = recording.factory();
+    RadioTypes::registerFamily(stand);
+    RadioTypes::unregisterFamily("Phantom");
+    const RadioTypes::Built built = RadioTypes::build({"Phantom", "None", 0, nullptr, 0});
+    EXPECT_EQ(recording.made, 0);
+    ASSERT_TRUE(built.radio);
+    EXPECT_EQ(built.radio->radioTypeName(), "Phantom");
+    delete built.radio;
+}
+
+TEST_F(HubFixture, ATypeWithoutItsFamilyIsUnavailable)
+{
+    FamilyScope unbuilt(unbuiltTestFamily());
+    defaults().setString("Radio1TypeName", "TEST-U1");
+    defaults().setString("Radio1PortName", "usb-test");
+    ports->add("usb-test");
     registry->configureSerialPorts();
     defaults().setBool("Radio1IsEnabled", true);
     drainEvents();
-    EXPECT_EQ(alertTexts(), QStringList{"Radio 1 (K3) encountered a communication error."});
-    EXPECT_TRUE(profile.alerts().alerts.value(0).informativeText.contains("K3 control is not built yet"));
+    EXPECT_TRUE(qobject_cast<UnavailableRadio*>(hub->radio(0)));
+    EXPECT_EQ(alertTexts(), QStringList{"Radio 1 (TEST-U1) encountered a communication error."});
+    EXPECT_EQ(profile.alerts().alerts.value(0).informativeText,
+              "The error was \"TEST-U1 control is not built yet\". Use Enable Radio in the Radios window to "
+              "restore communication.");
+    EXPECT_FALSE(defaults().boolean("Radio1IsEnabled"));
 }
 
-// The scripted scope puts its driver in place of a family and gives back the one it replaced.
+// The scripted scope puts its driver in place of a family and gives back the one it replaced,
+// or none when there was none.
 TEST_F(HubFixture, TheScriptedScopeRestoresTheFamilyItReplaced)
 {
     PtyPeer pty;
-    ports->add("usb-k3", pty.path());
+    ports->add("usb-test", pty.path());
     registry->configureSerialPorts();
-    defaults().setString("Radio1PortName", "usb-k3");
-    const auto enableK3 = [&] {
+    defaults().setString("Radio1PortName", "usb-test");
+    const auto enable = [&] {
         defaults().setBool("Radio1IsEnabled", false);
-        defaults().setString("Radio1TypeName", "K3");
+        defaults().setString("Radio1TypeName", "TEST-R1");
         defaults().setBool("Radio1IsEnabled", true);
         drainEvents();
     };
     RecordingFactory registered;
-    RadioTypes::registerFamily({"ElecraftK3", registered.factory(), {}});
     {
-        ScriptedDriverScope scope;
-        enableK3();
-        EXPECT_EQ(ScriptedRadio::instances().size(), 1);
-        EXPECT_EQ(registered.made, 0);
+        FamilyScope family(recordingFamily(registered.factory()));
+        {
+            ScriptedDriverScope scope({}, "KitRecording");
+            enable();
+            EXPECT_TRUE(dynamic_cast<ScriptedRadio*>(hub->radio(0)));
+            EXPECT_EQ(registered.made, 0);
+        }
+        enable();
+        EXPECT_EQ(registered.made, 1);
+        EXPECT_FALSE(dynamic_cast<ScriptedRadio*>(hub->radio(0)));
+        EXPECT_TRUE(RadioTypes::isKnown("TEST-R1"));
+        defaults().setBool("Radio1IsEnabled", false);
     }
-    enableK3();
-    EXPECT_EQ(registered.made, 1);
-    RadioTypes::unregisterFamily("ElecraftK3");
+    EXPECT_FALSE(RadioTypes::family("KitRecording"));
+    EXPECT_FALSE(RadioTypes::isKnown("TEST-R1"));
     {
-        ScriptedDriverScope scope;
+        ScriptedDriverScope scope({}, "KitRecording");
     }
-    EXPECT_FALSE(RadioTypes::family("ElecraftK3"));
-    defaults().setBool("Radio1IsEnabled", false);
+    EXPECT_FALSE(RadioTypes::family("KitRecording"));
 }

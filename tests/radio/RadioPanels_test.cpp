@@ -27,7 +27,7 @@ using namespace radiotest;
 
 TEST_F(HubFixture, ChoosingATypeOffersItsTransportsAndStoresTheConnectionType)
 {
-    ICOMRadio::setTransportLookup([](const QString& type) {
+    IcomTransportsScope icom([](const QString& type) {
         return type == "IC-705" ? QStringList{"serial", "tcp", "udp"} : QStringList{"serial"};
     });
     struct Case {
@@ -58,7 +58,6 @@ TEST_F(HubFixture, ChoosingATypeOffersItsTransportsAndStoresTheConnectionType)
     pane.configureForType("IC-705");
     pane.tcpButton()->click();
     EXPECT_EQ(defaults().integer("Radio1ConnectionType"), 1);
-    ICOMRadio::setTransportLookup({});
 }
 
 TEST_F(HubFixture, TheNetworkAddressIsStoredUnderTheTypesKeysAndABadPortIsRefused)

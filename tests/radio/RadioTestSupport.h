@@ -17,6 +17,7 @@
 
 #include "platform/NotificationCenter.h"
 #include "radio/RadioBands.h"
+#include "radio/ICOMRadio.h"
 #include "radio/RadioBaseSerial.h"
 #include "radio/RadioController.h"
 #include "radio/RadioTypes.h"
@@ -205,36 +206,83 @@ public:
     void sendDataString(const QString& text) override { ops << "string " + text; }
 };
 
-// Makes the K3 family's types use ScriptedRadio while alive; the family registered before
-// (or none) comes back at the end.
-struct ScriptedDriverScope {
-    explicit ScriptedDriverScope(QSet<RadioOp> ops = {}, const QString& family = QStringLiteral("ElecraftK3"))
-        : m_name(family), m_previous(RadioTypes::family(family))
+// Registers a family for as long as it lives; the family registered before under that name
+// (the program's own, a test's, or none) comes back at the end.
+class FamilyScope {
+public:
+    explicit FamilyScope(const RadioTypes::Family& family)
+        : m_name(family.name), m_previous(RadioTypes::family(family.name))
     {
-        ScriptedRadio::answers = ops;
-        RadioTypes::Family f;
-        f.name = family;
-        f.factory = [](const RadioModel& m, const RadioTypes::RadioSlot& s) -> Radio* {
-            return new ScriptedRadio(s.typeName, s.portKey, s.which, s.delegate);
-        };
-        if (m_previous)
-            f.rows = m_previous->rows;
-        RadioTypes::registerFamily(f);
+        RadioTypes::registerFamily(family);
     }
-    ~ScriptedDriverScope()
+    ~FamilyScope()
     {
         if (m_previous)
             RadioTypes::registerFamily(*m_previous);
         else
             RadioTypes::unregisterFamily(m_name);
-        ScriptedRadio::answers.clear();
     }
-    ScriptedDriverScope(const ScriptedDriverScope&) = delete;
-    ScriptedDriverScope& operator=(const ScriptedDriverScope&) = delete;
+    const std::optional<RadioTypes::Family>& previous() const { return m_previous; }
+    FamilyScope(const FamilyScope&) = delete;
+    FamilyScope& operator=(const FamilyScope&) = delete;
 
 private:
     QString m_name;
     std::optional<RadioTypes::Family> m_previous;
+};
+
+// Answers the ICOM transports lookup while alive; the driver's own table comes back at the end.
+struct IcomTransportsScope {
+    explicit IcomTransportsScope(ICOMRadio::TransportLookup lookup) { ICOMRadio::setTransportLookup(std::move(lookup)); }
+    ~IcomTransportsScope() { ICOMRadio::setTransportLookup({}); }
+    IcomTransportsScope(const IcomTransportsScope&) = delete;
+    IcomTransportsScope& operator=(const IcomTransportsScope&) = delete;
+};
+
+// A family of test rows whose drivers are not built: its types get the stand-in driver that
+// says so. "TEST-U1" is a serial type, "TEST-U2" a network-only one.
+inline RadioTypes::Family unbuiltTestFamily()
+{
+    RadioTypes::Family f;
+    f.name = QStringLiteral("KitUnbuilt");
+    RadioModel serial;
+    serial.name = QStringLiteral("TEST-U1");
+    serial.maker = QStringLiteral("Kit");
+    serial.place = 900;
+    RadioModel network = serial;
+    network.name = QStringLiteral("TEST-U2");
+    network.place = 910;
+    network.transports = {QStringLiteral("tcp")};
+    f.rows = {serial, network};
+    return f;
+}
+
+// Makes a family's types (the K3 family's unless told otherwise) use ScriptedRadio while
+// alive; the family registered before (or none) comes back at the end.
+struct ScriptedDriverScope {
+    explicit ScriptedDriverScope(QSet<RadioOp> ops = {}, const QString& family = QStringLiteral("ElecraftK3"))
+        : m_scope(scripted(family))
+    {
+        ScriptedRadio::answers = ops;
+    }
+    ~ScriptedDriverScope() { ScriptedRadio::answers.clear(); }
+    ScriptedDriverScope(const ScriptedDriverScope&) = delete;
+    ScriptedDriverScope& operator=(const ScriptedDriverScope&) = delete;
+
+private:
+    static RadioTypes::Family scripted(const QString& name)
+    {
+        RadioTypes::Family f;
+        f.name = name;
+        f.factory = [](const RadioModel& m, const RadioTypes::RadioSlot& s) -> Radio* {
+            return new ScriptedRadio(s.typeName, s.portKey, s.which, s.delegate);
+        };
+        // The family's own rows stay, so its types keep their place and settings.
+        if (const std::optional<RadioTypes::Family> previous = RadioTypes::family(name))
+            f.rows = previous->rows;
+        return f;
+    }
+    FamilyScope m_scope;
 };
 
 } // namespace radiotest

@@ -141,7 +141,7 @@ TEST_F(ProgramFixture, ANetworkRadioConnectsToTheAddressTypedAndApplied)
     k4.factory = [](const RadioModel& m, const RadioTypes::RadioSlot& s) -> Radio* {
         return new radiokit::KitTestRadio(m, s);
     };
-    RadioTypes::registerFamily(k4);
+    FamilyScope k4Scope(k4);
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress("127.0.0.1"), 0));
     RadioTabView* tab = openRadiosWindow();
@@ -164,7 +164,6 @@ TEST_F(ProgramFixture, ANetworkRadioConnectsToTheAddressTypedAndApplied)
     EXPECT_EQ(loopback.requests(), QStringList{QStringLiteral("127.0.0.1:%1").arg(server.serverPort())});
     UserDefaults::standard().setBool("Radio1IsEnabled", false);
     drainEvents();
-    RadioTypes::unregisterFamily("ElecraftK4Tcp");
 }
 
 TEST_F(ProgramFixture, TheDecodedTextWindowShowsTheRadiosTextAndSendsThroughIt)

@@ -83,6 +83,7 @@ void MessagesProgram::connect()
 
     RadioController* hub = RadioController::sharedInstance();
     static RadioMessageLink radioLink(hub);
+    radioLink.setHub(hub); // the hub of this launch (tests launch the program more than once)
     static HubMessageEngine hubSide(engine);
     static ProgramAppLink appLink;
     engine->setRadio(&radioLink);

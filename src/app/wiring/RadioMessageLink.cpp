@@ -21,36 +21,50 @@ RadioMessageItem radioItem(const MessageQueueItem& item)
 
 int RadioMessageLink::whichRadioIsTransmit() const
 {
+    if (!m_hub)
+        return 0;
     return m_hub->whichRadioIsTransmit();
 }
 
 void RadioMessageLink::changeTransmitRadio(int radio)
 {
+    if (!m_hub)
+        return;
     m_hub->changeTransmitRadio(radio);
 }
 
 int RadioMessageLink::qsoModeForRadio(int radio) const
 {
+    if (!m_hub)
+        return 0;
     return m_hub->qsoModeForRadio(radio);
 }
 
 bool RadioMessageLink::dvrIsPlaying() const
 {
+    if (!m_hub)
+        return false;
     return m_hub->dvrIsPlaying;
 }
 
 bool RadioMessageLink::voicesynthIsPlaying() const
 {
+    if (!m_hub)
+        return false;
     return m_hub->voicesynthIsPlaying;
 }
 
 bool RadioMessageLink::dataIsPlaying() const
 {
+    if (!m_hub)
+        return false;
     return m_hub->dataIsPlaying;
 }
 
 void RadioMessageLink::clearPlayingFlags(bool dvr, bool voicesynth, bool data)
 {
+    if (!m_hub)
+        return;
     if (dvr)
         m_hub->dvrIsPlaying = false;
     if (voicesynth)
@@ -61,37 +75,51 @@ void RadioMessageLink::clearPlayingFlags(bool dvr, bool voicesynth, bool data)
 
 void RadioMessageLink::playDataMessage(const MessageQueueItemPtr& item)
 {
+    if (!m_hub)
+        return;
     m_hub->playDataMessage(radioItem(*item));
 }
 
 void RadioMessageLink::playDVRMessage(const MessageQueueItemPtr& item)
 {
+    if (!m_hub)
+        return;
     m_hub->playDVRMessage(radioItem(*item));
 }
 
 bool RadioMessageLink::listeningOnRadio1() const
 {
+    if (!m_hub)
+        return false;
     return m_hub->listeningOnRadio1;
 }
 
 bool RadioMessageLink::listeningOnRadio2() const
 {
+    if (!m_hub)
+        return false;
     return m_hub->listeningOnRadio2;
 }
 
 bool RadioMessageLink::radio1IsTransmitting() const
 {
+    if (!m_hub)
+        return false;
     return m_hub->transmittingOnRadio1 && m_hub->radio1() && m_hub->radioIsEnabled(0) &&
            m_hub->radio1()->isTransmitting();
 }
 
 void RadioMessageLink::stopTransmitting()
 {
+    if (!m_hub)
+        return;
     m_hub->stopTransmitting();
 }
 
 QString RadioMessageLink::refusalReason(int qsoMode) const
 {
+    if (!m_hub)
+        return QStringLiteral("the transmit radio is not enabled");
     const int t = m_hub->whichRadioIsTransmit();
     Radio* r = m_hub->radio(2);
     if (!r || !m_hub->radioIsEnabled(t))

@@ -1,14 +1,19 @@
 #pragma once
 // The radio hub as the message engine's radio, and the engine as the hub's message side.
+#include <QPointer>
+
 #include "messages/MessageOutputs.h"
+#include "radio/RadioController.h"
 #include "radio/RadioHubLinks.h"
 
 class MessagesController;
-class RadioController;
 
+// A hub that is gone (replaced by a later one) answers as a hub with no radio playing or
+// transmitting, and is asked to do nothing.
 class RadioMessageLink : public MessageRadioLink {
 public:
     explicit RadioMessageLink(RadioController* hub) : m_hub(hub) {}
+    void setHub(RadioController* hub) { m_hub = hub; }
 
     // MessageRadioLink.
     int whichRadioIsTransmit() const override;
@@ -27,7 +32,7 @@ public:
     QString refusalReason(int qsoMode) const override;
 
 private:
-    RadioController* m_hub;
+    QPointer<RadioController> m_hub;
 };
 
 // The engine as the hub sees it: the hub stops sending and reports the calls it sent.

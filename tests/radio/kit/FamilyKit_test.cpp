@@ -1,8 +1,13 @@
 #include "KitTestFamily.h"
 #include "TranscriptKit.h"
 
+#include "ui/radio/RadiosWindow.h"
+#include "ui/radio/RadioTabView.h"
+
 #include <gtest/gtest-spi.h>
+#include <QMenu>
 #include <QSerialPort>
+#include <QToolButton>
 
 using namespace radiotest;
 using namespace radiokit;
@@ -61,11 +66,11 @@ struct KitFixture : HubFixture {
 
 } // namespace
 
-// Every model of the kit family plays its transcript over a pty pair, whole and split at
-// every byte, and over loopback TCP.
+// Every model of the kit's families, text and binary, plays its transcript over a pty pair,
+// whole and split at every byte, and over loopback TCP.
 TEST_F(KitFixture, EveryModelPlaysItsTranscriptOverSerialAndTcp)
 {
-    for (const RadioModel& row : kitRows()) {
+    for (const RadioModel& row : allKitRows()) {
         for (const char* path : {"serial", "serial split", "tcp"}) {
             SCOPED_TRACE(row.name.toStdString() + " over " + path);
             defaults().setBool("Radio1IsEnabled", false);
@@ -106,7 +111,8 @@ TEST_F(KitFixture, TheSerialBaseAppliesTheRow)
         const char* text;
     };
     for (const Case& c : {Case{"TEST-1", 38400, QSerialPort::OneStop, "38400 8N1"},
-                          Case{"TEST-2", 4800, QSerialPort::TwoStop, "4800 8N2"}}) {
+                          Case{"TEST-2", 4800, QSerialPort::TwoStop, "4800 8N2"},
+                          Case{"TEST-B1", 9600, QSerialPort::TwoStop, "9600 8N2"}}) {
         SCOPED_TRACE(c.model);
         PtyPeer pty;
         enableSerial(c.model, pty);
@@ -122,6 +128,12 @@ TEST_F(KitFixture, TheSerialBaseAppliesTheRow)
         EXPECT_EQ(device->parity(), QSerialPort::NoParity);
         EXPECT_EQ(device->stopBits(), c.stop);
         EXPECT_EQ(device->flowControl(), QSerialPort::NoFlowControl);
+        // What a pty cannot hold (the line signals) as the port was told it.
+        const SerialLineSettings& told = port->settings();
+        const SerialLineSettings& row = RadioTypes::model(c.model)->line;
+        EXPECT_EQ(told.rts, row.rts);
+        EXPECT_EQ(told.dtr, row.dtr);
+        EXPECT_EQ(told.flowControl, row.flowControl);
         EXPECT_EQ(hub->radio(0)->connectionProperties(), c.text);
         defaults().setBool("Radio1IsEnabled", false);
         drainEvents();
@@ -178,11 +190,28 @@ TEST(KitFamily, RowsJoinTheMenuUnderTheirMakerOnlyWhileRegistered)
         const QStringList with = leaves();
         EXPECT_TRUE(with.contains("Kit/TEST-2"));
         EXPECT_LT(with.indexOf("Kit/TEST-1"), with.indexOf("Kit/TEST-2"));
+        EXPECT_LT(with.indexOf("Kit/TEST-2"), with.indexOf("Kit/TEST-B1"));
         EXPECT_EQ(with.last(), "Other/Phantom");
-        EXPECT_EQ(with.size(), before.size() + 2);
+        EXPECT_EQ(with.size(), before.size() + allKitRows().size());
         EXPECT_EQ(RadioTypes::transportsFor("TEST-2"), QStringList({"serial", "tcp"}));
     }
     EXPECT_EQ(leaves(), before);
+}
+
+// The Radios window's type menu shows the kit's models under their maker, in their places,
+// from their rows alone.
+TEST_F(KitFixture, TheRadiosWindowOffersEveryKitModelUnderItsMaker)
+{
+    RadiosWindow window(hub.get());
+    QStringList kit;
+    for (QAction* group : window.tab(0)->typeButton()->menu()->actions())
+        if (group->menu() && group->text() == "Kit")
+            for (QAction* leaf : group->menu()->actions())
+                kit << leaf->text();
+    QStringList rows;
+    for (const RadioModel& row : allKitRows())
+        rows << row.name;
+    EXPECT_EQ(kit, rows);
 }
 
 // A transcript that the driver does not follow names the line that failed.
@@ -203,23 +232,16 @@ TEST_F(KitFixture, AMismatchNamesTheLine)
 
 namespace {
 // "K4 TCP" served by the kit's driver, so the network path runs against a loopback peer.
-struct K4TcpScope {
-    std::optional<RadioTypes::Family> previous = RadioTypes::family("ElecraftK4Tcp");
-    K4TcpScope()
+struct K4TcpScope : FamilyScope {
+    K4TcpScope() : FamilyScope(family()) {}
+    static RadioTypes::Family family()
     {
         RadioTypes::Family f;
         f.name = "ElecraftK4Tcp";
         f.factory = [](const RadioModel& m, const RadioTypes::RadioSlot& s) -> Radio* {
             return new KitTestRadio(m, s);
         };
-        RadioTypes::registerFamily(f);
-    }
-    ~K4TcpScope()
-    {
-        if (previous)
-            RadioTypes::registerFamily(*previous);
-        else
-            RadioTypes::unregisterFamily("ElecraftK4Tcp");
+        return f;
     }
 };
 } // namespace
@@ -261,18 +283,19 @@ TEST_F(KitFixture, AClosedPortIsACommunicationErrorAndDisablesTheRadio)
     EXPECT_FALSE(hub->radioIsEnabled(0));
 }
 
-// Without a family, a maker's TCP type still reports that its control is not built, over the
-// network path even when the profile holds connection type 0.
+// A network-only type whose family is not built reports so, over the network path even when
+// the profile holds connection type 0.
 TEST_F(KitFixture, AnUnbuiltTcpTypeTakesTheNetworkPathAndSaysSo)
 {
+    FamilyScope unbuilt(unbuiltTestFamily());
     defaults().setInteger("Radio1ConnectionType", 0);
     defaults().setString("Radio1PortName", "None");
-    defaults().setString("Radio1TypeName", "SmartSDR");
+    defaults().setString("Radio1TypeName", "TEST-U2");
     defaults().setBool("Radio1IsEnabled", true);
     ASSERT_TRUE(waitUntil([&] { return !alertTexts().isEmpty(); }));
-    EXPECT_EQ(alertTexts(), QStringList{"Radio 1 (SmartSDR) encountered a communication error."});
+    EXPECT_EQ(alertTexts(), QStringList{"Radio 1 (TEST-U2) encountered a communication error."});
     EXPECT_EQ(profile.alerts().alerts.value(0).informativeText,
-              "The error was \"SmartSDR control is not built yet\". Use Enable Radio in the Radios window to "
+              "The error was \"TEST-U2 control is not built yet\". Use Enable Radio in the Radios window to "
               "restore communication.");
 }
 

@@ -1,7 +1,8 @@
 // The radio families as the program has them. This program links the library that holds the
 // type table and nothing that names a family: what it finds is what the program finds.
 // Checks that the families of the family files are registered, that the simulated radio's
-// family makes its radio, and that the table still holds the 68 types in 7 maker groups.
+// family makes its radio, that the ICOM family builds the ICOM types and answers their
+// transports, and that the table still holds the 68 types in 7 maker groups.
 #include <cstdio>
 #include <QCoreApplication>
 
@@ -33,7 +34,11 @@ int main(int argc, char** argv)
         leaves += int(g.leaves.size());
     check(leaves == 68, "the type menu does not hold 68 types");
     check(RadioTypes::menuGroups().size() == 7, "the type menu does not hold 7 groups");
-    check(!RadioTypes::factoryFor(QStringLiteral("K3")), "a maker's family is registered");
+    check(names.contains(QStringLiteral("ICOM")), "the ICOM family is not registered");
+    check(names.contains(RadioTypes::unavailableFamilyName()), "the stand-in family is not registered");
+    check(RadioTypes::isBuilt(QStringLiteral("IC-7300")), "the ICOM types have no builder");
+    check(RadioTypes::transportsFor(QStringLiteral("IC-7300")).contains(QStringLiteral("serial")),
+          "the ICOM family offers no transport");
     std::printf("%d families registered, %d faults\n", int(names.size()), failed);
     return failed == 0 ? 0 : 1;
 }

@@ -1,0 +1,141 @@
+// The CI-V codec's costs: the stream parser over a radio's scope sweeps and reports in chunks of
+// 1, 16 and 4,096 bytes, the parser over line noise (1 and 2 MB, to show it stays linear), one
+// 475-point scope packet decoded through its command class, and a frequency round trip.
+// Goals: parser >= 20 MB/s at every chunk size and on noise, 2 MB of noise within 2.2 x the time
+// of 1 MB; scope packet decode < 2 us; frequency round trip < 100 ns.
+#include "devices/civ/CivCommands.h"
+#include "devices/civ/CivParser.h"
+
+#include <benchmark/benchmark.h>
+#include <QLoggingCategory>
+
+#include <random>
+
+namespace {
+
+class Rig : public CIV::CIVDevice {
+public:
+    QString description() const override { return QStringLiteral("IC_7300"); }
+    double retryTimeout() const override { return 5; }
+    void setRetryTimeout(double) override {}
+    quint8 deviceAddr() const override { return 0x94; }
+    quint8 defaultDeviceAddr() const override { return 0x94; }
+    bool sendCommand(const CIV::CommandPtr&) override { return false; }
+    bool sendCommand(const CIV::CommandPtr&, CIV::CommandCompletion) override { return false; }
+    CIV::Model model() const override { return CIV::Model::IC_7300; }
+};
+
+class Counter : public CIV::RespHandler {
+public:
+    qint64 frames = 0;
+    qint64 bytes = 0;
+    void handlePacket(const CIV::RawPacketPtr& p) override
+    {
+        ++frames;
+        bytes += p->data.size();
+    }
+};
+
+void quiet()
+{
+    static const bool once = [] {
+        QLoggingCategory::setFilterRules(QStringLiteral("quorvel.CI-V=false"));
+        return true;
+    }();
+    (void)once;
+}
+
+QByteArray scopeHeader()
+{
+    return QByteArray::fromHex("00" "0050021400" "0000500000" "00");
+}
+
+// One sweep: a header packet and ten packets carrying 475 points between them, each a 27 00
+// frame from the radio, followed by a frequency and a mode report.
+QByteArray sweepStream(int sweeps)
+{
+    std::mt19937 random(1);
+    QByteArray out;
+    for (int s = 0; s < sweeps; ++s) {
+        out += QByteArray::fromHex("fefee094270000" "0111") + scopeHeader() + char(0xfd);
+        int points = 475;
+        for (int p = 2; p <= 11; ++p) {
+            const int n = p == 11 ? points : 48;
+            points -= n;
+            QByteArray frame = QByteArray::fromHex("fefee094270000");
+            frame += char(0x00) + CIV::bcdBytes(quint64(p), 1).bytes() + char(0x11);
+            for (int i = 0; i < n; ++i)
+                frame += char(std::uniform_int_distribution<int>(0, 0xa0)(random));
+            out += frame + char(0xfd);
+        }
+        out += QByteArray::fromHex("fefee094000040071400fd" "fefee094010301fd");
+    }
+    return out;
+}
+
+void BM_CivParser(benchmark::State& state)
+{
+    quiet();
+    const QByteArray stream = sweepStream(200);
+    const qsizetype chunk = state.range(0);
+    Counter counter;
+    for (auto _ : state) {
+        CIV::RespParser parser;
+        parser.setHandler(&counter);
+        for (qsizetype at = 0; at < stream.size(); at += chunk)
+            parser.appendData(stream.constData() + at, std::min(chunk, stream.size() - at));
+        benchmark::DoNotOptimize(counter.frames);
+    }
+    state.SetBytesProcessed(state.iterations() * stream.size());
+    state.counters["frames"] = double(counter.frames) / double(state.iterations());
+}
+BENCHMARK(BM_CivParser)->Arg(1)->Arg(16)->Arg(4096);
+
+void BM_CivParserNoise(benchmark::State& state)
+{
+    quiet();
+    std::mt19937 random(3);
+    QByteArray noise(state.range(0), Qt::Uninitialized);
+    for (char& c : noise)
+        c = char(std::uniform_int_distribution<int>(0, 255)(random));
+    Counter counter;
+    for (auto _ : state) {
+        CIV::RespParser parser;
+        parser.setHandler(&counter);
+        for (qsizetype at = 0; at < noise.size(); at += 4096)
+            parser.appendData(noise.constData() + at, std::min<qsizetype>(4096, noise.size() - at));
+        benchmark::DoNotOptimize(counter.frames);
+    }
+    state.SetBytesProcessed(state.iterations() * noise.size());
+}
+BENCHMARK(BM_CivParserNoise)->Arg(1 << 20)->Arg(2 << 20)->Unit(benchmark::kMillisecond);
+
+void BM_ScopeDataDecode(benchmark::State& state)
+{
+    quiet();
+    const Rig rig;
+    QByteArray frame = QByteArray::fromHex("fefee094270000" "0101") + scopeHeader();
+    for (int i = 0; i < 475; ++i)
+        frame += char(i % 0xa0);
+    frame += char(0xfd);
+    const CIV::RawPacket packet(frame, 1);
+    for (auto _ : state) {
+        auto object = CIV::Commands::ScopeData::decode(packet, rig);
+        benchmark::DoNotOptimize(object);
+    }
+}
+BENCHMARK(BM_ScopeDataDecode);
+
+void BM_FrequencyRoundTrip(benchmark::State& state)
+{
+    quint64 hz = 14025000;
+    for (auto _ : state) {
+        const CIV::Encoded e = CIV::Frequency{hz}.encode();
+        const auto back = CIV::Frequency::decode(e.bytes());
+        benchmark::DoNotOptimize(back);
+        hz += 10;
+    }
+}
+BENCHMARK(BM_FrequencyRoundTrip);
+
+} // namespace

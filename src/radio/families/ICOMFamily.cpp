@@ -1,0 +1,54 @@
+// The ICOM types, driven through the device package. A radio on the network (connection
+// type 1 TCP, 2 UDP) logs in with the slot's LAN user and the password the keyring holds, so
+// its driver is built once the keyring has answered. A radio on a serial port whose port the
+// registry does not hand out gives its slot to the simulated radio. The transports of each
+// type are the ICOM driver's own table.
+#include "platform/UserDefaults.h"
+#include "radio/ByteTransport.h"
+#include "radio/ICOMRadio.h"
+#include "radio/RadioTypes.h"
+#include "radio/SerialPortRegistry.h"
+
+namespace {
+RadioTypes::Built buildIcom(const RadioModel&, const RadioTypes::RadioSlot& slot,
+                            const RadioTypes::BuildContext& context)
+{
+    UserDefaults& d = UserDefaults::standard();
+    const QString name = slot.typeName;
+    const int n = slot.which;
+    RadioDelegate* delegate = slot.delegate;
+    if (slot.connectionType == 1 || slot.connectionType == 2) {
+        const TransportSettings partial = TransportSettings::network(
+            slot.connectionType == 1 ? 0 : 1, d.string(TcpByteTransport::tcpIPKey(name, n)),
+            quint16(d.integer(TcpByteTransport::tcpPortKey(name, n)) & 0xffff), context.lanUser, {});
+        if (!context.readLanPassword || !context.deliver)
+            return RadioTypes::Built::driver(new ICOMRadio(name, partial, n, delegate, 0.0));
+        const auto deliver = context.deliver;
+        context.readLanPassword([name, n, delegate, partial, deliver](const QString& password) {
+            TransportSettings full = partial;
+            full.password = password;
+            deliver(new ICOMRadio(name, full, n, delegate, 0.0));
+        });
+        return RadioTypes::Built::later();
+    }
+    std::optional<TransportSettings> transport;
+    if (slot.connectionType == 0) {
+        if (context.releaseCurrentDriver)
+            context.releaseCurrentDriver();
+        SerialPort* port = SerialPortRegistry::shared().serialPortForName(d.string(slot.portKey));
+        if (!port)
+            return RadioTypes::Built::simulated();
+        transport = TransportSettings::serial(port->name(), ICOMRadio::defaultBaudRateForRadioType(name));
+    }
+    return RadioTypes::Built::driver(new ICOMRadio(name, transport, n, delegate, 0.0));
+}
+} // namespace
+
+QL_REGISTER_RADIO_FAMILY(ICOM)
+{
+    RadioTypes::Family family;
+    family.name = QStringLiteral("ICOM");
+    family.builder = buildIcom;
+    family.transports = [](const QString& typeName) { return ICOMRadio::tranportsForRadioType(typeName); };
+    return family;
+}
