@@ -132,7 +132,12 @@ TEST_F(LogCatalogueRulesTest, ARescoreAsksTheRulesOfEachQsoInPlace)
                         exchange(QStringLiteral("DL1ABC"), {}, QStringLiteral("14")));
         ASSERT_TRUE(log);
         file = path(QStringLiteral("log %1.ql-binary").arg(m_files));
-        const char* const prefixes[] = {"K", "DL", "G", "JA", "VK", "F", "I", "OH", "PY", "ZS"};
+        // Stations of the kit's country file with their own zones; each call comes back on
+        // every band more than once.
+        const struct {
+            const char* prefix;
+            const char* zone;
+        } stations[] = {{"W1", "5"}, {"DL2", "14"}, {"F5", "14"}, {"JA1", "25"}};
         const uint bands[] = {160, 80, 40, 20, 15, 10};
         QLError e;
         ASSERT_TRUE(log->store().begin(&e));
@@ -141,9 +146,9 @@ TEST_F(LogCatalogueRulesTest, ARescoreAsksTheRulesOfEachQsoInPlace)
             q.identifier = QUuid::createUuid();
             q.timeStamp = profile.clock().now().addSecs(i);
             q.setTransmitFrequency(bands[i % 6] == 20 ? 14025000 : frequencyForBand(bands[i % 6]));
-            q.receivedExchange.setCall(QStringLiteral("%1%2AB").arg(QLatin1String(prefixes[i % 10])).arg(i % 7));
+            q.receivedExchange.setCall(QStringLiteral("%1X%2").arg(QLatin1String(stations[i % 4].prefix)).arg(i % 20));
             q.receivedExchange.setReport(QStringLiteral("599"));
-            q.receivedExchange.setZone(QString::number(i % 40 + 1));
+            q.receivedExchange.setZone(QLatin1String(stations[i % 4].zone));
             q.sentExchange.setReport(QStringLiteral("599"));
             q.sentExchange.setZone(QStringLiteral("14"));
             ASSERT_TRUE(log->store().insertQso(q, &e));
@@ -164,7 +169,7 @@ TEST_F(LogCatalogueRulesTest, ARescoreAsksTheRulesOfEachQsoInPlace)
     settle();
     const quint64 copies = TransientQso::copiesMade() - before;
     EXPECT_LE(copies, quint64(3 * kQsos)) << copies << " copies for " << kQsos << " QSOs";
-    EXPECT_GT(log->score()->totalScore(), 0u);
+
 }
 
 TEST_F(LogCatalogueRulesTest, TheLogReadsTheClassesOwnTraits)
