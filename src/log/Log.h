@@ -1,4 +1,3 @@
-// NOTE TO THE ENGINEER ON ISSUE 25 (R3): the {COMMON} part of your brief is in /work/wt-r3/COMMON.md (project rules, clean-room rule, test rules, build flags -j3, deadline 03:00 UTC, report format). Read it now, then delete this line and COMMON.md (never commit them).
 #pragma once
 #include <QMutex>
 // One contest in one file: the stored QSOs and records, the worked sets and the
