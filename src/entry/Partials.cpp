@@ -266,14 +266,8 @@ QL_PARTIALS_MEMBER(iaruCallsArray, iaru, CallArrayPtr)
 bool Partials::loadDatabase()
 {
     const QString path = AppFolders::whichDatabaseFile(databaseFileName());
-    if (path.isEmpty()) {
-        StatusLog::shared().informUser(
-            QStringLiteral("No partial-call list is installed: download one from the File menu, or place "
-                           "a partial-call list (MASTER.SCP format) named %1 in %2.")
-                .arg(databaseFileName(), AppFolders::applicationSupportFolder()),
-            false);
+    if (path.isEmpty())
         return false;
-    }
     return loadDatabaseFromPath(path);
 }
 

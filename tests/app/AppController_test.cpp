@@ -14,6 +14,7 @@
 #include "station/QLAntennaController.h"
 #include "station/RotatorController.h"
 #include "station/XK24KeyPadWindowController.h"
+#include "station/YXAntennaController.h"
 #include "station/YcccSo2rController.h"
 
 #include <QFile>

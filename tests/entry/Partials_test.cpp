@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -67,17 +66,6 @@ protected:
     Countries m_noCountries; // never loaded: no call has a country record
     Countries m_countries;
 };
-
-TEST_F(PartialsTest, AMissingListIsNamedWithItsFolderInTheStatusLine)
-{
-    ASSERT_FALSE(QFile::exists(localCopy()));
-    Partials& p = Partials::instance();
-    EXPECT_TRUE(p.releaseDate().isEmpty());
-    QCoreApplication::sendPostedEvents();
-    const QString text = StatusLog::shared().text();
-    EXPECT_TRUE(text.contains(Partials::databaseFileName())) << text.toStdString();
-    EXPECT_TRUE(text.contains(m_profile.supportFolder())) << text.toStdString();
-}
 
 TEST_F(PartialsTest, LoadsTheRealMasterFileAndSplitsItByCountry)
 {

@@ -635,6 +635,9 @@ TEST_F(LogWindowTest, ScreenshotOfTheLogWindowWithThreeQsos)
     sent.zone = QStringLiteral("14");
     QLError error;
     ASSERT_TRUE(w->log()->setCategorySentExchange(sent, &error));
+    // Radio 1 tunes to 20 m, as the radio control tells the log.
+    w->log()->radioMainReceiveFrequencyDidChange(14025000, 0);
+    w->log()->radioTransmitFrequencyDidChange(14025000, 0, 20, 0);
     const char* qsos[][2] = {{"k1abc", "5"}, {"w2xy", "5"}, {"ja1yyy", "25"}};
     for (const auto& q : qsos)
         typeAndLog(w, QString::fromLatin1(q[0]), QString::fromLatin1(q[1]));
