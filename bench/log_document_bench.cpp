@@ -140,6 +140,32 @@ void BM_DeleteOneQso10k(benchmark::State& state)
 }
 BENCHMARK(BM_DeleteOneQso10k)->Unit(benchmark::kMillisecond);
 
+// Deleting a scattered tenth of a 10,000-QSO log through the table's selection (a log of this
+// size is not rescored after it): one pass over the log, whatever the size of the selection.
+void BM_DeleteSelected1000Of10k(benchmark::State& state)
+{
+    sharedLog();
+    const QString copy = QFileInfo(logFile()).dir().filePath(QStringLiteral("delete-copy.ql-binary"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(copy);
+        QFile::copy(logFile(), copy);
+        QLError e;
+        auto log = Log::openFile(copy, environment(), &e);
+        Score::queue().waitForIdle();
+        QList<qint64> selected;
+        for (int i = 0; i < log->qsoCount(); i += 10)
+            selected.append(log->persistentQsos().at(i).rowId);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(log->deleteSelectedQsos(selected));
+        state.PauseTiming();
+        log->close();
+        log.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DeleteSelected1000Of10k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_UpdateQsoFlags(benchmark::State& state)
 {
     Log* log = &sharedLog();

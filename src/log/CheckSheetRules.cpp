@@ -4,6 +4,7 @@
 #include "contest/RulesServices.h"
 #include "log/ContestRulesAdapter.h"
 #include "log/LogRules.h"
+#include "model/EntryFieldTags.h"
 #include "model/QLLocation.h"
 
 QString ChecksheetRules::kindName(int kind)
@@ -43,6 +44,11 @@ public:
     {
         return m_framework ? base().otherInfoForQso(toTransientQso(q)) : nullptr;
     }
+    MultiplierInfoPtr regionInfoForQso(const QsoRecord& q) const override
+    {
+        return m_framework ? base().regionInfoForQso(toTransientQso(q)) : nullptr;
+    }
+    bool hasSectionMultipliers() const override { return m_rules->hasSectionMultipliers(); }
     QList<MultiplierInfoPtr> regionMultiplierInfos() const override
     {
         return m_framework ? base().regionMultiplierInfos() : QList<MultiplierInfoPtr>();
@@ -72,8 +78,7 @@ public:
     quint64 maxZones() const override { return m_framework ? base().maxZones() : 40; }
     bool gridIsEntryField() const override
     {
-        static constexpr int kGridFieldTag = 4;
-        return m_rules->activeQsoEntryFieldTags().contains(kGridFieldTag);
+        return m_rules->activeQsoEntryFieldTags().contains(EntryTags::Grid);
     }
     QString gridGuess(const QsoRecord& q) const override
     {

@@ -4,6 +4,8 @@
 #include "contest/ContestInformation.h"
 #include "contest/ContestRulesBase.h"
 #include "contest/RulesRegistry.h"
+#include "contest/definitions/ARRL160.h"
+#include "contest/definitions/ARRLSweepstakes.h"
 #include "model/TransientQso.h"
 
 ContestRulesAdapter::ContestRulesAdapter(std::shared_ptr<ContestRulesBase> rules, const QString& className)
@@ -54,6 +56,16 @@ bool ContestRulesAdapter::multipliersAreOnePerQso() const
 bool ContestRulesAdapter::hasRovers() const
 {
     return m_rules->hasRovers();
+}
+bool ContestRulesAdapter::hasSectionMultipliers() const
+{
+    // The section contests, their subclasses among them; the field-day classes by their
+    // catalogue names until they are built.
+    if (dynamic_cast<const ARRL160*>(m_rules.get()) || dynamic_cast<const ARRLSweepstakes*>(m_rules.get()))
+        return true;
+    static const QStringList sectionClasses{QStringLiteral("ARRL160"), QStringLiteral("ARRLFieldDay"),
+                                            QStringLiteral("WinterFieldDay"), QStringLiteral("ARRLSweepstakes")};
+    return sectionClasses.contains(m_className);
 }
 bool ContestRulesAdapter::checkIsAge() const
 {

@@ -25,6 +25,7 @@ public:
     bool hasMultipliers() const override;
     bool multipliersAreOnePerQso() const override;
     bool hasRovers() const override;
+    bool hasSectionMultipliers() const override;
     bool checkIsAge() const override;
     bool infoMightBeCounties() const override;
     bool infoMightBeSerial() const override;

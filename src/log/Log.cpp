@@ -268,6 +268,10 @@ void Log::p_afterOpen()
 
 void Log::close()
 {
+    if (m_recorder) {
+        m_recorder->close();
+        m_recorder.reset();
+    }
     m_timeTracker.stop();
     if (m_store.isOpen()) {
         Score::queue().waitForIdle();
@@ -682,6 +686,8 @@ bool Log::p_storeOne(QsoRecord q, QList<QsoRecord>& stored, QList<PersistentQso>
     p.notes = setGeneratedNote(p.notes, p_generatedNoteText(p));
     if (!m_store.insertQso(p, error))
         return false;
+    if (m_recorder)
+        m_recorder->recordQSO(toTransientQso(p));
     q.identifier = p.identifier;
     m_rules->updateOtherMultipliers(q);
     p_updateHashes(q);
@@ -855,6 +861,7 @@ void Log::rescoreLog()
         if (!p_commitChange([&](QLError* e) { return m_store.writeContestEvent(m_event, e); }, &error))
             qWarning("Contest event repairs not stored: %s", qUtf8Printable(error.description));
     }
+    m_env.window->resetSectionHighlighting();
     m_env.window->resetChecksheets();
     m_context.event = m_event;
     m_context.sentInfo = m_category.sentExchange.info;
@@ -931,17 +938,29 @@ void Log::rescoreLog()
 
 bool Log::deleteSelectedQsos(const QList<qint64>& rowIds)
 {
-    if (rowIds.size() >= m_qsos.size()) {
+    const QSet<qint64> selected(rowIds.begin(), rowIds.end());
+    if (selected.size() >= m_qsos.size()) {
         StatusLog::shared().informUser(QStringLiteral("Use Reset Log if you really want to delete all QSOs."),
                                        true);
         return false;
     }
+    // One pass over the list finds every selected QSO (ids no longer in the log are skipped).
+    QList<int> indexes;
     QList<QsoRecord> deleted;
+    indexes.reserve(selected.size());
+    deleted.reserve(selected.size());
+    for (int i = 0; i < m_qsos.size(); ++i)
+        if (selected.contains(m_qsos.at(i).rowId)) {
+            indexes.append(i);
+            deleted.append(m_qsos.at(i).transientCopy());
+        }
+    if (indexes.isEmpty())
+        return !selected.isEmpty();
     QLError error;
     const bool ok = p_commitChange(
         [&](QLError* e) {
-            for (qint64 id : rowIds)
-                if (!m_store.deleteQso(id, e))
+            for (int i : std::as_const(indexes))
+                if (!m_store.deleteQso(m_qsos.at(i).rowId, e))
                     return false;
             return true;
         },
@@ -950,19 +969,18 @@ bool Log::deleteSelectedQsos(const QList<qint64>& rowIds)
         p_reportFailure(error);
         return false;
     }
-    QList<int> indexes;
-    for (qint64 id : rowIds) {
-        const int i = p_indexOfRow(id);
-        if (i < 0 || indexes.contains(i))
-            continue;
-        deleted.append(m_qsos.at(i).transientCopy());
-        indexes.append(i);
-    }
-    p_removeQsos(indexes);
-    rescoreLog();
+    p_removeQsos(indexes); // from the end, one removal per run of adjacent rows
+    saveDocument();
+    // Large logs skip the rescore, so that a deletion stays immediate.
+    const qint64 threshold = defaults().value(QStringLiteral("AutoRebuildChecksheetsThreshold")).isValid()
+                                 ? defaults().integer(QStringLiteral("AutoRebuildChecksheetsThreshold"))
+                                 : 1000;
+    if (m_qsos.size() < threshold)
+        rescoreLog();
+    else
+        p_publish();
     emit qsosChanged();
-    if (!deleted.isEmpty())
-        m_env.peers->broadcastDeleteQsos(deleted);
+    m_env.peers->broadcastDeleteQsos(deleted);
     return true;
 }
 
@@ -1157,6 +1175,13 @@ bool Log::correctLastQsoWithEntry(const QsoRecord& entry, qint64 keyboardFocus,
         wipeEntry();
     for (const PersistentQso& q : changedQsos)
         m_env.peers->broadcastChangeQso(q.transientCopy());
+    if (m_recorder && !changedQsos.isEmpty()) {
+        const PersistentQso* after = &changedQsos.first();
+        for (const PersistentQso& q : std::as_const(changedQsos))
+            if (q.rowId == target->rowId)
+                after = &q;
+        m_recorder->correctQSO(toTransientQso(*target), toTransientQso(*after));
+    }
     rescoreLog();
     emit qsosChanged();
     return true;
@@ -1201,6 +1226,27 @@ bool Log::changeIsRover(qint64 rowId, bool isRover)
     else
         m_context.sets.roverCalls.remove(call);
     p_publish();
+    return true;
+}
+
+bool Log::changeOperator(qint64 rowId, const QString& call)
+{
+    const int i = p_indexOfRow(rowId);
+    if (i < 0)
+        return false;
+    if (m_qsos.at(i).operatorCall == call)
+        return true;
+    PersistentQso q = m_qsos.at(i);
+    q.operatorCall = call;
+    QLError error;
+    if (!p_commitChange([&](QLError* e) { return m_store.updateQso(q, e); }, &error)) {
+        p_reportFailure(error);
+        return false;
+    }
+    p_replaceQso(i, q);
+    if (m_env.peers->hasConnectedPeers())
+        m_env.peers->broadcastChangeQso(q.transientCopy());
+    emit qsosChanged();
     return true;
 }
 

@@ -120,6 +120,8 @@ public:
     void replaceContestRules(const QString& contestName);
     bool isWAEDCContest() const { return m_rules && m_rules->scoreRule() == LogRules::ScoreRule::Waedc; }
     bool isTestLog() const;
+    // Whether the contest's region multipliers are sections (ARRL 160, the field days, Sweepstakes).
+    bool hasSectionMultipliers() const { return m_rules && m_rules->hasSectionMultipliers(); }
     QStringList logsQsoModeNames() const override;
 
     // Stored QSOs in time order (the log's own list; a copy is cheap and consistent).
@@ -172,7 +174,11 @@ public:
     // operation) with the entry's values; wipeEntry runs once the change is stored.
     bool correctLastQsoWithEntry(const QsoRecord& entry, qint64 keyboardFocus,
                                  const std::function<void()>& wipeEntry);
+    // The rover box of a table row: every QSO with that row's call is marked or unmarked, sent
+    // to the peers, and the call joins or leaves the rover calls. No rescore.
     bool changeIsRover(qint64 rowId, bool isRover);
+    // The operator choice of a table row: that QSO's operator, stored and sent to the peers.
+    bool changeOperator(qint64 rowId, const QString& call);
     // An edit of one stored QSO (the log table): stored, sent to the peers when asked, and the
     // whole log rescored whatever its size. False with the error filled when it was not stored.
     bool changeQso(const PersistentQso& edited, bool broadcast, QLError* error);
@@ -272,6 +278,10 @@ public:
     void setMerging(bool m) { m_merging = m; }
     bool commitingQso() const { return m_commitingQso; }
     Score* score() const { return m_score.get(); }
+    // The log's one audio recorder (none without microphone access): told of every stored QSO
+    // and every correction, and closed with the log.
+    void setRecorder(std::shared_ptr<LogRecorder> recorder) { m_recorder = std::move(recorder); }
+    LogRecorder* recorder() const { return m_recorder.get(); }
     TimeTracker& timeTracker() { return m_timeTracker; }
     RateTracker& rateTracker() { return m_rateTracker; }
     LogWindowHooks& window() const { return *m_env.window; }
@@ -374,6 +384,8 @@ signals:
     void qsosChanged();
     void documentSaved();
     void sentExchangePromptStringChanged(const QString& prompt);
+    // A new sent grid gave the messages' sent-info template this text (the editor shows it).
+    void sentInfoTemplateChanged(const QString& sentInfoTemplate);
 
 private:
     bool p_open(const QString& path, QLError* error);
@@ -429,6 +441,7 @@ private:
     QSet<QString> m_refusedQtcCalls, m_spottedCalls;
     mutable QMutex m_spottedMutex;
     std::unique_ptr<Score> m_score;
+    std::shared_ptr<LogRecorder> m_recorder;
     std::unique_ptr<LogOperatingPosition> m_operating; // never null (a plain one without lines)
     RegionWorkedCounts m_regionCounts;
     TimeTracker m_timeTracker;

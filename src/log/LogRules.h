@@ -41,6 +41,8 @@ public:
     virtual bool hasMultipliers() const { return !contestMultTypeNames().isEmpty(); }
     virtual bool multipliersAreOnePerQso() const { return false; }
     virtual bool hasRovers() const { return false; }
+    // Whether the region multipliers are the ARRL/RAC sections (the section check-off follows them).
+    virtual bool hasSectionMultipliers() const { return false; }
     virtual bool checkIsAge() const { return false; }
     virtual bool infoMightBeCounties() const { return false; }
     virtual bool infoMightBeSerial() const { return false; }
