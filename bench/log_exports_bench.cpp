@@ -135,11 +135,21 @@ void BM_CabrilloExport(benchmark::State& state)
 }
 BENCHMARK(BM_CabrilloExport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The import answers "Replace" when the log holds QSOs already.
+class ReplacingAlerts : public AlertPresenter {
+public:
+    int runModal(const Alert& alert) override { return alert.messageText == u"Replace the QSOs of this log?" ? 1 : 0; }
+    void showError(const QLError&) override {}
+    QString chooseFile(const FileChoice&) override { return {}; }
+};
+
 // Arg 0: reading the file; arg 1: reading it and replacing the log's contents in one change
 // (the rescore that follows an import is not counted).
 void BM_CabrilloImport(benchmark::State& state)
 {
     Log& log = sharedLog();
+    ReplacingAlerts alerts;
+    AlertPresenter::setShared(&alerts);
     const QString& text = cabrilloText();
     for (auto _ : state) {
         if (state.range(0) == 0) {
@@ -150,6 +160,7 @@ void BM_CabrilloImport(benchmark::State& state)
         }
     }
     state.counters["qsos"] = double(log.qsoCount());
+    AlertPresenter::setShared(nullptr);
 }
 BENCHMARK(BM_CabrilloImport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -175,14 +186,6 @@ void BM_CsvExport(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CsvExport)->Unit(benchmark::kMillisecond);
-
-// The import answers "Replace" when the log holds QSOs already.
-class ReplacingAlerts : public AlertPresenter {
-public:
-    int runModal(const Alert& alert) override { return alert.messageText == u"Replace the QSOs of this log?" ? 1 : 0; }
-    void showError(const QLError&) override {}
-    QString chooseFile(const FileChoice&) override { return {}; }
-};
 
 // A CQ WW CW file of n QSOs over the contest's 48 hours, calls from the partial-call file.
 QString cqwwText(int n)

@@ -325,6 +325,12 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
     bool ended = false; // an END-OF-LOG line was read
 
     const QStringList lines = splitLines(text);
+    // The QSO list is made once at its size: growing a list of QSO records copies every one.
+    qsizetype qsoLineCount = 0;
+    for (const QString& line : lines)
+        qsoLineCount += line.startsWith(QLatin1String("QSO:"), Qt::CaseInsensitive) ? 1 : 0;
+    c.qsos.reserve(c.qsos.size() + qsoLineCount);
+    stationWords.reserve(qsoLineCount);
     const qsizetype progressStep = std::max<qsizetype>(1024, lines.size() / 100);
     for (qsizetype lineIndex = 0; lineIndex < lines.size(); ++lineIndex) {
         if (progress && lineIndex % progressStep == 0)
@@ -524,7 +530,7 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
             if (!trailingStationWord.isNull())
                 stationWord = trailingStationWord;
             stationWords << stationWord;
-            c.qsos.append(q);
+            c.qsos.append(std::move(q));
         }
     }
 
@@ -696,7 +702,7 @@ bool CabrilloImport::finishImport(Log& log, Parsed parsed)
     }
 
     QLError error;
-    if (!log.replaceContents(parsed.contents, &error)) {
+    if (!log.replaceContents(std::move(parsed.contents), &error)) {
         StatusLog::shared().informUser(error.description + u' ' + error.recoverySuggestion, true);
         AlertPresenter::shared().showError(error);
         return false;

@@ -6,12 +6,13 @@
 #include "platform/Error.h"
 #include "platform/UserDefaults.h"
 
-bool Log::replaceContents(const LogContents& contents, QLError* error)
+bool Log::replaceContents(LogContents contents, QLError* error)
 {
-    QList<PersistentQso> qsos = contents.qsos;
-    std::stable_sort(qsos.begin(), qsos.end(), [](const PersistentQso& a, const PersistentQso& b) {
-        return a.timeStamp < b.timeStamp;
-    });
+    // Taken over, not copied: an imported log may hold hundreds of thousands of QSOs.
+    QList<PersistentQso> qsos = std::move(contents.qsos);
+    const auto earlier = [](const PersistentQso& a, const PersistentQso& b) { return a.timeStamp < b.timeStamp; };
+    if (!std::is_sorted(qsos.cbegin(), qsos.cend(), earlier))
+        std::stable_sort(qsos.begin(), qsos.end(), earlier);
     for (PersistentQso& q : qsos) {
         q.rowId = 0;
         if (q.identifier.isNull())
