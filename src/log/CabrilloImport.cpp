@@ -422,6 +422,13 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
             c.category.band = Bands::categoryBandNameForCabrilloBand(value);
         } else if (keyword == u"CATEGORY-MODE") {
             c.category.mode = QLConstants::categoryModeNameFromCabrilloText(value);
+        } else if (keyword == u"OFFTIME") {
+            // An off period before the first QSO shows where the operating period began.
+            const QStringList words = wordsOf(value);
+            const QDateTime from = words.size() >= 2 ? CabrilloFields::dateTimeFromWords(words.at(0), words.at(1))
+                                                     : QDateTime();
+            if (from.isValid() && (!out.earliestOfftime.isValid() || from < out.earliestOfftime))
+                out.earliestOfftime = from;
         } else if (keyword == u"CERTIFICATE") {
             c.summary.certificate = value == u"YES";
         } else if (keyword == u"CLAIMED-SCORE") {
@@ -691,7 +698,10 @@ bool CabrilloImport::finishImport(Log& log, Parsed parsed)
     // The contest period follows the file, not the day the log was made: it starts with the
     // contest's event that holds the file's earliest QSO.
     ContestEvent& event = parsed.contents.event;
-    const QDateTime start = periodStartFor(log, parsed.earliestQso);
+    QDateTime earliest = parsed.earliestQso;
+    if (parsed.earliestOfftime.isValid() && parsed.earliestOfftime < earliest)
+        earliest = parsed.earliestOfftime;
+    const QDateTime start = periodStartFor(log, earliest);
     if (start.isValid() && start != event.startDate) {
         event.startDate = start;
         StatusLog::shared().informUser(
@@ -702,7 +712,7 @@ bool CabrilloImport::finishImport(Log& log, Parsed parsed)
     }
 
     QLError error;
-    if (!log.replaceContents(std::move(parsed.contents), &error)) {
+    if (!log.replaceContents(parsed.contents, &error)) {
         StatusLog::shared().informUser(error.description + u' ' + error.recoverySuggestion, true);
         AlertPresenter::shared().showError(error);
         return false;

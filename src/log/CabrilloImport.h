@@ -30,6 +30,7 @@ public:
         qsizetype qsoLines = 0;     // QSO lines of the file, read or not
         QList<qsizetype> refusedLines; // line numbers (from 1) the import did not take
         QDateTime earliestQso;     // the earliest time stamp of the QSOs read
+        QDateTime earliestOfftime; // the earliest start of an OFFTIME line
         bool emptyText = false;    // the file holds nothing but white space
     };
 

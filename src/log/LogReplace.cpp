@@ -6,10 +6,10 @@
 #include "platform/Error.h"
 #include "platform/UserDefaults.h"
 
-bool Log::replaceContents(LogContents contents, QLError* error)
+bool Log::replaceContents(const LogContents& contents, QLError* error)
 {
-    // Taken over, not copied: an imported log may hold hundreds of thousands of QSOs.
-    QList<PersistentQso> qsos = std::move(contents.qsos);
+    QList<PersistentQso> qsos = contents.qsos;
+    // An imported file is normally in time order already: no sort (and no copies) then.
     const auto earlier = [](const PersistentQso& a, const PersistentQso& b) { return a.timeStamp < b.timeStamp; };
     if (!std::is_sorted(qsos.cbegin(), qsos.cend(), earlier))
         std::stable_sort(qsos.begin(), qsos.end(), earlier);
