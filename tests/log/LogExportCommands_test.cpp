@@ -116,7 +116,10 @@ TEST_F(LogExportCommandsTest, ExportsAndImportActOnTheCurrentLog)
     QSignalSpy saved(log, &Log::documentSaved);
     profile.alerts().answerNextFile(in.fileName());
     profile.alerts().answerAlways(QStringLiteral("Replace the QSOs of this log?"), 1);
-    trigger(QStringLiteral("Import Cabrillo…"));
+    // Triggered without running the event loop: the import finishes only through it.
+    QAction* import = app->menuRouter().action(QStringLiteral("File"), QStringLiteral("Import Cabrillo…"));
+    ASSERT_TRUE(import);
+    import->trigger();
     const FileChoice choice = profile.alerts().fileChoices.last();
     EXPECT_EQ(choice.kind, FileChoice::Kind::Open);
     EXPECT_EQ(choice.proposedName, QStringLiteral("field day"));
