@@ -141,10 +141,10 @@ ScoreTables Score::recount(const ScoreSnapshot& s)
     // 1. QSOs of the contest period, split.
     const QDateTime start = s.event.startDate;
     const QDateTime end = s.event.endDate();
-    QList<const PersistentQso*> counted, dupes, suspects;
+    QList<const PersistentQso*> counted, dupes, suspects, outside;
     for (const PersistentQso& q : s.qsos) {
         if (s.event.duration > 0 && (q.timeStamp < start || q.timeStamp > end))
-            continue;
+            outside.append(&q);
         if (q.isDuplicateQso())
             dupes.append(&q);
         if (q.isSuspectQso())
@@ -179,6 +179,16 @@ ScoreTables Score::recount(const ScoreSnapshot& s)
     for (const PersistentQso* q : suspects)
         if (bandIndex.contains(q->band))
             sc[bandIndex.value(q->band)]++;
+    std::vector<qint64> oc(nb, 0);
+    qint64 oAll = 0;
+    for (const PersistentQso* q : outside) {
+        oAll++;
+        if (bandIndex.contains(q->band))
+            oc[bandIndex.value(q->band)]++;
+    }
+    for (int b = 0; b < nb; ++b)
+        t.outsidePeriod[bands[b]] = oc[b];
+    t.outsidePeriod[kAll] = oAll;
     for (const PersistentQso* q : counted) {
         const int b = bandIndex.value(q->band, -1);
         const int m = modeIndex.value(q->mode, -1);

@@ -23,6 +23,9 @@ class SerialQueue;
 struct ScoreTables {
     using Counts = QMap<QString, qint64>;
     Counts dupes, suspects;
+    // QSOs outside the contest period, by band: shown on their own, and counted by their flags
+    // (the contest-period test makes them suspect unless the operator turned it off).
+    Counts outsidePeriod;
     QMap<QString, Counts> qsos, points;
     QMap<QString, QMap<QString, Counts>> mults;
     qint64 bonusPoints = 0;
