@@ -17,7 +17,24 @@ struct RecordingFactory {
 };
 } // namespace
 
-TEST(RadioFamilies, TheTypeMenuHoldsThePartsTypesAndNoMakerFamilyIsBuilt)
+
+namespace {
+// Puts a family back as it was (registered or not) when the test ends.
+struct FamilyRestore {
+    QString name;
+    std::optional<RadioTypes::Family> previous;
+    explicit FamilyRestore(const QString& family) : name(family), previous(RadioTypes::family(family)) {}
+    ~FamilyRestore()
+    {
+        if (previous)
+            RadioTypes::registerFamily(*previous);
+        else
+            RadioTypes::unregisterFamily(name);
+    }
+};
+} // namespace
+
+TEST(RadioFamilies, TheTypeMenuHoldsItsTypesAndOnlyBuiltFamiliesMakeDrivers)
 {
     int leaves = 0;
     QStringList titles;
@@ -27,9 +44,12 @@ TEST(RadioFamilies, TheTypeMenuHoldsThePartsTypesAndNoMakerFamilyIsBuilt)
     }
     EXPECT_EQ(leaves, 68);
     EXPECT_EQ(titles, QStringList({"Elecraft", "Flex", "ICOM", "Kenwood", "TenTec", "Yaesu", "Other"}));
-    EXPECT_EQ(RadioTypes::builtInFamilyNames(), QStringList{"Phantom"});
+    const QStringList built = RadioTypes::builtInFamilyNames();
+    for (const char* family : {"Phantom", "ElecraftK2", "ElecraftK3", "ElecraftKX3"})
+        EXPECT_TRUE(built.contains(family)) << family;
     for (const RadioModel& m : RadioTypes::table())
-        EXPECT_EQ(bool(RadioTypes::factoryFor(m.name)), m.name == RadioTypes::phantomTypeName()) << m.name.toStdString();
+        EXPECT_EQ(bool(RadioTypes::factoryFor(m.name)), built.contains(m.family)) << m.name.toStdString();
+    EXPECT_FALSE(RadioTypes::factoryFor("K4 Serial"));
 }
 
 TEST(RadioFamilies, TransportsAndTheConnectionTypeTheHubUses)
@@ -54,7 +74,7 @@ TEST(RadioFamilies, TransportsAndTheConnectionTypeTheHubUses)
     EXPECT_EQ(ICOMRadio::tranportsForRadioType("IC-705"), QStringList{"serial"});
 }
 
-// A family that registers a row of a Parts' type replaces it in place; unregistering brings
+// A family that registers a row of a base type replaces it in place; unregistering brings
 // the base row back.
 TEST(RadioFamilies, AFamilyRowReplacesTheBaseRowInPlace)
 {
@@ -65,17 +85,21 @@ TEST(RadioFamilies, AFamilyRowReplacesTheBaseRowInPlace)
                 return i;
         return qsizetype(-1);
     }();
+    FamilyRestore keep("ElecraftKX3");
     RadioModel kx3 = *RadioTypes::model("KX3");
-    kx3.line.baudRate = 38400;
+    kx3.line.baudRate = 19200;
     RadioTypes::registerFamily({"ElecraftKX3", {}, {kx3}});
     EXPECT_EQ(RadioTypes::table().value(at).name, "KX3");
-    EXPECT_EQ(RadioTypes::model("KX3")->line.baudRate, 38400);
+    EXPECT_EQ(RadioTypes::model("KX3")->line.baudRate, 19200);
     RadioTypes::unregisterFamily("ElecraftKX3");
+    EXPECT_EQ(RadioTypes::table().value(at).name, "KX3");
     EXPECT_EQ(RadioTypes::model("KX3")->line.baudRate, 9600);
 }
 
 TEST_F(HubFixture, AMakersTypeWithoutItsFamilyIsUnavailable)
 {
+    FamilyRestore keep("ElecraftK3");
+    RadioTypes::unregisterFamily("ElecraftK3");
     defaults().setString("Radio1TypeName", "K3");
     defaults().setString("Radio1PortName", "usb-k3");
     ports->add("usb-k3");
@@ -99,6 +123,7 @@ TEST_F(HubFixture, TheScriptedScopeRestoresTheFamilyItReplaced)
         defaults().setBool("Radio1IsEnabled", true);
         drainEvents();
     };
+    FamilyRestore keep("ElecraftK3");
     RecordingFactory registered;
     RadioTypes::registerFamily({"ElecraftK3", registered.factory(), {}});
     {

@@ -1,7 +1,7 @@
 // The radio families as the program has them. This program links the library that holds the
 // type table and nothing that names a family: what it finds is what the program finds.
 // Checks that the families of the family files are registered, that the simulated radio's
-// family makes its radio, and that the table still holds the 68 types in 7 maker groups.
+// family makes its radio, that the Elecraft types have their drivers, and that the table still holds the 68 types in 7 maker groups.
 #include <cstdio>
 #include <QCoreApplication>
 
@@ -33,7 +33,8 @@ int main(int argc, char** argv)
         leaves += int(g.leaves.size());
     check(leaves == 68, "the type menu does not hold 68 types");
     check(RadioTypes::menuGroups().size() == 7, "the type menu does not hold 7 groups");
-    check(!RadioTypes::factoryFor(QStringLiteral("K3")), "a maker's family is registered");
+    for (const char* type : {"K2", "K3", "K3 + P3", "K3 Remote", "KX3", "KX2"})
+        check(bool(RadioTypes::factoryFor(QString::fromLatin1(type))), "an Elecraft type has no driver");
     std::printf("%d families registered, %d faults\n", int(names.size()), failed);
     return failed == 0 ? 0 : 1;
 }
