@@ -446,13 +446,10 @@ TEST_F(Commands, VoiceMessagesSwitchBanksKeyAndEndOnce)
     report("TQ0;");
     EXPECT_EQ(ends.names().count(RadioController::kDidEndDVRPlay), 1);
     // Recording, then stopping it.
-    EXPECT_TRUE(r->playDVRMessage(1)); // the radio still reports bank 1: no switch
+    EXPECT_TRUE(r->playDVRMessage(1)); // bank 1, as the radio reports: no switch
     EXPECT_EQ(written(), "SWT21;TQ;");
-    report("IC\x28\x20\x20 ;"); // now bank 2
-    EXPECT_TRUE(r->playDVRMessage(2));
-    EXPECT_EQ(written(), "SWH37;TQ;SWT31;TQ;");
-    r->recordDVRMessage(3); // bank 1 while bank 2 is selected: a switch first
-    EXPECT_EQ(written(), "SWH37;TQ;SWT37;SWT35;TQ;");
+    r->recordDVRMessage(3);
+    EXPECT_EQ(written(), "SWT37;SWT35;TQ;");
     EXPECT_TRUE(r->isRecording());
     pty.clearReceived();
     report("TQ1;");
@@ -461,6 +458,10 @@ TEST_F(Commands, VoiceMessagesSwitchBanksKeyAndEndOnce)
     EXPECT_FALSE(r->isRecording());
     report("TQ0;");
     EXPECT_EQ(written(), "SWT37;TQ;");
+    // With bank 2 selected, a bank-1 message switches first.
+    report("IC\x28\x20\x20 ;");
+    r->recordDVRMessage(2);
+    EXPECT_EQ(written(), "SWH37;TQ;SWT37;SWT31;TQ;");
 }
 
 TEST_F(Commands, AKX3PlaysItsFirstMessageAndRefusesTheOthers)
@@ -468,6 +469,8 @@ TEST_F(Commands, AKX3PlaysItsFirstMessageAndRefusesTheOthers)
     open("KX3");
     EXPECT_TRUE(r->playDVRMessage(1));
     EXPECT_EQ(written(), "SWT11;SWT19;TQ;");
+    EXPECT_TRUE(r->playDVRMessage(2));
+    EXPECT_EQ(written(), "SWT11;SWT27;TQ;");
     for (int n : {3, 4, 8}) {
         EXPECT_FALSE(r->playDVRMessage(n));
         EXPECT_TRUE(r->commandQueue().isEmpty());
