@@ -63,6 +63,23 @@ TEST_F(K2Parse, UnknownTextIsLoggedWithTheWholeRead)
     EXPECT_TRUE(none.captured().isEmpty()) << none.captured().join("|").toStdString();
 }
 
+// A long read of garbage logs each unknown reply once, naming only the read's first replies:
+// the lines stay short, and the cost grows with the read, not with its square.
+TEST_F(K2Parse, AReadOfManyUnknownRepliesLogsShortLines)
+{
+    QByteArray read;
+    for (int i = 0; i < 2000; ++i)
+        read += "ZZ" + QByteArray::number(i) + ";";
+    DiagnosticCapture capture;
+    feed(*radio, read);
+    const QStringList lines = capture.captured();
+    ASSERT_EQ(lines.size(), 2000);
+    EXPECT_EQ(lines.last(), "Unhandled K2 message: ZZ1999  within response: (ZZ0, ZZ1, ZZ2, ZZ3, ZZ4, ZZ5, ZZ6, ZZ7, "
+                            "… 1992 more)");
+    for (const QString& l : lines)
+        EXPECT_LT(l.size(), 200);
+}
+
 TEST_F(K2Parse, BadInputChangesNothingAndTheBufferStaysBounded)
 {
     feed(*radio, ifReply(7025000) + fbReply(7030000));

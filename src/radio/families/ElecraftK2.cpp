@@ -118,6 +118,7 @@ void ElecraftK2::p_endOfRead()
     const QList<QByteArray> pieces = std::exchange(m_pieces, {});
     if (pieces.isEmpty())
         return;
+    QString within; // the read's replies as the diagnostic shows them, made once
     for (const QByteArray& piece : pieces) {
         const QByteArrayView p(piece);
         const bool known = p.startsWith("FA") || p.startsWith("FB") || p.startsWith("IF");
@@ -127,11 +128,18 @@ void ElecraftK2::p_endOfRead()
             p_examine(piece);
             continue;
         }
-        QStringList all;
-        for (const QByteArray& each : pieces)
-            all << printable(each);
-        qCWarning(lcRadioBase, "Unhandled K2 message: %s  within response: (%s)", qUtf8Printable(printable(p)),
-                  qUtf8Printable(all.join(QStringLiteral(", "))));
+        if (within.isNull()) {
+            // A long read of garbage names its first replies only, so one read gives lines of
+            // bounded length.
+            QStringList shown;
+            for (qsizetype i = 0; i < qMin<qsizetype>(pieces.size(), 8); ++i)
+                shown << printable(pieces[i]);
+            if (pieces.size() > 8)
+                shown << QStringLiteral("… %1 more").arg(pieces.size() - 8);
+            within = QLatin1Char('(') + shown.join(QStringLiteral(", ")) + QLatin1Char(')');
+        }
+        qCWarning(lcRadioBase, "Unhandled K2 message: %s  within response: %s", qUtf8Printable(printable(p)),
+                  qUtf8Printable(within));
     }
     RadioDelegate* d = radioDelegate();
     const quint64 rx = quint64(qint64(m_vfoA) + (m_ritOn ? m_offset : 0));
