@@ -1,4 +1,3 @@
-// NOTE TO THE ENGINEER ON ISSUE 25 (R3): the {COMMON} part of your brief is in /work/wt-r3/COMMON.md (project rules, clean-room rule, test rules, build flags -j3, deadline 03:00 UTC, report format). Read it now, then delete this line and COMMON.md (never commit them).
 #pragma once
 #include <QMutex>
 // One contest in one file: the stored QSOs and records, the worked sets and the
@@ -62,6 +61,7 @@ struct WorkedSets {
     QSet<QString> uniqueQso;
     QSet<QString> mults[QsoFlag::kMultKindCount];
     QSet<QString> roverCalls;
+    QHash<quint64, QSet<QString>> gridSquares; // by band: first four characters of the received grid
 };
 
 // What flag computation reads, published whole after every change.
@@ -70,6 +70,8 @@ struct FlagContext {
     QString categoryMode;
     QString sentInfo;
     QString sentCall, sentGrid, categoryBand;
+    QString categoryPower, soapbox;
+    QList<LoggedQtcSeries> qtcSeries;
     QStringList logsQsoModeNames;
     QStringList stationNames;
     ContestEvent event;
@@ -119,7 +121,7 @@ public:
     LogRules* contestRules() const { return m_rules.get(); }
     std::shared_ptr<const LogRules> sharedRules() const { return m_rules; }
     void replaceContestRules(const QString& contestName);
-    bool isWAEDCContest() const { return m_rules && m_rules->scoreRule() == LogRules::ScoreRule::Waedc; }
+    bool isWAEDCContest() const { return m_rules && m_rules->isWAEDC(); }
     bool isTestLog() const;
     QStringList logsQsoModeNames() const override;
 
@@ -360,6 +362,10 @@ public:
     QStringList stationNames() const override;
     bool isWorkedCall(const QString& call) const override;
     bool isRoverCall(const QString& call) const override;
+    QString categoryPower() const override;
+    QString soapbox() const override;
+    QHash<quint64, QSet<QString>> workedGridSquares() const override;
+    QList<LoggedQtcSeries> qtcSeries() const override;
 
 signals:
     void transmitFocusChanged(qint64 focus); // after every setTransmitFocus

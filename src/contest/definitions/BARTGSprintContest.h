@@ -1,0 +1,14 @@
+#pragma once
+#include "contest/ContestRulesBase.h"
+
+// The BARTG Sprint contest (RTTY). So far the class holds what the score engine asks of it:
+// the data-mode multipliers multiply by the number of continents worked. The rest of its rules
+// and its registration in the catalogue come with the contest itself.
+class BARTGSprintContest : public ContestRulesBase {
+    QL_RULES_CLASS(BARTGSprintContest)
+public:
+    void adjustScoreMultipliers(ScoreCounts& counts) const override;
+
+protected:
+    using ContestRulesBase::ContestRulesBase;
+};
