@@ -179,7 +179,7 @@ TEST(ScoreRecount, ContestsWithScoreRulesOfTheirOwn)
         std::function<void(const ScoreTables&)> check;
     } cases[] = {
         {"WAE: QTCs add to the points, countries weigh by band",
-         WAEDC::create(&fakeLog, QStringLiteral("Worked All Europe CW In Europe")), "WAEDC",
+         ContestRulesBase::create<WAEDC>(&fakeLog, QStringLiteral("Worked All Europe CW In Europe")), "WAEDC",
          [](ContestRulesBase& r, ScoreSnapshot& s) {
              r.setCountryMultipliers(std::make_shared<const CountryTable>());
              r.setContestBands({80, 40, 20, 15, 10});
@@ -199,7 +199,7 @@ TEST(ScoreRecount, ContestsWithScoreRulesOfTheirOwn)
              EXPECT_EQ(t.informationString, QStringLiteral("Score: %1  QTCs: 10").arg(t.totalScore));
          }},
         {"Portugal Day: region multipliers weigh 5",
-         PortugalDayContest::create(&fakeLog, QStringLiteral("Portugal Day Contest In Portugal")),
+         ContestRulesBase::create<PortugalDayContest>(&fakeLog, QStringLiteral("Portugal Day Contest In Portugal")),
          "PortugalDayContest",
          [](ContestRulesBase& r, ScoreSnapshot&) { r.setRegionMultipliers(std::make_shared<const RegionTable>()); },
          {region("", "LIS"), region("", "POR"), qso("K1B", 20, "CW")},
@@ -209,7 +209,7 @@ TEST(ScoreRecount, ContestsWithScoreRulesOfTheirOwn)
              EXPECT_EQ(t.totalScore, quint64(t.points["ALL"]["ALL"] * 10));
          }},
         {"Winter Field Day: mode groups per band",
-         WinterFieldDay::create(&fakeLog, QStringLiteral("Winter Field Day")), "WinterFieldDay",
+         ContestRulesBase::create<WinterFieldDay>(&fakeLog, QStringLiteral("Winter Field Day")), "WinterFieldDay",
          [](ContestRulesBase& r, ScoreSnapshot&) { r.setContestQsoModeNames({"CW", "SSB", "FM", "FSK"}); },
          {qso("K1A", 20, "CW"), qso("K1B", 20, "SSB"), qso("K1C", 20, "FM"), qso("K1D", 40, "FSK"),
           qso("K1E", 40, "CW"), qso("K1F", 15, "FM")},
@@ -222,7 +222,7 @@ TEST(ScoreRecount, ContestsWithScoreRulesOfTheirOwn)
              EXPECT_EQ(t.totalScore, quint64(t.points["ALL"]["ALL"] * 5));
          }},
         {"BARTG Sprint: data multipliers times the continents worked",
-         BARTGSprintContest::create(&fakeLog, QStringLiteral("BARTG Sprint Contest")), "BARTGSprintContest",
+         ContestRulesBase::create<BARTGSprintContest>(&fakeLog, QStringLiteral("BARTG Sprint Contest")), "BARTGSprintContest",
          [](ContestRulesBase& r, ScoreSnapshot& s) {
              r.setContestQsoModeNames({"FSK"});
              r.setCountryMultipliers(std::make_shared<const CountryTable>());
@@ -236,7 +236,7 @@ TEST(ScoreRecount, ContestsWithScoreRulesOfTheirOwn)
              EXPECT_EQ(t.totalScore, quint64(t.points["ALL"]["FSK"] * 4));
          }},
         {"New Mexico: a rover's repeated county pairs count once",
-         NewMexicoQsoPartyInNewMexico::create(&fakeLog, QStringLiteral("New Mexico QSO Party In New Mexico")),
+         ContestRulesBase::create<NewMexicoQsoPartyInNewMexico>(&fakeLog, QStringLiteral("New Mexico QSO Party In New Mexico")),
          "NewMexicoQsoPartyInNewMexico",
          [](ContestRulesBase& r, ScoreSnapshot& s) {
              r.setRegionMultipliers(std::make_shared<const RegionTable>());
@@ -246,7 +246,7 @@ TEST(ScoreRecount, ContestsWithScoreRulesOfTheirOwn)
           region("GRA", "BER")},
          [](const ScoreTables& t) { EXPECT_EQ(t.mults["ALL"]["ALL"]["ALL"], 4); }},
         {"New Mexico: a fixed station's pairs all count",
-         NewMexicoQsoPartyInNewMexico::create(&fakeLog, QStringLiteral("New Mexico QSO Party In New Mexico")),
+         ContestRulesBase::create<NewMexicoQsoPartyInNewMexico>(&fakeLog, QStringLiteral("New Mexico QSO Party In New Mexico")),
          "NewMexicoQsoPartyInNewMexico",
          [](ContestRulesBase& r, ScoreSnapshot& s) {
              r.setRegionMultipliers(std::make_shared<const RegionTable>());
@@ -255,7 +255,7 @@ TEST(ScoreRecount, ContestsWithScoreRulesOfTheirOwn)
          {region("LUN", "BER"), region("LUN", "BER")},
          [](const ScoreTables& t) { EXPECT_EQ(t.mults["ALL"]["ALL"]["ALL"], 2); }},
         {"Virginia: a county sent from 10 times and never received adds one",
-         VirginiaQsoPartyInVirginia::create(&fakeLog, QStringLiteral("Virginia QSO Party In Virginia")),
+         ContestRulesBase::create<VirginiaQsoPartyInVirginia>(&fakeLog, QStringLiteral("Virginia QSO Party In Virginia")),
          "VirginiaQsoPartyInVirginia",
          [](ContestRulesBase& r, ScoreSnapshot& s) {
              r.setRegionMultipliers(std::make_shared<const RegionTable>());

@@ -5,7 +5,10 @@
 // engine asks of it: a rover's repeated pairs of sent and received county count once. The rest
 // of its rules and its registration in the catalogue come with the contest itself.
 class NewMexicoQsoPartyInNewMexico : public ContestRulesBase {
-    QL_RULES_CLASS(NewMexicoQsoPartyInNewMexico)
+    // Made with ContestRulesBase::create<NewMexicoQsoPartyInNewMexico>; it takes QL_RULES_CLASS and its registration
+    // with the rest of its rules.
+    friend class ContestRulesBase;
+
 public:
     void adjustScoreMultipliers(ScoreCounts& counts) const override;
 

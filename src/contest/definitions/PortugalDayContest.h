@@ -5,7 +5,10 @@
 // multipliers weigh 5. The rest of its rules and its registration in the catalogue come with
 // the contest itself.
 class PortugalDayContest : public ContestRulesBase {
-    QL_RULES_CLASS(PortugalDayContest)
+    // Made with ContestRulesBase::create<PortugalDayContest>; it takes QL_RULES_CLASS and its registration
+    // with the rest of its rules.
+    friend class ContestRulesBase;
+
 public:
     void adjustScoreMultipliers(ScoreCounts& counts) const override;
 

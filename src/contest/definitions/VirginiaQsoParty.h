@@ -6,7 +6,10 @@
 // county it sent from at least 10 times and no QSO received. The rest of its rules and its
 // registration in the catalogue come with the contest itself.
 class VirginiaQsoPartyInVirginia : public ContestRulesBase {
-    QL_RULES_CLASS(VirginiaQsoPartyInVirginia)
+    // Made with ContestRulesBase::create<VirginiaQsoPartyInVirginia>; it takes QL_RULES_CLASS and its registration
+    // with the rest of its rules.
+    friend class ContestRulesBase;
+
 public:
     void adjustScoreMultipliers(ScoreCounts& counts) const override;
 
