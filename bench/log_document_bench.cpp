@@ -307,3 +307,32 @@ int main(int argc, char** argv)
     RulesServices::setCountries(nullptr);
     return 0;
 }
+
+// Opening the 10,000-QSO CQ World Wide log as File > Open does: the records, the QSOs, the
+// rescore with the contest's own rules and the score's recount (closing is not counted).
+void BM_ReopenLog10k(benchmark::State& state)
+{
+    CatalogueLog& c = catalogueLog();
+    if (!c.ready) {
+        state.SkipWithError("the shared cty.dat is missing");
+        return;
+    }
+    const QString path = c.log->filePath();
+    LogEnvironment env = environment();
+    env.rulesFactory = &ContestRulesAdapter::fromCatalogue;
+    for (auto _ : state) {
+        QLError e;
+        auto log = Log::openFile(path, env, &e);
+        if (!log) {
+            state.SkipWithError("the log did not open");
+            return;
+        }
+        Score::queue().waitForIdle();
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(log->score()->totalScore());
+        state.PauseTiming();
+        log.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ReopenLog10k)->Unit(benchmark::kMillisecond);

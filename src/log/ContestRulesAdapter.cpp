@@ -104,17 +104,14 @@ int ContestRulesAdapter::regionMultiplierLimit() const
     return m_rules->regionMultiplierLimit();
 }
 
-LogRules::ScoreRule ContestRulesAdapter::scoreRule() const
+bool ContestRulesAdapter::isWAEDC() const
 {
-    static const QHash<QString, ScoreRule> rules = {
-        {"VirginiaQsoPartyInVirginia", ScoreRule::VirginiaInState},
-        {"PortugalDayContest", ScoreRule::PortugalDay},
-        {"WinterFieldDay", ScoreRule::WinterFieldDay},
-        {"BARTGSprintContest", ScoreRule::BartgSprint},
-        {"WAEDC", ScoreRule::Waedc},
-        {"NewMexicoQsoPartyInNewMexico", ScoreRule::NewMexicoInState},
-    };
-    return rules.value(m_className, ScoreRule::None);
+    return m_rules->isWAEDC();
+}
+
+void ContestRulesAdapter::adjustScoreMultipliers(ScoreCounts& counts) const
+{
+    m_rules->adjustScoreMultipliers(counts);
 }
 
 ContestEvent ContestRulesAdapter::contestEventTemplate(const QDateTime& now) const
@@ -280,18 +277,6 @@ QString ContestRulesAdapter::multiplierNoteText(int kind, const QsoRecord& q) co
     default:
         return multiplierCode(kind, q, nullptr);
     }
-}
-
-QString ContestRulesAdapter::regionInfoCode(const QsoRecord& q) const
-{
-    const MultiplierInfoPtr info = m_rules->infoForQso(toTransientQso(q));
-    return info ? info->code : QString();
-}
-
-QString ContestRulesAdapter::continentForCall(const QString& call) const
-{
-    const MultiplierInfoPtr info = m_rules->infoForCall(call);
-    return info ? info->continent : QString();
 }
 
 QStringList ContestRulesAdapter::regionMultiplierCodes() const

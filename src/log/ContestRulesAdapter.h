@@ -35,7 +35,8 @@ public:
     bool scoreIsInsideOut() const override;
     int countryMultiplierLimit() const override;
     int regionMultiplierLimit() const override;
-    ScoreRule scoreRule() const override;
+    bool isWAEDC() const override;
+    void adjustScoreMultipliers(ScoreCounts& counts) const override;
     ContestEvent contestEventTemplate(const QDateTime& now) const override;
     QList<MandatoryOffPeriod> mandatoryOffPeriods() const override;
 
@@ -55,8 +56,6 @@ public:
     QString multiplierCode(int kind, const QsoRecord& q, QLError* error) const override;
     QString multiplierHash(int kind, const QsoRecord& q) const override;
     QString multiplierNoteText(int kind, const QsoRecord& q) const override;
-    QString regionInfoCode(const QsoRecord& q) const override;
-    QString continentForCall(const QString& call) const override;
 
     QStringList regionMultiplierCodes() const override;
     bool multipliersArePerMode() const override;

@@ -326,6 +326,7 @@ bool Log::setSummary(const Summary& s, QLError* error)
     if (!p_commitChange([&](QLError* err) { return m_store.writeSummary(s, err); }, error))
         return false;
     m_summary = s;
+    p_publish();
     return true;
 }
 
@@ -498,6 +499,8 @@ void Log::p_updateHashes(const QsoRecord& q)
         return;
     WorkedSets& s = m_context.sets;
     s.workedCalls.insert(q.receivedExchange.call);
+    if (q.receivedExchange.grid.size() >= 4)
+        s.gridSquares[q.band].insert(q.receivedExchange.grid.left(4).toUpper());
     if (q.isRover())
         s.roverCalls.insert(q.receivedExchange.call);
     const QString key = m_rules->qsoHash(q);
@@ -534,6 +537,8 @@ void Log::p_publish()
     m_context.sentCall = m_category.sentExchange.call;
     m_context.sentGrid = m_category.sentExchange.grid;
     m_context.categoryBand = m_category.band;
+    m_context.categoryPower = m_category.power;
+    m_context.soapbox = m_summary.soapbox;
     m_context.logsQsoModeNames = p_logsQsoModeNames();
     if (m_stationNamesDirty) {
         QSet<QString> names;
@@ -853,7 +858,11 @@ void Log::rescoreLog()
     if (!m_rules)
         return;
     m_logIsStable = false;
+    // The rules judge every QSO below by the log's records (sent call, category band ...): they
+    // read them from what is published, so the records go out first (with the worked sets as
+    // they were, for readers on other threads).
     m_stationNamesDirty = true;
+    p_publish();
     p_clearSets();
     if (m_timeTracker.reset(m_event, m_rules->mandatoryOffPeriods()) && m_store.isOpen()) {
         // The tracker's repairs of the event (no start, no duration...) are kept with the log.
@@ -887,6 +896,7 @@ void Log::rescoreLog()
             q.clearFlag(QsoFlag::Duplicate | QsoFlag::AnyMultiplier);
         } else {
             m_rules->updateOtherMultipliers(q);
+            m_operating->learnExchange(q);
             p_updateHashes(q);
             m_env.window->updateChecksheets(q, true);
         }
@@ -905,8 +915,16 @@ void Log::rescoreLog()
         if (m_qsos.at(i).flags != shown.at(i).first || m_qsos.at(i).notes != shown.at(i).second)
             changed.append(i);
     m_env.window->refreshChecksheets();
+    m_context.qtcSeries.clear();
+    for (const QtcSeriesRecord& s : m_store.loadQtcSeries()) {
+        LoggedQtcSeries series;
+        series.timeStamp = s.timeStamp;
+        m_context.qtcSeries.append(series);
+    }
+    std::stable_sort(m_context.qtcSeries.begin(), m_context.qtcSeries.end(),
+                     [](const LoggedQtcSeries& a, const LoggedQtcSeries& b) { return a.timeStamp < b.timeStamp; });
     if (isWAEDCContest())
-        for (const QtcSeriesRecord& s : m_store.loadQtcSeries())
+        for (const LoggedQtcSeries& s : std::as_const(m_context.qtcSeries))
             times.append(s.timeStamp);
     std::sort(times.begin(), times.end());
     for (const QDateTime& t : times)
@@ -1329,6 +1347,26 @@ bool Log::isWorkedCall(const QString& call) const
 bool Log::isRoverCall(const QString& call) const
 {
     return publishedContext()->sets.roverCalls.contains(call);
+}
+
+QString Log::categoryPower() const
+{
+    return publishedContext()->categoryPower;
+}
+
+QString Log::soapbox() const
+{
+    return publishedContext()->soapbox;
+}
+
+QHash<quint64, QSet<QString>> Log::workedGridSquares() const
+{
+    return publishedContext()->sets.gridSquares;
+}
+
+QList<LoggedQtcSeries> Log::qtcSeries() const
+{
+    return publishedContext()->qtcSeries;
 }
 
 void Log::addCallToSpottedSet(const QString& call)

@@ -61,6 +61,7 @@ struct WorkedSets {
     QSet<QString> uniqueQso;
     QSet<QString> mults[QsoFlag::kMultKindCount];
     QSet<QString> roverCalls;
+    QHash<quint64, QSet<QString>> gridSquares; // by band: first four characters of the received grid
 };
 
 // What flag computation reads, published whole after every change.
@@ -69,6 +70,8 @@ struct FlagContext {
     QString categoryMode;
     QString sentInfo;
     QString sentCall, sentGrid, categoryBand;
+    QString categoryPower, soapbox;
+    QList<LoggedQtcSeries> qtcSeries;
     QStringList logsQsoModeNames;
     QStringList stationNames;
     ContestEvent event;
@@ -118,7 +121,7 @@ public:
     LogRules* contestRules() const { return m_rules.get(); }
     std::shared_ptr<const LogRules> sharedRules() const { return m_rules; }
     void replaceContestRules(const QString& contestName);
-    bool isWAEDCContest() const { return m_rules && m_rules->scoreRule() == LogRules::ScoreRule::Waedc; }
+    bool isWAEDCContest() const { return m_rules && m_rules->isWAEDC(); }
     bool isTestLog() const;
     // Whether the contest's region multipliers are sections (ARRL 160, the field days, Sweepstakes).
     bool hasSectionMultipliers() const { return m_rules && m_rules->hasSectionMultipliers(); }
@@ -369,6 +372,10 @@ public:
     QStringList stationNames() const override;
     bool isWorkedCall(const QString& call) const override;
     bool isRoverCall(const QString& call) const override;
+    QString categoryPower() const override;
+    QString soapbox() const override;
+    QHash<quint64, QSet<QString>> workedGridSquares() const override;
+    QList<LoggedQtcSeries> qtcSeries() const override;
 
 signals:
     void transmitFocusChanged(qint64 focus); // after every setTransmitFocus

@@ -55,8 +55,6 @@ public:
     static SerialQueue& queue(); // "Score Queue", shared by every score
     // The score panel's refresh, called on the main thread after every recount.
     static void setScorePanelHook(std::function<void()> hook);
-    // The New Mexico county codes (the county tables provide them).
-    static void setNewMexicoCountyTable(std::function<bool(const QString& code)> isCounty);
 
     void configure(const LogRules& rules);
     void update(const Log& log);
