@@ -698,8 +698,11 @@ bool CabrilloImport::finishImport(Log& log, Parsed parsed)
     // The contest period follows the file, not the day the log was made: it starts with the
     // contest's event that holds the file's earliest QSO.
     ContestEvent& event = parsed.contents.event;
+    // An off period that begins before the first QSO moves the start back to it, but never by
+    // more than the longest contest lasts: an off time years early is a typing slip, not the start.
     QDateTime earliest = parsed.earliestQso;
-    if (parsed.earliestOfftime.isValid() && parsed.earliestOfftime < earliest)
+    if (parsed.earliestOfftime.isValid() && parsed.earliestOfftime < earliest &&
+        parsed.earliestOfftime >= earliest.addSecs(-48 * 3600))
         earliest = parsed.earliestOfftime;
     const QDateTime start = periodStartFor(log, earliest);
     if (start.isValid() && start != event.startDate) {
