@@ -140,6 +140,32 @@ void BM_DeleteOneQso10k(benchmark::State& state)
 }
 BENCHMARK(BM_DeleteOneQso10k)->Unit(benchmark::kMillisecond);
 
+// Deleting a scattered tenth of a 10,000-QSO log through the table's selection (a log of this
+// size is not rescored after it): one pass over the log, whatever the size of the selection.
+void BM_DeleteSelected1000Of10k(benchmark::State& state)
+{
+    sharedLog();
+    const QString copy = QFileInfo(logFile()).dir().filePath(QStringLiteral("delete-copy.ql-binary"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(copy);
+        QFile::copy(logFile(), copy);
+        QLError e;
+        auto log = Log::openFile(copy, environment(), &e);
+        Score::queue().waitForIdle();
+        QList<qint64> selected;
+        for (int i = 0; i < log->qsoCount(); i += 10)
+            selected.append(log->persistentQsos().at(i).rowId);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(log->deleteSelectedQsos(selected));
+        state.PauseTiming();
+        log->close();
+        log.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DeleteSelected1000Of10k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_UpdateQsoFlags(benchmark::State& state)
 {
     Log* log = &sharedLog();
@@ -281,3 +307,32 @@ int main(int argc, char** argv)
     RulesServices::setCountries(nullptr);
     return 0;
 }
+
+// Opening the 10,000-QSO CQ World Wide log as File > Open does: the records, the QSOs, the
+// rescore with the contest's own rules and the score's recount (closing is not counted).
+void BM_ReopenLog10k(benchmark::State& state)
+{
+    CatalogueLog& c = catalogueLog();
+    if (!c.ready) {
+        state.SkipWithError("the shared cty.dat is missing");
+        return;
+    }
+    const QString path = c.log->filePath();
+    LogEnvironment env = environment();
+    env.rulesFactory = &ContestRulesAdapter::fromCatalogue;
+    for (auto _ : state) {
+        QLError e;
+        auto log = Log::openFile(path, env, &e);
+        if (!log) {
+            state.SkipWithError("the log did not open");
+            return;
+        }
+        Score::queue().waitForIdle();
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(log->score()->totalScore());
+        state.PauseTiming();
+        log.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ReopenLog10k)->Unit(benchmark::kMillisecond);

@@ -1,13 +1,18 @@
 // Speed of the log's files on a 10,000-QSO log: the Cabrillo file (built, and written
-// atomically), the Cabrillo import (read, and read plus the one-change replace), ADIF and CSV.
+// atomically), the Cabrillo import (read, and read plus the one-change replace), ADIF and CSV;
+// and the import of a 200,000-QSO CQ WW file, whole (read, replace, rescore and score).
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <sys/resource.h>
 
 #include "contest/ContestInformation.h"
+#include "contest/CountryFileLookup.h"
+#include "contest/RulesServices.h"
+#include "platform/AlertPresenter.h"
 #include "log/Score.h"
 #include "log/AdifExport.h"
 #include "log/CabrilloImport.h"
@@ -130,11 +135,21 @@ void BM_CabrilloExport(benchmark::State& state)
 }
 BENCHMARK(BM_CabrilloExport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The import answers "Replace" when the log holds QSOs already.
+class ReplacingAlerts : public AlertPresenter {
+public:
+    int runModal(const Alert& alert) override { return alert.messageText == u"Replace the QSOs of this log?" ? 1 : 0; }
+    void showError(const QLError&) override {}
+    QString chooseFile(const FileChoice&) override { return {}; }
+};
+
 // Arg 0: reading the file; arg 1: reading it and replacing the log's contents in one change
 // (the rescore that follows an import is not counted).
 void BM_CabrilloImport(benchmark::State& state)
 {
     Log& log = sharedLog();
+    ReplacingAlerts alerts;
+    AlertPresenter::setShared(&alerts);
     const QString& text = cabrilloText();
     for (auto _ : state) {
         if (state.range(0) == 0) {
@@ -145,6 +160,7 @@ void BM_CabrilloImport(benchmark::State& state)
         }
     }
     state.counters["qsos"] = double(log.qsoCount());
+    AlertPresenter::setShared(nullptr);
 }
 BENCHMARK(BM_CabrilloImport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -170,6 +186,70 @@ void BM_CsvExport(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CsvExport)->Unit(benchmark::kMillisecond);
+
+// A CQ WW CW file of n QSOs over the contest's 48 hours, calls from the partial-call file.
+QString cqwwText(int n)
+{
+    const QStringList worked = calls(20000);
+    static const int bands[] = {1830, 3530, 7025, 14025, 21025, 28025};
+    const QDateTime start(QDate(2025, 11, 29), QTime(0, 0), QTimeZone::utc());
+    QString text = QStringLiteral("START-OF-LOG: 3.0\nCONTEST: CQ-WW-CW\nCALLSIGN: W3QV\n"
+                                  "CATEGORY-OPERATOR: MULTI-OP\nCATEGORY-BAND: ALL\n");
+    text.reserve(n * 84 + 256);
+    for (int i = 0; i < n; ++i) {
+        const QDateTime t = start.addSecs(qint64(i) * 172000 / n);
+        text += QStringLiteral("QSO: %1 CW %2 W3QV          599 05     %3 599 %4    \n")
+                    .arg(bands[(i / 7) % 6] + i % 30, 5)
+                    .arg(t.toString(QStringLiteral("yyyy-MM-dd HHmm")))
+                    .arg(worked.at(i % worked.size()), -13)
+                    .arg(1 + i % 40, 2, 10, QLatin1Char('0'));
+    }
+    text += QStringLiteral("END-OF-LOG:\n");
+    return text;
+}
+
+// Arg 0: reading the file only; arg 1: the whole import (read, replace, save, rescore, score).
+// The counter "maxRssMB" is the process's peak memory so far.
+void BM_CabrilloImport200k(benchmark::State& state)
+{
+    sharedLog(); // settings and folders
+    static Countries countries;
+    static const bool loaded = countries.loadDatabaseFromPath(QStringLiteral(QL_SHARED_DATA_DIR "/cty.dat"));
+    const auto previousCountries = RulesServices::countries();
+    if (loaded)
+        RulesServices::setCountries(std::make_shared<CountryFileLookup>(&countries));
+    ReplacingAlerts alerts;
+    AlertPresenter::setShared(&alerts);
+    static const QString text = cqwwText(200000);
+    LogEnvironment env;
+    env.rulesFactory = &ContestRulesAdapter::fromCatalogue;
+    env.stationName = [] { return QStringLiteral("Bench"); };
+    QLError e;
+    const QString file = folder().filePath(QStringLiteral("import200k-%1.ql-binary").arg(state.range(0)));
+    QFile::remove(file);
+    auto log = Log::createNew(file, QStringLiteral("CQ World Wide DX Contest CW"), env, &e);
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            const CabrilloImport::Parsed parsed = CabrilloImport::parse(*log, text);
+            benchmark::DoNotOptimize(parsed.contents.qsos.size());
+        } else {
+            CabrilloImport::doCabrilloFileImport(*log, text);
+            log->saveDocument();
+            log->rescoreLog();
+            Score::queue().waitForIdle();
+            QCoreApplication::processEvents();
+        }
+    }
+    state.counters["qsos"] = double(log->qsoCount());
+    state.counters["countryFile"] = loaded ? 1 : 0;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["maxRssMB"] = double(usage.ru_maxrss) / 1024.0;
+    log.reset();
+    AlertPresenter::setShared(nullptr);
+    RulesServices::setCountries(previousCountries);
+}
+BENCHMARK(BM_CabrilloImport200k)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -37,7 +37,8 @@ public:
 // Answers every alert with its default button; chooses no file.
 class QuietPresenter : public AlertPresenter {
 public:
-    int runModal(const Alert&) override { return 0; }
+    // The default button, but yes to replacing a log's QSOs (a target imports its own export back).
+    int runModal(const Alert& alert) override { return alert.messageText == u"Replace the QSOs of this log?" ? 1 : 0; }
     void showError(const QLError&) override {}
     QString chooseFile(const FileChoice&) override { return {}; }
 };

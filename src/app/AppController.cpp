@@ -19,6 +19,7 @@
 #include "platform/UserDefaults.h"
 #include "radio/RadioController.h"
 #include "station/QLAntennaController.h"
+#include "station/YXAntennaController.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -331,7 +332,7 @@ void AppController::applicationDidFinishLaunching()
     p_step(ProgramPoint::PossiblyStartLocationManager);
     p_step(ProgramPoint::ScheduleSelectDefaultAntennas, [this] {
         Clock::shared().singleShot(5.0, this, [this] {
-            QLAntennaController::sharedInstance()->selectDefaultAntennas();
+            YXAntennaController::sharedInstance()->selectDefaultAntennas();
             p_runHook(ProgramPoint::SelectDefaultAntennas);
         });
     });

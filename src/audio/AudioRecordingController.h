@@ -5,7 +5,12 @@
 // indicator and the log's life cycle work around it.
 #include <functional>
 #include <QDateTime>
+#include <QList>
 #include <QObject>
+#include <QPair>
+#include <QString>
+
+class TransientQso;
 
 class AudioRecordingController : public QObject {
     Q_OBJECT
@@ -16,8 +21,29 @@ public:
     explicit AudioRecordingController(QObject* parent) : AudioRecordingController({}, parent) {}
     ~AudioRecordingController() override;
 
-    // "EventRecordingEnabled"; off by default.
+    // The one recorder of a log: made once as the log's child, found again afterwards.
+    static AudioRecordingController* makeForLog(QObject* log, std::function<int(const QDateTime&)> stateAt);
+    static AudioRecordingController* recorderForLog(const QObject* log);
+
+    // "EnableEventRecording"; off by default.
     static bool isEventRecordingEnabled();
+
+    // A stored QSO: per-QSO recording follows "EnableQsoRecording" with its leading and trailing
+    // seconds; the QSO is marked and the mark ends after the trailing seconds.
+    void recordQSO(const TransientQso& stored);
+    // A corrected QSO: its clip is renamed when per-QSO recording is on.
+    void correctQSO(const TransientQso& before, const TransientQso& after);
+    // The log closes: the recorder stops.
+    void close();
+
+    bool qsoRecordingEnabled() const { return m_qsoRecording; }
+    double leadingSeconds() const { return m_leading; }
+    double trailingSeconds() const { return m_trailing; }
+    bool isMarkingQso() const { return m_marks > 0; }
+    // The calls of the QSOs handed over, and the clips renamed (old call, new call).
+    QStringList recordedCalls() const { return m_recorded; }
+    QList<QPair<QString, QString>> renamedClips() const { return m_renamed; }
+    bool isClosed() const { return m_closed; }
 
     void endEventRecording();
     void possiblyBeginEventRecording();
@@ -38,4 +64,10 @@ private:
     std::function<int(const QDateTime&)> m_stateAt;
     int m_begins = 0, m_ends = 0, m_pauses = 0, m_resumes = 0;
     int m_reopenCount = 0;
+    bool m_qsoRecording = false;
+    double m_leading = 20, m_trailing = 10;
+    int m_marks = 0;
+    QStringList m_recorded;
+    QList<QPair<QString, QString>> m_renamed;
+    bool m_closed = false;
 };

@@ -11,6 +11,7 @@
 #include <QVariantMap>
 
 #include "contest/ContestEventTemplate.h"
+#include "contest/ContestScoreCounts.h"
 #include "contest/regions/RegionTable.h"
 #include "model/EntryFieldTags.h"
 #include "model/MultiplierInfo.h"
@@ -72,6 +73,12 @@ public:
     // Identity tests other parts of the rules rely on.
     virtual bool isGeneralLogging() const { return false; }
     virtual bool isSpecialEventStation() const { return false; }
+    // The WAE contest (and its variants): QTCs count as points and its multipliers are read
+    // over every mode.
+    virtual bool isWAEDC() const { return false; }
+    // The ARRL Sweepstakes: the sender's call is part of the sent exchange, in the
+    // Sweepstakes order.
+    virtual bool isARRLSweepstakes() const { return false; }
 
     RulesLogContext* log() const { return m_log; }
 
@@ -297,6 +304,9 @@ public:
     // Points, locations and guesses.
     virtual qint64 qsoPoints(const TransientQso& qso) const;
     virtual qint64 bonusPoints(const QList<const TransientQso*>& qsos) const;
+    // A contest whose multipliers follow rules of their own changes the score engine's counts
+    // here, once they are made and before the limits apply (any thread).
+    virtual void adjustScoreMultipliers(ScoreCounts& counts) const { (void)counts; }
     double distanceBetweenQsoLocators(const TransientQso& qso) const;
     qint64 oneQsoPointPerKilometer(const TransientQso& qso) const;
     std::optional<QLLocation> guessLocation(const TransientQso& qso) const;

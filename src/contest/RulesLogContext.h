@@ -1,6 +1,29 @@
 #pragma once
+#include <optional>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+
+// One QTC of a series: a QSO of the sending station's log passed on to the receiving one.
+struct LoggedQtc {
+    QString qsoCall;                     // "" in a blank received row
+    std::optional<int> qsoHourMinute;    // hours x 100 + minutes; none in a blank received row
+    std::optional<qint64> qsoSerial;     // none in a blank received row
+    qint64 qsoRowId = 0;                 // the reported QSO of a sent QTC; 0 for a received one
+};
+
+// One QTC series of the log (the WAE contest), with its QTCs.
+struct LoggedQtcSeries {
+    quint64 frequency = 0; // hertz, when the series was opened
+    QString mode;
+    QString receivedByCall, sentByCall;
+    qint64 seriesCount = 0, seriesNumber = 0;
+    QDateTime timeStamp;
+    QList<LoggedQtc> qtcs;
+};
 
 // What a rules object reads of the log that owns it. The log implements it; rules may call
 // it from the main thread and from worker threads (the score queue, the entry lines'
@@ -17,6 +40,10 @@ public:
     virtual QString categorySentInfo() const = 0;
     virtual QString categorySentGrid() const = 0;
     virtual QString categoryBand() const = 0;
+    // The category power ("HIGH", "LOW", "QRP"; as the log's category record holds it).
+    virtual QString categoryPower() const { return {}; }
+    // The soapbox text of the log's summary.
+    virtual QString soapbox() const { return {}; }
 
     // The QSO mode names the log's mode category allows.
     virtual QStringList logsQsoModeNames() const = 0;
@@ -26,4 +53,9 @@ public:
     // The log's worked calls and rover calls.
     virtual bool isWorkedCall(const QString& call) const = 0;
     virtual bool isRoverCall(const QString& call) const = 0;
+    // The grid squares (the first four characters of a received grid, upper case) of the
+    // log's counted QSOs, by band number.
+    virtual QHash<quint64, QSet<QString>> workedGridSquares() const { return {}; }
+    // The log's QTC series with their QTCs, in the order of their time stamps.
+    virtual QList<LoggedQtcSeries> qtcSeries() const { return {}; }
 };

@@ -1,87 +1,74 @@
 #include "entry/EntryHost.h"
 
+#include "entry/ContestEntryRules.h"
 #include "entry/EntryRules.h"
-#include "contest/ContestRulesBase.h"
-#include "contest/definitions/ARRLSweepstakes.h"
 #include "log/ContestRulesAdapter.h"
 #include "log/Log.h"
 #include "model/Bands.h"
 #include "platform/Error.h"
 
 namespace {
-// The entry lines' view of rules that know only what the log asks of them.
+// The contest's rules object of a log: the one place the entry lines find it. Null when the
+// log's rules are not a contest class (a test's rules, or none).
+ContestRulesBase* contestRulesOfLog(const Log* log)
+{
+    const auto* adapter = log ? dynamic_cast<const ContestRulesAdapter*>(log->contestRules()) : nullptr;
+    return adapter ? &adapter->rules() : nullptr;
+}
+
+// Rules that are no contest class know only the log's questions; the lines get those and the
+// plain answers for the rest.
 class LogRulesEntryAdapter : public EntryRules {
 public:
     explicit LogRulesEntryAdapter(const LogRules* rules) : m_rules(rules) {}
 
-    QList<int> activeQsoEntryFieldTags() const override
-    {
-        return m_rules ? m_rules->activeQsoEntryFieldTags() : QList<int>{0};
-    }
-    bool hasRovers() const override { return m_rules && m_rules->hasRovers(); }
-    int qsoPoints(const TransientQso& q) const override { return m_rules ? m_rules->qsoPoints(q) : -1; }
+    QList<int> activeQsoEntryFieldTags() const override { return m_rules->activeQsoEntryFieldTags(); }
+    bool hasRovers() const override { return m_rules->hasRovers(); }
+    int qsoPoints(const TransientQso& q) const override { return m_rules->qsoPoints(q); }
     bool isExchangeComplete(const TransientQso& q, QLError* error) const override
     {
-        return !m_rules || m_rules->isExchangeComplete(q, error);
+        return m_rules->isExchangeComplete(q, error);
     }
     bool hasMultipliersOfKind(int kind) const override
     {
-        return m_rules && kind >= 0 && kind < LogRules::multiplierKindNames().size()
+        return kind >= 0 && kind < LogRules::multiplierKindNames().size()
             && m_rules->contestMultTypeNames().contains(LogRules::multiplierKindNames().at(kind));
     }
     QString multiplierHash(int kind, const TransientQso& q, uint band, const QString& modeName) const override
     {
-        if (!m_rules)
-            return {};
         TransientQso copy = q;
         copy.setTransmitFrequency(Bands::bandEdgeForBand(band));
         copy.setModeKeepingReports(modeName);
         return m_rules->multiplierHash(kind, copy);
     }
 
-    bool isSweepstakes() const override { return dynamic_cast<const ARRLSweepstakes*>(p_contest()) != nullptr; }
-    QStringList infoCodes() const override
-    {
-        const ContestRulesBase* c = p_contest();
-        return c ? c->infoCodes() : QStringList();
-    }
-    QStringList sentCountyCodes() const override
-    {
-        const ContestRulesBase* c = p_contest();
-        if (!c || !c->isInside() || !c->sentInfoIsCounties())
-            return {};
-        const std::shared_ptr<const RegionTable> table = c->sentCounties();
-        if (!table)
-            return {};
-        QStringList codes = table->keys();
-        std::sort(codes.begin(), codes.end());
-        return codes;
-    }
-
 private:
-    const ContestRulesBase* p_contest() const
-    {
-        const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(m_rules);
-        return adapter ? &adapter->rules() : nullptr;
-    }
-
     const LogRules* m_rules;
 };
 } // namespace
 
-LogEntryHost::LogEntryHost(Log* log) : m_log(log) {}
+LogEntryHost::LogEntryHost(Log* log) : m_log(log), m_contestRules(std::make_unique<ContestEntryRules>()) {}
 LogEntryHost::~LogEntryHost() = default;
 
 const EntryRules& LogEntryHost::rules() const
 {
+    // Asked anew each time: replacing the log's contest replaces its rules object.
+    if (ContestRulesBase* contest = contestRulesOfLog(m_log)) {
+        m_contestRules->setContestRules(contest);
+        return *m_contestRules;
+    }
     const LogRules* r = m_log ? m_log->contestRules() : nullptr;
     if (const auto* own = dynamic_cast<const EntryRules*>(r))
         return *own;
-    if (!m_adapter || m_adapted != r) {
-        m_adapter = std::make_unique<LogRulesEntryAdapter>(r);
+    if (!r) {
+        m_contestRules->setContestRules(nullptr);
+        return *m_contestRules;
+    }
+    if (!m_logRulesAdapter || m_adapted != r) {
+        m_logRulesAdapter = std::make_unique<LogRulesEntryAdapter>(r);
         m_adapted = r;
     }
-    return *m_adapter;
+    return *m_logRulesAdapter;
 }
 
 void LogEntryHost::updateQsoFlags(TransientQso& q) const

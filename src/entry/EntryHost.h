@@ -6,6 +6,7 @@
 
 #include "entry/EntryFields.h"
 
+class ContestEntryRules;
 class EntryRules;
 class QsoEntryController;
 class Log;
@@ -41,8 +42,8 @@ public:
     virtual QsoEntryController* lineWithKeyboardFocus() const { return nullptr; }
 };
 
-// The host over a log; the rules come from the log's rules object (those that describe
-// entry fields themselves, or an adapter of the log's own view of them).
+// The host over a log; the lines ask the contest's rules object itself (rules that are no
+// contest class answer what the log knows of them).
 class LogEntryHost : public EntryHost {
 public:
     explicit LogEntryHost(Log* log);
@@ -67,6 +68,7 @@ public:
 
 private:
     Log* m_log;
-    mutable std::unique_ptr<EntryRules> m_adapter;
+    std::unique_ptr<ContestEntryRules> m_contestRules;
+    mutable std::unique_ptr<EntryRules> m_logRulesAdapter;
     mutable const LogRules* m_adapted = nullptr;
 };

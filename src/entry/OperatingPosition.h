@@ -75,6 +75,7 @@ public:
     void announceSpot() override;
     void callRefusedQtc() override;
     void updateExchangeArchive() override;
+    void learnExchange(const TransientQso& q) override;
     void doMagicMessage() override;
     // The station's (in partner mode the log's) latest QSO by time, then by id; false when
     // there is none or it could not be deleted.

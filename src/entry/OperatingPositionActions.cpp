@@ -224,6 +224,12 @@ void OperatingPosition::updateExchangeArchive()
     history.saveDatabase();
 }
 
+void OperatingPosition::learnExchange(const TransientQso& q)
+{
+    if (m_run)
+        ExchangeArchiver::sharedExchangeArchiver().update(q, m_run->host()->rules());
+}
+
 void OperatingPosition::doMagicMessage()
 {
     services().messages->doMagicMessage(entryControllerWithKeyboardFocus());

@@ -8,7 +8,10 @@
 #include <QStringDecoder>
 #include <QTimeZone>
 
+#include "contest/ContestEventFactory.h"
 #include "contest/ContestInformation.h"
+#include "contest/ContestRulesBase.h"
+#include "log/ContestRulesAdapter.h"
 #include "log/CabrilloWriter.h"
 #include "log/Log.h"
 #include "log/LogExportFile.h"
@@ -132,6 +135,18 @@ bool holdsControlCharacter(const QString& text)
                        [](QChar c) { return c != u'\t' && c.category() == QChar::Other_Control; });
 }
 
+// A run of more than the longest word's characters without white space.
+bool holdsLongWord(QStringView text)
+{
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > CabrilloImport::kLongestWord)
+            return true;
+    }
+    return false;
+}
+
 QString bandLetterName(uint band, bool run)
 {
     if (!Bands::hfContestBands().contains(band))
@@ -231,10 +246,10 @@ bool CabrilloImport::checkContestAndVersion(const Log& log, const QString& text)
     return true;
 }
 
-CabrilloImport::Parsed CabrilloImport::parse(Log& log, const QString& text)
+CabrilloImport::Setup CabrilloImport::setupFor(Log& log)
 {
-    Parsed out;
-    LogContents& c = out.contents;
+    Setup setup;
+    LogContents& c = setup.base;
     c.category = log.category();
     c.category.hostCall = QStringLiteral("");
     c.event = log.contestEvent();
@@ -243,9 +258,26 @@ CabrilloImport::Parsed CabrilloImport::parse(Log& log, const QString& text)
     c.summary = log.summary();
     c.summary.soapbox = QString(); // absent until a SOAPBOX line gives one (even an empty one)
     c.summary.nextSerialNumber = 1;
-
     // The exchange words stand where the contest's line builder writes them.
-    const QList<CabrilloWriter::QsoLineWord> lineWords = CabrilloWriter::qsoLineWords(log);
+    setup.lineWords = CabrilloWriter::qsoLineWords(log);
+    setup.runPounceHost = UserDefaults::standard().string(runPounceHostCallKey()).trimmed();
+    return setup;
+}
+
+CabrilloImport::Parsed CabrilloImport::parse(Log& log, const QString& text)
+{
+    return parse(setupFor(log), text);
+}
+
+CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& text, const Progress& progress)
+{
+    Parsed out;
+    LogContents& c = out.contents;
+    c = setup.base;
+    const QString empty = QStringLiteral("");
+    out.emptyText = text.trimmed().isEmpty();
+
+    const QList<CabrilloWriter::QsoLineWord>& lineWords = setup.lineWords;
     qsizetype needed = 4;
     for (qsizetype i = 0; i < lineWords.size(); ++i)
         if (lineWords.at(i).field >= 0)
@@ -264,18 +296,45 @@ CabrilloImport::Parsed CabrilloImport::parse(Log& log, const QString& text)
 
     QStringList address, soapbox;
     QStringList stationWords; // per QSO, the word after the received exchange (may be empty)
-    bool haveContestStart = false;
-    QDateTime earliestQso; // the contest starts on the day of the earliest QSO, in any line order
     const auto diagnose = [&out](const QString& line) {
         out.diagnostics << QStringLiteral("CabrilloImport::parse %1").arg(line);
     };
-    const auto skipQso = [&](const QString& why, const QString& value) {
-        diagnose(QStringLiteral("%1: %2").arg(why, value));
-        out.skippedQsoLines++;
+    // Each line the import does not take gets a status line of its own (up to a limit, then
+    // one line that counts the rest).
+    constexpr qsizetype kRefusalLinesShown = 100;
+    const auto refuseLine = [&](qsizetype lineIndex, const QString& why, bool qso) {
+        out.refusedLines << lineIndex + 1;
+        if (qso)
+            out.skippedQsoLines++;
+        if (out.refusedLines.size() <= kRefusalLinesShown)
+            out.statusLines << (qso ? QStringLiteral("Line %1 of the Cabrillo file %2; its QSO was not imported.")
+                                    : QStringLiteral("Line %1 of the Cabrillo file %2; the line was not read."))
+                                       .arg(lineIndex + 1)
+                                       .arg(why);
     };
+    const auto skipQso = [&](qsizetype lineIndex, const QString& why, const QString& value) {
+        diagnose(QStringLiteral("%1: %2").arg(why, value));
+        refuseLine(lineIndex, why, true);
+    };
+    // Keywords that stand once in a file: a repeat with another value is refused, the first
+    // value stays.
+    static const QStringList repeatable = {QStringLiteral("ADDRESS"), QStringLiteral("SOAPBOX"),
+                                           QStringLiteral("OPERATORS"), QStringLiteral("OFFTIME"),
+                                           QStringLiteral("QSO"), QStringLiteral("END-OF-LOG")};
+    QHash<QString, QString> firstValues;
+    bool ended = false; // an END-OF-LOG line was read
 
     const QStringList lines = splitLines(text);
+    // The QSO list is made once at its size: growing a list of QSO records copies every one.
+    qsizetype qsoLineCount = 0;
+    for (const QString& line : lines)
+        qsoLineCount += line.startsWith(QLatin1String("QSO:"), Qt::CaseInsensitive) ? 1 : 0;
+    c.qsos.reserve(c.qsos.size() + qsoLineCount);
+    stationWords.reserve(qsoLineCount);
+    const qsizetype progressStep = std::max<qsizetype>(1024, lines.size() / 100);
     for (qsizetype lineIndex = 0; lineIndex < lines.size(); ++lineIndex) {
+        if (progress && lineIndex % progressStep == 0)
+            progress(lineIndex, lines.size());
         const QString& line = lines.at(lineIndex);
         const qsizetype colon = line.indexOf(u':');
         if (line.isEmpty() || colon < 0)
@@ -285,9 +344,46 @@ CabrilloImport::Parsed CabrilloImport::parse(Log& log, const QString& text)
             diagnose(QStringLiteral("Ignoring unhandled tag %1.").arg(keyword));
             continue;
         }
-        if (keyword == u"END-OF-LOG")
-            break;
-        const QString value = StringUtilities::trimBlanksAndTabs(QStringView(line).mid(colon + 1)).toString();
+        if (keyword == u"QSO")
+            out.qsoLines++;
+        if (ended) {
+            // Lines after the end are not read; a QSO there is named, for it is not imported.
+            if (keyword == u"QSO")
+                refuseLine(lineIndex, QStringLiteral("comes after END-OF-LOG"), true);
+            else
+                diagnose(QStringLiteral("Ignoring line %1 after END-OF-LOG.").arg(lineIndex + 1));
+            continue;
+        }
+        if (keyword == u"END-OF-LOG") {
+            ended = true;
+            continue;
+        }
+        const bool qsoLine = keyword == u"QSO";
+        const QStringView rawValue = QStringView(line).mid(colon + 1);
+        if (holdsControlCharacter(rawValue.toString())) {
+            diagnose(QStringLiteral("Control character in line %1").arg(lineIndex + 1));
+            refuseLine(lineIndex, QStringLiteral("holds a control character"), qsoLine);
+            continue;
+        }
+        // Free text may hold long words (the export cuts a soapbox line at 75 characters).
+        if (keyword != u"SOAPBOX" && keyword != u"ADDRESS" && holdsLongWord(rawValue)) {
+            refuseLine(lineIndex, QStringLiteral("holds a word of more than %1 characters").arg(kLongestWord),
+                       qsoLine);
+            continue;
+        }
+        const QString value = StringUtilities::trimBlanksAndTabs(rawValue).toString();
+        if (!repeatable.contains(keyword) && !value.isEmpty()) {
+            const auto first = firstValues.constFind(keyword);
+            if (first == firstValues.constEnd()) {
+                firstValues.insert(keyword, value);
+            } else if (*first != value) {
+                refuseLine(lineIndex,
+                           QStringLiteral("repeats %1 with another value (the first, \"%2\", stays)")
+                               .arg(keyword, *first),
+                           false);
+                continue;
+            }
+        }
         if (keyword == u"ADDRESS") {
             address << value;
             continue;
@@ -326,6 +422,13 @@ CabrilloImport::Parsed CabrilloImport::parse(Log& log, const QString& text)
             c.category.band = Bands::categoryBandNameForCabrilloBand(value);
         } else if (keyword == u"CATEGORY-MODE") {
             c.category.mode = QLConstants::categoryModeNameFromCabrilloText(value);
+        } else if (keyword == u"OFFTIME") {
+            // An off period before the first QSO shows where the operating period began.
+            const QStringList words = wordsOf(value);
+            const QDateTime from = words.size() >= 2 ? CabrilloFields::dateTimeFromWords(words.at(0), words.at(1))
+                                                     : QDateTime();
+            if (from.isValid() && (!out.earliestOfftime.isValid() || from < out.earliestOfftime))
+                out.earliestOfftime = from;
         } else if (keyword == u"CERTIFICATE") {
             c.summary.certificate = value == u"YES";
         } else if (keyword == u"CLAIMED-SCORE") {
@@ -370,13 +473,6 @@ CabrilloImport::Parsed CabrilloImport::parse(Log& log, const QString& text)
             for (const QString& call : calls)
                 c.operators.append({call});
         } else if (keyword == u"QSO") {
-            if (holdsControlCharacter(value)) {
-                out.statusLines << QStringLiteral("Line %1 of the Cabrillo file holds a control character; "
-                                                  "its QSO was not imported.")
-                                       .arg(lineIndex + 1);
-                skipQso(QStringLiteral("Control character in QSO record"), value);
-                continue;
-            }
             QStringList words = wordsOf(value);
             QString exchangeText = value;
             QString trailingStationWord;
@@ -391,23 +487,23 @@ CabrilloImport::Parsed CabrilloImport::parse(Log& log, const QString& text)
             if (words.size() < needed && words.size() >= 4)
                 placed = wordsByColumn(exchangeText, lineWords);
             if (words.size() < needed && (words.size() <= 4 || placed.size() != words.size() - 4)) {
-                skipQso(QStringLiteral("Too few fields in QSO record"), value);
+                skipQso(lineIndex, QStringLiteral("has too few fields"), value);
                 continue;
             }
             // Empty columns may leave any word out but the call worked.
             if (!placed.isEmpty() && std::none_of(placed.cbegin(), placed.cend(), [&](qsizetype k) {
                     return !lineWords.at(k).sent && lineWords.at(k).field == 0;
                 })) {
-                skipQso(QStringLiteral("No received call in QSO record"), value);
+                skipQso(lineIndex, QStringLiteral("has no call worked"), value);
                 continue;
             }
             if (value.contains(u'^')) {
-                skipQso(QStringLiteral("A QSO record may not hold \"^\""), value);
+                skipQso(lineIndex, QStringLiteral("holds \"^\""), value);
                 continue;
             }
             const QDateTime time = CabrilloFields::dateTimeFromWords(words.at(2), words.at(3));
             if (!time.isValid()) {
-                skipQso(QStringLiteral("Bad date or time in QSO record"), value);
+                skipQso(lineIndex, QStringLiteral("has no valid date and time"), value);
                 continue;
             }
             PersistentQso q;
@@ -422,17 +518,8 @@ CabrilloImport::Parsed CabrilloImport::parse(Log& log, const QString& text)
             q.timeStamp = time;
             q.notes = QStringLiteral("");
             q.operatorCall = QStringLiteral("");
-            // The first QSO line sets the start's day; a QSO line earlier in time than every
-            // line before it moves it back, so that the file's order (which the export does not
-            // keep: it writes in time order) does not change the contest period.
-            if ((!haveContestStart || time < earliestQso) && c.event.startDate.isValid()) {
-                const QTime startTime = c.event.startDate.toUTC().time();
-                c.event.startDate =
-                    QDateTime(time.date(), QTime(startTime.hour(), startTime.minute()), QTimeZone::utc());
-            }
-            if (!haveContestStart || time < earliestQso)
-                earliestQso = time;
-            haveContestStart = true;
+            if (!out.earliestQso.isValid() || time < out.earliestQso)
+                out.earliestQso = time;
             const auto take = [&](qsizetype layoutIndex, const QString& word) {
                 const CabrilloWriter::QsoLineWord& w = lineWords.at(layoutIndex);
                 if (w.field >= 0)
@@ -450,7 +537,7 @@ CabrilloImport::Parsed CabrilloImport::parse(Log& log, const QString& text)
             if (!trailingStationWord.isNull())
                 stationWord = trailingStationWord;
             stationWords << stationWord;
-            c.qsos.append(q);
+            c.qsos.append(std::move(q));
         }
     }
 
@@ -468,14 +555,25 @@ CabrilloImport::Parsed CabrilloImport::parse(Log& log, const QString& text)
     for (qsizetype i = 0; i < c.qsos.size(); ++i)
         c.qsos[i].stationName = stationWords.at(i).isEmpty() ? base : base + u'-' + stationWords.at(i);
 
-    const QString passHost = UserDefaults::standard().string(runPounceHostCallKey()).trimmed();
+    const QString& passHost = setup.runPounceHost;
     if (!passHost.isEmpty() && passHost.compare(c.category.hostCall, Qt::CaseInsensitive) == 0)
         guessRunPounceFlagAndStationName(c.qsos, c.category.hostCall);
 
+    // The next serial number follows the highest one sent in the file.
+    qint64 highestSerial = 0;
+    for (const PersistentQso& q : std::as_const(c.qsos))
+        highestSerial = std::max(highestSerial, StringUtilities::integerValue(q.sentExchange.serial()));
+    c.summary.nextSerialNumber = highestSerial + 1;
+
+    if (out.refusedLines.size() > kRefusalLinesShown)
+        out.statusLines << QStringLiteral("%1 more lines of the Cabrillo file were not imported.")
+                               .arg(out.refusedLines.size() - kRefusalLinesShown);
     if (out.skippedQsoLines > 0)
         out.statusLines << QStringLiteral(
                                "Skipped %1 QSO line(s) of the Cabrillo file that could not be read.")
                                .arg(out.skippedQsoLines);
+    if (progress)
+        progress(lines.size(), lines.size());
     return out;
 }
 
@@ -509,28 +607,76 @@ void CabrilloImport::guessRunPounceFlagAndStationName(QList<PersistentQso>& qsos
     }
 }
 
-bool CabrilloImport::doCabrilloFileImport(Log& log, const QString& text)
+QDateTime CabrilloImport::periodStartFor(const Log& log, const QDateTime& earliest)
 {
-    if (!checkContestAndVersion(log, text))
-        return false;
-    const Parsed parsed = parse(log, text);
-    for (const QString& d : parsed.diagnostics)
+    if (!earliest.isValid())
+        return log.contestEvent().startDate;
+    const QDateTime first = earliest.toUTC();
+    // With the contest's dates from the calendar: the event of the QSO's year (or of the year
+    // around it) that holds the QSO, else the QSO's day at the contest's start time.
+    const LogRules* rules = log.contestRules();
+    const ContestDatesPtr dates = rules ? ContestInformation::datesForContestName(rules->contestName()) : nullptr;
+    if (dates && !dates->sessions.isEmpty()) {
+        const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(rules);
+        const ContestEventTemplatePtr t = adapter ? adapter->rules().contestEventTemplate() : nullptr;
+        if (t && t->duration() > 0) {
+            const int year = first.date().year();
+            for (int y : {year, year - 1, year + 1}) {
+                const QDateTime start = ContestEventFactory::dateForTemplate(*t, y);
+                if (start.isValid() && start <= first && first <= start.addMSecs(qint64(t->duration() * 1000.0)))
+                    return start;
+            }
+        }
+        const QTime at = dates->sessions.first().startDate.toUTC().time();
+        QDateTime start(first.date(), QTime(at.hour(), at.minute()), QTimeZone::utc());
+        if (start > first)
+            start = start.addDays(-1);
+        return start;
+    }
+    // Without them (a new log's event then starts at the moment it was made): the hour of the
+    // first QSO. Nobody works a contest before it starts, so the period never starts too late.
+    return QDateTime(first.date(), QTime(first.time().hour(), 0), QTimeZone::utc());
+}
+
+bool CabrilloImport::finishImport(Log& log, Parsed parsed)
+{
+    for (const QString& d : std::as_const(parsed.diagnostics))
         qCInfo(lcCabrilloImport, "%s", qUtf8Printable(d));
-    for (const QString& line : parsed.statusLines)
+    for (const QString& line : std::as_const(parsed.statusLines))
         StatusLog::shared().informUser(line, true);
 
-    // A file of which no QSO line could be read never takes the place of the log's QSOs.
-    const qsizetype kept = log.persistentQsos().size();
-    if (parsed.contents.qsos.isEmpty() && (parsed.skippedQsoLines > 0 || kept > 0)) {
+    // A file of which no QSO line could be read never takes the place of anything in the log.
+    if (parsed.contents.qsos.isEmpty()) {
         Alert alert;
         alert.messageText = kCannotImport;
-        alert.informativeText =
-            QStringLiteral("No QSO line of the file could be read (%1 refused). The log keeps its %2 QSO(s).")
-                .arg(parsed.skippedQsoLines)
-                .arg(kept);
+        if (parsed.emptyText)
+            alert.informativeText = QStringLiteral("The file is empty. The log is unchanged.");
+        else if (parsed.qsoLines == 0)
+            alert.informativeText = QStringLiteral("The file holds no QSO lines. The log is unchanged.");
+        else
+            alert.informativeText =
+                QStringLiteral("None of the file's %1 QSO lines could be read; the status window names each "
+                               "line. The log is unchanged.")
+                    .arg(parsed.qsoLines);
         StatusLog::shared().informUser(alert.messageText + u' ' + alert.informativeText, true);
         AlertPresenter::shared().runModal(alert);
         return false;
+    }
+
+    // QSOs already logged are replaced only when the operator says so.
+    const qsizetype kept = log.qsoCount();
+    if (kept > 0) {
+        Alert alert;
+        alert.messageText = QStringLiteral("Replace the QSOs of this log?");
+        alert.informativeText = QStringLiteral("This log holds %1 QSOs. Importing the Cabrillo file replaces them "
+                                               "with the file's %2 QSOs.")
+                                    .arg(kept)
+                                    .arg(parsed.contents.qsos.size());
+        alert.buttons = {QStringLiteral("No"), QStringLiteral("Replace")};
+        if (AlertPresenter::shared().runModal(alert) != 1) {
+            StatusLog::shared().informUser(QStringLiteral("Cabrillo import cancelled; the log is unchanged."), false);
+            return false;
+        }
     }
 
     // The grid locator is a setting of the program, not of the log: ask before replacing it.
@@ -549,6 +695,25 @@ bool CabrilloImport::doCabrilloFileImport(Log& log, const QString& text)
         takeGrid = AlertPresenter::shared().runModal(alert) == 1;
     }
 
+    // The contest period follows the file, not the day the log was made: it starts with the
+    // contest's event that holds the file's earliest QSO.
+    ContestEvent& event = parsed.contents.event;
+    // An off period that begins before the first QSO moves the start back to it, but never by
+    // more than the longest contest lasts: an off time years early is a typing slip, not the start.
+    QDateTime earliest = parsed.earliestQso;
+    if (parsed.earliestOfftime.isValid() && parsed.earliestOfftime < earliest &&
+        parsed.earliestOfftime >= earliest.addSecs(-48 * 3600))
+        earliest = parsed.earliestOfftime;
+    const QDateTime start = periodStartFor(log, earliest);
+    if (start.isValid() && start != event.startDate) {
+        event.startDate = start;
+        StatusLog::shared().informUser(
+            QStringLiteral("The contest period now starts %1, from the Cabrillo file's first QSO (%2).")
+                .arg(start.toUTC().toString(QStringLiteral("yyyy-MM-dd HHmm'Z'")),
+                     parsed.earliestQso.toUTC().toString(QStringLiteral("yyyy-MM-dd HHmm'Z'"))),
+            true);
+    }
+
     QLError error;
     if (!log.replaceContents(parsed.contents, &error)) {
         StatusLog::shared().informUser(error.description + u' ' + error.recoverySuggestion, true);
@@ -560,7 +725,14 @@ bool CabrilloImport::doCabrilloFileImport(Log& log, const QString& text)
     return true;
 }
 
-bool CabrilloImport::importCabrilloFileAtPath(Log& log, const QString& path)
+bool CabrilloImport::doCabrilloFileImport(Log& log, const QString& text)
+{
+    if (!checkContestAndVersion(log, text))
+        return false;
+    return finishImport(log, parse(log, text));
+}
+
+QString CabrilloImport::readFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -569,7 +741,7 @@ bool CabrilloImport::importCabrilloFileAtPath(Log& log, const QString& path)
         alert.informativeText =
             QStringLiteral("The file %1 could not be read: %2").arg(path, file.errorString());
         AlertPresenter::shared().runModal(alert);
-        return false;
+        return {};
     }
     const QByteArray bytes = file.readAll();
     QStringDecoder decoder(QStringDecoder::Utf8);
@@ -580,11 +752,19 @@ bool CabrilloImport::importCabrilloFileAtPath(Log& log, const QString& path)
         alert.informativeText =
             QStringLiteral("The file %1 is not UTF-8 text. Save it as UTF-8 and import it again.").arg(path);
         AlertPresenter::shared().runModal(alert);
-        return false;
+        return {};
     }
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
-    if (!doCabrilloFileImport(log, text))
+    if (text.isNull())
+        text = QStringLiteral("");
+    return text;
+}
+
+bool CabrilloImport::importCabrilloFileAtPath(Log& log, const QString& path)
+{
+    const QString text = readFile(path);
+    if (text.isNull() || !doCabrilloFileImport(log, text))
         return false;
     log.saveDocument();
     log.rescoreLog();

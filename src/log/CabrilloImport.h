@@ -2,9 +2,12 @@
 // Reads a Cabrillo 3.0 file of the log's own contest back into the log. The whole file is read
 // and checked first; only then are the log's QSOs, category, summary, postal identity and
 // operators replaced, in one change that leaves the log as it was when anything fails.
+#include <functional>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
+#include "log/CabrilloWriter.h"
 #include "log/LogContents.h"
 
 class Log;
@@ -24,7 +27,23 @@ public:
         int skippedQsoLines = 0; // QSO lines that could not be read
         bool hasGridLocator = false;
         QString gridLocator;
+        qsizetype qsoLines = 0;     // QSO lines of the file, read or not
+        QList<qsizetype> refusedLines; // line numbers (from 1) the import did not take
+        QDateTime earliestQso;     // the earliest time stamp of the QSOs read
+        QDateTime earliestOfftime; // the earliest start of an OFFTIME line
+        bool emptyText = false;    // the file holds nothing but white space
     };
+
+    // What reading a file needs of the log, taken on the main thread; reading itself may then
+    // run on any thread.
+    struct Setup {
+        LogContents base; // category, event, summary as they are; Me emptied
+        QList<CabrilloWriter::QsoLineWord> lineWords;
+        QString runPounceHost;
+    };
+    static Setup setupFor(Log& log);
+    // Called now and then while the lines are read: lines read so far and all lines.
+    using Progress = std::function<void(qsizetype linesRead, qsizetype lines)>;
 
     // The menu command: asks for the file, reads it and imports it; a successful import saves
     // and rescores the log. True when the log was replaced.
@@ -32,8 +51,8 @@ public:
     // Reads the file at path as UTF-8 (a file that is not gets an alert) and imports it.
     static bool importCabrilloFileAtPath(Log& log, const QString& path);
     // Checks, reads and replaces; true when the log was replaced (the caller saves and rescores).
-    // A file of which no QSO line can be read is refused (alert and status line) unless the log
-    // has no QSOs and the file no QSO lines: the log's QSOs are never replaced by nothing.
+    // A file of which no QSO line can be read is refused (alert and status line): the log is
+    // never replaced by nothing. A log holding QSOs is replaced only when the operator says so.
     static bool doCabrilloFileImport(Log& log, const QString& text);
 
     // The two refusals, tested before anything changes: false after the modal alert.
@@ -41,6 +60,19 @@ public:
     // Reads every line into the contents that would replace the log's; changes nothing in the
     // log (its rules write one QSO line to find where the exchange words stand).
     static Parsed parse(Log& log, const QString& text);
+    static Parsed parse(const Setup& setup, const QString& text, const Progress& progress = {});
+    // After reading (main thread): the status lines, the refusal of a file without a readable
+    // QSO line, the question before QSOs are replaced, the contest period set from the file's
+    // first QSO, and the replace itself. True when the log was replaced.
+    static bool finishImport(Log& log, Parsed parsed);
+    // The file's text, or a null text after the alert (unreadable, or not UTF-8).
+    static QString readFile(const QString& path);
+    // The contest period's start for QSOs beginning at earliest. With the contest's dates known:
+    // the start of its event that holds that QSO, else the QSO's day at the contest's start time
+    // (the day before when that is later than the QSO). Without them: the QSO's hour.
+    static QDateTime periodStartFor(const Log& log, const QDateTime& earliest);
+    // The longest word a line may hold.
+    static constexpr qsizetype kLongestWord = 64;
 
     // The run/pounce pass over the QSOs of a log whose host call is the setting's call.
     static void guessRunPounceFlagAndStationName(QList<PersistentQso>& qsos, const QString& hostCall);

@@ -16,6 +16,7 @@
 #include "log/LogExportFile.h"
 #include "model/QLLocation.h"
 #include "model/TransientQso.h"
+#include "platform/AlertPresenter.h"
 #include "platform/AppFolders.h"
 #include "platform/AppInfo.h"
 #include "platform/Error.h"
@@ -231,11 +232,36 @@ QList<QsoLineWord> qsoLineWords(Log& log)
     return out;
 }
 
+QString ownCall(const Log& log)
+{
+    const QString call = log.category().sentExchange.call().trimmed();
+    if (!call.isEmpty())
+        return call;
+    return UserDefaults::standard().string(QStringLiteral("MyCall")).trimmed();
+}
+
+bool refuseWithoutOwnCall(const Log& log)
+{
+    if (!ownCall(log).isEmpty())
+        return false;
+    Alert alert;
+    alert.messageText = QStringLiteral("Cannot export Cabrillo file.");
+    alert.informativeText =
+        QStringLiteral("The log has no own call. Type your call in Edit \u25B8 Preferences \u25B8 New Log "
+                       "(\"My call\") or in the log's Sent Exchange window, then export again.");
+    AlertPresenter::shared().runModal(alert);
+    return true;
+}
+
 QString constructCabrilloContent(Log& log)
 {
     constructStationNamesArray(log);
     const LogRules* rules = log.contestRules();
-    const ContestCategory& category = log.category();
+    // The own call stands on the CALLSIGN line, and in the QSO lines of QSOs logged before it
+    // was set (the others carry the call they were logged with).
+    const QString call = ownCall(log);
+    ContestCategory category = log.category();
+    category.sentExchange.setCall(call);
     const QList<PersistentQso>& qsos = log.persistentQsos();
 
     QString text;
@@ -256,8 +282,15 @@ QString constructCabrilloContent(Log& log)
 
     std::shared_ptr<ContestRulesBase> plain;
     const ContestRulesBase* lineRules = qsoLineRules(log, plain);
-    for (const PersistentQso& q : qsos)
-        lineRules->appendCabrillo(text, q);
+    for (const PersistentQso& q : qsos) {
+        if (!q.sentExchange.call().trimmed().isEmpty()) {
+            lineRules->appendCabrillo(text, q);
+            continue;
+        }
+        TransientQso t = q;
+        t.sentExchange.setCall(call);
+        lineRules->appendCabrillo(text, t);
+    }
 
     if (const CabrilloQtcSource* source = qtcSource(rules))
         source->appendCabrilloQtcs(text);
@@ -281,6 +314,8 @@ QString silentFileName(const QString& stationCall)
 
 bool exportCabrillo(Log& log)
 {
+    if (refuseWithoutOwnCall(log))
+        return false;
     if (log.score())
         log.score()->update(log);
     QString path =
@@ -295,8 +330,14 @@ bool exportCabrillo(Log& log)
 
 bool silentlyExportCabrillo(Log& log, QString* path, QLError* error)
 {
+    if (refuseWithoutOwnCall(log)) {
+        if (error)
+            *error = QLError::make(QStringLiteral("Cannot export Cabrillo file."),
+                                   QStringLiteral("The log has no own call."), 0);
+        return false;
+    }
     const QDir folder(AppFolders::applicationSupportFolder());
-    const QString target = folder.filePath(silentFileName(log.category().sentExchange.call()));
+    const QString target = folder.filePath(silentFileName(ownCall(log)));
     // The name holds no separator, so the file is always directly inside the folder.
     Q_ASSERT(QFileInfo(target).absolutePath() == QFileInfo(folder.absolutePath()).absoluteFilePath());
     if (path)

@@ -13,6 +13,12 @@ struct QLError;
 
 namespace CabrilloWriter {
 
+// The station's own call: the log's sent-exchange call, else the "MyCall" setting; empty when
+// neither is set (the export then refuses).
+QString ownCall(const Log& log);
+// With no own call, tells the operator where to set it (alert) and answers true.
+bool refuseWithoutOwnCall(const Log& log);
+
 // The whole text. Reads the log; changes nothing in it but its list of station names.
 QString constructCabrilloContent(Log& log);
 // The distinct station names of the log's QSOs, sorted without regard to case (the QSO lines

@@ -628,7 +628,21 @@ void ChecksheetController::addMultiplierTableToReport(QString& report, const QSt
 
 // ---- the six sheets of a log ----
 
-LogChecksheets::LogChecksheets(QObject* parent) : QObject(parent)
+void SectionCheckoff::resetHighlighting()
+{
+    m_worked.clear();
+    emit highlightingReset();
+}
+
+void SectionCheckoff::didWorkSection(const MultiplierInfo* region)
+{
+    if (!region || region->code.isEmpty())
+        return;
+    m_worked.insert(region->code);
+    emit sectionWorked(region->code);
+}
+
+LogChecksheets::LogChecksheets(QObject* parent) : QObject(parent), m_section(new SectionCheckoff(this))
 {
     for (int k = 0; k < ChecksheetRules::kKindCount; ++k)
         m_sheets.append(new ChecksheetController(ChecksheetRules::Kind(k), this));
@@ -644,7 +658,9 @@ void LogChecksheets::setRules(std::shared_ptr<const ChecksheetRules> rules)
     for (bool& h : m_has)
         h = false;
     m_gridField = false;
+    m_sections = false;
     if (m_rules) {
+        m_sections = m_rules->hasSectionMultipliers();
         const QList<uint> bands = m_rules->contestBands();
         m_bands = QSet<uint>(bands.begin(), bands.end());
         for (int k = 0; k < ChecksheetRules::kKindCount; ++k)
@@ -707,8 +723,11 @@ void LogChecksheets::feed(const TransientQso& q, bool rearrange)
     }
     if (has(K::Region) && r.couldBeMultiplier(K::Region, q)) {
         const QString code = r.multiplierCode(K::Region, q);
-        if (!code.isEmpty())
+        if (!code.isEmpty()) {
             sheet(K::Region)->updateCountWithQso(q, record(), code, false, rearrange);
+            if (m_sections)
+                m_section->didWorkSection(r.regionInfoForQso(q).get());
+        }
     }
     if (has(K::Zone) && r.couldBeMultiplier(K::Zone, q)) {
         bool ok = false;

@@ -120,6 +120,27 @@ private:
     bool m_windowLoaded = false;
 };
 
+// The section check-off of a section contest: which sections have been worked since its
+// highlighting was last reset. Its window draws those in the worked style, the rest as needed.
+class SectionCheckoff : public QObject {
+    Q_OBJECT
+public:
+    explicit SectionCheckoff(QObject* parent = nullptr) : QObject(parent) {}
+    // Every section is needed again.
+    void resetHighlighting();
+    // The section of a region record is worked; a record without a code changes nothing.
+    void didWorkSection(const MultiplierInfo* region);
+    bool isWorked(const QString& code) const { return m_worked.contains(code); }
+    QSet<QString> workedSections() const { return m_worked; }
+
+signals:
+    void highlightingReset();
+    void sectionWorked(const QString& code);
+
+private:
+    QSet<QString> m_worked;
+};
+
 // The six sheets of one open log and the rules that feed them.
 class LogChecksheets : public QObject {
     Q_OBJECT
@@ -127,6 +148,8 @@ public:
     explicit LogChecksheets(QObject* parent = nullptr);
     ChecksheetController* sheet(ChecksheetRules::Kind kind) const { return m_sheets.at(kind); }
     QList<ChecksheetController*> sheets() const { return m_sheets; }
+    // Told of every region QSO fed while the contest's regions are sections.
+    SectionCheckoff* sectionCheckoff() const { return m_section; }
     void setRules(std::shared_ptr<const ChecksheetRules> rules);
     const ChecksheetRules* rules() const { return m_rules.get(); }
 
@@ -138,6 +161,7 @@ public:
     // Reset, every QSO that is not suspect, then rearrange.
     template <typename List> void rebuild(const List& qsos)
     {
+        m_section->resetHighlighting();
         reset();
         for (const auto& q : qsos)
             if (!q.isSuspectQso())
@@ -151,4 +175,6 @@ private:
     QSet<uint> m_bands;                           // the rules' contest bands
     bool m_has[ChecksheetRules::kKindCount] = {}; // the rules' multiplier kinds
     bool m_gridField = false;
+    bool m_sections = false;
+    SectionCheckoff* m_section;
 };

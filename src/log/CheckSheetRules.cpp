@@ -5,6 +5,7 @@
 #include "log/ContestRulesAdapter.h"
 #include "log/LogRules.h"
 #include "model/Bands.h"
+#include "model/EntryFieldTags.h"
 #include "model/QLLocation.h"
 
 QString ChecksheetRules::kindName(int kind)
@@ -44,6 +45,11 @@ public:
     {
         return m_framework ? base().otherInfoForQso(q) : nullptr;
     }
+    MultiplierInfoPtr regionInfoForQso(const TransientQso& q) const override
+    {
+        return m_framework ? base().regionInfoForQso(q) : nullptr;
+    }
+    bool hasSectionMultipliers() const override { return m_rules->hasSectionMultipliers(); }
     QList<MultiplierInfoPtr> regionMultiplierInfos() const override
     {
         return m_framework ? base().regionMultiplierInfos() : QList<MultiplierInfoPtr>();
@@ -73,8 +79,7 @@ public:
     quint64 maxZones() const override { return m_framework ? base().maxZones() : 40; }
     bool gridIsEntryField() const override
     {
-        static constexpr int kGridFieldTag = 4;
-        return m_rules->activeQsoEntryFieldTags().contains(kGridFieldTag);
+        return m_rules->activeQsoEntryFieldTags().contains(EntryTags::Grid);
     }
     QString gridGuess(const TransientQso& q) const override
     {

@@ -35,6 +35,9 @@ public:
     virtual MultiplierInfoPtr infoForQso(const TransientQso& q) const = 0;
     virtual MultiplierInfoPtr otherInfoForQso(const TransientQso& q) const = 0;
     virtual QList<MultiplierInfoPtr> regionMultiplierInfos() const = 0;
+    // The region record of a QSO (its section in a section contest).
+    virtual MultiplierInfoPtr regionInfoForQso(const TransientQso& q) const { return nullptr; }
+    virtual bool hasSectionMultipliers() const { return false; }
     virtual QList<MultiplierInfoPtr> countryMultiplierInfos() const = 0; // the country multipliers' records
     virtual int zoneKind() const = 0;                                    // 0 CQ, 1 ITU
     virtual quint64 maxZones() const = 0;

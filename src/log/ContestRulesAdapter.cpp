@@ -4,6 +4,8 @@
 #include "contest/ContestInformation.h"
 #include "contest/ContestRulesBase.h"
 #include "contest/RulesRegistry.h"
+#include "contest/definitions/ARRL160.h"
+#include "contest/definitions/ARRLSweepstakes.h"
 #include "model/TransientQso.h"
 
 ContestRulesAdapter::ContestRulesAdapter(std::shared_ptr<ContestRulesBase> rules, const QString& className)
@@ -55,6 +57,16 @@ bool ContestRulesAdapter::hasRovers() const
 {
     return m_rules->hasRovers();
 }
+bool ContestRulesAdapter::hasSectionMultipliers() const
+{
+    // The section contests, their subclasses among them; the field-day classes by their
+    // catalogue names until they are built.
+    if (dynamic_cast<const ARRL160*>(m_rules.get()) || dynamic_cast<const ARRLSweepstakes*>(m_rules.get()))
+        return true;
+    static const QStringList sectionClasses{QStringLiteral("ARRL160"), QStringLiteral("ARRLFieldDay"),
+                                            QStringLiteral("WinterFieldDay"), QStringLiteral("ARRLSweepstakes")};
+    return sectionClasses.contains(m_className);
+}
 bool ContestRulesAdapter::checkIsAge() const
 {
     return m_rules->checkIsAge();
@@ -92,17 +104,14 @@ int ContestRulesAdapter::regionMultiplierLimit() const
     return m_rules->regionMultiplierLimit();
 }
 
-LogRules::ScoreRule ContestRulesAdapter::scoreRule() const
+bool ContestRulesAdapter::isWAEDC() const
 {
-    static const QHash<QString, ScoreRule> rules = {
-        {"VirginiaQsoPartyInVirginia", ScoreRule::VirginiaInState},
-        {"PortugalDayContest", ScoreRule::PortugalDay},
-        {"WinterFieldDay", ScoreRule::WinterFieldDay},
-        {"BARTGSprintContest", ScoreRule::BartgSprint},
-        {"WAEDC", ScoreRule::Waedc},
-        {"NewMexicoQsoPartyInNewMexico", ScoreRule::NewMexicoInState},
-    };
-    return rules.value(m_className, ScoreRule::None);
+    return m_rules->isWAEDC();
+}
+
+void ContestRulesAdapter::adjustScoreMultipliers(ScoreCounts& counts) const
+{
+    m_rules->adjustScoreMultipliers(counts);
 }
 
 ContestEvent ContestRulesAdapter::contestEventTemplate(const QDateTime& now) const
@@ -256,18 +265,6 @@ QString ContestRulesAdapter::multiplierNoteText(int kind, const TransientQso& q)
     default:
         return multiplierCode(kind, q, nullptr);
     }
-}
-
-QString ContestRulesAdapter::regionInfoCode(const TransientQso& q) const
-{
-    const MultiplierInfoPtr info = m_rules->infoForQso(q);
-    return info ? info->code : QString();
-}
-
-QString ContestRulesAdapter::continentForCall(const QString& call) const
-{
-    const MultiplierInfoPtr info = m_rules->infoForCall(call);
-    return info ? info->continent : QString();
 }
 
 QStringList ContestRulesAdapter::regionMultiplierCodes() const

@@ -25,6 +25,7 @@ public:
     bool hasMultipliers() const override;
     bool multipliersAreOnePerQso() const override;
     bool hasRovers() const override;
+    bool hasSectionMultipliers() const override;
     bool checkIsAge() const override;
     bool infoMightBeCounties() const override;
     bool infoMightBeSerial() const override;
@@ -34,7 +35,8 @@ public:
     bool scoreIsInsideOut() const override;
     int countryMultiplierLimit() const override;
     int regionMultiplierLimit() const override;
-    ScoreRule scoreRule() const override;
+    bool isWAEDC() const override;
+    void adjustScoreMultipliers(ScoreCounts& counts) const override;
     ContestEvent contestEventTemplate(const QDateTime& now) const override;
     QList<MandatoryOffPeriod> mandatoryOffPeriods() const override;
 
@@ -54,8 +56,6 @@ public:
     QString multiplierCode(int kind, const TransientQso& q, QLError* error) const override;
     QString multiplierHash(int kind, const TransientQso& q) const override;
     QString multiplierNoteText(int kind, const TransientQso& q) const override;
-    QString regionInfoCode(const TransientQso& q) const override;
-    QString continentForCall(const QString& call) const override;
 
     QStringList regionMultiplierCodes() const override;
     bool multipliersArePerMode() const override;

@@ -268,6 +268,10 @@ void Log::p_afterOpen()
 
 void Log::close()
 {
+    if (m_recorder) {
+        m_recorder->close();
+        m_recorder.reset();
+    }
     m_timeTracker.stop();
     if (m_store.isOpen()) {
         Score::queue().waitForIdle();
@@ -322,6 +326,7 @@ bool Log::setSummary(const Summary& s, QLError* error)
     if (!p_commitChange([&](QLError* err) { return m_store.writeSummary(s, err); }, error))
         return false;
     m_summary = s;
+    p_publish();
     return true;
 }
 
@@ -494,6 +499,8 @@ void Log::p_updateHashes(const TransientQso& q)
         return;
     WorkedSets& s = m_context.sets;
     s.workedCalls.insert(q.receivedExchange.call());
+    if (q.receivedExchange.grid().size() >= 4)
+        s.gridSquares[q.band()].insert(q.receivedExchange.grid().left(4).toUpper());
     if (q.isRover())
         s.roverCalls.insert(q.receivedExchange.call());
     const QString key = m_rules->qsoHash(q);
@@ -530,6 +537,8 @@ void Log::p_publish()
     m_context.sentCall = m_category.sentExchange.call();
     m_context.sentGrid = m_category.sentExchange.grid();
     m_context.categoryBand = m_category.band;
+    m_context.categoryPower = m_category.power;
+    m_context.soapbox = m_summary.soapbox;
     m_context.logsQsoModeNames = p_logsQsoModeNames();
     if (m_stationNamesDirty) {
         QSet<QString> names;
@@ -687,6 +696,8 @@ bool Log::p_storeOne(const TransientQso& source, QList<TransientQso>& stored, QL
     p.notes = setGeneratedNote(p.notes, p_generatedNoteText(p));
     if (!m_store.insertQso(p, error))
         return false;
+    if (m_recorder)
+        m_recorder->recordQSO(p);
     q.identifier = p.identifier;
     m_rules->updateOtherMultipliers(q);
     p_updateHashes(q);
@@ -849,7 +860,11 @@ void Log::rescoreLog()
     if (!m_rules)
         return;
     m_logIsStable = false;
+    // The rules judge every QSO below by the log's records (sent call, category band ...): they
+    // read them from what is published, so the records go out first (with the worked sets as
+    // they were, for readers on other threads).
     m_stationNamesDirty = true;
+    p_publish();
     p_clearSets();
     if (m_timeTracker.reset(m_event, m_rules->mandatoryOffPeriods()) && m_store.isOpen()) {
         // The tracker's repairs of the event (no start, no duration...) are kept with the log.
@@ -857,6 +872,7 @@ void Log::rescoreLog()
         if (!p_commitChange([&](QLError* e) { return m_store.writeContestEvent(m_event, e); }, &error))
             qWarning("Contest event repairs not stored: %s", qUtf8Printable(error.description));
     }
+    m_env.window->resetSectionHighlighting();
     m_env.window->resetChecksheets();
     m_context.event = m_event;
     m_context.sentInfo = m_category.sentExchange.info();
@@ -882,6 +898,7 @@ void Log::rescoreLog()
             q.clearFlag(QsoFlag::Duplicate | QsoFlag::AnyMultiplier);
         } else {
             m_rules->updateOtherMultipliers(q);
+            m_operating->learnExchange(q);
             p_updateHashes(q);
             m_env.window->updateChecksheets(q, true);
         }
@@ -900,8 +917,16 @@ void Log::rescoreLog()
         if (m_qsos.at(i).flags != shown.at(i).first || m_qsos.at(i).notes != shown.at(i).second)
             changed.append(i);
     m_env.window->refreshChecksheets();
+    m_context.qtcSeries.clear();
+    for (const QtcSeriesRecord& s : m_store.loadQtcSeries()) {
+        LoggedQtcSeries series;
+        series.timeStamp = s.timeStamp;
+        m_context.qtcSeries.append(series);
+    }
+    std::stable_sort(m_context.qtcSeries.begin(), m_context.qtcSeries.end(),
+                     [](const LoggedQtcSeries& a, const LoggedQtcSeries& b) { return a.timeStamp < b.timeStamp; });
     if (isWAEDCContest())
-        for (const QtcSeriesRecord& s : m_store.loadQtcSeries())
+        for (const LoggedQtcSeries& s : std::as_const(m_context.qtcSeries))
             times.append(s.timeStamp);
     std::sort(times.begin(), times.end());
     for (const QDateTime& t : times)
@@ -933,17 +958,29 @@ void Log::rescoreLog()
 
 bool Log::deleteSelectedQsos(const QList<qint64>& rowIds)
 {
-    if (rowIds.size() >= m_qsos.size()) {
+    const QSet<qint64> selected(rowIds.begin(), rowIds.end());
+    if (selected.size() >= m_qsos.size()) {
         StatusLog::shared().informUser(QStringLiteral("Use Reset Log if you really want to delete all QSOs."),
                                        true);
         return false;
     }
+    // One pass over the list finds every selected QSO (ids no longer in the log are skipped).
+    QList<int> indexes;
     QList<TransientQso> deleted;
+    indexes.reserve(selected.size());
+    deleted.reserve(selected.size());
+    for (int i = 0; i < m_qsos.size(); ++i)
+        if (selected.contains(m_qsos.at(i).rowId)) {
+            indexes.append(i);
+            deleted.append(m_qsos.at(i).transientCopy());
+        }
+    if (indexes.isEmpty())
+        return !selected.isEmpty();
     QLError error;
     const bool ok = p_commitChange(
         [&](QLError* e) {
-            for (qint64 id : rowIds)
-                if (!m_store.deleteQso(id, e))
+            for (int i : std::as_const(indexes))
+                if (!m_store.deleteQso(m_qsos.at(i).rowId, e))
                     return false;
             return true;
         },
@@ -952,19 +989,18 @@ bool Log::deleteSelectedQsos(const QList<qint64>& rowIds)
         p_reportFailure(error);
         return false;
     }
-    QList<int> indexes;
-    for (qint64 id : rowIds) {
-        const int i = p_indexOfRow(id);
-        if (i < 0 || indexes.contains(i))
-            continue;
-        deleted.append(m_qsos.at(i).transientCopy());
-        indexes.append(i);
-    }
-    p_removeQsos(indexes);
-    rescoreLog();
+    p_removeQsos(indexes); // from the end, one removal per run of adjacent rows
+    saveDocument();
+    // Large logs skip the rescore, so that a deletion stays immediate.
+    const qint64 threshold = defaults().value(QStringLiteral("AutoRebuildChecksheetsThreshold")).isValid()
+                                 ? defaults().integer(QStringLiteral("AutoRebuildChecksheetsThreshold"))
+                                 : 1000;
+    if (m_qsos.size() < threshold)
+        rescoreLog();
+    else
+        p_publish();
     emit qsosChanged();
-    if (!deleted.isEmpty())
-        m_env.peers->broadcastDeleteQsos(deleted);
+    m_env.peers->broadcastDeleteQsos(deleted);
     return true;
 }
 
@@ -1162,6 +1198,13 @@ bool Log::correctLastQsoWithEntry(const TransientQso& entry, qint64 keyboardFocu
         wipeEntry();
     for (const PersistentQso& q : changedQsos)
         m_env.peers->broadcastChangeQso(q.transientCopy());
+    if (m_recorder && !changedQsos.isEmpty()) {
+        const PersistentQso* after = &changedQsos.first();
+        for (const PersistentQso& q : std::as_const(changedQsos))
+            if (q.rowId == target->rowId)
+                after = &q;
+        m_recorder->correctQSO(*target, *after);
+    }
     rescoreLog();
     emit qsosChanged();
     return true;
@@ -1207,6 +1250,27 @@ bool Log::changeIsRover(qint64 rowId, bool isRover)
     else
         m_context.sets.roverCalls.remove(call);
     p_publish();
+    return true;
+}
+
+bool Log::changeOperator(qint64 rowId, const QString& call)
+{
+    const int i = p_indexOfRow(rowId);
+    if (i < 0)
+        return false;
+    if (m_qsos.at(i).operatorCall == call)
+        return true;
+    PersistentQso q = m_qsos.at(i);
+    q.operatorCall = call;
+    QLError error;
+    if (!p_commitChange([&](QLError* e) { return m_store.updateQso(q, e); }, &error)) {
+        p_reportFailure(error);
+        return false;
+    }
+    p_replaceQso(i, q);
+    if (m_env.peers->hasConnectedPeers())
+        m_env.peers->broadcastChangeQso(q.transientCopy());
+    emit qsosChanged();
     return true;
 }
 
@@ -1289,6 +1353,26 @@ bool Log::isWorkedCall(const QString& call) const
 bool Log::isRoverCall(const QString& call) const
 {
     return publishedContext()->sets.roverCalls.contains(call);
+}
+
+QString Log::categoryPower() const
+{
+    return publishedContext()->categoryPower;
+}
+
+QString Log::soapbox() const
+{
+    return publishedContext()->soapbox;
+}
+
+QHash<quint64, QSet<QString>> Log::workedGridSquares() const
+{
+    return publishedContext()->sets.gridSquares;
+}
+
+QList<LoggedQtcSeries> Log::qtcSeries() const
+{
+    return publishedContext()->qtcSeries;
 }
 
 void Log::addCallToSpottedSet(const QString& call)

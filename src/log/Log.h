@@ -1,4 +1,3 @@
-// NOTE TO THE ENGINEER ON ISSUE 25 (R3): the {COMMON} part of your brief is in /work/wt-r3/COMMON.md (project rules, clean-room rule, test rules, build flags -j3, deadline 03:00 UTC, report format). Read it now, then delete this line and COMMON.md (never commit them).
 #pragma once
 #include <QMutex>
 // One contest in one file: the stored QSOs and records, the worked sets and the
@@ -62,6 +61,7 @@ struct WorkedSets {
     QSet<QString> uniqueQso;
     QSet<QString> mults[QsoFlag::kMultKindCount];
     QSet<QString> roverCalls;
+    QHash<quint64, QSet<QString>> gridSquares; // by band: first four characters of the received grid
 };
 
 // What flag computation reads, published whole after every change.
@@ -70,6 +70,8 @@ struct FlagContext {
     QString categoryMode;
     QString sentInfo;
     QString sentCall, sentGrid, categoryBand;
+    QString categoryPower, soapbox;
+    QList<LoggedQtcSeries> qtcSeries;
     QStringList logsQsoModeNames;
     QStringList stationNames;
     ContestEvent event;
@@ -119,8 +121,10 @@ public:
     LogRules* contestRules() const { return m_rules.get(); }
     std::shared_ptr<const LogRules> sharedRules() const { return m_rules; }
     void replaceContestRules(const QString& contestName);
-    bool isWAEDCContest() const { return m_rules && m_rules->scoreRule() == LogRules::ScoreRule::Waedc; }
+    bool isWAEDCContest() const { return m_rules && m_rules->isWAEDC(); }
     bool isTestLog() const;
+    // Whether the contest's region multipliers are sections (ARRL 160, the field days, Sweepstakes).
+    bool hasSectionMultipliers() const { return m_rules && m_rules->hasSectionMultipliers(); }
     QStringList logsQsoModeNames() const override;
 
     // Stored QSOs in time order (the log's own list; a copy is cheap and consistent).
@@ -173,7 +177,11 @@ public:
     // operation) with the entry's values; wipeEntry runs once the change is stored.
     bool correctLastQsoWithEntry(const TransientQso& entry, qint64 keyboardFocus,
                                  const std::function<void()>& wipeEntry);
+    // The rover box of a table row: every QSO with that row's call is marked or unmarked, sent
+    // to the peers, and the call joins or leaves the rover calls. No rescore.
     bool changeIsRover(qint64 rowId, bool isRover);
+    // The operator choice of a table row: that QSO's operator, stored and sent to the peers.
+    bool changeOperator(qint64 rowId, const QString& call);
     // An edit of one stored QSO (the log table): stored, sent to the peers when asked, and the
     // whole log rescored whatever its size. False with the error filled when it was not stored.
     bool changeQso(const PersistentQso& edited, bool broadcast, QLError* error);
@@ -273,6 +281,10 @@ public:
     void setMerging(bool m) { m_merging = m; }
     bool commitingQso() const { return m_commitingQso; }
     Score* score() const { return m_score.get(); }
+    // The log's one audio recorder (none without microphone access): told of every stored QSO
+    // and every correction, and closed with the log.
+    void setRecorder(std::shared_ptr<LogRecorder> recorder) { m_recorder = std::move(recorder); }
+    LogRecorder* recorder() const { return m_recorder.get(); }
     TimeTracker& timeTracker() { return m_timeTracker; }
     RateTracker& rateTracker() { return m_rateTracker; }
     LogWindowHooks& window() const { return *m_env.window; }
@@ -360,6 +372,10 @@ public:
     QStringList stationNames() const override;
     bool isWorkedCall(const QString& call) const override;
     bool isRoverCall(const QString& call) const override;
+    QString categoryPower() const override;
+    QString soapbox() const override;
+    QHash<quint64, QSet<QString>> workedGridSquares() const override;
+    QList<LoggedQtcSeries> qtcSeries() const override;
 
 signals:
     void transmitFocusChanged(qint64 focus); // after every setTransmitFocus
@@ -375,6 +391,8 @@ signals:
     void qsosChanged();
     void documentSaved();
     void sentExchangePromptStringChanged(const QString& prompt);
+    // A new sent grid gave the messages' sent-info template this text (the editor shows it).
+    void sentInfoTemplateChanged(const QString& sentInfoTemplate);
 
 private:
     bool p_open(const QString& path, QLError* error);
@@ -431,6 +449,7 @@ private:
     QSet<QString> m_refusedQtcCalls, m_spottedCalls;
     mutable QMutex m_spottedMutex;
     std::unique_ptr<Score> m_score;
+    std::shared_ptr<LogRecorder> m_recorder;
     std::unique_ptr<LogOperatingPosition> m_operating; // never null (a plain one without lines)
     RegionWorkedCounts m_regionCounts;
     TimeTracker m_timeTracker;

@@ -68,6 +68,8 @@ public:
     virtual void announceSpot() {}
     virtual void callRefusedQtc() {}
     virtual void updateExchangeArchive() {}
+    // The exchange history learns the exchange of one stored QSO (a rescore replays the log).
+    virtual void learnExchange(const TransientQso& q) { (void)q; }
     virtual void doMagicMessage() {}
     virtual bool deleteLastQso() { return false; }
 

@@ -9,9 +9,10 @@
 bool Log::replaceContents(const LogContents& contents, QLError* error)
 {
     QList<PersistentQso> qsos = contents.qsos;
-    std::stable_sort(qsos.begin(), qsos.end(), [](const PersistentQso& a, const PersistentQso& b) {
-        return a.timeStamp < b.timeStamp;
-    });
+    // An imported file is normally in time order already: no sort (and no copies) then.
+    const auto earlier = [](const PersistentQso& a, const PersistentQso& b) { return a.timeStamp < b.timeStamp; };
+    if (!std::is_sorted(qsos.cbegin(), qsos.cend(), earlier))
+        std::stable_sort(qsos.begin(), qsos.end(), earlier);
     for (PersistentQso& q : qsos) {
         q.rowId = 0;
         if (q.identifier.isNull())

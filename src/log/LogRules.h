@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "contest/ContestScoreCounts.h"
 #include "model/TransientQso.h"
 #include "log/LogRecords.h"
 
@@ -20,17 +21,6 @@ struct QLError;
 
 class LogRules {
 public:
-    // Contests whose scores need a special rule (kept apart from class identity).
-    enum class ScoreRule {
-        None,
-        VirginiaInState,
-        PortugalDay,
-        WinterFieldDay,
-        BartgSprint,
-        Waedc,
-        NewMexicoInState
-    };
-
     virtual ~LogRules() = default;
 
     virtual QString contestName() const = 0;
@@ -41,6 +31,8 @@ public:
     virtual bool hasMultipliers() const { return !contestMultTypeNames().isEmpty(); }
     virtual bool multipliersAreOnePerQso() const { return false; }
     virtual bool hasRovers() const { return false; }
+    // Whether the region multipliers are the ARRL/RAC sections (the section check-off follows them).
+    virtual bool hasSectionMultipliers() const { return false; }
     virtual bool checkIsAge() const { return false; }
     virtual bool infoMightBeCounties() const { return false; }
     virtual bool infoMightBeSerial() const { return false; }
@@ -50,7 +42,10 @@ public:
     virtual bool scoreIsInsideOut() const { return false; }
     virtual int countryMultiplierLimit() const { return 0; }
     virtual int regionMultiplierLimit() const { return 0; }
-    virtual ScoreRule scoreRule() const { return ScoreRule::None; }
+    // The WAE contest: QTCs add to the QSO points and its multipliers are read over every mode.
+    virtual bool isWAEDC() const { return false; }
+    // The contest's own score rules: changes the score engine's counts once they are made.
+    virtual void adjustScoreMultipliers(ScoreCounts& counts) const { (void)counts; }
     // The contest period of a new log; the default starts today (UTC) with no end (duration 0).
     virtual ContestEvent contestEventTemplate(const QDateTime& now) const;
     virtual QList<MandatoryOffPeriod> mandatoryOffPeriods() const { return {}; }
@@ -78,9 +73,6 @@ public:
     {
         return multiplierCode(kind, q, nullptr);
     }
-    // Code of the region record of a QSO (New Mexico rover rule) and continent of a call (sprint rule).
-    virtual QString regionInfoCode(const TransientQso& q) const { return {}; }
-    virtual QString continentForCall(const QString& call) const { return {}; }
 
     // The region list the region check sheet holds (every code a region multiplier may take)
     // and whether multipliers count per mode: together they tell when every region has been

@@ -53,6 +53,7 @@ void Log::updateSentGrid(const QLLocation& location)
     saveDocument();
     updateMorseMessageExchangeTemplate();
     updateSentExchanges();
+    emit sentInfoTemplateChanged(m_summary.sentInfoTemplate);
     StatusLog::shared().informUser(QStringLiteral("Changed sent grid to %1").arg(grid), false);
 }
 

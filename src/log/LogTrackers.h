@@ -8,6 +8,18 @@
 #include "log/RateTracker.h"
 #include "log/TimeTracker.h"
 
+class TransientQso;
+
+// The log's audio recorder as the log tells it of its QSOs; a log has one only while the
+// microphone may be used.
+class LogRecorder {
+public:
+    virtual ~LogRecorder() = default;
+    virtual void recordQSO(const TransientQso& stored) = 0;
+    virtual void correctQSO(const TransientQso& before, const TransientQso& after) = 0;
+    virtual void close() = 0;
+};
+
 // What the log asks of its window and panels; no-ops until the window exists.
 class LogWindowHooks {
 public:
@@ -18,6 +30,7 @@ public:
     virtual void updatePassInformation(const TransientQso&) {}
     virtual void updateChecksheets(const TransientQso&, bool rebuild) {}
     virtual void resetChecksheets() {}
+    virtual void resetSectionHighlighting() {} // the section check-off shows every section as needed
     virtual void refreshChecksheets() {}
     virtual void beep() {}
     virtual void scorePanelUpdate() {}

@@ -44,15 +44,9 @@ LogTracking* trackingForHook(bool rescoring)
 
 } // namespace
 
-LogTracking::LogTracking(Log* log, const RecorderFactory& makeRecorder, QObject* parent)
-    : QObject(parent), m_log(log), m_sheets(new LogChecksheets(this))
+LogTracking::LogTracking(Log* log, RecorderLookup findRecorder, QObject* parent)
+    : QObject(parent), m_log(log), m_sheets(new LogChecksheets(this)), m_findRecorder(std::move(findRecorder))
 {
-    if (makeRecorder)
-        m_audio = makeRecorder(
-            [self = QPointer<LogTracking>(this)](const QDateTime& t) {
-                return self && self->m_log ? self->m_log->timeTracker().contestEventStateAtDate(t) : 0;
-            },
-            this);
     registry().insert(log, this);
     rebuild();
 }
@@ -167,6 +161,12 @@ void TrackingWindowHooks::resetChecksheets()
 {
     if (LogTracking* t = trackingForHook(true))
         t->resetChecksheets();
+}
+
+void TrackingWindowHooks::resetSectionHighlighting()
+{
+    if (LogTracking* t = trackingForHook(true))
+        t->checksheets().sectionCheckoff()->resetHighlighting();
 }
 
 void TrackingWindowHooks::refreshChecksheets()

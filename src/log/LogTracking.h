@@ -18,11 +18,10 @@ class LogRules;
 class LogTracking : public QObject {
     Q_OBJECT
 public:
-    // Makes the log's event recorder, given the log's contest-event state at a time.
-    using RecorderFactory =
-        std::function<AudioRecordingController*(std::function<int(const QDateTime&)> eventState, QObject* parent)>;
-    // Without a recorder factory the log records nothing.
-    explicit LogTracking(Log* log, const RecorderFactory& makeRecorder = {}, QObject* parent = nullptr);
+    // Finds the log's one recorder (made by its window once the microphone may be used).
+    using RecorderLookup = std::function<AudioRecordingController*(const Log* log)>;
+    // Without a lookup the log has no recorder here.
+    explicit LogTracking(Log* log, RecorderLookup findRecorder = {}, QObject* parent = nullptr);
     ~LogTracking() override;
 
     // The tracking of the program's current log (none without one).
@@ -33,7 +32,10 @@ public:
 
     Log* log() const { return m_log; }
     LogChecksheets& checksheets() { return *m_sheets; }
-    AudioRecordingController* audioRecordingController() const { return m_audio; }
+    AudioRecordingController* audioRecordingController() const
+    {
+        return m_findRecorder && m_log ? m_findRecorder(m_log) : nullptr;
+    }
     std::shared_ptr<const ChecksheetRules> rules() const { return m_rules; }
 
     // Takes the log's rules again and rebuilds the sheets from its QSOs.
@@ -53,7 +55,7 @@ private:
     std::shared_ptr<const ChecksheetRules> m_rules;
     const LogRules* m_rulesSource = nullptr; // the log's rules object the sheets' rules wrap
     LogChecksheets* m_sheets;
-    AudioRecordingController* m_audio = nullptr;
+    RecorderLookup m_findRecorder;
 };
 
 // The log's hooks for the sheets, the pass information and the score panel; the log window's
@@ -63,6 +65,7 @@ public:
     void updatePassInformation(const TransientQso& q) override;
     void updateChecksheets(const TransientQso& q, bool rebuild) override;
     void resetChecksheets() override;
+    void resetSectionHighlighting() override;
     void refreshChecksheets() override;
     void scorePanelUpdate() override;
 

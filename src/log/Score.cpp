@@ -1,13 +1,12 @@
 #include "log/Score.h"
 
 #include <cmath>
-#include <mutex>
 #include <QPointer>
 
-#include "contest/regions/UnitedStatesCounties.h"
 #include "log/Log.h"
 #include "log/LogRules.h"
 #include "model/Bands.h"
+#include "model/TransientQso.h"
 #include "platform/Dispatch.h"
 
 namespace {
@@ -18,18 +17,6 @@ std::function<void()>& panelHook()
 {
     static std::function<void()> hook;
     return hook;
-}
-
-std::mutex& countyMutex()
-{
-    static std::mutex m;
-    return m;
-}
-
-std::function<bool(const QString&)>& countyTable()
-{
-    static std::function<bool(const QString&)> table;
-    return table;
 }
 
 int kindIndex(const QString& name)
@@ -55,12 +42,6 @@ SerialQueue& Score::queue()
 void Score::setScorePanelHook(std::function<void()> hook)
 {
     panelHook() = std::move(hook);
-}
-
-void Score::setNewMexicoCountyTable(std::function<bool(const QString&)> isCounty)
-{
-    std::lock_guard<std::mutex> lock(countyMutex());
-    countyTable() = std::move(isCounty);
 }
 
 QString Score::formatGrouped(qint64 value)
@@ -141,10 +122,10 @@ ScoreTables Score::recount(const ScoreSnapshot& s)
     // 1. QSOs of the contest period, split.
     const QDateTime start = s.event.startDate;
     const QDateTime end = s.event.endDate();
-    QList<const PersistentQso*> counted, dupes, suspects;
+    QList<const PersistentQso*> counted, dupes, suspects, outside;
     for (const PersistentQso& q : s.qsos) {
         if (s.event.duration > 0 && (q.timeStamp < start || q.timeStamp > end))
-            continue;
+            outside.append(&q);
         if (q.isDuplicateQso())
             dupes.append(&q);
         if (q.isSuspectQso())
@@ -179,6 +160,16 @@ ScoreTables Score::recount(const ScoreSnapshot& s)
     for (const PersistentQso* q : suspects)
         if (bandIndex.contains(q->band()))
             sc[bandIndex.value(q->band())]++;
+    std::vector<qint64> oc(nb, 0);
+    qint64 oAll = 0;
+    for (const PersistentQso* q : outside) {
+        oAll++;
+        if (bandIndex.contains(q->band()))
+            oc[bandIndex.value(q->band())]++;
+    }
+    for (int b = 0; b < nb; ++b)
+        t.outsidePeriod[bands[b]] = oc[b];
+    t.outsidePeriod[kAll] = oAll;
     for (const PersistentQso* q : counted) {
         const int b = bandIndex.value(q->band(), -1);
         const int m = modeIndex.value(q->mode(), -1);
@@ -274,99 +265,13 @@ ScoreTables Score::recount(const ScoreSnapshot& s)
 
     const QString modeKey = s.logsQsoModeNames.size() == 1 ? s.logsQsoModeNames.first() : kAll;
     // 7. Contest rules of their own.
-    switch (rules.scoreRule()) {
-    case LogRules::ScoreRule::VirginiaInState: {
-        QStringList sentCounties;
-        QHash<QString, int> sentCount;
-        QSet<QString> received;
-        for (const PersistentQso* q : counted) {
-            if (!sentCounties.contains(q->sentExchange.info()))
-                sentCounties.append(q->sentExchange.info());
-            sentCount[q->sentExchange.info()]++;
-            received.insert(q->receivedExchange.info());
-        }
-        if (sentCounties.size() >= 2) {
-            qint64 extra = 0;
-            for (const QString& c : sentCounties)
-                if (sentCount.value(c) >= 10 && !received.contains(c))
-                    extra++;
-            M[kAll][modeKey][QStringLiteral("Region")] += extra;
-            M[kAll][modeKey][kAll] += extra;
-        }
-        break;
-    }
-    case LogRules::ScoreRule::PortugalDay:
-        M[kAll][kAll][QStringLiteral("Region")] *= 5;
-        M[kAll][kAll][kAll] = sumKinds(kAll, kAll);
-        break;
-    case LogRules::ScoreRule::WinterFieldDay: {
-        qint64 total = 0;
-        for (int b = 0; b < nb; ++b) {
-            auto count = [&](const QStringList& group) {
-                qint64 n = 0;
-                for (const QString& g : group)
-                    n += t.qsos[bands[b]].value(g);
-                return n > 0 ? 1 : 0;
-            };
-            const qint64 groups = count({"CW"}) + count({"SSB", "FM"}) + count({"FSK", "PSK", "Data"});
-            M[bands[b]][kAll][kAll] = groups;
-            total += groups;
-        }
-        M[kAll][kAll][kAll] = total;
-        break;
-    }
-    case LogRules::ScoreRule::BartgSprint: {
-        QSet<QString> continents;
-        for (const PersistentQso* q : counted) {
-            const QString c = rules.continentForCall(q->receivedExchange.call());
-            if (!c.isEmpty())
-                continents.insert(c);
-        }
-        M[kAll][QStringLiteral("FSK")][kAll] *= continents.size();
-        break;
-    }
-    case LogRules::ScoreRule::Waedc: {
-        const QHash<QString, int> weight = {{"80m", 4}, {"40m", 3}, {"20m", 2}, {"15m", 2}, {"10m", 2}};
-        qint64 sum = 0;
-        for (const QString& b : bands) {
-            qint64& v = M[b][kAll][QStringLiteral("Country")];
-            v *= weight.value(b, 1);
-            sum += v;
-        }
-        M[kAll][kAll][QStringLiteral("Country")] = sum;
-        M[kAll][kAll][kAll] = sum;
-        break;
-    }
-    case LogRules::ScoreRule::NewMexicoInState: {
-        if (!s.categoryStation.startsWith(QStringLiteral("Rover")))
-            break;
-        std::function<bool(const QString&)> isCounty;
-        {
-            std::lock_guard<std::mutex> lock(countyMutex());
-            isCounty = countyTable();
-        }
-        if (!isCounty)
-            isCounty = [](const QString& code) {
-                return UnitedStatesCounties::newMexicoCounties().contains(code);
-            };
-        QSet<QString> seen;
-        qint64 repeats = 0;
-        for (const PersistentQso* q : counted) {
-            if (!q->testFlag(QsoFlag::RegionMultiplier))
-                continue;
-            const QString code = rules.regionInfoCode(*q);
-            if (!isCounty(code))
-                continue;
-            const QString key = q->sentExchange.info() + q->receivedExchange.info();
-            if (seen.contains(key))
-                repeats++;
-            seen.insert(key);
-        }
-        M[kAll][kAll][kAll] -= repeats;
-        break;
-    }
-    case LogRules::ScoreRule::None:
-        break;
+    {
+        ScoreCounts counts{M, t.qsos, bands, kinds, modeKey, s.categoryStation, {}};
+        counts.forEachCounted = [&counted](const std::function<void(const TransientQso&)>& visit) {
+            for (const PersistentQso* q : counted)
+                visit(*q);
+        };
+        rules.adjustScoreMultipliers(counts);
     }
     // 8. Limits.
     auto limit = [&](int max, const QString& kind) {

@@ -23,6 +23,9 @@ class SerialQueue;
 struct ScoreTables {
     using Counts = QMap<QString, qint64>;
     Counts dupes, suspects;
+    // QSOs outside the contest period, by band: shown on their own, and counted by their flags
+    // (the contest-period test makes them suspect unless the operator turned it off).
+    Counts outsidePeriod;
     QMap<QString, Counts> qsos, points;
     QMap<QString, QMap<QString, Counts>> mults;
     qint64 bonusPoints = 0;
@@ -52,8 +55,6 @@ public:
     static SerialQueue& queue(); // "Score Queue", shared by every score
     // The score panel's refresh, called on the main thread after every recount.
     static void setScorePanelHook(std::function<void()> hook);
-    // The New Mexico county codes (the county tables provide them).
-    static void setNewMexicoCountyTable(std::function<bool(const QString& code)> isCounty);
 
     void configure(const LogRules& rules);
     void update(const Log& log);

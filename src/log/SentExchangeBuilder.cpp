@@ -38,7 +38,7 @@ SentExchangeRules SentExchangeRules::fromRules(const LogRules* rules, bool forBu
         r.checkIsAge = base.checkIsAge();
         r.zoneKind = base.zoneKind();
         r.gridLocatorType = base.gridLocatorType();
-        r.isSweepstakes = r.isSweepstakes || adapter->className() == QLatin1String("ARRLSweepstakes");
+        r.isSweepstakes = base.isARRLSweepstakes();
         if (forBuilding && r.activeSentExchangeFieldTags.contains(2))
             r.sentInfoString = base.sentInfoString();
         if (forBuilding && r.activeSentExchangeFieldTags.contains(1))

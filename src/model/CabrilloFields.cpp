@@ -88,7 +88,9 @@ QDateTime dateTimeFromWords(const QString& date, const QString& time)
 
 QString padded(const QString& text, qsizetype width)
 {
-    return text.size() >= width ? text.left(width) : text + QString(width - text.size(), QLatin1Char(' '));
+    // A text longer than its column is written whole: the columns are blank-separated words,
+    // and a cut call or exchange would be a wrong QSO in the file.
+    return text.size() >= width ? text : text + QString(width - text.size(), QLatin1Char(' '));
 }
 
 QString rightAligned(const QString& text, qsizetype width)

@@ -20,7 +20,7 @@ QString dateTime(const QDateTime& time);
 // are exactly in that shape and name a real date and time.
 QDateTime dateTimeFromWords(const QString& date, const QString& time);
 
-// The text padded on the right with blanks, or cut, to exactly width characters.
+// The text padded on the right with blanks to width characters; a longer text stays whole.
 QString padded(const QString& text, qsizetype width);
 // The text with blanks in front up to width characters; a longer text stays whole.
 QString rightAligned(const QString& text, qsizetype width);

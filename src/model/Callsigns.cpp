@@ -260,6 +260,10 @@ bool Callsigns::isValidRootCall(const QString& call, QLError* error)
     if (call.size() < 3)
         return failWith(error, title,
                         QStringLiteral("The call %1 has less than three characters.").arg(call));
+    // Special-event calls run longer than regular ones, but none comes near this.
+    if (call.size() > kLongestRootCall)
+        return failWith(error, title,
+                        QStringLiteral("The call %1 has more than %2 characters.").arg(call).arg(kLongestRootCall));
     if (p.refusal.match(call).hasMatch())
         return failWith(error, title,
                         QStringLiteral("The call %1 contains a non-alphanumeric character").arg(call));

@@ -30,6 +30,8 @@ public:
     static bool isIARU(const QString& call);
     static bool isValid(const QString& call, QLError* error = nullptr);
     static bool isValidRootCall(const QString& call, QLError* error = nullptr);
+    // The longest root call taken as valid.
+    static constexpr qsizetype kLongestRootCall = 15;
 
     static QString bogusRootCall() { return QStringLiteral("B0GUS"); }
 };

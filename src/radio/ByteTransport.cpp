@@ -108,6 +108,15 @@ void SerialByteTransport::serialPortDidEncounterError(SerialPort* port, const QS
     emit failed(QStringLiteral("Serial port %1: %2").arg(port ? port->name() : QString(), message));
 }
 
+void SerialByteTransport::poll()
+{
+    if (!m_pollTimer || !m_pollTimer->isActive())
+        return;
+    if (tickTakenByFamily())
+        return;
+    SerialDeviceBase::poll();
+}
+
 void SerialByteTransport::deviceStoppedResponding()
 {
     emit stoppedResponding(pollResponseTimeoutInterval);
@@ -223,7 +232,9 @@ QString TcpByteTransport::connectionProperties() const
 
 void TcpByteTransport::p_poll()
 {
-    if (!isOpen() || m_polls.isEmpty())
+    if (!isOpen())
+        return;
+    if (tickTakenByFamily() || m_polls.isEmpty())
         return;
     if (m_pollIndex >= m_polls.size())
         m_pollIndex = 0;

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <QByteArray>
 #include <QList>
@@ -27,6 +28,12 @@ public:
     virtual QString connectionProperties() const = 0;
     virtual bool isTcp() const = 0;
 
+    // A family that sends commands of its own between polls (a queue, a transmit check) is
+    // asked first on every poll tick while open. Answering true means it used the tick: none
+    // of the model's polls goes out and the watchdog does not count the tick.
+    using TickHandler = std::function<bool()>;
+    void setTickHandler(TickHandler handler) { m_tickHandler = std::move(handler); }
+
 signals:
     void opened();
     void bytesReceived(const QByteArray& bytes);
@@ -36,6 +43,12 @@ signals:
     void stoppedResponding(double timeoutSeconds);
     // Serial only: the port went away from the system.
     void removedFromSystem(SerialPort* port);
+
+protected:
+    bool tickTakenByFamily() { return m_tickHandler && m_tickHandler(); }
+
+private:
+    TickHandler m_tickHandler;
 };
 
 // A serial line through the serial-port registry: the model's line settings, its polls at
@@ -58,6 +71,7 @@ public:
     void serialPortWasRemovedFromSystem(SerialPort* port) override;
     void serialPortDidEncounterError(SerialPort* port, const QString& message) override;
     void deviceStoppedResponding() override;
+    void poll() override;
 };
 
 // A TCP connection to the address and port kept under the type's keys (type + " 1 TCPIP",

@@ -33,6 +33,8 @@ public:
     virtual ~RadioMessageEngine() = default;
     virtual void stopTransmitting() = 0;
     virtual void cacheSentCall(const QString& call, int radio) = 0;
+    // No message waits behind the one being sent (a radio's encoder closes its text then).
+    virtual bool queueIsEmpty() const { return true; }
 };
 
 // The CW keyer controller: speed and output for a radio.

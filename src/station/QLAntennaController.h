@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QVariantMap>
 
-// The antenna switching of the station, a member of the device list.
+// The SteppIR antenna controller of the station, a member of the device list.
 // Until its devices are built it has none: the device-list operations have nothing to do.
 class QLAntennaController : public QObject, public ExternalDevice {
     Q_OBJECT
@@ -17,9 +17,6 @@ public:
     void quit() override {}
     void reenable() override {}
     void reopenWindow() override {}
-
-    // Selects the default transmit and receive antennas of each radio's band.
-    void selectDefaultAntennas() {}
 
 private:
     QLAntennaController() = default;

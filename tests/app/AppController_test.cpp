@@ -14,6 +14,7 @@
 #include "station/QLAntennaController.h"
 #include "station/RotatorController.h"
 #include "station/XK24KeyPadWindowController.h"
+#include "station/YXAntennaController.h"
 #include "station/YcccSo2rController.h"
 
 #include <QFile>
@@ -257,8 +258,23 @@ TEST_F(AppTest, DeferredLaunchStepsRunAfterTwoAndFiveSeconds)
     EXPECT_TRUE(ran.isEmpty());
     profile->clock().advance(0.1);
     EXPECT_EQ(ran, QStringList{"key"});
+    QList<int> announced; // the radios whose antennas were selected
+    QObject observer;
+    NotificationCenter::defaultCenter().addObserver(
+        &observer, QStringLiteral("AntennaSelectionDidChangeNotification"), [&](const Notification& n) {
+            EXPECT_FALSE(n.userInfo.value(QStringLiteral("Antenna")).isValid()); // no antennas configured
+            announced << n.userInfo.value(QStringLiteral("WhichRadio")).toInt();
+        });
     profile->clock().advance(3.0);
     EXPECT_EQ(ran, (QStringList{"key", "antennas"}));
+    // One radio: its default transmit and receive antennas.
+    EXPECT_EQ(announced, (QList<int>{0, 0}));
+    // Two transmitters: both radios.
+    announced.clear();
+    UserDefaults::standard().setInteger(QStringLiteral("RadioConfiguration"), 0);
+    YXAntennaController::sharedInstance()->selectDefaultAntennas();
+    EXPECT_EQ(announced, (QList<int>{0, 0, 1, 1}));
+    NotificationCenter::defaultCenter().removeObserver(&observer);
 }
 
 TEST_F(AppTest, OperatingModeChangeMakesRadioOneTransmit)

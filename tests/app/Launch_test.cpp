@@ -38,6 +38,9 @@ TEST_F(AppTest, LaunchShowsTheVersionLinesInTheStatusWindow)
         EXPECT_GT(shown[i].size(), 21 + expected[i].size() - (i == 0 ? 1 : 0));
     }
     EXPECT_TRUE(app->gettingStartedWindowController()->isWindowVisible());
+    // The message engine's setting is registered with the program's settings.
+    EXPECT_TRUE(UserDefaults::standard().registeredKeys().contains(QStringLiteral("MagicMessageProtocolVersion")));
+    EXPECT_EQ(UserDefaults::standard().integer(QStringLiteral("MagicMessageProtocolVersion")), 0);
 }
 
 TEST_F(AppTest, MenuBarFollowsTheRouterAndRoutesCommands)

@@ -101,6 +101,12 @@ TEST_F(SentExchangeEditorTest, GridIsStoredOnlyWhenValid)
     EXPECT_TRUE(editor->changeGrid("JO62qm"));
     EXPECT_EQ(UserDefaults::standard().string("SentExchangeGrid"), "JO62qm");
     EXPECT_EQ(log->category().sentExchange.grid().toUpper(), "JO62QM");
+    // The new grid's template reaches the editor's template field.
+    EXPECT_TRUE(log->summary().sentInfoTemplate.contains("JO62")) << log->summary().sentInfoTemplate.toStdString();
+    EXPECT_EQ(editor->templateText(), log->summary().sentInfoTemplate);
+    auto* field = editor->editorWindow()->findChild<QLineEdit*>("sentExchangeMorseTemplateTextField");
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), log->summary().sentInfoTemplate);
 }
 
 TEST_F(SentExchangeEditorTest, ClearingTheTemplateStoresEmptyText)

@@ -153,8 +153,18 @@ TEST_F(Catalogue, CalendarAddressUpdatesKeepOnlySafeValues)
 
 TEST_F(Catalogue, RulesClassesResolveOnlyThroughTheRegistry)
 {
-    // A contest whose class is not built answers nothing, like an unknown name.
-    EXPECT_FALSE(ContestInformation::rulesClassForContestName("CQ World Wide VHF Contest"));
+    // A contest whose class is not built (while the program still has one) answers nothing, like
+    // an unknown name; one whose class is built answers that class.
+    int unbuilt = 0;
+    for (const QString& name : ContestInformation::allContestNames()) {
+        const QString className = ContestInformation::entryForContestName(name)->value("ClassName");
+        const auto cls = ContestInformation::rulesClassForContestName(name);
+        EXPECT_EQ(bool(cls), !className.isEmpty() && RulesRegistry::classNamed(className)) << name.toStdString();
+        if (cls)
+            EXPECT_EQ(cls->className, className) << name.toStdString();
+        unbuilt += cls ? 0 : 1;
+    }
+    EXPECT_LT(unbuilt, ContestInformation::allContestNames().size());
     EXPECT_FALSE(ContestInformation::rulesClassForContestName("No Such Contest"));
     EXPECT_EQ(ContestInformation::cabrilloContestNameForContestName("CQ World Wide DX Contest CW"),
               "CQ-WW-CW");
@@ -173,14 +183,15 @@ TEST_F(Catalogue, RulesClassesResolveOnlyThroughTheRegistry)
     EXPECT_TRUE(rules->contestBands().contains(2));
     EXPECT_TRUE(rules->contestBands().contains(30));
 
-    EXPECT_FALSE(ContestInformation::rulesClassForContestName("OK-OM DX Contest"));
+    const auto before = ContestInformation::rulesClassForContestName("OK-OM DX Contest");
     RulesRegistry::RulesClassPtr legacy;
     {
         const RulesRegistry::ScopedClass standIn("OK_OMDXContestCW",
                                                  RulesRegistry::factoryFor<OkOmStandIn>());
         legacy = ContestInformation::rulesClassForContestName("OK-OM DX Contest");
     }
-    EXPECT_FALSE(ContestInformation::rulesClassForContestName("OK-OM DX Contest"));
+    // The name has again what it had before the stand-in.
+    EXPECT_EQ(ContestInformation::rulesClassForContestName("OK-OM DX Contest"), before);
     ASSERT_TRUE(legacy);
     EXPECT_EQ(legacy->className, "OK_OMDXContestCW");
     EXPECT_TRUE(ContestInformation::cabrilloContestNameForContestName("OK-OM DX Contest").isNull());

@@ -97,7 +97,7 @@ TEST_F(Cabrillo, StationNumbersSuspectsAndWidths)
     qso.sentExchange.setCall("n2qxz/verylongcall");
     qso.receivedExchange.setCall("dl1abc");
     const QString l = line(qso);
-    EXPECT_NE(l.indexOf("N2QXZ/VERYLON 599"), -1);
+    EXPECT_NE(l.indexOf("N2QXZ/VERYLONGCALL 599"), -1) << "a call longer than its column is written whole";
     EXPECT_NE(l.indexOf(" dl1abc "), -1);
 }
 
@@ -116,19 +116,19 @@ TEST_F(Cabrillo, SharedLayouts)
 
     QString withSerial;
     rules->appendRecordWithSerialToCabrillo(withSerial, qso);
-    EXPECT_EQ(withSerial, "QSO: 14025 CW 2024-11-23 1405 N2QXZ         0007 NY   DL1ABC        0123 14-X\n");
+    EXPECT_EQ(withSerial, "QSO: 14025 CW 2024-11-23 1405 N2QXZ         0007 NY   DL1ABC        0123 14-XX\n");
 
     qso.sentExchange.setName("Bob");
     qso.receivedExchange.setName("Hans");
     QString withName;
     rules->appendRecordWithNameToCabrillo(withName, qso);
     EXPECT_EQ(withName,
-              "QSO: 14025 CW 2024-11-23 1405 N2QXZ      Bob        NY  DL1ABC     Hans       14-\n");
+              "QSO: 14025 CW 2024-11-23 1405 N2QXZ      Bob        NY  DL1ABC     Hans       14-XX\n");
 
     QString plain;
     rules->appendRecordToCabrillo(plain, qso);
     EXPECT_EQ(plain, "QSO: 14025 CW 2024-11-23 1405 N2QXZ         NY DL1ABC        14-XX\n");
 
     EXPECT_EQ(ContestRulesBase::paddedReport("59"), "59 ");
-    EXPECT_EQ(ContestRulesBase::paddedReport("5999"), "599");
+    EXPECT_EQ(ContestRulesBase::paddedReport("5999"), "5999");
 }

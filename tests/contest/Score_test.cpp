@@ -1,5 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "contest/definitions/BARTGSprintContest.h"
+#include "contest/definitions/NewMexicoQsoParty.h"
+#include "contest/definitions/PortugalDayContest.h"
+#include "contest/definitions/VirginiaQsoParty.h"
+#include "contest/definitions/WAEDC.h"
+#include "contest/definitions/WinterFieldDay.h"
+#include "contest/kit/ContestKit.h"
+#include "log/ContestRulesAdapter.h"
 #include "log/Score.h"
 #include "log/LogTestSupport.h"
 
@@ -102,21 +110,6 @@ TEST(ScoreRecount, EdgeCases)
              EXPECT_EQ(t.totalScore, 1u);
              EXPECT_EQ(t.informationString, QStringLiteral("Score: 1  1 mult = 1.0 Qs"));
          }},
-        {"WAE QTCs add to the points",
-         [](TestRules& r, ScoreSnapshot& s) {
-             r.kinds = {"Country"};
-             r.rule = LogRules::ScoreRule::Waedc;
-             r.bands = {80, 40, 20, 15, 10};
-             r.pointsByCall = {{"DL1A", 99}};
-             s.isWaedc = true;
-             s.qtcCount = 10;
-         },
-         {qso("DL1A", 80, "CW", C), qso("OK1A", 20, "CW")},
-         [](const ScoreTables& t) {
-             EXPECT_EQ(t.mults["ALL"]["ALL"]["Country"], 4);
-             EXPECT_EQ(t.totalScore, (10u + 100u) * 4u);
-             EXPECT_EQ(t.informationString, QStringLiteral("Score: 440  QTCs: 10"));
-         }},
         {"country limit",
          [](TestRules& r, ScoreSnapshot&) {
              r.kinds = {"Country", "Zone"};
@@ -151,18 +144,6 @@ TEST(ScoreRecount, EdgeCases)
              EXPECT_EQ(t.suspects["20m"], 1);
              EXPECT_EQ(t.qsos["ALL"]["ALL"], 1);
          }},
-        {"New Mexico rover repeats",
-         [](TestRules& r, ScoreSnapshot& s) {
-             r.kinds = {"Region"};
-             r.rule = LogRules::ScoreRule::NewMexicoInState;
-             s.categoryStation = "Rover";
-             Score::setNewMexicoCountyTable([](const QString& c) { return c == u"BER" || c == u"SAN"; });
-         },
-         {qso("K1A", 40, "CW", QsoFlag::RegionMultiplier, "LUN", "BER"),
-          qso("K1B", 20, "CW", QsoFlag::RegionMultiplier, "LUN", "BER"),
-          qso("K1C", 20, "CW", QsoFlag::RegionMultiplier, "LUN", "SAN"),
-          qso("K1D", 20, "CW", QsoFlag::RegionMultiplier, "LUN", "XX")},
-         [](const ScoreTables& t) { EXPECT_EQ(t.mults["ALL"]["ALL"]["ALL"], 3); }},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,8 +154,159 @@ TEST(ScoreRecount, EdgeCases)
         s.logsQsoModeNames =
             s.logsQsoModeNames == QStringList{"CW", "SSB"} ? rules->modes : s.logsQsoModeNames;
         c.check(Score::recount(s));
-        Score::setNewMexicoCountyTable({});
     }
+}
+
+// The contests whose multipliers follow rules of their own, each through its own class: the
+// engine counts, the class adjusts the counts, the engine totals.
+TEST(ScoreRecount, ContestsWithScoreRulesOfTheirOwn)
+{
+    ContestKit::KitCountries countries;
+    ASSERT_TRUE(countries.loaded());
+    ContestKit::FakeLog fakeLog;
+    const quint32 C = QsoFlag::CountryMultiplier, R = QsoFlag::RegionMultiplier;
+    auto region = [](const char* sent, const char* received) {
+        PersistentQso q = qso(QStringLiteral("K1A"), 20, "CW", R, QString::fromLatin1(sent),
+                              QString::fromLatin1(received));
+        return q;
+    };
+    struct Case {
+        const char* name;
+        std::shared_ptr<ContestRulesBase> rules;
+        const char* className;
+        std::function<void(ContestRulesBase&, ScoreSnapshot&)> setUp;
+        QList<PersistentQso> qsos;
+        std::function<void(const ScoreTables&)> check;
+    } cases[] = {
+        {"WAE: QTCs add to the points, countries weigh by band",
+         ContestRulesBase::create<WAEDC>(&fakeLog, QStringLiteral("Worked All Europe CW In Europe")), "WAEDC",
+         [](ContestRulesBase& r, ScoreSnapshot& s) {
+             r.setCountryMultipliers(std::make_shared<const CountryTable>());
+             r.setContestBands({80, 40, 20, 15, 10});
+             s.logsQsoModeNames = {"CW"};
+             s.isWaedc = true;
+             s.qtcCount = 10;
+         },
+         {qso("W1AW", 80, "CW", C), qso("JA1AA", 40, "CW", C), qso("VK2AA", 20, "CW", C), qso("W2AW", 20, "CW")},
+         [](const ScoreTables& t) {
+             EXPECT_EQ(t.mults["80m"]["ALL"]["Country"], 4);
+             EXPECT_EQ(t.mults["40m"]["ALL"]["Country"], 3);
+             EXPECT_EQ(t.mults["20m"]["ALL"]["Country"], 2);
+             EXPECT_EQ(t.mults["ALL"]["ALL"]["Country"], 9);
+             EXPECT_EQ(t.mults["ALL"]["ALL"]["ALL"], 9);
+             const qint64 points = t.points["ALL"]["CW"];
+             EXPECT_EQ(t.totalScore, quint64((10 + points) * 9));
+             EXPECT_EQ(t.informationString, QStringLiteral("Score: %1  QTCs: 10").arg(t.totalScore));
+         }},
+        {"Portugal Day: region multipliers weigh 5",
+         ContestRulesBase::create<PortugalDayContest>(&fakeLog, QStringLiteral("Portugal Day Contest In Portugal")),
+         "PortugalDayContest",
+         [](ContestRulesBase& r, ScoreSnapshot&) { r.setRegionMultipliers(std::make_shared<const RegionTable>()); },
+         {region("", "LIS"), region("", "POR"), qso("K1B", 20, "CW")},
+         [](const ScoreTables& t) {
+             EXPECT_EQ(t.mults["ALL"]["ALL"]["Region"], 10);
+             EXPECT_EQ(t.mults["ALL"]["ALL"]["ALL"], 10);
+             EXPECT_EQ(t.totalScore, quint64(t.points["ALL"]["ALL"] * 10));
+         }},
+        {"Winter Field Day: mode groups per band",
+         ContestRulesBase::create<WinterFieldDay>(&fakeLog, QStringLiteral("Winter Field Day")), "WinterFieldDay",
+         [](ContestRulesBase& r, ScoreSnapshot&) { r.setContestQsoModeNames({"CW", "SSB", "FM", "FSK"}); },
+         {qso("K1A", 20, "CW"), qso("K1B", 20, "SSB"), qso("K1C", 20, "FM"), qso("K1D", 40, "FSK"),
+          qso("K1E", 40, "CW"), qso("K1F", 15, "FM")},
+         [](const ScoreTables& t) {
+             EXPECT_EQ(t.mults["20m"]["ALL"]["ALL"], 2);
+             EXPECT_EQ(t.mults["40m"]["ALL"]["ALL"], 2);
+             EXPECT_EQ(t.mults["15m"]["ALL"]["ALL"], 1);
+             EXPECT_EQ(t.mults["80m"]["ALL"]["ALL"], 0);
+             EXPECT_EQ(t.mults["ALL"]["ALL"]["ALL"], 5);
+             EXPECT_EQ(t.totalScore, quint64(t.points["ALL"]["ALL"] * 5));
+         }},
+        {"BARTG Sprint: data multipliers times the continents worked",
+         ContestRulesBase::create<BARTGSprintContest>(&fakeLog, QStringLiteral("BARTG Sprint Contest")), "BARTGSprintContest",
+         [](ContestRulesBase& r, ScoreSnapshot& s) {
+             r.setContestQsoModeNames({"FSK"});
+             r.setCountryMultipliers(std::make_shared<const CountryTable>());
+             s.logsQsoModeNames = {"FSK"};
+         },
+         {qso("DL1ABC", 20, "FSK", C), qso("W1AW", 20, "FSK", C), qso("K1ABC", 20, "FSK"),
+          qso("QQ9QQ", 20, "FSK")},
+         [](const ScoreTables& t) {
+             // Europe and North America; a call without a country adds none.
+             EXPECT_EQ(t.mults["ALL"]["FSK"]["ALL"], 4);
+             EXPECT_EQ(t.totalScore, quint64(t.points["ALL"]["FSK"] * 4));
+         }},
+        {"New Mexico: a rover's repeated county pairs count once",
+         ContestRulesBase::create<NewMexicoQsoPartyInNewMexico>(&fakeLog, QStringLiteral("New Mexico QSO Party In New Mexico")),
+         "NewMexicoQsoPartyInNewMexico",
+         [](ContestRulesBase& r, ScoreSnapshot& s) {
+             r.setRegionMultipliers(std::make_shared<const RegionTable>());
+             s.categoryStation = "Rover";
+         },
+         {region("LUN", "BER"), region("LUN", "BER"), region("LUN", "SAN"), region("LUN", "XX"),
+          region("GRA", "BER")},
+         [](const ScoreTables& t) { EXPECT_EQ(t.mults["ALL"]["ALL"]["ALL"], 4); }},
+        {"New Mexico: a fixed station's pairs all count",
+         ContestRulesBase::create<NewMexicoQsoPartyInNewMexico>(&fakeLog, QStringLiteral("New Mexico QSO Party In New Mexico")),
+         "NewMexicoQsoPartyInNewMexico",
+         [](ContestRulesBase& r, ScoreSnapshot& s) {
+             r.setRegionMultipliers(std::make_shared<const RegionTable>());
+             s.categoryStation = "Fixed";
+         },
+         {region("LUN", "BER"), region("LUN", "BER")},
+         [](const ScoreTables& t) { EXPECT_EQ(t.mults["ALL"]["ALL"]["ALL"], 2); }},
+        {"Virginia: a county sent from 10 times and never received adds one",
+         ContestRulesBase::create<VirginiaQsoPartyInVirginia>(&fakeLog, QStringLiteral("Virginia QSO Party In Virginia")),
+         "VirginiaQsoPartyInVirginia",
+         [](ContestRulesBase& r, ScoreSnapshot& s) {
+             r.setRegionMultipliers(std::make_shared<const RegionTable>());
+             s.logsQsoModeNames = {"CW"};
+         },
+         [&] {
+             QList<PersistentQso> l;
+             for (int i = 0; i < 10; ++i)
+                 l.append(region("FFX", "ARL"));
+             for (int i = 0; i < 10; ++i)
+                 l.append(qso(QStringLiteral("W%1A").arg(i), 40, "CW", 0, "ARL", "RIC"));
+             for (int i = 0; i < 3; ++i)
+                 l.append(qso(QStringLiteral("K%1A").arg(i), 40, "CW", 0, "LOU", "RIC"));
+             return l;
+         }(),
+         [](const ScoreTables& t) {
+             // FFX adds one; ARL was received; LOU was sent from 3 times only.
+             EXPECT_EQ(t.mults["ALL"]["CW"]["Region"], 11);
+             EXPECT_EQ(t.mults["ALL"]["CW"]["ALL"], 11);
+         }},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScoreSnapshot s;
+        s.event.startDate = QDateTime(QDate(2026, 11, 28), QTime(0, 0), Qt::UTC);
+        s.event.duration = 48 * 3600;
+        c.setUp(*c.rules, s);
+        if (s.logsQsoModeNames.isEmpty())
+            s.logsQsoModeNames = c.rules->contestQsoModeNames();
+        s.rules = std::make_shared<ContestRulesAdapter>(c.rules, QString::fromLatin1(c.className));
+        s.qsos.assign(c.qsos.cbegin(), c.qsos.cend());
+        c.check(Score::recount(s));
+    }
+}
+
+// A contest without rules of its own keeps the engine's counts.
+TEST(ScoreRecount, PlainContestsKeepTheCounts)
+{
+    ContestKit::FakeLog fakeLog;
+    auto plain = ContestRulesBase::create(&fakeLog, QStringLiteral("Worked All Europe CW In Europe"));
+    plain->setCountryMultipliers(std::make_shared<const CountryTable>());
+    EXPECT_FALSE(plain->isWAEDC());
+    ScoreSnapshot s;
+    s.rules = std::make_shared<ContestRulesAdapter>(plain, QStringLiteral("WAEDC"));
+    s.event.startDate = QDateTime(QDate(2026, 11, 28), QTime(0, 0), Qt::UTC);
+    s.event.duration = 48 * 3600;
+    s.logsQsoModeNames = {"CW"};
+    const QList<PersistentQso> qsos = {qso("W1AW", 80, "CW", QsoFlag::CountryMultiplier)};
+    s.qsos.assign(qsos.cbegin(), qsos.cend());
+    const ScoreTables t = Score::recount(s);
+    EXPECT_EQ(t.mults["ALL"]["ALL"]["Country"], 1) << "a class named like the contest is no WAE class";
 }
 
 TEST(ScoreFormat, GroupsThousands)

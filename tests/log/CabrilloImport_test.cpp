@@ -6,6 +6,7 @@
 #include "ExportTestSupport.h"
 #include "log/CabrilloImport.h"
 #include "log/CabrilloWriter.h"
+#include "contest/ContestDates.h"
 #include "platform/StatusLog.h"
 
 namespace {
@@ -15,6 +16,9 @@ protected:
     void SetUp() override
     {
         UserDefaults::standard().setString(QStringLiteral("SentExchangeGrid"), QStringLiteral("FN20xa"));
+        // These tests are about reading files: replacing logged QSOs is agreed to (the question
+        // itself is tested with the real logs).
+        profile.alerts().answerAlways(QStringLiteral("Replace the QSOs of this log?"), 1);
     }
 
     // A fresh log of the fixture's contest and event, as an operator would import into.
@@ -55,6 +59,24 @@ protected:
     }
 
     static QString qsoLine(const QString& rest) { return QStringLiteral("QSO: ") + rest + u'\n'; }
+
+    // The alerts with this message text.
+    QList<Alert> alertsSaying(const QString& messageText)
+    {
+        QList<Alert> out;
+        for (const Alert& a : std::as_const(profile.alerts().alerts))
+            if (a.messageText == messageText)
+                out << a;
+        return out;
+    }
+    QList<Alert> alertsOtherThanTheReplaceQuestion()
+    {
+        QList<Alert> out;
+        for (const Alert& a : std::as_const(profile.alerts().alerts))
+            if (a.messageText != u"Replace the QSOs of this log?")
+                out << a;
+        return out;
+    }
 
     static QStringList identifiers(const Log& log)
     {
@@ -179,7 +201,11 @@ TEST_F(CabrilloImportTest, ImportReadsEveryFieldWhereTheContestsLineBuilderWrite
             const PersistentQso& want = original->persistentQsos().at(i);
             const PersistentQso& got = fresh->persistentQsos().at(i);
             EXPECT_EQ(got.receivedExchange.texts(), want.receivedExchange.texts()) << first.toStdString();
-            EXPECT_EQ(got.sentExchange.texts(), want.sentExchange.texts()) << first.toStdString();
+            // A QSO logged without an own call is exported with the station's.
+            Exchange sent = want.sentExchange;
+            if (sent.call().isEmpty())
+                sent.setCall(original->category().sentExchange.call());
+            EXPECT_EQ(got.sentExchange.texts(), sent.texts()) << first.toStdString();
             EXPECT_EQ(got.timeStamp, want.timeStamp);
             EXPECT_EQ(got.transmitFrequency(), want.transmitFrequency());
             EXPECT_EQ(got.mode(), want.mode());
@@ -223,7 +249,12 @@ TEST_F(CabrilloImportTest, AFileWithoutAReadableQsoLineLeavesTheLogsQsos)
                                           qsoLine("28025 CW 2026-13-13 1234 W3HQ 599 K1AA 599")},
         {"no QSO line", start + QStringLiteral("SOAPBOX: hello\nEND-OF-LOG: \n")},
     };
-    for (const Case& c : cases) {
+    const QStringList says = {
+        QStringLiteral("None of the file's 2 QSO lines could be read; the status window names each line. "
+                       "The log is unchanged."),
+        QStringLiteral("The file holds no QSO lines. The log is unchanged.")};
+    for (qsizetype i = 0; i < 2; ++i) {
+        const Case& c = cases[i];
         profile.alerts().alerts.clear();
         StatusLog::shared().clear();
         EXPECT_FALSE(importText(*log, c.text)) << c.what;
@@ -231,15 +262,16 @@ TEST_F(CabrilloImportTest, AFileWithoutAReadableQsoLineLeavesTheLogsQsos)
         EXPECT_EQ(log->category().sentExchange.call(), QStringLiteral("W3HQ")) << c.what;
         ASSERT_EQ(profile.alerts().alerts.size(), 1) << c.what;
         EXPECT_EQ(profile.alerts().alerts.first().messageText, QStringLiteral("Cannot import Cabrillo file."));
-        EXPECT_TRUE(profile.alerts().alerts.first().informativeText.contains(QStringLiteral("keeps its 3 QSO")))
-            << profile.alerts().alerts.first().informativeText.toStdString();
-        EXPECT_EQ(statusTexts().filter(QStringLiteral("keeps its 3 QSO")).size(), 1) << c.what;
+        EXPECT_EQ(profile.alerts().alerts.first().informativeText, says.at(i));
+        EXPECT_EQ(statusTexts().filter(says.at(i)).size(), 1) << c.what;
     }
-    // A log without QSOs takes a file without QSO lines (its header).
+    // A log without QSOs does not take a file without QSO lines either: its header alone would
+    // replace the log's records.
     auto empty = catalogueLog(QStringLiteral("empty.ql-binary"), QStringLiteral("General Logging"));
     ASSERT_TRUE(empty);
-    EXPECT_TRUE(importText(*empty, start));
-    EXPECT_EQ(empty->category().sentExchange.call(), QStringLiteral("W3HQ"));
+    const QString ownCall = empty->category().sentExchange.call();
+    EXPECT_FALSE(importText(*empty, start));
+    EXPECT_EQ(empty->category().sentExchange.call(), ownCall);
 }
 
 TEST_F(CabrilloImportTest, ControlCharactersRefuseTheirLineAndADashLeadingInfoIsKept)
@@ -343,7 +375,7 @@ TEST_F(CabrilloImportTest, RefusalsComeBeforeAnythingChanges)
                                  QStringLiteral("CONTEST: ARRL-10\n"), QStringLiteral("")}) {
         profile.alerts().alerts.clear();
         EXPECT_TRUE(importText(*log, start + qsoLine("28025 CW 2026-12-12 0000 W3HQ 599 001 K9ZZ 599 IL")));
-        EXPECT_TRUE(profile.alerts().alerts.isEmpty());
+        EXPECT_TRUE(alertsOtherThanTheReplaceQuestion().isEmpty());
         ASSERT_EQ(log->qsoCount(), 1);
         EXPECT_EQ(log->persistentQsos().first().receivedExchange.call(), QStringLiteral("K9ZZ"));
     }
@@ -488,8 +520,9 @@ TEST_F(CabrilloImportTest, QsoLineFrequencyModeTimeExchangeAndStationName)
     const PersistentQso& b = log->persistentQsos().at(1);
     EXPECT_EQ(b.mode(), QStringLiteral("SSB"));
     EXPECT_EQ(b.stationName, QStringLiteral("W3HQ-1"));
-    // The event now starts on the first QSO's day, at its own hour and minute.
-    EXPECT_EQ(log->contestEvent().startDate, utc(13, 0, 0));
+    // Without the contest's dates from the calendar the period starts at the first QSO's hour
+    // (the new log's event started when the log was made).
+    EXPECT_EQ(log->contestEvent().startDate, utc(13, 12, 0));
 
     // Without a host call the host call stays empty and the station call names the stations.
     ASSERT_TRUE(importText(*log, header() + qsoLine("28025 CW 2026-12-13 1234 W3HQ 599 001 K1AA 599 MA 0")));
@@ -505,11 +538,36 @@ TEST_F(CabrilloImportTest, QsoLinesOutOfTimeOrderStartTheContestOnTheEarliestDay
     ASSERT_TRUE(log);
     ASSERT_TRUE(importText(*log, header() + qsoLine("28025 CW 2026-12-14 0130 W3HQ 599 002 K1AA 599 MA") +
                                      qsoLine("28025 CW 2026-12-13 2330 W3HQ 599 001 K1BB 599 ME")));
-    EXPECT_EQ(log->contestEvent().startDate, utc(13, 0, 0));
+    EXPECT_EQ(log->contestEvent().startDate, utc(13, 23, 0));
     const QString first = exported(*log);
     ASSERT_TRUE(importText(*log, first));
-    EXPECT_EQ(log->contestEvent().startDate, utc(13, 0, 0));
+    EXPECT_EQ(log->contestEvent().startDate, utc(13, 23, 0));
     EXPECT_EQ(exported(*log).toStdString(), first.toStdString());
+}
+
+// With the contest's dates from the calendar, the period is the contest's own event that holds
+// the first QSO (also in another year), else the first QSO's day at the contest's start time.
+TEST_F(CabrilloImportTest, PeriodFollowsTheCalendarWhenItKnowsTheContest)
+{
+    auto dates = std::make_shared<ContestDates>();
+    dates->sessions = {{utc(12, 0, 0), utc(14, 0, 0)}}; // the second Saturday of December, 48 hours
+    ContestInformation::setDatesForContestName(kContest, dates);
+    auto log = catalogueLog(QStringLiteral("calendar.ql-binary"));
+    ASSERT_TRUE(log);
+    const auto at = [](int year, int month, int day, int hour, int minute) {
+        return QDateTime(QDate(year, month, day), QTime(hour, minute), QTimeZone::utc());
+    };
+    struct Case {
+        QDateTime firstQso, start;
+    };
+    const QList<Case> cases = {
+        {at(2026, 12, 13, 12, 34), at(2026, 12, 12, 0, 0)},
+        {at(2026, 12, 12, 0, 0), at(2026, 12, 12, 0, 0)},
+        {at(2025, 12, 13, 5, 0), at(2025, 12, 13, 0, 0)}, // the second Saturday of December 2025
+        {at(2026, 12, 20, 5, 0), at(2026, 12, 20, 0, 0)}, // no event of the contest holds it
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CabrilloImport::periodStartFor(*log, c.firstQso), c.start) << c.firstQso.toString().toStdString();
 }
 
 TEST_F(CabrilloImportTest, EmptyColumnsOfCqWwRttyLinesSurviveExportImportExport)
@@ -592,7 +650,7 @@ TEST_F(CabrilloImportTest, UnreadableQsoLinesAreSkippedAndCounted)
 
     const CabrilloImport::Parsed p = CabrilloImport::parse(*log, text);
     EXPECT_EQ(p.skippedQsoLines, 4);
-    EXPECT_TRUE(p.diagnostics.filter(QStringLiteral("Too few fields in QSO record")).size() == 1);
+    EXPECT_TRUE(p.diagnostics.filter(QStringLiteral("has too few fields")).size() == 1);
 }
 
 TEST_F(CabrilloImportTest, FileThatIsNotUtf8ChangesNothing)
@@ -653,16 +711,19 @@ TEST_F(CabrilloImportTest, GridLocatorIsTakenOnlyWhenTheOperatorSaysSo)
     ASSERT_TRUE(log);
     const QString key = QStringLiteral("SentExchangeGrid");
     // The same grid: no question.
-    ASSERT_TRUE(importText(*log, header(QStringLiteral("GRID-LOCATOR: FN20xa\n"))));
+    const QString qso = qsoLine("28025 CW 2026-12-13 1234 W3HQ 599 001 K1AA 599 MA");
+    const QString question = QStringLiteral("Use the grid locator of the Cabrillo file?");
+    ASSERT_TRUE(importText(*log, header(QStringLiteral("GRID-LOCATOR: FN20xa\n")) + qso));
     EXPECT_TRUE(profile.alerts().alerts.isEmpty());
 
     // Another grid: asked; the first answer keeps the setting, the second takes the file's.
-    ASSERT_TRUE(importText(*log, header(QStringLiteral("GRID-LOCATOR: JO62qm\n"))));
-    ASSERT_EQ(profile.alerts().alerts.size(), 1);
+    profile.alerts().answerAlways(question, 0);
+    ASSERT_TRUE(importText(*log, header(QStringLiteral("GRID-LOCATOR: JO62qm\n")) + qso));
+    ASSERT_EQ(alertsSaying(question).size(), 1);
     EXPECT_EQ(UserDefaults::standard().string(key), QStringLiteral("FN20xa"));
-    profile.alerts().answerNext(1);
-    ASSERT_TRUE(importText(*log, header(QStringLiteral("GRID-LOCATOR: JO62qm\n"))));
-    EXPECT_EQ(profile.alerts().alerts.size(), 2);
+    profile.alerts().answerAlways(question, 1);
+    ASSERT_TRUE(importText(*log, header(QStringLiteral("GRID-LOCATOR: JO62qm\n")) + qso));
+    EXPECT_EQ(alertsSaying(question).size(), 2);
     EXPECT_EQ(UserDefaults::standard().string(key), QStringLiteral("JO62qm"));
 }
 

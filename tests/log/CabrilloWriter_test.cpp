@@ -3,6 +3,7 @@
 
 #include "log/Score.h"
 #include "ExportTestSupport.h"
+#include "log/CabrilloImport.h"
 #include "log/CabrilloQtcSource.h"
 #include "log/CabrilloWriter.h"
 #include "platform/AppInfo.h"
@@ -334,6 +335,7 @@ TEST_F(CabrilloWriterTest, FailedWriteIsShownAsAnErrorAlert)
 
 TEST_F(CabrilloWriterTest, SavePanelProposesTheLogNameAndCancelWritesNothing)
 {
+    UserDefaults::standard().setString(QStringLiteral("MyCall"), QStringLiteral("W3HQ"));
     auto log = catalogueLog(QStringLiteral("My Contest.ql-binary"));
     ASSERT_TRUE(log);
     EXPECT_FALSE(CabrilloWriter::exportCabrillo(*log)); // no file chosen
@@ -348,6 +350,110 @@ TEST_F(CabrilloWriterTest, SavePanelProposesTheLogNameAndCancelWritesNothing)
     profile.alerts().answerNextFile(dir.filePath(QStringLiteral("entry")));
     ASSERT_TRUE(CabrilloWriter::exportCabrillo(*log));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("entry.cbr"))));
+}
+
+// The own call stands on the CALLSIGN line and in the own-call column of every QSO line: the
+// log's sent-exchange call, else the "MyCall" setting, also for QSOs logged before either was set.
+TEST_F(CabrilloWriterTest, OwnCallComesFromTheSentExchangeElseTheMyCallSetting)
+{
+    struct Case {
+        const char* name;
+        QString sentCall, myCall, expected;
+    };
+    const QList<Case> cases = {
+        {"sent exchange", QStringLiteral("W3HQ"), QStringLiteral("K9ZZ"), QStringLiteral("W3HQ")},
+        {"setting", QString(), QStringLiteral("K9ZZ"), QStringLiteral("K9ZZ")},
+        {"sent exchange, no setting", QStringLiteral("W3HQ"), QString(), QStringLiteral("W3HQ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserDefaults::standard().setString(QStringLiteral("MyCall"), c.myCall);
+        auto log = catalogueLog(QStringLiteral("own-%1.ql-binary").arg(c.name));
+        ASSERT_TRUE(log);
+        LogContents contents = fixtureContents(*log);
+        contents.category.sentExchange.setCall(c.sentCall);
+        // Logged before any call was set: the QSOs carry no own call of their own.
+        for (PersistentQso& q : contents.qsos)
+            q.sentExchange.setCall(QString());
+        replace(*log, contents);
+        const QString file = dir.filePath(QStringLiteral("own.cbr"));
+        QFile::remove(file);
+        profile.alerts().answerNextFile(file);
+        ASSERT_TRUE(CabrilloWriter::exportCabrillo(*log));
+        const QString text = QString::fromUtf8(readBytes(file));
+        EXPECT_EQ(linesStartingWith(text, QStringLiteral("CALLSIGN:")),
+                  QStringList{QStringLiteral("CALLSIGN: ") + c.expected});
+        const QStringList qsoLines = linesStartingWith(text, QStringLiteral("QSO:"));
+        ASSERT_EQ(qsoLines.size(), 3);
+        for (const QString& line : qsoLines)
+            EXPECT_EQ(line.simplified().section(u' ', 5, 5), c.expected) << line.toStdString();
+    }
+    UserDefaults::standard().setString(QStringLiteral("MyCall"), QString());
+}
+
+// With no own call anywhere, both exports refuse with an alert that says where to set it, and
+// no file is written.
+TEST_F(CabrilloWriterTest, ExportWithoutAnyOwnCallIsRefused)
+{
+    UserDefaults::standard().setString(QStringLiteral("MyCall"), QString());
+    auto log = catalogueLog();
+    ASSERT_TRUE(log);
+    LogContents contents = fixtureContents(*log);
+    contents.category.sentExchange.setCall(QString());
+    replace(*log, contents);
+    const QStringList supportBefore = QDir(profile.supportFolder()).entryList(QDir::Files);
+
+    profile.alerts().answerNextFile(dir.filePath(QStringLiteral("none.cbr")));
+    EXPECT_FALSE(CabrilloWriter::exportCabrillo(*log));
+    QLError error;
+    EXPECT_FALSE(CabrilloWriter::silentlyExportCabrillo(*log, nullptr, &error));
+    EXPECT_FALSE(error.isNull());
+    ASSERT_EQ(profile.alerts().alerts.size(), 2);
+    for (const Alert& alert : profile.alerts().alerts) {
+        EXPECT_EQ(alert.messageText, QStringLiteral("Cannot export Cabrillo file."));
+        EXPECT_TRUE(alert.informativeText.contains(QStringLiteral("Preferences")));
+        EXPECT_TRUE(alert.informativeText.contains(QStringLiteral("Sent Exchange")));
+    }
+    EXPECT_TRUE(profile.alerts().fileChoices.isEmpty()) << "no file is asked for";
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("none.cbr"))));
+    EXPECT_EQ(QDir(profile.supportFolder()).entryList(QDir::Files), supportBefore);
+}
+
+// Calls and exchanges longer than their columns are written whole (a 40-character call, a
+// 20-character own call), and such a file imports back to the same QSOs.
+TEST_F(CabrilloWriterTest, LongCallsAreWrittenWhole)
+{
+    const QString longCall = QStringLiteral("DL1ABCDEFGHIJKLMNOPQRSTUVWXYZ012345678/P");
+    ASSERT_EQ(longCall.size(), 40);
+    const QString longOwn = QStringLiteral("W3HQ/VERYLONGSUFFIX1");
+    auto log = catalogueLog();
+    ASSERT_TRUE(log);
+    LogContents contents = fixtureContents(*log);
+    contents.category.sentExchange.setCall(longOwn);
+    for (PersistentQso& q : contents.qsos)
+        q.sentExchange.setCall(longOwn);
+    contents.qsos[1].receivedExchange.setCall(longCall);
+    contents.qsos[2].receivedExchange.setInfo(QStringLiteral("LONGINFO"));
+    replace(*log, contents);
+    const QString text = CabrilloWriter::constructCabrilloContent(*log);
+    const QStringList lines = linesStartingWith(text, QStringLiteral("QSO:"));
+    ASSERT_EQ(lines.size(), 3);
+    for (const QString& line : lines)
+        EXPECT_EQ(line.simplified().section(u' ', 5, 5), longOwn);
+    EXPECT_TRUE(lines.at(1).contains(u' ' + longCall + u' ')) << lines.at(1).toStdString();
+    EXPECT_TRUE(lines.at(2).contains(QStringLiteral(" LONGINFO"))) << lines.at(2).toStdString();
+
+    auto back = catalogueLog(QStringLiteral("back.ql-binary"));
+    ASSERT_TRUE(back);
+    ASSERT_TRUE(CabrilloImport::doCabrilloFileImport(*back, text));
+    QStringList calls, infos;
+    for (const PersistentQso& q : back->persistentQsos()) {
+        calls << q.receivedExchange.call();
+        infos << q.receivedExchange.info();
+        EXPECT_EQ(q.sentExchange.call(), longOwn);
+    }
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("K1AA"), longCall, QStringLiteral("W6CC")}));
+    EXPECT_EQ(infos.last(), QStringLiteral("LONGINFO"));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -9,6 +11,7 @@
 #include "ui/MenuRouter.h"
 #include "app/ProgramComponents.h"
 #include "app/ProgramDefaults.h"
+#include "log/CabrilloImportJob.h"
 #include "log/LogDocumentController.h"
 #include "ui/log/LogPlaceholderWindow.h"
 #include "LogTestSupport.h"
@@ -69,6 +72,8 @@ TEST_F(LogExportCommandsTest, ExportsAndImportActOnTheCurrentLog)
     trigger(QStringLiteral("Export Cabrillo…"));
     EXPECT_TRUE(profile.alerts().fileChoices.isEmpty());
 
+    // The Cabrillo file needs the station's own call.
+    UserDefaults::standard().setString(QStringLiteral("MyCall"), QStringLiteral("W3HQ"));
     profile.alerts().answerNextFile(dir.filePath(QStringLiteral("field day")));
     trigger(QStringLiteral("New Log"));
     Log* log = LogDocumentController::shared().currentLog();
@@ -110,12 +115,33 @@ TEST_F(LogExportCommandsTest, ExportsAndImportActOnTheCurrentLog)
     in.close();
     QSignalSpy saved(log, &Log::documentSaved);
     profile.alerts().answerNextFile(in.fileName());
-    trigger(QStringLiteral("Import Cabrillo…"));
+    profile.alerts().answerAlways(QStringLiteral("Replace the QSOs of this log?"), 1);
+    // Triggered without running the event loop: the import finishes only through it.
+    QAction* import = app->menuRouter().action(QStringLiteral("File"), QStringLiteral("Import Cabrillo…"));
+    ASSERT_TRUE(import);
+    import->trigger();
     const FileChoice choice = profile.alerts().fileChoices.last();
     EXPECT_EQ(choice.kind, FileChoice::Kind::Open);
     EXPECT_EQ(choice.proposedName, QStringLiteral("field day"));
     EXPECT_EQ(choice.allowedSuffixes, (QStringList{"LOG", "log", "cbr"}));
-    EXPECT_TRUE(profile.alerts().alerts.isEmpty());
+    // The lines are read off the main thread while a progress window waits to show.
+    CabrilloImportJob* job = CabrilloImportJob::runningFor(*log);
+    ASSERT_TRUE(job);
+    const auto progressWindows = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += qobject_cast<QProgressDialog*>(w) && w->windowTitle() == u"Import Cabrillo";
+        return n;
+    };
+    EXPECT_EQ(progressWindows(), 1);
+    QSignalSpy finished(job, &CabrilloImportJob::finished);
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_TRUE(finished.first().first().toBool());
+    LogFixtureBase::settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(progressWindows(), 0);
+    ASSERT_EQ(profile.alerts().alerts.size(), 1);
+    EXPECT_EQ(profile.alerts().alerts.first().messageText, QStringLiteral("Replace the QSOs of this log?"));
     ASSERT_EQ(log->qsoCount(), 3);
     EXPECT_FALSE(log->persistentQsos().at(0).isDuplicateQso());
     EXPECT_TRUE(log->persistentQsos().at(1).isDuplicateQso());

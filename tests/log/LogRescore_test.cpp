@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/UserDefaults.h"
+
 #include "LogTestSupport.h"
 #include "platform/StatusLog.h"
 #include "support/AlertRecorder.h"
@@ -108,6 +110,27 @@ TEST_F(LogRescoreTest, DeletingBySelectionRefusesAllAndTellsThePeers)
     EXPECT_EQ(peers->deleted.first().receivedExchange.call(), QStringLiteral("K1A"));
     EXPECT_FALSE(log->workedSets().workedCalls.contains(QStringLiteral("K1A")));
     EXPECT_EQ(log->store().count(QStringLiteral("PersistentQso")), 1);
+}
+
+TEST_F(LogRescoreTest, DeletingFromALogAtTheSizeLimitSkipsTheRescore)
+{
+    UserDefaults::standard().setInteger(QStringLiteral("AutoRebuildChecksheetsThreshold"), 2);
+    auto log = newLog();
+    for (const char* call : {"K1A", "K1B", "K1C", "K1D"})
+        logQso(*log, QString::fromLatin1(call));
+    const qint64 k1a = log->persistentQsos().first().rowId;
+    // Three QSOs stay, not fewer than the limit: stored and saved at once, judged at the next rescore.
+    ASSERT_TRUE(log->deleteSelectedQsos({k1a, k1a}));
+    EXPECT_EQ(log->qsoCount(), 3);
+    EXPECT_EQ(log->store().count(QStringLiteral("PersistentQso")), 3);
+    EXPECT_TRUE(log->workedSets().workedCalls.contains(QStringLiteral("K1A")));
+    log->rescoreLog();
+    EXPECT_FALSE(log->workedSets().workedCalls.contains(QStringLiteral("K1A")));
+    // An id selected twice counts once: two of three may go.
+    const qint64 k1b = log->persistentQsos().at(0).rowId, k1c = log->persistentQsos().at(1).rowId;
+    ASSERT_TRUE(log->deleteSelectedQsos({k1b, k1c, k1b}));
+    EXPECT_EQ(log->qsoCount(), 1);
+    EXPECT_EQ(peers->deleted.size(), 3);
 }
 
 TEST_F(LogRescoreTest, ResetClearsQsosSerialsAndRefusedQtcCalls)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "contest/ContestInformation.h"
+#include "log/ContestRulesAdapter.h"
 #include "log/SentExchangeBuilder.h"
 #include "LogTestSupport.h"
 #include "model/QLLocation.h"
@@ -248,6 +250,32 @@ TEST_F(LogSentExchangeTest, OpeningALogDropsTheObsoleteSentReportToken)
     EXPECT_EQ(d.string(QStringLiteral("Message3")), QStringLiteral("TU 73"));
     EXPECT_EQ(d.string(QStringLiteral("Message4")), QStringLiteral("QRZ^?"));
     EXPECT_EQ(log->messages().size(), LogStore::kMessageCount);
+}
+
+} // namespace
+
+namespace {
+
+// The Sweepstakes order (the sender's call inside the exchange) is the Sweepstakes class's own
+// trait: catalogue classes tell it, whatever the contest is called.
+TEST(SentExchangeRulesFromCatalogue, OnlyTheSweepstakesClassSendsItsCallInTheExchange)
+{
+    TestProfile profile;
+    ContestInformation::sharedContestInformation();
+    const struct {
+        const char* contest;
+        bool sweepstakes;
+    } cases[] = {{"ARRL Sweepstakes CW", true},
+                 {"ARRL Sweepstakes SSB", true},
+                 {"North American QSO Party CW", false},
+                 {"CQ World Wide DX Contest CW", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.contest);
+        const auto rules = ContestRulesAdapter::fromCatalogue(nullptr, QString::fromLatin1(c.contest));
+        ASSERT_TRUE(rules);
+        EXPECT_EQ(SentExchangeRules::fromRules(rules.get()).isSweepstakes, c.sweepstakes);
+    }
+    ContestInformation::destroyForTesting();
 }
 
 } // namespace

@@ -32,7 +32,6 @@ public:
     QHash<QString, double> power;
     int countryLimit = 0;
     bool insideOut = false;
-    ScoreRule rule = ScoreRule::None;
     QHash<QString, int> pointsByCall; // default 1
     qint64 bonus = 0;
     QList<int> entryTags = {0};
@@ -54,7 +53,6 @@ public:
     QHash<QString, double> powerMultipliers() const override { return power; }
     bool scoreIsInsideOut() const override { return insideOut; }
     int countryMultiplierLimit() const override { return countryLimit; }
-    ScoreRule scoreRule() const override { return rule; }
     bool isExchangeComplete(const TransientQso& q, QLError* e) const override
     {
         return !requireInfo || !q.receivedExchange.info().isEmpty();
@@ -96,7 +94,6 @@ public:
         const QString code = multiplierCode(kind, q, nullptr);
         return code.isEmpty() ? QString() : code + u'#' + QString::number(q.band());
     }
-    QString regionInfoCode(const TransientQso& q) const override { return q.receivedExchange.info(); }
     QStringList regionMultiplierCodes() const override { return regionCodes; }
     bool multipliersArePerMode() const override { return perMode; }
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <QHeaderView>
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -27,11 +28,15 @@
 #include "ui/entry/EntryLinesPane.h"
 #include "ui/entry/QsoEntryLineView.h"
 #include "log/LogDocumentController.h"
+#include "log/Score.h"
 #include "ui/log/LogTableModel.h"
 #include "ui/log/LogWindow.h"
 #include "LogProgramTest.h"
+#include "contest/kit/KitChecks.h"
 #include "LogTestSupport.h"
+#include "platform/NotificationCenter.h"
 #include "platform/StatusLog.h"
+#include "platform/UserDefaults.h"
 
 namespace {
 
@@ -76,11 +81,18 @@ protected:
         trigger("File", QStringLiteral("New Log"));
         return LogWindow::current();
     }
-    void typeAndLog(LogWindow* w, const QString& call)
+    void typeAndLog(LogWindow* w, const QString& call, const QString& zone = {})
     {
         QsoEntryTextField* field = w->entryLines()->runLine()->field(0);
         field->setFocus();
         QTest::keyClicks(field, call);
+        if (!zone.isEmpty()) {
+            QsoEntryTextField* zoneField = w->entryLines()->runLine()->field(1);
+            ASSERT_TRUE(zoneField);
+            zoneField->setFocus();
+            QTest::keyClicks(zoneField, zone);
+            field->setFocus();
+        }
         QTest::keyClick(field, Qt::Key_Return);
         profile.clock().advance(1);
     }
@@ -468,14 +480,178 @@ TEST_F(LogWindowTest, AnUndecidedMicrophoneIsAskedAndSwitchingRecordingOnAsksAga
     MicrophoneAccess::setShared(nullptr);
 }
 
+// The log's one recorder hears each stored QSO, each correction and the close; its event
+// recording follows the registered "EnableEventRecording".
+TEST_F(LogWindowTest, TheLogTellsItsOneRecorderOfQsosCorrectionsAndTheClose)
+{
+    auto mic = std::make_shared<ScriptedMicrophone>();
+    MicrophoneAccess::setShared(mic);
+    UserDefaults::standard().setBool(QStringLiteral("EnableQsoRecording"), true);
+    UserDefaults::standard().setInteger(QStringLiteral("QsoRecordingTrailingSeconds"), 7);
+    LogWindow* w = newLogThroughTheChooser();
+    ASSERT_TRUE(w);
+    Log* log = w->log();
+    AudioRecordingController* recorder = w->audioRecordingController();
+    ASSERT_TRUE(recorder);
+    EXPECT_EQ(AudioRecordingController::recorderForLog(log), recorder);
+    EXPECT_EQ(log->findChildren<AudioRecordingController*>().size(), 1);
+
+    typeAndLog(w, QStringLiteral("k1abc"));
+    EXPECT_EQ(recorder->recordedCalls(), QStringList{QStringLiteral("K1ABC")});
+    EXPECT_TRUE(recorder->qsoRecordingEnabled());
+    EXPECT_TRUE(recorder->isMarkingQso());
+    profile.clock().advance(7); // the trailing seconds end the mark
+    EXPECT_FALSE(recorder->isMarkingQso());
+
+    // Correcting the call from the entry line renames the clip.
+    QsoEntryTextField* call = w->entryLines()->runLine()->field(0);
+    call->setFocus();
+    QTest::keyClicks(call, QStringLiteral("k1abd"));
+    log->correctLastQso();
+    ASSERT_EQ(log->persistentQsos().last().receivedExchange.call(), QStringLiteral("K1ABD"));
+    ASSERT_EQ(recorder->renamedClips().size(), 1);
+    EXPECT_EQ(recorder->renamedClips().first(), qMakePair(QStringLiteral("K1ABC"), QStringLiteral("K1ABD")));
+
+    // Event recording reads the registered key.
+    const int begins = recorder->beginCount();
+    NotificationCenter::defaultCenter().post(QStringLiteral("ContesteEventStateDidChangeNotification"), nullptr,
+                                             {{QStringLiteral("ContestEventStateChange"), 0}});
+    EXPECT_EQ(recorder->beginCount(), begins);
+    UserDefaults::standard().setBool(QStringLiteral("EnableEventRecording"), true);
+    NotificationCenter::defaultCenter().post(QStringLiteral("ContesteEventStateDidChangeNotification"), nullptr,
+                                             {{QStringLiteral("ContestEventStateChange"), 0}});
+    EXPECT_EQ(recorder->beginCount(), begins + 1);
+
+    QPointer<AudioRecordingController> watched(recorder);
+    log->close();
+    ASSERT_TRUE(watched);
+    EXPECT_TRUE(watched->isClosed());
+    EXPECT_FALSE(log->recorder());
+    MicrophoneAccess::setShared(nullptr);
+}
+
+// A row's rover box marks every QSO with its call; a row's operator choice offers the log's
+// operators, changes that QSO and makes the operator the one of the following QSOs.
+TEST_F(LogWindowTest, RoverBoxAndOperatorChoiceOfARow)
+{
+    LogWindow* w = newLogThroughTheChooser();
+    ASSERT_TRUE(w);
+    Log* log = w->log();
+    for (const char* call : {"k1abc", "w2xy", "k1abc"})
+        typeAndLog(w, QString::fromLatin1(call));
+    ASSERT_EQ(log->qsoCount(), 3);
+    LogTableModel* model = w->tableModel();
+    QAbstractItemModel* shown = w->qsoTableView()->model();
+    const int roverColumn = model->columnForIdentifier(QStringLiteral("rover"));
+    const QModelIndex k1abc = shown->index(0, roverColumn); // newest first
+    EXPECT_TRUE(shown->flags(k1abc) & Qt::ItemIsUserCheckable);
+    EXPECT_EQ(shown->data(k1abc, Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+
+    ASSERT_TRUE(shown->setData(k1abc, Qt::Checked, Qt::CheckStateRole));
+    int rovers = 0;
+    for (const PersistentQso& q : log->persistentQsos())
+        rovers += q.isRover() ? 1 : 0;
+    EXPECT_EQ(rovers, 2);
+    EXPECT_TRUE(log->workedSets().roverCalls.contains(QStringLiteral("K1ABC")));
+    EXPECT_EQ(shown->data(shown->index(2, roverColumn), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    ASSERT_TRUE(shown->setData(k1abc, Qt::Unchecked, Qt::CheckStateRole));
+    for (const PersistentQso& q : log->persistentQsos())
+        EXPECT_FALSE(q.isRover()) << q.receivedExchange.call().toStdString();
+    EXPECT_FALSE(log->workedSets().roverCalls.contains(QStringLiteral("K1ABC")));
+
+    // The operator cell of the W2XY row.
+    QLError error;
+    ASSERT_TRUE(log->setOperators({{QStringLiteral("K9OP")}, {QStringLiteral("N0OP")}}, &error));
+    app->rebuildOperatorsMenuForLog(log); // as the log settings sheet does when it closes
+    QTableView* table = w->qsoTableView();
+    const int operatorColumn = model->columnForIdentifier(QStringLiteral("operatorCall"));
+    table->setColumnHidden(operatorColumn, false);
+    const QModelIndex cell = shown->index(1, operatorColumn);
+    table->setCurrentIndex(cell);
+    table->edit(cell);
+    auto* choice = table->viewport()->findChild<QComboBox*>(QStringLiteral("operatorChoice"));
+    ASSERT_TRUE(choice);
+    EXPECT_GE(choice->findText(QStringLiteral("K9OP")), 0);
+    EXPECT_GE(choice->findText(QStringLiteral("N0OP")), 0);
+    choice->setCurrentIndex(choice->findText(QStringLiteral("K9OP")));
+    emit table->itemDelegateForColumn(operatorColumn)->commitData(choice);
+    const PersistentQso& w2xy = log->persistentQsos().at(1);
+    EXPECT_EQ(w2xy.receivedExchange.call(), QStringLiteral("W2XY"));
+    EXPECT_EQ(w2xy.operatorCall, QStringLiteral("K9OP"));
+    EXPECT_EQ(app->selectedOperatorCall(), QStringLiteral("K9OP"));
+    EXPECT_EQ(log->persistentQsos().at(0).operatorCall, log->persistentQsos().at(2).operatorCall);
+}
+
+// Deleting from the table: Delete in the table and Edit ▸ Delete Selected QSOs take the
+// selected rows; selecting every row is refused with the status line naming Reset Log.
+TEST_F(LogWindowTest, DeleteKeyAndEditMenuDeleteTheSelectedQsos)
+{
+    LogWindow* w = newLogThroughTheChooser();
+    ASSERT_TRUE(w);
+    for (const char* call : {"k1abc", "w2xy", "dl1zz", "ja1yyy"})
+        typeAndLog(w, QString::fromLatin1(call));
+    ASSERT_EQ(w->log()->qsoCount(), 4);
+    QTableView* table = w->qsoTableView();
+    auto select = [&](std::initializer_list<int> rows) {
+        table->clearSelection();
+        for (int row : rows)
+            table->selectionModel()->select(table->model()->index(row, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    };
+
+    select({0, 2}); // JA1YYY and W2XY: rows apart
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Delete);
+    ASSERT_EQ(w->log()->qsoCount(), 2);
+    EXPECT_EQ(cell(w, 0, "call"), QStringLiteral("DL1ZZ"));
+    EXPECT_EQ(cell(w, 1, "call"), QStringLiteral("K1ABC"));
+
+    select({0, 1});
+    trigger("Edit", QStringLiteral("Delete Selected QSOs"));
+    EXPECT_EQ(w->log()->qsoCount(), 2);
+    LogFixtureBase::settle();
+    EXPECT_TRUE(StatusLog::shared().text().contains(
+        QStringLiteral("Use Reset Log if you really want to delete all QSOs.")));
+
+    select({0});
+    trigger("Edit", QStringLiteral("Delete Selected QSOs"));
+    ASSERT_EQ(w->log()->qsoCount(), 1);
+    EXPECT_EQ(w->log()->persistentQsos().first().receivedExchange.call(), QStringLiteral("K1ABC"));
+    EXPECT_EQ(w->log()->store().count(QStringLiteral("PersistentQso")), 1);
+    EXPECT_FALSE(w->log()->workedSets().workedCalls.contains(QStringLiteral("DL1ZZ")));
+}
+
 // A picture of the window with three QSOs for the build's artifacts; under a real X server
 // (the screenshot test in CTest) it is what the operator sees.
 TEST_F(LogWindowTest, ScreenshotOfTheLogWindowWithThreeQsos)
 {
+    // A station in Germany (zone 14) working North America and Asia: points and multipliers.
+    ContestKit::KitCountries countries;
+    UserDefaults::standard().setString(QStringLiteral("MyCall"), QStringLiteral("DL1ABC"));
     LogWindow* w = newLogThroughTheChooser();
     ASSERT_TRUE(w);
-    for (const char* call : {"k1abc", "w2xy", "dl1zz"})
-        typeAndLog(w, QString::fromLatin1(call));
+    Exchange sent = w->log()->category().sentExchange;
+    sent.setCall(QStringLiteral("DL1ABC"));
+    sent.setZone(QStringLiteral("14"));
+    QLError error;
+    ASSERT_TRUE(w->log()->setCategorySentExchange(sent, &error));
+    // Radio 1 tunes to 20 m, as the radio control tells the log.
+    w->log()->radioMainReceiveFrequencyDidChange(14025000, 0);
+    w->log()->radioTransmitFrequencyDidChange(14025000, 0, 20, 0);
+    const char* qsos[][2] = {{"k1abc", "5"}, {"w2xy", "5"}, {"ja1yyy", "25"}};
+    for (const auto& q : qsos)
+        typeAndLog(w, QString::fromLatin1(q[0]), QString::fromLatin1(q[1]));
+    // The score line follows every recount while operating.
+    LogFixtureBase::settle();
+    QCoreApplication::processEvents();
+    Score* score = w->log()->score();
+    ASSERT_TRUE(score);
+    EXPECT_TRUE(w->scoreDisplay()->isVisibleTo(w));
+    EXPECT_EQ(w->scoreDisplay()->text(), score->informationString());
+    EXPECT_TRUE(w->scoreDisplay()->text().startsWith(
+        QStringLiteral("Score: %1").arg(Score::formatGrouped(qint64(score->totalScore())))))
+        << w->scoreDisplay()->text().toStdString();
+    EXPECT_GT(score->totalScore(), 0u);
     w->resize(1000, 560);
     w->show();
     QCoreApplication::processEvents();

@@ -27,7 +27,7 @@ TEST(ScorePanel, ColumnsFollowModesAndKinds)
     ScorePanelModel m;
     const QList<uint> six = {160, 80, 40, 20, 15, 10};
     m.configure(six, {QStringLiteral("CW")}, {QStringLiteral("Zone")});
-    EXPECT_EQ(titles(m), (QStringList{"Band", "Q-CW", "QP-CW", "Zone", "Dupe", "Suspect"}));
+    EXPECT_EQ(titles(m), (QStringList{"Band", "Q-CW", "QP-CW", "Zone", "Dupe", "Suspect", "Outside"}));
     EXPECT_EQ(m.numberOfRows(), 7);
     EXPECT_EQ(m.cell(6, QStringLiteral("B")), QStringLiteral("ALL"));
     EXPECT_EQ(m.cell(0, QStringLiteral("B")), QStringLiteral("160m"));
@@ -35,9 +35,9 @@ TEST(ScorePanel, ColumnsFollowModesAndKinds)
     m.configure(six, {QStringLiteral("CW"), QStringLiteral("SSB")},
                 {QStringLiteral("Country"), QStringLiteral("Zone")});
     EXPECT_EQ(titles(m), (QStringList{"Band", "QSOs", "Q-CW", "Q-SSB", "Points", "QP-CW", "QP-SSB", "Mults",
-                                      "Country", "Zone", "Dupe", "Suspect"}));
+                                      "Country", "Zone", "Dupe", "Suspect", "Outside"}));
     m.configure(six, {QStringLiteral("CW")}, {});
-    EXPECT_EQ(titles(m), (QStringList{"Band", "Q-CW", "QP-CW", "Mults", "Dupe", "Suspect"}));
+    EXPECT_EQ(titles(m), (QStringList{"Band", "Q-CW", "QP-CW", "Mults", "Dupe", "Suspect", "Outside"}));
 }
 
 TEST(ScorePanel, CellsReadTheScore)

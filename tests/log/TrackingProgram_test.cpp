@@ -3,6 +3,7 @@
 // (through the log window's 5 s timer), the score panel and the sheets.
 #include <gtest/gtest.h>
 #include <QAction>
+#include <QSignalSpy>
 
 #include "app/AppController.h"
 #include "ui/MenuRouter.h"
@@ -15,6 +16,10 @@
 #include "ui/log/TimeRatePanels.h"
 #include "app/wiring/TrackingProgram.h"
 #include "LogProgramTest.h"
+#include "audio/AudioRecordingController.h"
+#include "audio/MicrophoneAccess.h"
+#include "contest/kit/KitChecks.h"
+#include "platform/UserDefaults.h"
 #include "LogTestSupport.h"
 
 namespace {
@@ -59,6 +64,14 @@ protected:
 
 TEST_F(TrackingProgramTest, OpenLogFeedsItsTrackersSheetsAndPanels)
 {
+    // The microphone may be used: the log's window makes the log's one recorder.
+    struct GrantedMicrophone : MicrophoneAccess {
+        Status status() const override { return Status::Granted; }
+    };
+    struct MicrophoneScope {
+        MicrophoneScope() { MicrophoneAccess::setShared(std::make_shared<GrantedMicrophone>()); }
+        ~MicrophoneScope() { MicrophoneAccess::setShared(nullptr); }
+    } microphone;
     Log* log = newLog();
     ASSERT_TRUE(log);
     LogTracking* tracking = LogTracking::current();
@@ -139,12 +152,83 @@ TEST_F(TrackingProgramTest, OpenLogFeedsItsTrackersSheetsAndPanels)
     EXPECT_EQ(zoneCount(), good);
     profile.clock().advance(0.2); // the recording's restart
     ASSERT_TRUE(tracking->audioRecordingController());
+    EXPECT_EQ(tracking->audioRecordingController(), AudioRecordingController::recorderForLog(log));
 
     // Closing the log stops its one-second cycle.
     TimeTracker& tracker = log->timeTracker();
     EXPECT_TRUE(tracker.isCycleRunning());
     log->close();
     EXPECT_FALSE(tracker.isCycleRunning());
+}
+
+// A Sweepstakes log with the catalogue's class: each section worked reaches the section
+// check-off, a rescore starts it afresh, and no grid sheet is kept (the precedence field is
+// not the grid field).
+TEST_F(TrackingProgramTest, SweepstakesSectionsReachTheSectionCheckoff)
+{
+    ContestKit::KitCountries countries;
+    UserDefaults::standard().setString(QStringLiteral("MyCall"), QStringLiteral("W1XYZ"));
+    LogDocumentController::shared().setContestChooser([] { return QStringLiteral("ARRL Sweepstakes CW"); });
+    Log* log = newLog();
+    ASSERT_TRUE(log);
+    EXPECT_TRUE(log->hasSectionMultipliers());
+    LogTracking* tracking = LogTracking::forLog(log);
+    ASSERT_TRUE(tracking);
+    EXPECT_FALSE(tracking->rules()->gridIsEntryField());
+
+    Exchange sent = log->category().sentExchange;
+    sent.setCall(QStringLiteral("W1XYZ"));
+    sent.setInfo(QStringLiteral("CT"));
+    sent.setPrecedence(QStringLiteral("A"));
+    sent.setCheck(QStringLiteral("72"));
+    QLError error;
+    ASSERT_TRUE(log->setCategorySentExchange(sent, &error));
+    ContestEvent event = log->contestEvent();
+    event.startDate = profile.clock().now().addSecs(-3600);
+    event.duration = 30 * 3600;
+    ASSERT_TRUE(log->setContestEvent(event, &error));
+
+    auto work = [&](const char* call, const char* section, uint band) {
+        QsoEntryController* e = log->entryControllerForRun();
+        e->qso().receivedExchange.setCall(QString::fromLatin1(call));
+        e->qso().receivedExchange.setSerial(QStringLiteral("12"));
+        e->qso().receivedExchange.setPrecedence(QStringLiteral("B"));
+        e->qso().receivedExchange.setCheck(QStringLiteral("99"));
+        e->qso().receivedExchange.setInfo(QString::fromLatin1(section));
+        e->qso().setModeKeepingReports(QStringLiteral("CW"));
+        e->qso().setTransmitFrequency(LogFixtureBase::frequencyForBand(band));
+        log->logQsoForController(e);
+        profile.clock().advance(60);
+    };
+    SectionCheckoff* sections = tracking->checksheets().sectionCheckoff();
+    QSignalSpy resets(sections, &SectionCheckoff::highlightingReset);
+    work("K5XYZ", "STX", 20);
+    work("KL7XYZ", "AK", 40);
+    ASSERT_EQ(log->qsoCount(), 2);
+    EXPECT_EQ(sections->workedSections(), (QSet<QString>{QStringLiteral("STX"), QStringLiteral("AK")}));
+    EXPECT_TRUE(tracking->checksheets()
+                    .sheet(ChecksheetRules::Grid)
+                    ->checksheetItemsForQsoMode(QStringLiteral("All"))
+                    ->empty());
+
+    // Deleting the Alaska QSO rescores: the highlighting is reset once and the rest replayed.
+    resets.clear();
+    ASSERT_TRUE(log->deleteQso(log->persistentQsos().last().rowId));
+    EXPECT_EQ(resets.size(), 1);
+    EXPECT_EQ(sections->workedSections(), QSet<QString>{QStringLiteral("STX")});
+
+    // Neither General Logging (which asks for the precedence) nor CQ WW keeps sections or a grid sheet.
+    for (const char* name : {"General Logging", "CQ World Wide DX Contest CW"}) {
+        LogDocumentController::shared().setContestChooser([name] { return QString::fromLatin1(name); });
+        profile.alerts().answerNextFile(dir.filePath(QString::fromLatin1(name) + QStringLiteral(".ql-binary")));
+        app->menuRouter().action(QStringLiteral("File"), QStringLiteral("New Log"))->trigger();
+        Log* other = LogDocumentController::shared().currentLog();
+        ASSERT_NE(other, log) << name;
+        ASSERT_TRUE(other) << name;
+        EXPECT_FALSE(other->hasSectionMultipliers()) << name;
+        ASSERT_TRUE(LogTracking::forLog(other)) << name;
+        EXPECT_FALSE(LogTracking::forLog(other)->rules()->gridIsEntryField()) << name;
+    }
 }
 
 TEST_F(TrackingProgramTest, PassInformationFollowsTheLog)

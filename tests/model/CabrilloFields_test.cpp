@@ -92,7 +92,7 @@ TEST(CabrilloFields, PaddedAlignedAndEmptyColumns)
     };
     const Case cases[] = {
         {"padded, short", CabrilloFields::padded("NY", 6), "NY    "},
-        {"padded, cut", CabrilloFields::padded("ABCDEFG", 3), "ABC"},
+        {"padded, longer than the column stays whole", CabrilloFields::padded("ABCDEFG", 3), "ABCDEFG"},
         {"padded, exact", CabrilloFields::padded("ABC", 3), "ABC"},
         {"padded, empty", CabrilloFields::padded(QString(), 3), "   "},
         {"right-aligned, short", CabrilloFields::rightAligned("12", 6), "    12"},
@@ -105,7 +105,7 @@ TEST(CabrilloFields, PaddedAlignedAndEmptyColumns)
         {"no zeros", CabrilloFields::number(0, 4, 1, false), "   0"},
         {"long number stays whole", CabrilloFields::number(1234567, 4, 4, false), "1234567"},
         {"field, control characters", CabrilloFields::field("A\tB\nC", 6), "A B C "},
-        {"field, line separator, cut", CabrilloFields::field(QString::fromUtf8("AB\u2028CDEF"), 4), "AB C"},
+        {"field, line separator, longer than the column", CabrilloFields::field(QString::fromUtf8("AB\u2028CDEF"), 4), "AB CDEF"},
         {"field, empty", CabrilloFields::field(QString(), 6), "      "},
         {"single line", CabrilloFields::singleLine("x\r\ny\x7f"), "x  y "},
     };

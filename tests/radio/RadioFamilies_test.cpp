@@ -46,10 +46,12 @@ TEST(RadioFamilies, TheTypeMenuHoldsThePartsTypesAndUnbuiltTypesGetTheStandIn)
     EXPECT_EQ(leaves, 68);
     EXPECT_EQ(titles, QStringList({"Elecraft", "Flex", "ICOM", "Kenwood", "TenTec", "Yaesu", "Other"}));
     const QStringList builtIn = RadioTypes::builtInFamilyNames();
-    for (const char* name : {"ICOM", "Phantom", "Unavailable"})
+    for (const char* name : {"ICOM", "Phantom", "Unavailable", "ElecraftK2", "ElecraftK3", "ElecraftKX3"})
         EXPECT_TRUE(builtIn.contains(name)) << name;
     EXPECT_TRUE(RadioTypes::isBuilt("IC-7300"));
     EXPECT_TRUE(RadioTypes::isBuilt("Phantom"));
+    for (const char* type : {"K2", "K3", "K3 + P3", "K3 Remote", "KX3", "KX2"})
+        EXPECT_TRUE(RadioTypes::isBuilt(type)) << type;
     for (const RadioModel& m : RadioTypes::table()) {
         if (RadioTypes::isBuilt(m.name))
             continue;

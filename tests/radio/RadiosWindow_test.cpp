@@ -77,7 +77,7 @@ TEST_F(RadiosWindowTest, CapabilityFlagsFollowTheDriver)
     defaults().setString("Radio2TypeName", "K3 + P3");
     defaults().setBool("Radio2IsEnabled", true);
     EXPECT_TRUE(hub->capability(1, "HasP3"));
-    EXPECT_FALSE(hub->capability(1, "HasChangeBand"));
+    EXPECT_TRUE(hub->capability(1, "HasChangeBand")); // the K3's driver answers changeBand
     defaults().setString("Radio2TypeName", "K3");
     defaults().setBool("Radio2IsEnabled", true);
     EXPECT_FALSE(hub->capability(1, "HasP3"));

@@ -3,6 +3,8 @@
 int AlertRecorder::runModal(const Alert& alert)
 {
     alerts.append(alert);
+    if (const auto standing = m_standing.constFind(alert.messageText); standing != m_standing.constEnd())
+        return *standing;
     return m_answers.isEmpty() ? 0 : m_answers.dequeue();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/AlertPresenter.h"
 
+#include <QHash>
 #include <QList>
 #include <QQueue>
 
@@ -14,6 +15,8 @@ public:
 
     void answerNext(int buttonIndex) { m_answers.enqueue(buttonIndex); }
     void answerNextFile(const QString& path) { m_files.enqueue(path); }
+    // A standing answer for every alert with this message text (before the queue).
+    void answerAlways(const QString& messageText, int buttonIndex) { m_standing.insert(messageText, buttonIndex); }
 
     QList<Alert> alerts;
     QList<QLError> errors;
@@ -22,4 +25,5 @@ public:
 private:
     QQueue<int> m_answers;
     QQueue<QString> m_files;
+    QHash<QString, int> m_standing;
 };

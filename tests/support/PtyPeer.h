@@ -1,5 +1,6 @@
 #pragma once
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <unistd.h>
 
@@ -64,6 +65,15 @@ public:
     {
         readAvailable();
         m_received.clear();
+    }
+    // No one holds the slave side open: the device under test closed the port (or never
+    // opened it).
+    bool hungUp() const
+    {
+        if (m_master < 0)
+            return true;
+        pollfd p{m_master, POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0 && (p.revents & POLLHUP) != 0;
     }
     void closeMaster()
     {

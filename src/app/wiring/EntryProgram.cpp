@@ -11,6 +11,8 @@
 #include "entry/QsoEntryController.h"
 #include "log/Log.h"
 #include "log/LogDocumentController.h"
+#include "model/QLLocation.h"
+#include "platform/UserDefaults.h"
 #include "radio/RadioController.h"
 #include "station/RotatorController.h"
 
@@ -70,6 +72,17 @@ void EntryProgram::connectToProgram()
     InfoEntryDelegate::sentExchangeRules() = []() -> const EntryRules* {
         Log* log = currentLog();
         return log && log->entryControllerForRun() ? &log->entryControllerForRun()->host()->rules() : nullptr;
+    };
+    // Bearings and distances on the information line start at the station's own grid.
+    services.myLocation = [](EntryLocation* where) {
+        if (!QLLocation::isValidLocator(UserDefaults::standard().string(QStringLiteral("SentExchangeGrid"))))
+            return false;
+        const QLLocation mine = AppController::sharedInstance()->myLocation();
+        where->latitude = mine.coordinate().latitude;
+        where->longitude = mine.coordinate().longitude;
+        where->subSquare = mine.subSquare();
+        where->isApproximate = false;
+        return true;
     };
     ExchangeArchiver::setClubNames([] { return RSGBClubs::sharedRSGBClubs().rsgbClubNames(); });
 

@@ -1,10 +1,13 @@
 #include "app/wiring/LogExportCommands.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QProgressDialog>
 
 #include "ui/MenuRouter.h"
 #include "log/AdifExport.h"
 #include "log/CabrilloImport.h"
+#include "log/CabrilloImportJob.h"
 #include "log/CabrilloWriter.h"
 #include "log/CsvExport.h"
 #include "log/LogDocumentController.h"
@@ -26,6 +29,28 @@ template <typename F> std::function<void()> onCurrentLog(F command)
         command(*log);
     };
 }
+// Starts the import and shows how far the reading has come; the program stays usable meanwhile.
+void importCabrillo(Log& log)
+{
+    CabrilloImportJob* job = CabrilloImportJob::chooseAndStart(log);
+    if (!job)
+        return;
+    auto* dialog = new QProgressDialog(QObject::tr("Reading %1…").arg(job->path()), QString(), 0, 100);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QObject::tr("Import Cabrillo"));
+    dialog->setWindowModality(Qt::NonModal);
+    dialog->setCancelButton(nullptr);
+    dialog->setMinimumDuration(500);
+    QPointer<QProgressDialog> shown(dialog);
+    QObject::connect(job, &CabrilloImportJob::progress, dialog, [dialog](qint64 done, qint64 all) {
+        dialog->setValue(all > 0 ? int(done * 100 / all) : 0);
+    });
+    // The job ends itself after finishing, and with its log.
+    QObject::connect(job, &QObject::destroyed, dialog, [shown] {
+        if (shown)
+            shown->close();
+    });
+}
 } // namespace
 
 void install(MenuRouter& menus)
@@ -33,7 +58,7 @@ void install(MenuRouter& menus)
     const QString file = QStringLiteral("File");
     menus.addSeparator(file);
     menus.addAction(file, QObject::tr("Import Cabrillo…"),
-                    onCurrentLog([](Log& log) { CabrilloImport::importCabrilloFile(log); }));
+                    onCurrentLog([](Log& log) { importCabrillo(log); }));
     menus.addAction(file, QObject::tr("Export Cabrillo…"),
                     onCurrentLog([](Log& log) { CabrilloWriter::exportCabrillo(log); }));
     menus.addAction(file, QObject::tr("Export ADIF…"),

@@ -8,25 +8,6 @@
 #include "radio/Radio.h"
 #include "radio/RadioController.h"
 
-namespace {
-// The entry lines read the radios (0, 1, or 2 for the transmitting one) from the hub.
-class HubEntryRadios : public EntryRadios {
-public:
-    EntryRadioState radio(int which) const override
-    {
-        EntryRadioState state;
-        const Radio* r = RadioController::sharedInstance()->radio(which);
-        if (!r)
-            return state;
-        state.mainReceiveFrequency = r->mainReceiveFrequency();
-        state.subReceiveFrequency = r->subReceiveFrequency();
-        state.transmitFrequency = r->transmitFrequency();
-        state.radioMode = int(r->radioMode());
-        return state;
-    }
-};
-} // namespace
-
 LogRadioSink::LogRadioSink(std::function<Log*()> currentLog, QObject* parent)
     : QObject(parent), m_currentLog(std::move(currentLog))
 {
@@ -53,7 +34,8 @@ void LogRadioSink::installIntoProgram()
     RadioHubLinks links = hub->links();
     links.log = sink;
     hub->setLinks(links);
-    EntryServices::shared().radios = std::make_shared<HubEntryRadios>();
+    // The entry lines keep the radios the entry wiring gave them: the whole hub, commands
+    // included (a typed frequency or band tunes the transmitting radio).
 }
 
 bool LogRadioSink::hasLog() const

@@ -12,6 +12,7 @@
 #include "ui/MenuRouter.h"
 #include "ui/contest/ContestChooserWindow.h"
 #include "ui/log/LogPlaceholderWindow.h"
+#include "ui/log/LogTableModel.h"
 #include "ui/log/LogWindow.h"
 
 namespace LogWindowProgram {
@@ -27,6 +28,10 @@ void installDocumentCommands(MenuRouter& menus, LogDocumentController& c)
     menus.addAction(
         QStringLiteral("File"), QObject::tr("Open Log…"), [&c] { c.openLog(); }, QKeySequence::Open);
     menus.addAction(QStringLiteral("Edit"), QObject::tr("Log QSO"), [&c] { c.logIt(); });
+    menus.addAction(QStringLiteral("Edit"), QObject::tr("Delete Selected QSOs"), [] {
+        if (LogWindow* w = LogWindow::current())
+            w->deleteSelectedQsos();
+    });
 }
 
 LogDocumentController& linkedController()
@@ -46,7 +51,11 @@ void installLogCommands()
     c.setWindowHooks(LogWindow::makeWindowHooks());
     c.setContestChooser([] { return ContestChooserWindow::chooseContest(QStringLiteral("ContestChooser")); });
     c.setWindowFactory([](Log* log) -> QObject* {
-        return new LogWindow(log, AppController::sharedInstance()->menuRouter());
+        AppController* app = AppController::sharedInstance();
+        auto* w = new LogWindow(log, app->menuRouter());
+        // An operator chosen in a row is the operator of the following QSOs.
+        QObject::connect(w->tableModel(), &LogTableModel::operatorChosen, app, &AppController::changeOperator);
+        return w;
     });
 }
 

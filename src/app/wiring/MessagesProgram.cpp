@@ -10,6 +10,7 @@
 #include "log/LogDocumentController.h"
 #include "messages/EngineEntrySender.h"
 #include "messages/MessagesController.h"
+#include "messages/PreferencesMagicMessage.h"
 #include "app/wiring/RadioControlProgram.h"
 #include "app/wiring/RadioMessageLink.h"
 #include "app/wiring/KeyerProgram.h"
@@ -78,6 +79,7 @@ QAction* MessagesProgram::functionKeyAction(int n)
 
 void MessagesProgram::connect()
 {
+    PreferencesMagicMessage::registerDefaults();
     MessagesController* engine = MessagesController::sharedMessagesController();
     engine->setLogProvider([] { return LogDocumentController::shared().currentLog(); });
 

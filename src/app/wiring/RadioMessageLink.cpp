@@ -147,3 +147,8 @@ void HubMessageEngine::cacheSentCall(const QString& call, int radio)
 {
     m_engine->cacheSentCall(call, radio);
 }
+
+bool HubMessageEngine::queueIsEmpty() const
+{
+    return m_engine->queueIsEmpty();
+}

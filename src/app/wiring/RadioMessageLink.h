@@ -41,6 +41,7 @@ public:
     explicit HubMessageEngine(MessagesController* engine) : m_engine(engine) {}
     void stopTransmitting() override;
     void cacheSentCall(const QString& call, int radio) override;
+    bool queueIsEmpty() const override;
 
 private:
     MessagesController* m_engine;

@@ -121,11 +121,7 @@ void attach(Log* log)
         tracking = LogTracking::forLog(log);
         if (!tracking)
             tracking = new LogTracking(
-                log,
-                [](std::function<int(const QDateTime&)> eventState, QObject* parent) {
-                    return new AudioRecordingController(std::move(eventState), parent);
-                },
-                log);
+                log, [](const Log* l) { return AudioRecordingController::recorderForLog(l); }, log);
         LogTracking::setCurrent(tracking);
         QObject::connect(tracking, &LogTracking::rulesChanged, tracking, [log, tracking] {
             if (LogTracking::current() == tracking)

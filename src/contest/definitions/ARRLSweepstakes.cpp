@@ -74,8 +74,7 @@ PracticeExchangeGenerator* ARRLSweepstakes::practiceGenerator() const
 namespace EntryTraits {
 bool spaceInCallMovesToSerial(const ContestRulesBase& rules)
 {
-    const auto* ss = dynamic_cast<const ARRLSweepstakes*>(&rules);
-    return ss && ss->isARRLSweepstakes();
+    return rules.isARRLSweepstakes();
 }
 bool infoMightBeSerial(const ContestRulesBase& rules) { return rules.infoMightBeSerial(); }
 } // namespace EntryTraits

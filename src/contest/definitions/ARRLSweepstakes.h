@@ -9,7 +9,7 @@ class ARRLSweepstakes : public ContestRulesBase {
 public:
     // Other parts of the program adapt to this contest (section check-off list, the entry
     // line's jump from the call to the serial at a space); subclasses keep the identity.
-    virtual bool isARRLSweepstakes() const { return true; }
+    bool isARRLSweepstakes() const override { return true; }
 
     bool couldBeRegionMultiplier(const TransientQso& qso) const override;
     QString infoKind(const TransientQso& qso) const override;

@@ -50,6 +50,7 @@ SentExchangeEditorController* SentExchangeEditorController::editorForLog(Log* lo
     if (!editor) {
         editor = new SentExchangeEditorController(log);
         editor->setLog(log);
+        connect(log, &Log::sentInfoTemplateChanged, editor, &SentExchangeEditorController::changeMorseTemplate);
     }
     return editor;
 }

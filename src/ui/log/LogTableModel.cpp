@@ -169,6 +169,8 @@ QVariant LogTableModel::data(const QModelIndex& index, int role) const
     const QString id = identifierForColumn(index.column());
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return cellText(*q, id);
+    if (role == Qt::CheckStateRole && id == QLatin1String("rover"))
+        return q->isRover() ? Qt::Checked : Qt::Unchecked;
     if (role == Qt::ToolTipRole && id == QLatin1String("notes"))
         return q->notes;
     return {};
@@ -185,19 +187,33 @@ QVariant LogTableModel::headerData(int section, Qt::Orientation orientation, int
 Qt::ItemFlags LogTableModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.isValid() && isEditableIdentifier(identifierForColumn(index.column())))
+    const QString id = index.isValid() ? identifierForColumn(index.column()) : QString();
+    if (isEditableIdentifier(id) || id == QLatin1String("operatorCall"))
         f |= Qt::ItemIsEditable;
+    if (id == QLatin1String("rover"))
+        f |= Qt::ItemIsUserCheckable;
     return f;
 }
 
 bool LogTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role != Qt::EditRole || !m_log)
+    if (!m_log)
         return false;
     const PersistentQso* shown = qsoAtRow(index.row());
     const QString id = identifierForColumn(index.column());
     if (!shown)
         return false;
+    if (role == Qt::CheckStateRole && id == QLatin1String("rover"))
+        return m_log->changeIsRover(shown->rowId, value.toInt() == Qt::Checked);
+    if (role != Qt::EditRole)
+        return false;
+    if (id == QLatin1String("operatorCall")) {
+        const QString call = value.toString().trimmed().toUpper();
+        if (call.isEmpty() || !m_log->changeOperator(shown->rowId, call))
+            return false;
+        emit operatorChosen(call);
+        return true;
+    }
     PersistentQso edited = *shown;
     EditableField field = exchangeField(edited, id);
     if (!field.isValid())

@@ -40,6 +40,10 @@ public:
     static QString cellText(const PersistentQso& q, const QString& identifier);
     static bool isEditableIdentifier(const QString& identifier);
 
+signals:
+    // The operator chosen in a row's operator cell (the program takes it for the next QSOs).
+    void operatorChosen(const QString& call);
+
 private:
     void p_qsoInserted(int index);
     void p_qsoChanged(int index);

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -12,6 +13,7 @@
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -21,6 +23,7 @@
 #include "ui/entry/QsoEntryLineView.h"
 #include "entry/QsoEntryController.h"
 #include "log/Log.h"
+#include "log/Score.h"
 #include "ui/log/LogTableModel.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
@@ -41,6 +44,39 @@ QPointer<QMenu>& applicationColumnsMenu()
     static QPointer<QMenu> menu;
     return menu;
 }
+
+// A row's operator cell offers the log's operators.
+class OperatorChoiceDelegate : public QStyledItemDelegate {
+public:
+    OperatorChoiceDelegate(Log* log, QObject* parent) : QStyledItemDelegate(parent), m_log(log) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        auto* box = new QComboBox(parent);
+        box->setObjectName(QStringLiteral("operatorChoice"));
+        if (m_log)
+            for (const Operator& o : m_log->operators())
+                if (!o.call.isEmpty() && box->findText(o.call) < 0)
+                    box->addItem(o.call);
+        return box;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        auto* box = static_cast<QComboBox*>(editor);
+        const QString call = index.data(Qt::EditRole).toString();
+        if (!call.isEmpty() && box->findText(call) < 0)
+            box->addItem(call);
+        box->setCurrentIndex(box->findText(call));
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        auto* box = static_cast<QComboBox*>(editor);
+        if (!box->currentText().isEmpty())
+            model->setData(index, box->currentText(), Qt::EditRole);
+    }
+
+private:
+    QPointer<Log> m_log;
+};
 } // namespace
 
 LogWindow::LogWindow(Log* log, MenuRouter& menus, QWidget* parent) : QMainWindow(parent), m_log(log)
@@ -62,10 +98,16 @@ LogWindow::LogWindow(Log* log, MenuRouter& menus, QWidget* parent) : QMainWindow
     m_prompt->setObjectName(QStringLiteral("sentExchangePrompt"));
     m_clock = new QLabel(central);
     m_clock->setObjectName(QStringLiteral("utcClock"));
+    // The score line: the total and its bonus, QTCs or QSOs per multiplier, after every recount.
+    m_score = new QLabel(central);
+    m_score->setObjectName(QStringLiteral("scoreDisplay"));
+    m_score->setTextInteractionFlags(Qt::TextSelectableByMouse);
     top->addWidget(m_contestName);
     top->addStretch(1);
     top->addWidget(m_prompt);
     top->addStretch(1);
+    top->addWidget(m_score);
+    top->addSpacing(12);
     top->addWidget(m_clock);
     m_recordingIndicator = new QLabel(QStringLiteral("● REC"), central);
     m_recordingIndicator->setObjectName(QStringLiteral("recordingIndicator"));
@@ -94,6 +136,8 @@ LogWindow::LogWindow(Log* log, MenuRouter& menus, QWidget* parent) : QMainWindow
     m_table->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     p_sizeTimeColumn();
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { p_sizeTimeColumn(); });
+    m_table->setItemDelegateForColumn(m_model->columnForIdentifier(QStringLiteral("operatorCall")),
+                                      new OperatorChoiceDelegate(log, m_table));
     column->addWidget(m_table, 1);
     // An edit is sent to the peers only when it is the one selected QSO's.
     m_model->setBroadcastGate([this] {
@@ -121,6 +165,10 @@ LogWindow::LogWindow(Log* log, MenuRouter& menus, QWidget* parent) : QMainWindow
 
     p_connectEntryLines();
     p_connectPrompt();
+    if (Score* score = log->score()) {
+        connect(score, &Score::updated, this, &LogWindow::p_showScore);
+        p_showScore();
+    }
     // New rules rename the window's contest.
     NotificationCenter::defaultCenter().addObserver(
         this, QStringLiteral("ContestRulesDidChange"),
@@ -445,6 +493,15 @@ void LogWindow::setSentExchangePromptString(const QString& text)
         m_prompt->setText(text);
 }
 
+// ---- score ----
+
+void LogWindow::p_showScore()
+{
+    Score* score = m_log ? m_log->score() : nullptr;
+    const QString text = score && score->tables() ? score->informationString() : QString();
+    m_score->setText(text.isEmpty() ? QStringLiteral("Score: 0") : text);
+}
+
 // ---- panels and timers ----
 
 void LogWindow::p_configurePanels()
@@ -539,7 +596,28 @@ void LogWindow::p_connectEntryLines()
 
 bool LogWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    // Keys reach the table itself only while no cell is being edited (the editor has them then).
+    if (watched == m_table && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
+            deleteSelectedQsos();
+            return true;
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool LogWindow::deleteSelectedQsos()
+{
+    if (!m_log)
+        return false;
+    QList<qint64> rowIds;
+    const QModelIndexList rows = m_table->selectionModel()->selectedRows();
+    rowIds.reserve(rows.size());
+    for (const QModelIndex& shown : rows)
+        if (const PersistentQso* q = m_model->qsoAtRow(m_proxy->mapToSource(shown).row()))
+            rowIds.append(q->rowId);
+    return m_log->deleteSelectedQsos(rowIds);
 }
 
 // ---- hooks ----

@@ -46,6 +46,8 @@ public:
     QLabel* contestNameTextField() const { return m_contestName; }
     QLabel* utcClockField() const { return m_clock; }
     QLabel* sentExchangePromptField() const { return m_prompt; }
+    // The score line while operating (the score's information text).
+    QLabel* scoreDisplay() const { return m_score; }
     EntryLinesPane* entryLines() const { return m_entry; }
     QMenu* columnVisibilityMenu() const { return m_columnMenu; }
 
@@ -59,6 +61,9 @@ public:
     void setQsosFilter(std::function<bool(const struct PersistentQso&)> filter);
     void wipeAndUnfilterLog();
     void focusLogTable();
+    // Deletes the QSOs selected in the table (Delete in the table, Edit ▸ Delete Selected QSOs).
+    // The log refuses to delete every QSO this way. False when nothing was deleted.
+    bool deleteSelectedQsos();
     void focusLogSearchField();
     void makeLogWindowKey();
     void p_select();
@@ -107,6 +112,7 @@ private:
     void p_finishNotesAppend();
     void p_connectEntryLines();
     void p_connectPrompt();
+    void p_showScore();
 
     QPointer<Log> m_log;
     LogTableModel* m_model;
@@ -116,6 +122,7 @@ private:
     QLabel* m_contestName;
     QLabel* m_clock;
     QLabel* m_prompt;
+    QLabel* m_score;
     EntryLinesPane* m_entry = nullptr;
     QMenu* m_columnMenu;
     std::unique_ptr<Timer> m_utcTimer;

@@ -12,7 +12,31 @@
 
 namespace {
 const QString kEnableAudioRecording = QStringLiteral("EnableAudioRecording");
-}
+
+// The log's recorder hooks, answered by the log's recording controller while it exists.
+class RecorderLink : public LogRecorder {
+public:
+    explicit RecorderLink(AudioRecordingController* recorder) : m_recorder(recorder) {}
+    void recordQSO(const TransientQso& stored) override
+    {
+        if (m_recorder)
+            m_recorder->recordQSO(stored);
+    }
+    void correctQSO(const TransientQso& before, const TransientQso& after) override
+    {
+        if (m_recorder)
+            m_recorder->correctQSO(before, after);
+    }
+    void close() override
+    {
+        if (m_recorder)
+            m_recorder->close();
+    }
+
+private:
+    QPointer<AudioRecordingController> m_recorder;
+};
+} // namespace
 
 void LogWindow::p_setUpRecording()
 {
@@ -35,8 +59,14 @@ void LogWindow::p_setUpRecording()
 
 void LogWindow::p_makeRecorder()
 {
-    if (!m_recorder)
-        m_recorder = new AudioRecordingController(this);
+    if (m_recorder || !m_log)
+        return;
+    // One recorder per log, whichever window or panel asks for it.
+    QPointer<Log> log = m_log;
+    m_recorder = AudioRecordingController::makeForLog(m_log, [log](const QDateTime& t) {
+        return log ? log->timeTracker().contestEventStateAtDate(t) : 0;
+    });
+    m_log->setRecorder(std::make_shared<RecorderLink>(m_recorder));
 }
 
 bool LogWindow::checkAudioAuthorizationStatus()

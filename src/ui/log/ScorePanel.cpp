@@ -34,6 +34,7 @@ void ScorePanelModel::configure(const QList<uint>& bands, const QStringList& mod
             m_columns.append({QStringLiteral("M-") + k, k, false});
     m_columns.append({QStringLiteral("D"), QStringLiteral("Dupe"), true});
     m_columns.append({QStringLiteral("S"), QStringLiteral("Suspect"), true});
+    m_columns.append({QStringLiteral("O"), QStringLiteral("Outside"), true});
     emit configured();
 }
 
@@ -87,6 +88,8 @@ QString ScorePanelModel::cell(int row, const QString& id) const
         return text(t.dupes, band);
     if (id == u"S")
         return text(t.suspects, band);
+    if (id == u"O")
+        return text(t.outsidePeriod, band);
     for (const QString& m : m_modes)
         if (id == QStringLiteral("Q-") + m)
             return nested(t.qsos, band, m);

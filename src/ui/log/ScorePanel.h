@@ -1,7 +1,8 @@
 #pragma once
 // The score panel's table: one row per contest band and a last "ALL" row; columns for QSOs,
-// points and multipliers (in total, per mode and per kind), dupes and suspects. Every cell is
-// read from the last published score; before the first score every numeric cell is empty.
+// points and multipliers (in total, per mode and per kind), dupes, suspects and QSOs outside the
+// contest period. Every cell is read from the last published score; before the first score every
+// numeric cell is empty.
 #include <memory>
 #include <QList>
 #include <QObject>

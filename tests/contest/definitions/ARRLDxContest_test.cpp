@@ -76,7 +76,7 @@ TEST(ArrlDxPower, SanitizedToCabrilloForm)
 {
     const QList<std::pair<QString, QString>> cases{{"kw", "1000  "},  {"1KW", "1000  "}, {"KILOWATTS", "1000  "},
                                                    {"OOO", "1000  "}, {"100 W", "100   "}, {"5OO", "500   "},
-                                                   {"1500", "1500  "}, {"", "      "},     {"12345678", "123456"}};
+                                                   {"1500", "1500  "}, {"", "      "},     {"12345678", "12345678"}};
     for (const auto& [input, expected] : cases)
         EXPECT_EQ(ARRLDxContestInside::sanitizePower(input), expected) << input.toStdString();
 }

@@ -60,11 +60,11 @@ TEST_F(DefinitionsTest, SweepstakesTraitsAndGoldenLine)
     rules->appendCabrillo(line, b);
     EXPECT_GOLDEN(QStringLiteral("QSO: 14035 CW 2026-11-07 2101 W1XYZ         7 A 72 CT  K5ABC      1234 B 99 STX\n"), line);
 
-    // A call of 14 characters is cut to 10; a serial above 9999 keeps its digits.
+    // A call of 14 characters is written whole, never cut; a serial above 9999 keeps its digits.
     b.call("W1ABCDEFGHIJKL").serial("12345");
     line.clear();
     rules->appendCabrillo(line, b);
-    EXPECT_TRUE(line.contains(QStringLiteral(" W1ABCDEFGH 12345 B 99 STX\n"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral(" W1ABCDEFGHIJKL 12345 B 99 STX\n"))) << line.toStdString();
 
     auto other = make(QStringLiteral("ARRLDxContestOutside"), QStringLiteral("ARRL International DX Contest CW Outside"),
                       QStringLiteral("DL1ABC"));

@@ -109,9 +109,9 @@ TEST_F(DefinitionsTest, CqGoldenLines)
             .zone("5");
     line.clear();
     ww->appendCabrillo(line, q);
-    // Zones in two digits left-aligned in six columns; a 14-character call cut to 13; no
+    // Zones in two digits left-aligned in six columns; a 14-character call written whole; no
     // transmitter number below two station names.
-    EXPECT_GOLDEN(QStringLiteral("QSO: 14025 CW 2026-11-28 0002 DL1ABC        599 14     W1ABCDEFGHIJK 599 05    \n"), line);
+    EXPECT_GOLDEN(QStringLiteral("QSO: 14025 CW 2026-11-28 0002 DL1ABC        599 14     W1ABCDEFGHIJKL 599 05    \n"), line);
 
     auto wpx = make(QStringLiteral("CQWPX"), QStringLiteral("CQ World Wide WPX Contest CW"), QStringLiteral("DL1ABC"));
     q.receivedExchange.setSerial("7");

@@ -77,14 +77,14 @@ TEST_F(DefinitionsTest, NorthAmericanGoldenLines)
         .info("TEXA");
     QString line;
     naqp->appendCabrillo(line, b);
-    EXPECT_GOLDEN(QStringLiteral("QSO: 14040 CW 2027-01-09 1801 W1XYZ         BOB        CT  K5ABC           BARTHOLOME TEX\n"), line);
+    EXPECT_GOLDEN(QStringLiteral("QSO: 14040 CW 2027-01-09 1801 W1XYZ         BOB        CT  K5ABC           BARTHOLOMEWS TEXA\n"), line);
 
     // A line break or tab in a received name stays on one line.
     b.received(Exchange::Name, "BO\tB\r\nX");
     line.clear();
     naqp->appendCabrillo(line, b);
     EXPECT_EQ(line.count(QLatin1Char('\n')), 1);
-    EXPECT_TRUE(line.contains(QStringLiteral("K5ABC           BO B  X    TEX\n"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("K5ABC           BO B  X    TEXA\n"))) << line.toStdString();
 
     auto sprint = make(QStringLiteral("NorthAmericanSprint"), QStringLiteral("North American Sprint CW"), QStringLiteral("W1XYZ"));
     b.received(Exchange::Name, "JO").info("TX").serial("12345").sent(Exchange::Serial, "7");

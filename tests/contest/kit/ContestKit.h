@@ -40,10 +40,10 @@ public:
     QStringList modeNames{QStringLiteral("CW"), QStringLiteral("SSB"), QStringLiteral("FSK")};
     QStringList stations;
     QSet<QString> workedCalls, roverCalls;
-    // What later contests read of a log (not yet through this interface).
-    QString soapbox;
-    QSet<QString> workedSquares;
-    int qtcSeries = 0;
+    QString power = QStringLiteral("HIGH");
+    QString soapboxText;
+    QHash<quint64, QSet<QString>> squares; // by band number
+    QList<LoggedQtcSeries> series;
 
     QString categorySentCall() const override { return sentCall; }
     QString categorySentInfo() const override { return sentInfo; }
@@ -60,6 +60,10 @@ public:
     QStringList stationNames() const override { return stations; }
     bool isWorkedCall(const QString& call) const override { return workedCalls.contains(call); }
     bool isRoverCall(const QString& call) const override { return roverCalls.contains(call); }
+    QString categoryPower() const override { return power; }
+    QString soapbox() const override { return soapboxText; }
+    QHash<quint64, QSet<QString>> workedGridSquares() const override { return squares; }
+    QList<LoggedQtcSeries> qtcSeries() const override { return series; }
 };
 
 // Installs a country database for the rules: the hand-made fixture of this folder by default,

@@ -2,7 +2,8 @@
 // type table and nothing that names a family: what it finds is what the program finds.
 // Checks that the families of the family files are registered, that the simulated radio's
 // family makes its radio, that the ICOM family builds the ICOM types and answers their
-// transports, and that the table still holds the 68 types in 7 maker groups.
+// transports, that the Elecraft types have their drivers, and that the table still holds the 68
+// types in 7 maker groups.
 #include <cstdio>
 #include <QCoreApplication>
 
@@ -39,6 +40,8 @@ int main(int argc, char** argv)
     check(RadioTypes::isBuilt(QStringLiteral("IC-7300")), "the ICOM types have no builder");
     check(RadioTypes::transportsFor(QStringLiteral("IC-7300")).contains(QStringLiteral("serial")),
           "the ICOM family offers no transport");
+    for (const char* type : {"K2", "K3", "K3 + P3", "K3 Remote", "KX3", "KX2"})
+        check(RadioTypes::isBuilt(QString::fromLatin1(type)), "an Elecraft type has no driver");
     std::printf("%d families registered, %d faults\n", int(names.size()), failed);
     return failed == 0 ? 0 : 1;
 }

@@ -1,0 +1,80 @@
+#include "log/CabrilloImportJob.h"
+
+#include <QFutureWatcher>
+#include <QHash>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "log/CabrilloImport.h"
+#include "log/Log.h"
+#include "log/LogExportFile.h"
+#include "platform/Dispatch.h"
+#include "platform/StatusLog.h"
+
+namespace {
+QHash<const Log*, QPointer<CabrilloImportJob>>& running()
+{
+    static QHash<const Log*, QPointer<CabrilloImportJob>> jobs;
+    return jobs;
+}
+} // namespace
+
+CabrilloImportJob::CabrilloImportJob(Log& log, const QString& path) : QObject(&log), m_log(&log), m_path(path) {}
+
+CabrilloImportJob* CabrilloImportJob::runningFor(const Log& log)
+{
+    return running().value(&log);
+}
+
+CabrilloImportJob* CabrilloImportJob::start(Log& log, const QString& path)
+{
+    if (CabrilloImportJob* busy = runningFor(log)) {
+        StatusLog::shared().informUser(
+            QStringLiteral("A Cabrillo import into this log is already running (%1).").arg(busy->path()), true);
+        return nullptr;
+    }
+    const QString text = CabrilloImport::readFile(path);
+    if (text.isNull() || !CabrilloImport::checkContestAndVersion(log, text))
+        return nullptr;
+    auto* job = new CabrilloImportJob(log, path);
+    running().insert(&log, job);
+    job->run(text);
+    return job;
+}
+
+CabrilloImportJob* CabrilloImportJob::chooseAndStart(Log& log)
+{
+    const QString path =
+        LogExportFile::chooseOpenFile(log, QStringLiteral("Import Cabrillo"),
+                                      {QStringLiteral("LOG"), QStringLiteral("log"), QStringLiteral("cbr")});
+    return path.isEmpty() ? nullptr : start(log, path);
+}
+
+void CabrilloImportJob::run(const QString& text)
+{
+    CabrilloImport::Setup setup = CabrilloImport::setupFor(*m_log);
+    QPointer<CabrilloImportJob> self(this);
+    const CabrilloImport::Progress report = [self](qsizetype done, qsizetype all) {
+        Dispatch::onMain([self, done, all] {
+            if (self)
+                emit self->progress(done, all);
+        });
+    };
+    auto* watcher = new QFutureWatcher<CabrilloImport::Parsed>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        CabrilloImport::Parsed parsed = watcher->result();
+        bool replaced = false;
+        if (m_log) {
+            replaced = CabrilloImport::finishImport(*m_log, std::move(parsed));
+            if (replaced) {
+                m_log->saveDocument();
+                m_log->rescoreLog();
+            }
+            running().remove(m_log.data());
+        }
+        emit finished(replaced);
+        deleteLater();
+    });
+    watcher->setFuture(QtConcurrent::run([setup = std::move(setup), text, report] {
+        return CabrilloImport::parse(setup, text, report);
+    }));
+}
