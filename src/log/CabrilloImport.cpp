@@ -112,12 +112,22 @@ QList<qsizetype> wordsByColumn(const QString& value, const QList<CabrilloWriter:
             continue;
         }
         const qsizetype start = m.capturedStart(0) - timeEnd, end = m.capturedEnd(0) - timeEnd;
+        // A word belongs to the column it starts in: the writer starts every value at its column
+        // and writes a value longer than the column whole, over the columns after it.
         qsizetype found = -1;
-        for (qsizetype k = 0; k < layout.size(); ++k) {
+        for (qsizetype k = 0; k < layout.size() && found < 0; ++k) {
+            const CabrilloWriter::QsoLineWord& w = layout.at(k);
+            if (w.column <= start && start < w.column + w.width)
+                found = k;
+        }
+        for (qsizetype k = 0; k < layout.size() && found < 0; ++k) {
             const CabrilloWriter::QsoLineWord& w = layout.at(k);
             if (start < w.column + w.width && w.column < end) {
-                if (found >= 0)
-                    return {};
+                for (qsizetype other = k + 1; other < layout.size(); ++other) {
+                    const CabrilloWriter::QsoLineWord& o = layout.at(other);
+                    if (start < o.column + o.width && o.column < end)
+                        return {};
+                }
                 found = k;
             }
         }
