@@ -138,6 +138,51 @@ QList<qsizetype> wordsByColumn(const QString& value, const QList<CabrilloWriter:
     return out;
 }
 
+// The layout word of each word of a QSO value from the fifth on, found by laying the line out
+// as this program's writer does: each column at its place, a value longer than its column
+// written whole and moving the columns after it. Empty when the layout's extents are not known
+// or no choice of empty columns gives the words where they stand.
+QList<qsizetype> wordsAsWritten(const QString& value, const QList<CabrilloWriter::QsoLineWord>& layout)
+{
+    if (layout.isEmpty() || std::any_of(layout.cbegin(), layout.cend(), [](const CabrilloWriter::QsoLineWord& w) {
+            return w.fieldWidth < 0;
+        }))
+        return {};
+    static const QRegularExpression wordPattern(QStringLiteral("\\S+"));
+    QList<qsizetype> starts, sizes;
+    qsizetype timeEnd = -1;
+    int index = 0;
+    for (const QRegularExpressionMatch& m : wordPattern.globalMatch(value)) {
+        if (index++ < 4) {
+            timeEnd = m.capturedEnd(0);
+            continue;
+        }
+        starts << m.capturedStart(0) - timeEnd;
+        sizes << m.capturedLength(0);
+    }
+    if (starts.isEmpty() || starts.size() > layout.size())
+        return {};
+    QList<qsizetype> out(starts.size(), -1);
+    // Column k starting at pos, word i next; each word goes into its column or the column stays
+    // empty. Words must stand exactly where the writer puts them, so few choices survive.
+    const std::function<bool(qsizetype, qsizetype, qsizetype)> place = [&](qsizetype k, qsizetype i,
+                                                                              qsizetype pos) -> bool {
+        if (i == starts.size())
+            return true;
+        if (k == layout.size() || layout.size() - k < starts.size() - i)
+            return false;
+        const CabrilloWriter::QsoLineWord& w = layout.at(k);
+        const qsizetype size = sizes.at(i), start = starts.at(i);
+        const bool fits = w.rightAligned && size < w.fieldWidth ? start + size == pos + w.fieldWidth : start == pos;
+        if (fits && place(k + 1, i + 1, pos + std::max(size, w.fieldWidth) + w.gapAfter)) {
+            out[i] = k;
+            return true;
+        }
+        return start >= pos + w.fieldWidth && place(k + 1, i, pos + w.fieldWidth + w.gapAfter);
+    };
+    return place(0, 0, layout.first().fieldStart) ? out : QList<qsizetype>();
+}
+
 // A control character other than tab: not a word separator, and the writer writes a blank for it.
 bool holdsControlCharacter(const QString& text)
 {
@@ -494,8 +539,11 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
             // With every column filled the words stand in the layout's order; with empty columns
             // each word goes by the column it stands in.
             QList<qsizetype> placed;
-            if (words.size() < needed && words.size() >= 4)
-                placed = wordsByColumn(exchangeText, lineWords);
+            if (words.size() < needed && words.size() >= 4) {
+                placed = wordsAsWritten(exchangeText, lineWords);
+                if (placed.isEmpty())
+                    placed = wordsByColumn(exchangeText, lineWords);
+            }
             if (words.size() < needed && (words.size() <= 4 || placed.size() != words.size() - 4)) {
                 skipQso(lineIndex, QStringLiteral("has too few fields"), value);
                 continue;

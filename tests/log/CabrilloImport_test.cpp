@@ -612,6 +612,105 @@ TEST_F(CabrilloImportTest, EmptyColumnsOfCqWwRttyLinesSurviveExportImportExport)
     }
 }
 
+TEST_F(CabrilloImportTest, ValuesWrittenWholeOverTheirColumnBesideEmptyColumnsSurviveExportImportExport)
+{
+    // A value longer than its column is written whole and pushes the rest of the line to the
+    // right; with an empty column in the same line the words are placed by column, so the push
+    // must be taken into account or our own file is refused ("has too few fields").
+    struct Case {
+        const char* sentReport;
+        const char* sentSerial;
+        const char* receivedReport;
+        const char* receivedInfo;
+    };
+    const Case cases[] = {
+        {"59OF-LOG:", "", "599", "MA"},
+        {"599", "", "-WW-RTTY", ""},
+        {"599", "7", "-WW-RTTY", ""},
+        {"599XYZ", "", "599ABCDEF", ""},
+        {"599", "", "5", "MA"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sentReport) + " / " + c.sentSerial + " / " + c.receivedReport + " / " +
+                     c.receivedInfo);
+        auto log = catalogueLog(QStringLiteral("long.ql-binary"));
+        ASSERT_TRUE(log);
+        LogContents contents = fixtureContents(*log);
+        PersistentQso q = qso(utc(12, 0, 0), 28025000, QStringLiteral("CW"), QStringLiteral("K1AA"),
+                              QString::fromLatin1(c.receivedInfo), QStringLiteral("W3HQ-0"),
+                              QString::fromLatin1(c.sentSerial));
+        q.sentExchange.report = QString::fromLatin1(c.sentReport);
+        q.receivedExchange.report = QString::fromLatin1(c.receivedReport);
+        contents.qsos = {q};
+        replace(*log, contents);
+        const QString first = exported(*log);
+        ASSERT_TRUE(importText(*log, first)) << first.toStdString();
+        ASSERT_EQ(log->qsoCount(), 1) << first.toStdString();
+        const PersistentQso& got = log->persistentQsos().first();
+        EXPECT_EQ(got.receivedExchange.call, QStringLiteral("K1AA")) << first.toStdString();
+        EXPECT_EQ(got.receivedExchange.report, QString::fromLatin1(c.receivedReport)) << first.toStdString();
+        EXPECT_EQ(got.receivedExchange.info, QString::fromLatin1(c.receivedInfo)) << first.toStdString();
+        EXPECT_EQ(got.sentExchange.report, QString::fromLatin1(c.sentReport)) << first.toStdString();
+        EXPECT_EQ(exported(*log).toStdString(), first.toStdString());
+        log.reset();
+        QFile::remove(path(QStringLiteral("long.ql-binary")));
+    }
+}
+
+TEST_F(CabrilloImportTest, EmptyColumnsAsWideAsTheirValueSurviveExportImportExport)
+{
+    // Sweepstakes writes precedence and check without padding: an empty one is only a blank.
+    struct Case {
+        const char* sentPrecedence;
+        const char* sentCheck;
+        const char* receivedPrecedence;
+        const char* receivedCheck;
+        const char* receivedSection;
+    };
+    const Case cases[] = {
+        {"", "72", "A", "01", "SCV"},
+        {"A", "", "", "99", "STX"},
+        {"A", "72", "B", "", ""},
+        {"", "", "", "", "CT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sentPrecedence) + " / " + c.sentCheck + " / " + c.receivedPrecedence + " / " +
+                     c.receivedCheck + " / " + c.receivedSection);
+        auto log = catalogueLog(QStringLiteral("ss.ql-binary"), QStringLiteral("ARRL Sweepstakes CW"));
+        ASSERT_TRUE(log);
+        LogContents contents = fixtureContents(*log);
+        PersistentQso q = qso(QDateTime(QDate(2026, 11, 7), QTime(21, 2), QTimeZone::utc()), 7035000,
+                              QStringLiteral("CW"), QStringLiteral("K6AA"), QString::fromLatin1(c.receivedSection),
+                              QStringLiteral("W1XYZ"), QStringLiteral("8"));
+        q.sentExchange.call = QStringLiteral("W1XYZ");
+        q.sentExchange.precedence = QString::fromLatin1(c.sentPrecedence);
+        q.sentExchange.check = QString::fromLatin1(c.sentCheck);
+        q.sentExchange.info = QStringLiteral("CT");
+        q.receivedExchange.serial = QStringLiteral("12");
+        q.receivedExchange.precedence = QString::fromLatin1(c.receivedPrecedence);
+        q.receivedExchange.check = QString::fromLatin1(c.receivedCheck);
+        contents.qsos = {q};
+        replace(*log, contents);
+        const QString first = exported(*log);
+        ASSERT_TRUE(importText(*log, first)) << first.toStdString();
+        ASSERT_EQ(log->qsoCount(), 1) << first.toStdString();
+        const PersistentQso& got = log->persistentQsos().first();
+        EXPECT_EQ(got.receivedExchange.call, QStringLiteral("K6AA"));
+        EXPECT_EQ(got.receivedExchange.precedence, QString::fromLatin1(c.receivedPrecedence));
+        EXPECT_EQ(got.receivedExchange.check, QString::fromLatin1(c.receivedCheck));
+        EXPECT_EQ(got.receivedExchange.info, QString::fromLatin1(c.receivedSection));
+        EXPECT_EQ(got.sentExchange.precedence, QString::fromLatin1(c.sentPrecedence));
+        EXPECT_EQ(got.sentExchange.check, QString::fromLatin1(c.sentCheck));
+        // (The period follows the imported QSO, so only the QSO line is compared.)
+        const auto qsoLines = [](const QString& text) {
+            return text.split(u'\n').filter(QRegularExpression(QStringLiteral("^QSO:"))).join(u'\n').toStdString();
+        };
+        EXPECT_EQ(qsoLines(exported(*log)), qsoLines(first));
+        log.reset();
+        QFile::remove(path(QStringLiteral("ss.ql-binary")));
+    }
+}
+
 TEST_F(CabrilloImportTest, AQsoLineWithoutTheCallWorkedIsSkipped)
 {
     // Words placed by their columns may leave fields out, but not the received call: such a
