@@ -97,21 +97,35 @@ QStringList splitLines(const QString& text)
     return lines;
 }
 
+// Where each word of a QSO value from the fifth on starts, counted from the end of the time
+// word (the fourth), and how long it is.
+struct WordPlace {
+    qsizetype start = 0;
+    qsizetype size = 0;
+};
+QList<WordPlace> exchangeWordPlaces(const QString& value)
+{
+    static const QRegularExpression wordPattern(QStringLiteral("\\S+"));
+    QList<WordPlace> out;
+    qsizetype timeEnd = -1;
+    int index = 0;
+    for (const QRegularExpressionMatch& m : wordPattern.globalMatch(value)) {
+        if (index++ < 4)
+            timeEnd = m.capturedEnd(0);
+        else
+            out.append({m.capturedStart(0) - timeEnd, m.capturedLength(0)});
+    }
+    return out;
+}
+
 // The layout word of each word of a QSO value from the fifth on, by the columns the words stand
 // in (a line with empty columns has fewer words than the layout). Empty when a word stands in
 // no column of the layout or two words in one.
 QList<qsizetype> wordsByColumn(const QString& value, const QList<CabrilloWriter::QsoLineWord>& layout)
 {
-    static const QRegularExpression wordPattern(QStringLiteral("\\S+"));
     QList<qsizetype> out;
-    qsizetype timeEnd = -1;
-    int index = 0;
-    for (const QRegularExpressionMatch& m : wordPattern.globalMatch(value)) {
-        if (index++ < 4) {
-            timeEnd = m.capturedEnd(0);
-            continue;
-        }
-        const qsizetype start = m.capturedStart(0) - timeEnd, end = m.capturedEnd(0) - timeEnd;
+    for (const WordPlace& place : exchangeWordPlaces(value)) {
+        const qsizetype start = place.start, end = place.start + place.size;
         // A word belongs to the column it starts in: the writer starts every value at its column
         // and writes a value longer than the column whole, over the columns after it.
         qsizetype found = -1;
@@ -148,31 +162,20 @@ QList<qsizetype> wordsAsWritten(const QString& value, const QList<CabrilloWriter
             return w.fieldWidth < 0;
         }))
         return {};
-    static const QRegularExpression wordPattern(QStringLiteral("\\S+"));
-    QList<qsizetype> starts, sizes;
-    qsizetype timeEnd = -1;
-    int index = 0;
-    for (const QRegularExpressionMatch& m : wordPattern.globalMatch(value)) {
-        if (index++ < 4) {
-            timeEnd = m.capturedEnd(0);
-            continue;
-        }
-        starts << m.capturedStart(0) - timeEnd;
-        sizes << m.capturedLength(0);
-    }
-    if (starts.isEmpty() || starts.size() > layout.size())
+    const QList<WordPlace> words = exchangeWordPlaces(value);
+    if (words.isEmpty() || words.size() > layout.size())
         return {};
-    QList<qsizetype> out(starts.size(), -1);
+    QList<qsizetype> out(words.size(), -1);
     // Column k starting at pos, word i next; each word goes into its column or the column stays
     // empty. Words must stand exactly where the writer puts them, so few choices survive.
     const std::function<bool(qsizetype, qsizetype, qsizetype)> place = [&](qsizetype k, qsizetype i,
                                                                               qsizetype pos) -> bool {
-        if (i == starts.size())
+        if (i == words.size())
             return true;
-        if (k == layout.size() || layout.size() - k < starts.size() - i)
+        if (k == layout.size() || layout.size() - k < words.size() - i)
             return false;
         const CabrilloWriter::QsoLineWord& w = layout.at(k);
-        const qsizetype size = sizes.at(i), start = starts.at(i);
+        const qsizetype size = words.at(i).size, start = words.at(i).start;
         const bool fits = w.rightAligned && size < w.fieldWidth ? start + size == pos + w.fieldWidth : start == pos;
         if (fits && place(k + 1, i + 1, pos + std::max(size, w.fieldWidth) + w.gapAfter)) {
             out[i] = k;

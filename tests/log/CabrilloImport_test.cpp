@@ -86,6 +86,28 @@ protected:
         return out;
     }
 
+    // A log of the contest holding q alone, exported and the file imported into it again: the
+    // file, and the log holding what the import read (null when the contest did not open).
+    struct RoundTrip {
+        QString first;
+        std::unique_ptr<Log> log;
+    };
+    RoundTrip exportThenImport(const QString& contest, const PersistentQso& q)
+    {
+        RoundTrip out;
+        QFile::remove(path(QStringLiteral("roundtrip.ql-binary")));
+        out.log = catalogueLog(QStringLiteral("roundtrip.ql-binary"), contest);
+        if (!out.log)
+            return out;
+        LogContents contents = fixtureContents(*out.log);
+        contents.qsos = {q};
+        replace(*out.log, contents);
+        out.first = exported(*out.log);
+        EXPECT_TRUE(importText(*out.log, out.first)) << out.first.toStdString();
+        EXPECT_EQ(out.log->qsoCount(), 1) << out.first.toStdString();
+        return out;
+    }
+
     static QStringList statusTexts()
     {
         settle();
@@ -588,27 +610,19 @@ TEST_F(CabrilloImportTest, EmptyColumnsOfCqWwRttyLinesSurviveExportImportExport)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.contest) + " / " + c.sentInfo + " / " + c.receivedZone + " / " + c.receivedInfo);
-        auto log = catalogueLog(QStringLiteral("rtty.ql-binary"), QString::fromLatin1(c.contest));
-        ASSERT_TRUE(log);
-        LogContents contents = fixtureContents(*log);
         PersistentQso q = qso(utc(12, 0, 0), 14085000, QStringLiteral("FSK"), QStringLiteral("G4ABC"),
                               QString::fromLatin1(c.receivedInfo), QStringLiteral("W3HQ"));
         q.sentExchange.zone = QStringLiteral("05");
         q.sentExchange.info = QString::fromLatin1(c.sentInfo);
         q.receivedExchange.zone = QString::fromLatin1(c.receivedZone);
-        contents.qsos = {q};
-        replace(*log, contents);
-        const QString first = exported(*log);
-        ASSERT_TRUE(importText(*log, first)) << first.toStdString();
-        ASSERT_EQ(log->qsoCount(), 1);
-        const PersistentQso& got = log->persistentQsos().first();
-        EXPECT_EQ(got.receivedExchange.info, QString::fromLatin1(c.receivedInfo)) << first.toStdString();
-        EXPECT_EQ(got.receivedExchange.zone, QString::fromLatin1(c.receivedZone)) << first.toStdString();
-        EXPECT_EQ(got.sentExchange.info, QString::fromLatin1(c.sentInfo)) << first.toStdString();
+        const RoundTrip r = exportThenImport(QString::fromLatin1(c.contest), q);
+        ASSERT_TRUE(r.log && r.log->qsoCount() == 1);
+        const PersistentQso& got = r.log->persistentQsos().first();
+        EXPECT_EQ(got.receivedExchange.info, QString::fromLatin1(c.receivedInfo)) << r.first.toStdString();
+        EXPECT_EQ(got.receivedExchange.zone, QString::fromLatin1(c.receivedZone)) << r.first.toStdString();
+        EXPECT_EQ(got.sentExchange.info, QString::fromLatin1(c.sentInfo)) << r.first.toStdString();
         EXPECT_EQ(got.receivedExchange.call, QStringLiteral("G4ABC"));
-        EXPECT_EQ(exported(*log).toStdString(), first.toStdString());
-        log.reset();
-        QFile::remove(path(QStringLiteral("rtty.ql-binary")));
+        EXPECT_EQ(exported(*r.log).toStdString(), r.first.toStdString());
     }
 }
 
@@ -633,27 +647,19 @@ TEST_F(CabrilloImportTest, ValuesWrittenWholeOverTheirColumnBesideEmptyColumnsSu
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.sentReport) + " / " + c.sentSerial + " / " + c.receivedReport + " / " +
                      c.receivedInfo);
-        auto log = catalogueLog(QStringLiteral("long.ql-binary"));
-        ASSERT_TRUE(log);
-        LogContents contents = fixtureContents(*log);
         PersistentQso q = qso(utc(12, 0, 0), 28025000, QStringLiteral("CW"), QStringLiteral("K1AA"),
                               QString::fromLatin1(c.receivedInfo), QStringLiteral("W3HQ-0"),
                               QString::fromLatin1(c.sentSerial));
         q.sentExchange.report = QString::fromLatin1(c.sentReport);
         q.receivedExchange.report = QString::fromLatin1(c.receivedReport);
-        contents.qsos = {q};
-        replace(*log, contents);
-        const QString first = exported(*log);
-        ASSERT_TRUE(importText(*log, first)) << first.toStdString();
-        ASSERT_EQ(log->qsoCount(), 1) << first.toStdString();
-        const PersistentQso& got = log->persistentQsos().first();
-        EXPECT_EQ(got.receivedExchange.call, QStringLiteral("K1AA")) << first.toStdString();
-        EXPECT_EQ(got.receivedExchange.report, QString::fromLatin1(c.receivedReport)) << first.toStdString();
-        EXPECT_EQ(got.receivedExchange.info, QString::fromLatin1(c.receivedInfo)) << first.toStdString();
-        EXPECT_EQ(got.sentExchange.report, QString::fromLatin1(c.sentReport)) << first.toStdString();
-        EXPECT_EQ(exported(*log).toStdString(), first.toStdString());
-        log.reset();
-        QFile::remove(path(QStringLiteral("long.ql-binary")));
+        const RoundTrip r = exportThenImport(kContest, q);
+        ASSERT_TRUE(r.log && r.log->qsoCount() == 1);
+        const PersistentQso& got = r.log->persistentQsos().first();
+        EXPECT_EQ(got.receivedExchange.call, QStringLiteral("K1AA")) << r.first.toStdString();
+        EXPECT_EQ(got.receivedExchange.report, QString::fromLatin1(c.receivedReport)) << r.first.toStdString();
+        EXPECT_EQ(got.receivedExchange.info, QString::fromLatin1(c.receivedInfo)) << r.first.toStdString();
+        EXPECT_EQ(got.sentExchange.report, QString::fromLatin1(c.sentReport)) << r.first.toStdString();
+        EXPECT_EQ(exported(*r.log).toStdString(), r.first.toStdString());
     }
 }
 
@@ -676,9 +682,6 @@ TEST_F(CabrilloImportTest, EmptyColumnsAsWideAsTheirValueSurviveExportImportExpo
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.sentPrecedence) + " / " + c.sentCheck + " / " + c.receivedPrecedence + " / " +
                      c.receivedCheck + " / " + c.receivedSection);
-        auto log = catalogueLog(QStringLiteral("ss.ql-binary"), QStringLiteral("ARRL Sweepstakes CW"));
-        ASSERT_TRUE(log);
-        LogContents contents = fixtureContents(*log);
         PersistentQso q = qso(QDateTime(QDate(2026, 11, 7), QTime(21, 2), QTimeZone::utc()), 7035000,
                               QStringLiteral("CW"), QStringLiteral("K6AA"), QString::fromLatin1(c.receivedSection),
                               QStringLiteral("W1XYZ"), QStringLiteral("8"));
@@ -689,12 +692,9 @@ TEST_F(CabrilloImportTest, EmptyColumnsAsWideAsTheirValueSurviveExportImportExpo
         q.receivedExchange.serial = QStringLiteral("12");
         q.receivedExchange.precedence = QString::fromLatin1(c.receivedPrecedence);
         q.receivedExchange.check = QString::fromLatin1(c.receivedCheck);
-        contents.qsos = {q};
-        replace(*log, contents);
-        const QString first = exported(*log);
-        ASSERT_TRUE(importText(*log, first)) << first.toStdString();
-        ASSERT_EQ(log->qsoCount(), 1) << first.toStdString();
-        const PersistentQso& got = log->persistentQsos().first();
+        const RoundTrip r = exportThenImport(QStringLiteral("ARRL Sweepstakes CW"), q);
+        ASSERT_TRUE(r.log && r.log->qsoCount() == 1);
+        const PersistentQso& got = r.log->persistentQsos().first();
         EXPECT_EQ(got.receivedExchange.call, QStringLiteral("K6AA"));
         EXPECT_EQ(got.receivedExchange.precedence, QString::fromLatin1(c.receivedPrecedence));
         EXPECT_EQ(got.receivedExchange.check, QString::fromLatin1(c.receivedCheck));
@@ -705,9 +705,7 @@ TEST_F(CabrilloImportTest, EmptyColumnsAsWideAsTheirValueSurviveExportImportExpo
         const auto qsoLines = [](const QString& text) {
             return text.split(u'\n').filter(QRegularExpression(QStringLiteral("^QSO:"))).join(u'\n').toStdString();
         };
-        EXPECT_EQ(qsoLines(exported(*log)), qsoLines(first));
-        log.reset();
-        QFile::remove(path(QStringLiteral("ss.ql-binary")));
+        EXPECT_EQ(qsoLines(exported(*r.log)), qsoLines(r.first));
     }
 }
 
