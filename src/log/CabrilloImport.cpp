@@ -97,27 +97,51 @@ QStringList splitLines(const QString& text)
     return lines;
 }
 
+// Where each word of a QSO value from the fifth on starts, counted from the end of the time
+// word (the fourth), and how long it is.
+struct WordPlace {
+    qsizetype start = 0;
+    qsizetype size = 0;
+};
+QList<WordPlace> exchangeWordPlaces(const QString& value)
+{
+    static const QRegularExpression wordPattern(QStringLiteral("\\S+"));
+    QList<WordPlace> out;
+    qsizetype timeEnd = -1;
+    int index = 0;
+    for (const QRegularExpressionMatch& m : wordPattern.globalMatch(value)) {
+        if (index++ < 4)
+            timeEnd = m.capturedEnd(0);
+        else
+            out.append({m.capturedStart(0) - timeEnd, m.capturedLength(0)});
+    }
+    return out;
+}
+
 // The layout word of each word of a QSO value from the fifth on, by the columns the words stand
 // in (a line with empty columns has fewer words than the layout). Empty when a word stands in
 // no column of the layout or two words in one.
 QList<qsizetype> wordsByColumn(const QString& value, const QList<CabrilloWriter::QsoLineWord>& layout)
 {
-    static const QRegularExpression wordPattern(QStringLiteral("\\S+"));
     QList<qsizetype> out;
-    qsizetype timeEnd = -1;
-    int index = 0;
-    for (const QRegularExpressionMatch& m : wordPattern.globalMatch(value)) {
-        if (index++ < 4) {
-            timeEnd = m.capturedEnd(0);
-            continue;
-        }
-        const qsizetype start = m.capturedStart(0) - timeEnd, end = m.capturedEnd(0) - timeEnd;
+    for (const WordPlace& place : exchangeWordPlaces(value)) {
+        const qsizetype start = place.start, end = place.start + place.size;
+        // A word belongs to the column it starts in: the writer starts every value at its column
+        // and writes a value longer than the column whole, over the columns after it.
         qsizetype found = -1;
-        for (qsizetype k = 0; k < layout.size(); ++k) {
+        for (qsizetype k = 0; k < layout.size() && found < 0; ++k) {
+            const CabrilloWriter::QsoLineWord& w = layout.at(k);
+            if (w.column <= start && start < w.column + w.width)
+                found = k;
+        }
+        for (qsizetype k = 0; k < layout.size() && found < 0; ++k) {
             const CabrilloWriter::QsoLineWord& w = layout.at(k);
             if (start < w.column + w.width && w.column < end) {
-                if (found >= 0)
-                    return {};
+                for (qsizetype other = k + 1; other < layout.size(); ++other) {
+                    const CabrilloWriter::QsoLineWord& o = layout.at(other);
+                    if (start < o.column + o.width && o.column < end)
+                        return {};
+                }
                 found = k;
             }
         }
@@ -126,6 +150,40 @@ QList<qsizetype> wordsByColumn(const QString& value, const QList<CabrilloWriter:
         out << found;
     }
     return out;
+}
+
+// The layout word of each word of a QSO value from the fifth on, found by laying the line out
+// as this program's writer does: each column at its place, a value longer than its column
+// written whole and moving the columns after it. Empty when the layout's extents are not known
+// or no choice of empty columns gives the words where they stand.
+QList<qsizetype> wordsAsWritten(const QString& value, const QList<CabrilloWriter::QsoLineWord>& layout)
+{
+    if (layout.isEmpty() || std::any_of(layout.cbegin(), layout.cend(), [](const CabrilloWriter::QsoLineWord& w) {
+            return w.fieldWidth < 0;
+        }))
+        return {};
+    const QList<WordPlace> words = exchangeWordPlaces(value);
+    if (words.isEmpty() || words.size() > layout.size())
+        return {};
+    QList<qsizetype> out(words.size(), -1);
+    // Column k starting at pos, word i next; each word goes into its column or the column stays
+    // empty. Words must stand exactly where the writer puts them, so few choices survive.
+    const std::function<bool(qsizetype, qsizetype, qsizetype)> place = [&](qsizetype k, qsizetype i,
+                                                                              qsizetype pos) -> bool {
+        if (i == words.size())
+            return true;
+        if (k == layout.size() || layout.size() - k < words.size() - i)
+            return false;
+        const CabrilloWriter::QsoLineWord& w = layout.at(k);
+        const qsizetype size = words.at(i).size, start = words.at(i).start;
+        const bool fits = w.rightAligned && size < w.fieldWidth ? start + size == pos + w.fieldWidth : start == pos;
+        if (fits && place(k + 1, i + 1, pos + std::max(size, w.fieldWidth) + w.gapAfter)) {
+            out[i] = k;
+            return true;
+        }
+        return start >= pos + w.fieldWidth && place(k + 1, i, pos + w.fieldWidth + w.gapAfter);
+    };
+    return place(0, 0, layout.first().fieldStart) ? out : QList<qsizetype>();
 }
 
 // A control character other than tab: not a word separator, and the writer writes a blank for it.
@@ -484,8 +542,11 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
             // With every column filled the words stand in the layout's order; with empty columns
             // each word goes by the column it stands in.
             QList<qsizetype> placed;
-            if (words.size() < needed && words.size() >= 4)
-                placed = wordsByColumn(exchangeText, lineWords);
+            if (words.size() < needed && words.size() >= 4) {
+                placed = wordsAsWritten(exchangeText, lineWords);
+                if (placed.isEmpty())
+                    placed = wordsByColumn(exchangeText, lineWords);
+            }
             if (words.size() < needed && (words.size() <= 4 || placed.size() != words.size() - 4)) {
                 skipQso(lineIndex, QStringLiteral("has too few fields"), value);
                 continue;

@@ -200,23 +200,41 @@ QList<QsoLineWord> qsoLineWords(Log& log)
         probe.receivedExchange.setText(Exchange::Field(i), QString::number(kReceivedProbe + i));
     }
     std::shared_ptr<ContestRulesBase> plain;
-    QString line;
-    qsoLineRules(log, plain)->appendCabrillo(line, probe);
-    static const QRegularExpression wordPattern(QStringLiteral("\\S+"));
-    QStringList words;
-    QList<qsizetype> starts;
-    for (const QRegularExpressionMatch& m : wordPattern.globalMatch(line.mid(line.indexOf(u':') + 1))) {
-        words << m.captured(0);
-        starts << m.capturedStart(0);
-    }
+    const ContestRulesBase* rules = qsoLineRules(log, plain);
+    // The words after the time word of the line written for a QSO, with where each starts
+    // (counted from the end of the time word).
+    struct Words {
+        QStringList texts;
+        QList<qsizetype> starts;
+    };
+    const auto wordsOf = [rules](const PersistentQso& q) {
+        QString line;
+        rules->appendCabrillo(line, q);
+        static const QRegularExpression wordPattern(QStringLiteral("\\S+"));
+        Words all;
+        for (const QRegularExpressionMatch& m : wordPattern.globalMatch(line.mid(line.indexOf(u':') + 1))) {
+            all.texts << m.captured(0);
+            all.starts << m.capturedStart(0);
+        }
+        Words out;
+        if (all.texts.size() < 4)
+            return out;
+        const qsizetype timeEnd = all.starts.at(3) + all.texts.at(3).size();
+        for (qsizetype i = 4; i < all.texts.size(); ++i) {
+            out.texts << all.texts.at(i);
+            out.starts << all.starts.at(i) - timeEnd;
+        }
+        return out;
+    };
+    const Words words = wordsOf(probe);
     QList<QsoLineWord> out;
     QList<int> seen;
-    for (qsizetype i = 4; i < words.size(); ++i) {
+    for (qsizetype i = 0; i < words.texts.size(); ++i) {
         bool ok = false;
-        const int n = words.at(i).toInt(&ok);
+        const int n = words.texts.at(i).toInt(&ok);
         QsoLineWord word;
-        word.column = starts.at(i) - (starts.at(3) + words.at(3).size());
-        word.width = words.at(i).size();
+        word.column = words.starts.at(i);
+        word.width = words.texts.at(i).size();
         if (ok && !seen.contains(n)) {
             if (n >= kSentProbe && n < kSentProbe + Exchange::kFieldCount) {
                 word.sent = true;
@@ -229,7 +247,70 @@ QList<QsoLineWord> qsoLineWords(Log& log)
         }
         out << word;
     }
+    learnColumnExtents(out, [&](const QsoLineWord& longWord, const QString& value) {
+        PersistentQso q = probe;
+        (longWord.sent ? q.sentExchange : q.receivedExchange).setText(Exchange::Field(longWord.field), value);
+        const Words w = wordsOf(q);
+        return w.texts.size() == words.texts.size() ? w.starts : QList<qsizetype>();
+    });
     return out;
+}
+
+void learnColumnExtents(QList<QsoLineWord>& layout,
+                        const std::function<QList<qsizetype>(const QsoLineWord&, const QString&)>& startsWith)
+{
+    // Longer than any column, and a number every line builder writes as it is; and a value
+    // shorter than any column, which shows a column that is only as wide as its value.
+    const QString longValue = QStringLiteral("1234567890123456"), shortValue = QStringLiteral("7");
+    const qsizetype longSize = longValue.size();
+    const auto unknown = [&layout] {
+        for (QsoLineWord& w : layout)
+            w.fieldWidth = -1;
+    };
+    for (qsizetype k = 0; k < layout.size(); ++k) {
+        QsoLineWord& w = layout[k];
+        w.fieldStart = w.column;
+        w.fieldWidth = -1;
+        w.rightAligned = false;
+        if (w.field < 0)
+            continue;
+        const QList<qsizetype> starts = startsWith(w, longValue);
+        if (starts.size() != layout.size() || starts.at(k) > w.column) {
+            unknown();
+            return;
+        }
+        const bool last = k + 1 == layout.size();
+        if (starts.at(k) < w.column) {
+            // Written whole from where the column starts, ending past where a short value ends.
+            w.rightAligned = true;
+            w.fieldStart = starts.at(k);
+            w.fieldWidth = w.column + w.width - w.fieldStart;
+        } else if (!last) {
+            const QList<qsizetype> shortStarts = startsWith(w, shortValue);
+            if (shortStarts.size() == layout.size() && shortStarts.at(k + 1) < layout.at(k + 1).column)
+                w.fieldWidth = 0;
+            else
+                w.fieldWidth = longSize - (starts.at(k + 1) - layout.at(k + 1).column);
+        } else {
+            w.fieldWidth = w.width;
+        }
+    }
+    // The words the builder writes on its own (the own call, a transmitter digit) stand at the
+    // left of their columns, which reach to one blank before the next.
+    for (qsizetype k = 0; k < layout.size(); ++k) {
+        QsoLineWord& w = layout[k];
+        if (w.fieldWidth < 0)
+            w.fieldWidth = k + 1 < layout.size() ? layout.at(k + 1).fieldStart - 1 - w.fieldStart : w.width;
+    }
+    for (qsizetype k = 0; k < layout.size(); ++k) {
+        QsoLineWord& w = layout[k];
+        const qsizetype taken = w.fieldWidth == 0 ? w.width : w.fieldWidth;
+        w.gapAfter = k + 1 < layout.size() ? layout.at(k + 1).fieldStart - w.fieldStart - taken : 1;
+        if ((w.fieldWidth != 0 && w.fieldWidth < w.width) || w.gapAfter < 1) {
+            unknown();
+            return;
+        }
+    }
 }
 
 QString ownCall(const Log& log)

@@ -2,6 +2,7 @@
 // The Cabrillo 3.0 file of a log: the header in its fixed order, one line per QSO from the
 // contest's rules, the QTC lines of a contest that has them, and the closing line. Written
 // through a save panel or silently into the application's support folder.
+#include <functional>
 #include <QString>
 #include <QStringList>
 
@@ -35,11 +36,24 @@ struct QsoLineWord {
     // columns has fewer words; its words are placed by these columns).
     qsizetype column = 0;
     qsizetype width = 0;
+    // How the line builder lays the column out, learnt by writing one over-long value per field
+    // (a value longer than its column is written whole and moves the columns after it): where
+    // the column starts, how wide it is, whether a value stands at its right end, and the
+    // blanks before the next column. fieldWidth 0: as wide as its value (empty when the value
+    // is); -1: not known (the columns are then found by where the words stand alone).
+    qsizetype fieldStart = 0;
+    qsizetype fieldWidth = -1;
+    bool rightAligned = false;
+    qsizetype gapAfter = 1;
 };
 // The words of the log's QSO lines from the station call on, found by writing one QSO whose
 // fields each hold a number of their own through the contest's line builder. The importer reads
 // the words back in this order, so what export writes, import reads.
 QList<QsoLineWord> qsoLineWords(Log& log);
+// Fills in each column's extent from the line written with one field at a time over-long:
+// startsWithLong gives the words' starts of that line (empty when it has other words).
+void learnColumnExtents(QList<QsoLineWord>& layout,
+                        const std::function<QList<qsizetype>(const QsoLineWord&, const QString&)>& startsWithLong);
 
 // The contest's Cabrillo name from its rules (empty when the catalogue has none).
 QString cabrilloContestName(const LogRules* rules);

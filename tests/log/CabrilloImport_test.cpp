@@ -86,6 +86,28 @@ protected:
         return out;
     }
 
+    // A log of the contest holding q alone, exported and the file imported into it again: the
+    // file, and the log holding what the import read (null when the contest did not open).
+    struct RoundTrip {
+        QString first;
+        std::unique_ptr<Log> log;
+    };
+    RoundTrip exportThenImport(const QString& contest, const PersistentQso& q)
+    {
+        RoundTrip out;
+        QFile::remove(path(QStringLiteral("roundtrip.ql-binary")));
+        out.log = catalogueLog(QStringLiteral("roundtrip.ql-binary"), contest);
+        if (!out.log)
+            return out;
+        LogContents contents = fixtureContents(*out.log);
+        contents.qsos = {q};
+        replace(*out.log, contents);
+        out.first = exported(*out.log);
+        EXPECT_TRUE(importText(*out.log, out.first)) << out.first.toStdString();
+        EXPECT_EQ(out.log->qsoCount(), 1) << out.first.toStdString();
+        return out;
+    }
+
     static QStringList statusTexts()
     {
         settle();
@@ -588,27 +610,102 @@ TEST_F(CabrilloImportTest, EmptyColumnsOfCqWwRttyLinesSurviveExportImportExport)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.contest) + " / " + c.sentInfo + " / " + c.receivedZone + " / " + c.receivedInfo);
-        auto log = catalogueLog(QStringLiteral("rtty.ql-binary"), QString::fromLatin1(c.contest));
-        ASSERT_TRUE(log);
-        LogContents contents = fixtureContents(*log);
         PersistentQso q = qso(utc(12, 0, 0), 14085000, QStringLiteral("FSK"), QStringLiteral("G4ABC"),
                               QString::fromLatin1(c.receivedInfo), QStringLiteral("W3HQ"));
         q.sentExchange.setZone(QStringLiteral("05"));
         q.sentExchange.setInfo(QString::fromLatin1(c.sentInfo));
         q.receivedExchange.setZone(QString::fromLatin1(c.receivedZone));
-        contents.qsos = {q};
-        replace(*log, contents);
-        const QString first = exported(*log);
-        ASSERT_TRUE(importText(*log, first)) << first.toStdString();
-        ASSERT_EQ(log->qsoCount(), 1);
-        const PersistentQso& got = log->persistentQsos().first();
-        EXPECT_EQ(got.receivedExchange.info(), QString::fromLatin1(c.receivedInfo)) << first.toStdString();
-        EXPECT_EQ(got.receivedExchange.zone(), QString::fromLatin1(c.receivedZone)) << first.toStdString();
-        EXPECT_EQ(got.sentExchange.info(), QString::fromLatin1(c.sentInfo)) << first.toStdString();
+        const RoundTrip r = exportThenImport(QString::fromLatin1(c.contest), q);
+        ASSERT_TRUE(r.log && r.log->qsoCount() == 1);
+        const PersistentQso& got = r.log->persistentQsos().first();
+        EXPECT_EQ(got.receivedExchange.info(), QString::fromLatin1(c.receivedInfo)) << r.first.toStdString();
+        EXPECT_EQ(got.receivedExchange.zone(), QString::fromLatin1(c.receivedZone)) << r.first.toStdString();
+        EXPECT_EQ(got.sentExchange.info(), QString::fromLatin1(c.sentInfo)) << r.first.toStdString();
         EXPECT_EQ(got.receivedExchange.call(), QStringLiteral("G4ABC"));
-        EXPECT_EQ(exported(*log).toStdString(), first.toStdString());
-        log.reset();
-        QFile::remove(path(QStringLiteral("rtty.ql-binary")));
+        EXPECT_EQ(exported(*r.log).toStdString(), r.first.toStdString());
+    }
+}
+
+TEST_F(CabrilloImportTest, ValuesWrittenWholeOverTheirColumnBesideEmptyColumnsSurviveExportImportExport)
+{
+    // A value longer than its column is written whole and pushes the rest of the line to the
+    // right; with an empty column in the same line the words are placed by column, so the push
+    // must be taken into account or our own file is refused ("has too few fields").
+    struct Case {
+        const char* sentReport;
+        const char* sentSerial;
+        const char* receivedReport;
+        const char* receivedInfo;
+    };
+    const Case cases[] = {
+        {"59OF-LOG:", "", "599", "MA"},
+        {"599", "", "-WW-RTTY", ""},
+        {"599", "7", "-WW-RTTY", ""},
+        {"599XYZ", "", "599ABCDEF", ""},
+        {"599", "", "5", "MA"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sentReport) + " / " + c.sentSerial + " / " + c.receivedReport + " / " +
+                     c.receivedInfo);
+        PersistentQso q = qso(utc(12, 0, 0), 28025000, QStringLiteral("CW"), QStringLiteral("K1AA"),
+                              QString::fromLatin1(c.receivedInfo), QStringLiteral("W3HQ-0"),
+                              QString::fromLatin1(c.sentSerial));
+        q.sentExchange.setReport(QString::fromLatin1(c.sentReport));
+        q.receivedExchange.setReport(QString::fromLatin1(c.receivedReport));
+        const RoundTrip r = exportThenImport(kContest, q);
+        ASSERT_TRUE(r.log && r.log->qsoCount() == 1);
+        const PersistentQso& got = r.log->persistentQsos().first();
+        EXPECT_EQ(got.receivedExchange.call(), QStringLiteral("K1AA")) << r.first.toStdString();
+        EXPECT_EQ(got.receivedExchange.report(), QString::fromLatin1(c.receivedReport)) << r.first.toStdString();
+        EXPECT_EQ(got.receivedExchange.info(), QString::fromLatin1(c.receivedInfo)) << r.first.toStdString();
+        EXPECT_EQ(got.sentExchange.report(), QString::fromLatin1(c.sentReport)) << r.first.toStdString();
+        EXPECT_EQ(exported(*r.log).toStdString(), r.first.toStdString());
+    }
+}
+
+TEST_F(CabrilloImportTest, EmptyColumnsAsWideAsTheirValueSurviveExportImportExport)
+{
+    // Sweepstakes writes precedence and check without padding: an empty one is only a blank.
+    struct Case {
+        const char* sentPrecedence;
+        const char* sentCheck;
+        const char* receivedPrecedence;
+        const char* receivedCheck;
+        const char* receivedSection;
+    };
+    const Case cases[] = {
+        {"", "72", "A", "01", "SCV"},
+        {"A", "", "", "99", "STX"},
+        {"A", "72", "B", "", ""},
+        {"", "", "", "", "CT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sentPrecedence) + " / " + c.sentCheck + " / " + c.receivedPrecedence + " / " +
+                     c.receivedCheck + " / " + c.receivedSection);
+        PersistentQso q = qso(QDateTime(QDate(2026, 11, 7), QTime(21, 2), QTimeZone::utc()), 7035000,
+                              QStringLiteral("CW"), QStringLiteral("K6AA"), QString::fromLatin1(c.receivedSection),
+                              QStringLiteral("W1XYZ"), QStringLiteral("8"));
+        q.sentExchange.setCall(QStringLiteral("W1XYZ"));
+        q.sentExchange.setPrecedence(QString::fromLatin1(c.sentPrecedence));
+        q.sentExchange.setCheck(QString::fromLatin1(c.sentCheck));
+        q.sentExchange.setInfo(QStringLiteral("CT"));
+        q.receivedExchange.setSerial(QStringLiteral("12"));
+        q.receivedExchange.setPrecedence(QString::fromLatin1(c.receivedPrecedence));
+        q.receivedExchange.setCheck(QString::fromLatin1(c.receivedCheck));
+        const RoundTrip r = exportThenImport(QStringLiteral("ARRL Sweepstakes CW"), q);
+        ASSERT_TRUE(r.log && r.log->qsoCount() == 1);
+        const PersistentQso& got = r.log->persistentQsos().first();
+        EXPECT_EQ(got.receivedExchange.call(), QStringLiteral("K6AA"));
+        EXPECT_EQ(got.receivedExchange.precedence(), QString::fromLatin1(c.receivedPrecedence));
+        EXPECT_EQ(got.receivedExchange.check(), QString::fromLatin1(c.receivedCheck));
+        EXPECT_EQ(got.receivedExchange.info(), QString::fromLatin1(c.receivedSection));
+        EXPECT_EQ(got.sentExchange.precedence(), QString::fromLatin1(c.sentPrecedence));
+        EXPECT_EQ(got.sentExchange.check(), QString::fromLatin1(c.sentCheck));
+        // (The period follows the imported QSO, so only the QSO line is compared.)
+        const auto qsoLines = [](const QString& text) {
+            return text.split(u'\n').filter(QRegularExpression(QStringLiteral("^QSO:"))).join(u'\n').toStdString();
+        };
+        EXPECT_EQ(qsoLines(exported(*r.log)), qsoLines(r.first));
     }
 }
 
