@@ -79,6 +79,24 @@ TEST_F(KenwoodOnALine, EveryModelOpensItsLineSendsItsSequenceAndPolls)
     }
 }
 
+// What the radio reports of itself reaches the hub's capabilities: the receive-antenna output
+// of its identity and the missing voice unit.
+TEST_F(KenwoodOnALine, TheHubSeesWhatTheRadioReportsOfItself)
+{
+    PtyPeer pty;
+    enable("TS-590S", pty);
+    ASSERT_TRUE(hub->radioIsEnabled(0));
+    auto* radio = qobject_cast<KenwoodGeneric*>(hub->radio(0));
+    ASSERT_TRUE(radio);
+    EXPECT_FALSE(hub->capability(0, "HasToggleRXOutput"));
+    EXPECT_TRUE(hub->capability(0, "HasPlayDVRMessage"));
+    pty.send("ID023;VR0;");
+    ASSERT_TRUE(waitUntil([&] { return radio->foundDVR() == 1; }));
+    EXPECT_TRUE(hub->capability(0, "HasToggleRXOutput"));
+    EXPECT_FALSE(hub->capability(0, "HasPlayDVRMessage"));
+    release();
+}
+
 // ---- RGO One and TX-500 ----
 
 // The RGO One's and TX-500's commands as a state model: VFO A and B, the information reply

@@ -885,6 +885,14 @@ void KenwoodGeneric::p_replayHeldRequests()
     }
 }
 
+// What the driver can do changed (voice unit, receive-antenna output, injector): the hub's
+// menus and the radio window ask again.
+void KenwoodGeneric::p_hubRereadsFlags()
+{
+    if (auto* hub = dynamic_cast<RadioController*>(radioDelegate()); hub && hub->radio(int(whichRadio())) == this)
+        hub->enableRadioMenuItems(int(whichRadio()));
+}
+
 bool KenwoodGeneric::p_engineDueOnThisRadio() const
 {
     auto* hub = dynamic_cast<RadioController*>(radioDelegate());
@@ -1190,8 +1198,12 @@ void KenwoodGeneric::p_autoPiece(QByteArrayView p, bool* reportedA, bool* report
     } else if (p.startsWith("VR")) {
         if (n != 3)
             return;
-        m_foundDVR = flagOn(p[2]) ? 2 : 1;
-        setHasDVR(m_foundDVR != 1);
+        const int found = flagOn(p[2]) ? 2 : 1;
+        if (found != m_foundDVR) {
+            m_foundDVR = found;
+            setHasDVR(m_foundDVR != 1);
+            p_hubRereadsFlags();
+        }
     } else if (p.startsWith("LM")) {
         if (n == 7 && m_isRecording && readDigits(p.sliced(2, 5), &v) && v == 0) {
             m_recordingChannel = 0;
@@ -1236,8 +1248,10 @@ void KenwoodGeneric::p_autoPiece(QByteArrayView p, bool* reportedA, bool* report
         if (n != 5 || !readDigits(p.sliced(2, 3), &v))
             return;
         m_gotID = true;
-        if (v == 22 || v == 23)
+        if ((v == 22 || v == 23) && !m_hasRxOutput) {
             m_hasRxOutput = true;
+            p_hubRereadsFlags();
+        }
     } else if (p == QByteArrayView("_IMIJ")) {
         send(QStringLiteral("_IJ;"));
     } else if (p == QByteArrayView("_IJY")) {
@@ -1253,9 +1267,12 @@ void KenwoodGeneric::p_autoPiece(QByteArrayView p, bool* reportedA, bool* report
             send(QStringLiteral("_0;"));
         else if (v2 == 1)
             send(QStringLiteral("_1;"));
-        m_injectorInserted = true;
-        if (m_model == 19)
-            setHasSubReceiver(true);
+        if (!m_injectorInserted) {
+            m_injectorInserted = true;
+            if (m_model == 19)
+                setHasSubReceiver(true);
+            p_hubRereadsFlags();
+        }
     }
 }
 

@@ -157,6 +157,7 @@ private:
     void p_startTimedPlay();
     void p_endTimedPlay();
     bool p_engineDueOnThisRadio() const;
+    void p_hubRereadsFlags();
 
     unsigned m_model = 0;
     QString m_rigName;
