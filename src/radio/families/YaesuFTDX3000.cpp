@@ -41,13 +41,12 @@ QString four(qint64 n)
 // The step tables: the clarifier's and VFO A's.
 struct StepRule {
     qint64 minimumMs;        // steps closer than this to the last are dropped (inclusive)
-    double minimumSeconds;
     qint64 thresholdMs;      // the 149th step before must be closer than this to count as fast
     qint64 largestMultiplier;
     qint64 stepFactor;       // fast steps per multiplier increase
 };
-constexpr StepRule kRit{8, 0.008, 2200, 3, 100};
-constexpr StepRule kVfo{7, 0.0075, 2100, 6, 100};
+constexpr StepRule kRit{8, 2200, 3, 100};
+constexpr StepRule kVfo{7, 2100, 6, 100};
 
 } // namespace
 
@@ -114,8 +113,10 @@ void YaesuFTDX3000::transportDidOpen()
 
 void YaesuFTDX3000::p_send(const QString& text)
 {
-    if (m_writeTap)
+    if (m_writeTap) {
         m_writeTap(text.toLatin1());
+        return;
+    }
     sendCommand(text);
 }
 

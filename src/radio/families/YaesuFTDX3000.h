@@ -70,6 +70,7 @@ public:
     bool isRecording() const { return m_isRecording; }
     bool isBreakin() const { return m_isBreakin; }
 
+    // The write seam: when set, every command text goes here in place of the port.
     void setWriteTap(std::function<void(const QByteArray&)> tap) { m_writeTap = std::move(tap); }
 
 protected:

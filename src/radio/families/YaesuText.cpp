@@ -369,7 +369,8 @@ QString YaesuTextRadio::connectionProperties() const
 
 void YaesuTextRadio::transportDidOpen()
 {
-    m_pieces.clear();
+    m_head.truncate(0);
+    m_bufferLength = 0;
     switch (m_kind) {
     case Kind::FT2000:
     case Kind::FT1200:
@@ -382,8 +383,10 @@ void YaesuTextRadio::transportDidOpen()
 
 void YaesuTextRadio::p_send(const QString& text)
 {
-    if (m_writeTap)
+    if (m_writeTap) {
         m_writeTap(text.toLatin1());
+        return;
+    }
     sendCommand(text);
 }
 
@@ -412,7 +415,10 @@ void YaesuTextRadio::handleReply(const QByteArray& reply)
         answer.chop(1);
     switch (scheme(m_kind)) {
     case Scheme::OnePerBuffer:
-        m_pieces.append(reply);
+        // Only the buffer's beginning is read (27 characters at most) and its length counted.
+        if (m_head.size() < kHeadLength)
+            m_head.append(QByteArrayView(reply).first(qMin(reply.size(), kHeadLength - m_head.size())));
+        m_bufferLength += reply.size();
         return;
     case Scheme::PerAnswer:
         if (!answer.isEmpty())
@@ -439,15 +445,14 @@ void YaesuTextRadio::p_endOfRead(const QByteArray& bytes)
     if (!hadAnswer)
         return;
     // The whole buffer is one answer: what followed the first ";" goes with it.
-    QByteArray buffer;
-    for (const QByteArray& piece : std::exchange(m_pieces, {}))
-        buffer += piece;
-    buffer += QByteArray(framer().buffered(), '\0'); // only its length counts
+    const qsizetype length = m_bufferLength + framer().buffered();
     framer().reset();
-    p_decode(QByteArrayView(buffer), buffer.size());
+    p_decode(QByteArrayView(m_head), length);
     p_report();
     if (m_kind == Kind::FTDX5000)
-        p_chainNext(QByteArrayView(buffer));
+        p_chainNext(QByteArrayView(m_head));
+    m_head.truncate(0);
+    m_bufferLength = 0;
 }
 
 void YaesuTextRadio::p_unexpected(QByteArrayView answer)

@@ -114,7 +114,8 @@ public:
     bool spotIsOn() const { return m_spotOn; }
     bool chainQueryOutstanding() const { return !m_chainWord.isEmpty(); }
 
-    // The write seam: every command text handed to the port, one entry per write.
+    // The write seam: when set, every command text goes here in place of the port, one call
+    // per write.
     void setWriteTap(std::function<void(const QByteArray&)> tap) { m_writeTap = std::move(tap); }
 
 protected:
@@ -139,7 +140,10 @@ private:
     void p_chainNext(QByteArrayView answer);
 
     Kind m_kind;
-    QList<QByteArray> m_pieces; // the answers of the read being handled (one-per-buffer)
+    // One answer per buffer: the buffer's beginning and its length so far.
+    static constexpr qsizetype kHeadLength = 32;
+    QByteArray m_head;
+    qsizetype m_bufferLength = 0;
     bool m_readHadAnswer = false;
     quint64 m_vfoA = 0;
     quint64 m_vfoB = 0;
