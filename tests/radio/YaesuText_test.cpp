@@ -47,6 +47,13 @@ TEST_F(Driverless, EveryTypeIsItsRow)
     for (const RadioTypes::MenuGroup& g : RadioTypes::menuGroups())
         if (g.title == "Yaesu")
             menu = g.leaves;
+    // The text CAT types keep their places in the Yaesu menu.
+    QStringList ours;
+    for (const QString& leaf : menu)
+        if (kAllTypes.contains(leaf))
+            ours << leaf;
+    EXPECT_EQ(ours, (QStringList{"FT-450", "FT-710", "FT-891", "FT-950", "FT-991", "FTdx-1200", "FT-2000", "FTdx10",
+                                 "FTdx101D", "FTdx101MP", "FTdx-3000", "FTdx-3000 NO DVR", "FTdx-5000"}));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         const RadioModel* m = RadioTypes::model(c.type);
@@ -495,6 +502,36 @@ TEST_F(Driverless, EveryAcceptedMessageEndsOnce)
         }
         for (const Notification& n : notes.seen)
             EXPECT_EQ(n.object, t.radio.get());
+    }
+}
+
+// The playing flag's falling edge ends a message, also one started at the radio's panel;
+// answers of 0 alone end nothing unless a play is waiting for its end.
+TEST_F(Driverless, TheFTdx101PlayingFlag)
+{
+    struct Case {
+        const char* name;
+        bool play;
+        QList<QByteArray> answers;
+        int posts;
+    };
+    const Case cases[] = {
+        {"1 then 0", false, {"RI41;", "RI40;"}, 1},
+        {"0 twice", false, {"RI40;", "RI40;"}, 0},
+        {"1 then 0 in one read", false, {"RI41;RI40;"}, 1},
+        {"a play, 1 then 0 twice", true, {"RI41;", "RI40;", "RI40;"}, 1},
+        {"a play never seen playing", true, {"RI40;", "RI40;", "RI40;"}, 1},
+        {"a flag of the wrong length", false, {"RI41;", "RI400;", "RI4;"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Text t("FTdx101D");
+        NotificationLog notes({"RadioDidEndDVRPlay"});
+        if (c.play)
+            ASSERT_TRUE(t.radio->playDVRMessage(1));
+        for (const QByteArray& a : c.answers)
+            feed(*t.radio, a);
+        EXPECT_EQ(notes.seen.size(), c.posts);
     }
 }
 

@@ -50,7 +50,7 @@ public:
     bool playDVRMessage(int n) override;
     void recordDVRMessage(int n) override;
     bool hasDVRPlayRepeat() const override { return false; }
-    bool isPlayingDVRMessage() const override { return m_isPlaying; }
+    bool isPlaying() const { return m_isPlaying; }
 
     enum Step { RitUp, RitDown, VfoUp, VfoDown };
     // One accelerated step at `now`: the ring, the counter and the multiplier move as a call

@@ -400,11 +400,6 @@ bool YaesuTextRadio::xitIsOn() const
     return m_kind == Kind::FT891 ? m_clarEnabled && m_xitEnabled : m_xitOn;
 }
 
-bool YaesuTextRadio::isPlayingDVRMessage() const
-{
-    return m_voiceEnd.isPlaying();
-}
-
 // ---- receiving ----
 
 void YaesuTextRadio::handleReply(const QByteArray& reply)

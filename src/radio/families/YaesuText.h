@@ -99,7 +99,9 @@ public:
     bool playDVRMessage(int n) override;
     void recordDVRMessage(int n) override;
     void stopTransmitting() override;
-    bool isPlayingDVRMessage() const override;
+    // The radio's playing flag as the last RI4 answer gave it (the interface's own query stays
+    // unanswered, as the capability table has it).
+    bool messageIsPlaying() const { return m_voiceEnd.isPlaying(); }
 
     // The band-select command of a band, empty when the model has none.
     QString bandCommand(int band) const;
