@@ -527,8 +527,9 @@ TEST_F(Driverless, TheFTdx101PlayingFlag)
         SCOPED_TRACE(c.name);
         Text t("FTdx101D");
         NotificationLog notes({"RadioDidEndDVRPlay"});
-        if (c.play)
+        if (c.play) {
             ASSERT_TRUE(t.radio->playDVRMessage(1));
+        }
         for (const QByteArray& a : c.answers)
             feed(*t.radio, a);
         EXPECT_EQ(notes.seen.size(), c.posts);

@@ -10,6 +10,7 @@
 #include "radio/TextReplyFields.h"
 
 #include <QLoggingCategory>
+#include <cstdio>
 
 namespace {
 
@@ -100,7 +101,7 @@ YaesuFTDX3000::YaesuFTDX3000(const RadioModel& model, const RadioTypes::RadioSlo
     setMainReceiveFrequency(0);
     setSubReceiveFrequency(0);
     setTransmitFrequency(0);
-    const QDateTime now = Clock::shared().now();
+    const qint64 now = Clock::shared().now().toMSecsSinceEpoch();
     m_ritChanged.fill(now);
     m_vfoChanged.fill(now);
     connect(transport(), &ByteTransport::bytesReceived, this, [this](const QByteArray& bytes) { p_endOfRead(bytes); });
@@ -401,13 +402,14 @@ QString YaesuFTDX3000::stepCommand(Step step, const QDateTime& now)
 {
     const bool rit = step == RitUp || step == RitDown;
     const StepRule& rule = rit ? kRit : kVfo;
-    if (m_lastChanged.isValid() && m_lastChanged.msecsTo(now) <= rule.minimumMs)
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    if (m_hasChanged && nowMs - m_lastChanged <= rule.minimumMs)
         return {};
-    std::array<QDateTime, kRing>& ring = rit ? m_ritChanged : m_vfoChanged;
+    std::array<qint64, kRing>& ring = rit ? m_ritChanged : m_vfoChanged;
     int& index = rit ? m_ritIndex : m_vfoIndex;
-    ring[size_t(index)] = now;
+    ring[size_t(index)] = nowMs;
     index = (index + 1) % kRing;
-    const qint64 spanMs = ring[size_t(index)].msecsTo(now);
+    const qint64 spanMs = nowMs - ring[size_t(index)];
     const bool cw = radioMode() == 3 || radioMode() == 4;
     qint64& counter = fastStepCounters(m_withRecorder)[size_t(step)];
     qint64 multiplier = 1;
@@ -417,18 +419,20 @@ QString YaesuFTDX3000::stepCommand(Step step, const QDateTime& now)
     } else {
         counter = 0;
     }
-    m_lastChanged = now;
+    m_lastChanged = nowMs;
+    m_hasChanged = true;
+    char text[16];
     if (rit) {
         const qint64 hz = multiplier * (cw ? 5 : 10);
-        return QStringLiteral("%1%2;").arg(step == RitUp ? QLatin1String("RU") : QLatin1String("RD"), four(hz));
+        std::snprintf(text, sizeof text, "%s%04lld;", step == RitUp ? "RU" : "RD", static_cast<long long>(hz));
+        return QString::fromLatin1(text);
     }
     const int dial = cw ? m_cwStep : m_ssbStep;
     // Dial steps, so that the distance does not depend on the dial-step menu; two digits at
     // most, as the command has room for.
     const qint64 steps = qMin<qint64>(99, multiplier * (10 / qMax(1, dial)) * (cw ? 4 : 8));
-    return QStringLiteral("%1%2;")
-        .arg(step == VfoUp ? QLatin1String("EU0") : QLatin1String("ED0"))
-        .arg(steps, 2, 10, QLatin1Char('0'));
+    std::snprintf(text, sizeof text, "%s%02lld;", step == VfoUp ? "EU0" : "ED0", static_cast<long long>(steps));
+    return QString::fromLatin1(text);
 }
 
 void YaesuFTDX3000::p_step(Step step)

@@ -97,10 +97,12 @@ private:
     bool m_isBreakin = false;
     int m_cwStep = 10;
     int m_ssbStep = 10;
-    QDateTime m_lastChanged; // invalid until the first step
+    // Times as milliseconds since 1970.
+    qint64 m_lastChanged = 0;
+    bool m_hasChanged = false; // no step yet
     static constexpr int kRing = 150;
-    std::array<QDateTime, kRing> m_ritChanged;
-    std::array<QDateTime, kRing> m_vfoChanged;
+    std::array<qint64, kRing> m_ritChanged{};
+    std::array<qint64, kRing> m_vfoChanged{};
     int m_ritIndex = 1;
     int m_vfoIndex = 1;
     quint64 m_lastMain = 0;

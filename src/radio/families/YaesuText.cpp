@@ -11,6 +11,7 @@
 #include "radio/TextReplyFields.h"
 
 #include <QLoggingCategory>
+#include <cstdio>
 #include <utility>
 
 namespace {
@@ -685,33 +686,31 @@ void YaesuTextRadio::p_tuneCombined(quint64 r, quint64 t, const QString& m)
         return;
     const qint64 d = qint64(r) - qint64(t);
     const bool split = qAbs(d) >= 10000;
-    QString text;
+    const auto R = static_cast<unsigned long long>(r);
+    const auto T = static_cast<unsigned long long>(t);
+    char text[96];
+    int n = 0;
     if (split)
-        text = QStringLiteral("FA%1;FB%2;RC;ST1;").arg(p_freq(r), p_freq(t));
+        n = std::snprintf(text, sizeof text, "FA%09llu;FB%09llu;RC;ST1;", R, T);
     else if (d == 0)
-        text = QStringLiteral("FA%1;RC;ST0;").arg(p_freq(r));
+        n = std::snprintf(text, sizeof text, "FA%09llu;RC;ST0;", R);
     else
-        text = QStringLiteral("FA%1;RT1;ST0;").arg(p_freq(t)) +
-               (d >= 1 ? QStringLiteral("RU%1;").arg(d, 4, 10, QLatin1Char('0'))
-                       : QStringLiteral("RD%1;").arg(-d, 4, 10, QLatin1Char('0')));
-    QString main, sub;
-    if (m == QLatin1String("CW")) {
-        main = preferUpperCw() ? QStringLiteral("3") : QStringLiteral("7");
-    } else if (m == QLatin1String("SSB")) {
-        main = t > 13999999 ? QStringLiteral("2") : QStringLiteral("1"); // the requested transmit frequency
-    } else if (m == QLatin1String("FSK")) {
-        main = QStringLiteral("6");
-    } else if (m == QLatin1String("Data")) {
-        main = QStringLiteral("8");
-    } else if (m == QLatin1String("FM")) {
-        main = QStringLiteral("4");
-    }
-    if (!main.isEmpty()) {
-        text += QStringLiteral("MD0%1;").arg(main);
-        if (split)
-            text += QStringLiteral("MD1%1;").arg(main);
-    }
-    p_send(text);
+        n = std::snprintf(text, sizeof text, "FA%09llu;RT1;ST0;%s%04lld;", T, d >= 1 ? "RU" : "RD",
+                          static_cast<long long>(qAbs(d)));
+    char code = 0;
+    if (m == QLatin1String("CW"))
+        code = preferUpperCw() ? '3' : '7';
+    else if (m == QLatin1String("SSB"))
+        code = t > 13999999 ? '2' : '1'; // the requested transmit frequency
+    else if (m == QLatin1String("FSK"))
+        code = '6';
+    else if (m == QLatin1String("Data"))
+        code = '8';
+    else if (m == QLatin1String("FM"))
+        code = '4';
+    if (code)
+        n += std::snprintf(text + n, sizeof text - size_t(n), split ? "MD0%c;MD1%c;" : "MD0%c;", code, code);
+    p_send(QString::fromLatin1(text, n));
 }
 
 void YaesuTextRadio::changeReceiveFrequency(quint64 r, quint64 t, const QString& m)
