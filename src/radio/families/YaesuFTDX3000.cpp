@@ -1,5 +1,6 @@
 // The FTdx-3000 pair: the Yaesu text protocol with the radio's automatic reports.
 #include "radio/families/YaesuFTDX3000.h"
+#include "radio/families/YaesuText.h"
 
 #include "platform/Clock.h"
 #include "platform/Logging.h"
@@ -16,11 +17,6 @@ namespace {
 
 using TextReplyFields::readDigits;
 using TextReplyFields::readSigned;
-
-bool flagOn(char c)
-{
-    return c >= '1' && c <= '9';
-}
 
 const QList<std::pair<int, int>>& bandCodes()
 {
@@ -162,7 +158,7 @@ void YaesuFTDX3000::p_decode(QByteArrayView p)
         if (p[2] >= '0' && p[2] <= '9')
             m_rxVfo = p[2] - '0' < 2 ? 1 : 2;
     } else if (is("FT", 3)) {
-        m_txVfo = flagOn(p[2]) ? 2 : 1;
+        m_txVfo = yaesuFlagOn(p[2]) ? 2 : 1;
     } else if (is("MD0", 4)) {
         const quint64 mode = mapModeCode(p[3]);
         if (mode != radioMode()) {
@@ -171,10 +167,10 @@ void YaesuFTDX3000::p_decode(QByteArrayView p)
                 radioDelegate()->modeDidChange(mode, this);
         }
     } else if (is("RT", 3)) {
-        m_ritOn = flagOn(p[2]);
+        m_ritOn = yaesuFlagOn(p[2]);
         p_send(QStringLiteral("IF;"));
     } else if (is("XT", 3)) {
-        m_xitOn = flagOn(p[2]);
+        m_xitOn = yaesuFlagOn(p[2]);
         p_send(QStringLiteral("IF;"));
     } else if (is("PC", 5)) {
         if (readDigits(p.sliced(2, 3), &number))
@@ -197,7 +193,7 @@ void YaesuFTDX3000::p_decode(QByteArrayView p)
         p_send(p[3] != '0' ? QStringLiteral("PB00;") : QStringLiteral("BI0;"));
         m_isPlaying = false;
     } else if (m_withRecorder && is("BI", 3)) {
-        if (flagOn(p[2]))
+        if (yaesuFlagOn(p[2]))
             p_send(QStringLiteral("BI0;"));
         else
             m_isPlaying = false;
@@ -207,7 +203,7 @@ void YaesuFTDX3000::p_decode(QByteArrayView p)
         else
             p_send(QStringLiteral("LM0;"));
     } else if (is("RS", 3)) {
-        if (!flagOn(p[2]))
+        if (!yaesuFlagOn(p[2]))
             p_send(QStringLiteral("EX151;EX155;"));
     } else if (is("EX151", 6) || is("EX155", 6)) {
         int& step = p[4] == '1' ? m_cwStep : m_ssbStep;

@@ -21,11 +21,6 @@ using TextReplyFields::readDigits;
 using TextReplyFields::readSigned;
 using Kind = YaesuTextRadio::Kind;
 
-bool flagOn(char c)
-{
-    return c >= '1' && c <= '9';
-}
-
 bool preferUpperCw()
 {
     return UserDefaults::standard().boolean(QStringLiteral("PreferCwUpperSideband"));
@@ -504,14 +499,14 @@ void YaesuTextRadio::p_decode(QByteArrayView a, qsizetype length)
     const char* splitWord = m_kind == Kind::FTDX101 ? "ST" : "FT";
     if (a.startsWith(splitWord)) {
         if (fits(3) && a.size() >= 3)
-            m_splitOn = flagOn(a[2]);
+            m_splitOn = yaesuFlagOn(a[2]);
         else
             p_unexpected(a);
         return;
     }
     if (a.startsWith("RI4") && hasRecorderFlag(m_kind)) {
         if (fits(4) && a.size() >= 4)
-            p_flagAnswer(flagOn(a[3]));
+            p_flagAnswer(yaesuFlagOn(a[3]));
         else
             p_unexpected(a);
         return;
@@ -533,9 +528,9 @@ bool YaesuTextRadio::p_decodeIF(QByteArrayView a, bool readXit)
         return false;
     p_setMode(mapModeCode(a[at + 7]));
     m_offset = offset;
-    m_ritOn = flagOn(a[at + 5]);
+    m_ritOn = yaesuFlagOn(a[at + 5]);
     if (readXit)
-        m_xitOn = flagOn(a[at + 6]);
+        m_xitOn = yaesuFlagOn(a[at + 6]);
     return true;
 }
 
@@ -558,16 +553,16 @@ void YaesuTextRadio::p_decodeFT891(QByteArrayView a)
         }
         m_vfoA = hz;
         m_offset = offset;
-        m_clarEnabled = flagOn(a[19]);
+        m_clarEnabled = yaesuFlagOn(a[19]);
         p_setMode(mapModeCode(a[21]));
         return;
     }
     if (a.startsWith("ST") && a.size() >= 3) {
-        m_splitOn = flagOn(a[2]);
+        m_splitOn = yaesuFlagOn(a[2]);
         return;
     }
     if (a.startsWith("CF0") && a.size() >= 5) {
-        m_clarEnabled = flagOn(a[3]);
+        m_clarEnabled = yaesuFlagOn(a[3]);
         return;
     }
     if (a.startsWith("EX0518") && a.size() >= 7 && a[6] >= '0' && a[6] <= '9') {

@@ -11,6 +11,13 @@
 
 class Timer;
 
+// A flag character of the Yaesu text answers: on for a digit 1 to 9, off for "0" (and for
+// anything else).
+inline bool yaesuFlagOn(char c)
+{
+    return c >= '1' && c <= '9';
+}
+
 // The end of a voice message played from the radio's recorder, for the message queue: every
 // accepted play ends in exactly one "RadioDidEndDVRPlay". With the radio's playing flag (RI4)
 // the end is its falling edge, or two answers in a row that never showed it playing (a short
