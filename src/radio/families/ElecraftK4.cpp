@@ -480,9 +480,10 @@ ElecraftK4Tcp::ElecraftK4Tcp(const RadioModel& model, const RadioTypes::RadioSlo
 ElecraftK4Tcp::~ElecraftK4Tcp()
 {
     m_heartbeat->stop();
-    for (auto it = m_subscribers.cbegin(); it != m_subscribers.cend(); ++it)
-        for (auto token = it->cbegin(); token != it->cend(); ++token)
-            m_stream->removeListener(token.key(), it.key());
+    for (auto it = m_listenerTokens.cbegin(); it != m_listenerTokens.cend(); ++it)
+        m_stream->removeListener(it.value(), K4DbBinPacket::k4PanadapterType(it.key()));
+    // The stream's thread ends before the subscriber lists it reads.
+    m_stream.reset();
 }
 
 void ElecraftK4Tcp::disable()

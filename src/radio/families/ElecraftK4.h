@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QMutex>
 #include <QString>
 #include <memory>
 
@@ -152,6 +153,10 @@ public:
     bool suppliesDbBinDataForType(char16_t type) const;
     void addDbBinSubscriber(PanadapterSubscriber* subscriber, char16_t type);
     void removeDbBinSubscriber(PanadapterSubscriber* subscriber, char16_t type);
+    // Hands one packet's frame (converted once) to every subscriber of its type; the stream
+    // listener's work, on the stream's thread.
+    void fanOut(char16_t type, const K4DbBinPacket& packet) const;
+    int subscriberCount(char16_t type) const;
     void changePanadapterSpan(qint64 spanHz, int vfo, int centerMode);
     void changePanadapterTrackingMode(int mode);
     void updatePanadapterStatus();
@@ -231,7 +236,11 @@ private:
     bool m_miniPanBIsOn = false;
     QHash<int, QMap<int, qint64>> m_center, m_span;
     std::unique_ptr<K4PanadapterDataStream> m_stream;
-    QHash<char16_t, QMap<K4PanadapterDataStream::Token, PanadapterSubscriber*>> m_subscribers;
+    // The windows subscribed to each display type, and the one stream listener of a type with
+    // subscribers. Delivery runs on the stream's thread, so the lists are guarded.
+    mutable QMutex m_subscriberLock;
+    QHash<char16_t, QList<PanadapterSubscriber*>> m_subscribers;
+    QHash<char16_t, K4PanadapterDataStream::Token> m_listenerTokens;
     std::unique_ptr<Timer> m_heartbeat;
     int m_silentBeats = 0;
 };

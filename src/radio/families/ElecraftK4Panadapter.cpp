@@ -127,30 +127,56 @@ void ElecraftK4Tcp::addDbBinSubscriber(PanadapterSubscriber* subscriber, char16_
     const char16_t streamType = K4DbBinPacket::k4PanadapterType(type);
     if (!subscriber || !streamType)
         return;
-    const auto token = m_stream->addListener(
-        [subscriber](const K4DbBinPacket& packet) { subscriber->handlePanadapterData(packet.panadapterData()); },
-        streamType);
-    m_subscribers[type].insert(token, subscriber);
+    bool first = false;
+    {
+        QMutexLocker lock(&m_subscriberLock);
+        QList<PanadapterSubscriber*>& list = m_subscribers[type];
+        first = list.isEmpty();
+        list.append(subscriber);
+    }
+    if (first)
+        m_listenerTokens.insert(type, m_stream->addListener(
+                                          [this, type](const K4DbBinPacket& packet) { fanOut(type, packet); },
+                                          streamType));
 }
 
 void ElecraftK4Tcp::removeDbBinSubscriber(PanadapterSubscriber* subscriber, char16_t type)
 {
-    auto it = m_subscribers.find(type);
-    if (it == m_subscribers.end()) {
-        qCWarning(lcRadioBase, "Error: Trying to unsubscribe dB/bin subscriber %p for %s, but it is not subscribed",
-                  static_cast<void*>(subscriber), qUtf8Printable(typeText(type)));
-        return;
-    }
-    for (auto token = it->begin(); token != it->end();) {
-        if (token.value() == subscriber) {
-            m_stream->removeListener(token.key(), K4DbBinPacket::k4PanadapterType(type));
-            token = it->erase(token);
-        } else {
-            ++token;
+    bool last = false;
+    {
+        QMutexLocker lock(&m_subscriberLock);
+        auto it = m_subscribers.find(type);
+        if (it == m_subscribers.end()) {
+            qCWarning(lcRadioBase,
+                      "Error: Trying to unsubscribe dB/bin subscriber %p for %s, but it is not subscribed",
+                      static_cast<void*>(subscriber), qUtf8Printable(typeText(type)));
+            return;
+        }
+        it->removeAll(subscriber);
+        if (it->isEmpty()) {
+            m_subscribers.erase(it);
+            last = true;
         }
     }
-    if (it->isEmpty())
-        m_subscribers.erase(it);
+    if (last)
+        m_stream->removeListener(m_listenerTokens.take(type), K4DbBinPacket::k4PanadapterType(type));
+}
+
+void ElecraftK4Tcp::fanOut(char16_t type, const K4DbBinPacket& packet) const
+{
+    QMutexLocker lock(&m_subscriberLock);
+    const QList<PanadapterSubscriber*> subscribers = m_subscribers.value(type);
+    if (subscribers.isEmpty())
+        return;
+    const PanadapterData frame = packet.panadapterData();
+    for (PanadapterSubscriber* s : subscribers)
+        s->handlePanadapterData(frame);
+}
+
+int ElecraftK4Tcp::subscriberCount(char16_t type) const
+{
+    QMutexLocker lock(&m_subscriberLock);
+    return int(m_subscribers.value(type).size());
 }
 
 // ---- commands ----

@@ -342,6 +342,8 @@ TEST_F(K4Commands, SubscribersGetTheirStreamsFrames)
     stream->pushBytes(K4Packet::build('B', 2, "050000", "00014030000", "-1100", {}));
     ASSERT_TRUE(waitUntil([&] { return a1.frames.loadRelaxed() == 1; }));
     k4->addDbBinSubscriber(&a2, u'A');
+    EXPECT_EQ(stream->listenerCount(u'A'), 1); // one stream listener per type
+    EXPECT_EQ(k4->subscriberCount(u'A'), 2);
     stream->pushBytes(K4Packet::build('A', 3, "050000", "00014026000", "-1100", {}));
     ASSERT_TRUE(waitUntil([&] { return a2.frames.loadRelaxed() == 1 && a1.frames.loadRelaxed() == 2; }));
     EXPECT_EQ(a1.lastCenter.load(), 14026000);
