@@ -47,6 +47,11 @@ TEST_F(K4SerialHub, OpensPollsAndFollowsTheReports)
     EXPECT_EQ(log.count("K4 Serial error response: ?"), 1);
     EXPECT_EQ(log.count("Truncated K4 'FB' packet: FB123"), 1);
     EXPECT_EQ(k4()->vfoB(), 14030000u);
+    const quint64 mode = k4()->radioMode();
+    feed("RT0;RT$1;XT$1;MD$6;DT$2;");
+    EXPECT_FALSE(k4()->ritIsOn()); // the sub receiver's replies change nothing
+    EXPECT_FALSE(k4()->xitIsOn());
+    EXPECT_EQ(k4()->radioMode(), mode);
     feed("MD6;DT1;");
     EXPECT_EQ(k4()->radioMode(), 5u); // data digit 1 is plain data on the serial K4
     feed("DT2;");

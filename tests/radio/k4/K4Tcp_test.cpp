@@ -232,6 +232,11 @@ TEST_F(K4TcpFixture, ThePeerClosingDisablesTheRadioAndItDoesNotReconnect)
     enableThroughHub("K4 TCP", peer.port());
     ASSERT_TRUE(peer.waitForReceived("AI5;"));
     ASSERT_TRUE(hub->radioIsEnabled(0));
+    // The log's transmit focus reaches the radio through the hub (configuration 1).
+    ASSERT_TRUE(waitUntil([&] { return hub->radio(0)->mainReceiveFrequency() == 14025000; }));
+    ASSERT_TRUE(peer.waitForReceived("RT1;XT0;RT$1;"));
+    hub->transmitFocusDidChange(1);
+    ASSERT_TRUE(peer.waitForReceived("RT0;XT1;RT$0;"));
     peer.close();
     ASSERT_TRUE(waitUntil([&] { return !hub->radioIsEnabled(0); }));
     EXPECT_EQ(alertTexts(), QStringList{"Radio 1 (K4 TCP) encountered a communication error."});
