@@ -1,6 +1,6 @@
 // What SmartSDR's CAT port sends, through the Flex driver's reply parser and its frequency and
 // mode derivation, reply by reply. Property: a reply never leaves a frequency outside what its
-// own digits can say (eleven digits plus a five-digit offset).
+// own digits can say (eleven digits, and six characters of offset).
 #include <QByteArray>
 #include <QString>
 #include <cstddef>
@@ -31,6 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     FUZZ_CHECK(flex->vfoA() <= 99999999999ULL && flex->vfoB() <= 99999999999ULL,
                QString::number(flex->vfoA()) + QLatin1Char(' ') + QString::number(flex->vfoB()));
-    FUZZ_CHECK(qAbs(flex->offset()) <= 99999, QString::number(flex->offset()));
+    FUZZ_CHECK(qAbs(flex->offset()) <= 999999, QString::number(flex->offset()));
     return 0;
 }
