@@ -40,11 +40,12 @@ int main(int argc, char** argv)
     check(RadioTypes::isBuilt(QStringLiteral("IC-7300")), "the ICOM types have no builder");
     check(RadioTypes::transportsFor(QStringLiteral("IC-7300")).contains(QStringLiteral("serial")),
           "the ICOM family offers no transport");
-    for (const char* type : {"K2", "K3", "K3 + P3", "K3 Remote", "KX3", "KX2"})
+    for (const char* type : {"K2", "K3", "K3 + P3", "K3 Remote", "K4 Serial", "K4 TCP", "KX3", "KX2"})
         check(RadioTypes::isBuilt(QString::fromLatin1(type)), "an Elecraft type has no driver");
     for (const char* type : {"TS-480", "TS-590S", "TS-790", "TS-850SAT", "TS-870", "TS-890S", "TS-950SDX", "TS-990",
                              "TS-2000", "RGO One", "TX-500"})
         check(RadioTypes::isBuilt(QString::fromLatin1(type)), "a Kenwood-style type has no driver");
+    check(RadioTypes::isBuilt(QStringLiteral("SmartSDR")), "the SmartSDR type has no driver");
     std::printf("%d families registered, %d faults\n", int(names.size()), failed);
     return failed == 0 ? 0 : 1;
 }

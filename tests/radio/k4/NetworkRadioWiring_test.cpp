@@ -1,0 +1,181 @@
+// The network radios in the running program, offscreen, as a new user meets them: the Radios
+// window, the type, the address and port typed and applied, Enable, a radio that answers, a QSO
+// on the run line, and the radio hanging up.
+#include "K4TestSupport.h"
+
+#include "app/AppController.h"
+#include "app/ProgramComponents.h"
+#include "app/ProgramDefaults.h"
+#include "app/wiring/LogWindowProgram.h"
+#include "entry/EntryServices.h"
+#include "log/Log.h"
+#include "log/LogDocumentController.h"
+#include "platform/UserDefaults.h"
+#include "support/TestProfile.h"
+#include "ui/MenuRouter.h"
+#include "ui/contest/ContestChooserWindow.h"
+#include "ui/entry/EntryLinesPane.h"
+#include "ui/entry/QsoEntryLineView.h"
+#include "ui/log/LogWindow.h"
+#include "ui/radio/RadioConnectionSettingsPane.h"
+#include "ui/radio/RadioTabView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace k4test;
+using namespace radiotest;
+
+namespace {
+void smartSdrStateModel(TcpCatPeer& peer)
+{
+    peer.define("IF", [](TcpCatPeer& p, const QByteArray&) {
+        QByteArray r(37, ' ');
+        r.replace(0, 2, "IF");
+        r.replace(2, 11, p.state.value("FA"));
+        r.replace(17, 6, "+00000");
+        r.replace(23, 2, "00");
+        r[29] = '3';
+        r[32] = '0';
+        r[36] = ';';
+        return r;
+    });
+    peer.defineValue("FA", "00014025000");
+    peer.defineValue("FB", "00014025000");
+}
+} // namespace
+
+TEST(NetworkRadiosInTheProgram, PickedTypedEnabledFollowedLoggedAndHungUp)
+{
+    struct Case {
+        const char* maker;
+        const char* type;
+        bool panadapter;
+    };
+    for (const Case& c : {Case{"Elecraft", "K4 TCP", true}, Case{"Flex", "SmartSDR", false}}) {
+        SCOPED_TRACE(c.type);
+        TestProfile profile;
+        QTemporaryDir dir;
+        LoopbackOnlyConnector loopback;
+        TcpCatPeer peer;
+        if (c.panadapter)
+            k4StateModel(peer);
+        else
+            smartSdrStateModel(peer);
+        delete RadioController::sharedInstance(); // a hub that observes this profile's settings
+        SerialPortRegistry registry(std::make_unique<FakeEnumerator>());
+        SerialPortRegistry::setShared(&registry);
+        ProgramDefaults::registerAll();
+        AppController::clearHooks();
+        ProgramComponents::connectAll();
+        AppController* app = AppController::sharedInstance();
+        app->setTerminator([] {});
+        app->awakeFromNib();
+        LogWindowProgram::installLogCommands();
+        app->applicationDidFinishLaunching();
+        drainEvents();
+        UserDefaults::standard().setInteger("RadioConfiguration", 0);
+
+        profile.alerts().answerNextFile(dir.filePath(QStringLiteral("CQ World Wide DX Contest CW.ql-binary")));
+        QTimer::singleShot(0, qApp, [] {
+            if (auto* w = qobject_cast<ContestChooserWindow*>(QApplication::activeModalWidget()))
+                w->okButton()->click();
+        });
+        app->menuRouter().action("File", "New Log")->trigger();
+        LogWindow* logWindow = LogWindow::current();
+        ASSERT_TRUE(logWindow);
+
+        // Radio ▸ Radios…, the type, the address and port, Apply, Enable.
+        app->menuRouter().action("Radio", "Radios…")->trigger();
+        drainEvents();
+        RadioTabView* tab = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == "Radios")
+                tab = w->findChild<RadioTabView*>("RadioOne");
+        ASSERT_TRUE(tab);
+        for (QAction* g : tab->typeButton()->menu()->actions())
+            if (g->menu() && g->text() == c.maker)
+                for (QAction* leaf : g->menu()->actions())
+                    if (leaf->text() == c.type)
+                        leaf->trigger();
+        RadioConnectionSettingsPane* pane = tab->connectionPane();
+        EXPECT_TRUE(pane->tcpButton()->isChecked());
+        pane->addressField()->clear();
+        QTest::keyClicks(pane->addressField(), "127.0.0.1");
+        pane->portField()->clear();
+        QTest::keyClicks(pane->portField(), QString::number(peer.port()));
+        pane->applyButton()->click();
+        tab->enableBox()->click();
+        ASSERT_TRUE(peer.waitForConnection());
+        RadioController* hub = RadioController::sharedInstance();
+        ASSERT_TRUE(hub->radio(0));
+        EXPECT_EQ(hub->radio(0)->radioTypeName(), c.type);
+
+        // The radio answers: 14,025,000 Hz in CW (the Flex asks in turn, a pause after each reply).
+        ASSERT_TRUE(waitUntil([&] {
+            // Time moves only while no request waits for its answer (the Flex's read limit).
+            auto* flex = qobject_cast<RadioFlex*>(hub->radio(0));
+            if (!flex || flex->outstandingTag() < 0)
+                profile.clock().advance(0.1);
+            return hub->radio(0)->mainReceiveFrequency() == 14'025'000u && hub->radio(0)->radioMode() == 3u;
+        }));
+        drainEvents();
+        EXPECT_TRUE(tab->readout()->text().startsWith(QStringLiteral("14025.000"))) << tab->readout()->text().toStdString();
+        for (const char* flag : {"HasMainPan", "HasSubPan", "HasMainMiniPan", "HasSubMiniPan"})
+            EXPECT_EQ(hub->capability(0, flag), c.panadapter) << flag;
+
+        // A QSO on the run line.
+        QApplication::setActiveWindow(logWindow);
+        QsoEntryTextField* call = logWindow->entryLines()->runLine()->field(0);
+        call->setFocus();
+        QTest::keyClicks(call, "dl1abc");
+        QTest::keyClick(call, Qt::Key_Space);
+        drainEvents();
+        QTest::keyClicks(QApplication::focusWidget(), "14");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        drainEvents();
+        Log* log = logWindow->log();
+        ASSERT_EQ(log->qsoCount(), 1);
+        EXPECT_EQ(log->mostRecentQso()->band, 20u);
+        EXPECT_EQ(log->mostRecentQso()->mode, "CW");
+        for (const Alert& a : profile.alerts().alerts)
+            ADD_FAILURE() << a.messageText.toStdString() << " / " << a.informativeText.toStdString();
+
+        // The radio hangs up: disabled with the alert, and no new connection.
+        peer.close();
+        ASSERT_TRUE(waitUntil([&] { return !hub->radioIsEnabled(0); }));
+        EXPECT_EQ(profile.alerts().alerts.value(0).messageText,
+                  QStringLiteral("Radio 1 (%1) encountered a communication error.").arg(c.type));
+        EXPECT_EQ(log->qsoCount(), 1);
+        profile.clock().advance(5.0);
+        drainEvents();
+        EXPECT_EQ(peer.connections, 1);
+
+        // The program's hub lives on into the next test: it goes back to the simulated radio.
+        UserDefaults::standard().setString("Radio1TypeName", RadioTypes::phantomTypeName());
+        UserDefaults::standard().setBool("Radio1IsEnabled", true);
+        drainEvents();
+        UserDefaults::standard().setBool("Radio1IsEnabled", false);
+        drainEvents();
+        LogDocumentController::shared().closeCurrentLog();
+        LogDocumentController::shared().setContestChooser(nullptr);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            w->close();
+        AppController::resetSharedInstanceForTesting();
+        AppController::clearHooks();
+        RadioController::sharedInstance()->setLinks({});
+        EntryServices::shared().reset();
+        SerialPortRegistry::setShared(nullptr);
+        drainEvents();
+    }
+}
