@@ -116,6 +116,20 @@ TEST_F(Civ, TuningSendsOneCommandAtATimeInTheTableOrder)
                                        toRadio("0700"), toRadio("050050021400"), toRadio("0F01"), toRadio("0603")}));
 }
 
+// Each queued command leaves in a write of its own, and only one is on the bus at a time.
+TEST_F(Civ, EachCommandIsOneWrite)
+{
+    auto* r = adopt(new WriteRecorder<IcomGeneric>(RadioTypes::RadioSlot{"IC-7300", "Radio1PortName", 0, &log, 0}));
+    civ = r;
+    clear();
+    r->writes.clear();
+    r->changeReceiveFrequency(14025000, 14025000, "");
+    EXPECT_EQ(r->writes, QList<QByteArray>{toRadio("2100000000")});
+    ok();
+    ok();
+    EXPECT_EQ(r->writes, (QList<QByteArray>{toRadio("2100000000"), toRadio("0700"), toRadio("050050021400")}));
+}
+
 TEST_F(Civ, RepliesSetTheVfosModeOffsetAndSplit)
 {
     start();

@@ -18,6 +18,21 @@ inline QByteArray hex(const char* text)
     return QByteArray::fromHex(text);
 }
 
+// A driver whose every write is also kept, one entry per write to the line.
+template <typename Driver>
+class WriteRecorder : public Driver {
+public:
+    using Driver::Driver;
+    QList<QByteArray> writes;
+
+protected:
+    bool writeBytes(const QByteArray& bytes) override
+    {
+        writes << bytes;
+        return Driver::writeBytes(bytes);
+    }
+};
+
 // One driver on radio 1's port, a pty pair behind it.
 struct PtyRadio : ::testing::Test {
     TestProfile profile;

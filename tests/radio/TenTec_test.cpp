@@ -142,6 +142,31 @@ TEST_F(TenTec, Omni6FramesReplyBufferAndTransmitFrequency)
     EXPECT_TRUE(written().endsWith(hex("FEFE04E00601FD" "FEFE04E00701FD" "FEFE04E007A0FD")));
 }
 
+// Each command leaves in a write of its own; SSB with a move from 7 to 14 MHz picks the upper
+// sideband on every Ten-Tec.
+TEST_F(TenTec, EachCommandIsOneWriteAndSsbFollowsTheRequestedFrequency)
+{
+    const auto slot = [this](const char* type) { return RadioTypes::RadioSlot{type, "Radio1PortName", 0, &log, 0}; };
+    const auto check = [this](auto* r, const QByteArray& at7MHz, const QList<QByteArray>& expected) {
+        adopt(r);
+        feed(*r, at7MHz); // the radio reports 7 MHz
+        EXPECT_EQ(r->transmitFrequency(), 7025000u);
+        clear();
+        r->writes.clear();
+        r->changeReceiveFrequency(14025000, 14030000, "SSB");
+        EXPECT_EQ(r->writes, expected);
+        r->disable();
+    };
+    check(new WriteRecorder<TenTecOmni7>(*RadioTypes::model("TenTec Omni VII"), slot("TenTec Omni VII")),
+          "A" + hex("006B3168") + "\r",
+          {"*A" + hex("00D60128") + "\r", hex("2A4E010D"), "*B" + hex("00D614B0") + "\r", "*M11\r"});
+    check(new WriteRecorder<TenTecEagle>(*RadioTypes::model("TenTec Eagle"), slot("TenTec Eagle")),
+          "@AF07025000\r", {"*AF14025000\r", "*BF14030000\r", "*KVAAB\r", "*RMM0\r"});
+    check(new WriteRecorder<TenTecOmni6>(*RadioTypes::model("TenTec Omni VI"), slot("TenTec Omni VI")),
+          hex("FEFEE004030050020700FD" "FEFEE00400FD"),
+          {hex("FEFE04E0050050021400FD"), hex("FEFE04E00601FD")});
+}
+
 TEST_F(TenTec, LinesUseHardwareFlowControlWhereTheRadioWantsIt)
 {
     struct Case {

@@ -84,6 +84,10 @@ TEST(YaesuBinaryInTheProgram, AnFt1000MpIsPickedEnabledFollowedAndLogsTheQso)
                     leaf->trigger();
     // The panel offers the serial line only.
     EXPECT_EQ(RadioTypes::transportsFor("FT-1000MP"), QStringList{"serial"});
+    EXPECT_TRUE(tab->connectionPane()->serialButton()->isEnabled());
+    EXPECT_TRUE(tab->connectionPane()->serialButton()->isChecked());
+    EXPECT_FALSE(tab->connectionPane()->tcpButton()->isEnabled());
+    EXPECT_FALSE(tab->connectionPane()->udpButton()->isEnabled());
     QComboBox* box = tab->connectionPane()->portBox();
     const int at = box->findText("usb-FTDI_CAT");
     ASSERT_GE(at, 0);

@@ -93,6 +93,29 @@ TEST_F(YaesuBinary, SidebandFollowsTheRequestedFrequency)
     EXPECT_EQ(written(), hex("0200000007"));
 }
 
+// Every block leaves in a write of its own, whole and in order.
+TEST_F(YaesuBinary, EachBlockIsOneWrite)
+{
+    const auto check = [this](auto* r, const QList<QByteArray>& expected) {
+        adopt(r);
+        clear();
+        r->writes.clear();
+        r->changeReceiveFrequency(7010000, 7015000, "CW");
+        EXPECT_EQ(r->writes, expected);
+        QByteArray joined;
+        for (const QByteArray& w : expected)
+            joined += w;
+        EXPECT_EQ(written(), joined);
+        r->disable();
+    };
+    const auto slot = [this](const char* type) { return RadioTypes::RadioSlot{type, "Radio1PortName", 0, &log, 0}; };
+    check(new WriteRecorder<YaesuFT897>(*RadioTypes::model("FT-857"), slot("FT-857")),
+          {hex("0070100001"), hex("0000000081"), hex("0070150001"), hex("0000000081"), hex("0300000007")});
+    check(new WriteRecorder<YaesuFT100>(*RadioTypes::model("FT-100"), slot("FT-100")),
+          {hex("0000000005"), hex("001070000A"), hex("0000000101"), hex("0000000105"), hex("001570000A"),
+           hex("0000000005"), hex("000000030C")});
+}
+
 TEST_F(YaesuBinary, EachModelOpensWithItsLineSettingsAndPollsAtItsInterval)
 {
     struct Case {
