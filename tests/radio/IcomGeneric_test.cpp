@@ -138,6 +138,13 @@ TEST_F(Civ, RepliesSetTheVfosModeOffsetAndSplit)
     EXPECT_EQ(civ->offset(), 500);
     EXPECT_TRUE(civ->ritIsOn());
     EXPECT_EQ(log.calls, QStringList({"mode 3", "main 14025500", "tx 14025000 0 20"}));
+    // After a command, a frequency read still moves the selected VFO (the operator's dial).
+    civ->toggleRIT();
+    ok();
+    reply(fromRadio("030050020700"), 1);
+    EXPECT_EQ(civ->vfoA(), 7025000u);
+    EXPECT_EQ(log.calls.mid(3), QStringList({"main 7025500", "tx 7025000 20 40"}));
+    commands();
     // Split reported at start-up selects VFO B, then A, once.
     reply(fromRadio("0F01"));
     EXPECT_TRUE(civ->splitIsOn());

@@ -290,6 +290,13 @@ void IcomGeneric::sendCommandToRadio()
     if (transport()->isOpen())
         sendBlock(frame);
     m_lastCommandByte = quint8(frame[4]);
+    if (m_lastCommandByte == 0x07 && frame.size() == 7) {
+        const quint8 which = quint8(frame[5]);
+        if (which == 0x00 || which == 0xD0)
+            m_selectedB = false;
+        else if (which == 0x01 || which == 0xD1)
+            m_selectedB = true;
+    }
     m_awaitingReply = true;
     // One command on the bus at a time: the next goes after the end of a frame, or after
     // the wait if none comes.
@@ -347,6 +354,7 @@ void IcomGeneric::transportDidOpen()
     m_ritOn = m_xitOn = m_splitOn = false;
     m_ampFound = m_waitingForAmp = false;
     m_startup = true;
+    m_selectedB = false;
     m_awaitingReply = false;
     m_partialHold = 0;
     m_commands.clear();
@@ -361,7 +369,7 @@ void IcomGeneric::p_resetParse()
 {
     m_state = 0;
     m_fcCount = 0;
-    m_field.clear();
+    m_fieldLength = 0;
 }
 
 // ---- reading ----
@@ -373,9 +381,10 @@ void IcomGeneric::handleReply(const QByteArray& chunk)
         return;
     }
     m_parser->appendData(chunk);
-    const QList<std::function<void()>> updates = std::exchange(m_updates, {});
-    for (const auto& update : updates)
-        update();
+    m_applying.swap(m_updates);
+    for (const Update& u : m_applying)
+        p_apply(u);
+    m_applying.clear();
     if (m_haveNewMode)
         ReportOnChange::mode(*this, radioModeForCivMode(m_newMode));
     p_report();
@@ -452,7 +461,7 @@ void IcomGeneric::p_parseByte(quint8 b, const QByteArray& frame, int at)
         m_state = b == m_radioAddr ? 4 : 0;
         return;
     case 4:
-        m_field.clear();
+        m_fieldLength = 0;
         switch (b) {
         case 0x00:
         case 0x01:
@@ -473,13 +482,13 @@ void IcomGeneric::p_parseByte(quint8 b, const QByteArray& frame, int at)
         m_state = 0;
         return;
     case 5: case 6: case 7: case 8:
-        m_field.append(char(b));
+        p_fieldAppend(b);
         ++m_state;
         return;
     case 9: {
-        m_field.append(char(b));
+        p_fieldAppend(b);
         m_state = 0;
-        const auto f = CIV::Frequency::decode(m_field);
+        const auto f = CIV::Frequency::decode(p_field());
         if (!f || !toUs)
             return;
         const quint64 hz = f->value;
@@ -487,19 +496,14 @@ void IcomGeneric::p_parseByte(quint8 b, const QByteArray& frame, int at)
             m_vfoA = hz;
         const bool broadcast = m_dest == kBroadcast;
         const quint8 last = m_lastCommandByte;
-        m_updates.append([this, hz, broadcast, last] {
-            if (broadcast || last == 0x00)
-                m_vfoA = hz;
-            if (last == 0x01 || m_vfoB == 0)
-                m_vfoB = hz;
-        });
+        m_updates.push_back({Update::Frequency, broadcast, last, qint64(hz)});
         return;
     }
     case 100: m_newMode = b & 0x1F; m_state = 101; return;
     case 101:
         m_newFilter = b & 0x03;
         if (toUs)
-            m_updates.append([this] { m_haveNewMode = true; });
+            m_updates.push_back({Update::Mode});
         m_state = 0;
         return;
     case 200: m_state = b == 0x01 ? 201 : 0; return;
@@ -514,40 +518,29 @@ void IcomGeneric::p_parseByte(quint8 b, const QByteArray& frame, int at)
     case 202:
         if (b != 0x01)
             p_log(QStringLiteral("Register error:%1").arg(b));
-        m_field.clear();
+        m_fieldLength = 0;
         m_state = 203;
         return;
     case 203: case 204: case 205: case 206: case 207:
-        m_field.append(char(b));
+        p_fieldAppend(b);
         ++m_state;
         return;
     case 208: case 209: ++m_state; return;
     case 210: case 211: case 212: case 213: case 214: case 215: ++m_state; return;
     case 216: {
         m_state = 0;
-        const auto f = CIV::Frequency::decode(m_field);
+        const auto f = CIV::Frequency::decode(p_field());
         if (m_dest != kOwnAddress || !f)
             return;
         const quint64 hz = f->value;
-        m_updates.append([this, hz] {
-            m_vfoA = m_vfoB = hz;
-            p_select(false);
-            placeRadioCmdInQue(SetVfoA);
-        });
+        m_updates.push_back({Update::BandStack, false, 0, qint64(hz)});
         return;
     }
     case 300:
         m_state = 0;
         if (m_dest == kOwnAddress) {
             const bool on = b == 0x01;
-            m_updates.append([this, on] {
-                m_splitOn = on;
-                if (on && m_startup) {
-                    placeRadioCmdInQue(SelectB);
-                    placeRadioCmdInQue(SelectA);
-                    m_startup = false;
-                }
-            });
+            m_updates.push_back({Update::Split, on});
         }
         return;
     case 400:
@@ -555,7 +548,7 @@ void IcomGeneric::p_parseByte(quint8 b, const QByteArray& frame, int at)
         if (m_dest != kOwnAddress)
             return;
         if (b == 0x00) {
-            m_field.clear();
+            m_fieldLength = 0;
             m_state = 401;
         } else if (b == 0x01) {
             m_state = 404;
@@ -564,17 +557,17 @@ void IcomGeneric::p_parseByte(quint8 b, const QByteArray& frame, int at)
         }
         return;
     case 401: case 402:
-        m_field.append(char(b));
+        p_fieldAppend(b);
         ++m_state;
         return;
     case 403: {
         m_state = 0;
-        m_field.append(char(b));
-        const auto o = CIV::RitXitOffset::decode(m_field);
+        p_fieldAppend(b);
+        const auto o = CIV::RitXitOffset::decode(p_field());
         if (!o)
             return;
         const qint64 value = o->value;
-        m_updates.append([this, value] { m_offset = value; });
+        m_updates.push_back({Update::Offset, false, 0, value});
         return;
     }
     case 404:
@@ -582,10 +575,43 @@ void IcomGeneric::p_parseByte(quint8 b, const QByteArray& frame, int at)
         const bool on = b == 0x01;
         const bool rit = m_state == 404;
         m_state = 0;
-        m_updates.append([this, on, rit] { (rit ? m_ritOn : m_xitOn) = on; });
+        m_updates.push_back({rit ? Update::Rit : Update::Xit, on});
         return;
     }
     default: m_state = 0; return;
+    }
+}
+
+void IcomGeneric::p_apply(const Update& u)
+{
+    switch (u.kind) {
+    case Update::Frequency:
+        // The frequency read or broadcast is the selected VFO's; VFO B takes it too while it
+        // was never set.
+        if (m_selectedB)
+            m_vfoB = quint64(u.value);
+        else
+            m_vfoA = quint64(u.value);
+        if (m_vfoB == 0)
+            m_vfoB = quint64(u.value);
+        break;
+    case Update::Mode: m_haveNewMode = true; break;
+    case Update::BandStack:
+        m_vfoA = m_vfoB = quint64(u.value);
+        p_select(false);
+        placeRadioCmdInQue(SetVfoA);
+        break;
+    case Update::Split:
+        m_splitOn = u.flag;
+        if (u.flag && m_startup) {
+            placeRadioCmdInQue(SelectB);
+            placeRadioCmdInQue(SelectA);
+            m_startup = false;
+        }
+        break;
+    case Update::Offset: m_offset = u.value; break;
+    case Update::Rit: m_ritOn = u.flag; break;
+    case Update::Xit: m_xitOn = u.flag; break;
     }
 }
 

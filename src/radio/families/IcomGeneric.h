@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "devices/civ/CivParser.h"
 #include "radio/ModelRadio.h"
@@ -113,7 +114,16 @@ private:
     std::unique_ptr<Timer> m_sendTimer;
     std::unique_ptr<Timer> m_ampTimer;
     QList<QByteArray> m_commands;
-    QList<std::function<void()>> m_updates; // run after the chunk being read
+    // An update read from a frame, applied after the chunk being read.
+    struct Update {
+        enum Kind : quint8 { Frequency, Mode, BandStack, Split, Offset, Rit, Xit } kind;
+        bool flag = false;        // broadcast (Frequency); on (Split, Rit, Xit)
+        quint8 lastCommand = 0;   // Frequency
+        qint64 value = 0;         // hertz or offset
+    };
+    void p_apply(const Update& u);
+    std::vector<Update> m_updates;
+    std::vector<Update> m_applying;
     std::function<void(const QString&)> m_diagnostic;
 
     qint64 m_newOffset = 0;
@@ -134,8 +144,16 @@ private:
     bool m_awaitingReply = false;
     int m_state = 0;
     quint8 m_dest = 0;
-    QByteArray m_field; // the BCD bytes of the value being read
+    char m_field[8] = {}; // the BCD bytes of the value being read
+    int m_fieldLength = 0;
+    QByteArray p_field() const { return QByteArray::fromRawData(m_field, m_fieldLength); }
+    void p_fieldAppend(quint8 b)
+    {
+        if (m_fieldLength < int(sizeof m_field))
+            m_field[m_fieldLength++] = char(b);
+    }
     bool m_startup = true;
+    bool m_selectedB = false; // the last VFO selection sent was VFO B
     bool m_splitOn = false;
     bool m_ritOn = false;
     bool m_xitOn = false;

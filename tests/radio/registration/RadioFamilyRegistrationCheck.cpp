@@ -2,9 +2,8 @@
 // type table and nothing that names a family: what it finds is what the program finds.
 // Checks that the families of the family files are registered, that the simulated radio's
 // family makes its radio, that the ICOM family builds the ICOM types and answers their
-// transports, that the Elecraft, binary Yaesu and Ten-Tec types have their
-// drivers, and that the table still holds the 68
-// types in 7 maker groups.
+// transports, that the Elecraft, binary Yaesu and Ten-Tec types have their drivers, and that
+// the table still holds the 68 types in 7 maker groups.
 #include <cstdio>
 #include <QCoreApplication>
 
