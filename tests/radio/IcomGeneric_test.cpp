@@ -130,6 +130,21 @@ TEST_F(Civ, EachCommandIsOneWrite)
     EXPECT_EQ(r->writes, (QList<QByteArray>{toRadio("2100000000"), toRadio("0700"), toRadio("050050021400")}));
 }
 
+// On a one-wire bus every frame comes back as an echo: the echo does not end the command, the
+// radio's answer does.
+TEST_F(Civ, TheEchoOfACommandKeepsTheBusUntilTheRadioAnswers)
+{
+    start();
+    civ->toggleSplit();
+    civ->toggleRIT();
+    EXPECT_EQ(commands(), QList<QByteArray>{toRadio("0F01")});
+    reply(toRadio("0F01"));
+    EXPECT_TRUE(civ->isAwaitingReply());
+    EXPECT_TRUE(commands().isEmpty());
+    ok();
+    EXPECT_EQ(commands(), QList<QByteArray>{toRadio("210101")});
+}
+
 TEST_F(Civ, RepliesSetTheVfosModeOffsetAndSplit)
 {
     start();

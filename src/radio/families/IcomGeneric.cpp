@@ -405,7 +405,10 @@ void IcomGeneric::handlePacket(const CIV::RawPacketPtr& packet)
     for (int i = 0; i + 1 < frame.size(); ++i)
         p_parseByte(quint8(frame[i]), frame, i);
     p_resetParse();
-    m_awaitingReply = false;
+    // The echo of our own frame on the line is not the radio's answer: the bus stays ours
+    // until the radio's frame (or the wait) ends it.
+    if (quint8(frame[3]) != kOwnAddress)
+        m_awaitingReply = false;
 }
 
 void IcomGeneric::p_parseByte(quint8 b, const QByteArray& frame, int at)
