@@ -40,7 +40,8 @@ protected:
     virtual void handleReply(const QByteArray& reply);
     // The transport is open: families send their opening commands here.
     virtual void transportDidOpen() {}
-    bool writeBytes(const QByteArray& bytes);
+    // Every write of a family goes through here, whole: one call is one write to the line.
+    virtual bool writeBytes(const QByteArray& bytes);
 
 private:
     void p_wire();
