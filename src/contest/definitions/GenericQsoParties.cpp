@@ -62,11 +62,13 @@ QString GenericQsoParty::regionMultiplierCode(const TransientQso& qso, QLError* 
     const QString info = qso.receivedExchange.info();
     if (info.size() < 3 || entityCode(*this, qso.receivedExchange.call()) != QLatin1String("K"))
         return info;
+    // A state code before or after a county code: "NYALB" and "ALBNY" are both New York. When
+    // both ends read as states ("ALBNY" begins with Alabama), the last two letters win.
     const auto regions = regionMultipliers();
-    if (regions && regions->contains(info.left(2)))
-        return info.left(2);
     if (regions && regions->contains(info.right(2)))
         return info.right(2);
+    if (regions && regions->contains(info.left(2)))
+        return info.left(2);
     refuse(error, QStringLiteral(" %1:").arg(info),
            QStringLiteral("The QSO info field is not a valid code in the list of Region multipliers. Use option-esc in "
                           "the Info field to see the valid codes."),
@@ -149,7 +151,7 @@ QString MaineQsoParty::infoKind(const TransientQso& qso) const
         return {};
     if (maine.contains(qso.receivedExchange.info()))
         return QStringLiteral("InfoKindMaineCounty");
-    if (isInFiftyStates(qso))
+    if (DefinitionSupport::isInFiftyStates(*this, qso))
         return QStringLiteral("InfoKindState");
     if (isInCanada(qso))
         return QStringLiteral("InfoKindProvince");

@@ -206,7 +206,7 @@ QString SeventhCallAreaQsoPartyInW7::infoKind(const TransientQso& qso) const
     const QString county = sameWeekendInfoKind(*this, qso);
     if (!county.isEmpty())
         return county;
-    if (isInFiftyStates(qso))
+    if (DefinitionSupport::isInFiftyStates(*this, qso))
         return QStringLiteral("InfoKindState");
     if (isInCanada(qso))
         return QStringLiteral("InfoKindProvince");

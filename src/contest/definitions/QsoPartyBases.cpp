@@ -185,7 +185,7 @@ QString QsoPartyInside::infoKind(const TransientQso& qso) const
         return kInfoKindProvince;
     if (infoFieldIsCounty(qso))
         return countyInfoKind();
-    if (isInFiftyStates(qso))
+    if (DefinitionSupport::isInFiftyStates(*this, qso))
         return kInfoKindState;
     return {};
 }
@@ -223,6 +223,11 @@ QString QsoPartyInside::regionMultiplierCode(const TransientQso& qso, QLError* e
     QsoPartySupport::refuseInfo(error, info,
                                 QStringLiteral("Expecting a county code or a 2-character state or province code."));
     return {};
+}
+
+void QsoPartyInside::appendCabrillo(QString& text, const TransientQso& qso) const
+{
+    DefinitionSupport::appendSafeBaseLine(*this, text, qso);
 }
 
 // ---- County-or-state check ---------------------------------------------------------------
@@ -359,6 +364,11 @@ bool QsoPartyOutside::maybeViable(const TransientQso& qso, QLError* error) const
     const QString name = stateName();
     return DefinitionSupport::refuse(error, QStringLiteral("Invalid QSO:"),
                                      QStringLiteral("Stations outside %1 may work only stations inside %1.").arg(name), 0);
+}
+
+void QsoPartyOutside::appendCabrillo(QString& text, const TransientQso& qso) const
+{
+    DefinitionSupport::appendSafeBaseLine(*this, text, qso);
 }
 
 // ---- Support -----------------------------------------------------------------------------

@@ -105,6 +105,8 @@ public:
     // A home station (United States, Canada, Hawaii, Alaska) only: a DX QSO counts its country.
     bool couldBeRegionMultiplier(const TransientQso& qso) const override;
     QString regionMultiplierCode(const TransientQso& qso, QLError* error = nullptr) const override;
+    // The line of the active exchange fields, always on one line.
+    void appendCabrillo(QString& text, const TransientQso& qso) const override;
 
     // The received call's country is one of `excludedCountryCodes` (a call without country
     // record is DX).
@@ -160,6 +162,8 @@ public:
     QStringList possibleInfoKinds(const TransientQso& qso) const override;
     bool couldBeRegionMultiplier(const TransientQso& qso) const override;
     bool maybeViable(const TransientQso& qso, QLError* error = nullptr) const override;
+    // The line of the active exchange fields, always on one line.
+    void appendCabrillo(QString& text, const TransientQso& qso) const override;
 
     // The other station may be inside the area: a rover, a county of the party, a mobile, or a
     // call the country file places in one of the party's states or provinces.
