@@ -1,6 +1,6 @@
 // The QSO parties' bonus-station file from arbitrary bytes. Properties: an accepted file keeps
 // for each party at most its slot count of distinct, trimmed, upper-case calls, and only
-// parties that have slots; a refused file keeps nothing and says why.
+// parties that have partySlots; a refused file keeps nothing and says why.
 #include <QByteArray>
 #include <QSet>
 #include <cstddef>
@@ -25,9 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     for (auto it = parsed.calls.cbegin(); it != parsed.calls.cend(); ++it) {
-        const int slots = QsoPartyBonusStations::slotCount(it.key());
-        FUZZ_CHECK(slots > 0, QStringLiteral("calls kept for %1, a party without slots").arg(it.key()));
-        FUZZ_CHECK(it.value().size() <= slots, QStringLiteral("%1 calls for %2 slots").arg(it.value().size()).arg(slots));
+        const int partySlots = QsoPartyBonusStations::slotCount(it.key());
+        FUZZ_CHECK(partySlots > 0, QStringLiteral("calls kept for %1, a party without slots").arg(it.key()));
+        FUZZ_CHECK(it.value().size() <= partySlots, QStringLiteral("%1 calls for %2 slots").arg(it.value().size()).arg(partySlots));
         QSet<QString> seen;
         for (const QString& call : it.value()) {
             FUZZ_CHECK(!call.isEmpty() && call == call.trimmed().toUpper(), QStringLiteral("call kept as \"%1\"").arg(call));

@@ -354,6 +354,14 @@ TEST_F(PartyLogsTest, PartyLogsScoreOverTheSharedCountryFile)
     KitCountries shared(KitCountries::sharedCtyPath());
     ASSERT_TRUE(shared.loaded());
     scoreEveryLog();
+
+    // The public file places no call in a state or province (the fixture's W4 is in Florida):
+    // an outside station's QSO passes the inside test only by a county, a mobile or a rover.
+    auto florida = make(QStringLiteral("FloridaQsoPartyOutsideFlorida"), QStringLiteral("Florida QSO Party Outside Florida"),
+                        QStringLiteral("W1XYZ"));
+    EXPECT_FALSE(florida->maybeViable(qso("W4ABC").info("MA")));
+    EXPECT_TRUE(florida->maybeViable(qso("W4ABC").info("ALC")));
+    EXPECT_TRUE(florida->maybeViable(qso("W4ABC/M").info("MA")));
 }
 
 TEST_F(PartyLogsTest, WestVirginiaBonusComesFromTheFile)
