@@ -522,23 +522,8 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
                 out.earliestQso = time;
             const auto take = [&](qsizetype layoutIndex, const QString& word) {
                 const CabrilloWriter::QsoLineWord& w = lineWords.at(layoutIndex);
-                if (w.field < 0)
-                    return;
-                LogExchange& exchange = w.sent ? q.sentExchange : q.receivedExchange;
-                QString& field = exchange.field(w.field);
-                field = word;
-                // A serial number written in a fixed width ("0007") is read as the number.
-                if (&field == &exchange.serial && word.size() > 1 && word.startsWith(QLatin1Char('0'))) {
-                    bool digits = true;
-                    for (QChar c : word)
-                        digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-                    if (digits) {
-                        qsizetype zeros = 0;
-                        while (zeros < word.size() - 1 && word.at(zeros) == QLatin1Char('0'))
-                            ++zeros;
-                        field = word.mid(zeros);
-                    }
-                }
+                if (w.field >= 0)
+                    (w.sent ? q.sentExchange : q.receivedExchange).field(w.field) = word;
             };
             QString stationWord;
             if (placed.isEmpty()) {
