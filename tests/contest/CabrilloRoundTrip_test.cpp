@@ -107,13 +107,22 @@ protected:
             if (a != b)
                 out << QStringLiteral("%1: wrote \"%2\", read \"%3\"").arg(QLatin1String(what), a, b);
         };
+        // A serial column of fixed width writes the number zero-padded ("0456"): the same serial.
+        const auto sameSerial = [](const QString& a, const QString& b) {
+            bool okA = false, okB = false;
+            const qint64 x = a.toLongLong(&okA), y = b.toLongLong(&okB);
+            return a == b || (okA && okB && x == y && !a.startsWith(u'-') && !b.startsWith(u'-'));
+        };
         static const char* names[] = {"call", "check", "clubName", "clubStatus", "grid", "info",
                                       "name", "power", "precedence", "report", "serial", "zone"};
         for (int i = 0; i < LogExchange::kFieldCount; ++i) {
-            if (!skipped.contains({true, i}))
+            const bool serial = &want.sentExchange.field(i) == &want.sentExchange.serial;
+            if (!skipped.contains({true, i})
+                && !(serial && sameSerial(want.sentExchange.field(i), got.sentExchange.field(i))))
                 compare((std::string("sent ") + names[i]).c_str(), want.sentExchange.field(i),
                         got.sentExchange.field(i));
-            if (!skipped.contains({false, i}))
+            if (!skipped.contains({false, i})
+                && !(serial && sameSerial(want.receivedExchange.field(i), got.receivedExchange.field(i))))
                 compare((std::string("received ") + names[i]).c_str(), want.receivedExchange.field(i),
                         got.receivedExchange.field(i));
         }
