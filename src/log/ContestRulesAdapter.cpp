@@ -108,6 +108,14 @@ bool ContestRulesAdapter::isWAEDC() const
 {
     return m_rules->isWAEDC();
 }
+double ContestRulesAdapter::pointsFactorWithoutMultipliers() const
+{
+    return m_rules->pointsFactorWithoutMultipliers();
+}
+bool ContestRulesAdapter::countsEveryQso() const
+{
+    return m_rules->isGeneralLogging() || m_rules->isSpecialEventStation();
+}
 
 void ContestRulesAdapter::adjustScoreMultipliers(ScoreCounts& counts) const
 {
