@@ -58,6 +58,20 @@ const QList<Entry> kEntries{
     {"North American QSO Party SSB", "NorthAmericanQsoPartySSB"},
     {"North American Sprint CW", "NorthAmericanSprint"},
     {"North American Sprint SSB", "NorthAmericanSprint"},
+    {"ARRL Field Day", "ARRLFieldDay"},
+    {"Winter Field Day", "WinterFieldDay"},
+    {"Vuri Ririr Memorial Field Day", "VuriWhiteMemorialFieldDay"},
+    {"CQ 160m Contest CW", "CQ160"},
+    {"CQ 160m Contest SSB", "CQ160"},
+    {"CQ World Wide VHF Contest", "CQWWVHF"},
+    {"Generic Grid Square Contest", "GenericGridContest"},
+    {"Generic Serial Number Contest", "GenericSerialNumberContest"},
+    {"Special Event Station", "SpecialEventStation"},
+    {"ARRL VHF January", "ARRLVHF"},
+    {"ARRL VHF June", "ARRLVHF"},
+    {"ARRL VHF September", "ARRLVHF"},
+    {"ARRL 222 MHz and Up Distance Contest", "ARRL125cmAndUp"},
+    {"Stew Perry 160m Contest", "StewPerry"},
 };
 
 class LogContestChooserWiringTest : public LogProgramTest {
@@ -178,6 +192,9 @@ TEST_F(LogContestChooserWiringTest, EntryLinesShowTheChosenContestsOwnFieldsAndJ
         {"ARRL Sweepstakes CW", {Serial, Precedence, Call, Check, Info}},
         {"North American QSO Party CW", {Call, Name, Info}},
         {"ARRL International DX Contest CW Inside", {Call, SentReport, ReceivedReport, Power}},
+        {"ARRL Field Day", {Call, Check, Info}},
+        {"Stew Perry 160m Contest", {Call, Grid}},
+        {"Special Event Station", {Call, SentReport, ReceivedReport, Notes}},
     };
     int index = 0;
     for (const Case& c : cases) {

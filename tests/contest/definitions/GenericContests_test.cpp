@@ -123,10 +123,11 @@ TEST_F(DefinitionsTest, GenericSerialNumberContestKeepsModeGroupsApart)
     const auto rules = make("GenericSerialNumberContest", "Generic Serial Number Contest", "W1XYZ");
     ASSERT_TRUE(rules);
     const ScoredLog scored = score(rules, {qso("DL1ABC", 20, "CW").serial("5"), qso("DL1ABC", 20, "FSK").serial("9"),
-                                           qso("DL1ABC", 20, "PSK").serial("9"), qso("DL1ABC", 20, "SSB").serial("12")});
+                                           qso("DL1ABC", 20, "Data").serial("9"), qso("DL1ABC", 20, "SSB").serial("12")});
     ASSERT_EQ(scored.judged.size(), 4);
     EXPECT_FALSE(scored.judged.at(1).testFlag(QsoFlag::Duplicate));
-    EXPECT_TRUE(scored.judged.at(2).testFlag(QsoFlag::Duplicate)); // PSK is the digital group again
+    EXPECT_TRUE(scored.judged.at(2).testFlag(QsoFlag::Duplicate)); // Data is the digital group again
+    EXPECT_FALSE(scored.judged.at(2).isSuspectQso());
     EXPECT_EQ(scored.points, 3);
     EXPECT_EQ(scored.multipliers.value("Country"), 3);
     EXPECT_EQ(rules->countryMultiplierHash(qso("DL1ABC", 20, "FSK")), "DL_20FSK");
