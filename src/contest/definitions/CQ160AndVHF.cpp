@@ -25,7 +25,8 @@ void CQ160::initialize()
     QString own = log() ? log()->categorySentCall() : QString();
     if (own.isEmpty())
         own = UserDefaults::standard().string(QStringLiteral("SentExchangeCall"));
-    const MultiplierInfoPtr mine = own.isEmpty() ? nullptr : infoForCall(own);
+    m_own = own.isEmpty() ? nullptr : infoForCall(own);
+    const MultiplierInfoPtr& mine = m_own;
     const QString entity = mine ? mine->code : QString();
     if (entity == QLatin1String("K") || entity == QLatin1String("VE")) {
         const bool states = entity == QLatin1String("K");
@@ -51,13 +52,12 @@ qint64 CQ160::qsoPoints(const TransientQso& qso) const
 {
     if (!maybeViable(qso))
         return -1;
-    const MultiplierInfoPtr mine = myInfo();
     const MultiplierInfoPtr theirs = infoForQso(qso);
-    if (!mine || !theirs)
+    if (!m_own || !theirs)
         return -1;
-    if (mine->code == theirs->code)
+    if (m_own->code == theirs->code)
         return 2;
-    return mine->continent == theirs->continent ? 5 : 10;
+    return m_own->continent == theirs->continent ? 5 : 10;
 }
 
 QString CQ160::infoKind(const TransientQso& qso) const
