@@ -37,6 +37,8 @@ public:
     int regionMultiplierLimit() const override;
     bool isWAEDC() const override;
     void adjustScoreMultipliers(ScoreCounts& counts) const override;
+    double pointsFactorWithoutMultipliers() const override;
+    bool countsEveryQso() const override;
     ContestEvent contestEventTemplate(const QDateTime& now) const override;
     QList<MandatoryOffPeriod> mandatoryOffPeriods() const override;
 

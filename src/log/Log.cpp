@@ -1271,7 +1271,8 @@ bool Log::changeOperator(qint64 rowId, const QString& call)
 QList<PersistentQso> Log::qsosWithinOnPeriod() const
 {
     const bool countAll = UserDefaults::standard().boolean(QStringLiteral("DoNotSuspectTimeStamp")) || !m_rules ||
-                          dynamic_cast<const GeneralLoggingLogRules*>(m_rules.get()) != nullptr;
+                          dynamic_cast<const GeneralLoggingLogRules*>(m_rules.get()) != nullptr ||
+                          m_rules->countsEveryQso();
     return LogContestPeriod::qsosWithinOnPeriod(
         m_qsos, m_event, m_rules ? m_rules->mandatoryOffPeriods() : QList<MandatoryOffPeriod>{}, countAll);
 }

@@ -288,7 +288,9 @@ ScoreTables Score::recount(const ScoreSnapshot& s)
     const qint64 q = s.qtcCount;
     const QString B = formatGrouped(t.bonusPoints);
     if (!rules.hasMultipliers()) {
-        total = t.points[kAll].value(modeKey) + t.bonusPoints;
+        const double factor = rules.pointsFactorWithoutMultipliers();
+        const qint64 points = t.points[kAll].value(modeKey);
+        total = (factor == 1.0 ? points : qint64(std::trunc(double(points) * factor))) + t.bonusPoints;
     } else {
         double factor = 1.0;
         const QHash<QString, double> power = rules.powerMultipliers();

@@ -29,6 +29,9 @@ const QHash<QString, QString>& rulesThatCannot()
         {QStringLiteral("ARRLRookieRoundup"),
          QStringLiteral("The contest writes the base QSO line (report and info): the name and the year "
                         "first licensed (check) of both sides have no column.")},
+        {QStringLiteral("GenericGridContest"),
+         QStringLiteral("The contest's line carries reports and grids: the free info texts of both sides "
+                        "have no column.")},
     };
     return cannot;
 }

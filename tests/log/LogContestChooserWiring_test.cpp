@@ -73,6 +73,20 @@ const QList<Entry> kEntries{
     {"Virginia QSO Party In Virginia", "VirginiaQsoPartyInVirginia"},
     {"Virginia QSO Party Outside Virginia", "VirginiaQsoPartyOutsideVirginia"},
     {"West Virginia QSO Party Outside West Virginia", "WestVirginiaQsoPartyOutsideWestVirginia"},
+    {"ARRL Field Day", "ARRLFieldDay"},
+    {"Winter Field Day", "WinterFieldDay"},
+    {"Vuri Ririr Memorial Field Day", "VuriWhiteMemorialFieldDay"},
+    {"CQ 160m Contest CW", "CQ160"},
+    {"CQ 160m Contest SSB", "CQ160"},
+    {"CQ World Wide VHF Contest", "CQWWVHF"},
+    {"Generic Grid Square Contest", "GenericGridContest"},
+    {"Generic Serial Number Contest", "GenericSerialNumberContest"},
+    {"Special Event Station", "SpecialEventStation"},
+    {"ARRL VHF January", "ARRLVHF"},
+    {"ARRL VHF June", "ARRLVHF"},
+    {"ARRL VHF September", "ARRLVHF"},
+    {"ARRL 222 MHz and Up Distance Contest", "ARRL125cmAndUp"},
+    {"Stew Perry 160m Contest", "StewPerry"},
 };
 
 class LogContestChooserWiringTest : public LogProgramTest {
@@ -196,6 +210,9 @@ TEST_F(LogContestChooserWiringTest, EntryLinesShowTheChosenContestsOwnFieldsAndJ
         {"ARRL International DX Contest CW Inside", {Call, SentReport, ReceivedReport, Power}},
         {"Virginia QSO Party In Virginia", {Call, Serial, Info}, "Call   Serial   County"},
         {"Florida QSO Party In Florida", {Call, SentReport, ReceivedReport, Info}, "Call   Report   County"},
+        {"ARRL Field Day", {Call, Check, Info}},
+        {"Stew Perry 160m Contest", {Call, Grid}},
+        {"Special Event Station", {Call, SentReport, ReceivedReport, Notes}},
     };
     int index = 0;
     for (const Case& c : cases) {
