@@ -160,11 +160,16 @@ void BM_Rescore10k(benchmark::State& state)
 }
 BENCHMARK(BM_Rescore10k)->Unit(benchmark::kMillisecond);
 
-// A log of n QSOs on disk, made once per size, and kept open.
-Log& logOfSize(int n)
+std::map<int, std::unique_ptr<Log>>& sizedLogs()
 {
     static std::map<int, std::unique_ptr<Log>> logs;
-    std::unique_ptr<Log>& log = logs[n];
+    return logs;
+}
+
+// A log of n QSOs on disk, made once per size, and kept open (closed before the program ends).
+Log& logOfSize(int n)
+{
+    std::unique_ptr<Log>& log = sizedLogs()[n];
     if (!log) {
         const QString path = QFileInfo(logFile()).dir().filePath(QStringLiteral("bench-%1.ql-binary").arg(n));
         QLError e;
@@ -473,6 +478,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     sharedLogHolder().reset();
+    sizedLogs().clear();
     catalogueLog().log.reset();
     RulesServices::setCountries(nullptr);
     return 0;

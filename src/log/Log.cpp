@@ -1103,8 +1103,12 @@ bool Log::hasQsoToCorrect() const
 {
     if (m_qsos.isEmpty())
         return false;
-    const bool partner = defaults().boolean(QStringLiteral("PartnerMode"));
-    return partner || !qsosForMyStation().isEmpty();
+    if (defaults().boolean(QStringLiteral("PartnerMode")))
+        return true;
+    // Asked after every logging: a look for one QSO of this station, not a copy of them all.
+    const QString station = m_env.stationName ? m_env.stationName() : QString();
+    return std::any_of(m_qsos.cbegin(), m_qsos.cend(),
+                       [&station](const PersistentQso& q) { return q.stationName == station; });
 }
 
 bool Log::correctLastQsoWithEntry(const QsoRecord& entry, qint64 keyboardFocus,
