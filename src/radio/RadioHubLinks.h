@@ -35,6 +35,9 @@ public:
     virtual void cacheSentCall(const QString& call, int radio) = 0;
     // No message waits behind the one being sent (a radio's encoder closes its text then).
     virtual bool queueIsEmpty() const { return true; }
+    // A message waits for a radio to return to receive, and the radio it is to go out on.
+    virtual bool hasDelayedMessage() const { return false; }
+    virtual int delayedMessageRadio() const { return 0; }
 };
 
 // The CW keyer controller: speed and output for a radio.
