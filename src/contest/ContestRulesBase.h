@@ -307,6 +307,9 @@ public:
     // A contest whose multipliers follow rules of their own changes the score engine's counts
     // here, once they are made and before the limits apply (any thread).
     virtual void adjustScoreMultipliers(ScoreCounts& counts) const { (void)counts; }
+    // True for rules whose bonusPoints or adjustScoreMultipliers read the counted QSOs
+    // (ScoreCounts::forEachCounted): the score engine keeps the QSOs for them only then.
+    virtual bool scoreReadsCountedQsos() const { return false; }
     double distanceBetweenQsoLocators(const TransientQso& qso) const;
     qint64 oneQsoPointPerKilometer(const TransientQso& qso) const;
     std::optional<QLLocation> guessLocation(const TransientQso& qso) const;

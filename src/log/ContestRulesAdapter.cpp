@@ -202,6 +202,11 @@ qint64 ContestRulesAdapter::bonusPoints(const QList<const QsoRecord*>& counted) 
     return m_rules->bonusPoints(pointers);
 }
 
+bool ContestRulesAdapter::scoreReadsCountedQsos() const
+{
+    return m_rules->scoreReadsCountedQsos();
+}
+
 QString ContestRulesAdapter::qsoHash(const QsoRecord& q) const
 {
     return m_rules->qsoHash(toTransientQso(q));

@@ -52,6 +52,7 @@ public:
 
     int qsoPoints(const QsoRecord& q) const override;
     qint64 bonusPoints(const QList<const QsoRecord*>& counted) const override;
+    bool scoreReadsCountedQsos() const override;
 
     QString qsoHash(const QsoRecord& q) const override;
     bool couldBeMultiplier(int kind, const QsoRecord& q) const override;

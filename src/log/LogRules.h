@@ -66,6 +66,9 @@ public:
     // Points: -1 counts nothing, 0 a valid QSO without points. Must be safe to call from any thread.
     virtual int qsoPoints(const QsoRecord& q) const { return 1; }
     virtual qint64 bonusPoints(const QList<const QsoRecord*>& counted) const { return 0; }
+    // Whether bonusPoints or adjustScoreMultipliers read the counted QSOs themselves: the score
+    // keeps copies of them only then.
+    virtual bool scoreReadsCountedQsos() const { return false; }
 
     // Keys. An empty key means none.
     virtual QString qsoHash(const QsoRecord& q) const; // dupe key "CALL#band#mode..."

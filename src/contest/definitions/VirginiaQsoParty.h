@@ -16,6 +16,7 @@ public:
     // A station operating from two or more counties earns a multiplier for each county it sent
     // from at least 10 times and no QSO received.
     void adjustScoreMultipliers(ScoreCounts& counts) const override;
+    bool scoreReadsCountedQsos() const override { return true; }
 
 protected:
     using QsoPartyInside::QsoPartyInside;
