@@ -42,6 +42,7 @@ public:
     qint64 qsoPoints(const TransientQso& qso) const override;
     // 100 for every QSO with the bonus station of the bonus-station file.
     qint64 bonusPoints(const QList<const TransientQso*>& qsos) const override;
+    bool scoreReadsCountedQsos() const override { return true; }
 
 protected:
     using QsoPartyOutside::QsoPartyOutside;
