@@ -3,6 +3,7 @@
 // replies, the packet CRC, and the packet framer over noise and packets in TCP-sized pieces.
 // Goals: K4 reply < 2 µs; mapping < 20 µs; fan-out < 2 µs; Flex > 20 MB/s; CRC of 4,160
 // bytes < 10 µs; framer < 20 µs a packet, and 2 MB of noise at most 2.2 × 1 MB.
+#include "radio_bench_support.h"
 #include "radio/RadioTypes.h"
 #include "radio/families/ElecraftK4.h"
 #include "radio/families/Flex.h"
@@ -13,16 +14,9 @@
 #include <QCoreApplication>
 #include <memory>
 
-namespace {
-QCoreApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "k4_bench";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QCoreApplication(argc, argv);
-    return *app;
-}
+using namespace RadioBench;
 
+namespace {
 template <typename Driver>
 Driver* driver(const QString& type)
 {

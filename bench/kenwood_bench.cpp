@@ -4,6 +4,7 @@
 // step times and the command text) on a TS-480.
 // Goals: parsing > 20 MB/s each; a RIT step < 2 µs.
 #include "platform/Clock.h"
+#include "radio_bench_support.h"
 #include "radio/RadioTypes.h"
 #include "radio/families/KenwoodGeneric.h"
 #include "radio/families/RgoTx500.h"
@@ -13,39 +14,9 @@
 #include <algorithm>
 #include <memory>
 
+using namespace RadioBench;
+
 namespace {
-QCoreApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "kenwood_bench";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QCoreApplication(argc, argv);
-    return *app;
-}
-
-class NoOpDelegate : public RadioDelegate {
-public:
-    void modeDidChange(quint64, Radio*) override {}
-    void mainReceiveFrequencyDidChange(quint64, Radio*) override {}
-    void subReceiveFrequencyDidChange(quint64, Radio*) override {}
-    void transmitFrequencyDidChange(quint64, Radio*, int, int) override {}
-    void didReceivedDecodedText(const QString&) override {}
-    void radioDidEncounterError(int, const QLError&) override {}
-    void portWasRemovedFromSystem(SerialPort*, int) override {}
-    void radioDidEnable(int) override {}
-    void radioDidDisable(int) override {}
-    void radioPortDidClose(int) override {}
-    void radioDidNotRespond(int, double) override {}
-};
-
-template <typename Driver>
-std::unique_ptr<Driver> make(const QString& type, RadioDelegate* d)
-{
-    application();
-    Radio* r = RadioTypes::factoryFor(type)(*RadioTypes::model(type), {type, QStringLiteral("Radio1PortName"), 0, d, 0});
-    return std::unique_ptr<Driver>(qobject_cast<Driver*>(r));
-}
-
 QByteArray f11(quint64 hz)
 {
     return QByteArray::number(hz).rightJustified(11, '0');

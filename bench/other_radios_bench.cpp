@@ -2,6 +2,7 @@
 // through the driver's receive path (the frequency alternates, so every record reports), and
 // 1 MB of CI-V frames with their echoes through the CI-V stream parser and the driver.
 // Goals: one record < 300 ns; CI-V parsing > 20 MB/s.
+#include "radio_bench_support.h"
 #include "radio/RadioTypes.h"
 #include "radio/families/IcomGeneric.h"
 #include "radio/families/YaesuBinary.h"
@@ -10,31 +11,9 @@
 #include <QCoreApplication>
 #include <memory>
 
+using namespace RadioBench;
+
 namespace {
-QCoreApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "other_radios_bench";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QCoreApplication(argc, argv);
-    return *app;
-}
-
-class NoOpDelegate : public RadioDelegate {
-public:
-    void modeDidChange(quint64, Radio*) override {}
-    void mainReceiveFrequencyDidChange(quint64, Radio*) override {}
-    void subReceiveFrequencyDidChange(quint64, Radio*) override {}
-    void transmitFrequencyDidChange(quint64, Radio*, int, int) override {}
-    void didReceivedDecodedText(const QString&) override {}
-    void radioDidEncounterError(int, const QLError&) override {}
-    void portWasRemovedFromSystem(SerialPort*, int) override {}
-    void radioDidEnable(int) override {}
-    void radioDidDisable(int) override {}
-    void radioPortDidClose(int) override {}
-    void radioDidNotRespond(int, double) override {}
-};
-
 void binaryCatDecode(benchmark::State& state, const char* type, const QByteArray& a, const QByteArray& b)
 {
     application();

@@ -3,6 +3,7 @@
 // nothing) for each way of cutting answers, one accelerated FTdx-3000 step, and a tune
 // request turned into its command bytes.
 // Goals: parsing > 20 MB/s each; an FTdx-3000 step < 2 µs; a tune < 5 µs.
+#include "radio_bench_support.h"
 #include "radio/RadioTypes.h"
 #include "radio/families/YaesuFTDX3000.h"
 #include "radio/families/YaesuText.h"
@@ -12,37 +13,14 @@
 #include <QDateTime>
 #include <memory>
 
+using namespace RadioBench;
+
 namespace {
-QCoreApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "yaesu_bench";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QCoreApplication(argc, argv);
-    return *app;
-}
-
-class NoOpDelegate : public RadioDelegate {
-public:
-    void modeDidChange(quint64, Radio*) override {}
-    void mainReceiveFrequencyDidChange(quint64, Radio*) override {}
-    void subReceiveFrequencyDidChange(quint64, Radio*) override {}
-    void transmitFrequencyDidChange(quint64, Radio*, int, int) override {}
-    void didReceivedDecodedText(const QString&) override {}
-    void radioDidEncounterError(int, const QLError&) override {}
-    void portWasRemovedFromSystem(SerialPort*, int) override {}
-    void radioDidEnable(int) override {}
-    void radioDidDisable(int) override {}
-    void radioPortDidClose(int) override {}
-    void radioDidNotRespond(int, double) override {}
-};
-
+// A driver whose writes go nowhere.
 template <typename Driver>
-std::unique_ptr<Driver> make(const QString& type, RadioDelegate* d)
+std::unique_ptr<Driver> makeTapped(const QString& type, RadioDelegate* d)
 {
-    application();
-    Radio* r = RadioTypes::factoryFor(type)(*RadioTypes::model(type), {type, QStringLiteral("Radio1PortName"), 0, d, 0});
-    auto out = std::unique_ptr<Driver>(qobject_cast<Driver*>(r));
+    auto out = RadioBench::make<Driver>(type, d);
     out->setWriteTap([](const QByteArray&) {});
     return out;
 }
@@ -75,7 +53,7 @@ template <typename Driver>
 void parse(benchmark::State& state, const QString& type, int width, bool ftdx3000 = false)
 {
     NoOpDelegate d;
-    auto radio = make<Driver>(type, &d);
+    auto radio = makeTapped<Driver>(type, &d);
     const QByteArray bytes = stream(width, ftdx3000);
     for (auto _ : state) {
         for (qsizetype at = 0; at < bytes.size(); at += 64)
@@ -102,7 +80,7 @@ BENCHMARK_CAPTURE(BM_YaesuParse, FTdx3000, "FTdx-3000")->Unit(benchmark::kMillis
 void BM_FTdx3000Step(benchmark::State& state)
 {
     NoOpDelegate d;
-    auto radio = make<YaesuFTDX3000>(QStringLiteral("FTdx-3000"), &d);
+    auto radio = makeTapped<YaesuFTDX3000>(QStringLiteral("FTdx-3000"), &d);
     QDateTime now = QDateTime::currentDateTimeUtc().addSecs(3);
     for (auto _ : state) {
         now = now.addMSecs(10);
@@ -115,7 +93,7 @@ BENCHMARK(BM_FTdx3000Step)->Unit(benchmark::kMicrosecond);
 void BM_YaesuTuneCommand(benchmark::State& state)
 {
     NoOpDelegate d;
-    auto radio = make<YaesuTextRadio>(QStringLiteral("FTdx101D"), &d);
+    auto radio = makeTapped<YaesuTextRadio>(QStringLiteral("FTdx101D"), &d);
     qsizetype written = 0;
     radio->setWriteTap([&](const QByteArray& bytes) { written += bytes.size(); });
     const struct {
