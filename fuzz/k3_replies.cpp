@@ -12,9 +12,10 @@
 #include "radio/RadioTypes.h"
 #include "radio/families/ElecraftK3.h"
 #include "support/FuzzEnvironment.h"
+#include "support/QuietRadioDelegate.h"
 
 namespace {
-class QuietDelegate : public RadioDelegate {
+class QuietDelegate : public QuietRadioDelegate {
 public:
     int reports = 0;
     void modeDidChange(quint64, Radio*) override { ++reports; }
@@ -22,12 +23,6 @@ public:
     void subReceiveFrequencyDidChange(quint64, Radio*) override { ++reports; }
     void transmitFrequencyDidChange(quint64, Radio*, int, int) override { ++reports; }
     void didReceivedDecodedText(const QString&) override { ++reports; }
-    void radioDidEncounterError(int, const QLError&) override {}
-    void portWasRemovedFromSystem(SerialPort*, int) override {}
-    void radioDidEnable(int) override {}
-    void radioDidDisable(int) override {}
-    void radioPortDidClose(int) override {}
-    void radioDidNotRespond(int, double) override {}
 };
 
 std::unique_ptr<ElecraftRadio> make(const QString& type, RadioDelegate* d)

@@ -12,22 +12,10 @@
 #include "radio/RadioTypes.h"
 #include "radio/families/ElecraftK4.h"
 #include "support/FuzzEnvironment.h"
+#include "support/QuietRadioDelegate.h"
 
 namespace {
-class QuietDelegate : public RadioDelegate {
-public:
-    void modeDidChange(quint64, Radio*) override {}
-    void mainReceiveFrequencyDidChange(quint64, Radio*) override {}
-    void subReceiveFrequencyDidChange(quint64, Radio*) override {}
-    void transmitFrequencyDidChange(quint64, Radio*, int, int) override {}
-    void didReceivedDecodedText(const QString&) override {}
-    void radioDidEncounterError(int, const QLError&) override {}
-    void portWasRemovedFromSystem(SerialPort*, int) override {}
-    void radioDidEnable(int) override {}
-    void radioDidDisable(int) override {}
-    void radioPortDidClose(int) override {}
-    void radioDidNotRespond(int, double) override {}
-};
+using QuietDelegate = QuietRadioDelegate;
 
 template <typename Driver>
 Driver* make(const QString& type, int which)

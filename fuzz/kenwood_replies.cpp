@@ -13,22 +13,15 @@
 #include "radio/RadioTypes.h"
 #include "radio/families/KenwoodGeneric.h"
 #include "support/FuzzEnvironment.h"
+#include "support/QuietRadioDelegate.h"
 
 namespace {
-class ZeroWatch : public RadioDelegate {
+class ZeroWatch : public QuietRadioDelegate {
 public:
     bool sawZero = false;
-    void modeDidChange(quint64, Radio*) override {}
     void mainReceiveFrequencyDidChange(quint64 hz, Radio*) override { sawZero |= hz == 0; }
     void subReceiveFrequencyDidChange(quint64 hz, Radio*) override { sawZero |= hz == 0; }
     void transmitFrequencyDidChange(quint64 hz, Radio*, int, int) override { sawZero |= hz == 0; }
-    void didReceivedDecodedText(const QString&) override {}
-    void radioDidEncounterError(int, const QLError&) override {}
-    void portWasRemovedFromSystem(SerialPort*, int) override {}
-    void radioDidEnable(int) override {}
-    void radioDidDisable(int) override {}
-    void radioPortDidClose(int) override {}
-    void radioDidNotRespond(int, double) override {}
 };
 
 std::unique_ptr<KenwoodGeneric> make(const QString& type, RadioDelegate* d)
