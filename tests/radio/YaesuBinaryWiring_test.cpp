@@ -3,6 +3,7 @@
 // 16-byte record, and a QSO logged on the run line.
 #include "OtherRadiosSupport.h"
 
+#include "RadioProgramTestSupport.h"
 #include "app/AppController.h"
 #include "app/ProgramComponents.h"
 #include "app/ProgramDefaults.h"
@@ -42,57 +43,27 @@ TEST(YaesuBinaryInTheProgram, AnFt1000MpIsPickedEnabledFollowedAndLogsTheQso)
     QTemporaryDir dir;
     PtyPeer peer, other;
     ASSERT_TRUE(peer.ok() && other.ok());
-    delete RadioController::sharedInstance(); // a hub that observes this profile's settings
     auto enumerator = std::make_unique<FakeEnumerator>();
     enumerator->add("usb-FTDI_CAT", peer.path());
     enumerator->add("usb-Prolific_keyer", other.path());
     SerialPortRegistry registry(std::move(enumerator));
-    SerialPortRegistry::setShared(&registry);
-    ProgramDefaults::registerAll();
-    AppController::clearHooks();
-    ProgramComponents::connectAll();
-    AppController* app = AppController::sharedInstance();
-    app->setTerminator([] {});
-    app->awakeFromNib();
-    LogWindowProgram::installLogCommands();
-    app->applicationDidFinishLaunching();
-    drainEvents();
-    UserDefaults::standard().setInteger("RadioConfiguration", 0);
+    AppController* app = radioprogram::launch(registry);
 
     // A new log, as the operator makes it.
-    profile.alerts().answerNextFile(dir.filePath(QStringLiteral("CQ World Wide DX Contest CW.ql-binary")));
-    QTimer::singleShot(0, qApp, [] {
-        if (auto* w = qobject_cast<ContestChooserWindow*>(QApplication::activeModalWidget()))
-            w->okButton()->click();
-    });
-    app->menuRouter().action("File", "New Log")->trigger();
-    LogWindow* logWindow = LogWindow::current();
+    LogWindow* logWindow = radioprogram::newLog(app, profile, dir);
     ASSERT_TRUE(logWindow);
 
     // Radio ▸ Radios…, the type, the port the registry lists, Enable.
-    app->menuRouter().action("Radio", "Radios…")->trigger();
-    drainEvents();
-    RadioTabView* tab = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->windowTitle() == "Radios")
-            tab = w->findChild<RadioTabView*>("RadioOne");
+    RadioTabView* tab = radioprogram::radiosTab(app);
     ASSERT_TRUE(tab);
-    for (QAction* g : tab->typeButton()->menu()->actions())
-        if (g->menu() && g->text() == "Yaesu")
-            for (QAction* leaf : g->menu()->actions())
-                if (leaf->text() == "FT-1000MP")
-                    leaf->trigger();
+    radioprogram::pickType(tab, QStringLiteral("Yaesu"), QStringLiteral("FT-1000MP"));
     // The panel offers the serial line only.
     EXPECT_EQ(RadioTypes::transportsFor("FT-1000MP"), QStringList{"serial"});
     EXPECT_TRUE(tab->connectionPane()->serialButton()->isEnabled());
     EXPECT_TRUE(tab->connectionPane()->serialButton()->isChecked());
     EXPECT_FALSE(tab->connectionPane()->tcpButton()->isEnabled());
     EXPECT_FALSE(tab->connectionPane()->udpButton()->isEnabled());
-    QComboBox* box = tab->connectionPane()->portBox();
-    const int at = box->findText("usb-FTDI_CAT");
-    ASSERT_GE(at, 0);
-    box->setCurrentIndex(at);
-    emit box->activated(at);
+    ASSERT_TRUE(radioprogram::choosePort(tab, QStringLiteral("usb-FTDI_CAT")));
     tab->enableBox()->click();
     const QByteArray poll = hex("FFFFFF0210");
     EXPECT_EQ(peer.waitForBytes(5), poll);
@@ -115,15 +86,7 @@ TEST(YaesuBinaryInTheProgram, AnFt1000MpIsPickedEnabledFollowedAndLogsTheQso)
     EXPECT_TRUE(tab->readout()->text().startsWith(QStringLiteral("14025.000"))) << tab->readout()->text().toStdString();
 
     // A QSO on the run line.
-    QApplication::setActiveWindow(logWindow);
-    QsoEntryTextField* call = logWindow->entryLines()->runLine()->field(0);
-    call->setFocus();
-    QTest::keyClicks(call, "dl1abc");
-    QTest::keyClick(call, Qt::Key_Space);
-    drainEvents();
-    QTest::keyClicks(QApplication::focusWidget(), "14");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    drainEvents();
+    radioprogram::logOnRunLine(logWindow, "dl1abc", "14");
     Log* log = logWindow->log();
     ASSERT_EQ(log->qsoCount(), 1);
     EXPECT_EQ(log->mostRecentQso()->transmitFrequency, 14'025'000u);

@@ -3,6 +3,7 @@
 // items; then an FT-710, which has none.
 #include "YaesuTestSupport.h"
 
+#include "RadioProgramTestSupport.h"
 #include "app/AppController.h"
 #include "app/ProgramComponents.h"
 #include "app/ProgramDefaults.h"
@@ -35,18 +36,6 @@ using namespace yaesutest;
 using testsupport::drainEvents;
 using testsupport::waitUntil;
 
-namespace {
-
-void pickType(RadioTabView* tab, const QString& type)
-{
-    for (QAction* g : tab->typeButton()->menu()->actions())
-        if (g->menu() && g->text() == "Yaesu")
-            for (QAction* leaf : g->menu()->actions())
-                if (leaf->text() == type)
-                    leaf->trigger();
-}
-
-} // namespace
 
 TEST(YaesuInTheProgram, AnFTdx101DIsPickedEnabledFollowedAndLogsTheQso)
 {
@@ -54,46 +43,20 @@ TEST(YaesuInTheProgram, AnFTdx101DIsPickedEnabledFollowedAndLogsTheQso)
     QTemporaryDir dir;
     TextCatPeer peer;
     yaesuStateModel(peer, 9);
-    delete RadioController::sharedInstance(); // a hub that observes this profile's settings
     auto enumerator = std::make_unique<FakeEnumerator>();
     enumerator->add("usb-Yaesu_FTdx101", peer.path());
     SerialPortRegistry registry(std::move(enumerator));
-    SerialPortRegistry::setShared(&registry);
-    ProgramDefaults::registerAll();
-    AppController::clearHooks();
-    ProgramComponents::connectAll();
-    AppController* app = AppController::sharedInstance();
-    app->setTerminator([] {});
-    app->awakeFromNib();
-    LogWindowProgram::installLogCommands();
-    app->applicationDidFinishLaunching();
-    drainEvents();
-    UserDefaults::standard().setInteger("RadioConfiguration", 0);
+    AppController* app = radioprogram::launch(registry);
     UserDefaults::standard().setBool("PreferCwUpperSideband", false);
 
-    profile.alerts().answerNextFile(dir.filePath(QStringLiteral("CQ World Wide DX Contest CW.ql-binary")));
-    QTimer::singleShot(0, qApp, [] {
-        if (auto* w = qobject_cast<ContestChooserWindow*>(QApplication::activeModalWidget()))
-            w->okButton()->click();
-    });
-    app->menuRouter().action("File", "New Log")->trigger();
-    LogWindow* logWindow = LogWindow::current();
+    LogWindow* logWindow = radioprogram::newLog(app, profile, dir);
     ASSERT_TRUE(logWindow);
 
     // Radio ▸ Radios…, the type, the port the registry lists, Enable.
-    app->menuRouter().action("Radio", "Radios…")->trigger();
-    drainEvents();
-    RadioTabView* tab = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->windowTitle() == "Radios")
-            tab = w->findChild<RadioTabView*>("RadioOne");
+    RadioTabView* tab = radioprogram::radiosTab(app);
     ASSERT_TRUE(tab);
-    pickType(tab, "FTdx101D");
-    QComboBox* box = tab->connectionPane()->portBox();
-    const int at = box->findText("usb-Yaesu_FTdx101");
-    ASSERT_GE(at, 0);
-    box->setCurrentIndex(at);
-    emit box->activated(at);
+    radioprogram::pickType(tab, QStringLiteral("Yaesu"), QStringLiteral("FTdx101D"));
+    ASSERT_TRUE(radioprogram::choosePort(tab, QStringLiteral("usb-Yaesu_FTdx101")));
     tab->enableBox()->click();
     ASSERT_TRUE(peer.serveUntil([&] { return peer.heard.contains("FA"); }));
     RadioController* hub = RadioController::sharedInstance();
@@ -109,15 +72,7 @@ TEST(YaesuInTheProgram, AnFTdx101DIsPickedEnabledFollowedAndLogsTheQso)
     EXPECT_TRUE(tab->readout()->text().startsWith(QStringLiteral("7025.000"))) << tab->readout()->text().toStdString();
 
     // A QSO on the run line.
-    QApplication::setActiveWindow(logWindow);
-    QsoEntryTextField* call = logWindow->entryLines()->runLine()->field(0);
-    call->setFocus();
-    QTest::keyClicks(call, "dl1abc");
-    QTest::keyClick(call, Qt::Key_Space);
-    drainEvents();
-    QTest::keyClicks(QApplication::focusWidget(), "14");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    drainEvents();
+    radioprogram::logOnRunLine(logWindow, "dl1abc", "14");
     Log* log = logWindow->log();
     ASSERT_EQ(log->qsoCount(), 1);
     EXPECT_EQ(log->mostRecentQso()->transmitFrequency, 7'025'000u);
@@ -137,7 +92,7 @@ TEST(YaesuInTheProgram, AnFTdx101DIsPickedEnabledFollowedAndLogsTheQso)
     // An FT-710 on the same port: no band items.
     tab->enableBox()->click();
     drainEvents();
-    pickType(tab, "FT-710");
+    radioprogram::pickType(tab, QStringLiteral("Yaesu"), QStringLiteral("FT-710"));
     tab->enableBox()->click();
     ASSERT_TRUE(peer.serveUntil([&] { return qobject_cast<YaesuTextRadio*>(hub->radio(0)) &&
                                              qobject_cast<YaesuTextRadio*>(hub->radio(0))->kind() ==

@@ -3,6 +3,7 @@
 // on the run line, and the radio hanging up.
 #include "K4TestSupport.h"
 
+#include "../RadioProgramTestSupport.h"
 #include "app/AppController.h"
 #include "app/ProgramComponents.h"
 #include "app/ProgramDefaults.h"
@@ -72,42 +73,16 @@ TEST(NetworkRadiosInTheProgram, PickedTypedEnabledFollowedLoggedAndHungUp)
             k4StateModel(peer);
         else
             smartSdrStateModel(peer);
-        delete RadioController::sharedInstance(); // a hub that observes this profile's settings
         SerialPortRegistry registry(std::make_unique<FakeEnumerator>());
-        SerialPortRegistry::setShared(&registry);
-        ProgramDefaults::registerAll();
-        AppController::clearHooks();
-        ProgramComponents::connectAll();
-        AppController* app = AppController::sharedInstance();
-        app->setTerminator([] {});
-        app->awakeFromNib();
-        LogWindowProgram::installLogCommands();
-        app->applicationDidFinishLaunching();
-        drainEvents();
-        UserDefaults::standard().setInteger("RadioConfiguration", 0);
+        AppController* app = radioprogram::launch(registry);
 
-        profile.alerts().answerNextFile(dir.filePath(QStringLiteral("CQ World Wide DX Contest CW.ql-binary")));
-        QTimer::singleShot(0, qApp, [] {
-            if (auto* w = qobject_cast<ContestChooserWindow*>(QApplication::activeModalWidget()))
-                w->okButton()->click();
-        });
-        app->menuRouter().action("File", "New Log")->trigger();
-        LogWindow* logWindow = LogWindow::current();
+        LogWindow* logWindow = radioprogram::newLog(app, profile, dir);
         ASSERT_TRUE(logWindow);
 
         // Radio ▸ Radios…, the type, the address and port, Apply, Enable.
-        app->menuRouter().action("Radio", "Radios…")->trigger();
-        drainEvents();
-        RadioTabView* tab = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w->windowTitle() == "Radios")
-                tab = w->findChild<RadioTabView*>("RadioOne");
+        RadioTabView* tab = radioprogram::radiosTab(app);
         ASSERT_TRUE(tab);
-        for (QAction* g : tab->typeButton()->menu()->actions())
-            if (g->menu() && g->text() == c.maker)
-                for (QAction* leaf : g->menu()->actions())
-                    if (leaf->text() == c.type)
-                        leaf->trigger();
+        radioprogram::pickType(tab, QString::fromLatin1(c.maker), QString::fromLatin1(c.type));
         RadioConnectionSettingsPane* pane = tab->connectionPane();
         EXPECT_TRUE(pane->tcpButton()->isChecked());
         pane->addressField()->clear();
@@ -135,15 +110,7 @@ TEST(NetworkRadiosInTheProgram, PickedTypedEnabledFollowedLoggedAndHungUp)
             EXPECT_EQ(hub->capability(0, flag), c.panadapter) << flag;
 
         // A QSO on the run line.
-        QApplication::setActiveWindow(logWindow);
-        QsoEntryTextField* call = logWindow->entryLines()->runLine()->field(0);
-        call->setFocus();
-        QTest::keyClicks(call, "dl1abc");
-        QTest::keyClick(call, Qt::Key_Space);
-        drainEvents();
-        QTest::keyClicks(QApplication::focusWidget(), "14");
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        drainEvents();
+        radioprogram::logOnRunLine(logWindow, "dl1abc", "14");
         Log* log = logWindow->log();
         ASSERT_EQ(log->qsoCount(), 1);
         EXPECT_EQ(log->mostRecentQso()->band, 20u);
