@@ -11,6 +11,7 @@
 
 #include "radio/RadioTypes.h"
 #include "radio/families/YaesuBinary.h"
+#include "support/ChunkedReplies.h"
 #include "support/FuzzEnvironment.h"
 #include "support/QuietRadioDelegate.h"
 
@@ -50,10 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto whole = make(type, &d);
     auto pieces = make(type, &d);
     emit whole->transport()->bytesReceived(bytes);
-    for (qsizetype at = 0; at < bytes.size(); at += chunk) {
-        emit pieces->transport()->bytesReceived(bytes.mid(at, std::min(chunk, bytes.size() - at)));
-        FUZZ_CHECK(pieces->framer().buffered() <= ReplyFramer::kDefaultCap, QString::number(pieces->framer().buffered()));
-    }
+    deliverInChunks(*pieces, bytes, chunk);
     if (type.startsWith(QLatin1String("FT-1000")))
         FUZZ_CHECK(stateOf(*whole) == stateOf(*pieces), stateOf(*whole) + QStringLiteral(" / ") + stateOf(*pieces));
     return 0;

@@ -11,6 +11,7 @@
 
 #include "radio/RadioTypes.h"
 #include "radio/families/ElecraftK3.h"
+#include "support/ChunkedReplies.h"
 #include "support/FuzzEnvironment.h"
 #include "support/QuietRadioDelegate.h"
 
@@ -72,11 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     whole->framer().setDiagnostic([](const QString&) {});
     pieces->framer().setDiagnostic([](const QString&) {});
     emit whole->transport()->bytesReceived(bytes);
-    for (qsizetype at = 0; at < bytes.size(); at += chunk) {
-        emit pieces->transport()->bytesReceived(bytes.mid(at, std::min(chunk, bytes.size() - at)));
-        FUZZ_CHECK(pieces->framer().buffered() <= ReplyFramer::kDefaultCap,
-                   QString::number(pieces->framer().buffered()));
-    }
+    deliverInChunks(*pieces, bytes, chunk);
     FUZZ_CHECK(stateOf(*whole) == stateOf(*pieces), stateOf(*whole) + QStringLiteral(" / ") + stateOf(*pieces));
     FuzzEnvironment::settle(); // decoded text is handed over through the event loop
     return 0;

@@ -11,6 +11,7 @@
 
 #include "radio/RadioTypes.h"
 #include "radio/families/ElecraftK4.h"
+#include "support/ChunkedReplies.h"
 #include "support/FuzzEnvironment.h"
 #include "support/QuietRadioDelegate.h"
 
@@ -64,10 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     emit serial->transport()->bytesReceived(bytes);
     emit whole->transport()->bytesReceived(bytes);
-    for (qsizetype at = 0; at < bytes.size(); at += chunk) {
-        emit pieces->transport()->bytesReceived(bytes.mid(at, std::min(chunk, bytes.size() - at)));
-        FUZZ_CHECK(pieces->framer().buffered() <= ReplyFramer::kDefaultCap, QString::number(pieces->framer().buffered()));
-    }
+    deliverInChunks(*pieces, bytes, chunk);
     FUZZ_CHECK(serial->framer().buffered() <= ReplyFramer::kDefaultCap, QString::number(serial->framer().buffered()));
     // Both start the next input from a clean cut.
     serial->framer().reset();

@@ -11,6 +11,7 @@
 
 #include "radio/RadioTypes.h"
 #include "radio/families/RgoTx500.h"
+#include "support/ChunkedReplies.h"
 #include "support/FuzzEnvironment.h"
 #include "support/QuietRadioDelegate.h"
 
@@ -61,11 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto whole = make(type, &d);
     auto pieces = make(type, &d);
     emit whole->transport()->bytesReceived(bytes);
-    for (qsizetype at = 0; at < bytes.size(); at += chunk) {
-        emit pieces->transport()->bytesReceived(bytes.mid(at, std::min(chunk, bytes.size() - at)));
-        FUZZ_CHECK(pieces->framer().buffered() <= ReplyFramer::kDefaultCap,
-                   QString::number(pieces->framer().buffered()));
-    }
+    deliverInChunks(*pieces, bytes, chunk);
     FUZZ_CHECK(!d.sawZero, QStringLiteral("a frequency of 0 Hz was reported"));
     FUZZ_CHECK(stateOf(*whole) == stateOf(*pieces), stateOf(*whole) + QStringLiteral(" / ") + stateOf(*pieces));
     return 0;

@@ -14,6 +14,7 @@
 #include "radio/RadioTypes.h"
 #include "radio/families/YaesuFTDX3000.h"
 #include "radio/families/YaesuText.h"
+#include "support/ChunkedReplies.h"
 #include "support/FuzzEnvironment.h"
 #include "support/QuietRadioDelegate.h"
 
@@ -78,11 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto whole = make(type, &d);
     auto pieces = make(type, &d);
     emit whole->transport()->bytesReceived(bytes);
-    for (qsizetype at = 0; at < bytes.size(); at += chunk) {
-        emit pieces->transport()->bytesReceived(bytes.mid(at, std::min(chunk, bytes.size() - at)));
-        FUZZ_CHECK(pieces->framer().buffered() <= ReplyFramer::kDefaultCap,
-                   QString::number(pieces->framer().buffered()));
-    }
+    deliverInChunks(*pieces, bytes, chunk);
     const bool onePerBuffer = type == QLatin1String("FT-950") || type == QLatin1String("FTdx-5000");
     if (!onePerBuffer)
         FUZZ_CHECK(stateOf(*whole) == stateOf(*pieces), type + QStringLiteral(": ") + stateOf(*whole) +
