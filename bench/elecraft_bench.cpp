@@ -2,6 +2,7 @@
 // replies in 64-byte chunks, through the driver's receive path to a delegate that does
 // nothing), and turning a tune request into the K3's queued commands.
 // Goals: K3 and K2 parsing > 20 MB/s; a K3 tune < 5 µs.
+#include "radio_bench_support.h"
 #include "radio/RadioTypes.h"
 #include "radio/families/ElecraftK2.h"
 #include "radio/families/ElecraftK3.h"
@@ -10,39 +11,9 @@
 #include <QCoreApplication>
 #include <memory>
 
+using namespace RadioBench;
+
 namespace {
-QCoreApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "elecraft_bench";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QCoreApplication(argc, argv);
-    return *app;
-}
-
-class NoOpDelegate : public RadioDelegate {
-public:
-    void modeDidChange(quint64, Radio*) override {}
-    void mainReceiveFrequencyDidChange(quint64, Radio*) override {}
-    void subReceiveFrequencyDidChange(quint64, Radio*) override {}
-    void transmitFrequencyDidChange(quint64, Radio*, int, int) override {}
-    void didReceivedDecodedText(const QString&) override {}
-    void radioDidEncounterError(int, const QLError&) override {}
-    void portWasRemovedFromSystem(SerialPort*, int) override {}
-    void radioDidEnable(int) override {}
-    void radioDidDisable(int) override {}
-    void radioPortDidClose(int) override {}
-    void radioDidNotRespond(int, double) override {}
-};
-
-template <typename Driver>
-std::unique_ptr<Driver> make(const QString& type, RadioDelegate* d)
-{
-    application();
-    Radio* r = RadioTypes::factoryFor(type)(*RadioTypes::model(type), {type, QStringLiteral("Radio1PortName"), 0, d, 0});
-    return std::unique_ptr<Driver>(qobject_cast<Driver*>(r));
-}
-
 QByteArray ifReply(quint64 hz, char mode)
 {
     return "IF" + QByteArray::number(hz).rightJustified(11, '0') + "     +00000000" + mode + "00000001 ;";

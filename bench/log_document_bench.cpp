@@ -6,7 +6,15 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
+#include <map>
 
 #include "log_bench_support.h"
 #include "contest/ContestInformation.h"
@@ -100,13 +108,47 @@ std::unique_ptr<Log> openLog()
     return log;
 }
 
+// The reference for opening: the same file opened by bare SQLite and every QSO row read.
+qint64 bareOpenAndSelect(const QString& path)
+{
+    QElapsedTimer timer;
+    timer.start();
+    qint64 fields = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-open"));
+        db.setDatabaseName(path);
+        db.open();
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.exec(QStringLiteral("SELECT * FROM PersistentQso ORDER BY timeStamp"));
+        const int columns = q.record().count();
+        while (q.next())
+            for (int c = 0; c < columns; ++c)
+                fields += q.value(c).isNull() ? 0 : 1;
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-open"));
+    benchmark::DoNotOptimize(fields);
+    return timer.nsecsElapsed();
+}
+
 void BM_OpenLog10k(benchmark::State& state)
 {
     sharedLog(); // the first open stores the flags of the new QSOs
+    qint64 own = 0, reference = 0;
     for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
         auto log = openLog();
         benchmark::DoNotOptimize(log.get());
+        own += timer.nsecsElapsed();
+        state.PauseTiming();
+        log.reset();
+        reference += bareOpenAndSelect(logFile());
+        state.ResumeTiming();
     }
+    state.counters["bareOpenSelectMs"] = double(reference) / double(state.iterations()) / 1e6;
+    state.counters["ratio"] = reference > 0 ? double(own) / double(reference) : 0.0;
 }
 BENCHMARK(BM_OpenLog10k)->Unit(benchmark::kMillisecond);
 
@@ -118,19 +160,120 @@ void BM_Rescore10k(benchmark::State& state)
 }
 BENCHMARK(BM_Rescore10k)->Unit(benchmark::kMillisecond);
 
+std::map<int, std::unique_ptr<Log>>& sizedLogs()
+{
+    static std::map<int, std::unique_ptr<Log>> logs;
+    return logs;
+}
+
+// A log of n QSOs on disk, made once per size, and kept open (closed before the program ends).
+Log& logOfSize(int n)
+{
+    std::unique_ptr<Log>& log = sizedLogs()[n];
+    if (!log) {
+        const QString path = QFileInfo(logFile()).dir().filePath(QStringLiteral("bench-%1.ql-binary").arg(n));
+        QLError e;
+        QFile::remove(path);
+        auto made = Log::createNew(path, QStringLiteral("Bench Contest"), environment(), &e);
+        made->store().begin(&e);
+        const QDateTime start = made->contestEvent().startDate;
+        for (int i = 0; i < n; ++i) {
+            PersistentQso q;
+            q.identifier = QUuid::createUuid();
+            q.timeStamp = start.addSecs(i);
+            q.setTransmitFrequency(frequency(i));
+            q.receivedExchange.setCall(call(i));
+            q.receivedExchange.setZone(QString::number(i % 40 + 1));
+            q.receivedExchange.setReport(QStringLiteral("599"));
+            q.sentExchange.setSerial(QString::number(i + 1));
+            q.stationName = QStringLiteral("Bench");
+            made->store().insertQso(q, &e);
+        }
+        made->store().commit(&e);
+        made->close();
+        log = Log::openFile(path, environment(), &e);
+        Score::queue().waitForIdle();
+        QCoreApplication::processEvents();
+    }
+    return *log;
+}
+
+// The reference for logging: one row of the same columns inserted and committed by bare SQLite
+// (write-ahead log, synchronous=FULL) in a file beside the logs.
+class BareInsert {
+public:
+    BareInsert()
+    {
+        const QString path = QFileInfo(logFile()).dir().filePath(QStringLiteral("bare.sqlite"));
+        QFile::remove(path);
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-bare"));
+        m_db.setDatabaseName(path);
+        m_db.open();
+        QSqlQuery q(m_db);
+        q.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+        q.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+        q.exec(QStringLiteral("CREATE TABLE t (rowid INTEGER PRIMARY KEY, identifier TEXT NOT NULL UNIQUE, "
+                              "timeStamp INTEGER, mainReceiveFrequency INTEGER, subReceiveFrequency INTEGER, "
+                              "transmitFrequency INTEGER, mode TEXT, receivedExchange BLOB, sentExchange BLOB, "
+                              "notes TEXT, operatorCall TEXT, stationName TEXT, flags INTEGER)"));
+        m_insert = QSqlQuery(m_db);
+        m_insert.prepare(QStringLiteral("INSERT INTO t VALUES (NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    }
+    // One insert and commit; its time in nanoseconds.
+    qint64 run(int i)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        m_db.transaction();
+        const QVariantList values = {QUuid::createUuid().toString(), qint64(i), 14025000, 0, 14025000,
+                                     QStringLiteral("CW"), QByteArray(120, 'r'), QByteArray(60, 's'),
+                                     QString(), QStringLiteral("DL1ABC"), QStringLiteral("Bench"), 0};
+        for (int k = 0; k < values.size(); ++k)
+            m_insert.bindValue(k, values.at(k));
+        m_insert.exec();
+        m_db.commit();
+        return timer.nsecsElapsed();
+    }
+
+private:
+    QSqlDatabase m_db;
+    QSqlQuery m_insert;
+};
+
+BareInsert& bareInsert()
+{
+    static BareInsert b;
+    return b;
+}
+
+// Logging one QSO into logs of 1,000 to 50,000 QSOs (stored, committed, scored), side by side
+// with a bare insert and commit: "ratio" is the first's mean time over the second's.
 void BM_LogOneQso(benchmark::State& state)
 {
-    Log* log = &sharedLog();
+    Log* log = &logOfSize(int(state.range(0)));
     QsoEntryController* e = log->entryControllerForRun();
-    int i = 20000;
+    BareInsert& bare = bareInsert();
+    int i = 100000;
+    qint64 own = 0, reference = 0;
     for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
         e->qso().receivedExchange.setCall(call(i++));
         e->qso().setTransmitFrequency(frequency(i));
         log->logQsoForController(e);
         Score::queue().waitForIdle();
+        QCoreApplication::processEvents();
+        own += timer.nsecsElapsed();
+        state.PauseTiming();
+        reference += bare.run(i);
+        state.ResumeTiming();
     }
+    const double n = double(state.iterations());
+    state.counters["bareInsertCommitMs"] = double(reference) / n / 1e6;
+    state.counters["ratio"] = reference > 0 ? double(own) / double(reference) : 0.0;
+    state.counters["qsos"] = double(log->qsoCount());
 }
-BENCHMARK(BM_LogOneQso)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogOneQso)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 void BM_DeleteOneQso10k(benchmark::State& state)
 {
@@ -262,6 +405,27 @@ CatalogueLog& catalogueLog()
     return c;
 }
 
+// The reference for a rescore: one plain pass over the same QSOs computing the same keys (the
+// dupe key and every multiplier kind's key) into sets, without the log around it.
+qint64 plainKeyPass(const Log& log)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const LogRules& rules = *log.contestRules();
+    QList<int> kinds;
+    for (const QString& name : rules.contestMultTypeNames())
+        kinds.append(int(LogRules::multiplierKindNames().indexOf(name)));
+    QSet<QString> dupes, mults;
+    for (const PersistentQso& q : log.persistentQsos()) {
+        dupes.insert(rules.qsoHash(q));
+        for (int k : std::as_const(kinds))
+            if (rules.couldBeMultiplier(k, q))
+                mults.insert(rules.multiplierHash(k, q));
+    }
+    benchmark::DoNotOptimize(dupes.size() + mults.size());
+    return timer.nsecsElapsed();
+}
+
 void BM_Rescore10kCqww(benchmark::State& state)
 {
     CatalogueLog& c = catalogueLog();
@@ -269,8 +433,19 @@ void BM_Rescore10kCqww(benchmark::State& state)
         state.SkipWithError("the shared cty.dat is missing");
         return;
     }
-    for (auto _ : state)
+    qint64 own = 0, reference = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
         c.log->rescoreLog();
+        Score::queue().waitForIdle();
+        own += timer.nsecsElapsed();
+        state.PauseTiming();
+        reference += plainKeyPass(*c.log);
+        state.ResumeTiming();
+    }
+    state.counters["plainKeysMs"] = double(reference) / double(state.iterations()) / 1e6;
+    state.counters["ratio"] = reference > 0 ? double(own) / double(reference) : 0.0;
 }
 BENCHMARK(BM_Rescore10kCqww)->Unit(benchmark::kMillisecond);
 
@@ -303,6 +478,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     sharedLogHolder().reset();
+    sizedLogs().clear();
     catalogueLog().log.reset();
     RulesServices::setCountries(nullptr);
     return 0;

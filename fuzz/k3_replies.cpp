@@ -11,10 +11,12 @@
 
 #include "radio/RadioTypes.h"
 #include "radio/families/ElecraftK3.h"
+#include "support/ChunkedReplies.h"
 #include "support/FuzzEnvironment.h"
+#include "support/QuietRadioDelegate.h"
 
 namespace {
-class QuietDelegate : public RadioDelegate {
+class QuietDelegate : public QuietRadioDelegate {
 public:
     int reports = 0;
     void modeDidChange(quint64, Radio*) override { ++reports; }
@@ -22,12 +24,6 @@ public:
     void subReceiveFrequencyDidChange(quint64, Radio*) override { ++reports; }
     void transmitFrequencyDidChange(quint64, Radio*, int, int) override { ++reports; }
     void didReceivedDecodedText(const QString&) override { ++reports; }
-    void radioDidEncounterError(int, const QLError&) override {}
-    void portWasRemovedFromSystem(SerialPort*, int) override {}
-    void radioDidEnable(int) override {}
-    void radioDidDisable(int) override {}
-    void radioPortDidClose(int) override {}
-    void radioDidNotRespond(int, double) override {}
 };
 
 std::unique_ptr<ElecraftRadio> make(const QString& type, RadioDelegate* d)
@@ -77,11 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     whole->framer().setDiagnostic([](const QString&) {});
     pieces->framer().setDiagnostic([](const QString&) {});
     emit whole->transport()->bytesReceived(bytes);
-    for (qsizetype at = 0; at < bytes.size(); at += chunk) {
-        emit pieces->transport()->bytesReceived(bytes.mid(at, std::min(chunk, bytes.size() - at)));
-        FUZZ_CHECK(pieces->framer().buffered() <= ReplyFramer::kDefaultCap,
-                   QString::number(pieces->framer().buffered()));
-    }
+    deliverInChunks(*pieces, bytes, chunk);
     FUZZ_CHECK(stateOf(*whole) == stateOf(*pieces), stateOf(*whole) + QStringLiteral(" / ") + stateOf(*pieces));
     FuzzEnvironment::settle(); // decoded text is handed over through the event loop
     return 0;

@@ -21,7 +21,7 @@ FrameRule ruleFor(uint8_t b)
     case 1:
         return FrameRule::carriageReturn();
     case 2:
-        return FrameRule::civ();
+        return FrameRule{FrameRule::Kind::Terminator, char(0xFD), 0}; // a terminator with the high bit set
     default:
         return FrameRule::fixed(1 + (b >> 2) % 32);
     }

@@ -11,6 +11,7 @@ PACKAGES=(
   libsndfile1-dev libfftw3-dev libhidapi-dev libasound2-dev
   xvfb xauth python3 iproute2 util-linux
   clang-14 libclang-rt-14-dev
+  libhamlib-utils socat
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -16,6 +16,7 @@
 #include "app/wiring/TrackingProgram.h"
 #include "app/wiring/LogExportCommands.h"
 #include "app/wiring/MessagesProgram.h"
+#include "messages/MessagesController.h"
 #include "messages/MorseKeyerController.h"
 #include "model/Countries.h"
 #include "net/DXClusterController.h"
@@ -68,6 +69,8 @@ void connectAll()
 
     // Entry lines: the contest rules guess from the exchange history.
     ExchangeArchiver::installAsRulesHistory();
+    // Special-event lines carry the messages' sent exchange.
+    MessagesController::installAsRulesSentExchangeText();
     // The exchange history's importers read their files from the application folder.
     MenuRouter& menus = AppController::sharedInstance()->menuRouter();
     menus.addAction(QStringLiteral("File"), QObject::tr("Import Locators for Calls"),

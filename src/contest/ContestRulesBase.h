@@ -307,9 +307,23 @@ public:
     // A contest whose multipliers follow rules of their own changes the score engine's counts
     // here, once they are made and before the limits apply (any thread).
     virtual void adjustScoreMultipliers(ScoreCounts& counts) const { (void)counts; }
+    // True for rules whose bonusPoints or adjustScoreMultipliers read the counted QSOs
+    // (ScoreCounts::forEachCounted): the score engine keeps the QSOs for them only then.
+    virtual bool scoreReadsCountedQsos() const { return false; }
     double distanceBetweenQsoLocators(const TransientQso& qso) const;
     qint64 oneQsoPointPerKilometer(const TransientQso& qso) const;
     std::optional<QLLocation> guessLocation(const TransientQso& qso) const;
+    // The places a score is measured between. The other station: its received grid when that
+    // is a locator (a rover's grid of this QSO, whatever the history holds), else
+    // guessLocation(). The own station: the QSO's sent grid when a locator (so an old QSO
+    // keeps its place after a move), else the station's location.
+    std::optional<QLLocation> scoringLocation(const TransientQso& qso) const;
+    std::optional<QLLocation> ownScoringLocation(const TransientQso& qso) const;
+    // Metres between those two places; -1 when either is unknown.
+    double scoringDistance(const TransientQso& qso) const;
+    // A contest without multipliers whose total is still weighed by the entry's power: the
+    // factor the score engine multiplies its points by (1 for every other contest).
+    virtual double pointsFactorWithoutMultipliers() const { return 1.0; }
     bool isApproximate(const TransientQso& qso) const;
     virtual QString infoKind(const TransientQso& qso) const; // null: none
     virtual QStringList possibleInfoKinds(const TransientQso& qso) const;

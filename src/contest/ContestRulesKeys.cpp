@@ -240,6 +240,11 @@ QString ContestRulesBase::locatorMultiplierCode(const TransientQso& qso, QLError
                                     .arg(QLatin1String(Q_FUNC_INFO));
         return {};
     }
+    // The grid this QSO was made with counts, even when the history holds another for the call
+    // (a rover that has moved on).
+    const QString& grid = qso.receivedExchange.grid();
+    if (QLLocation::isValidLocator(grid))
+        return grid.left(4).toUpper();
     const std::optional<QLLocation> location = guessLocation(qso);
     if (location)
         return location->square();

@@ -100,6 +100,35 @@ std::optional<QLLocation> ContestRulesBase::guessLocation(const TransientQso& qs
     return std::nullopt;
 }
 
+std::optional<QLLocation> ContestRulesBase::scoringLocation(const TransientQso& qso) const
+{
+    const QString& grid = qso.receivedExchange.grid();
+    if (QLLocation::isValidLocator(grid))
+        return QLLocation(grid);
+    return guessLocation(qso);
+}
+
+std::optional<QLLocation> ContestRulesBase::ownScoringLocation(const TransientQso& qso) const
+{
+    const QString& grid = qso.sentExchange.grid();
+    if (QLLocation::isValidLocator(grid))
+        return QLLocation(grid);
+    if (const auto own = RulesServices::ownLocation())
+        return own->myLocation();
+    return std::nullopt;
+}
+
+double ContestRulesBase::scoringDistance(const TransientQso& qso) const
+{
+    const std::optional<QLLocation> other = scoringLocation(qso);
+    if (!other)
+        return -1.0;
+    const std::optional<QLLocation> own = ownScoringLocation(qso);
+    if (!own)
+        return -1.0;
+    return other->arcLengthFromLocation(*own);
+}
+
 bool ContestRulesBase::isApproximate(const TransientQso& qso) const
 {
     if (QLLocation::isValidLocator(qso.receivedExchange.grid()))

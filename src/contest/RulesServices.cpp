@@ -13,6 +13,7 @@ struct Services {
     std::shared_ptr<const ExchangeHistoryLookup> exchangeHistory;
     std::shared_ptr<const PartialCallSet> partialCalls;
     std::shared_ptr<const OwnLocationSource> ownLocation;
+    std::shared_ptr<const SentExchangeTextSource> sentExchangeText;
     std::shared_ptr<const IaruSocietySource> iaruSocieties;
     std::shared_ptr<const RegionLookupSource> regionLookups;
 };
@@ -100,6 +101,16 @@ void RulesServices::setPartialCalls(std::shared_ptr<const PartialCallSet> s)
 {
     set(&Services::partialCalls, std::move(s));
 }
+std::shared_ptr<const SentExchangeTextSource> RulesServices::sentExchangeText()
+{
+    return get(&Services::sentExchangeText);
+}
+
+void RulesServices::setSentExchangeText(std::shared_ptr<const SentExchangeTextSource> s)
+{
+    set(&Services::sentExchangeText, std::move(s));
+}
+
 void RulesServices::setOwnLocation(std::shared_ptr<const OwnLocationSource> s)
 {
     set(&Services::ownLocation, std::move(s));

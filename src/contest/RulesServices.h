@@ -70,6 +70,13 @@ public:
     virtual QString ukrainianOblastForCall(const QString& call) const = 0; // null: none
 };
 
+// The messages' sent-exchange text: "&" as the sent exchange of the current log's messages.
+class SentExchangeTextSource {
+public:
+    virtual ~SentExchangeTextSource() = default;
+    virtual QString expandSentExchangeToken(const QString& text) const = 0;
+};
+
 // Where the rules find those services. Tests install theirs and restore with nullptr. The
 // country lookup and the IARU societies fall back to the program's country database and
 // multiplier lists; the other services answer nothing until the parts of the program that own
@@ -82,6 +89,7 @@ public:
     static std::shared_ptr<const OwnLocationSource> ownLocation();
     static std::shared_ptr<const IaruSocietySource> iaruSocieties();
     static std::shared_ptr<const RegionLookupSource> regionLookups();
+    static std::shared_ptr<const SentExchangeTextSource> sentExchangeText();
 
     static void setCountries(std::shared_ptr<const CountryLookup> s);
     static void setExchangeHistory(std::shared_ptr<const ExchangeHistoryLookup> s);
@@ -89,4 +97,5 @@ public:
     static void setOwnLocation(std::shared_ptr<const OwnLocationSource> s);
     static void setIaruSocieties(std::shared_ptr<const IaruSocietySource> s);
     static void setRegionLookups(std::shared_ptr<const RegionLookupSource> s);
+    static void setSentExchangeText(std::shared_ptr<const SentExchangeTextSource> s);
 };

@@ -5,6 +5,7 @@
 #include "contest/ContestRulesBase.h"
 #include "contest/RulesRegistry.h"
 #include "contest/definitions/ARRL160.h"
+#include "contest/definitions/FieldDays.h"
 #include "contest/definitions/ARRLSweepstakes.h"
 #include "model/TransientQso.h"
 
@@ -59,9 +60,9 @@ bool ContestRulesAdapter::hasRovers() const
 }
 bool ContestRulesAdapter::hasSectionMultipliers() const
 {
-    // The section contests, their subclasses among them; the field-day classes by their
-    // catalogue names until they are built.
-    if (dynamic_cast<const ARRL160*>(m_rules.get()) || dynamic_cast<const ARRLSweepstakes*>(m_rules.get()))
+    // The section contests, their subclasses among them.
+    if (dynamic_cast<const ARRL160*>(m_rules.get()) || dynamic_cast<const ARRLSweepstakes*>(m_rules.get())
+        || dynamic_cast<const ARRLFieldDay*>(m_rules.get()) || dynamic_cast<const WinterFieldDay*>(m_rules.get()))
         return true;
     static const QStringList sectionClasses{QStringLiteral("ARRL160"), QStringLiteral("ARRLFieldDay"),
                                             QStringLiteral("WinterFieldDay"), QStringLiteral("ARRLSweepstakes")};
@@ -107,6 +108,14 @@ int ContestRulesAdapter::regionMultiplierLimit() const
 bool ContestRulesAdapter::isWAEDC() const
 {
     return m_rules->isWAEDC();
+}
+double ContestRulesAdapter::pointsFactorWithoutMultipliers() const
+{
+    return m_rules->pointsFactorWithoutMultipliers();
+}
+bool ContestRulesAdapter::countsEveryQso() const
+{
+    return m_rules->isGeneralLogging() || m_rules->isSpecialEventStation();
 }
 
 void ContestRulesAdapter::adjustScoreMultipliers(ScoreCounts& counts) const
@@ -183,6 +192,11 @@ int ContestRulesAdapter::qsoPoints(const TransientQso& q) const
 qint64 ContestRulesAdapter::bonusPoints(const QList<const TransientQso*>& counted) const
 {
     return m_rules->bonusPoints(counted);
+}
+
+bool ContestRulesAdapter::scoreReadsCountedQsos() const
+{
+    return m_rules->scoreReadsCountedQsos();
 }
 
 QString ContestRulesAdapter::qsoHash(const TransientQso& q) const

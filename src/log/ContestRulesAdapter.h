@@ -37,6 +37,8 @@ public:
     int regionMultiplierLimit() const override;
     bool isWAEDC() const override;
     void adjustScoreMultipliers(ScoreCounts& counts) const override;
+    double pointsFactorWithoutMultipliers() const override;
+    bool countsEveryQso() const override;
     ContestEvent contestEventTemplate(const QDateTime& now) const override;
     QList<MandatoryOffPeriod> mandatoryOffPeriods() const override;
 
@@ -50,6 +52,7 @@ public:
 
     int qsoPoints(const TransientQso& q) const override;
     qint64 bonusPoints(const QList<const TransientQso*>& counted) const override;
+    bool scoreReadsCountedQsos() const override;
 
     QString qsoHash(const TransientQso& q) const override;
     bool couldBeMultiplier(int kind, const TransientQso& q) const override;

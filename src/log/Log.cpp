@@ -234,6 +234,7 @@ bool Log::p_loadRecords(QLError* error)
     if (!m_store.loadQsos(loaded, error))
         return false;
     m_qsos = std::move(loaded);
+    ++m_qsoEpoch;
     emit qsosReset();
     return true;
 }
@@ -591,6 +592,7 @@ void Log::p_identifyRover(TransientQso& q, QList<int>* marked)
         if (p.receivedExchange.call() != call || p.isRover())
             continue;
         p.setFlag(QsoFlag::Rover);
+        ++m_qsoEpoch;
         if (marked)
             marked->append(i);
     }
@@ -643,6 +645,8 @@ int Log::p_insertSorted(const PersistentQso& q)
     auto it = std::upper_bound(m_qsos.begin(), m_qsos.end(), q.timeStamp,
                                [](const QDateTime& t, const PersistentQso& p) { return t < p.timeStamp; });
     const int index = int(it - m_qsos.begin());
+    if (index != m_qsos.size())
+        ++m_qsoEpoch;
     m_qsos.insert(index, q);
     emit qsoInserted(index);
     return index;
@@ -651,6 +655,7 @@ int Log::p_insertSorted(const PersistentQso& q)
 void Log::p_replaceQso(int index, const PersistentQso& q)
 {
     m_qsos[index] = q;
+    ++m_qsoEpoch;
     emit qsoChanged(index);
 }
 
@@ -665,6 +670,7 @@ void Log::p_removeQsos(QList<int> indexes)
             ++end;
         const int first = indexes.at(end - 1), last = indexes.at(start);
         m_qsos.remove(first, last - first + 1);
+        ++m_qsoEpoch;
         emit qsosRemoved(first, last);
         start = end;
     }
@@ -829,7 +835,7 @@ void Log::completeLogging()
 
 void Log::p_completeLogging()
 {
-    m_score->update(*this);
+    m_score->updateAfterLogging(*this);
     m_rateTracker.updatePerBandCumulativeRates();
 }
 
@@ -860,6 +866,7 @@ void Log::rescoreLog()
     if (!m_rules)
         return;
     m_logIsStable = false;
+    ++m_qsoEpoch; // a rescore counts the whole log again
     // The rules judge every QSO below by the log's records (sent call, category band ...): they
     // read them from what is published, so the records go out first (with the worked sets as
     // they were, for readers on other threads).
@@ -909,6 +916,7 @@ void Log::rescoreLog()
             const quint32 rover = m_qsos.at(i).flags & QsoFlag::Rover;
             q.flags |= rover;
             m_qsos[i] = q;
+            ++m_qsoEpoch;
         }
     }
     // Every row that differs from what it held, rows marked rover by a later QSO among them,
@@ -1062,6 +1070,7 @@ bool Log::doTruncateLog()
     m_previousRunSentSerial.clear();
     m_previousPounceSentSerial.clear();
     m_qsos.clear();
+    ++m_qsoEpoch;
     emit qsosReset();
     m_summary = s;
     resetCQCounter(); // LogMessages.cpp
@@ -1096,8 +1105,12 @@ bool Log::hasQsoToCorrect() const
 {
     if (m_qsos.isEmpty())
         return false;
-    const bool partner = defaults().boolean(QStringLiteral("PartnerMode"));
-    return partner || !qsosForMyStation().isEmpty();
+    if (defaults().boolean(QStringLiteral("PartnerMode")))
+        return true;
+    // Asked after every logging: a look for one QSO of this station, not a copy of them all.
+    const QString station = m_env.stationName ? m_env.stationName() : QString();
+    return std::any_of(m_qsos.cbegin(), m_qsos.cend(),
+                       [&station](const PersistentQso& q) { return q.stationName == station; });
 }
 
 bool Log::correctLastQsoWithEntry(const TransientQso& entry, qint64 keyboardFocus,
@@ -1277,7 +1290,8 @@ bool Log::changeOperator(qint64 rowId, const QString& call)
 QList<PersistentQso> Log::qsosWithinOnPeriod() const
 {
     const bool countAll = UserDefaults::standard().boolean(QStringLiteral("DoNotSuspectTimeStamp")) || !m_rules ||
-                          dynamic_cast<const GeneralLoggingLogRules*>(m_rules.get()) != nullptr;
+                          dynamic_cast<const GeneralLoggingLogRules*>(m_rules.get()) != nullptr ||
+                          m_rules->countsEveryQso();
     return LogContestPeriod::qsosWithinOnPeriod(
         m_qsos, m_event, m_rules ? m_rules->mandatoryOffPeriods() : QList<MandatoryOffPeriod>{}, countAll);
 }

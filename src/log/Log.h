@@ -129,6 +129,9 @@ public:
 
     // Stored QSOs in time order (the log's own list; a copy is cheap and consistent).
     const QList<PersistentQso>& persistentQsos() const { return m_qsos; }
+    // Changes whenever the QSO list changes other than by QSOs added at its end: the rows a
+    // reader saw stay as they were while it holds.
+    quint64 qsoEpoch() const { return m_qsoEpoch; }
     int qsoCount() const { return int(m_qsos.size()); }
     const PersistentQso* mostRecentQso() const { return m_qsos.isEmpty() ? nullptr : &m_qsos.last(); }
     QList<PersistentQso> qsosForMyStation() const;
@@ -449,6 +452,7 @@ private:
     QSet<QString> m_refusedQtcCalls, m_spottedCalls;
     mutable QMutex m_spottedMutex;
     std::unique_ptr<Score> m_score;
+    quint64 m_qsoEpoch = 0;
     std::shared_ptr<LogRecorder> m_recorder;
     std::unique_ptr<LogOperatingPosition> m_operating; // never null (a plain one without lines)
     RegionWorkedCounts m_regionCounts;

@@ -47,6 +47,7 @@ bool Log::replaceContents(const LogContents& contents, QLError* error)
     m_me = contents.me;
     m_summary = contents.summary;
     m_qsos = std::move(qsos);
+    ++m_qsoEpoch;
     emit qsosReset();
     m_previousRunSentSerial.clear();
     m_previousPounceSentSerial.clear();

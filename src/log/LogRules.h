@@ -46,6 +46,10 @@ public:
     virtual bool isWAEDC() const { return false; }
     // The contest's own score rules: changes the score engine's counts once they are made.
     virtual void adjustScoreMultipliers(ScoreCounts& counts) const { (void)counts; }
+    // A contest without multipliers whose points are still weighed (by the entry's power).
+    virtual double pointsFactorWithoutMultipliers() const { return 1.0; }
+    // A log whose QSOs are never outside its period (general logging, special-event stations).
+    virtual bool countsEveryQso() const { return false; }
     // The contest period of a new log; the default starts today (UTC) with no end (duration 0).
     virtual ContestEvent contestEventTemplate(const QDateTime& now) const;
     virtual QList<MandatoryOffPeriod> mandatoryOffPeriods() const { return {}; }
@@ -62,6 +66,9 @@ public:
     // Points: -1 counts nothing, 0 a valid QSO without points. Must be safe to call from any thread.
     virtual int qsoPoints(const TransientQso& q) const { return 1; }
     virtual qint64 bonusPoints(const QList<const TransientQso*>& counted) const { return 0; }
+    // Whether bonusPoints or adjustScoreMultipliers read the counted QSOs themselves: the score
+    // keeps copies of them only then.
+    virtual bool scoreReadsCountedQsos() const { return false; }
 
     // Keys. An empty key means none.
     virtual QString qsoHash(const TransientQso& q) const; // dupe key "CALL#band#mode..."

@@ -70,30 +70,205 @@ void Score::configure(const LogRules& rules)
     m_tables = std::make_shared<const ScoreTables>(t);
 }
 
-void Score::update(const Log& log)
+// The contest's bands, modes and kinds, and the indexes of the first two.
+struct Score::Layout {
+    QList<uint> bandNumbers;
+    QStringList bands, modes, kinds;
+    QHash<uint, int> bandIndex;
+    QHash<QString, int> modeIndex;
+    std::vector<quint32> kindFlags;
+
+    explicit Layout(const LogRules& rules)
+        : bandNumbers(rules.contestBands()), modes(rules.contestQsoModeNames()),
+          kinds(rules.contestMultTypeNames())
+    {
+        for (uint b : bandNumbers)
+            bands.append(Bands::bandNameForBand(b));
+        for (int i = 0; i < bandNumbers.size(); ++i)
+            bandIndex.insert(bandNumbers.at(i), i);
+        for (int i = 0; i < modes.size(); ++i)
+            modeIndex.insert(modes.at(i), i);
+        for (const QString& k : kinds)
+            kindFlags.push_back(QsoFlag::multFlag(kindIndex(k)));
+    }
+    void resetCounters(ScoreCounters& c) const { c.reset(int(bands.size()), int(modes.size()), kindFlags); }
+};
+
+struct Score::Settings {
+    std::shared_ptr<const LogRules> rules;
+    qint64 qtcCount = 0;
+    bool isWaedc = false;
+    QString categoryPower, categoryStation;
+    QStringList logsQsoModeNames;
+    ScoreTables base;
+};
+
+struct Score::Counted {
+    ScoreCounters counters;
+};
+
+void ScoreCounters::reset(int bands, int modes, std::vector<quint32> flags)
 {
-    if (!log.logIsStable() || !log.contestEvent().startDate.isValid() || log.isMerging() ||
-        !log.contestRules())
+    nb = bands;
+    nm = modes;
+    nk = int(flags.size());
+    kindFlags = std::move(flags);
+    qsos.assign(size_t(nb * nm), 0);
+    points.assign(size_t(nb * nm), 0);
+    mults.assign(size_t(nb * nm * (nk ? nk : 1)), 0);
+    dupes.assign(size_t(nb), 0);
+    suspects.assign(size_t(nb), 0);
+    outside.assign(size_t(nb), 0);
+    outsideAll = 0;
+    counted.clear();
+}
+
+void ScoreCounters::add(const ScoreRow& r)
+{
+    const int b = r.band, m = r.mode;
+    if (r.outside) {
+        outsideAll++;
+        if (b >= 0)
+            outside[size_t(b)]++;
+    }
+    const bool dupe = r.flags & QsoFlag::Duplicate, suspect = r.flags & QsoFlag::Suspect;
+    if (dupe && b >= 0)
+        dupes[size_t(b)]++;
+    if (suspect && b >= 0)
+        suspects[size_t(b)]++;
+    if (dupe || suspect || b < 0 || m < 0)
         return;
-    ScoreSnapshot s;
+    const size_t cell = size_t(b * nm + m);
+    qsos[cell]++;
+    points[cell] += r.points < 0 ? 0 : r.points;
+    for (int k = 0; k < nk; ++k)
+        if (r.flags & kindFlags[size_t(k)])
+            mults[cell * size_t(nk) + size_t(k)]++;
+}
+
+ScoreRow Score::projectQso(const LogRules& rules, const TransientQso& q, const ContestEvent& event,
+                           const QHash<uint, int>& bandIndex, const QHash<QString, int>& modeIndex)
+{
+    ScoreRow r;
+    r.flags = q.flags;
+    r.band = qint16(bandIndex.value(q.band(), -1));
+    r.mode = qint16(modeIndex.value(q.mode(), -1));
+    r.outside = event.duration > 0 && (q.timeStamp < event.startDate || q.timeStamp > event.endDate());
+    const bool counted = !q.isDuplicateQso() && !q.isSuspectQso();
+    if (counted && r.band >= 0 && r.mode >= 0)
+        r.points = rules.qsoPoints(q);
+    return r;
+}
+
+Score::Settings Score::settingsOf(const Log& log)
+{
+    Settings s;
     s.rules = log.sharedRules();
-    const QList<PersistentQso>& qsos = log.persistentQsos();
-    s.qsos.assign(qsos.cbegin(), qsos.cend());
-    s.event = log.contestEvent();
     s.isWaedc = log.isWAEDCContest();
     s.qtcCount = s.isWaedc ? const_cast<Log&>(log).qtcCount() : 0;
     s.categoryPower = log.category().power;
     s.categoryStation = log.category().station;
     s.logsQsoModeNames = log.logsQsoModeNames();
-    update(std::move(s));
+    return s;
+}
+
+bool Score::p_countsCover(const Log& log) const
+{
+    return m_countedValid && m_counted && log.sharedRules().get() == m_countedRules &&
+           log.qsoEpoch() == m_countedEpoch && log.persistentQsos().size() >= m_countedRows &&
+           log.contestEvent().startDate == m_countedStart && log.contestEvent().duration == m_countedDuration;
+}
+
+void Score::update(const Log& log)
+{
+    if (!log.logIsStable() || !log.contestEvent().startDate.isValid() || log.isMerging() ||
+        !log.contestRules())
+        return;
+    Settings settings = settingsOf(log);
+    settings.base = *m_tables;
+    const LogRules& rules = *settings.rules;
+    auto layout = std::make_shared<const Layout>(rules);
+    const ContestEvent event = log.contestEvent();
+    const QList<PersistentQso>& qsos = log.persistentQsos();
+    // The projection: a few bytes a QSO, and the records themselves only for rules that read them.
+    auto rows = std::make_shared<std::vector<ScoreRow>>();
+    rows->reserve(size_t(qsos.size()));
+    auto counted = std::make_shared<std::vector<TransientQso>>();
+    const bool keepRecords = rules.scoreReadsCountedQsos();
+    for (const PersistentQso& q : qsos) {
+        rows->push_back(projectQso(rules, q, event, layout->bandIndex, layout->modeIndex));
+        if (keepRecords && !q.isDuplicateQso() && !q.isSuspectQso())
+            counted->push_back(q);
+    }
+    auto state = std::make_shared<Counted>();
+    m_wholeLogCounts++;
+    m_counted = state;
+    m_countedValid = true;
+    m_countedRules = settings.rules.get();
+    m_countedStart = event.startDate;
+    m_countedDuration = event.duration;
+    m_countedEpoch = log.qsoEpoch();
+    m_countedRows = qsos.size();
+    publishFromQueue([state, layout, rows, counted, settings = std::move(settings)]() {
+        ScoreCounters& c = state->counters;
+        layout->resetCounters(c);
+        for (const ScoreRow& r : *rows)
+            c.add(r);
+        c.counted = std::move(*counted);
+        return tablesFromCounts(c, settings, *layout);
+    });
+}
+
+void Score::updateAfterLogging(const Log& log)
+{
+    if (!log.logIsStable() || !log.contestEvent().startDate.isValid() || log.isMerging() ||
+        !log.contestRules())
+        return;
+    if (!p_countsCover(log)) {
+        update(log);
+        return;
+    }
+    Settings settings = settingsOf(log);
+    settings.base = *m_tables;
+    const LogRules& rules = *settings.rules;
+    auto layout = std::make_shared<const Layout>(rules);
+    const ContestEvent event = log.contestEvent();
+    const QList<PersistentQso>& qsos = log.persistentQsos();
+    std::vector<ScoreRow> rows;
+    std::vector<TransientQso> counted;
+    const bool keepRecords = rules.scoreReadsCountedQsos();
+    for (qsizetype i = m_countedRows; i < qsos.size(); ++i) {
+        const PersistentQso& q = qsos.at(i);
+        rows.push_back(projectQso(rules, q, event, layout->bandIndex, layout->modeIndex));
+        if (keepRecords && !q.isDuplicateQso() && !q.isSuspectQso())
+            counted.push_back(q);
+    }
+    m_countedRows = qsos.size();
+    std::shared_ptr<Counted> state = m_counted;
+    publishFromQueue([state, layout, rows = std::move(rows), counted = std::move(counted),
+                      settings = std::move(settings)]() mutable {
+        ScoreCounters& c = state->counters;
+        for (const ScoreRow& r : rows)
+            c.add(r);
+        for (TransientQso& q : counted)
+            c.counted.push_back(std::move(q));
+        return tablesFromCounts(c, settings, *layout);
+    });
 }
 
 void Score::update(ScoreSnapshot snapshot)
 {
     snapshot.base = *m_tables;
+    m_countedValid = false;
+    m_wholeLogCounts++;
+    publishFromQueue([snapshot = std::move(snapshot)]() { return recount(snapshot); });
+}
+
+void Score::publishFromQueue(std::function<ScoreTables()> work)
+{
     QPointer<Score> self(this);
-    queue().async([self, snapshot = std::move(snapshot)]() {
-        auto result = std::make_shared<const ScoreTables>(recount(snapshot));
+    queue().async([self, work = std::move(work)]() {
+        auto result = std::make_shared<const ScoreTables>(work());
         Dispatch::onMain([self, result]() {
             if (!self)
                 return;
@@ -109,79 +284,48 @@ void Score::update(ScoreSnapshot snapshot)
 
 ScoreTables Score::recount(const ScoreSnapshot& s)
 {
+    const LogRules& rules = *s.rules;
+    const Layout layout(rules);
+    ScoreCounters c;
+    layout.resetCounters(c);
+    for (const PersistentQso& q : s.qsos) {
+        c.add(projectQso(rules, q, s.event, layout.bandIndex, layout.modeIndex));
+        if (!q.isDuplicateQso() && !q.isSuspectQso())
+            c.counted.push_back(q);
+    }
+    Settings settings;
+    settings.rules = s.rules;
+    settings.qtcCount = s.qtcCount;
+    settings.isWaedc = s.isWaedc;
+    settings.categoryPower = s.categoryPower;
+    settings.categoryStation = s.categoryStation;
+    settings.logsQsoModeNames = s.logsQsoModeNames;
+    settings.base = s.base;
+    return tablesFromCounts(c, settings, layout);
+}
+
+ScoreTables Score::tablesFromCounts(const ScoreCounters& c, const Settings& s, const Layout& layout)
+{
     ScoreTables t = s.base;
     t.diagnostics.clear();
     const LogRules& rules = *s.rules;
-    const QList<uint> bandNumbers = rules.contestBands();
-    QStringList bands;
-    for (uint b : bandNumbers)
-        bands.append(Bands::bandNameForBand(b));
-    const QStringList modes = rules.contestQsoModeNames();
-    const QStringList kinds = rules.contestMultTypeNames();
-
-    // 1. QSOs of the contest period, split.
-    const QDateTime start = s.event.startDate;
-    const QDateTime end = s.event.endDate();
-    QList<const PersistentQso*> counted, dupes, suspects, outside;
-    for (const PersistentQso& q : s.qsos) {
-        if (s.event.duration > 0 && (q.timeStamp < start || q.timeStamp > end))
-            outside.append(&q);
-        if (q.isDuplicateQso())
-            dupes.append(&q);
-        if (q.isSuspectQso())
-            suspects.append(&q);
-        if (!q.isDuplicateQso() && !q.isSuspectQso())
-            counted.append(&q);
-    }
-    // 2. Bonus.
+    const QStringList& bands = layout.bands;
+    const QStringList& modes = layout.modes;
+    const QStringList& kinds = layout.kinds;
+    // Bonus, from the counted QSOs.
     {
         QList<const TransientQso*> list;
-        list.reserve(counted.size());
-        for (const PersistentQso* q : counted)
-            list.append(q);
+        list.reserve(qsizetype(c.counted.size()));
+        for (const TransientQso& q : c.counted)
+            list.append(&q);
         t.bonusPoints = rules.bonusPoints(list);
     }
-    // 3. Per band and mode.
-    const int nb = int(bands.size()), nm = int(modes.size()), nk = int(kinds.size());
-    std::vector<qint64> qc(nb * nm, 0), pc(nb * nm, 0), mc(nb * nm * (nk ? nk : 1), 0);
-    std::vector<qint64> dc(nb, 0), sc(nb, 0);
-    QHash<uint, int> bandIndex;
-    for (int i = 0; i < nb; ++i)
-        bandIndex.insert(bandNumbers.at(i), i);
-    QHash<QString, int> modeIndex;
-    for (int i = 0; i < nm; ++i)
-        modeIndex.insert(modes.at(i), i);
-    std::vector<quint32> kindFlags;
-    for (const QString& k : kinds)
-        kindFlags.push_back(QsoFlag::multFlag(kindIndex(k)));
-    for (const PersistentQso* q : dupes)
-        if (bandIndex.contains(q->band()))
-            dc[bandIndex.value(q->band())]++;
-    for (const PersistentQso* q : suspects)
-        if (bandIndex.contains(q->band()))
-            sc[bandIndex.value(q->band())]++;
-    std::vector<qint64> oc(nb, 0);
-    qint64 oAll = 0;
-    for (const PersistentQso* q : outside) {
-        oAll++;
-        if (bandIndex.contains(q->band()))
-            oc[bandIndex.value(q->band())]++;
-    }
+    // Per band and mode.
+    const int nb = c.nb, nm = c.nm, nk = c.nk;
+    const std::vector<qint64>&qc = c.qsos, &pc = c.points, &mc = c.mults, &dc = c.dupes, &sc = c.suspects;
     for (int b = 0; b < nb; ++b)
-        t.outsidePeriod[bands[b]] = oc[b];
-    t.outsidePeriod[kAll] = oAll;
-    for (const PersistentQso* q : counted) {
-        const int b = bandIndex.value(q->band(), -1);
-        const int m = modeIndex.value(q->mode(), -1);
-        if (b < 0 || m < 0)
-            continue;
-        qc[b * nm + m]++;
-        const int p = rules.qsoPoints(*q);
-        pc[b * nm + m] += p < 0 ? 0 : p;
-        for (int k = 0; k < nk; ++k)
-            if (q->flags & kindFlags[k])
-                mc[(b * nm + m) * nk + k]++;
-    }
+        t.outsidePeriod[bands[b]] = c.outside[size_t(b)];
+    t.outsidePeriod[kAll] = c.outsideAll;
     qint64 dAll = 0, sAll = 0;
     for (int b = 0; b < nb; ++b) {
         t.dupes[bands[b]] = dc[b];
@@ -267,9 +411,9 @@ ScoreTables Score::recount(const ScoreSnapshot& s)
     // 7. Contest rules of their own.
     {
         ScoreCounts counts{M, t.qsos, bands, kinds, modeKey, s.categoryStation, {}};
-        counts.forEachCounted = [&counted](const std::function<void(const TransientQso&)>& visit) {
-            for (const PersistentQso* q : counted)
-                visit(*q);
+        counts.forEachCounted = [&c](const std::function<void(const TransientQso&)>& visit) {
+            for (const TransientQso& q : c.counted)
+                visit(q);
         };
         rules.adjustScoreMultipliers(counts);
     }
@@ -288,7 +432,9 @@ ScoreTables Score::recount(const ScoreSnapshot& s)
     const qint64 q = s.qtcCount;
     const QString B = formatGrouped(t.bonusPoints);
     if (!rules.hasMultipliers()) {
-        total = t.points[kAll].value(modeKey) + t.bonusPoints;
+        const double factor = rules.pointsFactorWithoutMultipliers();
+        const qint64 points = t.points[kAll].value(modeKey);
+        total = (factor == 1.0 ? points : qint64(std::trunc(double(points) * factor))) + t.bonusPoints;
     } else {
         double factor = 1.0;
         const QHash<QString, double> power = rules.powerMultipliers();

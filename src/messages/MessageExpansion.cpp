@@ -1,5 +1,6 @@
 // Turning the log's message texts into what is keyed, spoken or sent as data.
 #include <QRegularExpression>
+#include "contest/RulesServices.h"
 #include "entry/QsoEntryController.h"
 
 #include "log/Log.h"
@@ -340,6 +341,21 @@ QString MessagesController::possiblyInsertSentReport(const QString& text, bool f
         out.insert(at, u'[' + report + QStringLiteral("] "));
     }
     return out;
+}
+
+namespace {
+class SentExchangeForRules : public SentExchangeTextSource {
+public:
+    QString expandSentExchangeToken(const QString& text) const override
+    {
+        return MessagesController::sharedMessagesController()->expandSentExchangeToken(text);
+    }
+};
+} // namespace
+
+void MessagesController::installAsRulesSentExchangeText()
+{
+    RulesServices::setSentExchangeText(std::make_shared<SentExchangeForRules>());
 }
 
 QString MessagesController::expandSentExchangeToken(const QString& text)

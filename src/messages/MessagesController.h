@@ -37,6 +37,8 @@ public:
 
     // The program's engine, created on first use.
     static MessagesController* sharedMessagesController();
+    // The contest rules read the sent-exchange text ("&") of the program's engine.
+    static void installAsRulesSentExchangeText();
 
     // Wiring. Any of them may be absent: nothing is sent there.
     void setLogProvider(std::function<Log*()> provider) { m_logProvider = std::move(provider); }

@@ -20,7 +20,27 @@ ModelRadio::ModelRadio(const RadioModel& model, const RadioTypes::RadioSlot& slo
         m_transport = std::make_unique<TcpByteTransport>(model, slot.typeName, slot.which);
     else
         m_transport = std::make_unique<SerialByteTransport>(model, slot.portKey);
+    p_wire();
+}
 
+ModelRadio::ModelRadio(const RadioModel& model, const RadioTypes::RadioSlot& slot,
+                       std::unique_ptr<ByteTransport> transport, QObject* parent)
+    : Radio(parent), m_model(model), m_transport(std::move(transport)), m_framer(model.framing)
+{
+    setRadioTypeName(slot.typeName);
+    setWhichRadio(slot.which);
+    setRadioDelegate(slot.delegate);
+    setRadioMode(4);
+    setHasDVR(model.flags.hasDVR);
+    setHasSubReceiver(model.flags.hasSubReceiver);
+    setHasDiversity(model.flags.hasDiversity);
+    setHasTRDetection(model.flags.hasTRDetection);
+    setHasTextDecode(model.flags.hasTextDecode);
+    p_wire();
+}
+
+void ModelRadio::p_wire()
+{
     ByteTransport* t = m_transport.get();
     connect(t, &ByteTransport::opened, this, [this] {
         m_framer.reset();

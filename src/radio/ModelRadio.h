@@ -17,6 +17,9 @@ class ModelRadio : public Radio {
     Q_OBJECT
 public:
     ModelRadio(const RadioModel& model, const RadioTypes::RadioSlot& slot, QObject* parent = nullptr);
+    // A family that brings its own transport (a network radio with a threaded socket).
+    ModelRadio(const RadioModel& model, const RadioTypes::RadioSlot& slot, std::unique_ptr<ByteTransport> transport,
+               QObject* parent = nullptr);
     ~ModelRadio() override;
 
     void changeReceiveFrequency(quint64 rxHz, quint64 txHz, const QString& qsoModeName) override;
@@ -37,9 +40,11 @@ protected:
     virtual void handleReply(const QByteArray& reply);
     // The transport is open: families send their opening commands here.
     virtual void transportDidOpen() {}
-    bool writeBytes(const QByteArray& bytes);
+    // Every write of a family goes through here, whole: one call is one write to the line.
+    virtual bool writeBytes(const QByteArray& bytes);
 
 private:
+    void p_wire();
     void p_report(const std::function<void(RadioDelegate*)>& fn);
 
     RadioModel m_model;
@@ -53,6 +58,11 @@ class TextRadioBase : public ModelRadio {
 public:
     TextRadioBase(const RadioModel& model, const RadioTypes::RadioSlot& slot, QObject* parent = nullptr)
         : ModelRadio(model, slot, parent)
+    {
+    }
+    TextRadioBase(const RadioModel& model, const RadioTypes::RadioSlot& slot, std::unique_ptr<ByteTransport> transport,
+                  QObject* parent = nullptr)
+        : ModelRadio(model, slot, std::move(transport), parent)
     {
     }
     bool sendCommand(const QString& text);

@@ -98,6 +98,8 @@ QVariantMap RadioController::defaults()
         map.insert(radioConnectionTypeKey(n), 0);
         map.insert(lanUserKey(n), QStringLiteral("yorn"));
     }
+    // Seconds a network radio may take to accept its connection.
+    map.insert(QStringLiteral("RadioTcpConnectTimeout"), 5.0);
     // Operating settings the hub reads; the operating preferences own them and may have
     // registered them already.
     const QVariantMap operating{

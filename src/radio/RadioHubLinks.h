@@ -35,6 +35,9 @@ public:
     virtual void cacheSentCall(const QString& call, int radio) = 0;
     // No message waits behind the one being sent (a radio's encoder closes its text then).
     virtual bool queueIsEmpty() const { return true; }
+    // A message waits for a radio to return to receive, and the radio it is to go out on.
+    virtual bool hasDelayedMessage() const { return false; }
+    virtual int delayedMessageRadio() const { return 0; }
 };
 
 // The CW keyer controller: speed and output for a radio.
@@ -57,6 +60,13 @@ class RadioPanadapterLink {
 public:
     virtual ~RadioPanadapterLink() = default;
     virtual void setRadioForPanadapters(int radio, Radio* driverOrNull) = 0;
+    // The window of a display type ("A", "B", "Y", "Z") of a radio, as the radio's state asks.
+    virtual void enablePanadapter(int radio, char16_t type) {}
+    virtual void disablePanadapter(int radio, char16_t type, const QString& reason) {}
+    // displayType: 1 the radio's screen, 2 its HDMI output.
+    virtual void updateReferenceLevel(int radio, char16_t type, double level, int displayType) {}
+    virtual void setScale(int radio, char16_t type, double scale) {}
+    virtual void updateOverlays(int radio, char16_t type) {}
 };
 
 // The decoded-text panel.

@@ -36,6 +36,13 @@ void ReplyFramer::p_overflow()
 
 void ReplyFramer::feed(QByteArrayView bytes, const std::function<void(const QByteArray&)>& fn)
 {
+    if (m_rule.kind == FrameRule::Kind::Chunk) {
+        // Nothing is kept: a chunk past the cap is still handed on whole, for the family's own
+        // bounded parser to judge.
+        if (!bytes.isEmpty())
+            fn(bytes.toByteArray());
+        return;
+    }
     if (m_rule.kind == FrameRule::Kind::FixedLength) {
         const qsizetype n = m_rule.length;
         qsizetype at = 0;

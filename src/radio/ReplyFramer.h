@@ -6,17 +6,18 @@
 #include <QString>
 
 // How a radio's replies are cut from its byte stream: at a terminator byte (kept in the
-// reply), or every fixed number of bytes.
+// reply), every fixed number of bytes, or not at all (each chunk as the line delivered it, for
+// families that keep a parser of their own or judge a reply by its chunk).
 struct FrameRule {
-    enum class Kind { Terminator, FixedLength };
+    enum class Kind { Terminator, FixedLength, Chunk };
     Kind kind = Kind::Terminator;
     char terminator = ';';
     int length = 0;
 
     static FrameRule semicolon() { return {Kind::Terminator, ';', 0}; }
     static FrameRule carriageReturn() { return {Kind::Terminator, '\r', 0}; }
-    static FrameRule civ() { return {Kind::Terminator, char(0xFD), 0}; }
     static FrameRule fixed(int bytes) { return {Kind::FixedLength, 0, bytes}; }
+    static FrameRule chunks() { return {Kind::Chunk, 0, 0}; }
     bool operator==(const FrameRule&) const = default;
 };
 

@@ -94,6 +94,7 @@ const std::vector<Expected>& plainDefaults()
         {"PauseEventRecording", false},
         {"ShouldSpeakStatusChanges", false},
         // operating
+        {"RadioTcpConnectTimeout", 5.0},
         {"Radio1P3TrackingModeFixed", true},
         {"Radio2P3TrackingModeFixed", true},
         {"PounceFrequencyChangeSideEffectNone", true},

@@ -29,6 +29,9 @@ const QHash<QString, QString>& rulesThatCannot()
         {QStringLiteral("ARRLRookieRoundup"),
          QStringLiteral("The contest writes the base QSO line (report and info): the name and the year "
                         "first licensed (check) of both sides have no column.")},
+        {QStringLiteral("GenericGridContest"),
+         QStringLiteral("The contest's line carries reports and grids: the free info texts of both sides "
+                        "have no column.")},
     };
     return cannot;
 }
@@ -107,15 +110,25 @@ protected:
             if (a != b)
                 out << QStringLiteral("%1: wrote \"%2\", read \"%3\"").arg(QLatin1String(what), a, b);
         };
+        // A serial column of fixed width writes the number zero-padded ("0456"): the same serial.
+        const auto sameSerial = [](const QString& a, const QString& b) {
+            bool okA = false, okB = false;
+            const qint64 x = a.toLongLong(&okA), y = b.toLongLong(&okB);
+            return a == b || (okA && okB && x == y && !a.startsWith(u'-') && !b.startsWith(u'-'));
+        };
         static const char* names[] = {"call", "check", "clubName", "clubStatus", "grid", "info",
                                       "name", "power", "precedence", "report", "serial", "zone"};
         for (int i = 0; i < Exchange::kFieldCount; ++i) {
-            if (!skipped.contains({true, i}))
-                compare((std::string("sent ") + names[i]).c_str(), want.sentExchange.text(Exchange::Field(i)),
-                        got.sentExchange.text(Exchange::Field(i)));
-            if (!skipped.contains({false, i}))
-                compare((std::string("received ") + names[i]).c_str(), want.receivedExchange.text(Exchange::Field(i)),
-                        got.receivedExchange.text(Exchange::Field(i)));
+            const Exchange::Field f = Exchange::Field(i);
+            const bool serial = f == Exchange::Serial;
+            if (!skipped.contains({true, i})
+                && !(serial && sameSerial(want.sentExchange.text(f), got.sentExchange.text(f))))
+                compare((std::string("sent ") + names[i]).c_str(), want.sentExchange.text(f),
+                        got.sentExchange.text(f));
+            if (!skipped.contains({false, i})
+                && !(serial && sameSerial(want.receivedExchange.text(f), got.receivedExchange.text(f))))
+                compare((std::string("received ") + names[i]).c_str(), want.receivedExchange.text(f),
+                        got.receivedExchange.text(f));
         }
         compare("mode", want.mode(), got.mode());
         compare("time", want.timeStamp.toString(Qt::ISODate), got.timeStamp.toString(Qt::ISODate));

@@ -117,8 +117,11 @@ TEST_F(Points, LocationsPreferOwnThenStoredGrids)
     inState.receivedExchange.setGrid("EM10");
     EXPECT_DOUBLE_EQ(rules->guessLocation(inState)->coordinate().longitude, -75.0);
 
+    // The multiplier is the grid this QSO was made with; the history serves a QSO without one.
     rules->setHasLocatorMultipliers(true);
-    EXPECT_EQ(rules->locatorMultiplierCode(typed), "JO31");
+    EXPECT_EQ(rules->locatorMultiplierCode(typed), "JO62");
+    auto untyped = makeQso("DL1ABC");
+    EXPECT_EQ(rules->locatorMultiplierCode(untyped), "JO31");
 }
 
 TEST_F(Points, CanadianCallsAndSmallTests)

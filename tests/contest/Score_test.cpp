@@ -5,7 +5,7 @@
 #include "contest/definitions/PortugalDayContest.h"
 #include "contest/definitions/VirginiaQsoParty.h"
 #include "contest/definitions/WAEDC.h"
-#include "contest/definitions/WinterFieldDay.h"
+#include "contest/definitions/FieldDays.h"
 #include "contest/kit/ContestKit.h"
 #include "log/ContestRulesAdapter.h"
 #include "log/Score.h"

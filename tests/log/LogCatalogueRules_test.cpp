@@ -3,6 +3,7 @@
 #include "contest/ContestInformation.h"
 #include "contest/kit/KitChecks.h"
 #include "log/ContestRulesAdapter.h"
+#include "log/Score.h"
 #include "LogTestSupport.h"
 
 // Real contests judged by a real log: every rules hook the log uses (validation, points, dupe and
@@ -314,6 +315,147 @@ TEST_F(LogCatalogueRulesTest, GeneralLoggingWithoutACountryForTheCallMarksItSusp
     ASSERT_EQ(general->qsoCount(), 1);
     EXPECT_TRUE(general->persistentQsos().first().isSuspectQso());
     EXPECT_FALSE(general->isWorkedCall(QStringLiteral("QQ1ABC")));
+}
+
+
+// Logging adds each new QSO to the score's counts. After every QSO of scripted logs of real
+// contests, the score equals a whole recount of the log, by the log's compact projection and by
+// the QSO records themselves: dupes, suspects, several bands and modes, rovers, a multiplier
+// worked again, QSOs before and after the contest period.
+TEST_F(LogCatalogueRulesTest, ScoreAfterEachLoggedQsoEqualsAWholeRecount)
+{
+    struct Step {
+        uint band;
+        const char* call;
+        const char* info;
+        const char* zone;
+        const char* mode;
+        int minutesLater; // the clock moved before the QSO (negative: back in time)
+        bool xQso;        // logged with the "x-qso" note, which makes it suspect
+    };
+    struct Script {
+        const char* contest;
+        const char* own;
+        const char* sentInfo;
+        const char* sentZone;
+        const char* station; // the category station
+        bool rovers;         // the class told that its stations may be rovers
+        qint64 wholeCounts;  // whole-log counts the logging starts (where it changed an earlier row)
+        std::vector<Step> steps;
+    };
+    const Script scripts[] = {
+        {"CQ World Wide DX Contest CW", "DL1ABC", "", "14", "", false, 1,
+         {{20, "DL2XYZ", "", "14", "CW", 0, false},
+          {20, "F5XYZ", "", "14", "CW", 0, false},
+          {20, "W1XYZ", "", "5", "CW", 0, false},
+          {20, "W1XYZ", "", "5", "CW", 0, false},   // dupe
+          {40, "W1XYZ", "", "5", "CW", 0, false},   // the same multipliers on another band
+          {15, "JA1XYZ", "", "25", "CW", 0, true},  // suspect
+          {40, "K1ABC", "", "5", "CW", 0, false},
+          {80, "DL3XYZ", "", "14", "CW", -180, false},     // before the start: inserted first
+          {10, "W2XYZ", "", "5", "CW", 52 * 60, false}}}, // after the end
+        {"General Logging", "W1XYZ", "", "", "", false, 1,
+         {{40, "K1ABC", "", "", "CW", 0, false},
+          {40, "K1ABC", "", "", "CW", 0, false}, // dupe
+          {40, "K1ABC", "", "", "SSB", 0, false},
+          {20, "DL1ABC", "", "", "SSB", 0, false},
+          {20, "K1ABC", "", "", "CW", 0, false},
+          {20, "QQ1ABC", "", "", "CW", 0, false}, // no country: suspect
+          {15, "G3ABC", "", "", "SSB", 0, true},
+          {40, "F5ABC", "", "", "CW", -180, false},
+          {10, "JA1ABC", "", "", "SSB", 52 * 60, false}}},
+        {"New Mexico QSO Party In New Mexico", "K5XYZ", "BER", "", "Rover", true, 2,
+         {{20, "K5ABC", "CAT", "", "CW", 0, false},
+          {20, "K5ABC", "CAT", "", "CW", 0, false}, // dupe
+          {40, "K5ABC", "CAT", "", "SSB", 0, false},
+          {20, "W5ABC", "SFE", "", "SSB", 0, false},
+          {20, "K5ABC", "CHA", "", "CW", 0, false}, // a new county: K5ABC is a rover
+          {40, "N5ABC/R", "LEA", "", "CW", 0, false},
+          {20, "W5ABC", "SFE", "", "CW", 0, false},
+          {15, "K5DEF", "EDD", "", "SSB", 0, true},
+          {40, "W5DEF", "OTE", "", "CW", -180, false},
+          {10, "K5GHI", "LUN", "", "CW", 52 * 60, false}}},
+    };
+    auto expectSame = [](const ScoreTables& a, const ScoreTables& b) {
+        EXPECT_EQ(a.qsos, b.qsos);
+        EXPECT_EQ(a.points, b.points);
+        EXPECT_EQ(a.mults, b.mults);
+        EXPECT_EQ(a.dupes, b.dupes);
+        EXPECT_EQ(a.suspects, b.suspects);
+        EXPECT_EQ(a.outsidePeriod, b.outsidePeriod);
+        EXPECT_EQ(a.bonusPoints, b.bonusPoints);
+        EXPECT_EQ(a.totalScore, b.totalScore);
+        EXPECT_EQ(a.scoreString, b.scoreString);
+        EXPECT_EQ(a.informationString, b.informationString);
+        EXPECT_EQ(a.diagnostics, b.diagnostics);
+    };
+    for (const Script& script : scripts) {
+        SCOPED_TRACE(script.contest);
+        Exchange sent = exchange(QString::fromLatin1(script.own), QString::fromLatin1(script.sentInfo),
+                                QString::fromLatin1(script.sentZone));
+        auto l = open(QString::fromLatin1(script.contest), sent);
+        ASSERT_TRUE(l);
+        QLError error;
+        if (*script.station) {
+            ContestCategory category = l->category();
+            category.station = QString::fromLatin1(script.station);
+            ASSERT_TRUE(l->setCategory(category, &error)) << error.recoverySuggestion.toStdString();
+        }
+        if (script.rovers) {
+            const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(l->contestRules());
+            ASSERT_TRUE(adapter);
+            adapter->rules().setHasRovers(true);
+        }
+        l->rescoreLog(); // the period and category as set
+        settle();
+        const qint64 wholeBefore = l->score()->wholeLogCounts();
+        Score skeleton;
+        skeleton.configure(*l->contestRules());
+        int index = 0;
+        for (const Step& step : script.steps) {
+            SCOPED_TRACE(testing::Message() << "QSO " << index++ << " " << step.call);
+            profile.clock().setNow(profile.clock().now().addSecs(60 * step.minutesLater));
+            l->entryControllerForRun()->qso().notes = step.xQso ? QStringLiteral("x-qso") : QString();
+            log(*l, step.band,
+                exchange(QString::fromLatin1(step.call), QString::fromLatin1(step.info),
+                         QString::fromLatin1(step.zone)),
+                QString::fromLatin1(step.mode));
+            settle();
+            const ScoreTables logged = *l->score()->tables();
+
+            Score whole;
+            whole.configure(*l->contestRules());
+            whole.update(*l);
+            settle();
+            expectSame(logged, *whole.tables());
+
+            ScoreSnapshot s;
+            s.rules = l->sharedRules();
+            s.qsos.assign(l->persistentQsos().cbegin(), l->persistentQsos().cend());
+            s.event = l->contestEvent();
+            s.isWaedc = l->isWAEDCContest();
+            s.categoryPower = l->category().power;
+            s.categoryStation = l->category().station;
+            s.logsQsoModeNames = l->logsQsoModeNames();
+            s.base = *skeleton.tables();
+            expectSame(logged, Score::recount(s));
+        }
+        EXPECT_EQ(l->qsoCount(), qsizetype(script.steps.size()));
+        EXPECT_EQ(l->score()->wholeLogCounts() - wholeBefore, script.wholeCounts)
+            << "logging recounts the whole log only when it changed an earlier row";
+        // The scripts reach what they are meant to reach.
+        const ScoreTables& t = *l->score()->tables();
+        EXPECT_GT(t.dupes["ALL"], 0);
+        EXPECT_GT(t.suspects["ALL"], 0);
+        EXPECT_GE(t.outsidePeriod["ALL"], 2);
+        EXPECT_GT(t.mults["ALL"]["ALL"]["ALL"], 0);
+        EXPECT_GT(t.totalScore, 0u);
+        if (script.rovers) {
+            const auto& rows = l->persistentQsos();
+            EXPECT_GE(std::count_if(rows.cbegin(), rows.cend(), [](const PersistentQso& q) { return q.isRover(); }),
+                      4);
+        }
+    }
 }
 
 } // namespace

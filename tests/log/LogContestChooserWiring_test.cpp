@@ -58,6 +58,35 @@ const QList<Entry> kEntries{
     {"North American QSO Party SSB", "NorthAmericanQsoPartySSB"},
     {"North American Sprint CW", "NorthAmericanSprint"},
     {"North American Sprint SSB", "NorthAmericanSprint"},
+    {"Generic QSO Party", "GenericQsoParty"},
+    {"Maine QSO Party Outside Maine", "MaineQsoParty"},
+    {"Hawaii QSO Party Outside Hawaii", "HawaiiQsoParty"},
+    {"Alabama QSO Party Outside Alabama", "AlabamaQsoPartyOutsideAlabama"},
+    {"Florida QSO Party In Florida", "FloridaQsoPartyInFlorida"},
+    {"Florida QSO Party Outside Florida", "FloridaQsoPartyOutsideFlorida"},
+    {"Georgia QSO Party In Georgia", "GeorgiaQsoPartyInGeorgia"},
+    {"Georgia QSO Party Outside Georgia", "GeorgiaQsoPartyOutsideGeorgia"},
+    {"New England QSO Party In New England", "NewEnglandQsoPartyInNewEngland"},
+    {"New England QSO Party Outside New England", "NewEnglandQsoPartyOutsideNewEngland"},
+    {"Seventh Call Area QSO Party In W7", "SeventhCallAreaQsoPartyInW7"},
+    {"Seventh Call Area QSO Party Outside W7", "SeventhCallAreaQsoPartyOutsideW7"},
+    {"Virginia QSO Party In Virginia", "VirginiaQsoPartyInVirginia"},
+    {"Virginia QSO Party Outside Virginia", "VirginiaQsoPartyOutsideVirginia"},
+    {"West Virginia QSO Party Outside West Virginia", "WestVirginiaQsoPartyOutsideWestVirginia"},
+    {"ARRL Field Day", "ARRLFieldDay"},
+    {"Winter Field Day", "WinterFieldDay"},
+    {"Vuri Ririr Memorial Field Day", "VuriWhiteMemorialFieldDay"},
+    {"CQ 160m Contest CW", "CQ160"},
+    {"CQ 160m Contest SSB", "CQ160"},
+    {"CQ World Wide VHF Contest", "CQWWVHF"},
+    {"Generic Grid Square Contest", "GenericGridContest"},
+    {"Generic Serial Number Contest", "GenericSerialNumberContest"},
+    {"Special Event Station", "SpecialEventStation"},
+    {"ARRL VHF January", "ARRLVHF"},
+    {"ARRL VHF June", "ARRLVHF"},
+    {"ARRL VHF September", "ARRLVHF"},
+    {"ARRL 222 MHz and Up Distance Contest", "ARRL125cmAndUp"},
+    {"Stew Perry 160m Contest", "StewPerry"},
 };
 
 class LogContestChooserWiringTest : public LogProgramTest {
@@ -173,11 +202,17 @@ TEST_F(LogContestChooserWiringTest, EntryLinesShowTheChosenContestsOwnFieldsAndJ
     struct Case {
         const char* name;
         QList<int> tags;
+        const char* sentDescription = nullptr;
     };
     const Case cases[] = {
         {"ARRL Sweepstakes CW", {Serial, Precedence, Call, Check, Info}},
         {"North American QSO Party CW", {Call, Name, Info}},
         {"ARRL International DX Contest CW Inside", {Call, SentReport, ReceivedReport, Power}},
+        {"Virginia QSO Party In Virginia", {Call, Serial, Info}, "Call   Serial   County"},
+        {"Florida QSO Party In Florida", {Call, SentReport, ReceivedReport, Info}, "Call   Report   County"},
+        {"ARRL Field Day", {Call, Check, Info}},
+        {"Stew Perry 160m Contest", {Call, Grid}},
+        {"Special Event Station", {Call, SentReport, ReceivedReport, Notes}},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -185,6 +220,11 @@ TEST_F(LogContestChooserWiringTest, EntryLinesShowTheChosenContestsOwnFieldsAndJ
         LogWindow* w = newLogFor(QString::fromUtf8(c.name), index++);
         ASSERT_TRUE(w);
         EXPECT_EQ(shownTags(w), c.tags);
+        if (c.sentDescription) {
+            const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(w->log()->contestRules());
+            ASSERT_TRUE(adapter);
+            EXPECT_EQ(adapter->rules().sentExchangeDescription(), QString::fromUtf8(c.sentDescription));
+        }
     }
 
     // The Sweepstakes log reopened after a restart keeps its class.

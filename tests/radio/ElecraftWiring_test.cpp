@@ -2,6 +2,7 @@
 // the port by its name, Enable, a radio that answers, and a QSO logged on the run line.
 #include "ElecraftTestSupport.h"
 
+#include "RadioProgramTestSupport.h"
 #include "app/AppController.h"
 #include "app/ProgramComponents.h"
 #include "app/ProgramDefaults.h"
@@ -40,50 +41,20 @@ TEST(ElecraftInTheProgram, AK3IsPickedEnabledFollowedAndLogsTheQso)
     QTemporaryDir dir;
     TextCatPeer peer;
     k3StateModel(peer);
-    delete RadioController::sharedInstance(); // a hub that observes this profile's settings
     auto enumerator = std::make_unique<FakeEnumerator>();
     enumerator->add("usb-FTDI_K3", peer.path());
     SerialPortRegistry registry(std::move(enumerator));
-    SerialPortRegistry::setShared(&registry);
-    ProgramDefaults::registerAll();
-    AppController::clearHooks();
-    ProgramComponents::connectAll();
-    AppController* app = AppController::sharedInstance();
-    app->setTerminator([] {});
-    app->awakeFromNib();
-    LogWindowProgram::installLogCommands();
-    app->applicationDidFinishLaunching();
-    drainEvents();
-    UserDefaults::standard().setInteger("RadioConfiguration", 0);
+    AppController* app = radioprogram::launch(registry);
 
     // A new log, as the operator makes it.
-    profile.alerts().answerNextFile(dir.filePath(QStringLiteral("CQ World Wide DX Contest CW.ql-binary")));
-    QTimer::singleShot(0, qApp, [] {
-        if (auto* w = qobject_cast<ContestChooserWindow*>(QApplication::activeModalWidget()))
-            w->okButton()->click();
-    });
-    app->menuRouter().action("File", "New Log")->trigger();
-    LogWindow* logWindow = LogWindow::current();
+    LogWindow* logWindow = radioprogram::newLog(app, profile, dir);
     ASSERT_TRUE(logWindow);
 
     // Radio ▸ Radios…, the type, the port the registry lists, Enable.
-    app->menuRouter().action("Radio", "Radios…")->trigger();
-    drainEvents();
-    RadioTabView* tab = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->windowTitle() == "Radios")
-            tab = w->findChild<RadioTabView*>("RadioOne");
+    RadioTabView* tab = radioprogram::radiosTab(app);
     ASSERT_TRUE(tab);
-    for (QAction* g : tab->typeButton()->menu()->actions())
-        if (g->menu() && g->text() == "Elecraft")
-            for (QAction* leaf : g->menu()->actions())
-                if (leaf->text() == "K3")
-                    leaf->trigger();
-    QComboBox* box = tab->connectionPane()->portBox();
-    const int at = box->findText("usb-FTDI_K3");
-    ASSERT_GE(at, 0);
-    box->setCurrentIndex(at);
-    emit box->activated(at);
+    radioprogram::pickType(tab, QStringLiteral("Elecraft"), QStringLiteral("K3"));
+    ASSERT_TRUE(radioprogram::choosePort(tab, QStringLiteral("usb-FTDI_K3")));
     tab->enableBox()->click();
     ASSERT_TRUE(peer.serveUntil([&] { return peer.heard.contains("OM"); }));
     RadioController* hub = RadioController::sharedInstance();
@@ -99,15 +70,7 @@ TEST(ElecraftInTheProgram, AK3IsPickedEnabledFollowedAndLogsTheQso)
     EXPECT_TRUE(tab->readout()->text().startsWith(QStringLiteral("14025.000"))) << tab->readout()->text().toStdString();
 
     // A QSO on the run line.
-    QApplication::setActiveWindow(logWindow);
-    QsoEntryTextField* call = logWindow->entryLines()->runLine()->field(0);
-    call->setFocus();
-    QTest::keyClicks(call, "dl1abc");
-    QTest::keyClick(call, Qt::Key_Space);
-    drainEvents();
-    QTest::keyClicks(QApplication::focusWidget(), "14");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    drainEvents();
+    radioprogram::logOnRunLine(logWindow, "dl1abc", "14");
     Log* log = logWindow->log();
     ASSERT_EQ(log->qsoCount(), 1);
     EXPECT_EQ(log->mostRecentQso()->transmitFrequency(), 14'025'000u);

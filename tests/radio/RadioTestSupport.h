@@ -127,6 +127,11 @@ public:
     }
 
     void stopTransmitting() override { calls << "messages.stop"; }
+    // A message waiting for a radio to receive again, and its radio.
+    bool delayedMessage = false;
+    int delayedMessageOnRadio = 0;
+    bool hasDelayedMessage() const override { return delayedMessage; }
+    int delayedMessageRadio() const override { return delayedMessageOnRadio; }
     void cacheSentCall(const QString& call, int radio) override
     {
         calls << QStringLiteral("messages.cache %1 %2").arg(call).arg(radio);

@@ -13,7 +13,7 @@ struct RuleCase {
 const RuleCase kRules[] = {
     {"semicolon", FrameRule::semicolon(), {"FA00014025000;", "IF00014025000     +0000000000030000000;"}},
     {"carriage return", FrameRule::carriageReturn(), {"@A00014025000\r", "V\r"}},
-    {"CI-V", FrameRule::civ(), {QByteArray::fromHex("FEFEE094030025140100FD"), QByteArray::fromHex("FEFEE094FBFD")}},
+    {"high-byte terminator", FrameRule{FrameRule::Kind::Terminator, char(0xFD), 0}, {QByteArray::fromHex("FEFEE094030025140100FD"), QByteArray::fromHex("FEFEE094FBFD")}},
     {"fixed 5", FrameRule::fixed(5), {QByteArray::fromHex("0014025001"), QByteArray::fromHex("0007025003")}},
 };
 } // namespace
@@ -90,4 +90,16 @@ TEST(ReplyFramer, RandomBytesNeverBreakIt)
             ASSERT_LE(framer.buffered(), 256);
         }
     }
+}
+
+// The chunk rule keeps nothing: each chunk, empty ones aside, comes out as it arrived.
+TEST(ReplyFramer, TheChunkRuleHandsOnEveryChunkWholeAndKeepsNothing)
+{
+    ReplyFramer framer(FrameRule::chunks());
+    const QList<QByteArray> chunks{QByteArray::fromHex("FEFE"), QByteArray(5000, 'x'), QByteArray(), "A\r"};
+    QList<QByteArray> out;
+    for (const QByteArray& c : chunks)
+        out += framer.feed(c);
+    EXPECT_EQ(out, (QList<QByteArray>{chunks[0], chunks[1], chunks[3]}));
+    EXPECT_EQ(framer.buffered(), 0);
 }

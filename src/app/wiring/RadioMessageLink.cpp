@@ -152,3 +152,13 @@ bool HubMessageEngine::queueIsEmpty() const
 {
     return m_engine->queueIsEmpty();
 }
+
+bool HubMessageEngine::hasDelayedMessage() const
+{
+    return m_engine->hasDelayedMessageID;
+}
+
+int HubMessageEngine::delayedMessageRadio() const
+{
+    return m_engine->whichRadio;
+}

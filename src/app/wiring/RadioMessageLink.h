@@ -42,6 +42,8 @@ public:
     void stopTransmitting() override;
     void cacheSentCall(const QString& call, int radio) override;
     bool queueIsEmpty() const override;
+    bool hasDelayedMessage() const override;
+    int delayedMessageRadio() const override;
 
 private:
     MessagesController* m_engine;

@@ -12,6 +12,7 @@ class BARTGSprintContest : public ContestRulesBase {
 
 public:
     void adjustScoreMultipliers(ScoreCounts& counts) const override;
+    bool scoreReadsCountedQsos() const override { return true; }
 
 protected:
     using ContestRulesBase::ContestRulesBase;

@@ -41,6 +41,10 @@ using CabrilloFields::field;
 using CabrilloFields::number;
 using CabrilloFields::singleLine;
 
+// A text the operator typed (notes, infos, a grid as entered, the sent exchange) as one
+// Cabrillo word run: control characters and line breaks become blanks.
+inline QString cabrilloText(const QString& text) { return CabrilloFields::singleLine(text); }
+
 // A copy of the QSO whose exchange texts are Cabrillo-safe (CabrilloFields::singleLine).
 TransientQso cabrilloSafe(const TransientQso& qso);
 bool hasControlCharacters(const TransientQso& qso);
@@ -79,6 +83,8 @@ QL_PRACTICE_GENERATOR(CQWPXGenerator)
 QL_PRACTICE_GENERATOR(ARRLDxPracticeGenerator)
 QL_PRACTICE_GENERATOR(ARRLSweepstakesPracticeGenerator)
 QL_PRACTICE_GENERATOR(NorthAmericaQsoPartyCwPracticeDelegate)
+QL_PRACTICE_GENERATOR(ARRLFieldDayPracticeGenerator)
+QL_PRACTICE_GENERATOR(GenericSerialNumberPracticeGenerator)
 #undef QL_PRACTICE_GENERATOR
 
 // Holds a rules object's generator: made on the first request, once, whichever threads ask.

@@ -11,6 +11,7 @@ class NewMexicoQsoPartyInNewMexico : public ContestRulesBase {
 
 public:
     void adjustScoreMultipliers(ScoreCounts& counts) const override;
+    bool scoreReadsCountedQsos() const override { return true; }
 
 protected:
     using ContestRulesBase::ContestRulesBase;

@@ -1,18 +1,51 @@
 #pragma once
-#include "contest/ContestRulesBase.h"
+#include "contest/definitions/QsoPartyBases.h"
 
-// The Virginia QSO party for stations in Virginia. So far the class holds what the score
-// engine asks of it: a station operating from two or more counties earns a multiplier for each
-// county it sent from at least 10 times and no QSO received. The rest of its rules and its
-// registration in the catalogue come with the contest itself.
-class VirginiaQsoPartyInVirginia : public ContestRulesBase {
-    // Made with ContestRulesBase::create<VirginiaQsoPartyInVirginia>; it takes QL_RULES_CLASS and its registration
-    // with the rest of its rules.
-    friend class ContestRulesBase;
+// The Virginia QSO party (serial numbers; mobiles and rovers score more) and the West Virginia
+// QSO party.
 
+class VirginiaQsoPartyInVirginia : public QsoPartyInside {
+    QL_RULES_CLASS(VirginiaQsoPartyInVirginia)
 public:
+    qint64 qsoPoints(const TransientQso& qso) const override;
+    bool infoIsValid(const TransientQso& qso, QLError* error = nullptr) const override;
+    bool couldBeRegionMultiplier(const TransientQso& qso) const override;
+    // County activation: 100 per county sent from, when the station sent from two or more.
+    qint64 bonusPoints(const QList<const TransientQso*>& qsos) const override;
+    void appendCabrillo(QString& text, const TransientQso& qso) const override;
+    // A station operating from two or more counties earns a multiplier for each county it sent
+    // from at least 10 times and no QSO received.
     void adjustScoreMultipliers(ScoreCounts& counts) const override;
+    bool scoreReadsCountedQsos() const override { return true; }
 
 protected:
-    using ContestRulesBase::ContestRulesBase;
+    using QsoPartyInside::QsoPartyInside;
+    void initialize() override;
+    void configureEvents() override;
+};
+
+class VirginiaQsoPartyOutsideVirginia : public QsoPartyOutside {
+    QL_RULES_CLASS(VirginiaQsoPartyOutsideVirginia)
+public:
+    qint64 qsoPoints(const TransientQso& qso) const override;
+    void appendCabrillo(QString& text, const TransientQso& qso) const override;
+
+protected:
+    using QsoPartyOutside::QsoPartyOutside;
+    void initialize() override;
+    void configureEvents() override;
+};
+
+class WestVirginiaQsoPartyOutsideWestVirginia : public QsoPartyOutside {
+    QL_RULES_CLASS(WestVirginiaQsoPartyOutsideWestVirginia)
+public:
+    qint64 qsoPoints(const TransientQso& qso) const override;
+    // 100 for every QSO with the bonus station of the bonus-station file.
+    qint64 bonusPoints(const QList<const TransientQso*>& qsos) const override;
+    bool scoreReadsCountedQsos() const override { return true; }
+
+protected:
+    using QsoPartyOutside::QsoPartyOutside;
+    void initialize() override;
+    void configureEvents() override;
 };

@@ -40,7 +40,7 @@ public:
     QStringList modeNames{QStringLiteral("CW"), QStringLiteral("SSB"), QStringLiteral("FSK")};
     QStringList stations;
     QSet<QString> workedCalls, roverCalls;
-    QString power = QStringLiteral("HIGH");
+    QString power = QStringLiteral("High");
     QString soapboxText;
     QHash<quint64, QSet<QString>> squares; // by band number
     QList<LoggedQtcSeries> series;
@@ -166,6 +166,7 @@ inline ScoredLog scoreLog(const std::shared_ptr<ContestRulesBase>& rules, const 
         TransientQso q = t;
         Log::updateQsoFlags(q, *adapter, context);
         if (!q.isSuspectQso()) {
+            adapter->updateOtherMultipliers(q);
             context.sets.workedCalls.insert(q.receivedExchange.call());
             const QString key = adapter->qsoHash(q);
             if (!key.isEmpty())
@@ -190,6 +191,8 @@ inline ScoredLog scoreLog(const std::shared_ptr<ContestRulesBase>& rules, const 
     snapshot.rules = adapter;
     snapshot.qsos.assign(stored.cbegin(), stored.cend());
     snapshot.base = *score.tables();
+    if (rules->log())
+        snapshot.categoryPower = rules->log()->categoryPower();
     const ScoreTables t = Score::recount(snapshot);
     const QString all = QStringLiteral("ALL");
     result.qsos = t.qsos.value(all).value(all);

@@ -2,8 +2,8 @@
 // type table and nothing that names a family: what it finds is what the program finds.
 // Checks that the families of the family files are registered, that the simulated radio's
 // family makes its radio, that the ICOM family builds the ICOM types and answers their
-// transports, that the Elecraft types have their drivers, and that the table still holds the 68
-// types in 7 maker groups.
+// transports, that the Elecraft, Kenwood-style, Yaesu, Ten-Tec and SmartSDR types have their
+// drivers, and that the table still holds the 68 types in 7 maker groups.
 #include <cstdio>
 #include <QCoreApplication>
 
@@ -40,8 +40,15 @@ int main(int argc, char** argv)
     check(RadioTypes::isBuilt(QStringLiteral("IC-7300")), "the ICOM types have no builder");
     check(RadioTypes::transportsFor(QStringLiteral("IC-7300")).contains(QStringLiteral("serial")),
           "the ICOM family offers no transport");
-    for (const char* type : {"K2", "K3", "K3 + P3", "K3 Remote", "KX3", "KX2"})
+    for (const char* type : {"K2", "K3", "K3 + P3", "K3 Remote", "K4 Serial", "K4 TCP", "KX3", "KX2"})
         check(RadioTypes::isBuilt(QString::fromLatin1(type)), "an Elecraft type has no driver");
+    for (const char* type : {"TS-480", "TS-590S", "TS-790", "TS-850SAT", "TS-870", "TS-890S", "TS-950SDX", "TS-990",
+                             "TS-2000", "RGO One", "TX-500"})
+        check(RadioTypes::isBuilt(QString::fromLatin1(type)), "a Kenwood-style type has no driver");
+    check(RadioTypes::isBuilt(QStringLiteral("SmartSDR")), "the SmartSDR type has no driver");
+    for (const char* type : {"FT-100", "FT-817", "FT-818", "FT-847", "FT-857", "FT-897", "FT-1000D", "FT-1000MP",
+                             "TenTec Omni VI", "TenTec Omni VII", "TenTec Eagle"})
+        check(RadioTypes::isBuilt(QString::fromLatin1(type)), "a binary Yaesu or Ten-Tec type has no driver");
     std::printf("%d families registered, %d faults\n", int(names.size()), failed);
     return failed == 0 ? 0 : 1;
 }

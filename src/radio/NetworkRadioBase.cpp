@@ -1,0 +1,288 @@
+#include "radio/NetworkRadioBase.h"
+
+#include "platform/Clock.h"
+#include "platform/Logging.h"
+#include "platform/UserDefaults.h"
+#include "radio/TcpConnector.h"
+
+#include <QLoggingCategory>
+#include <QMetaObject>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QTcpSocket>
+#include <QThread>
+#include <utility>
+
+// The socket side, living in the radio's thread. Every event carries the generation of the
+// connection it belongs to, so that events of a connection already closed are ignored.
+class TcpSocketWorker : public QObject {
+    Q_OBJECT
+public:
+    void open(quint64 generation, const QString& host, quint16 port)
+    {
+        p_note();
+        m_generation = generation;
+        if (!m_socket) {
+            m_socket = new QTcpSocket(this);
+            connect(m_socket, &QTcpSocket::connected, this, [this] {
+                p_note();
+                emit connected(m_generation);
+                // What was written while connecting goes out now, in order.
+                if (!m_waiting.isEmpty())
+                    m_socket->write(std::exchange(m_waiting, {}));
+            });
+            connect(m_socket, &QTcpSocket::readyRead, this, [this] {
+                p_note();
+                emit bytes(m_generation, m_socket->readAll());
+            });
+            connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+                p_note();
+                if (!m_closing)
+                    emit failed(m_generation, m_socket->errorString());
+            });
+            connect(m_socket, &QTcpSocket::disconnected, this, [this] {
+                p_note();
+                if (!m_closing)
+                    emit closed(m_generation);
+            });
+        }
+        m_closing = false;
+        m_waiting.clear();
+        m_socket->abort();
+        TcpConnector::connectToHost(m_socket, host, port);
+    }
+    void write(const QByteArray& data)
+    {
+        if (!m_socket || m_closing)
+            return;
+        if (m_socket->state() == QAbstractSocket::ConnectedState)
+            m_socket->write(data);
+        else if (m_waiting.size() + data.size() <= kMaxWaiting)
+            m_waiting.append(data);
+    }
+    void close()
+    {
+        m_closing = true;
+        if (m_socket)
+            m_socket->abort();
+    }
+    QString lastThreadName() const
+    {
+        QMutexLocker lock(&m_nameLock);
+        return m_lastThread;
+    }
+
+signals:
+    void connected(quint64 generation);
+    void bytes(quint64 generation, const QByteArray& data);
+    void failed(quint64 generation, const QString& message);
+    void closed(quint64 generation);
+
+private:
+    void p_note()
+    {
+        QMutexLocker lock(&m_nameLock);
+        m_lastThread = QThread::currentThread()->objectName();
+    }
+    static constexpr qsizetype kMaxWaiting = 64 * 1024;
+    QTcpSocket* m_socket = nullptr;
+    QByteArray m_waiting; // written before the connection was up
+    quint64 m_generation = 0;
+    bool m_closing = false;
+    mutable QMutex m_nameLock;
+    QString m_lastThread;
+};
+
+ThreadedTcpTransport::ThreadedTcpTransport(const QString& typeName, int which, QObject* parent)
+    : ByteTransport(parent), m_type(typeName), m_which(which), m_thread(new QThread), m_worker(new TcpSocketWorker)
+{
+    p_establishProperties();
+    m_thread->setObjectName(m_type + (which == 0 ? QStringLiteral(" 1") : QStringLiteral(" 2")));
+    m_worker->moveToThread(m_thread);
+    connect(m_worker, &TcpSocketWorker::connected, this, &ThreadedTcpTransport::p_connected, Qt::QueuedConnection);
+    connect(m_worker, &TcpSocketWorker::bytes, this, &ThreadedTcpTransport::p_bytes, Qt::QueuedConnection);
+    connect(m_worker, &TcpSocketWorker::failed, this, &ThreadedTcpTransport::p_failed, Qt::QueuedConnection);
+    connect(m_worker, &TcpSocketWorker::closed, this, &ThreadedTcpTransport::p_closed, Qt::QueuedConnection);
+    connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread->start();
+    m_connectTimer = Clock::shared().createTimer();
+    m_connectTimer->setCallback([this] {
+        if (!m_connecting)
+            return;
+        fail(QStringLiteral("The connection to %1 did not complete within %2 seconds.")
+                 .arg(connectionProperties())
+                 .arg(UserDefaults::standard().doubleValue(connectTimeoutKey())));
+    });
+}
+
+ThreadedTcpTransport::~ThreadedTcpTransport()
+{
+    disconnect(m_worker, nullptr, this, nullptr);
+    QMetaObject::invokeMethod(m_worker, [w = m_worker] { w->close(); }, Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+    delete m_thread;
+}
+
+void ThreadedTcpTransport::p_establishProperties()
+{
+    auto& d = UserDefaults::standard();
+    const QString ipKey = TcpByteTransport::tcpIPKey(m_type, m_which);
+    const QString portKey = TcpByteTransport::tcpPortKey(m_type, m_which);
+    const QString macKey = TcpByteTransport::macKey(m_type, m_which);
+    if (d.string(ipKey).isEmpty())
+        d.setString(ipKey, QString::fromLatin1(kDefaultAddress));
+    if (d.integer(portKey) == 0)
+        d.setInteger(portKey, kDefaultPort);
+    if (!d.value(macKey).isValid())
+        d.setString(macKey, QString());
+}
+
+QString ThreadedTcpTransport::address() const
+{
+    return UserDefaults::standard().string(TcpByteTransport::tcpIPKey(m_type, m_which));
+}
+qint64 ThreadedTcpTransport::port() const
+{
+    return UserDefaults::standard().integer(TcpByteTransport::tcpPortKey(m_type, m_which));
+}
+QString ThreadedTcpTransport::mac() const
+{
+    return UserDefaults::standard().string(TcpByteTransport::macKey(m_type, m_which));
+}
+QString ThreadedTcpTransport::threadName() const
+{
+    return m_thread->objectName();
+}
+QString ThreadedTcpTransport::lastSocketThreadName() const
+{
+    return m_worker->lastThreadName();
+}
+
+void ThreadedTcpTransport::changeIP(const QString& address, qint64 port, const QString& mac)
+{
+    auto& d = UserDefaults::standard();
+    d.setString(TcpByteTransport::tcpIPKey(m_type, m_which), address);
+    d.setInteger(TcpByteTransport::tcpPortKey(m_type, m_which), port);
+    d.setString(TcpByteTransport::macKey(m_type, m_which), mac);
+}
+
+QString ThreadedTcpTransport::connectionProperties() const
+{
+    return QStringLiteral("%1:%2").arg(address()).arg(port());
+}
+
+void ThreadedTcpTransport::open()
+{
+    const QString host = address();
+    const qint64 p = port();
+    ++m_generation;
+    m_connected = false;
+    if (p < 1 || p > 65535) {
+        // A port is never cut to its low bits: a mistyped one would reach another service.
+        m_connecting = false;
+        emit failed(QStringLiteral("The TCP port %1 is not between 1 and 65535.").arg(p));
+        return;
+    }
+    m_connecting = true;
+    const double limit = UserDefaults::standard().value(connectTimeoutKey()).isValid()
+                             ? UserDefaults::standard().doubleValue(connectTimeoutKey())
+                             : 5.0;
+    m_connectTimer->start(limit > 0 ? limit : 5.0, false);
+    const quint64 g = m_generation;
+    QMetaObject::invokeMethod(m_worker, [w = m_worker, g, host, p] { w->open(g, host, quint16(p)); },
+                              Qt::QueuedConnection);
+}
+
+void ThreadedTcpTransport::close()
+{
+    ++m_generation;
+    m_connecting = false;
+    m_connected = false;
+    m_connectTimer->stop();
+    QMetaObject::invokeMethod(m_worker, [w = m_worker] { w->close(); }, Qt::QueuedConnection);
+}
+
+bool ThreadedTcpTransport::write(const QByteArray& bytes)
+{
+    if (!m_connecting && !m_connected) {
+        qCWarning(lcRadioBase, "%s attempted to write to the unconnected radio %s", "write", qUtf8Printable(m_type));
+        return false;
+    }
+    // Written while connecting, the bytes wait in order behind the connection.
+    QMetaObject::invokeMethod(m_worker, [w = m_worker, bytes] { w->write(bytes); }, Qt::QueuedConnection);
+    return true;
+}
+
+void ThreadedTcpTransport::fail(const QString& message)
+{
+    close();
+    emit failed(message);
+}
+
+void ThreadedTcpTransport::p_connected(quint64 generation)
+{
+    if (generation != m_generation)
+        return;
+    m_connectTimer->stop();
+    m_connecting = false;
+    m_connected = true;
+    emit opened();
+}
+
+void ThreadedTcpTransport::p_bytes(quint64 generation, const QByteArray& bytes)
+{
+    if (generation == m_generation && m_connected)
+        emit bytesReceived(bytes);
+}
+
+void ThreadedTcpTransport::p_failed(quint64 generation, const QString& message)
+{
+    if (generation != m_generation)
+        return;
+    fail(message);
+}
+
+void ThreadedTcpTransport::p_closed(quint64 generation)
+{
+    if (generation != m_generation)
+        return;
+    close();
+    emit closed();
+}
+
+// ---- the radio base ----
+
+RadioBaseTcp::RadioBaseTcp(const RadioModel& model, const RadioTypes::RadioSlot& slot, QObject* parent)
+    : TextRadioBase(model, slot, std::make_unique<ThreadedTcpTransport>(slot.typeName, slot.which), parent)
+{
+}
+
+ThreadedTcpTransport* RadioBaseTcp::tcp() const
+{
+    return static_cast<ThreadedTcpTransport*>(transport());
+}
+
+void RadioBaseTcp::enable()
+{
+    TextRadioBase::enable();
+    UserDefaults::standard().setBool(ThreadedTcpTransport::enabledKey(radioTypeName()), true);
+}
+
+void RadioBaseTcp::disable()
+{
+    TextRadioBase::disable();
+    UserDefaults::standard().setBool(ThreadedTcpTransport::enabledKey(radioTypeName()), false);
+}
+
+void RadioBaseTcp::changeIP(const QString& address, qint64 port, const QString& mac)
+{
+    tcp()->changeIP(address, port, mac);
+}
+
+void RadioBaseTcp::failWithError(const QString& message)
+{
+    tcp()->fail(message);
+}
+
+#include "NetworkRadioBase.moc"

@@ -1,0 +1,143 @@
+// The TS-590S in the running program, offscreen, as a new user meets it: the Radios window, the
+// port by its name, Enable, a radio that pushes its state, a QSO logged on the run line, a
+// frequency typed into the Radios window, and the log's transmit focus reaching the injector.
+#include "KenwoodTestSupport.h"
+
+#include "RadioProgramTestSupport.h"
+#include "app/AppController.h"
+#include "app/ProgramComponents.h"
+#include "app/ProgramDefaults.h"
+#include "app/wiring/LogWindowProgram.h"
+#include "entry/EntryServices.h"
+#include "log/Log.h"
+#include "log/LogDocumentController.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "support/TestProfile.h"
+#include "ui/MenuRouter.h"
+#include "ui/contest/ContestChooserWindow.h"
+#include "ui/entry/EntryLinesPane.h"
+#include "ui/entry/QsoEntryLineView.h"
+#include "ui/log/LogWindow.h"
+#include "ui/radio/RadioConnectionSettingsPane.h"
+#include "ui/radio/RadioTabView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace kenwoodtest;
+
+namespace {
+// The TS-590S as the peer's state model, answering the queries of its command table.
+void ts590StateModel(TextCatPeer& peer)
+{
+    for (const auto& [name, value] : {std::pair{"ID", "021"}, {"FA", "00014025000"}, {"FB", "00014030000"},
+                                      {"FR", "0"}, {"FT", "0"}, {"RT", "0"}, {"XT", "0"}, {"FS", "0"},
+                                      {"PC", "100"}, {"VR", "1"}, {"AN", "000"}, {"FW", "0500"}, {"MD", "3"},
+                                      {"AI", "2"}})
+        peer.defineValue(name, value);
+    peer.define("IF", TextCatPeer::answering([](TextCatPeer& p) {
+        return "IF" + p.value("FA") + "00000+0000000000" + p.value("MD") + "0000000;";
+    }));
+    peer.define("XI", TextCatPeer::answering([](TextCatPeer& p) { return "XI" + p.value("FA") + p.value("MD") + "000;"; }));
+    for (const char* silent : {"RX", "RC", "_IJ", "_1R", "_2R", "_0", "_1", "QR", "EX"})
+        peer.define(silent, TextCatPeer::silent());
+}
+} // namespace
+
+TEST(KenwoodInTheProgram, ATS590IsPickedEnabledFollowedTunedAndLogsTheQso)
+{
+    TestProfile profile;
+    QTemporaryDir dir;
+    TextCatPeer peer;
+    ts590StateModel(peer);
+    KenwoodGeneric::resetAccelerationCounters();
+    auto enumerator = std::make_unique<FakeEnumerator>();
+    enumerator->add("usb-Silicon_Labs_TS-590S", peer.path());
+    SerialPortRegistry registry(std::move(enumerator));
+    AppController* app = radioprogram::launch(registry);
+    UserDefaults::standard().setBool("PreferCwUpperSideband", false);
+
+    // A new log, as the operator makes it.
+    LogWindow* logWindow = radioprogram::newLog(app, profile, dir);
+    ASSERT_TRUE(logWindow);
+
+    // Radio ▸ Radios…, the type, the port the registry lists, Enable.
+    RadioTabView* tab = radioprogram::radiosTab(app);
+    ASSERT_TRUE(tab);
+    radioprogram::pickType(tab, QStringLiteral("Kenwood"), QStringLiteral("TS-590S"));
+    ASSERT_TRUE(radioprogram::choosePort(tab, QStringLiteral("usb-Silicon_Labs_TS-590S")));
+    tab->enableBox()->click();
+    ASSERT_TRUE(peer.serveUntil([&] { return peer.heard.contains("_IJ"); }));
+    peer.settle();
+    RadioController* hub = RadioController::sharedInstance();
+    ASSERT_TRUE(qobject_cast<KenwoodGeneric*>(hub->radio(0)));
+    EXPECT_EQ(hub->radio(0)->mainReceiveFrequency(), 14'025'000u);
+
+    // The radio pushes a move to 40 m.
+    peer.send("FA00007025000;FR0;FT0;");
+    peer.serveUntil([&] { return hub->radio(0)->mainReceiveFrequency() == 7'025'000u; });
+    peer.settle();
+    EXPECT_EQ(hub->radio(0)->mainReceiveFrequency(), 7'025'000u);
+    EXPECT_TRUE(tab->readout()->text().startsWith(QStringLiteral("7025.000"))) << tab->readout()->text().toStdString();
+
+    // A QSO on the run line.
+    radioprogram::logOnRunLine(logWindow, "dl1abc", "14");
+    Log* log = logWindow->log();
+    ASSERT_EQ(log->qsoCount(), 1);
+    EXPECT_EQ(log->mostRecentQso()->transmitFrequency, 7'025'000u);
+    EXPECT_EQ(log->mostRecentQso()->band, 40u);
+    for (const Alert& a : profile.alerts().alerts)
+        ADD_FAILURE() << a.messageText.toStdString() << " / " << a.informativeText.toStdString();
+
+    // 14025 typed as radio 1's frequency in the Radios window.
+    const qsizetype before = peer.heard.size();
+    tab->receiveEntry()->setText("14025");
+    QTest::keyClick(tab->receiveEntry(), Qt::Key_Return);
+    peer.settle();
+    EXPECT_EQ(peer.heard.mid(before), QList<QByteArray>({"RC", "FA00014025000", "MD7"}));
+
+    // The injector answers: in a two-radio configuration the log's transmit focus reaches it.
+    UserDefaults::standard().setInteger("RadioConfiguration", 2);
+    NotificationCenter::defaultCenter().post("OperatingModeDidChangeNotification");
+    peer.send("_IJY;");
+    peer.serveUntil([&] { return hub->radio(0)->respondsTo(RadioOp::TransmitFocusDidChange); });
+    peer.settle();
+    const qsizetype focusAt = peer.heard.size();
+    log->setTransmitFocus(1);
+    peer.settle();
+    EXPECT_EQ(peer.heard.mid(focusAt), QList<QByteArray>({"FR1", "_1"}));
+    UserDefaults::standard().setInteger("RadioConfiguration", 0);
+
+    // Disabling closes the port: the radio's side sees the hang-up.
+    EXPECT_FALSE(peer.pty().hungUp());
+    tab->enableBox()->click();
+    EXPECT_TRUE(waitUntil([&] { return peer.pty().hungUp(); }));
+
+    // The program's hub lives on into the next test: it goes back to the simulated radio.
+    UserDefaults::standard().setString("Radio1TypeName", RadioTypes::phantomTypeName());
+    UserDefaults::standard().setBool("Radio1IsEnabled", true);
+    drainEvents();
+    UserDefaults::standard().setBool("Radio1IsEnabled", false);
+    drainEvents();
+    LogDocumentController::shared().closeCurrentLog();
+    LogDocumentController::shared().setContestChooser(nullptr);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        w->close();
+    AppController::resetSharedInstanceForTesting();
+    AppController::clearHooks();
+    RadioController::sharedInstance()->setLinks({});
+    EntryServices::shared().reset();
+    SerialPortRegistry::setShared(nullptr);
+    drainEvents();
+}
