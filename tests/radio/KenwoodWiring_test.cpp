@@ -95,8 +95,8 @@ TEST(KenwoodInTheProgram, ATS590IsPickedEnabledFollowedTunedAndLogsTheQso)
     radioprogram::logOnRunLine(logWindow, "dl1abc", "14");
     Log* log = logWindow->log();
     ASSERT_EQ(log->qsoCount(), 1);
-    EXPECT_EQ(log->mostRecentQso()->transmitFrequency, 7'025'000u);
-    EXPECT_EQ(log->mostRecentQso()->band, 40u);
+    EXPECT_EQ(log->mostRecentQso()->transmitFrequency(), 7'025'000u);
+    EXPECT_EQ(log->mostRecentQso()->band(), 40u);
     for (const Alert& a : profile.alerts().alerts)
         ADD_FAILURE() << a.messageText.toStdString() << " / " << a.informativeText.toStdString();
 

@@ -89,8 +89,8 @@ TEST(YaesuBinaryInTheProgram, AnFt1000MpIsPickedEnabledFollowedAndLogsTheQso)
     radioprogram::logOnRunLine(logWindow, "dl1abc", "14");
     Log* log = logWindow->log();
     ASSERT_EQ(log->qsoCount(), 1);
-    EXPECT_EQ(log->mostRecentQso()->transmitFrequency, 14'025'000u);
-    EXPECT_EQ(log->mostRecentQso()->band, 20u);
+    EXPECT_EQ(log->mostRecentQso()->transmitFrequency(), 14'025'000u);
+    EXPECT_EQ(log->mostRecentQso()->band(), 20u);
     EXPECT_EQ(log->mostRecentQso()->mode(), "CW");
     for (const Alert& a : profile.alerts().alerts)
         ADD_FAILURE() << a.messageText.toStdString() << " / " << a.informativeText.toStdString();
