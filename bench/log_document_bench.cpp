@@ -25,6 +25,7 @@
 #include "entry/QsoEntryController.h"
 #include "log/Log.h"
 #include "model/Countries.h"
+#include "platform/Clock.h"
 #include "platform/Dispatch.h"
 #include "platform/Error.h"
 #include "platform/UserDefaults.h"
@@ -175,8 +176,14 @@ Log& logOfSize(int n)
         QLError e;
         QFile::remove(path);
         auto made = Log::createNew(path, QStringLiteral("Bench Contest"), environment(), &e);
+        // The QSOs, a second apart, end an hour before now: a QSO logged now goes at the end of
+        // the log, as it does in a contest, whatever the time of day the benchmark runs.
+        ContestEvent event = made->contestEvent();
+        event.startDate = Clock::shared().now().addSecs(-(n + 3600));
+        event.duration = std::max(event.duration, double(n + 2 * 3600));
+        made->setContestEvent(event, &e);
         made->store().begin(&e);
-        const QDateTime start = made->contestEvent().startDate;
+        const QDateTime start = event.startDate;
         for (int i = 0; i < n; ++i) {
             PersistentQso q;
             q.identifier = QUuid::createUuid();
@@ -255,6 +262,7 @@ void BM_LogOneQso(benchmark::State& state)
     BareInsert& bare = bareInsert();
     int i = 100000;
     qint64 own = 0, reference = 0;
+    const qint64 wholeCountsBefore = log->score()->wholeLogCounts();
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -272,6 +280,8 @@ void BM_LogOneQso(benchmark::State& state)
     state.counters["bareInsertCommitMs"] = double(reference) / n / 1e6;
     state.counters["ratio"] = reference > 0 ? double(own) / double(reference) : 0.0;
     state.counters["qsos"] = double(log->qsoCount());
+    // Whole-log recounts per logged QSO: 0 when logging adds to the counts kept.
+    state.counters["recounts"] = double(log->score()->wholeLogCounts() - wholeCountsBefore) / n;
 }
 BENCHMARK(BM_LogOneQso)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 

@@ -181,7 +181,8 @@ QList<qsizetype> wordsAsWritten(const QString& value, const QList<CabrilloWriter
             out[i] = k;
             return true;
         }
-        return start >= pos + w.fieldWidth && place(k + 1, i, pos + w.fieldWidth + w.gapAfter);
+        const qsizetype emptyTaken = w.fieldWidth == 0 ? w.emptyWidth : w.fieldWidth;
+        return start >= pos + emptyTaken && place(k + 1, i, pos + emptyTaken + w.gapAfter);
     };
     return place(0, 0, layout.first().fieldStart) ? out : QList<qsizetype>();
 }

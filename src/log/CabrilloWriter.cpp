@@ -250,8 +250,7 @@ QList<QsoLineWord> qsoLineWords(Log& log)
     learnColumnExtents(out, [&](const QsoLineWord& longWord, const QString& value) {
         PersistentQso q = probe;
         (longWord.sent ? q.sentExchange : q.receivedExchange).setText(Exchange::Field(longWord.field), value);
-        const Words w = wordsOf(q);
-        return w.texts.size() == words.texts.size() ? w.starts : QList<qsizetype>();
+        return wordsOf(q).starts;
     });
     return out;
 }
@@ -287,9 +286,16 @@ void learnColumnExtents(QList<QsoLineWord>& layout,
             w.fieldWidth = w.column + w.width - w.fieldStart;
         } else if (!last) {
             const QList<qsizetype> shortStarts = startsWith(w, shortValue);
-            if (shortStarts.size() == layout.size() && shortStarts.at(k + 1) < layout.at(k + 1).column)
+            if (shortStarts.size() == layout.size() && shortStarts.at(k + 1) < layout.at(k + 1).column) {
                 w.fieldWidth = 0;
-            else
+                // With the value empty its word is gone: the next column's word is word k.
+                const QList<qsizetype> emptyStarts = startsWith(w, QString());
+                if (emptyStarts.size() != layout.size() - 1) {
+                    unknown();
+                    return;
+                }
+                w.emptyWidth = std::max<qsizetype>(0, emptyStarts.at(k) - (layout.at(k + 1).column - w.width));
+            } else
                 w.fieldWidth = longSize - (starts.at(k + 1) - layout.at(k + 1).column);
         } else {
             w.fieldWidth = w.width;

@@ -39,10 +39,12 @@ struct QsoLineWord {
     // How the line builder lays the column out, learnt by writing one over-long value per field
     // (a value longer than its column is written whole and moves the columns after it): where
     // the column starts, how wide it is, whether a value stands at its right end, and the
-    // blanks before the next column. fieldWidth 0: as wide as its value (empty when the value
-    // is); -1: not known (the columns are then found by where the words stand alone).
+    // blanks before the next column. fieldWidth 0: as wide as its value, and emptyWidth blanks
+    // when the value is empty (some builders keep an empty column's room, some write nothing);
+    // -1: not known (the columns are then found by where the words stand alone).
     qsizetype fieldStart = 0;
     qsizetype fieldWidth = -1;
+    qsizetype emptyWidth = 0;
     bool rightAligned = false;
     qsizetype gapAfter = 1;
 };
@@ -50,10 +52,11 @@ struct QsoLineWord {
 // fields each hold a number of their own through the contest's line builder. The importer reads
 // the words back in this order, so what export writes, import reads.
 QList<QsoLineWord> qsoLineWords(Log& log);
-// Fills in each column's extent from the line written with one field at a time over-long:
-// startsWithLong gives the words' starts of that line (empty when it has other words).
+// Fills in each column's extent from the lines written with one field at a time over-long,
+// short or empty: startsWith gives the words' starts of that line (the words the builder wrote,
+// whatever their number).
 void learnColumnExtents(QList<QsoLineWord>& layout,
-                        const std::function<QList<qsizetype>(const QsoLineWord&, const QString&)>& startsWithLong);
+                        const std::function<QList<qsizetype>(const QsoLineWord&, const QString&)>& startsWith);
 
 // The contest's Cabrillo name from its rules (empty when the catalogue has none).
 QString cabrilloContestName(const LogRules* rules);

@@ -154,15 +154,51 @@ RateTracker::CumulativeInput RateTracker::cumulativeInput(const QList<Persistent
     return in;
 }
 
+const std::vector<std::pair<qint64, uint>>& RateTracker::p_cumulativeQsos(const Log& log)
+{
+    const QList<PersistentQso>& qsos = log.persistentQsos();
+    const auto entryOf = [](const PersistentQso& q) { return std::pair<qint64, uint>(q.timeStamp.toMSecsSinceEpoch(), q.band()); };
+    const qsizetype kept = qsizetype(m_cumulativeQsos.size());
+    const bool onlyAdded = m_cumulativeQsosLog == &log && m_cumulativeQsosEpoch == log.qsoEpoch() &&
+                           kept <= qsos.size() && (kept == 0 || m_cumulativeQsos.back() == entryOf(qsos.at(kept - 1)));
+    if (!onlyAdded) {
+        m_cumulativeQsos.clear();
+        m_cumulativeQsos.reserve(size_t(qsos.size()));
+    }
+    for (qsizetype i = qsizetype(m_cumulativeQsos.size()); i < qsos.size(); ++i)
+        m_cumulativeQsos.push_back(entryOf(qsos.at(i)));
+    m_cumulativeQsosLog = &log;
+    m_cumulativeQsosEpoch = log.qsoEpoch();
+    return m_cumulativeQsos;
+}
+
 RateTracker::CumulativeResult RateTracker::computeCumulativeRates(CumulativeInput in)
 {
     CumulativeResult result;
     if (in.qsos.empty())
         return result;
     auto& qsos = in.qsos;
-    std::stable_sort(qsos.begin(), qsos.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    QHash<uint, double> count, seconds;
+    const auto earlier = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(qsos.begin(), qsos.end(), earlier)) // a log's list is sorted already
+        std::stable_sort(qsos.begin(), qsos.end(), earlier);
+    // A log holds a handful of bands: a short list searched from the front beats a hash here.
+    struct BandSums {
+        uint band;
+        double count, seconds;
+    };
+    std::vector<BandSums> sums;
+    const auto sumsOf = [&sums](uint band) -> BandSums& {
+        for (BandSums& b : sums)
+            if (b.band == band)
+                return b;
+        return sums.emplace_back(BandSums{band, 0, 0});
+    };
+    const auto valueOf = [&sums](uint band, double BandSums::*member) {
+        for (const BandSums& b : sums)
+            if (b.band == band)
+                return b.*member;
+        return 0.0;
+    };
     uint previousBand = 0;
     auto segment = [&](qint64 s, qint64 upTo) {
         auto first = std::lower_bound(qsos.begin(), qsos.end(), s,
@@ -172,11 +208,12 @@ RateTracker::CumulativeResult RateTracker::computeCumulativeRates(CumulativeInpu
         qint64 previousTime = s;
         for (auto it = first; it != last; ++it) {
             const uint b = it->second;
-            count[b] += 1;
+            BandSums& here = sumsOf(b);
+            here.count += 1;
             if (previousBand != 0) {
                 const double d = double(it->first - previousTime) / 1000.0;
-                seconds[previousBand] += d / 2;
-                seconds[b] += d / 2;
+                sumsOf(previousBand).seconds += d / 2;
+                here.seconds += d / 2;
                 previousTime = it->first;
             }
             previousBand = b;
@@ -192,9 +229,10 @@ RateTracker::CumulativeResult RateTracker::computeCumulativeRates(CumulativeInpu
         segment(s, lastTime);
     double totalCount = 0, totalHours = 0;
     for (uint b : cumulativeBands()) {
-        const double h = seconds.value(b) / 3600.0;
-        result.perBand[b] = h > 0 ? count.value(b) / h : 0.0;
-        totalCount += count.value(b);
+        const double h = valueOf(b, &BandSums::seconds) / 3600.0;
+        const double count = valueOf(b, &BandSums::count);
+        result.perBand[b] = h > 0 ? count / h : 0.0;
+        totalCount += count;
         totalHours += h;
     }
     result.total = totalHours > 0 ? totalCount / totalHours : 0.0;
@@ -215,8 +253,8 @@ void RateTracker::updatePerBandCumulativeRates(const Log& log)
         return;
     }
     // The main thread goes on changing its lists: the pass works on a copy taken now.
-    CumulativeInput input =
-        cumulativeInput(log.persistentQsos(), const_cast<Log&>(log).timeTracker().offPeriodsData());
+    CumulativeInput input = cumulativeInput({}, const_cast<Log&>(log).timeTracker().offPeriodsData());
+    input.qsos = p_cumulativeQsos(log);
     const int generation = *m_generation;
     std::weak_ptr<int> alive = m_generation;
     QPointer<RateTracker> self(this);

@@ -101,6 +101,9 @@ signals:
 
 private:
     void p_zeroAll();
+    // The QSO part of the pass's input, kept from pass to pass: a QSO logged at the end of the log
+    // adds one entry; any other change of the log's rows (its QSO epoch moves) reads them all again.
+    const std::vector<std::pair<qint64, uint>>& p_cumulativeQsos(const Log& log);
 
     QPointer<Log> m_log;
     std::function<bool()> m_hasPeers;
@@ -115,4 +118,7 @@ private:
     QHash<uint, double> m_cumulative;
     int m_passes = 0;
     std::shared_ptr<int> m_generation = std::make_shared<int>(0);
+    std::vector<std::pair<qint64, uint>> m_cumulativeQsos;
+    const Log* m_cumulativeQsosLog = nullptr;
+    quint64 m_cumulativeQsosEpoch = 0;
 };

@@ -31,6 +31,11 @@ public:
                 if (!m_waiting.isEmpty())
                     m_socket->write(std::exchange(m_waiting, {}));
             });
+            connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
+                p_note();
+                if (m_socket->bytesToWrite() == 0)
+                    emit drained(m_generation, m_writes);
+            });
             connect(m_socket, &QTcpSocket::readyRead, this, [this] {
                 p_note();
                 emit bytes(m_generation, m_socket->readAll());
@@ -48,6 +53,7 @@ public:
         }
         m_closing = false;
         m_waiting.clear();
+        m_writes = 0;
         m_socket->abort();
         TcpConnector::connectToHost(m_socket, host, port);
     }
@@ -55,6 +61,7 @@ public:
     {
         if (!m_socket || m_closing)
             return;
+        ++m_writes;
         if (m_socket->state() == QAbstractSocket::ConnectedState)
             m_socket->write(data);
         else if (m_waiting.size() + data.size() <= kMaxWaiting)
@@ -77,6 +84,9 @@ signals:
     void bytes(quint64 generation, const QByteArray& data);
     void failed(quint64 generation, const QString& message);
     void closed(quint64 generation);
+    // Everything written so far (writes counts the writes handed to this worker) has left the
+    // socket's buffer for the system.
+    void drained(quint64 generation, quint64 writes);
 
 private:
     void p_note()
@@ -88,6 +98,7 @@ private:
     QTcpSocket* m_socket = nullptr;
     QByteArray m_waiting; // written before the connection was up
     quint64 m_generation = 0;
+    quint64 m_writes = 0;
     bool m_closing = false;
     mutable QMutex m_nameLock;
     QString m_lastThread;
@@ -103,6 +114,7 @@ ThreadedTcpTransport::ThreadedTcpTransport(const QString& typeName, int which, Q
     connect(m_worker, &TcpSocketWorker::bytes, this, &ThreadedTcpTransport::p_bytes, Qt::QueuedConnection);
     connect(m_worker, &TcpSocketWorker::failed, this, &ThreadedTcpTransport::p_failed, Qt::QueuedConnection);
     connect(m_worker, &TcpSocketWorker::closed, this, &ThreadedTcpTransport::p_closed, Qt::QueuedConnection);
+    connect(m_worker, &TcpSocketWorker::drained, this, &ThreadedTcpTransport::p_drained, Qt::QueuedConnection);
     connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread->start();
     m_connectTimer = Clock::shared().createTimer();
@@ -112,6 +124,11 @@ ThreadedTcpTransport::ThreadedTcpTransport(const QString& typeName, int which, Q
         fail(QStringLiteral("The connection to %1 did not complete within %2 seconds.")
                  .arg(connectionProperties())
                  .arg(UserDefaults::standard().doubleValue(connectTimeoutKey())));
+    });
+    m_writeTimer = Clock::shared().createTimer();
+    m_writeTimer->setCallback([this] {
+        if (m_connected && m_writesSent > m_writesDrained)
+            fail(QStringLiteral("TCP write timeout."));
     });
 }
 
@@ -178,6 +195,8 @@ void ThreadedTcpTransport::open()
     const qint64 p = port();
     ++m_generation;
     m_connected = false;
+    m_writesSent = m_writesDrained = 0;
+    m_writeTimer->stop();
     if (p < 1 || p > 65535) {
         // A port is never cut to its low bits: a mistyped one would reach another service.
         m_connecting = false;
@@ -200,6 +219,7 @@ void ThreadedTcpTransport::close()
     m_connecting = false;
     m_connected = false;
     m_connectTimer->stop();
+    m_writeTimer->stop();
     QMetaObject::invokeMethod(m_worker, [w = m_worker] { w->close(); }, Qt::QueuedConnection);
 }
 
@@ -211,7 +231,34 @@ bool ThreadedTcpTransport::write(const QByteArray& bytes)
     }
     // Written while connecting, the bytes wait in order behind the connection.
     QMetaObject::invokeMethod(m_worker, [w = m_worker, bytes] { w->write(bytes); }, Qt::QueuedConnection);
+    ++m_writesSent;
+    if (m_connected)
+        p_startWriteTimer();
     return true;
+}
+
+void ThreadedTcpTransport::setWriteTimeout(double seconds)
+{
+    m_writeTimeout = seconds;
+    if (seconds <= 0)
+        m_writeTimer->stop();
+}
+
+void ThreadedTcpTransport::p_startWriteTimer()
+{
+    // The oldest write not yet gone out sets the limit: a later one does not move it.
+    if (m_writeTimeout > 0 && !m_writeTimer->isActive())
+        m_writeTimer->start(m_writeTimeout, false);
+}
+
+void ThreadedTcpTransport::p_drained(quint64 generation, quint64 writes)
+{
+    if (generation != m_generation || writes < m_writesDrained)
+        return;
+    m_writesDrained = writes;
+    m_writeTimer->stop();
+    if (m_writesSent > m_writesDrained) // newer writes are still on their way to the worker
+        p_startWriteTimer();
 }
 
 void ThreadedTcpTransport::fail(const QString& message)
@@ -227,6 +274,8 @@ void ThreadedTcpTransport::p_connected(quint64 generation)
     m_connectTimer->stop();
     m_connecting = false;
     m_connected = true;
+    if (m_writesSent > m_writesDrained) // written while connecting: they go out now
+        p_startWriteTimer();
     emit opened();
 }
 

@@ -39,6 +39,11 @@ public:
 
     // Ends the connection and reports the message as the radio's communication error.
     void fail(const QString& message);
+    // A write whose bytes have not all left for the system within this many seconds fails the
+    // connection with "TCP write timeout."; 0 (the default) waits without limit.
+    void setWriteTimeout(double seconds);
+    // Whether bytes written are still waiting to go out (tests).
+    bool isWriting() const { return m_writesSent > m_writesDrained; }
     void changeIP(const QString& address, qint64 port, const QString& mac);
 
     QString address() const;
@@ -55,12 +60,17 @@ private:
     void p_bytes(quint64 generation, const QByteArray& bytes);
     void p_failed(quint64 generation, const QString& message);
     void p_closed(quint64 generation);
+    void p_drained(quint64 generation, quint64 writes);
+    void p_startWriteTimer();
 
     QString m_type;
     int m_which;
     QThread* m_thread;
     TcpSocketWorker* m_worker;
     std::unique_ptr<Timer> m_connectTimer;
+    std::unique_ptr<Timer> m_writeTimer;
+    double m_writeTimeout = 0;
+    quint64 m_writesSent = 0, m_writesDrained = 0;
     quint64 m_generation = 0;
     bool m_connecting = false;
     bool m_connected = false;

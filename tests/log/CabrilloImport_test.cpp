@@ -626,6 +626,40 @@ TEST_F(CabrilloImportTest, EmptyColumnsOfCqWwRttyLinesSurviveExportImportExport)
     }
 }
 
+TEST_F(CabrilloImportTest, AnOverlongSentReportBesideEmptyZoneAndStateOfCqWwRttySurvivesExportImportExport)
+{
+    // A sent report too long for its column, followed by an empty sent zone and state: the report
+    // pushes the line right past where both empty columns would stand.
+    struct Case {
+        const char* sentReport;
+        const char* sentZone;
+        const char* receivedInfo;
+    };
+    const Case cases[] = {
+        {"599'14", "", ""},
+        {"599'14", "", "MA"},
+        {"59914ABC", "14", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sentReport) + " / " + c.sentZone + " / " + c.receivedInfo);
+        PersistentQso q = qso(utc(12, 0, 1), 21025000, QStringLiteral("CW"), QStringLiteral("JA1XYZ"),
+                              QString::fromLatin1(c.receivedInfo), QStringLiteral("DL1ABC"));
+        q.sentExchange.setReport(QString::fromLatin1(c.sentReport));
+        q.sentExchange.setZone(QString::fromLatin1(c.sentZone));
+        q.sentExchange.setInfo(QString());
+        q.receivedExchange.setReport(QStringLiteral("599"));
+        q.receivedExchange.setZone(QStringLiteral("25"));
+        const RoundTrip r = exportThenImport(QStringLiteral("CQ World Wide DX Contest RTTY Outside K/VE"), q);
+        ASSERT_TRUE(r.log && r.log->qsoCount() == 1);
+        const PersistentQso& got = r.log->persistentQsos().first();
+        EXPECT_EQ(got.sentExchange.report(), QString::fromLatin1(c.sentReport)) << r.first.toStdString();
+        EXPECT_EQ(got.sentExchange.zone(), QString::fromLatin1(c.sentZone)) << r.first.toStdString();
+        EXPECT_EQ(got.receivedExchange.zone(), QStringLiteral("25")) << r.first.toStdString();
+        EXPECT_EQ(got.receivedExchange.info(), QString::fromLatin1(c.receivedInfo)) << r.first.toStdString();
+        EXPECT_EQ(exported(*r.log).toStdString(), r.first.toStdString());
+    }
+}
+
 TEST_F(CabrilloImportTest, ValuesWrittenWholeOverTheirColumnBesideEmptyColumnsSurviveExportImportExport)
 {
     // A value longer than its column is written whole and pushes the rest of the line to the

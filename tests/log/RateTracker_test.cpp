@@ -176,4 +176,38 @@ TEST_F(RateTrackerTest, QsosAddedWhileAPassRunsDoNotChangeIt)
     EXPECT_DOUBLE_EQ(seen.at(1), threeQsos);
 }
 
+TEST_F(RateTrackerTest, CumulativeRatesKeptAcrossLoggingEqualAWholePassAfterEachChange)
+{
+    // The pass's input is kept between passes and grows by the QSO logged; an edit or a deletion
+    // of an earlier row must read the rows again.
+    auto log = newLog();
+    RateTracker& r = log->rateTracker();
+    const auto expectWholePass = [&](const char* step) {
+        settleRates();
+        const RateTracker::CumulativeResult whole = RateTracker::computeCumulativeRates(RateTracker::cumulativeInput(
+            log->persistentQsos(), log->timeTracker().offPeriodsData()));
+        EXPECT_DOUBLE_EQ(r.cumulativeTotalQsoRate(), whole.total) << step;
+        for (uint band : RateTracker::cumulativeBands())
+            EXPECT_DOUBLE_EQ(r.cumulativeQsoRateForBand(band), whole.perBand.value(band)) << step << " band " << band;
+    };
+    const int bands[] = {20, 20, 40, 20, 15, 40, 40, 20};
+    int n = 0;
+    for (int band : bands) {
+        profile.clock().advance(45 + 30 * (n % 3));
+        logQso(*log, QStringLiteral("K%1AA").arg(n++), band);
+        expectWholePass("logged");
+    }
+    PersistentQso edited = log->persistentQsos().at(2);
+    edited.setTransmitFrequency(21025000);
+    QLError error;
+    ASSERT_TRUE(log->changeQso(edited, false, &error));
+    expectWholePass("an earlier row moved to 15 m");
+    EXPECT_GT(r.cumulativeQsoRateForBand(15), 0.0);
+    ASSERT_TRUE(log->deleteQso(log->persistentQsos().at(1).rowId));
+    expectWholePass("an earlier row deleted");
+    profile.clock().advance(60);
+    logQso(*log, QStringLiteral("K9ZZ"), 10);
+    expectWholePass("logged after the deletion");
+}
+
 } // namespace

@@ -461,8 +461,7 @@ ElecraftK4Tcp::ElecraftK4Tcp(const RadioModel& model, const RadioTypes::RadioSlo
     setHasPanadapter(pan.isValid() ? pan.toBool() : true);
     for (int vfo : {1, 2})
         for (int band : model.bands) {
-            m_span[vfo][band] = 50000;
-            m_center[vfo][band] = 0;
+            p_storeBandView(vfo, band, 0, 50000);
         }
     m_stream = K4PanadapterDataStream::create(this, int(slot.which));
     m_heartbeat = Clock::shared().createTimer();

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 // The Elecraft K4's text protocol, over a serial line ("K4 Serial") and over the network
 // ("K4 TCP"). Both switch the radio's automatic reports on and keep their model of the radio
 // from what it reports; the network driver also keeps the link alive with a heartbeat, runs
@@ -190,8 +191,8 @@ public:
     int radioModeB() const { return m_modeB; }
     int trackingMode() const { return m_tracking; }
     int cwPitch() const { return int(m_cwPitch); }
-    qint64 storedSpan(int vfo, int band) const { return m_span.value(vfo).value(band); }
-    qint64 storedCenter(int vfo, int band) const { return m_center.value(vfo).value(band); }
+    qint64 storedSpan(int vfo, int band) const { return p_bandView(vfo, band).span; }
+    qint64 storedCenter(int vfo, int band) const { return p_bandView(vfo, band).center; }
     K4PanadapterDataStream* dataStream() const { return m_stream.get(); }
     int silentHeartbeats() const { return m_silentBeats; }
 
@@ -234,7 +235,21 @@ private:
     int m_fixedTuneMode = 0, m_fixedTuneToggle = 0, m_tracking = 0;
     int m_dualPan = 0, m_hdmiDualPan = 0;
     bool m_miniPanBIsOn = false;
-    QHash<int, QMap<int, qint64>> m_center, m_span;
+    QHash<int, QMap<int, qint64>> m_center, m_span; // changed only through p_storeBandView
+    // The screen mapping asks for a VFO's band centre and span once per point: the last pair
+    // found is kept until a stored value changes.
+    struct BandView {
+        qint64 center = 0, span = 0;
+    };
+    BandView p_bandView(int vfo, int band) const;
+    void p_storeBandView(int vfo, int band, std::optional<qint64> center, std::optional<qint64> span);
+    struct LastBandView {
+        int vfo = 0, band = -1;
+        quint64 generation = 0;
+        BandView view;
+    };
+    mutable LastBandView m_lastBandView;
+    quint64 m_bandViewGeneration = 1;
     std::unique_ptr<K4PanadapterDataStream> m_stream;
     // The windows subscribed to each display type, and the one stream listener of a type with
     // subscribers. Delivery runs on the stream's thread, so the lists are guarded.

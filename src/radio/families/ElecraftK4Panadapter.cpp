@@ -53,8 +53,8 @@ bool ElecraftK4Tcp::p_parsePanadapter(QByteArrayView r, qsizetype n)
         quint64 kHz = 0;
         if (TextReplyFields::readDigits(argument(r, b ? 5 : 4), &kHz) && kHz < 100000) {
             const int vfo = b ? 2 : 1;
-            m_span[vfo][RadioBands::bandForFrequency(b ? subReceiveFrequency() : mainReceiveFrequency())] =
-                qint64(kHz) * 1000;
+            p_storeBandView(vfo, RadioBands::bandForFrequency(b ? subReceiveFrequency() : mainReceiveFrequency()),
+                            std::nullopt, qint64(kHz) * 1000);
         }
         return true;
     }
@@ -65,7 +65,8 @@ bool ElecraftK4Tcp::p_parsePanadapter(QByteArrayView r, qsizetype n)
         if (n < sign + 1 + 11 || !TextReplyFields::readDigits(r.sliced(sign + 1, 11), &hz))
             return true;
         const int vfo = b ? 2 : 1;
-        m_center[vfo][RadioBands::bandForFrequency(b ? subReceiveFrequency() : mainReceiveFrequency())] = qint64(hz);
+        p_storeBandView(vfo, RadioBands::bandForFrequency(b ? subReceiveFrequency() : mainReceiveFrequency()),
+                        qint64(hz), std::nullopt);
         if (hasPanadapter() && link) {
             link->updateOverlays(radio, b ? u'B' : u'A');
             link->updateOverlays(radio, b ? u'Z' : u'Y');
@@ -251,14 +252,40 @@ void ElecraftK4Tcp::updatePanadapterStatus()
 
 // ---- mapping ----
 
+ElecraftK4Tcp::BandView ElecraftK4Tcp::p_bandView(int vfo, int band) const
+{
+    LastBandView& last = m_lastBandView;
+    if (last.generation == m_bandViewGeneration && last.vfo == vfo && last.band == band)
+        return last.view;
+    const auto valueOf = [vfo, band](const QHash<int, QMap<int, qint64>>& byVfo) -> qint64 {
+        const auto perVfo = byVfo.constFind(vfo);
+        if (perVfo == byVfo.constEnd())
+            return 0;
+        const auto value = perVfo->constFind(band);
+        return value == perVfo->constEnd() ? 0 : *value;
+    };
+    last = {vfo, band, m_bandViewGeneration, {valueOf(m_center), valueOf(m_span)}};
+    return last.view;
+}
+
+void ElecraftK4Tcp::p_storeBandView(int vfo, int band, std::optional<qint64> center, std::optional<qint64> span)
+{
+    if (center)
+        m_center[vfo][band] = *center;
+    if (span)
+        m_span[vfo][band] = *span;
+    ++m_bandViewGeneration;
+}
+
 double ElecraftK4Tcp::viewXForFrequency(double hz, double width, char16_t type) const
 {
     const int vfo = vfoOf(type);
     double center = 0, span = 0;
     if (type == u'A' || type == u'B') {
         const int band = RadioBands::bandForFrequency(quint64(qMax(0.0, hz)));
-        center = double(m_center.value(vfo).value(band));
-        span = double(m_span.value(vfo).value(band));
+        const BandView view = p_bandView(vfo, band);
+        center = double(view.center);
+        span = double(view.span);
     } else {
         center = double(type == u'Y' || diversityIsOn() ? m_rxA : m_rxB);
         span = double(adjustedMiniDataSpan(nullptr));
@@ -274,8 +301,9 @@ qint64 ElecraftK4Tcp::frequencyForViewX(double x, double width, char16_t type) c
     double center = 0, span = 0;
     if (type == u'A' || type == u'B') {
         const int band = RadioBands::bandForFrequency(vfo == 1 ? mainReceiveFrequency() : subReceiveFrequency());
-        center = double(m_center.value(vfo).value(band));
-        span = double(m_span.value(vfo).value(band));
+        const BandView view = p_bandView(vfo, band);
+        center = double(view.center);
+        span = double(view.span);
     } else {
         center = double(type == u'Y' || diversityIsOn() ? m_rxA : m_rxB);
         span = double(adjustedMiniDataSpan(nullptr));
@@ -291,7 +319,7 @@ qint64 ElecraftK4Tcp::adjustedMainDataSpan(const PanadapterData* frame) const
     if (!frame)
         return 0;
     const int vfo = (frame->type == u'A' || frame->type == u'Y') ? 1 : 2;
-    return m_span.value(vfo).value(RadioBands::bandForFrequency(quint64(qMax<qint64>(0, frame->rawCenter))));
+    return storedSpan(vfo, RadioBands::bandForFrequency(quint64(qMax<qint64>(0, frame->rawCenter))));
 }
 
 qint64 ElecraftK4Tcp::adjustedMiniDataSpan(const PanadapterData* frame) const

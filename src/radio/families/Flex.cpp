@@ -44,6 +44,7 @@ RadioFlex::RadioFlex(const RadioModel& model, const RadioTypes::RadioSlot& slot,
     setHasDiversity(false);
     setHasTRDetection(false);
     setHasTextDecode(false);
+    tcp()->setWriteTimeout(kWriteTimeout);
     m_readTimer = Clock::shared().createTimer();
     m_readTimer->setCallback([this] {
         const int tag = m_outstanding;

@@ -19,6 +19,7 @@ public:
     static QString familyName() { return QStringLiteral("Flex"); }
     static RadioModel row();
     static constexpr double kReadTimeout = 1.0;
+    static constexpr double kWriteTimeout = 1.0;
     static constexpr double kPollPause = 0.1;
 
     void enable() override;

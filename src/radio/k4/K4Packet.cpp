@@ -1,5 +1,7 @@
 #include "radio/k4/K4Packet.h"
 
+#include <cstring>
+
 #include <QtEndian>
 
 namespace K4Packet {
@@ -172,9 +174,24 @@ void Framer::reset()
 void Framer::feed(QByteArrayView bytes, const Acceptor& accept)
 {
     m_buffer.append(bytes);
-    const QByteArrayView marker(kMarker, 4);
+    // The marker's first byte found with memchr, then the other three compared: noise between
+    // packets is read at memory speed.
+    const auto findMarker = [this](qsizetype from) -> qsizetype {
+        const char* data = m_buffer.constData();
+        const qsizetype size = m_buffer.size();
+        while (from + 4 <= size) {
+            const void* hit = std::memchr(data + from, kMarker[0], size_t(size - 3 - from));
+            if (!hit)
+                return -1;
+            const qsizetype at = static_cast<const char*>(hit) - data;
+            if (std::memcmp(data + at + 1, kMarker + 1, 3) == 0)
+                return at;
+            from = at + 1;
+        }
+        return -1;
+    };
     for (;;) {
-        const qsizetype at = m_buffer.indexOf(marker, m_start);
+        const qsizetype at = findMarker(m_start);
         if (at < 0) {
             m_start = qMax(m_start, m_buffer.size() - 3);
             break;

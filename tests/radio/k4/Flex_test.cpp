@@ -103,6 +103,26 @@ TEST_F(FlexHub, SilenceAfterARequestDisablesTheRadio)
     EXPECT_FALSE(hub->radioIsEnabled(0));
 }
 
+TEST_F(FlexHub, AWriteThatDoesNotGoOutWithinASecondDisablesTheRadio)
+{
+    ASSERT_TRUE(flex());
+    turn(0);
+    ASSERT_TRUE(peer.waitForHeard(2)); // "FA;" answered: no read is outstanding
+    ASSERT_TRUE(waitUntil([&] { return flex()->outstandingTag() < 0 && !flex()->tcp()->isWriting(); }));
+    // The radio stops taking bytes: a block larger than the system's buffers stays unsent.
+    peer.setBehaviour(TcpCatPeer::Behaviour::Deaf);
+    ASSERT_TRUE(flex()->tcp()->write(QByteArray(32 * 1024 * 1024, 'x')));
+    profile.clock().advance(0.9);
+    drainEvents();
+    EXPECT_TRUE(alertTexts().isEmpty());
+    profile.clock().advance(0.1);
+    ASSERT_TRUE(waitUntil([&] { return !alertTexts().isEmpty(); }));
+    EXPECT_EQ(alertTexts(), QStringList{"Radio 1 (SmartSDR) encountered a communication error."});
+    EXPECT_TRUE(profile.alerts().alerts.value(0).informativeText.contains("TCP write timeout."))
+        << profile.alerts().alerts.value(0).informativeText.toStdString();
+    EXPECT_FALSE(hub->radioIsEnabled(0));
+}
+
 TEST_F(FlexHub, TheRadioClosingDisablesIt)
 {
     ASSERT_TRUE(flex());

@@ -98,9 +98,11 @@ TEST(NetworkRadiosInTheProgram, PickedTypedEnabledFollowedLoggedAndHungUp)
 
         // The radio answers: 14,025,000 Hz in CW (the Flex asks in turn, a pause after each reply).
         ASSERT_TRUE(waitUntil([&] {
-            // Time moves only while no request waits for its answer (the Flex's read limit).
+            // The Flex's time moves only while no request waits for its answer (its read limit);
+            // the K4 answers its opening sequence without waiting, and moving its time would
+            // count heartbeats a slow machine has not yet answered.
             auto* flex = qobject_cast<RadioFlex*>(hub->radio(0));
-            if (!flex || flex->outstandingTag() < 0)
+            if (flex && flex->outstandingTag() < 0)
                 profile.clock().advance(0.1);
             return hub->radio(0)->mainReceiveFrequency() == 14'025'000u && hub->radio(0)->radioMode() == 3u;
         }));

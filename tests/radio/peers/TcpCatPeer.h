@@ -3,7 +3,8 @@
 // 0) that accepts the driver's connection, cuts what it writes into commands ended by ";",
 // answers each query from a state model and lets each set command change that model. The
 // protocol is the test's (longest name wins, so "MD$" and "#FXT" stand beside "MD"); the peer
-// knows no radio. It can stay silent, close the connection, or send each reply in two writes.
+// knows no radio. It can stay silent, stop reading (deaf: what the driver writes then piles up
+// in the system's buffers), close the connection, or send each reply in two writes.
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
@@ -19,7 +20,7 @@ namespace radiopeers {
 
 class TcpCatPeer {
 public:
-    enum class Behaviour { Answer, Silent };
+    enum class Behaviour { Answer, Silent, Deaf };
     using Answer = std::function<QByteArray(TcpCatPeer&, const QByteArray& command)>;
 
     TcpCatPeer()
@@ -47,7 +48,12 @@ public:
     }
     QHash<QByteArray, QByteArray> state;
 
-    void setBehaviour(Behaviour b) { m_behaviour = b; }
+    void setBehaviour(Behaviour b)
+    {
+        m_behaviour = b;
+        if (b == Behaviour::Deaf && m_client)
+            m_client->setReadBufferSize(1);
+    }
     void setSplitReplies(bool on) { m_split = on; }
 
     // Everything the driver wrote, and each command heard (without ";"), in order.
@@ -86,6 +92,8 @@ public:
 private:
     void p_read(QTcpSocket* s)
     {
+        if (m_behaviour == Behaviour::Deaf)
+            return;
         const QByteArray fresh = s->readAll();
         received += fresh;
         m_pending += fresh;
