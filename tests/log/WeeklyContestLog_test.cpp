@@ -80,7 +80,7 @@ TEST_F(WeeklyContestLogTest, MediumSpeedTestCountsEachCallOnceAndRebuildsItsCall
     const RegionTable after = mst->eachCallMultipliers();
     EXPECT_EQ(QSet<QString>(after.keyBegin(), after.keyEnd()), QSet<QString>(before.keyBegin(), before.keyEnd()));
 
-    log->truncateLog();
+    ASSERT_TRUE(log->doTruncateLog());
     settle();
     EXPECT_EQ(log->qsoCount(), 0);
     EXPECT_EQ(log->score()->totalScore(), 0u);
