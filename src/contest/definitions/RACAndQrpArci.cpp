@@ -9,6 +9,7 @@
 #include "model/TransientQso.h"
 #include "platform/UserDefaults.h"
 
+QL_REGISTER_CONTEST_RULES(RAC);
 QL_REGISTER_CONTEST_RULES(RACWinter);
 QL_REGISTER_CONTEST_RULES(RACCanadaDay);
 QL_REGISTER_CONTEST_RULES(QrpArciQsoParty);
