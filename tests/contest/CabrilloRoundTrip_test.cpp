@@ -32,6 +32,33 @@ const QHash<QString, QString>& rulesThatCannot()
         {QStringLiteral("GenericGridContest"),
          QStringLiteral("The contest's line carries reports and grids: the free info texts of both sides "
                         "have no column.")},
+        {QStringLiteral("CwOpsMiniCwt03Z"),
+         QStringLiteral("The weekly session writes the base QSO line (report and info or serial): the names of both "
+                        "sides have no column.")},
+        {QStringLiteral("CwOpsMiniCwt07Z"),
+         QStringLiteral("The weekly session writes the base QSO line (report and info or serial): the names of both "
+                        "sides have no column.")},
+        {QStringLiteral("CwOpsMiniCwt13Z"),
+         QStringLiteral("The weekly session writes the base QSO line (report and info or serial): the names of both "
+                        "sides have no column.")},
+        {QStringLiteral("CwOpsMiniCwt19Z"),
+         QStringLiteral("The weekly session writes the base QSO line (report and info or serial): the names of both "
+                        "sides have no column.")},
+        {QStringLiteral("K1USNSlowSpeedTestMonday"),
+         QStringLiteral("The weekly session writes the base QSO line (report and info or serial): the names of both "
+                        "sides have no column.")},
+        {QStringLiteral("K1USNSlowSpeedTestFriday"),
+         QStringLiteral("The weekly session writes the base QSO line (report and info or serial): the names of both "
+                        "sides have no column.")},
+        {QStringLiteral("MediumSpeedTest03Z"),
+         QStringLiteral("The weekly session writes the base QSO line (report and info or serial): the names of both "
+                        "sides have no column.")},
+        {QStringLiteral("MediumSpeedTest13Z"),
+         QStringLiteral("The weekly session writes the base QSO line (report and info or serial): the names of both "
+                        "sides have no column.")},
+        {QStringLiteral("MediumSpeedTest19Z"),
+         QStringLiteral("The weekly session writes the base QSO line (report and info or serial): the names of both "
+                        "sides have no column.")},
     };
     return cannot;
 }

@@ -87,6 +87,36 @@ const QList<Entry> kEntries{
     {"ARRL VHF September", "ARRLVHF"},
     {"ARRL 222 MHz and Up Distance Contest", "ARRL125cmAndUp"},
     {"Stew Perry 160m Contest", "StewPerry"},
+    // Weekly CW events, RAC and QRP-ARCI, Asian and Oceanian, South American and worldwide.
+    {"03Z CWOps Mini-CWT", "CwOpsMiniCwt03Z"},
+    {"07Z CWOps Mini-CWT", "CwOpsMiniCwt07Z"},
+    {"13Z CWOps Mini-CWT", "CwOpsMiniCwt13Z"},
+    {"19Z CWOps Mini-CWT", "CwOpsMiniCwt19Z"},
+    {"K1USN Slow Speed Test Monday", "K1USNSlowSpeedTestMonday"},
+    {"K1USN Slow Speed Test Friday", "K1USNSlowSpeedTestFriday"},
+    {"03Z Medium Speed Test", "MediumSpeedTest03Z"},
+    {"13Z Medium Speed Test", "MediumSpeedTest13Z"},
+    {"19Z Medium Speed Test", "MediumSpeedTest19Z"},
+    {"CWOps CW Open Competition", "CwOpenCompetition"},
+    {"RAC Canada Winter Contest", "RACWinter"},
+    {"RAC Canada Day Contest", "RACCanadaDay"},
+    {"QRP-ARCI Qso Party", "QrpArciQsoParty"},
+    {"All Asian DX Contest CW In Asia", "AllAsianDxContest"},
+    {"All Asian DX Contest CW Outside Asia", "AllAsianDxContest"},
+    {"All Asian Dx Contest SSB In Asia", "AllAsianDxContest"},
+    {"All Asian Dx Contest SSB Outside Asia", "AllAsianDxContest"},
+    {"Japan International DX Contest CW In Japan", "JapanInternationalDXContest"},
+    {"Japan International DX Contest CW Outside Japan", "JapanInternationalDXContest"},
+    {"Japan International DX Contest SSB In Japan", "JapanInternationalDXContest"},
+    {"Japan International DX Contest SSB Outside Japan", "JapanInternationalDXContest"},
+    {"Oceania DX Contest CW", "OceaniaDXContest"},
+    {"Oceania DX Contest SSB", "OceaniaDXContest"},
+    {"Worked All Provinces of China In China", "WorkedAllProvincesChinaContest"},
+    {"Worked All Provinces of China Outside China", "WorkedAllProvincesChinaContest"},
+    {"South America 10m Contest", "SouthAmerica10mContest"},
+    {"World Wide South America CW Contest", "WorldWideSouthAmericaCWContest"},
+    {"World Wide Sideband Activity Contest", "WorldWideSidebandActivityContest"},
+    {"CQMM DX Contest", "CQMMDXContest"},
 };
 
 class LogContestChooserWiringTest : public LogProgramTest {
@@ -258,6 +288,51 @@ TEST_F(LogContestChooserWiringTest, EntryLinesShowTheChosenContestsOwnFieldsAndJ
     ASSERT_TRUE(adapter);
     EXPECT_EQ(adapter->className(), QStringLiteral("ARRLSweepstakes"));
     EXPECT_TRUE(profile.alerts().alerts.isEmpty()) << "no unknown-contest alert";
+}
+
+// The weekly events sit under "Nontest", the CW Open under "Other A-H"; their new logs show
+// their own fields.
+TEST_F(LogContestChooserWiringTest, WeeklyAndRegionalContestsShowTheirGroupsAndFields)
+{
+    ContestChooserController chooser;
+    chooser.windowDidLoad();
+    const auto groupOf = [&](const QString& name) {
+        for (const auto& group : chooser.menuGroups())
+            if (group.contestNames.contains(name))
+                return group.title;
+        return QString();
+    };
+    for (const char* name : {"03Z CWOps Mini-CWT", "07Z CWOps Mini-CWT", "13Z CWOps Mini-CWT", "19Z CWOps Mini-CWT",
+                             "K1USN Slow Speed Test Monday", "K1USN Slow Speed Test Friday", "03Z Medium Speed Test",
+                             "13Z Medium Speed Test", "19Z Medium Speed Test"})
+        EXPECT_EQ(groupOf(QString::fromUtf8(name)), QStringLiteral("Nontest")) << name;
+    EXPECT_EQ(groupOf(QStringLiteral("CWOps CW Open Competition")), QStringLiteral("Other A-H"));
+
+    using namespace EntryField;
+    struct Case {
+        const char* name;
+        QList<int> tags;
+        const char* checkTip = nullptr;
+    };
+    const Case cases[] = {
+        {"13Z CWOps Mini-CWT", {Call, Name, Info}},
+        {"CWOps CW Open Competition", {Call, Serial, Name}},
+        {"All Asian DX Contest CW Outside Asia", {Call, SentReport, ReceivedReport, Check}, "Age"},
+        {"World Wide Sideband Activity Contest", {Call, ReceivedReport, Info}},
+    };
+    int index = 200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogWindow* w = newLogFor(QString::fromUtf8(c.name), index++);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->log()->summary().contestName, QString::fromUtf8(c.name));
+        EXPECT_EQ(shownTags(w), c.tags);
+        if (c.checkTip) {
+            const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(w->log()->contestRules());
+            ASSERT_TRUE(adapter);
+            EXPECT_EQ(adapter->rules().receivedCheckTip(), QString::fromUtf8(c.checkTip));
+        }
+    }
 }
 
 } // namespace
