@@ -72,14 +72,20 @@ TEST_F(PartiesThreeLogTest, PennsylvaniaScoresThroughTheLog)
     auto log = open(QStringLiteral("Pennsylvania QSO Party Outside Pennsylvania"), QStringLiteral("K1XYZ"),
                     QStringLiteral("CT"), QStringLiteral("QRP"));
     ASSERT_TRUE(log);
-    logQso(*log, QStringLiteral("W3ABC"), 20, QStringLiteral("CW"), QStringLiteral("PHI"));
-    logQso(*log, QStringLiteral("W3ABC"), 20, QStringLiteral("SSB"), QStringLiteral("PHI"));
-    logQso(*log, QStringLiteral("W3DEF"), 40, QStringLiteral("CW"), QStringLiteral("ALL"));
-    logQso(*log, QStringLiteral("W3YYY"), 20, QStringLiteral("CW"), QStringLiteral("CEN"));
+    int serial = 0;
+    // The exchange holds the other station's serial number.
+    auto logWithSerial = [&](const char* call, uint band, const char* mode, const char* county) {
+        log->entryControllerForRun()->qso().receivedExchange.serial = QString::number(++serial);
+        logQso(*log, QString::fromUtf8(call), band, QString::fromUtf8(mode), QString::fromUtf8(county));
+    };
+    logWithSerial("W3ABC", 20, "CW", "PHI");
+    logWithSerial("W3ABC", 20, "SSB", "PHI");
+    logWithSerial("W3DEF", 40, "CW", "ALL");
+    logWithSerial("W3YYY", 20, "CW", "CEN");
     settle();
     EXPECT_EQ(log->score()->totalScore(), 14u * 3 + 200);
-    logQso(*log, QStringLiteral("W3YYY"), 40, QStringLiteral("CW"), QStringLiteral("CEN"));
-    logQso(*log, QStringLiteral("W3GHI"), 40, QStringLiteral("FM"), QStringLiteral("ADA"));
+    logWithSerial("W3YYY", 40, "CW", "CEN");
+    logWithSerial("W3GHI", 40, "FM", "ADA");
     settle();
     ASSERT_EQ(log->qsoCount(), 6);
     EXPECT_TRUE(log->persistentQsos().at(5).isSuspectQso()) << "FM is no mode of the log";
@@ -144,8 +150,9 @@ TEST_F(PartiesThreeLogTest, RefusedPrairiesQsosStayInTheLogAsSuspects)
         if (!*s.reason)
             continue;
         QLError error;
-        if (rules->maybeViable(q, &error))
+        if (rules->maybeViable(q, &error)) {
             EXPECT_FALSE(rules->infoIsValid(q, &error));
+        }
         EXPECT_EQ(error.recoverySuggestion, QString::fromUtf8(s.reason));
     }
     EXPECT_EQ(log->score()->totalScore(), clean->score()->totalScore());
