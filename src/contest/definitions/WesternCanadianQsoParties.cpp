@@ -174,15 +174,17 @@ QString CanadianPrairiesQsoPartyInCP::prairiesProvinceForCall(const QString& cal
     const auto countries = RulesServices::countries();
     if (!countries || call.isEmpty())
         return {};
+    // The country file places a call in a province when its record of the second list is
+    // Canada's and names the province (the test of `callCouldBeInProvince`, made once here).
+    const MultiplierInfoPtr record = countries->infoForCall(call, 1);
+    if (!record || record->code != QLatin1String("VE"))
+        return {};
     for (const QString& province : {kAlberta, kSaskatchewan, kManitoba}) {
-        if (countries->callCouldBeInProvince(call, province))
+        if (record->name.contains(province))
             return province;
     }
     // A country file whose Canadian record names no province (the public one) still knows the
     // call is Canadian; the call's district digit then tells the province.
-    const MultiplierInfoPtr record = countries->infoForCall(call, 1);
-    if (!record || record->code != QLatin1String("VE"))
-        return {};
     const RegionTable& provinces = CanadianProvinces::provinces();
     for (auto it = provinces.cbegin(); it != provinces.cend(); ++it) {
         if (record->name.contains(it.key()))
