@@ -32,6 +32,9 @@ const QHash<QString, QString>& rulesThatCannot()
         {QStringLiteral("GenericGridContest"),
          QStringLiteral("The contest's line carries reports and grids: the free info texts of both sides "
                         "have no column.")},
+        {QStringLiteral("NorthCarolinaQsoPartyInNorthCarolina"),
+         QStringLiteral("The party's line carries the sent information, the call and the received "
+                        "information: the reports entered inside North Carolina have no column.")},
     };
     return cannot;
 }
