@@ -59,6 +59,9 @@ const QHash<QString, QString>& rulesThatCannot()
         {QStringLiteral("MediumSpeedTest19Z"),
          QStringLiteral("The weekly session writes the base QSO line (report and info or serial): the names of both "
                         "sides have no column.")},
+        {QStringLiteral("NorthCarolinaQsoPartyInNorthCarolina"),
+         QStringLiteral("The party's line carries the sent information, the call and the received "
+                        "information: the reports entered inside North Carolina have no column.")},
     };
     return cannot;
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "contest/definitions/BARTGSprintContest.h"
-#include "contest/definitions/NewMexicoQsoParty.h"
+#include "contest/definitions/SouthwestQsoParties.h"
 #include "contest/definitions/PortugalDayContest.h"
 #include "contest/definitions/VirginiaQsoParty.h"
 #include "contest/definitions/WAEDC.h"
