@@ -6,11 +6,15 @@
 #include <QDir>
 #include <QFile>
 
+#include "../kit/QsoPartySettingsWestToMidwest.h"
+#include "contest/ContestChooserController.h"
+#include "contest/ContestInformation.h"
 #include "contest/definitions/QsoPartyBases.h"
 #include "contest/definitions/QsoPartyBonusStations.h"
 #include "contest/regions/UnitedStatesCounties.h"
 #include "contest/regions/UnitedStatesStates.h"
 #include "contest/regions/CanadianProvinces.h"
+#include "log/ContestRulesAdapter.h"
 #include "platform/UserDefaults.h"
 
 using namespace ContestKit;
@@ -643,5 +647,49 @@ TEST_F(DefinitionsTest, WestToMidwestGoldenLines)
         SCOPED_TRACE(cls);
         const QString text = line(cls, contest, ContestKit::QsoBuilder(california).info("MA\r\nQSO: 1"));
         EXPECT_EQ(text.count('\n'), 1) << text.toStdString();
+    }
+}
+
+// The catalogue keeps its own spellings: they make the rules, the correct spellings make none.
+TEST_F(DefinitionsTest, CatalogueSpellingsOfOklahomaAndWisconsin)
+{
+    ContestInformation::sharedContestInformation();
+    struct Name {
+        const char* name;
+        const char* cls; // null: not in the catalogue
+    };
+    for (const Name& n : {Name{"Oklahoma QSO Party In Oklahome", "OklahomaQsoPartyInOklahoma"},
+                          Name{"Wisconson QSO Party Outside Wisconsin", "WisconsinQsoPartyOutsideWisconsin"},
+                          Name{"Oklahoma QSO Party In Oklahoma", nullptr},
+                          Name{"Wisconsin QSO Party Outside Wisconsin", nullptr}}) {
+        SCOPED_TRACE(n.name);
+        const auto cls = ContestInformation::rulesClassForContestName(QString::fromUtf8(n.name));
+        if (!n.cls) {
+            EXPECT_FALSE(cls);
+            EXPECT_FALSE(ContestRulesAdapter::fromCatalogue(&log, QString::fromUtf8(n.name)));
+            continue;
+        }
+        ASSERT_TRUE(cls);
+        EXPECT_EQ(cls->className, QString::fromUtf8(n.cls));
+        EXPECT_TRUE(ContestRulesAdapter::fromCatalogue(&log, QString::fromUtf8(n.name)));
+    }
+}
+
+// The chooser lists every party under its group, as its rules are built.
+TEST_F(DefinitionsTest, ChooserListsThePartiesUnderTheirGroups)
+{
+    ContestInformation::sharedContestInformation();
+    ContestChooserController chooser;
+    chooser.windowDidLoad();
+    const QList<PartySettingsRow> rows = westToMidwestPartyRows();
+    ASSERT_EQ(rows.size(), 36);
+    for (const PartySettingsRow& row : rows) {
+        SCOPED_TRACE(row.contestName.toStdString());
+        EXPECT_TRUE(ContestChooserController::rulesAreBuilt(row.contestName));
+        QStringList groups;
+        for (const auto& group : chooser.menuGroups())
+            if (group.contestNames.contains(row.contestName))
+                groups << group.title;
+        EXPECT_EQ(groups, QStringList{row.group});
     }
 }
