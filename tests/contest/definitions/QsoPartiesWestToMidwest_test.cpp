@@ -304,7 +304,10 @@ TEST_F(DefinitionsTest, CaliforniaCountsAtMost58Regions)
     QList<TransientQso> qsos;
     int n = 0;
     for (const QString& code : codes)
-        qsos << partyQso(QStringLiteral("K6A%1").arg(n++), 20, "CW", code);
+    {
+        qsos << partyQso(QStringLiteral("K6A%1%2").arg(QChar('A' + n / 26)).arg(QChar('A' + n % 26)), 20, "CW", code);
+        ++n;
+    }
     const ScoredLog scored = score(ca, qsos);
     EXPECT_EQ(scored.multipliers.value("Region"), 58);
     EXPECT_EQ(scored.total, 180u * 58u);
