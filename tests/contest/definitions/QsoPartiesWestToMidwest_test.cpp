@@ -395,6 +395,16 @@ TEST_F(DefinitionsTest, GreatLakesOwnStateCodesPointsAndDupeKeys)
     EXPECT_EQ(wi->qsoHash(qso("K9ABC", 20, "Data").info("DAN")), QStringLiteral("K9ABC#20CWMIL_DAN"));
     EXPECT_EQ(wi->qsoHash(qso("K9ABC", 20, "SSB").info("Digital")), QStringLiteral("K9ABC#20PhoneMIL_Digital"));
     EXPECT_EQ(wi->qsoHash(qso("K9ABC/M", 20, "CW").info("Digital")), QStringLiteral("K9ABC#20CWMIL_Digital"));
+    // Michigan, Minnesota and Ohio count every DX country together as one multiplier.
+    const QList<TransientQso> dx{partyQso("DL1ABC", 20, "CW", "DX"), partyQso("F1ABC", 20, "CW", "DX"),
+                                 partyQso("JA1ABC", 40, "CW", "DX")};
+    for (const auto& [cls, contest] : {std::pair{"MichiganQsoPartyInMichigan", "Michigan QSO Party In Michigan"},
+                                       std::pair{"MinnesotaQsoPartyInMinnesota", "Minnesota QSO Party In Minnesota"},
+                                       std::pair{"OhioQsoPartyInOhio", "Ohio QSO Party In Ohio"}}) {
+        SCOPED_TRACE(cls);
+        auto rules = make(QString::fromUtf8(cls), QString::fromUtf8(contest), QStringLiteral("W8XYZ"));
+        EXPECT_EQ(score(rules, dx).multipliers.value("Country"), 1);
+    }
     EXPECT_EQ(wi->qsoPoints(qso("DL1ABC", 40, "CW").info("DX")), 2);
     EXPECT_FALSE(wi->couldBeRegionMultiplier(qso("DL1ABC", 40, "CW").info("DX")));
     EXPECT_FALSE(wi->couldBeCountryMultiplier(qso("DL1ABC", 40, "CW").info("DX")));
