@@ -43,7 +43,7 @@ qint64 missouriBonus(const QsoPartyIdentity& party, const QList<const TransientQ
     return 100 + slotsWorked(party, qsos, {100, 100});
 }
 
-void missouriFlags(ContestRulesBase& rules)
+void setBaseQsoFlags(ContestRulesBase& rules)
 {
     // The base's values, set here as the party's own.
     rules.setQsosArePerBand(true);
@@ -66,7 +66,7 @@ void MissouriQsoPartyInMissouri::initialize()
                                       {&CanadianProvinces::provinces()}}));
     setCountryMultipliers(countriesWithoutHome());
     setCountryMultiplierLimit(1);
-    missouriFlags(*this);
+    setBaseQsoFlags(*this);
     setQsosArePerCounty(true);
     loadBonusCalls(QStringLiteral("MO-QSO-PARTY"));
 }
@@ -205,7 +205,7 @@ void OklahomaQsoPartyInOklahoma::initialize()
                                       {&UnitedStatesStates::fiftyStates()},
                                       {&C::oklahomaCounties()}}));
     setCountryMultipliers(countriesWithoutHome());
-    missouriFlags(*this);
+    setBaseQsoFlags(*this);
 }
 
 void OklahomaQsoPartyInOklahoma::configureEvents()
