@@ -164,6 +164,20 @@ QList<FixtureLog> fixtureLogs()
          {partyQso("W5LAA", 20, "CW", "ACAD"), partyQso("W5LAA", 40, "CW", "ACAD"), partyQso("W5LAA", 20, "SSB", "ACAD"),
           partyQso("DL1ABC", 20, "CW", "DX"), partyQso("DL1ABC", 40, "CW", "DX")},
          190, 18, 5},
+        // Arizona: multipliers per band and mode; an in-state county counts as "AZ".
+        {"Arizona inside", "ArizonaQsoPartyInArizona", "Arizona QSO Party In Arizona", "W7XYZ", "MCP", "High",
+         {partyQso("K7ABC", 20, "CW", "MCP"), partyQso("K7ABC", 40, "CW", "MCP"), partyQso("K1ABC", 20, "SSB", "MA"),
+          partyQso("DL1ABC", 20, "CW", "DL")},
+         28, 7, 4},
+        // Indiana: counties per mode; a DX station scores but adds no multiplier.
+        {"Indiana inside", "IndianaQsoPartyInIndiana", "Indiana QSO Party In Indiana", "W9XYZ", "INALL", "High",
+         {partyQso("K9ABC", 20, "CW", "INADA"), partyQso("K9ABC", 20, "SSB", "INADA"), partyQso("W1ABC", 20, "CW", "MA"),
+          partyQso("VE3ABC", 40, "SSB", "ON"), partyQso("DL1ABC", 20, "CW", "DX")},
+         32, 8, 4},
+        // Illinois keeps its own state and counts DX countries.
+        {"Illinois inside", "IllinoisQsoPartyInIllinois", "Illinois QSO Party In Illinois", "W9XYZ", "COOK", "High",
+         {partyQso("K9ABC", 20, "CW", "ADAM"), partyQso("W9ABC", 20, "SSB", "IL"), partyQso("DL1ABC", 20, "CW", "DL")},
+         15, 5, 3},
         // Every mode 1; 3 x 200.
         {"Arkansas", "ArkansasQsoPartyOutsideArkansas", "Arkansas QSO Party Outside Arkansas", "W1XYZ", "MA", "High",
          {partyQso("W5ARA", 20, "CW", "ARK"), partyQso("W5ARA", 40, "PSK", "ARK"), partyQso("W5ARA", 80, "Data", "ARK")},
