@@ -1,6 +1,7 @@
 #include "DefinitionsFixture.h"
 
 #include "../kit/QsoPartySettings.h"
+#include "../kit/QsoPartySettingsWestToMidwest.h"
 #include "contest/ContestInformation.h"
 #include "contest/definitions/QsoPartyBases.h"
 #include "log/ContestRulesAdapter.h"
@@ -22,7 +23,8 @@ QSet<QString> keysOf(const std::shared_ptr<const RegionTable>& table)
 TEST_F(DefinitionsTest, QsoPartySettingsTable)
 {
     ContestInformation::sharedContestInformation();
-    const QList<PartySettingsRow> rows = qsoPartyRows();
+    QList<PartySettingsRow> rows = qsoPartyRows();
+    rows << westToMidwestPartyRows();
     ASSERT_GE(rows.size(), 15);
     for (const PartySettingsRow& row : rows) {
         SCOPED_TRACE(row.className.toStdString());
