@@ -1,16 +1,97 @@
 #include "contest/definitions/RSGBClubs.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <algorithm>
+
+#include "platform/AppFolders.h"
 
 RSGBClubs& RSGBClubs::sharedRSGBClubs()
 {
-    static RSGBClubs clubs;
-    return clubs;
+    static std::once_flag once;
+    static RSGBClubs* clubs = nullptr;
+    std::call_once(once, [] { clubs = new RSGBClubs; });
+    return *clubs;
 }
 
-QStringList RSGBClubs::rsgbClubCodes() const
+RSGBClubs::Table RSGBClubs::parse(const QByteArray& bytes)
 {
-    QStringList codes = m_names.keys();
-    std::sort(codes.begin(), codes.end());
-    return codes;
+    static const QRegularExpression lineBreaks(QStringLiteral("\r\n|\n|\r"));
+    Table table;
+    const QString text = QString::fromLatin1(bytes);
+    for (const QString& line : text.split(lineBreaks)) {
+        if (line.startsWith(QLatin1Char('#'))) {
+            table.modificationDate = line.mid(1);
+            continue;
+        }
+        const QStringList parts = line.split(QLatin1Char(','));
+        if (parts.size() != 2 || parts.at(1).isEmpty())
+            continue;
+        table.names.insert(parts.at(1), parts.at(0));
+    }
+    table.codes = table.names.keys();
+    std::sort(table.codes.begin(), table.codes.end());
+    return table;
+}
+
+QString RSGBClubs::p_filePath() const
+{
+    {
+        std::lock_guard lock(m_pathMutex);
+        if (!m_filePathForTesting.isEmpty())
+            return m_filePathForTesting;
+    }
+    return AppFolders::resourcePath(fileName());
+}
+
+bool RSGBClubs::loadClubNamesFile()
+{
+    std::lock_guard lock(m_loadMutex);
+    QFile file(p_filePath());
+    if (file.fileName().isEmpty() || file.size() > kMaximumFileSize || !file.open(QIODevice::ReadOnly))
+        return false;
+    auto table = std::make_shared<const Table>(parse(file.read(kMaximumFileSize + 1)));
+    m_table.store(std::move(table));
+    return true;
+}
+
+std::shared_ptr<const RSGBClubs::Table> RSGBClubs::table()
+{
+    if (auto current = m_table.load())
+        return current;
+    loadClubNamesFile();
+    return m_table.load();
+}
+
+QHash<QString, QString> RSGBClubs::rsgbClubNames()
+{
+    const auto current = table();
+    return current ? current->names : QHash<QString, QString>();
+}
+
+QStringList RSGBClubs::rsgbClubCodes()
+{
+    const auto current = table();
+    return current ? current->codes : QStringList();
+}
+
+QString RSGBClubs::modificationDate()
+{
+    const auto current = table();
+    return current ? current->modificationDate : QString();
+}
+
+void RSGBClubs::setFilePathForTesting(const QString& path)
+{
+    {
+        std::lock_guard lock(m_pathMutex);
+        m_filePathForTesting = path;
+    }
+    forgetTableForTesting();
+}
+
+void RSGBClubs::forgetTableForTesting()
+{
+    std::lock_guard lock(m_loadMutex);
+    m_table.store(nullptr);
 }

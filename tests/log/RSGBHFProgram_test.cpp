@@ -1,0 +1,111 @@
+// RSGB HF contests in the running program: QSOs typed into the run line of a real log, the
+// score kept by the log as each one is logged (the bonus contests read the counted QSOs).
+#include <gtest/gtest.h>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "contest/kit/ContestKit.h"
+#include "log/Log.h"
+#include "log/LogDocumentController.h"
+#include "log/Score.h"
+#include "entry/QsoEntryController.h"
+#include "model/EntryFieldTags.h"
+#include "ui/MenuRouter.h"
+#include "ui/entry/EntryLinesPane.h"
+#include "ui/entry/QsoEntryLineView.h"
+#include "ui/log/LogWindow.h"
+#include "LogProgramTest.h"
+#include "platform/UserDefaults.h"
+
+namespace {
+
+class RSGBHFProgramTest : public LogProgramTest {
+protected:
+    void SetUp() override
+    {
+        UserDefaults::standard().setString(QStringLiteral("MyCall"), QStringLiteral("G4XYZ"));
+        startProgram(QDateTime(QDate(2026, 11, 7), QTime(12, 0, 0), Qt::UTC));
+    }
+    void TearDown() override { stopProgram(); }
+
+    // A new log of the contest, opened as the operator opens a saved one, with the clock in
+    // its contest period.
+    LogWindow* open(const QString& contest)
+    {
+        const QString file = dir.filePath(contest + QStringLiteral(".ql-binary"));
+        {
+            QLError error;
+            auto made = Log::createNew(file, contest, LogDocumentController::shared().environment(), &error);
+            EXPECT_TRUE(made) << error.recoverySuggestion.toStdString();
+            if (!made)
+                return nullptr;
+        }
+        profile.alerts().answerNextFile(file);
+        app->menuRouter().action(QStringLiteral("File"), QStringLiteral("Open Log…"))->trigger();
+        LogWindow* w = LogWindow::current();
+        if (w && w->log()->contestEvent().startDate.isValid())
+            profile.clock().setNow(w->log()->contestEvent().startDate.addSecs(600));
+        return w;
+    }
+    // Types the call and the info of a QSO on the band and logs it.
+    void type(LogWindow* w, quint64 hz, const QString& call, const QString& info)
+    {
+        QsoEntryLineView* run = w->entryLines()->runLine();
+        w->log()->entryControllerForRun()->qso().setTransmitFrequency(hz);
+        QTest::keyClicks(run->field(EntryField::Call), call);
+        if (run->field(EntryField::Info)) {
+            run->field(EntryField::Info)->clear();
+            QTest::keyClicks(run->field(EntryField::Info), info);
+        }
+        w->log()->logIt();
+        profile.clock().advance(60);
+        LogFixtureBase::settle();
+    }
+
+    ContestKit::KitCountries countries;
+    QTemporaryDir dir;
+};
+
+TEST_F(RSGBHFProgramTest, CommonwealthBonusFollowsEachLoggedQso)
+{
+    LogWindow* w = open(QStringLiteral("RSGB Commonwealth Contest"));
+    ASSERT_TRUE(w);
+    const struct {
+        quint64 hz;
+        const char* call;
+        const char* info;
+        quint64 total; // after this QSO
+    } steps[] = {
+        {14025000, "VK3AAA", "--", 10 + 20},  {14026000, "VK3BBB", "--", 20 + 40},
+        {14027000, "VK3CCC", "--", 30 + 60},  {14028000, "VK3DDD", "--", 40 + 60},
+        {7025000, "VK3AAA", "--", 50 + 80},   {14029000, "G3ABC", "HQ", 55 + 100},
+        {14030000, "G3XYZ", "--", 55 + 120},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.call);
+        type(w, s.hz, QString::fromLatin1(s.call), QString::fromLatin1(s.info));
+        EXPECT_EQ(w->log()->score()->totalScore(), s.total);
+    }
+    EXPECT_EQ(w->log()->qsoCount(), 7);
+}
+
+TEST_F(RSGBHFProgramTest, RSGB160BonusFollowsEachLoggedQso)
+{
+    LogWindow* w = open(QStringLiteral("RSGB 160m Contest"));
+    ASSERT_TRUE(w);
+    const struct {
+        const char* call;
+        const char* info;
+        quint64 total;
+    } steps[] = {
+        {"G3ABC", "AB", 2 + 5}, {"G3XYZ", "AB", 4 + 5}, {"GM3ABC", "NR", 6 + 10}, {"DL1ABC", "--", 8 + 15},
+        {"DL2ABC", "--", 10 + 15},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.call);
+        type(w, 1830000, QString::fromLatin1(s.call), QString::fromLatin1(s.info));
+        EXPECT_EQ(w->log()->score()->totalScore(), s.total);
+    }
+}
+
+} // namespace
