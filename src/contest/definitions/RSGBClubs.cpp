@@ -50,34 +50,41 @@ bool RSGBClubs::loadClubNamesFile()
     QFile file(p_filePath());
     if (file.fileName().isEmpty() || file.size() > kMaximumFileSize || !file.open(QIODevice::ReadOnly))
         return false;
-    auto table = std::make_shared<const Table>(parse(file.read(kMaximumFileSize + 1)));
-    m_table.store(std::move(table));
+    auto table = std::make_unique<const Table>(parse(file.read(kMaximumFileSize + 1)));
+    for (const auto& published : m_published) {
+        if (*published == *table) {
+            m_table.store(published.get(), std::memory_order_release);
+            return true;
+        }
+    }
+    m_published.push_back(std::move(table));
+    m_table.store(m_published.back().get(), std::memory_order_release);
     return true;
 }
 
-std::shared_ptr<const RSGBClubs::Table> RSGBClubs::table()
+const RSGBClubs::Table* RSGBClubs::table()
 {
-    if (auto current = m_table.load())
+    if (const Table* current = m_table.load(std::memory_order_acquire))
         return current;
     loadClubNamesFile();
-    return m_table.load();
+    return m_table.load(std::memory_order_acquire);
 }
 
 QHash<QString, QString> RSGBClubs::rsgbClubNames()
 {
-    const auto current = table();
+    const Table* current = table();
     return current ? current->names : QHash<QString, QString>();
 }
 
 QStringList RSGBClubs::rsgbClubCodes()
 {
-    const auto current = table();
+    const Table* current = table();
     return current ? current->codes : QStringList();
 }
 
 QString RSGBClubs::modificationDate()
 {
-    const auto current = table();
+    const Table* current = table();
     return current ? current->modificationDate : QString();
 }
 
@@ -93,5 +100,5 @@ void RSGBClubs::setFilePathForTesting(const QString& path)
 void RSGBClubs::forgetTableForTesting()
 {
     std::lock_guard lock(m_loadMutex);
-    m_table.store(nullptr);
+    m_table.store(nullptr, std::memory_order_release);
 }

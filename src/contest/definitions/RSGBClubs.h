@@ -6,8 +6,9 @@
 //
 // The list is read on first use and whenever it was missing before; each reading builds a
 // complete table aside and publishes it as one immutable snapshot, so any thread asking
-// during a reload sees either the old table or the new one, never a mixture, and lookups take
-// no lock.
+// during a reload sees either the old table or the new one, never a mixture. Lookups take no
+// lock: they read one atomic pointer. A published table is never freed (a reading equal to
+// one published before publishes that one again), so a reader may keep its pointer.
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class RSGBClubs {
 public:
@@ -23,6 +25,11 @@ public:
         QHash<QString, QString> names; // code → club name
         QStringList codes;             // the codes sorted plainly
         QString modificationDate;      // the text after the last "#"; null without a date line
+        bool operator==(const Table& o) const
+        {
+            return modificationDate == o.modificationDate && modificationDate.isNull() == o.modificationDate.isNull()
+                   && names == o.names;
+        }
     };
 
     static RSGBClubs& sharedRSGBClubs();
@@ -38,7 +45,8 @@ public:
     QStringList rsgbClubCodes();
     QString modificationDate();
     // The current table, reading the file first when there is none; null when unreadable.
-    std::shared_ptr<const Table> table();
+    // The table lives as long as the process.
+    const Table* table();
 
     // Reads the file and, when it could be read, publishes its table in place of the current
     // one. False (nothing changed) when it could not.
@@ -53,8 +61,9 @@ private:
     RSGBClubs() = default;
     QString p_filePath() const;
 
-    std::atomic<std::shared_ptr<const Table>> m_table;
-    std::mutex m_loadMutex; // one reader of the file at a time
+    std::atomic<const Table*> m_table{nullptr};
+    std::mutex m_loadMutex; // one reader of the file at a time; guards m_published
+    std::vector<std::unique_ptr<const Table>> m_published;
     mutable std::mutex m_pathMutex;
     QString m_filePathForTesting;
 };

@@ -85,6 +85,11 @@ TEST_F(RSGBClubsTest, AMissingFileGivesNothingAndIsTriedAgain)
     EXPECT_EQ(clubs().rsgbClubCodes(), QStringList{"ABC"});
     EXPECT_EQ(clubs().modificationDate(), "2026-01-15");
 
+    // Reading the same list again publishes the table read before: a reader's pointer stays good.
+    const RSGBClubs::Table* read = clubs().table();
+    ASSERT_TRUE(clubs().loadClubNamesFile());
+    EXPECT_EQ(clubs().table(), read);
+
     // An unreadable reload keeps the table that was read.
     QFile::remove(path);
     EXPECT_FALSE(clubs().loadClubNamesFile());

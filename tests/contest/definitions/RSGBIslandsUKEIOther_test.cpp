@@ -245,7 +245,7 @@ TEST_F(DefinitionsTest, UkeiccScoresByDistanceFromTheSentGrid)
                           {cc("G3ABC", "IO83ll"), true, {}, {}, 1},  // about 300 km
                           {cc("F5ABC", "JO40ll"), true, {}, {}, 2},  // about 650 km
                           {cc("I5ABC", "JN65ll"), true, {}, {}, 3},  // about 1170 km
-                          {cc("G3ABC", ""), true, {}, {}, -1},       // no location
+                          {cc("3B8ABC", ""), true, {}, {}, -1},      // no grid, no history, no country: no location
                           {cc("G3ABC", "IO83ll").band(40), false, "Wrong band:", {}, -1},
                       });
     // The own side is the QSO's sent grid, not where the station is now.
