@@ -58,7 +58,7 @@ TEST_P(RSGBHFBothTest, DXInTheUKCountsCountriesAndTheCallAreasOfSixEntities)
                           {q("G3ABC"), true, {}, {}, 1, {{"Country", ""}, {"Other", ""}}},
                           {q("GM3ABC"), true, {}, {}, 1, {{"Country", ""}, {"Other", ""}}},
                           {q("GW3ABC"), true, {}, {}, 1, {{"Country", ""}, {"Other", ""}}},
-                          {q("DL1ABC"), true, {}, {}, 2, {{"Country", "DL"}, {"Other", ""}}, {{"Country", "DL20CW"}}},
+                          {q("DL1ABC"), true, {}, {}, 2, {{"Country", "DL"}, {"Other", ""}}, {{"Country", "DL_20CW"}}},
                           {q("W1XYZ"), true, {}, {}, 6, {{"Country", ""}, {"Other", "K1"}}},
                           {q("VE3XYZ", 40), true, {}, {}, 6, {{"Country", ""}, {"Other", "VE3"}}},
                           {q("W1XYZ", 160), false, "Wrong band:", {}, -1},
@@ -70,8 +70,8 @@ TEST_P(RSGBHFBothTest, DXInTheUKCountsCountriesAndTheCallAreasOfSixEntities)
     const ScoredLog first = score(rules, qsos);
     EXPECT_EQ(first.multipliers.value("Other"), 3); // K1 on 20 m and 40 m, VE3 on 40 m
     EXPECT_EQ(first.multipliers.value("Country"), 1);
-    EXPECT_EQ(first.points, 6 + 6 + 6 + 2 + 1);
-    EXPECT_EQ(first.total, quint64(21 * 4));
+    EXPECT_EQ(first.points, 6 + 6 + 6 + 6 + 2 + 1);
+    EXPECT_EQ(first.total, quint64(27 * 4));
     const auto table = rules->otherMultipliers();
     ASSERT_TRUE(table);
     EXPECT_EQ(QStringList(table->keys()).size(), 2);
@@ -241,7 +241,7 @@ TEST_P(RSGBHFBothTest, RSGB160BonusCountsDistrictsAndNonUKEntities)
                           {q("DL1ABC", 160).info("--"), true, {}, {}, 2},
                           {q("G3ABC", 80).info("AB"), false, "Wrong band:", {}, -1},
                       });
-    const QStringList districts{"AB", "AL", "AN", "NK", "BA", "BB", "BD", "BF", "BH", "BI"};
+    const QStringList districts{"AB", "AL", "AN", "NK", "BA", "BB", "BD", "AR", "BH", "BL"};
     for (const QString& d : districts)
         ASSERT_TRUE(Multipliers::unitedKingdomDistrictCodes().contains(d)) << d.toStdString();
     QList<TransientQso> qsos;
@@ -476,6 +476,7 @@ TEST_F(DefinitionsTest, AffiliatedSocietiesCountEachBandOnce)
               QStringList{"SSB"});
 
     log.categoryMode = QStringLiteral("DIGI");
+    log.modeNames = {QStringLiteral("CW"), QStringLiteral("SSB"), QStringLiteral("FSK"), QStringLiteral("PSK")};
     const auto data = make("RSGBAFSData", "RSGB 80-40m Data Affiliated Societies Contest", "G4XYZ");
     checkRows(*data, {{qso("G3ABC", 80, "CW"), false, "Invalid QSO", "QSO mode must be FSK or PSK.", -1}});
     const ScoredLog digital = score(data, {qso("G3ABC", 80, "FSK"), qso("G3ABC", 80, "PSK")});

@@ -319,8 +319,7 @@ TEST_F(DefinitionsTest, HopeQsoPartyScoresByContinentAndTheRttyEntryTakesOnlyFsk
                        {qso("W1XYZ", 15), true, {}, {}, 6},
                        {qso("W1XYZ", 40), true, {}, {}, 3}});
     EXPECT_EQ(rules->contestQsoModeNames(), QStringList{"CW"});
-    log.categoryMode = QStringLiteral("RTTY");
-    log.modeNames = {QStringLiteral("CW"), QStringLiteral("SSB"), QStringLiteral("FSK")};
+    // A mixed log takes the entry's modes.
     const auto rtty = make("RSGBHopeQsoParty", "RSGB Hope QSO Party RTTY", "G4XYZ");
     EXPECT_EQ(rtty->contestQsoModeNames(), QStringList{"FSK"});
     checkRows(*rtty, {{qso("DL1ABC", 20, "FSK"), true, {}, {}, 1}, {qso("DL1ABC", 20, "CW"), false, {}, {}, -1},
