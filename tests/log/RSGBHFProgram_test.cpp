@@ -1,10 +1,17 @@
 // RSGB HF contests in the running program: QSOs typed into the run line of a real log, the
 // score kept by the log as each one is logged (the bonus contests read the counted QSOs).
 #include <gtest/gtest.h>
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include "contest/ContestInformation.h"
 #include "contest/kit/ContestKit.h"
+#include "ui/contest/ContestChooserWindow.h"
 #include "log/Log.h"
 #include "log/LogDocumentController.h"
 #include "log/Score.h"
@@ -24,24 +31,32 @@ protected:
     void SetUp() override
     {
         UserDefaults::standard().setString(QStringLiteral("MyCall"), QStringLiteral("G4XYZ"));
+        UserDefaults::standard().setString(QStringLiteral("SentExchangeCall"), QStringLiteral("G4XYZ"));
         startProgram(QDateTime(QDate(2026, 11, 7), QTime(12, 0, 0), Qt::UTC));
     }
-    void TearDown() override { stopProgram(); }
+    void TearDown() override
+    {
+        LogDocumentController::shared().setWindowFactory(nullptr);
+        stopProgram();
+        ContestInformation::destroyForTesting();
+    }
 
-    // A new log of the contest, opened as the operator opens a saved one, with the clock in
-    // its contest period.
+    // A new log of the contest made with File › New Log and the contest picked in the chooser,
+    // with the clock in its contest period.
     LogWindow* open(const QString& contest)
     {
-        const QString file = dir.filePath(contest + QStringLiteral(".ql-binary"));
-        {
-            QLError error;
-            auto made = Log::createNew(file, contest, LogDocumentController::shared().environment(), &error);
-            EXPECT_TRUE(made) << error.recoverySuggestion.toStdString();
-            if (!made)
-                return nullptr;
-        }
-        profile.alerts().answerNextFile(file);
-        app->menuRouter().action(QStringLiteral("File"), QStringLiteral("Open Log…"))->trigger();
+        profile.alerts().answerNextFile(dir.filePath(contest));
+        QTimer::singleShot(0, qApp, [contest] {
+            auto* w = qobject_cast<ContestChooserWindow*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(w);
+            for (QAction* group : w->contestNamesButton()->menu()->actions())
+                if (group->menu())
+                    for (QAction* item : group->menu()->actions())
+                        if (item->text() == contest)
+                            item->trigger();
+            w->okButton()->click();
+        });
+        app->menuRouter().action(QStringLiteral("File"), QStringLiteral("New Log"))->trigger();
         LogWindow* w = LogWindow::current();
         if (w && w->log()->contestEvent().startDate.isValid())
             profile.clock().setNow(w->log()->contestEvent().startDate.addSecs(600));
@@ -53,6 +68,8 @@ protected:
         QsoEntryLineView* run = w->entryLines()->runLine();
         w->log()->entryControllerForRun()->qso().setTransmitFrequency(hz);
         QTest::keyClicks(run->field(EntryField::Call), call);
+        if (run->field(EntryField::Serial))
+            QTest::keyClicks(run->field(EntryField::Serial), QStringLiteral("5"));
         if (run->field(EntryField::Info)) {
             run->field(EntryField::Info)->clear();
             QTest::keyClicks(run->field(EntryField::Info), info);
@@ -70,6 +87,7 @@ TEST_F(RSGBHFProgramTest, CommonwealthBonusFollowsEachLoggedQso)
 {
     LogWindow* w = open(QStringLiteral("RSGB Commonwealth Contest"));
     ASSERT_TRUE(w);
+    ASSERT_EQ(w->log()->sentCall(), QStringLiteral("G4XYZ"));
     const struct {
         quint64 hz;
         const char* call;
