@@ -1,7 +1,6 @@
 #include "contest/definitions/RSGBClubs.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <algorithm>
 
 #include "platform/AppFolders.h"
@@ -16,19 +15,31 @@ RSGBClubs& RSGBClubs::sharedRSGBClubs()
 
 RSGBClubs::Table RSGBClubs::parse(const QByteArray& bytes)
 {
-    static const QRegularExpression lineBreaks(QStringLiteral("\r\n|\n|\r"));
     Table table;
-    const QString text = QString::fromLatin1(bytes);
-    for (const QString& line : text.split(lineBreaks)) {
-        if (line.startsWith(QLatin1Char('#'))) {
-            table.modificationDate = line.mid(1);
-            continue;
+    const auto handle = [&table](QByteArrayView line) {
+        if (line.startsWith('#')) {
+            table.modificationDate = QString::fromLatin1(line.sliced(1));
+            return;
         }
-        const QStringList parts = line.split(QLatin1Char(','));
-        if (parts.size() != 2 || parts.at(1).isEmpty())
+        const qsizetype comma = line.indexOf(',');
+        if (comma < 0 || comma == line.size() - 1 || line.indexOf(',', comma + 1) >= 0)
+            return;
+        table.names.insert(QString::fromLatin1(line.sliced(comma + 1)), QString::fromLatin1(line.first(comma)));
+    };
+    // Lines end at CR LF, LF or CR.
+    qsizetype start = 0;
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = bytes.at(i);
+        if (c != '\n' && c != '\r')
             continue;
-        table.names.insert(parts.at(1), parts.at(0));
+        handle(QByteArrayView(bytes).sliced(start, i - start));
+        if (c == '\r' && i + 1 < size && bytes.at(i + 1) == '\n')
+            ++i;
+        start = i + 1;
     }
+    if (start < size)
+        handle(QByteArrayView(bytes).sliced(start));
     table.codes = table.names.keys();
     std::sort(table.codes.begin(), table.codes.end());
     return table;
