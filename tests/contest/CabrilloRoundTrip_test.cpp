@@ -32,6 +32,14 @@ const QHash<QString, QString>& rulesThatCannot()
         {QStringLiteral("GenericGridContest"),
          QStringLiteral("The contest's line carries reports and grids: the free info texts of both sides "
                         "have no column.")},
+        {QStringLiteral("RSGBClubCalls"),
+         QStringLiteral("The contest's line carries the received club status and code only: the sent ones "
+                        "have no column.")},
+        {QStringLiteral("UKEIDXContest"),
+         QStringLiteral("A station outside the UK and Ireland has \"--\" in place of its info, and so does "
+                        "an entrant outside them.")},
+        {QStringLiteral("IOTA"),
+         QStringLiteral("An info that is no IOTA reference is written as \"------\".")},
     };
     return cannot;
 }
