@@ -62,6 +62,14 @@ const QHash<QString, QString>& rulesThatCannot()
         {QStringLiteral("NorthCarolinaQsoPartyInNorthCarolina"),
          QStringLiteral("The party's line carries the sent information, the call and the received "
                         "information: the reports entered inside North Carolina have no column.")},
+        {QStringLiteral("RSGBClubCalls"),
+         QStringLiteral("The contest's line carries the received club status and code only: the sent ones "
+                        "have no column.")},
+        {QStringLiteral("UKEIDXContest"),
+         QStringLiteral("A station outside the UK and Ireland has \"--\" in place of its info, and so does "
+                        "an entrant outside them.")},
+        {QStringLiteral("IOTA"),
+         QStringLiteral("An info that is no IOTA reference is written as \"------\".")},
     };
     return cannot;
 }

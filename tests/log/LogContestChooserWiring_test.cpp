@@ -183,6 +183,29 @@ const QList<Entry> kEntries{
     {"World Wide South America CW Contest", "WorldWideSouthAmericaCWContest"},
     {"World Wide Sideband Activity Contest", "WorldWideSidebandActivityContest"},
     {"CQMM DX Contest", "CQMMDXContest"},
+    // RSGB HF and UKEI.
+    {"RSGB Commonwealth Contest", "RSGBCommonwealthContest"},
+    {"RSGB 160m Contest", "RSGB160mContest"},
+    {"RSGB 160m Affiliated Societies (Club Calls) Contest", "RSGBClubCalls"},
+    {"RSGB 80m Club Championship SSB Contest", "RSGBClubChampionshipSSB"},
+    {"RSGB 80m Club Championship CW Contest", "RSGBClubChampionshipCW"},
+    {"RSGB 80m Club Championship Data Contest", "RSGBClubChampionshipData"},
+    {"RSGB 80m Autumn Contest SSB", "RSGB80mAutumnContestSSB"},
+    {"RSGB 80m Autumn Contest CW", "RSGB80mAutumnContestCW"},
+    {"RSGB 80m Autumn Contest Data", "RSGB80mAutumnContestData"},
+    {"RSGB 80-40m CW Affiliated Societies Contest", "RSGBAFSCW"},
+    {"RSGB 80-40m SSB Affiliated Societies Contest", "RSGBAFSSSB"},
+    {"RSGB 80-40m Data Affiliated Societies Contest", "RSGBAFSData"},
+    {"RSGB Islands On The Air Contest", "IOTA"},
+    {"UKEI DX Contest CW In UK/EI", "UKEIDXContest"},
+    {"UKEI DX Contest CW Outside UK/EI", "UKEIDXContest"},
+    {"UKEI DX Contest SSB In UK/EI", "UKEIDXContest"},
+    {"UKEI DX Contest SSB Outside UK/EI", "UKEIDXContest"},
+    {"UKEICC 80m CW Contest", "UKEICC80m"},
+    {"UKEICC 80m SSB Contest", "UKEICC80m"},
+    {"RSGB International Low Power Contest", "RSGBHFLowPowerContest"},
+    {"RSGB National Field Day", "RSGBNFD"},
+    {"RSGB SSB Field Day", "RSGBSSBFieldDay"},
 };
 
 class LogContestChooserWiringTest : public LogProgramTest {
@@ -406,6 +429,57 @@ TEST_F(LogContestChooserWiringTest, WeeklyAndRegionalContestsShowTheirGroupsAndF
             EXPECT_EQ(adapter->rules().receivedCheckTip(), QString::fromUtf8(c.checkTip));
         }
     }
+// The RSGB HF entry lines, and the obsolete RSGB entries: not offered, yet their saved logs
+// reopen under their own classes.
+TEST_F(LogContestChooserWiringTest, RsgbEntryLinesAndObsoleteRsgbLogsReopen)
+{
+    using namespace EntryField;
+    LogWindow* iota = newLogFor(QStringLiteral("RSGB Islands On The Air Contest"), 200);
+    ASSERT_TRUE(iota);
+    EXPECT_EQ(shownTags(iota), (QList<int>{Call, SentReport, ReceivedReport, Serial, Info}));
+    LogWindow* clubs = newLogFor(QStringLiteral("RSGB 160m Affiliated Societies (Club Calls) Contest"), 201);
+    ASSERT_TRUE(clubs);
+    EXPECT_EQ(shownTags(clubs), (QList<int>{Call, SentReport, ReceivedReport, Serial, ClubStatus, ClubName}));
+    LogDocumentController::shared().closeCurrentLog();
+
+    ContestChooserController chooser;
+    chooser.windowDidLoad();
+    QStringList listed;
+    for (const auto& group : chooser.menuGroups())
+        listed += group.contestNames;
+    const struct {
+        const char* name;
+        const char* cls;
+    } obsolete[] = {{"RSGB DX Contest In UK", "RSGBDXContestInUnitedKingdom"},
+                    {"RSGB DX Contest Outside UK", "RSGBDXContestOutsideUnitedKingdom"},
+                    {"RSGB RoLo CW Contest", "RSGBRoLo"},
+                    {"RSGB RoLo SSB Contest", "RSGBRoLo"},
+                    {"RSGB Hope QSO Party CW", "RSGBHopeQsoParty"},
+                    {"RSGB Hope QSO Party SSB", "RSGBHopeQsoParty"},
+                    {"RSGB Hope QSO Party RTTY", "RSGBHopeQsoParty"}};
+    int index = 210;
+    for (const auto& o : obsolete) {
+        SCOPED_TRACE(o.name);
+        const QString name = QString::fromUtf8(o.name);
+        EXPECT_FALSE(listed.contains(name));
+        const QString file = dir.filePath(QStringLiteral("obsolete %1.ql-binary").arg(index++));
+        {
+            LogEnvironment e = LogDocumentController::shared().environment();
+            QLError error;
+            auto saved = Log::createNew(file, name, e, &error);
+            ASSERT_TRUE(saved) << error.recoverySuggestion.toStdString();
+        }
+        profile.alerts().answerNextFile(file);
+        app->menuRouter().action(QStringLiteral("File"), QStringLiteral("Open Log…"))->trigger();
+        Log* reopened = LogDocumentController::shared().currentLog();
+        ASSERT_TRUE(reopened);
+        EXPECT_EQ(reopened->summary().contestName, name);
+        const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(reopened->contestRules());
+        ASSERT_TRUE(adapter);
+        EXPECT_EQ(adapter->className(), QString::fromUtf8(o.cls));
+        LogDocumentController::shared().closeCurrentLog();
+    }
+    EXPECT_TRUE(profile.alerts().alerts.isEmpty()) << "no unknown-contest alert";
 }
 
 } // namespace
