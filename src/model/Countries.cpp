@@ -588,17 +588,6 @@ bool Countries::isExactCall(const QString& call) const
     return t->dxccInfoForExactMatchCallDict.contains(call) || t->waeInfoForExactMatchCallDict.contains(call);
 }
 
-bool Countries::isEuropeanUnionCode(const QString& code)
-{
-    static const QSet<QString> codes = [] {
-        QSet<QString> s;
-        for (const char* c : kEuropeanUnion)
-            s.insert(QString::fromLatin1(c));
-        return s;
-    }();
-    return codes.contains(code);
-}
-
 bool Countries::isFiftyStatesCode(const QString& code)
 {
     static const QSet<QString> states = [] {

@@ -103,9 +103,6 @@ public:
     QStringList potentialCanadianProvincesForCall(const QString& call) const;
     bool callCouldBeInProvince(const QString& call, const QString& province) const;
     static bool isFiftyStatesCode(const QString& code);
-    // A country code of the European Union list (the keys europeanUnionInfoForCountryCodeDict
-    // takes from the file).
-    static bool isEuropeanUnionCode(const QString& code);
 
     // The current tables (kept alive by the returned pointer).
     std::shared_ptr<const CountryTables> tables() const;

@@ -1,6 +1,7 @@
 #include "contest/definitions/NationalSocietyContests.h"
 
 #include "contest/RulesRegistry.h"
+#include "contest/RulesServices.h"
 #include "contest/definitions/DefinitionSupport.h"
 #include "contest/regions/FrenchDistricts.h"
 #include "contest/regions/ItalianProvinces.h"
@@ -73,6 +74,27 @@ void perBand(ContestRulesBase& rules, bool qsosPerMode)
 
 const QList<quint64> kWithout160{80, 40, 20, 15, 10};
 
+// The French, Spanish and Portuguese tables hold copies of country records. They are made over
+// the country file the rules judge calls with, so a table and the calls always agree.
+std::function<MultiplierInfoPtr(const QString&)> countryForCall()
+{
+    return [lookup = RulesServices::countries()](const QString& call) -> MultiplierInfoPtr {
+        return lookup ? lookup->infoForCall(call, 0) : nullptr;
+    };
+}
+
+std::function<MultiplierInfoPtr(const QString&)> countryForCode()
+{
+    QHash<QString, MultiplierInfoPtr> byCode;
+    if (const auto lookup = RulesServices::countries()) {
+        for (const MultiplierInfoPtr& country : lookup->countries(0)) {
+            if (country)
+                byCode.insert(country->code, country);
+        }
+    }
+    return [byCode](const QString& code) { return byCode.value(code); };
+}
+
 } // namespace
 
 // ---- French HF championship ------------------------------------------------------------------
@@ -85,7 +107,7 @@ void REF::initialize()
     sendSerial(*this);
     receiveInfo(*this, QStringLiteral("French Department or DOM Prefix"));
     perBand(*this, false);
-    setRegionMultipliers(std::make_shared<const RegionTable>(FrenchDistricts::multipliers()));
+    setRegionMultipliers(std::make_shared<const RegionTable>(FrenchDistricts::buildTable(countryForCode())));
 }
 
 bool REF::isFrance(const QString& call) const
@@ -209,7 +231,7 @@ void KingOfSpainDXContest::initialize()
     perBand(*this, false);
     setCountryListId(1);
     setCountryMultipliers(countryTable(1));
-    setRegionMultipliers(std::make_shared<const RegionTable>(SpanishProvinces::multiplierInfoDict()));
+    setRegionMultipliers(std::make_shared<const RegionTable>(SpanishProvinces::buildTable(countryForCall())));
 }
 
 bool KingOfSpainDXContest::isSpain(const QString& call) const
@@ -258,7 +280,7 @@ void PortugalDayContest::initialize()
     setInfoMightBeSerial(true);
     perBand(*this, true);
     setCountryMultipliers(countryTable(0));
-    setRegionMultipliers(std::make_shared<const RegionTable>(PortugueseDistricts::multiplierInfoDict()));
+    setRegionMultipliers(std::make_shared<const RegionTable>(PortugueseDistricts::buildTable(countryForCall())));
 }
 
 bool PortugalDayContest::isPortuguese(const QString& call) const

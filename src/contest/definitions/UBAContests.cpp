@@ -1,12 +1,13 @@
 #include "contest/definitions/UBAContests.h"
 
+#include <QSet>
+
 #include "contest/RulesRegistry.h"
 #include "contest/RulesText.h"
 #include "contest/definitions/DefinitionSupport.h"
 #include "contest/regions/Multipliers.h"
 #include "contest/regions/UBASections.h"
 #include "model/Callsigns.h"
-#include "model/Countries.h"
 #include "model/TransientQso.h"
 
 QL_REGISTER_CONTEST_RULES(UBADXContest);
@@ -33,6 +34,17 @@ QString fourDigits(const QString& serial)
 QString cut(const QString& text, qsizetype width)
 {
     return field(text, width).left(width);
+}
+
+// The country file's European Union list (the 41 codes of its European Union table); Belgium
+// is not among them.
+bool isEuropeanUnionCode(const QString& code)
+{
+    static const QSet<QString> codes{
+        "5B", "9A", "9H", "CT", "CT3", "CU", "DL", "EA", "EA6", "EA8", "EI", "ES", "F",   "FG",
+        "FM", "FR", "FY", "HA", "I",   "IS", "LX", "LY", "LZ",  "OE",  "OH", "OH0", "OJ0", "OK",
+        "OM", "OZ", "PA", "S5", "SM",  "SP", "SV", "SV5", "SV9", "SV/a", "TK", "YL", "YO"};
+    return codes.contains(code);
 }
 
 } // namespace
@@ -65,7 +77,7 @@ bool UBADXContest::isBelgian(const QString& call) const
 bool UBADXContest::isEuropeanUnion(const QString& call) const
 {
     const QString code = entityCode(*this, call);
-    return !code.isEmpty() && Countries::isEuropeanUnionCode(code);
+    return !code.isEmpty() && isEuropeanUnionCode(code);
 }
 
 QString UBADXContest::infoKind(const TransientQso& qso) const
