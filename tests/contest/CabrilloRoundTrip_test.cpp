@@ -32,6 +32,9 @@ const QHash<QString, QString>& rulesThatCannot()
         {QStringLiteral("GenericGridContest"),
          QStringLiteral("The contest's line carries reports and grids: the free info texts of both sides "
                         "have no column.")},
+        {QStringLiteral("UBASpring"),
+         QStringLiteral("The contest's line writes a section of three letters; any other info is written "
+                        "as \"---\", so the text entered has no column.")},
     };
     return cannot;
 }

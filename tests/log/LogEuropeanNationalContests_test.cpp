@@ -60,6 +60,11 @@ const QList<FamilyLog>& familyLogs()
          {{"SP5XYZ", 14025000, "CW", "B"}, {"SP6XYZ", 14025000, "CW", "D"}, {"DL2XYZ", 14025000, "CW", ""},
           {"SP5XYZ", 7025000, "CW", "B"}, {"SP5XYZ", 7080000, "SSB", "B"}},
          {2}, 12, {{"Region", 3}}, 36},
+        // Sardinia ("IS" in the public file) and Sicily are Italian, never countries.
+        {"ARI International DX Contest", "DL1ABC", "", "",
+         {{"I2XYZ", 14025000, "CW", "MI"}, {"IS0XYZ", 14025000, "CW", "CA"}, {"DL2XYZ", 14025000, "CW", "1"},
+          {"DL2XYZ", 7025000, "CW", "2"}, {"W1XYZ", 14025000, "CW", "3"}, {"IT9XYZ", 7025000, "CW", "PA"}},
+         {}, 33, {{"Country", 3}, {"Region", 3}}, 198},
         // The engine weighs the districts five in the per-kind count and in the total it gives.
         {"Portugal Day Contest Outside Portugal", "DL1ABC", "", "",
          {{"CT1XYZ", 14025000, "CW", "LX"}, {"CT3XYZ", 14025000, "CW", "FU"}, {"DL2XYZ", 14025000, "CW", "5"}},
