@@ -70,6 +70,9 @@ const QHash<QString, QString>& rulesThatCannot()
                         "an entrant outside them.")},
         {QStringLiteral("IOTA"),
          QStringLiteral("An info that is no IOTA reference is written as \"------\".")},
+        {QStringLiteral("UBASpring"),
+         QStringLiteral("The contest's line writes a section of three letters; any other info is written "
+                        "as \"---\", so the text entered has no column.")},
     };
     return cannot;
 }

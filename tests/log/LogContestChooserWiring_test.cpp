@@ -206,6 +206,32 @@ const QList<Entry> kEntries{
     {"RSGB International Low Power Contest", "RSGBHFLowPowerContest"},
     {"RSGB National Field Day", "RSGBNFD"},
     {"RSGB SSB Field Day", "RSGBSSBFieldDay"},
+    {"Helvetia In Switzerland", "HelvetiaInSwitzerland"},
+    {"Helvetia Outside Switzerland", "HelvetiaOutsideSwitzerland"},
+    {"Dutch PACC Contest", "PACC"},
+    {"Worked All Germany Outside Germany", "WorkedAllGermanyOutsideGermany"},
+    {"OK-OM DX Contest CW", "OK_OMDXContestCW"},
+    {"OK-OM DX Contest SSB", "OK_OMDXContestSSB"},
+    {"YU DX Contest Outside", "YUDXContest"},
+    {"YO DX HF Contest", "YODX"},
+    {"LZ DX Contest", "LZDXContest"},
+    {"Hungarian DX Contest", "HungarianDXContest"},
+    {"UBA DX Contest CW", "UBADXContest"},
+    {"UBA DX Contest SSB", "UBADXContest"},
+    {"UBA Spring 80m CW Contest", "UBASpring"},
+    {"UBA Spring 80m SSB Contest", "UBASpring"},
+    {"UBA Spring 6m Contest", "UBASpring"},
+    {"UBA Spring 2m Contest", "UBASpring"},
+    {"French HF Championship CW", "REF"},
+    {"French HF Championship SSB", "REF"},
+    {"ARI International DX Contest", "ARIDXContest"},
+    {"His Majesty The King of Spain CW Contest Outside EA", "KingOfSpainDXContest"},
+    {"His Majesty The King of Spain SSB Contest Outside EA", "KingOfSpainDXContest"},
+    {"Portugal Day Contest In Portugal", "PortugalDayContest"},
+    {"Portugal Day Contest Outside Portugal", "PortugalDayContest"},
+    {"Polish DX Contest", "PolishDXContest"},
+    {"European Union DX Contest In European Union", "EuropeanUnionDXContestInEuropeanUnion"},
+    {"European Union DX Contest Outside European Union", "EuropeanUnionDXContestOutsideEuropeanUnion"},
 };
 
 class LogContestChooserWiringTest : public LogProgramTest {
@@ -480,6 +506,47 @@ TEST_F(LogContestChooserWiringTest, RsgbEntryLinesAndObsoleteRsgbLogsReopen)
         LogDocumentController::shared().closeCurrentLog();
     }
     EXPECT_TRUE(profile.alerts().alerts.isEmpty()) << "no unknown-contest alert";
+// The European national contests' entry lines and sent exchanges, the Polish one by the own
+// call of the new log.
+TEST_F(LogContestChooserWiringTest, EuropeanNationalContestsOpenWithTheirOwnFields)
+{
+    using namespace EntryField;
+    struct Case {
+        const char* name;
+        const char* myCall;
+        QList<int> tags;
+        const char* sentDescription;
+        QList<int> sentTags;
+    };
+    const Case cases[] = {
+        {"Helvetia In Switzerland", "HB9ABC", {Call, SentReport, ReceivedReport, Info}, "Call   Report   Canton",
+         {Call, SentReport, Info}},
+        {"Helvetia Outside Switzerland", "DL1ABC", {Call, SentReport, ReceivedReport, Info}, "Call   Report   Serial",
+         {Call, SentReport, Serial}},
+        {"UBA DX Contest CW", "DL1ABC", {Call, ReceivedReport, Serial, Info}, "Call   Report   Serial",
+         {Call, SentReport, Serial}},
+        {"European Union DX Contest Outside European Union", "W1ABC", {Call, SentReport, ReceivedReport, Info},
+         "Call   Report   ITU Zone", {Call, SentReport, Zone}},
+        {"Polish DX Contest", "SP5ABC", {Call, SentReport, ReceivedReport, Info}, "Call   Report   Voivodeship",
+         {Call, SentReport, Info}},
+        {"Polish DX Contest", "DL1ABC", {Call, SentReport, ReceivedReport, Info}, "Call   Report   Serial",
+         {Call, SentReport, Serial}},
+    };
+    int index = 200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.myCall);
+        UserDefaults::standard().setString(QStringLiteral("MyCall"), QString::fromUtf8(c.myCall));
+        LogWindow* w = newLogFor(QString::fromUtf8(c.name), index++);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(shownTags(w), c.tags);
+        const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(w->log()->contestRules());
+        ASSERT_TRUE(adapter);
+        const ContestRulesBase& rules = adapter->rules();
+        EXPECT_EQ(rules.sentExchangeDescription(), QString::fromUtf8(c.sentDescription));
+        EXPECT_EQ(rules.activeSentExchangeFieldTags(), c.sentTags);
+        if (QString::fromUtf8(c.name).startsWith(QLatin1String("Helvetia In")))
+            EXPECT_EQ(rules.sentInfoTip(), QStringLiteral("Canton"));
+    }
 }
 
 } // namespace
