@@ -1,12 +1,12 @@
 // Speed of the European national contests over synthetic logs on the real country file: the
 // hooks the log calls per QSO as it rescores, the own Cabrillo lines, the entry line's guesses
 // over a large exchange history, and rules construction (list-0 and list-1 country copies).
-#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include "contest_bench_support.h"
 #include "contest/ContestInformation.h"
 #include "contest/ContestRulesBase.h"
 #include "contest/CountryFileLookup.h"
@@ -51,26 +51,12 @@ const QStringList kPrefixes{"ON4", "DL1", "SP5", "HA5", "OK1", "LZ1", "F5", "W1"
 const QStringList kInfos{"AAA", "DE01", "B", "BP", "APA", "BU", "FR13", "5", "45", "ES37", "ZH", "123"};
 
 struct Setup {
-    QTemporaryDir dir;
-    Countries countryFile;
-    bool haveCountries = false;
+    ContestBench::Program program{"european_national_bench"};
     BenchLog log;
     QList<TransientQso> qsos;
 
     Setup()
     {
-        static int argc = 1;
-        static char name[] = "european_national_bench";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-        UserDefaults::useSettingsFile(dir.path() + QStringLiteral("/settings.conf"));
-        AppFolders::setApplicationSupportFolderForTesting(dir.path());
-        const QString cty = QStringLiteral(QL_SHARED_DATA_DIR "/cty.dat");
-        if (QFile::exists(cty) && countryFile.loadDatabaseFromPath(cty)) {
-            haveCountries = true;
-            RulesServices::setCountries(std::make_shared<CountryFileLookup>(&countryFile));
-        }
         auto history = std::make_shared<BenchHistory>();
         const QStringList kinds{"InfoKindCanton", "InfoKindLZ", "InfoKindEURegion", "InfoKindITUZone"};
         for (int i = 0; i < 50000; ++i) {
@@ -123,9 +109,7 @@ const Contest kLZDX{"LZDXContest", "LZ DX Contest"};
 
 bool ready(benchmark::State& state, const Setup& s)
 {
-    if (!s.haveCountries)
-        state.SkipWithError("the shared cty.dat is missing");
-    return s.haveCountries;
+    return s.program.ready(state);
 }
 
 // What the log asks per QSO as it rescores: validity, points, dupe key, and every possible

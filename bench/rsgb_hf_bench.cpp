@@ -1,11 +1,12 @@
 // Speed of the RSGB HF and UKEI contests over synthetic logs on the real country file: the
 // bonus sums, the hooks the log calls per QSO, distance rescoring, Cabrillo lines and reading
 // the club list.
-#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include "contest_bench_support.h"
 #include "contest/ContestInformation.h"
 #include "contest/ContestRulesBase.h"
 #include "contest/CountryFileLookup.h"
@@ -37,27 +38,13 @@ const QStringList kInfos{"AB", "NK", "NR", "HQ", "--", "EU005", "-", "EU116", "B
 const QStringList kGrids{"IO83ll", "JO40ll", "JN65ll", "IO91wm", "JO62ll", "IN73ll"};
 
 struct Setup {
-    QTemporaryDir dir;
-    Countries countryFile;
-    bool haveCountries = false;
+    ContestBench::Program program{"rsgb_hf_bench"};
     BenchLog log;
     QList<TransientQso> hf, topBand, eighty;
     QByteArray clubFile;
 
     Setup()
     {
-        static int argc = 1;
-        static char name[] = "rsgb_hf_bench";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-        UserDefaults::useSettingsFile(dir.path() + QStringLiteral("/settings.conf"));
-        AppFolders::setApplicationSupportFolderForTesting(dir.path());
-        const QString cty = QStringLiteral(QL_SHARED_DATA_DIR "/cty.dat");
-        if (QFile::exists(cty) && countryFile.loadDatabaseFromPath(cty)) {
-            haveCountries = true;
-            RulesServices::setCountries(std::make_shared<CountryFileLookup>(&countryFile));
-        }
         ContestInformation::sharedContestInformation();
         const quint64 hfBands[] = {3530000, 7030000, 14035000, 21035000, 28035000};
         for (int i = 0; i < 10000; ++i) {
@@ -116,9 +103,7 @@ const Contest kUKEICC{"UKEICC80m", "UKEICC 80m CW Contest"};
 
 bool ready(benchmark::State& state, const Setup& s)
 {
-    if (!s.haveCountries)
-        state.SkipWithError("the shared cty.dat is missing");
-    return s.haveCountries;
+    return s.program.ready(state);
 }
 
 const QList<TransientQso>& qsosFor(const Setup& s, const Contest& contest)
@@ -219,7 +204,7 @@ BENCHMARK_CAPTURE(BM_CabrilloExport, RSGB160, k160)->Arg(10000)->Unit(benchmark:
 void BM_LoadClubFile(benchmark::State& state)
 {
     Setup& s = setup();
-    const QString path = s.dir.filePath(RSGBClubs::fileName());
+    const QString path = QDir(s.program.folder()).filePath(RSGBClubs::fileName());
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly)) {
@@ -240,7 +225,7 @@ BENCHMARK(BM_LoadClubFile)->Unit(benchmark::kMillisecond);
 void BM_ClubLookups(benchmark::State& state)
 {
     Setup& s = setup();
-    const QString path = s.dir.filePath(RSGBClubs::fileName());
+    const QString path = QDir(s.program.folder()).filePath(RSGBClubs::fileName());
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly)) {

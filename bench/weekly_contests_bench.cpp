@@ -1,11 +1,11 @@
 // Speed of the weekly CW events, the Asian, RAC, QRP-ARCI and South American contests over
 // synthetic logs on the real country file: the hooks the log calls per QSO, the each-call
 // multipliers, Cabrillo export, rules construction and entry guesses.
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include "contest_bench_support.h"
 #include "contest/ContestInformation.h"
 #include "contest/ContestRulesBase.h"
 #include "contest/CountryFileLookup.h"
@@ -51,26 +51,12 @@ const QStringList kInfos{"CT", "1234", "ON", "SAM", "EUC", "TX", "13", "BJ"};
 const QStringList kPrefixes{"W1", "K5", "DL1", "F5", "JA1", "UA3", "VE3", "HL1", "BY1", "VK2", "PY2", "LU1", "ZS6", "KL7"};
 
 struct Setup {
-    QTemporaryDir dir;
-    Countries countryFile;
-    bool haveCountries = false;
+    ContestBench::Program program{"weekly_contests_bench"};
     BenchLog log;
     QList<TransientQso> qsos;
 
     Setup()
     {
-        static int argc = 1;
-        static char name[] = "weekly_contests_bench";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-        UserDefaults::useSettingsFile(dir.path() + QStringLiteral("/settings.conf"));
-        AppFolders::setApplicationSupportFolderForTesting(dir.path());
-        const QString cty = QStringLiteral(QL_SHARED_DATA_DIR "/cty.dat");
-        if (QFile::exists(cty) && countryFile.loadDatabaseFromPath(cty)) {
-            haveCountries = true;
-            RulesServices::setCountries(std::make_shared<CountryFileLookup>(&countryFile));
-        }
         auto history = std::make_shared<BenchHistory>();
         for (int i = 0; i < 50000; ++i)
             history->infos.insert(kPrefixes.at(i % kPrefixes.size()) + QStringLiteral("B%1").arg(i),
@@ -115,9 +101,7 @@ Setup& setup()
 
 bool ready(benchmark::State& state, const Setup& s)
 {
-    if (!s.haveCountries)
-        state.SkipWithError("the shared cty.dat is missing");
-    return s.haveCountries;
+    return s.program.ready(state);
 }
 
 struct Contest {

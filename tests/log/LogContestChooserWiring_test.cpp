@@ -455,6 +455,8 @@ TEST_F(LogContestChooserWiringTest, WeeklyAndRegionalContestsShowTheirGroupsAndF
             EXPECT_EQ(adapter->rules().receivedCheckTip(), QString::fromUtf8(c.checkTip));
         }
     }
+}
+
 // The RSGB HF entry lines, and the obsolete RSGB entries: not offered, yet their saved logs
 // reopen under their own classes.
 TEST_F(LogContestChooserWiringTest, RsgbEntryLinesAndObsoleteRsgbLogsReopen)
@@ -506,6 +508,8 @@ TEST_F(LogContestChooserWiringTest, RsgbEntryLinesAndObsoleteRsgbLogsReopen)
         LogDocumentController::shared().closeCurrentLog();
     }
     EXPECT_TRUE(profile.alerts().alerts.isEmpty()) << "no unknown-contest alert";
+}
+
 // The European national contests' entry lines and sent exchanges, the Polish one by the own
 // call of the new log.
 TEST_F(LogContestChooserWiringTest, EuropeanNationalContestsOpenWithTheirOwnFields)
