@@ -131,6 +131,7 @@ inline QList<PartySettingsRow> westToMidwestPartyRows()
         }
         r.bands = {80, 40, 20, 15, 10}; r.pointsPerMode = points(r.modes, {{"SSB", 1}, {"CW", 2}}, -1);
         r.generator->maxCountyLines = 0;
+        r.countryLimit = inside ? 1 : 0; // each country counts once
         rows << r;
     }
     for (bool inside : {true, false}) {
@@ -144,6 +145,7 @@ inline QList<PartySettingsRow> westToMidwestPartyRows()
         }
         r.modes = {"CW", "SSB", "FSK", "FM", "PSK", "Data"}; r.pointsPerMode = points(r.modes, {}, 2);
         r.generator->reportType = 4; r.generator->maxCountyLines = 0;
+        r.countryLimit = inside ? 1 : 0; // each country counts once
         rows << r;
     }
     for (bool inside : {true, false}) {
@@ -154,6 +156,7 @@ inline QList<PartySettingsRow> westToMidwestPartyRows()
         }
         r.bands = {80, 40, 20, 15, 10}; r.pointsPerMode = points(r.modes, {{"CW", 2}}, 1);
         r.multipliersPerMode = true; r.generator->maxCountyLines = 0;
+        r.countryLimit = inside ? 1 : 0; // each country counts once
         rows << r;
     }
     for (bool inside : {true, false}) {
@@ -184,6 +187,7 @@ inline QList<PartySettingsRow> westToMidwestPartyRows()
         r.bands = {160, 80, 40, 20, 15, 10, 6, 2, 222, 70}; r.modes = digital;
         r.pointsPerMode = points(r.modes, {{"SSB", 1}}, 2);
         r.bonusSlots = 2;
+        r.countryLimit = inside ? 1 : 0; // each country counts once
         rows << r;
     }
     {
