@@ -1,11 +1,11 @@
 // Speed of the contest definitions over synthetic logs on the real country file: rescoring
 // (validity, points, dupe key, every multiplier code and key), Cabrillo export, entry guesses
 // and rules construction.
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include "contest_bench_support.h"
 #include "contest/ContestInformation.h"
 #include "contest/ContestRulesBase.h"
 #include "contest/CountryFileLookup.h"
@@ -52,26 +52,12 @@ const QStringList kStates{"CT", "TX", "NY", "CA", "OH", "FL", "WA", "MA"};
 const QStringList kPrefixes{"W1", "K5", "DL1", "F5", "JA1", "UA3", "VE3", "XE1", "G4", "I2", "EA3", "VK2", "PY2", "LU1", "ZS6", "OH2"};
 
 struct Setup {
-    QTemporaryDir dir;
-    Countries countryFile;
-    bool haveCountries = false;
+    ContestBench::Program program{"contest_definitions_bench"};
     BenchLog log;
     QList<TransientQso> qsos;
 
     Setup()
     {
-        static int argc = 1;
-        static char name[] = "contest_definitions_bench";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-        UserDefaults::useSettingsFile(dir.path() + QStringLiteral("/settings.conf"));
-        AppFolders::setApplicationSupportFolderForTesting(dir.path());
-        const QString cty = QStringLiteral(QL_SHARED_DATA_DIR "/cty.dat");
-        if (QFile::exists(cty) && countryFile.loadDatabaseFromPath(cty)) {
-            haveCountries = true;
-            RulesServices::setCountries(std::make_shared<CountryFileLookup>(&countryFile));
-        }
         auto history = std::make_shared<BenchHistory>();
         for (int i = 0; i < 50000; ++i)
             history->states.insert(QStringLiteral("K%1A%2").arg(i % 10).arg(i), kStates.at(i % kStates.size()));
@@ -128,7 +114,7 @@ const Contest kTen{"ARRL10", "ARRL 10 Meter Contest In K/VE", "W1XYZ"};
 void BM_Rescore(benchmark::State& state, Contest contest)
 {
     Setup& s = setup();
-    if (!s.haveCountries) {
+    if (!s.program.haveCountries()) {
         state.SkipWithError("the shared cty.dat is missing");
         return;
     }
@@ -163,7 +149,7 @@ BENCHMARK_CAPTURE(BM_Rescore, NAQP, kNAQP)->Arg(10000)->Unit(benchmark::kMillise
 void BM_CabrilloExport(benchmark::State& state, Contest contest)
 {
     Setup& s = setup();
-    if (!s.haveCountries) {
+    if (!s.program.haveCountries()) {
         state.SkipWithError("the shared cty.dat is missing");
         return;
     }
@@ -183,7 +169,7 @@ BENCHMARK_CAPTURE(BM_CabrilloExport, SS, kSS)->Arg(10000)->Unit(benchmark::kMill
 void BM_Guesses(benchmark::State& state, Contest contest)
 {
     Setup& s = setup();
-    if (!s.haveCountries) {
+    if (!s.program.haveCountries()) {
         state.SkipWithError("the shared cty.dat is missing");
         return;
     }
@@ -203,7 +189,7 @@ BENCHMARK_CAPTURE(BM_Guesses, NAQP, kNAQP)->Unit(benchmark::kMicrosecond);
 void BM_RulesConstruction(benchmark::State& state, Contest contest)
 {
     Setup& s = setup();
-    if (!s.haveCountries) {
+    if (!s.program.haveCountries()) {
         state.SkipWithError("the shared cty.dat is missing");
         return;
     }

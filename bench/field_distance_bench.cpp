@@ -2,11 +2,11 @@
 // the real country file: the hooks the log calls per QSO, distance rescoring, the soapbox bonus,
 // Cabrillo export and rules construction.
 #include <atomic>
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include "contest_bench_support.h"
 #include "contest/ContestInformation.h"
 #include "contest/ContestRulesBase.h"
 #include "contest/CountryFileLookup.h"
@@ -62,27 +62,13 @@ const QStringList kGrids{"FN42", "EM73", "FN20xa", "DM79", "EN61", "FM18", "JO62
 const QStringList kModes{"CW", "SSB", "FSK", "PSK", "Data", "FM"};
 
 struct Setup {
-    QTemporaryDir dir;
-    Countries countryFile;
-    bool haveCountries = false;
+    ContestBench::Program program{"field_distance_bench"};
     BenchLog log;
     std::shared_ptr<CountingHistory> history = std::make_shared<CountingHistory>();
     QList<TransientQso> hf, vhf, topBand;
 
     Setup()
     {
-        static int argc = 1;
-        static char name[] = "field_distance_bench";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-        UserDefaults::useSettingsFile(dir.path() + QStringLiteral("/settings.conf"));
-        AppFolders::setApplicationSupportFolderForTesting(dir.path());
-        const QString cty = QStringLiteral(QL_SHARED_DATA_DIR "/cty.dat");
-        if (QFile::exists(cty) && countryFile.loadDatabaseFromPath(cty)) {
-            haveCountries = true;
-            RulesServices::setCountries(std::make_shared<CountryFileLookup>(&countryFile));
-        }
         RulesServices::setExchangeHistory(history);
         ContestInformation::sharedContestInformation();
         const quint64 hfBands[] = {3530000, 7030000, 14035000, 21035000, 28035000, 1830000};
@@ -141,9 +127,7 @@ const Contest kSerial{"GenericSerialNumberContest", "Generic Serial Number Conte
 
 bool ready(benchmark::State& state, const Setup& s)
 {
-    if (!s.haveCountries)
-        state.SkipWithError("the shared cty.dat is missing");
-    return s.haveCountries;
+    return s.program.ready(state);
 }
 
 // What the log asks per QSO as it logs or rescores: validity, points, dupe key, and every

@@ -1,7 +1,6 @@
 // Speed of the QSO-party rules on the real country file: the hooks of one QSO, rules
 // construction, the merged county table of the New England weekend, the rules' share of a
 // rescore (bonus included) and reading the bonus-station file.
-#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,6 +8,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include "contest_bench_support.h"
 #include "contest/ContestInformation.h"
 #include "contest/ContestRulesBase.h"
 #include "contest/CountryFileLookup.h"
@@ -55,25 +55,11 @@ const Party kSeventhIn{"SeventhCallAreaQsoPartyInW7", "Seventh Call Area QSO Par
 const Party kVirginiaIn{"VirginiaQsoPartyInVirginia", "Virginia QSO Party In Virginia", "W4XYZ", "FFX"};
 
 struct Setup {
-    QTemporaryDir dir;
-    Countries countryFile;
-    bool haveCountries = false;
+    ContestBench::Program program{"qso_parties_bench"};
     BenchLog log;
 
     Setup()
     {
-        static int argc = 1;
-        static char name[] = "qso_parties_bench";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-        UserDefaults::useSettingsFile(dir.path() + QStringLiteral("/settings.conf"));
-        AppFolders::setApplicationSupportFolderForTesting(dir.path());
-        const QString cty = QStringLiteral(QL_SHARED_DATA_DIR "/cty.dat");
-        if (QFile::exists(cty) && countryFile.loadDatabaseFromPath(cty)) {
-            haveCountries = true;
-            RulesServices::setCountries(std::make_shared<CountryFileLookup>(&countryFile));
-        }
         ContestInformation::sharedContestInformation();
     }
 
@@ -137,10 +123,7 @@ Setup& setup()
 
 bool ready(benchmark::State& state)
 {
-    if (setup().haveCountries)
-        return true;
-    state.SkipWithError("the shared cty.dat is missing");
-    return false;
+    return setup().program.ready(state);
 }
 
 // Info kind, validity, region code and dupe key of one QSO.

@@ -122,7 +122,7 @@ const std::vector<Row>& rows()
          false},
         {u"Helvetia In Switzerland", u"HelvetiaInSwitzerland", u"HELVETIA", u"326", u"All", u"Mixed",
          u"Other A-H", u"RE", false},
-        {u"Helvetia Outside Switzerland", u"HelvetiaInSwitzerland", u"HELVETIA", u"326", u"All", u"Mixed",
+        {u"Helvetia Outside Switzerland", u"HelvetiaOutsideSwitzerland", u"HELVETIA", u"326", u"All", u"Mixed",
          u"Other A-H", u"RE", false},
         {u"His Majesty The King of Spain CW Contest Outside EA", u"KingOfSpainDXContest", u"EA-MAJESTAD-CW",
          u"23", u"All", u"CW", u"Other A-H", u"RU", false},

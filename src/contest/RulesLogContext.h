@@ -44,6 +44,8 @@ public:
     virtual QString categoryPower() const { return {}; }
     // The soapbox text of the log's summary.
     virtual QString soapbox() const { return {}; }
+    // The start of the log's contest event; invalid when the log has none.
+    virtual QDateTime contestStartDate() const { return {}; }
 
     // The QSO mode names the log's mode category allows.
     virtual QStringList logsQsoModeNames() const = 0;

@@ -189,6 +189,8 @@ bool Log::p_open(const QString& path, QLError* error)
         m_store.close();
         return false;
     }
+    // The rules read the stored category and event as they are made.
+    p_publish();
     if (!(m_rules = makeRules(m_env, this, m_summary.contestName))) {
         p_configureContestRules(kGeneralLogging, true);
         Alert alert;
@@ -1377,6 +1379,11 @@ QString Log::categoryPower() const
 QString Log::soapbox() const
 {
     return publishedContext()->soapbox;
+}
+
+QDateTime Log::contestStartDate() const
+{
+    return publishedContext()->event.startDate;
 }
 
 QHash<quint64, QSet<QString>> Log::workedGridSquares() const

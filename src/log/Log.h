@@ -377,6 +377,7 @@ public:
     bool isRoverCall(const QString& call) const override;
     QString categoryPower() const override;
     QString soapbox() const override;
+    QDateTime contestStartDate() const override;
     QHash<quint64, QSet<QString>> workedGridSquares() const override;
     QList<LoggedQtcSeries> qtcSeries() const override;
 

@@ -32,6 +32,47 @@ const QHash<QString, QString>& rulesThatCannot()
         {QStringLiteral("GenericGridContest"),
          QStringLiteral("The contest's line carries reports and grids: the free info texts of both sides "
                         "have no column.")},
+        {QStringLiteral("CwOpsMiniCwt03Z"),
+         QStringLiteral("The weekly session writes the base QSO line (report and info or serial): the names of both "
+                        "sides have no column.")},
+        {QStringLiteral("CwOpsMiniCwt07Z"),
+         QStringLiteral("The weekly session writes the base QSO line (report and info or serial): the names of both "
+                        "sides have no column.")},
+        {QStringLiteral("CwOpsMiniCwt13Z"),
+         QStringLiteral("The weekly session writes the base QSO line (report and info or serial): the names of both "
+                        "sides have no column.")},
+        {QStringLiteral("CwOpsMiniCwt19Z"),
+         QStringLiteral("The weekly session writes the base QSO line (report and info or serial): the names of both "
+                        "sides have no column.")},
+        {QStringLiteral("K1USNSlowSpeedTestMonday"),
+         QStringLiteral("The weekly session writes the base QSO line (report and info or serial): the names of both "
+                        "sides have no column.")},
+        {QStringLiteral("K1USNSlowSpeedTestFriday"),
+         QStringLiteral("The weekly session writes the base QSO line (report and info or serial): the names of both "
+                        "sides have no column.")},
+        {QStringLiteral("MediumSpeedTest03Z"),
+         QStringLiteral("The weekly session writes the base QSO line (report and info or serial): the names of both "
+                        "sides have no column.")},
+        {QStringLiteral("MediumSpeedTest13Z"),
+         QStringLiteral("The weekly session writes the base QSO line (report and info or serial): the names of both "
+                        "sides have no column.")},
+        {QStringLiteral("MediumSpeedTest19Z"),
+         QStringLiteral("The weekly session writes the base QSO line (report and info or serial): the names of both "
+                        "sides have no column.")},
+        {QStringLiteral("NorthCarolinaQsoPartyInNorthCarolina"),
+         QStringLiteral("The party's line carries the sent information, the call and the received "
+                        "information: the reports entered inside North Carolina have no column.")},
+        {QStringLiteral("RSGBClubCalls"),
+         QStringLiteral("The contest's line carries the received club status and code only: the sent ones "
+                        "have no column.")},
+        {QStringLiteral("UKEIDXContest"),
+         QStringLiteral("A station outside the UK and Ireland has \"--\" in place of its info, and so does "
+                        "an entrant outside them.")},
+        {QStringLiteral("IOTA"),
+         QStringLiteral("An info that is no IOTA reference is written as \"------\".")},
+        {QStringLiteral("UBASpring"),
+         QStringLiteral("The contest's line writes a section of three letters; any other info is written "
+                        "as \"---\", so the text entered has no column.")},
     };
     return cannot;
 }

@@ -183,17 +183,14 @@ TEST_F(Catalogue, RulesClassesResolveOnlyThroughTheRegistry)
     EXPECT_TRUE(rules->contestBands().contains(2));
     EXPECT_TRUE(rules->contestBands().contains(30));
 
-    const auto before = ContestInformation::rulesClassForContestName("OK-OM DX Contest");
-    RulesRegistry::RulesClassPtr legacy;
-    {
-        const RulesRegistry::ScopedClass standIn("OK_OMDXContestCW",
-                                                 RulesRegistry::factoryFor<OkOmStandIn>());
-        legacy = ContestInformation::rulesClassForContestName("OK-OM DX Contest");
-    }
-    // The name has again what it had before the stand-in.
-    EXPECT_EQ(ContestInformation::rulesClassForContestName("OK-OM DX Contest"), before);
+    // An old log's name without a catalogue row still opens with the real CW class.
+    const auto legacy = ContestInformation::rulesClassForContestName("OK-OM DX Contest");
     ASSERT_TRUE(legacy);
     EXPECT_EQ(legacy->className, "OK_OMDXContestCW");
+    EXPECT_EQ(legacy, RulesRegistry::classNamed("OK_OMDXContestCW"));
+    const auto okom = legacy->create(&log, "OK-OM DX Contest");
+    ASSERT_TRUE(okom);
+    EXPECT_EQ(okom->contestQsoModeNames(), QStringList{"CW"});
     EXPECT_TRUE(ContestInformation::cabrilloContestNameForContestName("OK-OM DX Contest").isNull());
     EXPECT_TRUE(ContestInformation::groupNameForContestName("OK-OM DX Contest").isNull());
 }

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "contest/definitions/BARTGSprintContest.h"
-#include "contest/definitions/NewMexicoQsoParty.h"
-#include "contest/definitions/PortugalDayContest.h"
+#include "contest/definitions/SouthwestQsoParties.h"
+#include "contest/definitions/NationalSocietyContests.h"
 #include "contest/definitions/VirginiaQsoParty.h"
 #include "contest/definitions/WAEDC.h"
 #include "contest/definitions/FieldDays.h"

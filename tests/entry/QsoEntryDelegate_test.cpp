@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "contest/definitions/RSGBClubs.h"
@@ -355,11 +358,19 @@ TEST_F(EntryKeysTest, TypingStopsTheCQByConfiguration)
 
 TEST_F(EntryKeysTest, CompletionsOfClubNameAndInfo)
 {
-    RSGBClubs::sharedRSGBClubs().setClubs(
-        {{"GMDX", "GM DX Group"}, {"G4TCA", "Test Club"}, {"BARC", "B Club"}});
-    EXPECT_EQ(line->delegateForTag(9).completions("g"), (QStringList{"G4TCA", "GMDX"}));
-    EXPECT_EQ(line->delegateForTag(9).completions(""), (QStringList{"BARC", "G4TCA", "GMDX"}));
-    RSGBClubs::sharedRSGBClubs().setClubs({});
+    {
+        // A club file of three clubs, read as the shipped one is; the shipped one again after.
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QFile clubs(dir.filePath(RSGBClubs::fileName()));
+        ASSERT_TRUE(clubs.open(QIODevice::WriteOnly));
+        clubs.write("#2026-01-15\nGM DX Group,GMDX\nTest Club,G4TCA\nB Club,BARC\n");
+        clubs.close();
+        RSGBClubs::sharedRSGBClubs().setFilePathForTesting(clubs.fileName());
+        const auto restore = qScopeGuard([] { RSGBClubs::sharedRSGBClubs().setFilePathForTesting({}); });
+        EXPECT_EQ(line->delegateForTag(9).completions("g"), (QStringList{"G4TCA", "GMDX"}));
+        EXPECT_EQ(line->delegateForTag(9).completions(""), (QStringList{"BARC", "G4TCA", "GMDX"}));
+    }
 
     EXPECT_EQ(line->delegateForTag(2).completions("N"), QStringList{QString()})
         << "no codes: only the empty text";

@@ -73,6 +73,72 @@ const QList<Entry> kEntries{
     {"Virginia QSO Party In Virginia", "VirginiaQsoPartyInVirginia"},
     {"Virginia QSO Party Outside Virginia", "VirginiaQsoPartyOutsideVirginia"},
     {"West Virginia QSO Party Outside West Virginia", "WestVirginiaQsoPartyOutsideWestVirginia"},
+    // Northeast, Carolinas and Tennessee, Southwest and Washington, Mid-Atlantic, Western
+    // Canadian and Canadian provincial parties ("QSO Party A-M" and "QSO Party N-Z").
+    {"New Jersey QSO Party In New Jersey", "NewJerseyQsoPartyInNewJersey"},
+    {"New Jersey QSO Party Outside New Jersey", "NewJerseyQsoPartyOutsideNewJersey"},
+    {"New York QSO Party In New York", "NewYorkQsoPartyInNewYork"},
+    {"New York QSO Party Outside New York", "NewYorkQsoPartyOutsideNewYork"},
+    {"Pennsylvania QSO Party Outside Pennsylvania", "PennsylvaniaQsoPartyOutsidePennsylvania"},
+    {"Vermont QSO Party Outside Vermont", "VermontQsoPartyOutsideVermont"},
+    {"North Carolina QSO Party In North Carolina", "NorthCarolinaQsoPartyInNorthCarolina"},
+    {"North Carolina QSO Party Outside North Carolina", "NorthCarolinaQsoPartyOutsideNorthCarolina"},
+    {"South Carolina QSO Party Outside South Carolina", "SouthCarolinaQsoPartyOutsideSouthCarolina"},
+    {"Tennessee QSO Party In Tennessee", "TennesseeQsoPartyInTennessee"},
+    {"Tennessee QSO Party Outside Tennessee", "TennesseeQsoPartyOutsideTennessee"},
+    {"New Mexico QSO Party In New Mexico", "NewMexicoQsoPartyInNewMexico"},
+    {"New Mexico QSO Party Outside New Mexico", "NewMexicoQsoPartyOutsideNewMexico"},
+    {"Nevada QSO Party Outside Nevada", "NevadaQsoPartyOutsideNevada"},
+    {"Texas QSO Party In Texas", "TexasQsoPartyInTexas"},
+    {"Texas QSO Party Outside Texas", "TexasQsoPartyOutsideTexas"},
+    {"Salmon Run In Washington", "SalmonRunInWashington"},
+    {"Salmon Run Outside Washington", "SalmonRunOutsideWashington"},
+    {"Delaware QSO Party Outside Delaware", "DelawareQsoPartyOutsideDelaware"},
+    {"Maryland-DC QSO Party Outside Maryland-DC", "MarylandDCQsoPartyOutsideMarylandDC"},
+    {"British Columbia QSO Party In BC", "BritishColumbiaQsoPartyInBC"},
+    {"British Columbia QSO Party Outside BC", "BritishColumbiaQsoPartyOutsideBC"},
+    {"Canadian Prairies QSO Party In CP", "CanadianPrairiesQsoPartyInCP"},
+    {"Canadian Prairies QSO Party Outside CP", "CanadianPrairiesQsoPartyOutsideCP"},
+    {"Ontario QSO Party In Ontario", "OntarioQsoPartyInOntario"},
+    {"Ontario QSO Party Outside Ontario", "OntarioQsoPartyOutsideOntario"},
+    {"Quebec QSO Party In Quebec", "QuebecQsoPartyInQuebec"},
+    {"Quebec QSO Party Outside Quebec", "QuebecQsoPartyOutsideQuebec"},
+    {"Arizona QSO Party In Arizona", "ArizonaQsoPartyInArizona"},
+    {"Arizona QSO Party Outside Arizona", "ArizonaQsoPartyOutsideArizona"},
+    {"California QSO Party In California", "CaliforniaQsoPartyInCalifornia"},
+    {"California QSO Party Outside California", "CaliforniaQsoPartyOutsideCalifornia"},
+    {"Colorado QSO Party In Colorado", "ColoradoQsoPartyInColorado"},
+    {"Colorado QSO Party Outside Colorado", "ColoradoQsoPartyOutsideColorado"},
+    {"Idaho QSO Party In Idaho", "IdahoQsoPartyInIdaho"},
+    {"Idaho QSO Party Outside Idaho", "IdahoQsoPartyOutsideIdaho"},
+    {"Michigan QSO Party In Michigan", "MichiganQsoPartyInMichigan"},
+    {"Michigan QSO Party Outside Michigan", "MichiganQsoPartyOutsideMichigan"},
+    {"Minnesota QSO Party In Minnesota", "MinnesotaQsoPartyInMinnesota"},
+    {"Minnesota QSO Party Outside Minnesota", "MinnesotaQsoPartyOutsideMinnesota"},
+    {"Ohio QSO Party In Ohio", "OhioQsoPartyInOhio"},
+    {"Ohio QSO Party Outside Ohio", "OhioQsoPartyOutsideOhio"},
+    {"Wisconsin QSO Party In Wisconsin", "WisconsinQsoPartyInWisconsin"},
+    {"Wisconson QSO Party Outside Wisconsin", "WisconsinQsoPartyOutsideWisconsin"},
+    {"Missouri QSO Party In Missouri", "MissouriQsoPartyInMissouri"},
+    {"Missouri QSO Party Outside Missouri", "MissouriQsoPartyOutsideMissouri"},
+    {"Nebraska QSO Party Outside Nebraska", "NebraskaQsoPartyOutsideNebraska"},
+    {"North Dakota QSO Party Outside North Dakota", "NorthDakotaQsoPartyOutsideNorthDakota"},
+    {"South Dakota QSO Party Outside South Dakota", "SouthDakotaQsoPartyOutsideSouthDakota"},
+    {"Oklahoma QSO Party In Oklahome", "OklahomaQsoPartyInOklahoma"},
+    {"Oklahoma QSO Party Outside Oklahoma", "OklahomaQsoPartyOutsideOklahoma"},
+    {"Arkansas QSO Party Outside Arkansas", "ArkansasQsoPartyOutsideArkansas"},
+    {"Kentucky QSO Party In Kentucky", "KentuckyQsoPartyInKentucky"},
+    {"Kentucky QSO Party Outside Kentucky", "KentuckyQsoPartyOutsideKentucky"},
+    {"Louisiana QSO Party In Louisiana", "LouisianaQsoPartyInLouisiana"},
+    {"Louisiana QSO Party Outside Louisiana", "LouisianaQsoPartyOutsideLouisiana"},
+    {"Illinois QSO Party In Illinois", "IllinoisQsoPartyInIllinois"},
+    {"Illinois QSO Party Outside Illinois", "IllinoisQsoPartyOutsideIllinois"},
+    {"Indiana QSO Party In Indiana", "IndianaQsoPartyInIndiana"},
+    {"Indiana QSO Party Outside Indiana", "IndianaQsoPartyOutsideIndiana"},
+    {"Iowa QSO Party In Iowa", "IowaQsoPartyInIowa"},
+    {"Iowa QSO Party Outside Iowa", "IowaQsoPartyOutsideIowa"},
+    {"Kansas QSO Party In Kansas", "KansasQsoPartyInKansas"},
+    {"Kansas QSO Party Outside Kansas", "KansasQsoPartyOutsideKansas"},
     {"ARRL Field Day", "ARRLFieldDay"},
     {"Winter Field Day", "WinterFieldDay"},
     {"Vuri Ririr Memorial Field Day", "VuriWhiteMemorialFieldDay"},
@@ -87,6 +153,85 @@ const QList<Entry> kEntries{
     {"ARRL VHF September", "ARRLVHF"},
     {"ARRL 222 MHz and Up Distance Contest", "ARRL125cmAndUp"},
     {"Stew Perry 160m Contest", "StewPerry"},
+    // Weekly CW events, RAC and QRP-ARCI, Asian and Oceanian, South American and worldwide.
+    {"03Z CWOps Mini-CWT", "CwOpsMiniCwt03Z"},
+    {"07Z CWOps Mini-CWT", "CwOpsMiniCwt07Z"},
+    {"13Z CWOps Mini-CWT", "CwOpsMiniCwt13Z"},
+    {"19Z CWOps Mini-CWT", "CwOpsMiniCwt19Z"},
+    {"K1USN Slow Speed Test Monday", "K1USNSlowSpeedTestMonday"},
+    {"K1USN Slow Speed Test Friday", "K1USNSlowSpeedTestFriday"},
+    {"03Z Medium Speed Test", "MediumSpeedTest03Z"},
+    {"13Z Medium Speed Test", "MediumSpeedTest13Z"},
+    {"19Z Medium Speed Test", "MediumSpeedTest19Z"},
+    {"CWOps CW Open Competition", "CwOpenCompetition"},
+    {"RAC Canada Winter Contest", "RACWinter"},
+    {"RAC Canada Day Contest", "RACCanadaDay"},
+    {"QRP-ARCI Qso Party", "QrpArciQsoParty"},
+    {"All Asian DX Contest CW In Asia", "AllAsianDxContest"},
+    {"All Asian DX Contest CW Outside Asia", "AllAsianDxContest"},
+    {"All Asian Dx Contest SSB In Asia", "AllAsianDxContest"},
+    {"All Asian Dx Contest SSB Outside Asia", "AllAsianDxContest"},
+    {"Japan International DX Contest CW In Japan", "JapanInternationalDXContest"},
+    {"Japan International DX Contest CW Outside Japan", "JapanInternationalDXContest"},
+    {"Japan International DX Contest SSB In Japan", "JapanInternationalDXContest"},
+    {"Japan International DX Contest SSB Outside Japan", "JapanInternationalDXContest"},
+    {"Oceania DX Contest CW", "OceaniaDXContest"},
+    {"Oceania DX Contest SSB", "OceaniaDXContest"},
+    {"Worked All Provinces of China In China", "WorkedAllProvincesChinaContest"},
+    {"Worked All Provinces of China Outside China", "WorkedAllProvincesChinaContest"},
+    {"South America 10m Contest", "SouthAmerica10mContest"},
+    {"World Wide South America CW Contest", "WorldWideSouthAmericaCWContest"},
+    {"World Wide Sideband Activity Contest", "WorldWideSidebandActivityContest"},
+    {"CQMM DX Contest", "CQMMDXContest"},
+    // RSGB HF and UKEI.
+    {"RSGB Commonwealth Contest", "RSGBCommonwealthContest"},
+    {"RSGB 160m Contest", "RSGB160mContest"},
+    {"RSGB 160m Affiliated Societies (Club Calls) Contest", "RSGBClubCalls"},
+    {"RSGB 80m Club Championship SSB Contest", "RSGBClubChampionshipSSB"},
+    {"RSGB 80m Club Championship CW Contest", "RSGBClubChampionshipCW"},
+    {"RSGB 80m Club Championship Data Contest", "RSGBClubChampionshipData"},
+    {"RSGB 80m Autumn Contest SSB", "RSGB80mAutumnContestSSB"},
+    {"RSGB 80m Autumn Contest CW", "RSGB80mAutumnContestCW"},
+    {"RSGB 80m Autumn Contest Data", "RSGB80mAutumnContestData"},
+    {"RSGB 80-40m CW Affiliated Societies Contest", "RSGBAFSCW"},
+    {"RSGB 80-40m SSB Affiliated Societies Contest", "RSGBAFSSSB"},
+    {"RSGB 80-40m Data Affiliated Societies Contest", "RSGBAFSData"},
+    {"RSGB Islands On The Air Contest", "IOTA"},
+    {"UKEI DX Contest CW In UK/EI", "UKEIDXContest"},
+    {"UKEI DX Contest CW Outside UK/EI", "UKEIDXContest"},
+    {"UKEI DX Contest SSB In UK/EI", "UKEIDXContest"},
+    {"UKEI DX Contest SSB Outside UK/EI", "UKEIDXContest"},
+    {"UKEICC 80m CW Contest", "UKEICC80m"},
+    {"UKEICC 80m SSB Contest", "UKEICC80m"},
+    {"RSGB International Low Power Contest", "RSGBHFLowPowerContest"},
+    {"RSGB National Field Day", "RSGBNFD"},
+    {"RSGB SSB Field Day", "RSGBSSBFieldDay"},
+    {"Helvetia In Switzerland", "HelvetiaInSwitzerland"},
+    {"Helvetia Outside Switzerland", "HelvetiaOutsideSwitzerland"},
+    {"Dutch PACC Contest", "PACC"},
+    {"Worked All Germany Outside Germany", "WorkedAllGermanyOutsideGermany"},
+    {"OK-OM DX Contest CW", "OK_OMDXContestCW"},
+    {"OK-OM DX Contest SSB", "OK_OMDXContestSSB"},
+    {"YU DX Contest Outside", "YUDXContest"},
+    {"YO DX HF Contest", "YODX"},
+    {"LZ DX Contest", "LZDXContest"},
+    {"Hungarian DX Contest", "HungarianDXContest"},
+    {"UBA DX Contest CW", "UBADXContest"},
+    {"UBA DX Contest SSB", "UBADXContest"},
+    {"UBA Spring 80m CW Contest", "UBASpring"},
+    {"UBA Spring 80m SSB Contest", "UBASpring"},
+    {"UBA Spring 6m Contest", "UBASpring"},
+    {"UBA Spring 2m Contest", "UBASpring"},
+    {"French HF Championship CW", "REF"},
+    {"French HF Championship SSB", "REF"},
+    {"ARI International DX Contest", "ARIDXContest"},
+    {"His Majesty The King of Spain CW Contest Outside EA", "KingOfSpainDXContest"},
+    {"His Majesty The King of Spain SSB Contest Outside EA", "KingOfSpainDXContest"},
+    {"Portugal Day Contest In Portugal", "PortugalDayContest"},
+    {"Portugal Day Contest Outside Portugal", "PortugalDayContest"},
+    {"Polish DX Contest", "PolishDXContest"},
+    {"European Union DX Contest In European Union", "EuropeanUnionDXContestInEuropeanUnion"},
+    {"European Union DX Contest Outside European Union", "EuropeanUnionDXContestOutsideEuropeanUnion"},
 };
 
 class LogContestChooserWiringTest : public LogProgramTest {
@@ -210,6 +355,13 @@ TEST_F(LogContestChooserWiringTest, EntryLinesShowTheChosenContestsOwnFieldsAndJ
         {"ARRL International DX Contest CW Inside", {Call, SentReport, ReceivedReport, Power}},
         {"Virginia QSO Party In Virginia", {Call, Serial, Info}, "Call   Serial   County"},
         {"Florida QSO Party In Florida", {Call, SentReport, ReceivedReport, Info}, "Call   Report   County"},
+        {"Pennsylvania QSO Party Outside Pennsylvania", {Call, Serial, Info}, "Call   Serial   ARRL Section/'DX'"},
+        {"North Carolina QSO Party Outside North Carolina", {Call, Info}, "Call   State/Province/DX"},
+        {"Canadian Prairies QSO Party In CP", {Call, SentReport, ReceivedReport, Info}, "Call   Report   District"},
+        {"California QSO Party In California", {Call, Serial, Info}, "Call   Serial   County"},
+        {"Colorado QSO Party In Colorado", {Call, Name, Info}, "Call   Name   County"},
+        {"Minnesota QSO Party Outside Minnesota", {Call, Name, Info}, "Call   Name   State/Province/DX"},
+        {"Wisconsin QSO Party In Wisconsin", {Call, Info}, "Call   County"},
         {"ARRL Field Day", {Call, Check, Info}},
         {"Stew Perry 160m Contest", {Call, Grid}},
         {"Special Event Station", {Call, SentReport, ReceivedReport, Notes}},
@@ -258,6 +410,147 @@ TEST_F(LogContestChooserWiringTest, EntryLinesShowTheChosenContestsOwnFieldsAndJ
     ASSERT_TRUE(adapter);
     EXPECT_EQ(adapter->className(), QStringLiteral("ARRLSweepstakes"));
     EXPECT_TRUE(profile.alerts().alerts.isEmpty()) << "no unknown-contest alert";
+}
+
+// The weekly events sit under "Nontest", the CW Open under "Other A-H"; their new logs show
+// their own fields.
+TEST_F(LogContestChooserWiringTest, WeeklyAndRegionalContestsShowTheirGroupsAndFields)
+{
+    ContestChooserController chooser;
+    chooser.windowDidLoad();
+    const auto groupOf = [&](const QString& name) {
+        for (const auto& group : chooser.menuGroups())
+            if (group.contestNames.contains(name))
+                return group.title;
+        return QString();
+    };
+    for (const char* name : {"03Z CWOps Mini-CWT", "07Z CWOps Mini-CWT", "13Z CWOps Mini-CWT", "19Z CWOps Mini-CWT",
+                             "K1USN Slow Speed Test Monday", "K1USN Slow Speed Test Friday", "03Z Medium Speed Test",
+                             "13Z Medium Speed Test", "19Z Medium Speed Test"})
+        EXPECT_EQ(groupOf(QString::fromUtf8(name)), QStringLiteral("Nontest")) << name;
+    EXPECT_EQ(groupOf(QStringLiteral("CWOps CW Open Competition")), QStringLiteral("Other A-H"));
+
+    using namespace EntryField;
+    struct Case {
+        const char* name;
+        QList<int> tags;
+        const char* checkTip = nullptr;
+    };
+    const Case cases[] = {
+        {"13Z CWOps Mini-CWT", {Call, Name, Info}},
+        {"CWOps CW Open Competition", {Call, Serial, Name}},
+        {"All Asian DX Contest CW Outside Asia", {Call, SentReport, ReceivedReport, Check}, "Age"},
+        {"World Wide Sideband Activity Contest", {Call, ReceivedReport, Info}},
+    };
+    int index = 200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogWindow* w = newLogFor(QString::fromUtf8(c.name), index++);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->log()->summary().contestName, QString::fromUtf8(c.name));
+        EXPECT_EQ(shownTags(w), c.tags);
+        if (c.checkTip) {
+            const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(w->log()->contestRules());
+            ASSERT_TRUE(adapter);
+            EXPECT_EQ(adapter->rules().receivedCheckTip(), QString::fromUtf8(c.checkTip));
+        }
+    }
+}
+
+// The RSGB HF entry lines, and the obsolete RSGB entries: not offered, yet their saved logs
+// reopen under their own classes.
+TEST_F(LogContestChooserWiringTest, RsgbEntryLinesAndObsoleteRsgbLogsReopen)
+{
+    using namespace EntryField;
+    LogWindow* iota = newLogFor(QStringLiteral("RSGB Islands On The Air Contest"), 200);
+    ASSERT_TRUE(iota);
+    EXPECT_EQ(shownTags(iota), (QList<int>{Call, SentReport, ReceivedReport, Serial, Info}));
+    LogWindow* clubs = newLogFor(QStringLiteral("RSGB 160m Affiliated Societies (Club Calls) Contest"), 201);
+    ASSERT_TRUE(clubs);
+    EXPECT_EQ(shownTags(clubs), (QList<int>{Call, SentReport, ReceivedReport, Serial, ClubStatus, ClubName}));
+    LogDocumentController::shared().closeCurrentLog();
+
+    ContestChooserController chooser;
+    chooser.windowDidLoad();
+    QStringList listed;
+    for (const auto& group : chooser.menuGroups())
+        listed += group.contestNames;
+    const struct {
+        const char* name;
+        const char* cls;
+    } obsolete[] = {{"RSGB DX Contest In UK", "RSGBDXContestInUnitedKingdom"},
+                    {"RSGB DX Contest Outside UK", "RSGBDXContestOutsideUnitedKingdom"},
+                    {"RSGB RoLo CW Contest", "RSGBRoLo"},
+                    {"RSGB RoLo SSB Contest", "RSGBRoLo"},
+                    {"RSGB Hope QSO Party CW", "RSGBHopeQsoParty"},
+                    {"RSGB Hope QSO Party SSB", "RSGBHopeQsoParty"},
+                    {"RSGB Hope QSO Party RTTY", "RSGBHopeQsoParty"}};
+    int index = 210;
+    for (const auto& o : obsolete) {
+        SCOPED_TRACE(o.name);
+        const QString name = QString::fromUtf8(o.name);
+        EXPECT_FALSE(listed.contains(name));
+        const QString file = dir.filePath(QStringLiteral("obsolete %1.ql-binary").arg(index++));
+        {
+            LogEnvironment e = LogDocumentController::shared().environment();
+            QLError error;
+            auto saved = Log::createNew(file, name, e, &error);
+            ASSERT_TRUE(saved) << error.recoverySuggestion.toStdString();
+        }
+        profile.alerts().answerNextFile(file);
+        app->menuRouter().action(QStringLiteral("File"), QStringLiteral("Open Log…"))->trigger();
+        Log* reopened = LogDocumentController::shared().currentLog();
+        ASSERT_TRUE(reopened);
+        EXPECT_EQ(reopened->summary().contestName, name);
+        const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(reopened->contestRules());
+        ASSERT_TRUE(adapter);
+        EXPECT_EQ(adapter->className(), QString::fromUtf8(o.cls));
+        LogDocumentController::shared().closeCurrentLog();
+    }
+    EXPECT_TRUE(profile.alerts().alerts.isEmpty()) << "no unknown-contest alert";
+}
+
+// The European national contests' entry lines and sent exchanges, the Polish one by the own
+// call of the new log.
+TEST_F(LogContestChooserWiringTest, EuropeanNationalContestsOpenWithTheirOwnFields)
+{
+    using namespace EntryField;
+    struct Case {
+        const char* name;
+        const char* myCall;
+        QList<int> tags;
+        const char* sentDescription;
+        QList<int> sentTags;
+    };
+    const Case cases[] = {
+        {"Helvetia In Switzerland", "HB9ABC", {Call, SentReport, ReceivedReport, Info}, "Call   Report   Canton",
+         {Call, SentReport, Info}},
+        {"Helvetia Outside Switzerland", "DL1ABC", {Call, SentReport, ReceivedReport, Info}, "Call   Report   Serial",
+         {Call, SentReport, Serial}},
+        {"UBA DX Contest CW", "DL1ABC", {Call, ReceivedReport, Serial, Info}, "Call   Report   Serial",
+         {Call, SentReport, Serial}},
+        {"European Union DX Contest Outside European Union", "W1ABC", {Call, SentReport, ReceivedReport, Info},
+         "Call   Report   ITU Zone", {Call, SentReport, Zone}},
+        {"Polish DX Contest", "SP5ABC", {Call, SentReport, ReceivedReport, Info}, "Call   Report   Voivodeship",
+         {Call, SentReport, Info}},
+        {"Polish DX Contest", "DL1ABC", {Call, SentReport, ReceivedReport, Info}, "Call   Report   Serial",
+         {Call, SentReport, Serial}},
+    };
+    int index = 200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.myCall);
+        UserDefaults::standard().setString(QStringLiteral("MyCall"), QString::fromUtf8(c.myCall));
+        LogWindow* w = newLogFor(QString::fromUtf8(c.name), index++);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(shownTags(w), c.tags);
+        const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(w->log()->contestRules());
+        ASSERT_TRUE(adapter);
+        const ContestRulesBase& rules = adapter->rules();
+        EXPECT_EQ(rules.sentExchangeDescription(), QString::fromUtf8(c.sentDescription));
+        EXPECT_EQ(rules.activeSentExchangeFieldTags(), c.sentTags);
+        if (QString::fromUtf8(c.name).startsWith(QLatin1String("Helvetia In")))
+            EXPECT_EQ(rules.sentInfoTip(), QStringLiteral("Canton"));
+    }
 }
 
 } // namespace

@@ -85,6 +85,9 @@ void EntryProgram::connectToProgram()
         return true;
     };
     ExchangeArchiver::setClubNames([] { return RSGBClubs::sharedRSGBClubs().rsgbClubNames(); });
+    // The start-up lines report the date line of the shipped club list.
+    AppController::setVersionSource(QStringLiteral("RSGB Clubs"),
+                                    [] { return RSGBClubs::sharedRSGBClubs().modificationDate(); });
 
     MenuRouter& menus = AppController::sharedInstance()->menuRouter();
     menus.addSeparator(QStringLiteral("Edit"));

@@ -85,6 +85,8 @@ QL_PRACTICE_GENERATOR(ARRLSweepstakesPracticeGenerator)
 QL_PRACTICE_GENERATOR(NorthAmericaQsoPartyCwPracticeDelegate)
 QL_PRACTICE_GENERATOR(ARRLFieldDayPracticeGenerator)
 QL_PRACTICE_GENERATOR(GenericSerialNumberPracticeGenerator)
+QL_PRACTICE_GENERATOR(MediumSpeedTestGenerator)
+QL_PRACTICE_GENERATOR(AllAsianDXPracticeGenerator)
 #undef QL_PRACTICE_GENERATOR
 
 // Holds a rules object's generator: made on the first request, once, whichever threads ask.

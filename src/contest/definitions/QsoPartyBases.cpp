@@ -168,7 +168,12 @@ QsoPartyPracticeGenerator* QsoPartyInside::partyPracticeGenerator() const
 bool QsoPartyInside::isHomeStation(const TransientQso& qso) const
 {
     const MultiplierInfoPtr info = infoForQso(qso);
-    return info && excludedCountryCodes().contains(info->code);
+    if (!info || !excludedCountryCodes().contains(info->code))
+        return false;
+    // A party that keeps one of these countries as a country multiplier (Tennessee keeps
+    // Hawaii and Alaska) counts its stations by country, not by state.
+    const auto countries = countryMultipliers();
+    return !countries || !countries->contains(info->code);
 }
 
 bool QsoPartyInside::infoFieldIsCounty(const TransientQso& qso) const

@@ -108,8 +108,8 @@ public:
     // The line of the active exchange fields, always on one line.
     void appendCabrillo(QString& text, const TransientQso& qso) const override;
 
-    // The received call's country is one of `excludedCountryCodes` (a call without country
-    // record is DX).
+    // The received call's country is one of `excludedCountryCodes` and no key of the party's
+    // country multipliers (a call without country record is DX).
     bool isHomeStation(const TransientQso& qso) const;
 
 protected:

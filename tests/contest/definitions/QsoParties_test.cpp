@@ -1,5 +1,6 @@
 #include "DefinitionsFixture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <QDir>
 #include <QFile>
@@ -194,6 +195,13 @@ TEST_F(DefinitionsTest, CountyOrStateCheckOfFloridaAndGeorgia)
         QString region;     // "" no region code
     };
     const QString either = QStringLiteral("Expecting a 2-character state or province code, or a 3-character Florida county code.");
+    // A four-character code of the table, the same on every run (a hash's first key is not).
+    const QString georgiaCounty = [] {
+        QStringList codes = UnitedStatesCounties::georgiaCounties().keys();
+        codes.sort();
+        const auto it = std::find_if(codes.cbegin(), codes.cend(), [](const QString& c) { return c.size() == 4; });
+        return it == codes.cend() ? QString() : *it;
+    }();
     const QList<Case> cases{
         {florida, qso("W4ABC").info("FL"), false, "Expecting a 3-character Florida county code, not 'FL'.", ""},
         {florida, qso("W4ABC").info("ALC"), true, "", "FL"},
@@ -207,7 +215,7 @@ TEST_F(DefinitionsTest, CountyOrStateCheckOfFloridaAndGeorgia)
         {georgia, qso("W4ABC").info("XYZW"), false, "Expecting a 4-character Georgia county code.", ""},
         {georgia, qso("W4ABC").info("ABC"), false,
          "Expecting a 2-character state or province code, or a 4-character Georgia county code.", ""},
-        {georgia, qso("W4ABC").info(UnitedStatesCounties::georgiaCounties().cbegin().key()), true, "", "GA"},
+        {georgia, qso("W4ABC").info(georgiaCounty), true, "", "GA"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.qso.receivedExchange.info().toStdString());

@@ -1,6 +1,7 @@
 #include "DefinitionsFixture.h"
 
 #include "../kit/QsoPartySettings.h"
+#include "../kit/QsoPartySettingsWestToMidwest.h"
 #include "contest/ContestInformation.h"
 #include "contest/definitions/QsoPartyBases.h"
 #include "log/ContestRulesAdapter.h"
@@ -22,16 +23,25 @@ QSet<QString> keysOf(const std::shared_ptr<const RegionTable>& table)
 TEST_F(DefinitionsTest, QsoPartySettingsTable)
 {
     ContestInformation::sharedContestInformation();
-    const QList<PartySettingsRow> rows = qsoPartyRows();
+    QList<PartySettingsRow> rows = qsoPartyRows();
+    rows << westToMidwestPartyRows();
     ASSERT_GE(rows.size(), 15);
     for (const PartySettingsRow& row : rows) {
         SCOPED_TRACE(row.className.toStdString());
-        // The catalogue's entry makes the class.
-        EXPECT_EQ(ContestInformation::cabrilloContestNameForContestName(row.contestName), row.cabrilloName);
-        EXPECT_EQ(ContestInformation::groupNameForContestName(row.contestName), row.group);
-        const auto adapter = ContestRulesAdapter::fromCatalogue(&log, row.contestName);
-        ASSERT_TRUE(adapter);
-        EXPECT_EQ(static_cast<const ContestRulesAdapter&>(*adapter).className(), row.className);
+        if (row.catalogued) {
+            // The catalogue's entry makes the class.
+            EXPECT_EQ(ContestInformation::cabrilloContestNameForContestName(row.contestName), row.cabrilloName);
+            EXPECT_EQ(ContestInformation::groupNameForContestName(row.contestName), row.group);
+            const auto adapter = ContestRulesAdapter::fromCatalogue(&log, row.contestName);
+            ASSERT_TRUE(adapter);
+            EXPECT_EQ(static_cast<const ContestRulesAdapter&>(*adapter).className(), row.className);
+        } else {
+            // No catalogue name leads to the class.
+            for (const QString& name : ContestInformation::allContestNames()) {
+                const auto cls = ContestInformation::rulesClassForContestName(name);
+                EXPECT_FALSE(cls && cls->className == row.className) << name.toStdString();
+            }
+        }
 
         auto rules = make(row.className, row.contestName, QStringLiteral("W1XYZ"));
         ASSERT_TRUE(rules);
@@ -60,6 +70,8 @@ TEST_F(DefinitionsTest, QsoPartySettingsTable)
         if (!row.sentDescription.isNull())
             EXPECT_EQ(rules->sentExchangeDescription(), row.sentDescription);
         EXPECT_EQ(rules->activeQsoEntryFieldTags(), row.entryTags);
+        if (row.sentSerial)
+            EXPECT_EQ(rules->hasSentSerial(), *row.sentSerial);
         EXPECT_EQ(rules->receivedInfoTip(), row.receivedInfoTip);
         EXPECT_TRUE(rules->hasRovers());
         EXPECT_TRUE(rules->qsosArePerBand());
@@ -78,7 +90,8 @@ TEST_F(DefinitionsTest, QsoPartySettingsTable)
         // Multipliers.
         if (const auto* inside = dynamic_cast<const QsoPartyInside*>(rules.get())) {
             EXPECT_EQ(inside->dxExchange(), row.dxExchange);
-            EXPECT_EQ(rules->excludedCountryCodes(), (QStringList{"K", "VE", "KH6", "KL"}));
+            const QStringList home = row.excludedCodes.isEmpty() ? QStringList{"K", "VE", "KH6", "KL"} : row.excludedCodes;
+            EXPECT_EQ(rules->excludedCountryCodes(), home);
         }
         EXPECT_EQ(keysOf(rules->regionMultipliers()), regionKeys(row.regionRecipe));
         const auto countries = rules->countryMultipliers();
@@ -91,6 +104,16 @@ TEST_F(DefinitionsTest, QsoPartySettingsTable)
             EXPECT_TRUE(countries->contains("DL"));
             for (const char* home : {"K", "VE", "KH6", "KL"})
                 EXPECT_FALSE(countries->contains(home)) << home;
+            for (const QString& home : row.excludedCodes)
+                EXPECT_FALSE(countries->contains(home)) << home.toStdString();
+            break;
+        case CountryMults::WithoutUSAndCanada:
+            ASSERT_TRUE(countries);
+            EXPECT_TRUE(countries->contains("DL"));
+            EXPECT_TRUE(countries->contains("KH6"));
+            EXPECT_TRUE(countries->contains("KL"));
+            EXPECT_FALSE(countries->contains("K"));
+            EXPECT_FALSE(countries->contains("VE"));
             break;
         case CountryMults::All:
             ASSERT_TRUE(countries);
@@ -98,6 +121,7 @@ TEST_F(DefinitionsTest, QsoPartySettingsTable)
             EXPECT_TRUE(countries->contains("K"));
             break;
         }
+        EXPECT_EQ(rules->countryMultiplierLimit(), row.countryLimit);
         EXPECT_EQ(rules->multipliersArePerBand(), row.multipliersPerBand);
         EXPECT_EQ(rules->multipliersArePerMode(), row.multipliersPerMode);
         EXPECT_EQ(rules->powerMultipliers(), row.power);
@@ -115,7 +139,7 @@ TEST_F(DefinitionsTest, QsoPartySettingsTable)
             EXPECT_EQ(generator->maxCountyLines(), row.generator->maxCountyLines);
             EXPECT_EQ(generator->allowStateElision(), row.generator->allowStateElision);
             EXPECT_EQ(generator->dxExchange(), row.generator->dxExchange);
-            EXPECT_EQ(generator->stateProvinceExchange(), 0u);
+            EXPECT_EQ(generator->stateProvinceExchange(), row.generator->stateProvinceExchange);
         }
         EXPECT_EQ(QsoPartyBonusStations::slotCount(row.cabrilloName), row.bonusSlots);
     }

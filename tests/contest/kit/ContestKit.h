@@ -42,6 +42,7 @@ public:
     QSet<QString> workedCalls, roverCalls;
     QString power = QStringLiteral("High");
     QString soapboxText;
+    QDateTime eventStart;
     QHash<quint64, QSet<QString>> squares; // by band number
     QList<LoggedQtcSeries> series;
 
@@ -62,6 +63,7 @@ public:
     bool isRoverCall(const QString& call) const override { return roverCalls.contains(call); }
     QString categoryPower() const override { return power; }
     QString soapbox() const override { return soapboxText; }
+    QDateTime contestStartDate() const override { return eventStart; }
     QHash<quint64, QSet<QString>> workedGridSquares() const override { return squares; }
     QList<LoggedQtcSeries> qtcSeries() const override { return series; }
 };

@@ -38,7 +38,7 @@ inline QSet<QString> regionKeys(const QList<RegionStep>& recipe)
 }
 
 enum class PartySide { Inside, Outside, Single };
-enum class CountryMults { None, WithoutHome, All };
+enum class CountryMults { None, WithoutHome, All, WithoutUSAndCanada };
 
 struct PartyGeneratorSettings {
     QStringList partyStates;
@@ -47,6 +47,7 @@ struct PartyGeneratorSettings {
     int maxCountyLines = -1;
     bool allowStateElision = false;
     unsigned dxExchange = 0;
+    unsigned stateProvinceExchange = 0;
 };
 
 struct PartySettingsRow {
@@ -80,6 +81,11 @@ struct PartySettingsRow {
     QHash<QString, double> power; // empty: none
     std::optional<PartyGeneratorSettings> generator;
     int bonusSlots = 0;
+    // A class no catalogue entry names: made by its class name only.
+    bool catalogued = true;
+    QStringList excludedCodes;    // inside classes; empty: the base's "K", "VE", "KH6", "KL"
+    int countryLimit = 0;
+    std::optional<bool> sentSerial;
 };
 
 inline const QList<int>& reportTags()
@@ -97,6 +103,8 @@ inline const QList<int>& serialTags()
     static const QList<int> tags{0, 3, 2};
     return tags;
 }
+
+inline void appendNortheastToCanadianRows(QList<PartySettingsRow>& rows);
 
 inline QList<PartySettingsRow> qsoPartyRows()
 {
@@ -264,7 +272,10 @@ inline QList<PartySettingsRow> qsoPartyRows()
         r.bonusSlots = 1;
         rows << r;
     }
+    appendNortheastToCanadianRows(rows);
     return rows;
 }
 
 } // namespace ContestKit
+
+#include "QsoPartySettingsNortheastToCanada.h"
