@@ -101,10 +101,10 @@ protected:
         EXPECT_TRUE(log) << error.recoverySuggestion.toStdString();
         if (!log)
             return log;
-        LogExchange sent;
-        sent.call = QString::fromUtf8(family.own);
-        sent.info = QString::fromUtf8(family.sentInfo);
-        sent.zone = QString::fromUtf8(family.sentZone);
+        Exchange sent;
+        sent.setCall(QString::fromUtf8(family.own));
+        sent.setInfo(QString::fromUtf8(family.sentInfo));
+        sent.setZone(QString::fromUtf8(family.sentZone));
         EXPECT_TRUE(log->setCategorySentExchange(sent, &error));
         return log;
     }
@@ -112,12 +112,12 @@ protected:
     void logQso(Log& log, const LoggedQso& q)
     {
         QsoEntryController* e = log.entryControllerForRun();
-        LogExchange received;
-        received.call = QString::fromUtf8(q.call);
-        received.info = QString::fromUtf8(q.info);
-        received.serial = QString::fromUtf8(q.serial);
+        Exchange received;
+        received.setCall(QString::fromUtf8(q.call));
+        received.setInfo(QString::fromUtf8(q.info));
+        received.setSerial(QString::fromUtf8(q.serial));
         e->qso().receivedExchange = received;
-        e->qso().mode = QString::fromUtf8(q.mode);
+        e->qso().setModeKeepingReports(QString::fromUtf8(q.mode));
         e->qso().setTransmitFrequency(q.hz);
         log.logQsoForController(e);
         profile.clock().advance(60);

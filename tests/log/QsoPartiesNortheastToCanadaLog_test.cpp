@@ -51,9 +51,9 @@ protected:
         EXPECT_TRUE(log) << error.recoverySuggestion.toStdString();
         if (!log)
             return log;
-        LogExchange sent;
-        sent.call = call;
-        sent.info = info;
+        Exchange sent;
+        sent.setCall(call);
+        sent.setInfo(info);
         EXPECT_TRUE(log->setCategorySentExchange(sent, &error));
         ContestCategory category = log->category();
         category.power = power;
@@ -75,7 +75,7 @@ TEST_F(PartiesThreeLogTest, PennsylvaniaScoresThroughTheLog)
     int serial = 0;
     // The exchange holds the other station's serial number.
     auto logWithSerial = [&](const char* call, uint band, const char* mode, const char* county) {
-        log->entryControllerForRun()->qso().receivedExchange.serial = QString::number(++serial);
+        log->entryControllerForRun()->qso().receivedExchange.setSerial(QString::number(++serial));
         logQso(*log, QString::fromUtf8(call), band, QString::fromUtf8(mode), QString::fromUtf8(county));
     };
     logWithSerial("W3ABC", 20, "CW", "PHI");
@@ -145,7 +145,7 @@ TEST_F(PartiesThreeLogTest, RefusedPrairiesQsosStayInTheLogAsSuspects)
     for (qsizetype i = 0; i < log->qsoCount(); ++i) {
         const Step& s = steps[i];
         SCOPED_TRACE(s.call);
-        const QsoRecord q = log->persistentQsos().at(i).transientCopy();
+        const TransientQso q = log->persistentQsos().at(i).transientCopy();
         EXPECT_EQ(q.isSuspectQso(), *s.reason != 0);
         if (!*s.reason)
             continue;

@@ -67,9 +67,9 @@ protected:
     }
     static void sendFrom(Log& log, const QString& call, const QString& info)
     {
-        LogExchange sent;
-        sent.call = call;
-        sent.info = info;
+        Exchange sent;
+        sent.setCall(call);
+        sent.setInfo(info);
         QLError error;
         EXPECT_TRUE(log.setCategorySentExchange(sent, &error)) << error.recoverySuggestion.toStdString();
     }
@@ -78,11 +78,11 @@ protected:
     void logPartyQso(Log& log, const QString& call, uint band, const QString& mode, const QString& info)
     {
         QsoEntryController* e = log.entryControllerForRun();
-        e->qso().receivedExchange.call = call;
-        e->qso().receivedExchange.info = info;
-        e->qso().receivedExchange.name = QStringLiteral("JOE");
-        e->qso().receivedExchange.serial = QString::number(log.qsoCount() + 1);
-        e->qso().mode = mode;
+        e->qso().receivedExchange.setCall(call);
+        e->qso().receivedExchange.setInfo(info);
+        e->qso().receivedExchange.setName(QStringLiteral("JOE"));
+        e->qso().receivedExchange.setSerial(QString::number(log.qsoCount() + 1));
+        e->qso().setModeKeepingReports(mode);
         e->qso().setTransmitFrequency(frequencyForBand(band));
         log.logQsoForController(e);
         profile.clock().advance(60);
@@ -158,7 +158,7 @@ TEST_F(QsoPartyLogWestToMidwestTest, OklahomaCountyActivationFollowsTheSentCount
         logPartyQso(*log, call, 20, QStringLiteral("CW"), QStringLiteral("TX"));
     settle();
     ASSERT_EQ(log->qsoCount(), 20);
-    EXPECT_EQ(log->persistentQsos().last().sentExchange.info, QStringLiteral("TUL"));
+    EXPECT_EQ(log->persistentQsos().last().sentExchange.info(), QStringLiteral("TUL"));
     EXPECT_EQ(log->score()->totalScore(), 20u * 3u + 1000u);
 }
 
@@ -197,7 +197,7 @@ TEST_F(QsoPartyLogWestToMidwestTest, RefusedInformationStaysInTheLogAndScoresNot
         logAll(*log, all);
         ASSERT_EQ(log->qsoCount(), all.size());
         const PersistentQso& bad = log->persistentQsos().at(1);
-        EXPECT_EQ(bad.receivedExchange.info, QString::fromUtf8(c.bad.info));
+        EXPECT_EQ(bad.receivedExchange.info(), QString::fromUtf8(c.bad.info));
         EXPECT_TRUE(bad.isSuspectQso());
         for (int i : {0, 2, 3})
             EXPECT_FALSE(log->persistentQsos().at(i).isSuspectQso()) << i;

@@ -29,9 +29,9 @@ protected:
         EXPECT_TRUE(log) << error.recoverySuggestion.toStdString();
         if (!log)
             return log;
-        LogExchange sent;
-        sent.call = call;
-        sent.info = info;
+        Exchange sent;
+        sent.setCall(call);
+        sent.setInfo(info);
         EXPECT_TRUE(log->setCategorySentExchange(sent, &error));
         return log;
     }
@@ -39,11 +39,11 @@ protected:
                 const QString& serial = {})
     {
         QsoEntryController* e = log.entryControllerForRun();
-        e->qso().receivedExchange.call = call;
-        e->qso().receivedExchange.info = info;
-        e->qso().receivedExchange.serial = serial;
-        e->qso().receivedExchange.name = QStringLiteral("BOB");
-        e->qso().mode = mode;
+        e->qso().receivedExchange.setCall(call);
+        e->qso().receivedExchange.setInfo(info);
+        e->qso().receivedExchange.setSerial(serial);
+        e->qso().receivedExchange.setName(QStringLiteral("BOB"));
+        e->qso().setModeKeepingReports(mode);
         e->qso().setTransmitFrequency(frequencyForBand(band));
         log.logQsoForController(e);
         profile.clock().advance(60);

@@ -109,7 +109,7 @@ TEST_P(IslandsTest, IotaMainlandStationsScoreAndReferencesMultiplyPerBandAndMode
     const ScoredLog unknown = score(rules, {own("GD3ABC", 20, "CW", "EU0055")});
     ASSERT_EQ(unknown.judged.size(), 1);
     EXPECT_TRUE(unknown.judged.at(0).isSuspectQso());
-    EXPECT_EQ(unknown.judged.at(0).receivedExchange.info, "EU0055");
+    EXPECT_EQ(unknown.judged.at(0).receivedExchange.info(), "EU0055");
 }
 
 TEST_F(DefinitionsTest, IotaLineWritesHyphenatedReferencesAndTheTransmitter)
@@ -227,7 +227,7 @@ TEST_F(DefinitionsTest, UkeiLineIsEightyNineCharactersAndUnknownDistrictsAreSusp
     const ScoredLog scored = ContestKit::scoreLog(inside, "UKEIDXContest", {zz});
     ASSERT_EQ(scored.judged.size(), 1);
     EXPECT_TRUE(scored.judged.at(0).isSuspectQso());
-    EXPECT_EQ(scored.judged.at(0).receivedExchange.info, "ZZ");
+    EXPECT_EQ(scored.judged.at(0).receivedExchange.info(), "ZZ");
 }
 
 // ---- UKEICC 80 m -------------------------------------------------------------------------
