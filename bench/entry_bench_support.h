@@ -31,10 +31,9 @@ inline QString call(int i)
 }
 
 // A contest with country and zone multipliers whose guesses come from the history.
-class BenchRules : public LogBench::CountryZoneRules, public EntryRules {
+class BenchRules : public LogBench::CountryZoneRules {
+    QL_RULES_CLASS(BenchRules)
 public:
-    using CountryZoneRules::multiplierHash;
-    QList<int> activeQsoEntryFieldTags() const override { return {0, 10, 11, 1, 6}; }
     QHash<int, QString> guessesForQso(const TransientQso& q) const override
     {
         ExchangeArchiver& h = ExchangeArchiver::sharedExchangeArchiver();
@@ -46,14 +45,14 @@ public:
             g.insert(6, name);
         return g;
     }
-    bool hasMultipliersOfKind(int kind) const override { return kind == 0 || kind == 5; }
-    QString multiplierHash(int kind, const TransientQso& q, uint band, const QString&) const override
+
+protected:
+    using CountryZoneRules::CountryZoneRules;
+    void initialize() override
     {
-        TransientQso c = q;
-        c.setTransmitFrequency(Bands::bandEdgeForBand(band));
-        return multiplierHash(kind, c);
+        CountryZoneRules::initialize();
+        setActiveQsoEntryFieldTags({0, 10, 11, 1, 6});
     }
-    int qsoPoints(const TransientQso&) const override { return 1; }
 };
 
 // A history file of n calls, written as text (cheaper than learning them one by one).

@@ -14,6 +14,7 @@
 #include "entry/OperatingPosition.h"
 #include "entry/QsoEntryController.h"
 #include "log/Log.h"
+#include "log_bench_support.h"
 #include "messages/MessagesController.h"
 #include "messages/MorseKeyerController.h"
 #include "platform/Error.h"
@@ -33,10 +34,19 @@ QCoreApplication& application()
     return *app;
 }
 
-class BenchRules : public LogRules {
-public:
-    QString contestName() const override { return QStringLiteral("Bench Contest"); }
-    QList<int> activeQsoEntryFieldTags() const override { return {0}; }
+class BenchRules : public LogBench::PlainRules {
+    QL_RULES_CLASS(BenchRules)
+protected:
+    using PlainRules::PlainRules;
+    void initialize() override
+    {
+        PlainRules::initialize();
+        setActiveQsoEntryFieldTags({0});
+        setActiveSentExchangeFieldTags({10});
+        setHasSentSerial(false);
+    }
+};
+}
     QList<int> activeSentExchangeFieldTags() const override { return {10}; }
 };
 
@@ -82,8 +92,8 @@ struct Station {
         ProgramDefaults::registerAll();
         OperatingPosition::installAsDefault();
         LogEnvironment env;
-        env.rulesFactory = [](RulesLogContext*, const QString&) -> std::unique_ptr<LogRules> {
-            return std::make_unique<BenchRules>();
+        env.rulesFactory = [](RulesLogContext* log, const QString& name) -> std::shared_ptr<ContestRulesBase> {
+            return ContestRulesBase::create<BenchRules>(log, name);
         };
         env.stationName = [] { return QStringLiteral("Bench"); };
         QLError e;

@@ -15,31 +15,74 @@ namespace LogBench {
 // Every log a benchmark makes has its entry lines, as in the program.
 inline const bool kOperatingPositionInstalled = (OperatingPosition::installAsDefault(), true);
 
-// Country multipliers (the first two letters of the call) and, unless zones is false, zone
-// multipliers, each counted per band.
-class CountryZoneRules : public LogRules {
+// Plain logging rules for a benchmark: one point a QSO, the dupe key "CALL#band#mode", every
+// exchange complete and no multipliers; subclasses shape the rest in initialize().
+class PlainRules : public ContestRulesBase {
+    QL_RULES_CLASS(PlainRules)
 public:
-    explicit CountryZoneRules(bool zones = true) : m_zones(zones) {}
-    QString contestName() const override { return QStringLiteral("Bench Contest"); }
-    QStringList contestMultTypeNames() const override
+    bool maybeViable(const TransientQso& q, QLError* error) const override
     {
-        return m_zones ? QStringList{QStringLiteral("Country"), QStringLiteral("Zone")}
-                       : QStringList{QStringLiteral("Country")};
+        if (q.receivedExchange.call().isEmpty())
+            return populateError(error, QStringLiteral("Invalid QSO:"), QStringLiteral("Empty value"));
+        return true;
     }
-    bool couldBeMultiplier(int kind, const TransientQso&) const override { return kind == 0 || (m_zones && kind == 5); }
-    QString multiplierCode(int kind, const TransientQso& q, QLError*) const override
+    bool isExchangeComplete(const TransientQso&, QLError*) const override { return true; }
+    bool validateMultipliers(const TransientQso&) const override { return true; }
+    bool loggedZoneMatchesZoneForCall(const TransientQso&) const override { return true; }
+    qint64 qsoPoints(const TransientQso&) const override { return 1; }
+    QString qsoHash(const TransientQso& q, quint64 band, const QString& mode) const override
     {
-        if (kind == 0)
-            return q.receivedExchange.call().left(2);
-        return m_zones ? q.receivedExchange.zone() : QString();
-    }
-    QString multiplierHash(int kind, const TransientQso& q) const override
-    {
-        return multiplierCode(kind, q, nullptr) + u'#' + QString::number(q.band());
+        if (q.receivedExchange.call().isEmpty())
+            return {};
+        return q.receivedExchange.call() + u'#' + QString::number(band) + u'#' + mode;
     }
 
-private:
-    bool m_zones;
+protected:
+    using ContestRulesBase::ContestRulesBase;
+    void initialize() override
+    {
+        ContestRulesBase::initialize();
+        setActiveQsoEntryFieldTags({0});
+        setActiveSentExchangeFieldTags({});
+        setQsosArePerBand(true);
+        setQsosArePerMode(true);
+    }
+};
+
+// Country multipliers (the first two letters of the call) and, unless withZones() says no, zone
+// multipliers, each counted per band.
+class CountryZoneRules : public PlainRules {
+    QL_RULES_CLASS(CountryZoneRules)
+public:
+    bool couldBeCountryMultiplier(const TransientQso&) const override { return true; }
+    bool couldBeZoneMultiplier(const TransientQso&) const override { return withZones(); }
+    QString countryMultiplierCode(const TransientQso& q, QLError*) const override
+    {
+        return q.receivedExchange.call().left(2);
+    }
+    QString zoneMultiplierCode(const TransientQso& q, QLError*) const override
+    {
+        return withZones() ? q.receivedExchange.zone() : QString();
+    }
+    QString countryMultiplierHash(const TransientQso& q, quint64 band, const QString&) const override
+    {
+        return countryMultiplierCode(q, nullptr) + u'#' + QString::number(band);
+    }
+    QString zoneMultiplierHash(const TransientQso& q, quint64 band, const QString&) const override
+    {
+        return zoneMultiplierCode(q, nullptr) + u'#' + QString::number(band);
+    }
+
+protected:
+    using PlainRules::PlainRules;
+    virtual bool withZones() const { return true; }
+    void initialize() override
+    {
+        PlainRules::initialize();
+        setCountryMultipliers(std::make_shared<const CountryTable>());
+        setHasZoneMultipliers(withZones());
+        setMultipliersArePerBand(true);
+    }
 };
 
 // A log environment that judges "Bench Contest" with Rules, at station "Bench".
@@ -47,9 +90,9 @@ template <typename Rules>
 LogEnvironment environment()
 {
     LogEnvironment env;
-    env.rulesFactory = [](RulesLogContext*, const QString& name) -> std::unique_ptr<LogRules> {
+    env.rulesFactory = [](RulesLogContext* log, const QString& name) -> std::shared_ptr<ContestRulesBase> {
         if (name == u"Bench Contest")
-            return std::make_unique<Rules>();
+            return ContestRulesBase::create<Rules>(log, name);
         return nullptr;
     };
     env.stationName = [] { return QStringLiteral("Bench"); };

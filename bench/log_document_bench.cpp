@@ -21,7 +21,7 @@
 #include "contest/CountryFileLookup.h"
 #include "contest/RulesServices.h"
 #include "log/Score.h"
-#include "log/ContestRulesAdapter.h"
+#include "log/LogContestRules.h"
 #include "entry/QsoEntryController.h"
 #include "log/Log.h"
 #include "model/Countries.h"
@@ -376,7 +376,7 @@ struct CatalogueLog {
         ContestInformation::sharedContestInformation();
         UserDefaults::standard().setString(QStringLiteral("MyCall"), QStringLiteral("DL1ABC"));
         LogEnvironment env = environment();
-        env.rulesFactory = &ContestRulesAdapter::fromCatalogue;
+        env.rulesFactory = &LogContestRules::fromCatalogue;
         const QString path = QFileInfo(logFile()).absolutePath() + QStringLiteral("/cqww.ql-binary");
         QLError e;
         log = Log::createNew(path, QStringLiteral("CQ World Wide DX Contest CW"), env, &e);
@@ -421,10 +421,10 @@ qint64 plainKeyPass(const Log& log)
 {
     QElapsedTimer timer;
     timer.start();
-    const LogRules& rules = *log.contestRules();
+    const ContestRulesBase& rules = *log.contestRules();
     QList<int> kinds;
     for (const QString& name : rules.contestMultTypeNames())
-        kinds.append(int(LogRules::multiplierKindNames().indexOf(name)));
+        kinds.append(int(ContestRulesBase::multiplierKindNames().indexOf(name)));
     QSet<QString> dupes, mults;
     for (const PersistentQso& q : log.persistentQsos()) {
         dupes.insert(rules.qsoHash(q));
@@ -505,7 +505,7 @@ void BM_ReopenLog10k(benchmark::State& state)
     }
     const QString path = c.log->filePath();
     LogEnvironment env = environment();
-    env.rulesFactory = &ContestRulesAdapter::fromCatalogue;
+    env.rulesFactory = &LogContestRules::fromCatalogue;
     for (auto _ : state) {
         QLError e;
         auto log = Log::openFile(path, env, &e);

@@ -17,7 +17,7 @@
 #include "log/AdifExport.h"
 #include "log/CabrilloImport.h"
 #include "log/CabrilloWriter.h"
-#include "log/ContestRulesAdapter.h"
+#include "log/LogContestRules.h"
 #include "log/CsvExport.h"
 #include "log/Log.h"
 #include "log_bench_support.h"
@@ -71,7 +71,7 @@ Log& sharedLog()
     AppFolders::setApplicationSupportFolderForTesting(folder().path());
     ContestInformation::sharedContestInformation();
     LogEnvironment env;
-    env.rulesFactory = &ContestRulesAdapter::fromCatalogue;
+    env.rulesFactory = &LogContestRules::fromCatalogue;
     env.stationName = [] { return QStringLiteral("Bench"); };
     QLError e;
     log = Log::createNew(folder().filePath(QStringLiteral("bench.ql-binary")), kContest, env, &e);
@@ -222,7 +222,7 @@ void BM_CabrilloImport200k(benchmark::State& state)
     AlertPresenter::setShared(&alerts);
     static const QString text = cqwwText(200000);
     LogEnvironment env;
-    env.rulesFactory = &ContestRulesAdapter::fromCatalogue;
+    env.rulesFactory = &LogContestRules::fromCatalogue;
     env.stationName = [] { return QStringLiteral("Bench"); };
     QLError e;
     const QString file = folder().filePath(QStringLiteral("import200k-%1.ql-binary").arg(state.range(0)));

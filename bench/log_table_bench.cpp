@@ -26,9 +26,15 @@
 namespace {
 
 class BenchRules : public LogBench::CountryZoneRules {
-public:
-    QList<int> activeQsoEntryFieldTags() const override { return {0, 11, 1}; }
-    QList<int> activeSentExchangeFieldTags() const override { return {0, 10, 3, 1}; }
+    QL_RULES_CLASS(BenchRules)
+protected:
+    using CountryZoneRules::CountryZoneRules;
+    void initialize() override
+    {
+        CountryZoneRules::initialize();
+        setActiveQsoEntryFieldTags({0, 11, 1});
+        setActiveSentExchangeFieldTags({0, 10, 3, 1});
+    }
 };
 
 LogEnvironment environment()

@@ -14,10 +14,19 @@
 
 namespace {
 
-class BenchRules : public LogRules {
-public:
-    QString contestName() const override { return QStringLiteral("Bench Contest"); }
-    QList<int> activeQsoEntryFieldTags() const override { return {0, 3, 6}; }
+class BenchRules : public LogBench::PlainRules {
+    QL_RULES_CLASS(BenchRules)
+protected:
+    using PlainRules::PlainRules;
+    void initialize() override
+    {
+        PlainRules::initialize();
+        setActiveQsoEntryFieldTags({0, 3, 6});
+        setActiveSentExchangeFieldTags({10, 3});
+        setHasSentSerial(true);
+    }
+};
+}
     QList<int> activeSentExchangeFieldTags() const override { return {10, 3}; }
 };
 
@@ -62,8 +71,8 @@ struct Station {
         UserDefaults::useSettingsFile(dir.filePath(QStringLiteral("settings.ini")));
         ProgramDefaults::registerAll();
         LogEnvironment env;
-        env.rulesFactory = [](RulesLogContext*, const QString&) -> std::unique_ptr<LogRules> {
-            return std::make_unique<BenchRules>();
+        env.rulesFactory = [](RulesLogContext* log, const QString& name) -> std::shared_ptr<ContestRulesBase> {
+            return ContestRulesBase::create<BenchRules>(log, name);
         };
         env.stationName = [] { return QStringLiteral("Bench"); };
         QLError e;

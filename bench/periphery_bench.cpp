@@ -24,8 +24,10 @@ namespace {
 
 // Country multipliers only.
 class BenchRules : public LogBench::CountryZoneRules {
-public:
-    BenchRules() : CountryZoneRules(false) {}
+    QL_RULES_CLASS(BenchRules)
+protected:
+    using CountryZoneRules::CountryZoneRules;
+    bool withZones() const override { return false; }
 };
 
 LogEnvironment environment()

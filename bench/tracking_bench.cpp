@@ -159,10 +159,10 @@ void BM_ShortTermRates(benchmark::State& state)
 {
     useStillClock();
     const QList<PersistentQso> qsos = makeQsos(int(state.range(0)));
-    GeneralLoggingLogRules rules;
+    const auto rules = LogContestRules::generalLogging(nullptr);
     const QDateTime now = qsos.last().timeStamp.addSecs(30);
     for (auto _ : state) {
-        const RateTracker::ShortTermRates r = RateTracker::computeShortTermRates(qsos, &rules, now, 300.0);
+        const RateTracker::ShortTermRates r = RateTracker::computeShortTermRates(qsos, rules.get(), now, 300.0);
         benchmark::DoNotOptimize(r.lastHundredRate);
     }
 }

@@ -5,7 +5,7 @@
 
 #include "FuzzEnvironment.h"
 #include "contest/ContestInformation.h"
-#include "log/ContestRulesAdapter.h"
+#include "log/LogContestRules.h"
 #include "log/Score.h"
 #include "platform/Dispatch.h"
 
@@ -14,7 +14,7 @@ namespace FuzzLogs {
 LogEnvironment environment()
 {
     LogEnvironment e;
-    e.rulesFactory = &ContestRulesAdapter::fromCatalogue;
+    e.rulesFactory = &LogContestRules::fromCatalogue;
     e.stationName = [] { return QStringLiteral("W3HQ-0"); };
     e.selectedOperatorCall = [] { return QStringLiteral("K1ABC"); };
     e.practiceEnabled = [] { return false; };

@@ -18,7 +18,7 @@
 #include "ui/contest/ContestChooserWindow.h"
 #include "contest/ContestInformation.h"
 #include "contest/ContestRulesBase.h"
-#include "log/ContestRulesAdapter.h"
+#include "log/LogContestRules.h"
 #include "entry/QsoEntryController.h"
 #include "log/Log.h"
 #include "log/LogDocumentController.h"
@@ -397,10 +397,10 @@ void AppController::openWebSite(int tag)
         }
     } else if (tag == 100 || tag == 101) {
         const Log* log = theCurrentLog();
-        const auto* adapter = log ? dynamic_cast<const ContestRulesAdapter*>(log->contestRules()) : nullptr;
-        if (!adapter)
+        const ContestRulesBase* rules = log ? log->contestRules() : nullptr;
+        if (!rules)
             return;
-        url = tag == 100 ? adapter->rules().contestRulesSummary() : adapter->rules().contestRulesWebSite();
+        url = tag == 100 ? rules->contestRulesSummary() : rules->contestRulesWebSite();
         if (url.isEmpty() || url.scheme() != QLatin1String("https"))
             return;
     } else {

@@ -79,6 +79,11 @@ public:
     // The ARRL Sweepstakes: the sender's call is part of the sent exchange, in the
     // Sweepstakes order.
     virtual bool isARRLSweepstakes() const { return false; }
+    // Whether the region multipliers are the ARRL/RAC sections: the section check-off
+    // follows them (the section contests and their subclasses say yes).
+    virtual bool hasSectionMultipliers() const { return false; }
+    // A log whose QSOs are never outside its period (general logging, special-event stations).
+    bool countsEveryQso() const { return isGeneralLogging() || isSpecialEventStation(); }
 
     RulesLogContext* log() const { return m_log; }
 
@@ -233,7 +238,7 @@ public:
     // Validation.
     virtual bool maybeViable(const TransientQso& qso, QLError* error = nullptr) const;
     virtual bool infoIsValid(const TransientQso& qso, QLError* error = nullptr) const;
-    bool isExchangeComplete(const TransientQso& qso, QLError* error = nullptr) const;
+    virtual bool isExchangeComplete(const TransientQso& qso, QLError* error = nullptr) const;
     bool isValidCall(const TransientQso& qso, QLError* error = nullptr) const;
     bool isValidCheck(const TransientQso& qso, QLError* error = nullptr) const;
     bool isValidClubName(const TransientQso& qso, QLError* error = nullptr) const;
@@ -248,10 +253,10 @@ public:
     bool isValidZone(const TransientQso& qso, QLError* error = nullptr) const;
     bool isValidSerial(const TransientQso& qso, QLError* error = nullptr) const;
     static bool populateError(QLError* error, const QString& description, const QString& detail);
-    bool validateMultipliers(const TransientQso& qso) const;
-    bool isValidSentCountyCode(const QString& code, QLError* error = nullptr) const;
+    virtual bool validateMultipliers(const TransientQso& qso) const;
+    virtual bool isValidSentCountyCode(const QString& code, QLError* error = nullptr) const;
     bool isValidCountyCode(const QString& code, QLError* error = nullptr) const;
-    bool loggedZoneMatchesZoneForCall(const TransientQso& qso) const;
+    virtual bool loggedZoneMatchesZoneForCall(const TransientQso& qso) const;
     bool isOutsideContestPeriod(const QDateTime& time, const ContestPeriod& period,
                                 QLError* error = nullptr) const;
     static QString overrideARRLSectionValue(const QString& section, const QString& call);
@@ -274,6 +279,19 @@ public:
     virtual QString regionMultiplierHash(const TransientQso& qso, quint64 band, const QString& mode) const;
     virtual QString zoneMultiplierHash(const TransientQso& qso, quint64 band, const QString& mode) const;
     QString appendToHash(const QString& code, quint64 band, const QString& mode) const;
+
+    // The multiplier questions by kind number, in the order of multiplierKindNames():
+    // 0 "Country", 1 "Grid", 2 "Other", 3 "Prefix", 4 "Region", 5 "Zone". Any other
+    // number has no multiplier.
+    static const QStringList& multiplierKindNames();
+    bool couldBeMultiplier(int kind, const TransientQso& qso) const;
+    QString multiplierCode(int kind, const TransientQso& qso, QLError* error = nullptr) const;
+    QString multiplierHash(int kind, const TransientQso& qso) const;
+    QString multiplierHash(int kind, const TransientQso& qso, quint64 band, const QString& mode) const;
+    // The words of a QSO's generated note for a multiplier kind ("K United States").
+    QString multiplierNoteText(int kind, const TransientQso& qso) const;
+    // Every code a region multiplier may take (the region check sheet's list).
+    QStringList regionMultiplierCodes() const;
 
     virtual bool couldBeCountryMultiplier(const TransientQso& qso) const;
     virtual bool couldBeLocatorMultiplier(const TransientQso& qso) const;
@@ -346,6 +364,8 @@ public:
 
     // Cabrillo QSO lines.
     virtual void appendCabrillo(QString& text, const TransientQso& qso) const;
+    // One QSO's "QSO:" line with its line feed.
+    QString cabrilloQsoLine(const TransientQso& qso) const;
     void appendCabrilloQsoPreamble(QString& text, const TransientQso& qso, int callFieldWidth = 13) const;
     void appendCabrilloQsoSerial(QString& text, const TransientQso& qso) const;
     void appendCabrilloQsoZone(QString& text, const TransientQso& qso) const;

@@ -162,3 +162,10 @@ void ContestRulesBase::appendRecordToCabrillo(QString& text, const TransientQso&
     text += qso.sentExchange.info() + QLatin1Char(' ') + padded(qso.receivedExchange.call(), 13) +
             QLatin1Char(' ') + qso.receivedExchange.info() + QLatin1Char('\n');
 }
+
+QString ContestRulesBase::cabrilloQsoLine(const TransientQso& qso) const
+{
+    QString text;
+    appendCabrillo(text, qso);
+    return text;
+}

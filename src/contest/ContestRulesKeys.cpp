@@ -360,3 +360,116 @@ QString ContestRulesBase::entityNameAndCode(const TransientQso& qso) const
     const QString text = parts.join(QLatin1Char(' '));
     return text.isEmpty() ? QStringLiteral("Unknown Entity") : text;
 }
+
+// ---- Multipliers by kind number ----------------------------------------------------------
+
+const QStringList& ContestRulesBase::multiplierKindNames()
+{
+    static const QStringList names = {QStringLiteral("Country"), QStringLiteral("Grid"),
+                                      QStringLiteral("Other"),   QStringLiteral("Prefix"),
+                                      QStringLiteral("Region"),  QStringLiteral("Zone")};
+    return names;
+}
+
+bool ContestRulesBase::couldBeMultiplier(int kind, const TransientQso& qso) const
+{
+    switch (kind) {
+    case 0:
+        return couldBeCountryMultiplier(qso);
+    case 1:
+        return couldBeLocatorMultiplier(qso);
+    case 2:
+        return couldBeOtherMultiplier(qso);
+    case 3:
+        return couldBePrefixMultiplier(qso);
+    case 4:
+        return couldBeRegionMultiplier(qso);
+    case 5:
+        return couldBeZoneMultiplier(qso);
+    default:
+        return false;
+    }
+}
+
+QString ContestRulesBase::multiplierCode(int kind, const TransientQso& qso, QLError* error) const
+{
+    switch (kind) {
+    case 0:
+        return countryMultiplierCode(qso, error);
+    case 1:
+        return locatorMultiplierCode(qso, error);
+    case 2:
+        return otherMultiplierCode(qso, error);
+    case 3:
+        return prefixMultiplierCode(qso, error);
+    case 4:
+        return regionMultiplierCode(qso, error);
+    case 5:
+        return zoneMultiplierCode(qso, error);
+    default:
+        return {};
+    }
+}
+
+QString ContestRulesBase::multiplierHash(int kind, const TransientQso& qso) const
+{
+    switch (kind) {
+    case 0:
+        return countryMultiplierHash(qso);
+    case 1:
+        return locatorMultiplierHash(qso);
+    case 2:
+        return otherMultiplierHash(qso);
+    case 3:
+        return prefixMultiplierHash(qso);
+    case 4:
+        return regionMultiplierHash(qso);
+    case 5:
+        return zoneMultiplierHash(qso);
+    default:
+        return {};
+    }
+}
+
+QString ContestRulesBase::multiplierHash(int kind, const TransientQso& qso, quint64 band, const QString& mode) const
+{
+    switch (kind) {
+    case 0:
+        return countryMultiplierHash(qso, band, mode);
+    case 1:
+        return locatorMultiplierHash(qso, band, mode);
+    case 2:
+        return otherMultiplierHash(qso, band, mode);
+    case 3:
+        return prefixMultiplierHash(qso, band, mode);
+    case 4:
+        return regionMultiplierHash(qso, band, mode);
+    case 5:
+        return zoneMultiplierHash(qso, band, mode);
+    default:
+        return {};
+    }
+}
+
+QString ContestRulesBase::multiplierNoteText(int kind, const TransientQso& qso) const
+{
+    auto codeAndName = [](const MultiplierInfoPtr& info) {
+        return info ? QStringLiteral("%1 %2").arg(info->code, info->name) : QString();
+    };
+    switch (kind) {
+    case 0:
+        return codeAndName(infoForQso(qso));
+    case 2:
+        return codeAndName(otherInfoForQso(qso));
+    case 4:
+        return codeAndName(regionInfoForQso(qso));
+    default:
+        return multiplierCode(kind, qso, nullptr);
+    }
+}
+
+QStringList ContestRulesBase::regionMultiplierCodes() const
+{
+    const std::shared_ptr<const RegionTable> table = regionMultipliers();
+    return table ? QStringList(table->keyBegin(), table->keyEnd()) : QStringList();
+}

@@ -2,50 +2,8 @@
 
 #include "entry/ContestEntryRules.h"
 #include "entry/EntryRules.h"
-#include "log/ContestRulesAdapter.h"
 #include "log/Log.h"
-#include "model/Bands.h"
 #include "platform/Error.h"
-
-namespace {
-// The contest's rules object of a log: the one place the entry lines find it. Null when the
-// log's rules are not a contest class (a test's rules, or none).
-ContestRulesBase* contestRulesOfLog(const Log* log)
-{
-    const auto* adapter = log ? dynamic_cast<const ContestRulesAdapter*>(log->contestRules()) : nullptr;
-    return adapter ? &adapter->rules() : nullptr;
-}
-
-// Rules that are no contest class know only the log's questions; the lines get those and the
-// plain answers for the rest.
-class LogRulesEntryAdapter : public EntryRules {
-public:
-    explicit LogRulesEntryAdapter(const LogRules* rules) : m_rules(rules) {}
-
-    QList<int> activeQsoEntryFieldTags() const override { return m_rules->activeQsoEntryFieldTags(); }
-    bool hasRovers() const override { return m_rules->hasRovers(); }
-    int qsoPoints(const TransientQso& q) const override { return m_rules->qsoPoints(q); }
-    bool isExchangeComplete(const TransientQso& q, QLError* error) const override
-    {
-        return m_rules->isExchangeComplete(q, error);
-    }
-    bool hasMultipliersOfKind(int kind) const override
-    {
-        return kind >= 0 && kind < LogRules::multiplierKindNames().size()
-            && m_rules->contestMultTypeNames().contains(LogRules::multiplierKindNames().at(kind));
-    }
-    QString multiplierHash(int kind, const TransientQso& q, uint band, const QString& modeName) const override
-    {
-        TransientQso copy = q;
-        copy.setTransmitFrequency(Bands::bandEdgeForBand(band));
-        copy.setModeKeepingReports(modeName);
-        return m_rules->multiplierHash(kind, copy);
-    }
-
-private:
-    const LogRules* m_rules;
-};
-} // namespace
 
 LogEntryHost::LogEntryHost(Log* log) : m_log(log), m_contestRules(std::make_unique<ContestEntryRules>()) {}
 LogEntryHost::~LogEntryHost() = default;
@@ -53,22 +11,8 @@ LogEntryHost::~LogEntryHost() = default;
 const EntryRules& LogEntryHost::rules() const
 {
     // Asked anew each time: replacing the log's contest replaces its rules object.
-    if (ContestRulesBase* contest = contestRulesOfLog(m_log)) {
-        m_contestRules->setContestRules(contest);
-        return *m_contestRules;
-    }
-    const LogRules* r = m_log ? m_log->contestRules() : nullptr;
-    if (const auto* own = dynamic_cast<const EntryRules*>(r))
-        return *own;
-    if (!r) {
-        m_contestRules->setContestRules(nullptr);
-        return *m_contestRules;
-    }
-    if (!m_logRulesAdapter || m_adapted != r) {
-        m_logRulesAdapter = std::make_unique<LogRulesEntryAdapter>(r);
-        m_adapted = r;
-    }
-    return *m_logRulesAdapter;
+    m_contestRules->setContestRules(m_log ? m_log->contestRules() : nullptr);
+    return *m_contestRules;
 }
 
 void LogEntryHost::updateQsoFlags(TransientQso& q) const

@@ -10,7 +10,7 @@ class ContestEntryRules;
 class EntryRules;
 class QsoEntryController;
 class Log;
-class LogRules;
+class ContestRulesBase;
 
 class EntryHost {
 public:
@@ -69,6 +69,4 @@ public:
 private:
     Log* m_log;
     std::unique_ptr<ContestEntryRules> m_contestRules;
-    mutable std::unique_ptr<EntryRules> m_logRulesAdapter;
-    mutable const LogRules* m_adapted = nullptr;
 };

@@ -3,7 +3,7 @@
 #include <QFileInfo>
 
 #include "contest/ContestRulesBase.h"
-#include "log/ContestRulesAdapter.h"
+#include "log/LogContestRules.h"
 #include "log/Log.h"
 #include "log/LogExportFile.h"
 #include "model/Bands.h"
@@ -97,8 +97,7 @@ QString adifContent(const Log& log, const Countries& countries)
     QString text = header(LogExportFile::displayName(log));
     text.reserve(text.size() + qsos.size() * 400);
 
-    const LogRules* rules = log.contestRules();
-    const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(rules);
+    const ContestRulesBase* rules = log.contestRules();
     const QString contestName = rules ? rules->contestName() : QString();
     const bool sentHasGrid = rules && rules->activeSentExchangeFieldTags().contains(12);
     UserDefaults& defaults = UserDefaults::standard();
@@ -142,7 +141,7 @@ QString adifContent(const Log& log, const Countries& countries)
         if (country && country->cqZone > 0)
             appendField(text, "CQZ", zoneText(country->cqZone));
         appendField(text, "GRIDSQUARE", received.grid());
-        if (adapter && adapter->rules().infoKind(q) == QLatin1String("InfoKindState"))
+        if (rules && rules->infoKind(q) == QLatin1String("InfoKindState"))
             appendField(text, "STATE", received.info());
         appendField(text, "CONTEST_ID", contestName);
         appendField(text, "MY_GRIDSQUARE", sentHasGrid ? sent.grid() : settingGrid);

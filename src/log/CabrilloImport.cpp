@@ -11,7 +11,7 @@
 #include "contest/ContestEventFactory.h"
 #include "contest/ContestInformation.h"
 #include "contest/ContestRulesBase.h"
-#include "log/ContestRulesAdapter.h"
+#include "log/LogContestRules.h"
 #include "log/CabrilloWriter.h"
 #include "log/Log.h"
 #include "log/LogExportFile.h"
@@ -676,11 +676,10 @@ QDateTime CabrilloImport::periodStartFor(const Log& log, const QDateTime& earlie
     const QDateTime first = earliest.toUTC();
     // With the contest's dates from the calendar: the event of the QSO's year (or of the year
     // around it) that holds the QSO, else the QSO's day at the contest's start time.
-    const LogRules* rules = log.contestRules();
+    const ContestRulesBase* rules = log.contestRules();
     const ContestDatesPtr dates = rules ? ContestInformation::datesForContestName(rules->contestName()) : nullptr;
     if (dates && !dates->sessions.isEmpty()) {
-        const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(rules);
-        const ContestEventTemplatePtr t = adapter ? adapter->rules().contestEventTemplate() : nullptr;
+        const ContestEventTemplatePtr t = rules->contestEventTemplate();
         if (t && t->duration() > 0) {
             const int year = first.date().year();
             for (int y : {year, year - 1, year + 1}) {

@@ -11,7 +11,7 @@
 #include "log/LogContents.h"
 
 class Log;
-class LogRules;
+class ContestRulesBase;
 
 class CabrilloImport {
 public:

@@ -11,7 +11,7 @@
 #include "contest/ContestRulesBase.h"
 #include "log/Score.h"
 #include "log/CabrilloQtcSource.h"
-#include "log/ContestRulesAdapter.h"
+#include "log/LogContestRules.h"
 #include "log/Log.h"
 #include "log/LogExportFile.h"
 #include "model/QLLocation.h"
@@ -79,26 +79,18 @@ QStringList addressLines(const QString& address)
 
 } // namespace
 
-QString cabrilloContestName(const LogRules* rules)
+QString cabrilloContestName(const ContestRulesBase* rules)
 {
-    if (!rules)
-        return {};
-    if (const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(rules))
-        return adapter->rules().cabrilloContestName();
-    return ContestInformation::cabrilloContestNameForContestName(rules->contestName());
+    return rules ? rules->cabrilloContestName() : QString();
 }
 
 namespace {
 
-const CabrilloQtcSource* qtcSource(const LogRules* rules)
+const CabrilloQtcSource* qtcSource(const ContestRulesBase* rules)
 {
     if (!rules)
         return nullptr;
-    if (const auto* source = dynamic_cast<const CabrilloQtcSource*>(rules))
-        return source;
-    if (const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(rules))
-        return dynamic_cast<const CabrilloQtcSource*>(&adapter->rules());
-    return nullptr;
+    return dynamic_cast<const CabrilloQtcSource*>(rules);
 }
 
 } // namespace
@@ -176,10 +168,9 @@ namespace {
 // into *plain, which must outlive the use).
 const ContestRulesBase* qsoLineRules(Log& log, std::shared_ptr<ContestRulesBase>& plain)
 {
-    const LogRules* rules = log.contestRules();
-    if (const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(rules))
-        return &adapter->rules();
-    plain = ContestRulesBase::create<ContestRulesBase>(&log, rules ? rules->contestName() : QString());
+    if (const ContestRulesBase* rules = log.contestRules())
+        return rules;
+    plain = ContestRulesBase::create<ContestRulesBase>(&log, QString());
     return plain.get();
 }
 
@@ -343,7 +334,7 @@ bool refuseWithoutOwnCall(const Log& log)
 QString constructCabrilloContent(Log& log)
 {
     constructStationNamesArray(log);
-    const LogRules* rules = log.contestRules();
+    const ContestRulesBase* rules = log.contestRules();
     // The own call stands on the CALLSIGN line, and in the QSO lines of QSOs logged before it
     // was set (the others carry the call they were logged with).
     const QString call = ownCall(log);
@@ -357,7 +348,7 @@ QString constructCabrilloContent(Log& log)
     text += createdByLine();
     const QString contest = cabrilloContestName(rules);
     line(text, QStringLiteral("CONTEST"), contest.isEmpty() ? QStringLiteral("Undefined") : contest);
-    CabrilloCategoryLines::append(text, LogRules::cabrilloCategoryOf(category));
+    CabrilloCategoryLines::append(text, LogContestRules::cabrilloCategoryOf(category));
     if (category.operatorType != QLatin1String("Checklog"))
         line(text, QStringLiteral("CLAIMED-SCORE"),
              QString::number(log.score() ? log.score()->totalScore() : 0));

@@ -9,7 +9,7 @@
 #include "log/LogRecords.h"
 
 class Log;
-class LogRules;
+class ContestRulesBase;
 struct QLError;
 
 namespace CabrilloWriter {
@@ -59,7 +59,7 @@ void learnColumnExtents(QList<QsoLineWord>& layout,
                         const std::function<QList<qsizetype>(const QsoLineWord&, const QString&)>& startsWith);
 
 // The contest's Cabrillo name from its rules (empty when the catalogue has none).
-QString cabrilloContestName(const LogRules* rules);
+QString cabrilloContestName(const ContestRulesBase* rules);
 
 // Header pieces, each line ending in "\n".
 QString createdByLine();

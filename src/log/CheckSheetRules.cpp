@@ -2,9 +2,7 @@
 
 #include "contest/ContestRulesBase.h"
 #include "contest/RulesServices.h"
-#include "log/ContestRulesAdapter.h"
-#include "log/LogRules.h"
-#include "model/Bands.h"
+#include "log/LogContestRules.h"
 #include "model/EntryFieldTags.h"
 #include "model/QLLocation.h"
 
@@ -20,13 +18,10 @@ namespace {
 
 class LogChecksheetRules : public ChecksheetRules {
 public:
-    explicit LogChecksheetRules(std::shared_ptr<const LogRules> rules)
-        : m_rules(std::move(rules)), m_framework(dynamic_cast<const ContestRulesAdapter*>(m_rules.get()))
-    {
-    }
+    explicit LogChecksheetRules(std::shared_ptr<const ContestRulesBase> rules) : m_rules(std::move(rules)) {}
 
     QString contestName() const override { return m_rules->contestName(); }
-    QList<uint> contestBands() const override { return m_rules->contestBands(); }
+    QList<uint> contestBands() const override { return LogContestRules::bands(*m_rules); }
     QStringList contestQsoModeNames() const override { return m_rules->contestQsoModeNames(); }
     QStringList contestMultTypeNames() const override { return m_rules->contestMultTypeNames(); }
     bool couldBeMultiplier(int kind, const TransientQso& q) const override
@@ -37,29 +32,18 @@ public:
     {
         return m_rules->multiplierCode(kind, q, nullptr);
     }
-    MultiplierInfoPtr infoForQso(const TransientQso& q) const override
-    {
-        return m_framework ? base().infoForQso(q) : nullptr;
-    }
-    MultiplierInfoPtr otherInfoForQso(const TransientQso& q) const override
-    {
-        return m_framework ? base().otherInfoForQso(q) : nullptr;
-    }
+    MultiplierInfoPtr infoForQso(const TransientQso& q) const override { return m_rules->infoForQso(q); }
+    MultiplierInfoPtr otherInfoForQso(const TransientQso& q) const override { return m_rules->otherInfoForQso(q); }
     MultiplierInfoPtr regionInfoForQso(const TransientQso& q) const override
     {
-        return m_framework ? base().regionInfoForQso(q) : nullptr;
+        return m_rules->regionInfoForQso(q);
     }
     bool hasSectionMultipliers() const override { return m_rules->hasSectionMultipliers(); }
-    QList<MultiplierInfoPtr> regionMultiplierInfos() const override
-    {
-        return m_framework ? base().regionMultiplierInfos() : QList<MultiplierInfoPtr>();
-    }
+    QList<MultiplierInfoPtr> regionMultiplierInfos() const override { return m_rules->regionMultiplierInfos(); }
     QList<MultiplierInfoPtr> countryMultiplierInfos() const override
     {
         QList<MultiplierInfoPtr> out;
-        if (!m_framework)
-            return out;
-        if (const auto table = base().countryMultipliers()) {
+        if (const auto table = m_rules->countryMultipliers()) {
             QStringList keys = table->keys();
             std::sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) {
                 return a.compare(b, Qt::CaseInsensitive) < 0;
@@ -75,17 +59,15 @@ public:
         }
         return out;
     }
-    int zoneKind() const override { return m_framework ? base().zoneKind() : 0; }
-    quint64 maxZones() const override { return m_framework ? base().maxZones() : 40; }
+    int zoneKind() const override { return m_rules->zoneKind(); }
+    quint64 maxZones() const override { return m_rules->maxZones(); }
     bool gridIsEntryField() const override
     {
         return m_rules->activeQsoEntryFieldTags().contains(EntryTags::Grid);
     }
     QString gridGuess(const TransientQso& q) const override
     {
-        if (!m_framework)
-            return q.receivedExchange.grid().left(4);
-        const auto location = base().guessLocation(q);
+        const auto location = m_rules->guessLocation(q);
         return location ? location->square() : QString();
     }
     std::optional<QLLocation> myLocation() const override
@@ -95,55 +77,23 @@ public:
     }
     QString qsoHash(const TransientQso& q, uint band, const QString& mode) const override
     {
-        if (m_framework)
-            return base().qsoHash(q, band, mode);
-        TransientQso c = q;
-        c.setTransmitFrequency(Bands::bandEdgeForBand(band));
-        c.setModeKeepingReports(mode);
-        return m_rules->qsoHash(c);
+        return m_rules->qsoHash(q, band, mode);
     }
     QString multiplierHash(int kind, const TransientQso& q, uint band, const QString& mode) const override
     {
-        if (!m_framework) {
-            TransientQso c = q;
-            c.setTransmitFrequency(Bands::bandEdgeForBand(band));
-            c.setModeKeepingReports(mode);
-            return m_rules->multiplierHash(kind, c);
-        }
-        const TransientQso& t = q;
-        switch (kind) {
-        case Country:
-            return base().countryMultiplierHash(t, band, mode);
-        case Grid:
-            return base().locatorMultiplierHash(t, band, mode);
-        case Other:
-            return base().otherMultiplierHash(t, band, mode);
-        case Prefix:
-            return base().prefixMultiplierHash(t, band, mode);
-        case Region:
-            return base().regionMultiplierHash(t, band, mode);
-        case Zone:
-            return base().zoneMultiplierHash(t, band, mode);
-        default:
-            return {};
-        }
+        return m_rules->multiplierHash(kind, q, band, mode);
     }
-    bool qsosArePerMode() const override { return m_framework ? base().qsosArePerMode() : true; }
-    bool multipliersArePerMode() const override
-    {
-        return m_framework ? base().multipliersArePerMode() : false;
-    }
-    int qsoPoints(const TransientQso& q) const override { return m_rules->qsoPoints(q); }
+    bool qsosArePerMode() const override { return m_rules->qsosArePerMode(); }
+    bool multipliersArePerMode() const override { return m_rules->multipliersArePerMode(); }
+    int qsoPoints(const TransientQso& q) const override { return int(m_rules->qsoPoints(q)); }
 
 private:
-    ContestRulesBase& base() const { return m_framework->rules(); }
-    std::shared_ptr<const LogRules> m_rules;
-    const ContestRulesAdapter* m_framework;
+    std::shared_ptr<const ContestRulesBase> m_rules;
 };
 
 } // namespace
 
-std::shared_ptr<const ChecksheetRules> checksheetRulesFor(std::shared_ptr<const LogRules> rules)
+std::shared_ptr<const ChecksheetRules> checksheetRulesFor(std::shared_ptr<const ContestRulesBase> rules)
 {
     if (!rules)
         return nullptr;

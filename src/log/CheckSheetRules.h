@@ -13,7 +13,7 @@
 #include "model/MultiplierInfo.h"
 #include "model/QLLocation.h"
 
-class LogRules;
+class ContestRulesBase;
 
 class ChecksheetRules {
 public:
@@ -55,4 +55,4 @@ public:
 
 // The sheets' view of a log's rules: the rules framework's answers where the log's rules come
 // from it, plain defaults otherwise.
-std::shared_ptr<const ChecksheetRules> checksheetRulesFor(std::shared_ptr<const LogRules> rules);
+std::shared_ptr<const ChecksheetRules> checksheetRulesFor(std::shared_ptr<const ContestRulesBase> rules);

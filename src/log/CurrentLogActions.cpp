@@ -1,7 +1,7 @@
 #include "log/CurrentLogActions.h"
 
 #include "contest/ContestRulesBase.h"
-#include "log/ContestRulesAdapter.h"
+#include "log/LogContestRules.h"
 #include "log/Log.h"
 #include "model/QLLocation.h"
 #include "platform/Error.h"
@@ -49,10 +49,7 @@ void resetToDefaults()
 
 ContestRulesBase* contestRulesOf(const Log* log)
 {
-    if (!log)
-        return nullptr;
-    auto* adapter = dynamic_cast<ContestRulesAdapter*>(log->contestRules());
-    return adapter ? &adapter->rules() : nullptr;
+    return log ? log->contestRules() : nullptr;
 }
 
 void setProgramLinks(ProgramLinks links)

@@ -33,13 +33,12 @@ QString categoryModeFor(const QStringList& qsoModes)
                                 : QStringLiteral("Mixed");
 }
 
-std::unique_ptr<LogRules> makeRules(const LogEnvironment& env, RulesLogContext* log, const QString& name)
+std::shared_ptr<ContestRulesBase> makeRules(const LogEnvironment& env, RulesLogContext* log, const QString& name)
 {
-    std::unique_ptr<LogRules> rules;
-    if (env.rulesFactory)
-        rules = env.rulesFactory(log, name);
+    std::shared_ptr<ContestRulesBase> rules =
+        env.rulesFactory ? env.rulesFactory(log, name) : LogContestRules::fromCatalogue(log, name);
     if (!rules && name == kGeneralLogging)
-        rules = std::make_unique<GeneralLoggingLogRules>();
+        rules = LogContestRules::generalLogging(log);
     return rules;
 }
 
@@ -126,7 +125,7 @@ std::unique_ptr<Log> Log::createNew(const QString& path, const QString& contestN
     auto log = std::make_unique<Log>(std::move(env));
     log->m_logIsStable = false;
     log->p_configureContestRules(contestName, true);
-    const LogRules& rules = *log->m_rules;
+    const ContestRulesBase& rules = *log->m_rules;
 
     Summary summary;
     summary.contestName = contestName;
@@ -134,11 +133,11 @@ std::unique_ptr<Log> Log::createNew(const QString& path, const QString& contestN
     summary.soapbox = defaults().string(QStringLiteral("InitialSoapbox"));
     summary.certificate = defaults().boolean(QStringLiteral("Certificate"));
 
-    ContestEvent event = rules.contestEventTemplate(Clock::shared().now());
+    ContestEvent event = LogContestRules::contestEventFor(rules, Clock::shared().now());
 
     ContestCategory c;
     c.assisted = defaults().string(QStringLiteral("CategoryAssisted"));
-    c.band = rules.contestBands().size() == 1 ? event.categoryBand : QStringLiteral("All");
+    c.band = LogContestRules::bands(rules).size() == 1 ? event.categoryBand : QStringLiteral("All");
     c.mode = categoryModeFor(rules.contestQsoModeNames());
     c.hostCall = defaults().string(QStringLiteral("MyCall"));
     c.operatorType = defaults().string(QStringLiteral("CategoryOperator"));
@@ -342,7 +341,7 @@ void Log::replaceContestRules(const QString& name)
     Summary s = m_summary;
     s.contestName = name;
     ContestCategory c = m_category;
-    c.band = m_rules->contestBands().size() == 1 ? m_event.categoryBand : QStringLiteral("All");
+    c.band = LogContestRules::bands(*m_rules).size() == 1 ? m_event.categoryBand : QStringLiteral("All");
     c.mode = categoryModeFor(m_rules->contestQsoModeNames());
     QLError error;
     if (p_commitChange([&](QLError* e) { return m_store.writeSummary(s, e) && m_store.writeCategory(c, e); },
@@ -418,7 +417,7 @@ void Log::updateQsoFlags(TransientQso& q) const
         updateQsoFlags(q, *m_rules, m_context);
 }
 
-bool Log::isDuplicate(const TransientQso& q, const LogRules& rules, const FlagContext& ctx)
+bool Log::isDuplicate(const TransientQso& q, const ContestRulesBase& rules, const FlagContext& ctx)
 {
     const QString& sent = ctx.sentInfo;
     const QString& received = q.receivedExchange.info();
@@ -439,7 +438,7 @@ bool Log::isDuplicate(const TransientQso& q, const LogRules& rules, const FlagCo
     return true;
 }
 
-void Log::updateQsoFlags(TransientQso& q, const LogRules& rules, const FlagContext& ctx)
+void Log::updateQsoFlags(TransientQso& q, const ContestRulesBase& rules, const FlagContext& ctx)
 {
     q.clearFlag(QsoFlag::CanDoQtcs | QsoFlag::Practice);
     q.toggleFlag(QsoFlag::Rover, ctx.sets.roverCalls.contains(q.receivedExchange.call()));
@@ -450,7 +449,7 @@ void Log::updateQsoFlags(TransientQso& q, const LogRules& rules, const FlagConte
     bool suspect = !viable;
     if (!suspect && !rules.loggedZoneMatchesZoneForCall(q))
         suspect = true;
-    if (!suspect && rules.isOutsideContestPeriod(q, ctx.event, nullptr))
+    if (!suspect && LogContestRules::isOutsideContestEvent(rules, q, ctx.event, nullptr))
         suspect = true;
     if (!suspect && q.notes.toUpper().contains(QStringLiteral("X-QSO")))
         suspect = true;
@@ -526,7 +525,7 @@ void Log::p_updateHashes(const TransientQso& q)
 void Log::p_clearSets()
 {
     m_context.sets = WorkedSets();
-    m_regionCounts.configure(m_rules->regionMultiplierCodes(), m_rules->contestBands(),
+    m_regionCounts.configure(m_rules->regionMultiplierCodes(), LogContestRules::bands(*m_rules),
                              m_rules->contestQsoModeNames(), m_rules->multipliersArePerMode());
     m_context.bandsWithEveryRegionWorked.clear();
     m_rules->resetOtherMultipliers();
@@ -1291,9 +1290,7 @@ bool Log::changeOperator(qint64 rowId, const QString& call)
 
 QList<PersistentQso> Log::qsosWithinOnPeriod() const
 {
-    const bool countAll = UserDefaults::standard().boolean(QStringLiteral("DoNotSuspectTimeStamp")) || !m_rules ||
-                          dynamic_cast<const GeneralLoggingLogRules*>(m_rules.get()) != nullptr ||
-                          m_rules->countsEveryQso();
+    const bool countAll = UserDefaults::standard().boolean(QStringLiteral("DoNotSuspectTimeStamp")) || !m_rules || m_rules->countsEveryQso();
     return LogContestPeriod::qsosWithinOnPeriod(
         m_qsos, m_event, m_rules ? m_rules->mandatoryOffPeriods() : QList<MandatoryOffPeriod>{}, countAll);
 }

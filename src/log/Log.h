@@ -18,7 +18,7 @@
 #include "model/TransientQso.h"
 #include "log/LogRecords.h"
 #include "log/LogRegionCounts.h"
-#include "log/LogRules.h"
+#include "log/LogContestRules.h"
 #include "log/LogStore.h"
 #include "log/LogTrackers.h"
 #include "log/LogOperatingPosition.h"
@@ -43,7 +43,7 @@ public:
 
 // What the log needs from the application.
 struct LogEnvironment {
-    LogRulesFactory rulesFactory; // null: general logging for every name
+    LogRulesFactory rulesFactory; // null: the contest catalogue
     std::function<QString()> stationName;
     std::function<QString()> selectedOperatorCall;
     std::function<bool()> practiceEnabled; // whether the contest simulator runs; no when unset
@@ -118,8 +118,8 @@ public:
     bool setCategory(const ContestCategory& c, QLError* error);
     bool setOperators(const QList<Operator>& operators, QLError* error);
 
-    LogRules* contestRules() const { return m_rules.get(); }
-    std::shared_ptr<const LogRules> sharedRules() const { return m_rules; }
+    ContestRulesBase* contestRules() const { return m_rules.get(); }
+    std::shared_ptr<const ContestRulesBase> sharedRules() const { return m_rules; }
     void replaceContestRules(const QString& contestName);
     bool isWAEDCContest() const { return m_rules && m_rules->isWAEDC(); }
     bool isTestLog() const;
@@ -143,8 +143,8 @@ public:
 
     // Flags and worked sets.
     void updateQsoFlags(TransientQso& q) const;
-    static void updateQsoFlags(TransientQso& q, const LogRules& rules, const FlagContext& context);
-    static bool isDuplicate(const TransientQso& q, const LogRules& rules, const FlagContext& context);
+    static void updateQsoFlags(TransientQso& q, const ContestRulesBase& rules, const FlagContext& context);
+    static bool isDuplicate(const TransientQso& q, const ContestRulesBase& rules, const FlagContext& context);
     const WorkedSets& workedSets() const { return m_context.sets; }
     std::shared_ptr<const FlagContext> publishedContext() const { return std::atomic_load(&m_published); }
     QSet<QString>& refusedQtcCallSet() { return m_refusedQtcCalls; }
@@ -446,7 +446,7 @@ private:
     Summary m_summary;
     QList<MorseMessage> m_messages;
     QHash<qint64, int> m_messageIndex; // number -> position in m_messages
-    std::shared_ptr<LogRules> m_rules;
+    std::shared_ptr<ContestRulesBase> m_rules;
     QList<PersistentQso> m_qsos;
     FlagContext m_context;
     std::shared_ptr<const FlagContext> m_published;

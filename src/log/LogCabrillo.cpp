@@ -12,5 +12,5 @@ QString Log::cabrilloQsoLines() const
 
 QString Log::cabrilloCategoryLines() const
 {
-    return m_rules ? m_rules->cabrilloCategoryLines(m_category) : QString();
+    return m_rules ? LogContestRules::cabrilloCategoryLines(m_category) : QString();
 }

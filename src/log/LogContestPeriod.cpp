@@ -80,13 +80,13 @@ bool LogContestPeriod::workedAllRegionsInChecksheetOnBand(const QList<QHash<uint
                        [band](const auto& item) { return item.value(band) != 0; });
 }
 
-QList<LogContestPeriod::Entry> LogContestPeriod::checksheetEntries(const TransientQso& q, const LogRules& rules,
+QList<LogContestPeriod::Entry> LogContestPeriod::checksheetEntries(const TransientQso& q, const ContestRulesBase& rules,
                                                                    int maxZones)
 {
     QList<Entry> out;
     if (q.isDuplicateQso())
         return out;
-    const QList<uint> bands = rules.contestBands();
+    const QList<uint> bands = LogContestRules::bands(rules);
     if (!bands.isEmpty() && !bands.contains(q.band()))
         return out;
     const QStringList kinds = rules.contestMultTypeNames();

@@ -9,7 +9,7 @@
 #include <QString>
 
 #include "log/LogRecords.h"
-#include "log/LogRules.h"
+#include "log/LogContestRules.h"
 #include "log/PersistentQso.h"
 
 class LogContestPeriod {
@@ -40,5 +40,5 @@ public:
         QString code;
         bool operator==(const Entry&) const = default;
     };
-    static QList<Entry> checksheetEntries(const TransientQso& q, const LogRules& rules, int maxZones = 90);
+    static QList<Entry> checksheetEntries(const TransientQso& q, const ContestRulesBase& rules, int maxZones = 90);
 };

@@ -1,6 +1,6 @@
 #include "log/LogDocumentController.h"
 
-#include "log/ContestRulesAdapter.h"
+#include "log/LogContestRules.h"
 #include "model/Exchange.h"
 
 #include <QFileInfo>
@@ -45,7 +45,7 @@ LogEnvironment LogDocumentController::environment() const
 {
     LogEnvironment env;
     env.rulesFactory =
-        m_rulesFactorySet ? m_rulesFactory : LogRulesFactory(&ContestRulesAdapter::fromCatalogue);
+        m_rulesFactorySet ? m_rulesFactory : LogRulesFactory(&LogContestRules::fromCatalogue);
     env.stationName = [] { return AppInfo::stationName(); };
     env.practiceEnabled = m_practiceEnabled;
     env.selectedOperatorCall = [] { return selectedOperatorCall(); };

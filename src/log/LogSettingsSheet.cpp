@@ -24,7 +24,7 @@ void LogSettingsController::prepareToShow()
 void LogSettingsController::hideInapplicableModes()
 {
     hideMorseMode = hideSSBMode = hideFSKMode = hidePSKMode = hideDataMode = hideFMMode = true;
-    const LogRules* rules = m_log ? m_log->contestRules() : nullptr;
+    const ContestRulesBase* rules = m_log ? m_log->contestRules() : nullptr;
     const QStringList names = rules ? rules->contestQsoModeNames() : QStringList();
     hideMixedMode = names.size() < 2;
     for (const QString& name : names) {
@@ -59,8 +59,8 @@ void LogSettingsController::hideInapplicableModes()
 
 void LogSettingsController::hideInapplicableBands()
 {
-    const LogRules* rules = m_log ? m_log->contestRules() : nullptr;
-    const QList<uint> bands = rules ? rules->contestBands() : QList<uint>();
+    const ContestRulesBase* rules = m_log ? m_log->contestRules() : nullptr;
+    const QList<uint> bands = rules ? LogContestRules::bands(*rules) : QList<uint>();
     hideAll = bands.size() < 2;
     hideThreeBands = bands.size() < 3;
     m_hiddenBands.clear();

@@ -13,7 +13,7 @@
 class AudioRecordingController;
 class QDateTime;
 class Log;
-class LogRules;
+class ContestRulesBase;
 
 class LogTracking : public QObject {
     Q_OBJECT
@@ -53,7 +53,7 @@ signals:
 private:
     QPointer<Log> m_log;
     std::shared_ptr<const ChecksheetRules> m_rules;
-    const LogRules* m_rulesSource = nullptr; // the log's rules object the sheets' rules wrap
+    const ContestRulesBase* m_rulesSource = nullptr; // the log's rules object the sheets' rules wrap
     LogChecksheets* m_sheets;
     RecorderLookup m_findRecorder;
 };

@@ -60,7 +60,7 @@ qsizetype RateTracker::firstIndexAfter(const QList<PersistentQso>& qsos, const Q
 }
 
 quint64 RateTracker::qsoPointsForRecentQsos(const QList<PersistentQso>& qsos, qsizetype from,
-                                            const LogRules* rules)
+                                            const ContestRulesBase* rules)
 {
     quint64 sum = 0;
     for (qsizetype i = from; i < qsos.size(); ++i) {
@@ -107,7 +107,7 @@ void RateTracker::updateRatesForLog(const Log& log)
 }
 
 RateTracker::ShortTermRates RateTracker::computeShortTermRates(const QList<PersistentQso>& qsos,
-                                                               const LogRules* rules, const QDateTime& now,
+                                                               const ContestRulesBase* rules, const QDateTime& now,
                                                                double intervalSeconds)
 {
     ShortTermRates r;

@@ -18,7 +18,7 @@
 #include <vector>
 
 class Log;
-class LogRules;
+class ContestRulesBase;
 class SerialQueue;
 struct OffPeriodData;
 class PersistentQso;
@@ -62,7 +62,7 @@ public:
     // Index of the first QSO strictly later than the limit in a list sorted by time.
     static qsizetype firstIndexAfter(const QList<PersistentQso>& qsos, const QDateTime& limit);
     static quint64 qsoPointsForRecentQsos(const QList<PersistentQso>& qsos, qsizetype from,
-                                          const LogRules* rules);
+                                          const ContestRulesBase* rules);
     struct ShortTermRates {
         double instantaneousQsoPointRate = 0, instantaneousRate = 0;
         double lastTenQsoPointRate = 0, lastTenRate = 0;
@@ -70,7 +70,7 @@ public:
         double minutesSinceLastQso = 0;
     };
     // The short-term rates of a list sorted by time, as of now; the list must not be empty.
-    static ShortTermRates computeShortTermRates(const QList<PersistentQso>& qsos, const LogRules* rules,
+    static ShortTermRates computeShortTermRates(const QList<PersistentQso>& qsos, const ContestRulesBase* rules,
                                                 const QDateTime& now, double intervalSeconds);
     static CumulativeInput cumulativeInput(const QList<PersistentQso>& qsos,
                                            const QList<OffPeriodData>& offPeriods);

@@ -4,7 +4,7 @@
 #include <QPointer>
 
 #include "log/Log.h"
-#include "log/LogRules.h"
+#include "log/LogContestRules.h"
 #include "model/Bands.h"
 #include "model/TransientQso.h"
 #include "platform/Dispatch.h"
@@ -21,7 +21,7 @@ std::function<void()>& panelHook()
 
 int kindIndex(const QString& name)
 {
-    return int(LogRules::multiplierKindNames().indexOf(name));
+    return int(ContestRulesBase::multiplierKindNames().indexOf(name));
 }
 
 } // namespace
@@ -52,11 +52,11 @@ QString Score::formatGrouped(qint64 value)
     return value < 0 ? u'-' + digits : digits;
 }
 
-void Score::configure(const LogRules& rules)
+void Score::configure(const ContestRulesBase& rules)
 {
     ScoreTables t;
     QStringList bands;
-    for (uint b : rules.contestBands())
+    for (uint b : LogContestRules::bands(rules))
         bands.append(Bands::bandNameForBand(b));
     bands.append(kAll);
     QStringList modes = rules.contestQsoModeNames();
@@ -78,8 +78,8 @@ struct Score::Layout {
     QHash<QString, int> modeIndex;
     std::vector<quint32> kindFlags;
 
-    explicit Layout(const LogRules& rules)
-        : bandNumbers(rules.contestBands()), modes(rules.contestQsoModeNames()),
+    explicit Layout(const ContestRulesBase& rules)
+        : bandNumbers(LogContestRules::bands(rules)), modes(rules.contestQsoModeNames()),
           kinds(rules.contestMultTypeNames())
     {
         for (uint b : bandNumbers)
@@ -95,7 +95,7 @@ struct Score::Layout {
 };
 
 struct Score::Settings {
-    std::shared_ptr<const LogRules> rules;
+    std::shared_ptr<const ContestRulesBase> rules;
     qint64 qtcCount = 0;
     bool isWaedc = false;
     QString categoryPower, categoryStation;
@@ -146,7 +146,7 @@ void ScoreCounters::add(const ScoreRow& r)
             mults[cell * size_t(nk) + size_t(k)]++;
 }
 
-ScoreRow Score::projectQso(const LogRules& rules, const TransientQso& q, const ContestEvent& event,
+ScoreRow Score::projectQso(const ContestRulesBase& rules, const TransientQso& q, const ContestEvent& event,
                            const QHash<uint, int>& bandIndex, const QHash<QString, int>& modeIndex)
 {
     ScoreRow r;
@@ -186,7 +186,7 @@ void Score::update(const Log& log)
         return;
     Settings settings = settingsOf(log);
     settings.base = *m_tables;
-    const LogRules& rules = *settings.rules;
+    const ContestRulesBase& rules = *settings.rules;
     auto layout = std::make_shared<const Layout>(rules);
     const ContestEvent event = log.contestEvent();
     const QList<PersistentQso>& qsos = log.persistentQsos();
@@ -230,7 +230,7 @@ void Score::updateAfterLogging(const Log& log)
     }
     Settings settings = settingsOf(log);
     settings.base = *m_tables;
-    const LogRules& rules = *settings.rules;
+    const ContestRulesBase& rules = *settings.rules;
     auto layout = std::make_shared<const Layout>(rules);
     const ContestEvent event = log.contestEvent();
     const QList<PersistentQso>& qsos = log.persistentQsos();
@@ -284,7 +284,7 @@ void Score::publishFromQueue(std::function<ScoreTables()> work)
 
 ScoreTables Score::recount(const ScoreSnapshot& s)
 {
-    const LogRules& rules = *s.rules;
+    const ContestRulesBase& rules = *s.rules;
     const Layout layout(rules);
     ScoreCounters c;
     layout.resetCounters(c);
@@ -308,7 +308,7 @@ ScoreTables Score::tablesFromCounts(const ScoreCounters& c, const Settings& s, c
 {
     ScoreTables t = s.base;
     t.diagnostics.clear();
-    const LogRules& rules = *s.rules;
+    const ContestRulesBase& rules = *s.rules;
     const QStringList& bands = layout.bands;
     const QStringList& modes = layout.modes;
     const QStringList& kinds = layout.kinds;

@@ -19,7 +19,7 @@
 #include "log/PersistentQso.h"
 
 class Log;
-class LogRules;
+class ContestRulesBase;
 class SerialQueue;
 
 struct ScoreTables {
@@ -38,7 +38,7 @@ struct ScoreTables {
 
 // What one recount reads, taken on the main thread.
 struct ScoreSnapshot {
-    std::shared_ptr<const LogRules> rules;
+    std::shared_ptr<const ContestRulesBase> rules;
     std::vector<PersistentQso> qsos;  // an unshared copy: the main thread goes on changing its list
     ContestEvent event;
     qint64 qtcCount = 0;
@@ -81,7 +81,7 @@ public:
     // The score panel's refresh, called on the main thread after every recount.
     static void setScorePanelHook(std::function<void()> hook);
 
-    void configure(const LogRules& rules);
+    void configure(const ContestRulesBase& rules);
     // Recounts the whole log.
     void update(const Log& log);
     void update(ScoreSnapshot snapshot);
@@ -104,7 +104,7 @@ public:
     static QString formatGrouped(qint64 value);
     // One QSO's projection for the rules and period (main thread, or any thread for rules
     // whose points are safe there).
-    static ScoreRow projectQso(const LogRules& rules, const TransientQso& q, const ContestEvent& event,
+    static ScoreRow projectQso(const ContestRulesBase& rules, const TransientQso& q, const ContestEvent& event,
                                const QHash<uint, int>& bandIndex, const QHash<QString, int>& modeIndex);
 
 signals:
@@ -125,7 +125,7 @@ private:
     // What the queue's counts hold (main thread's record of what it sent).
     std::shared_ptr<Counted> m_counted;
     bool m_countedValid = false;
-    const LogRules* m_countedRules = nullptr;
+    const ContestRulesBase* m_countedRules = nullptr;
     QDateTime m_countedStart;
     double m_countedDuration = 0;
     quint64 m_countedEpoch = 0;

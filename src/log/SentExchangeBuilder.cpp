@@ -3,8 +3,8 @@
 #include <QDateTime>
 
 #include "contest/ContestRulesBase.h"
-#include "log/ContestRulesAdapter.h"
-#include "log/LogRules.h"
+#include "log/LogContestRules.h"
+#include "log/LogContestRules.h"
 #include "model/StringUtilities.h"
 #include "platform/UserDefaults.h"
 
@@ -24,32 +24,26 @@ QDate dateSetting(const char* key)
 }
 } // namespace
 
-SentExchangeRules SentExchangeRules::fromRules(const LogRules* rules, bool forBuilding)
+SentExchangeRules SentExchangeRules::fromRules(const ContestRulesBase* rules, bool forBuilding)
 {
     SentExchangeRules r;
     if (!rules)
         return r;
-    r.activeSentExchangeFieldTags = rules->activeSentExchangeFieldTags();
-    r.checkIsAge = rules->checkIsAge();
-    r.isSweepstakes = rules->contestName().startsWith(QLatin1String("ARRL Sweepstakes"));
-    if (const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(rules)) {
-        const ContestRulesBase& base = adapter->rules();
-        r.hasSentSerial = base.hasSentSerial();
-        r.checkIsAge = base.checkIsAge();
-        r.zoneKind = base.zoneKind();
-        r.gridLocatorType = base.gridLocatorType();
-        r.isSweepstakes = base.isARRLSweepstakes();
-        if (forBuilding && r.activeSentExchangeFieldTags.contains(2))
-            r.sentInfoString = base.sentInfoString();
-        if (forBuilding && r.activeSentExchangeFieldTags.contains(1))
-            if (const MultiplierInfoPtr me = base.myInfo()) {
-                r.hasMyInfo = true;
-                r.myCqZone = me->cqZone;
-                r.myItuZone = me->ituZone;
-            }
-    } else {
-        r.hasSentSerial = r.activeSentExchangeFieldTags.contains(3);
-    }
+    const ContestRulesBase& base = *rules;
+    r.activeSentExchangeFieldTags = base.activeSentExchangeFieldTags();
+    r.hasSentSerial = base.hasSentSerial();
+    r.checkIsAge = base.checkIsAge();
+    r.zoneKind = base.zoneKind();
+    r.gridLocatorType = base.gridLocatorType();
+    r.isSweepstakes = base.isARRLSweepstakes();
+    if (forBuilding && r.activeSentExchangeFieldTags.contains(2))
+        r.sentInfoString = base.sentInfoString();
+    if (forBuilding && r.activeSentExchangeFieldTags.contains(1))
+        if (const MultiplierInfoPtr me = base.myInfo()) {
+            r.hasMyInfo = true;
+            r.myCqZone = me->cqZone;
+            r.myItuZone = me->ituZone;
+        }
     return r;
 }
 

@@ -8,7 +8,7 @@
 
 #include "model/TransientQso.h"
 
-class LogRules;
+class ContestRulesBase;
 
 // What the sent exchange depends on in a contest's rules.
 struct SentExchangeRules {
@@ -23,7 +23,7 @@ struct SentExchangeRules {
     bool isSweepstakes = false; // the exchange includes the sender's call
 
     // The station's own zones and the sent info are looked up only when building the exchange.
-    static SentExchangeRules fromRules(const LogRules* rules, bool forBuilding = false);
+    static SentExchangeRules fromRules(const ContestRulesBase* rules, bool forBuilding = false);
 };
 
 // The operator's exchange settings ("SentExchange…").

@@ -9,7 +9,7 @@
 
 #include "ui/MenuRouter.h"
 #include "contest/ContestInformation.h"
-#include "log/ContestRulesAdapter.h"
+#include "log/LogContestRules.h"
 #include "entry/QsoEntryController.h"
 #include "log/Log.h"
 #include "log/LogDocumentController.h"
@@ -19,14 +19,10 @@
 namespace {
 
 // Rules of any name: what the commands do to the log does not depend on the contest's class.
-class NamedRules : public LogRules {
-public:
-    explicit NamedRules(QString name) : m_name(std::move(name)) {}
-    QString contestName() const override { return m_name; }
-
-private:
-    QString m_name;
-};
+std::shared_ptr<ContestRulesBase> namedRules(RulesLogContext* log, const QString& name)
+{
+    return ContestRulesBase::create<ContestRulesBase>(log, name);
+}
 
 class AppActionsTest : public AppTest {
 protected:
@@ -36,9 +32,7 @@ protected:
         app->awakeFromNib();
         ContestInformation::sharedContestInformation();
         LogDocumentController& documents = LogDocumentController::shared();
-        documents.setRulesFactory([](RulesLogContext*, const QString& name) -> std::unique_ptr<LogRules> {
-            return std::make_unique<NamedRules>(name);
-        });
+        documents.setRulesFactory(&namedRules);
         AppController::setUrlOpener([this](const QUrl& url) {
             opened << url;
             return true;
@@ -49,7 +43,7 @@ protected:
         LogDocumentController& documents = LogDocumentController::shared();
         documents.closeCurrentLog();
         documents.setContestChooser(nullptr);
-        documents.setRulesFactory(&ContestRulesAdapter::fromCatalogue);
+        documents.setRulesFactory(&LogContestRules::fromCatalogue);
         AppController::setContestChooser(nullptr);
         AppController::setUrlOpener(nullptr);
         AppTest::TearDown();

@@ -7,7 +7,7 @@
 
 #include "app/ListeningLinks.h"
 #include "contest/ContestRulesBase.h"
-#include "log/ContestRulesAdapter.h"
+#include "log/LogContestRules.h"
 #include "log/Log.h"
 #include "platform/Error.h"
 #include "platform/PositionSource.h"
@@ -113,7 +113,7 @@ peripheryEnvironment(std::shared_ptr<PeripheryRulesShape> shape,
                      std::shared_ptr<LogWindowHooks> window = std::make_shared<LogWindowHooks>())
 {
     LogEnvironment e;
-    e.rulesFactory = [shape](RulesLogContext* ctx, const QString& name) -> std::unique_ptr<LogRules> {
+    e.rulesFactory = [shape](RulesLogContext* ctx, const QString& name) -> std::shared_ptr<ContestRulesBase> {
         auto rules = ContestRulesBase::create<ContestRulesBase>(ctx, name);
         rules->setActiveSentExchangeFieldTags(shape->sentTags);
         rules->setActiveQsoEntryFieldTags(shape->entryTags);
@@ -122,7 +122,7 @@ peripheryEnvironment(std::shared_ptr<PeripheryRulesShape> shape,
         rules->setContestQsoModeNames(shape->modes);
         rules->setGridLocatorType(shape->gridLocatorType);
         rules->setSentExchangeDescription(QStringLiteral("Call   Report   Grid"));
-        return std::make_unique<ContestRulesAdapter>(rules, QStringLiteral("ContestRulesBase"));
+        return rules;
     };
     e.stationName = [] { return QStringLiteral("Station A"); };
     e.selectedOperatorCall = [] { return QStringLiteral("N0OP"); };

@@ -80,8 +80,8 @@ const QHash<QString, QString>& rulesThatCannot()
 // The rules class a log of the catalogue runs ("General Logging" where the catalogue has none).
 QString rulesClass(const Log& log)
 {
-    const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(log.contestRules());
-    return adapter ? adapter->className() : QStringLiteral("General Logging");
+    const ContestRulesBase* made = log.contestRules();
+    return made ? rulesClassName(*made) : QStringLiteral("General Logging");
 }
 
 // A text for each exchange field tag, distinct between the sent and the received side so that
@@ -123,7 +123,7 @@ protected:
     std::unique_ptr<Log> contestLog(const QString& file, const QString& contest)
     {
         LogEnvironment e = env();
-        e.rulesFactory = &ContestRulesAdapter::fromCatalogue;
+        e.rulesFactory = &LogContestRules::fromCatalogue;
         QLError error;
         auto log = Log::createNew(logs.filePath(file), contest, e, &error);
         EXPECT_TRUE(log) << error.recoverySuggestion.toStdString();
@@ -192,10 +192,10 @@ TEST_F(CabrilloRoundTripTest, OneFullQsoOfEveryCatalogueContestComesBackAndWrite
         SCOPED_TRACE(name.toStdString());
         auto log = contestLog(QStringLiteral("written.ql-binary"), name);
         ASSERT_TRUE(log);
-        const LogRules* rules = log->contestRules();
+        const ContestRulesBase* rules = log->contestRules();
         ASSERT_TRUE(rules);
         const QStringList modes = rules->contestQsoModeNames();
-        const QList<uint> bands = rules->contestBands();
+        const QList<uint> bands = LogContestRules::bands(*rules);
         const QString mode = modes.isEmpty() ? QStringLiteral("CW") : modes.first();
         const uint band = bands.isEmpty() ? 20 : bands.first();
 

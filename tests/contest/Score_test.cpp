@@ -7,7 +7,7 @@
 #include "contest/definitions/WAEDC.h"
 #include "contest/definitions/FieldDays.h"
 #include "contest/kit/ContestKit.h"
-#include "log/ContestRulesAdapter.h"
+#include "log/LogContestRules.h"
 #include "log/Score.h"
 #include "log/LogTestSupport.h"
 
@@ -27,7 +27,7 @@ PersistentQso qso(const QString& call, uint band, const QString& mode, quint32 f
     return q;
 }
 
-ScoreSnapshot snapshot(std::shared_ptr<TestRules> rules, QList<PersistentQso> qsos)
+ScoreSnapshot snapshot(std::shared_ptr<const TestRules> rules, QList<PersistentQso> qsos)
 {
     ScoreSnapshot s;
     s.rules = rules;
@@ -44,12 +44,12 @@ TEST(ScoreRecount, EdgeCases)
     const quint32 C = QsoFlag::CountryMultiplier;
     struct Case {
         const char* name;
-        std::function<void(TestRules&, ScoreSnapshot&)> setUp;
+        std::function<void(TestRulesSettings&, ScoreSnapshot&)> setUp;
         QList<PersistentQso> qsos;
         std::function<void(const ScoreTables&)> check;
     } cases[] = {
         {"minus one counted, adds nothing",
-         [](TestRules& r, ScoreSnapshot&) {
+         [](TestRulesSettings& r, ScoreSnapshot&) {
              r.pointsByCall = {{"M1NUS", -1}};
          },
          {qso("M1NUS", 40, "CW"), qso("K1A", 40, "CW")},
@@ -59,7 +59,7 @@ TEST(ScoreRecount, EdgeCases)
              EXPECT_EQ(t.totalScore, 1u);
          }},
         {"outside bands and modes count nowhere",
-         [](TestRules& r, ScoreSnapshot&) { r.kinds = {"Country"}; },
+         [](TestRulesSettings& r, ScoreSnapshot&) { r.kinds = {"Country"}; },
          {qso("K1A", 10, "CW", C), qso("K1B", 40, "FM", C), qso("K1C", 40, "CW", C)},
          [](const ScoreTables& t) {
              EXPECT_EQ(t.qsos["ALL"]["ALL"], 1);
@@ -68,7 +68,7 @@ TEST(ScoreRecount, EdgeCases)
              EXPECT_FALSE(t.qsos.contains("10m"));
          }},
         {"no multipliers formats the points sum",
-         [](TestRules& r, ScoreSnapshot&) {
+         [](TestRulesSettings& r, ScoreSnapshot&) {
              r.pointsByCall = {{"BIG", 1234566}};
          },
          {qso("BIG", 20, "CW"), qso("K1A", 20, "SSB")},
@@ -77,7 +77,7 @@ TEST(ScoreRecount, EdgeCases)
              EXPECT_EQ(t.scoreString, QStringLiteral("1,234,567"));
          }},
         {"QRP power factor triples",
-         [](TestRules& r, ScoreSnapshot& s) {
+         [](TestRulesSettings& r, ScoreSnapshot& s) {
              r.kinds = {"Country"};
              r.power = {{"High", 1}, {"Low", 2}, {"QRP", 3}};
              r.bonus = 5;
@@ -89,7 +89,7 @@ TEST(ScoreRecount, EdgeCases)
              EXPECT_EQ(t.informationString, QStringLiteral("Score: 23  Bonus: 5"));
          }},
         {"unknown power text weighs 1 with a warning",
-         [](TestRules& r, ScoreSnapshot& s) {
+         [](TestRulesSettings& r, ScoreSnapshot& s) {
              r.kinds = {"Country"};
              r.power = {{"High", 1}, {"Low", 2}, {"QRP", 3}};
              s.categoryPower = "MEDIUM";
@@ -101,7 +101,7 @@ TEST(ScoreRecount, EdgeCases)
              EXPECT_TRUE(t.diagnostics.first().startsWith(QStringLiteral("Warning: ")));
          }},
         {"single-mode CW log counts CW only",
-         [](TestRules& r, ScoreSnapshot& s) {
+         [](TestRulesSettings& r, ScoreSnapshot& s) {
              r.kinds = {"Country"};
              s.logsQsoModeNames = {"CW"};
          },
@@ -111,7 +111,7 @@ TEST(ScoreRecount, EdgeCases)
              EXPECT_EQ(t.informationString, QStringLiteral("Score: 1  1 mult = 1.0 Qs"));
          }},
         {"country limit",
-         [](TestRules& r, ScoreSnapshot&) {
+         [](TestRulesSettings& r, ScoreSnapshot&) {
              r.kinds = {"Country", "Zone"};
              r.countryLimit = 10;
          },
@@ -128,14 +128,14 @@ TEST(ScoreRecount, EdgeCases)
              EXPECT_EQ(t.totalScore, 12u * 11u);
          }},
         {"negative total clamps to zero",
-         [](TestRules& r, ScoreSnapshot&) { r.bonus = -100; },
+         [](TestRulesSettings& r, ScoreSnapshot&) { r.bonus = -100; },
          {qso("K1A", 40, "CW")},
          [](const ScoreTables& t) {
              EXPECT_EQ(t.totalScore, 0u);
              EXPECT_EQ(t.scoreString, QStringLiteral("0"));
          }},
         {"dupes and suspects per band",
-         [](TestRules&, ScoreSnapshot&) {},
+         [](TestRulesSettings&, ScoreSnapshot&) {},
          {qso("K1A", 40, "CW"), qso("K1A", 40, "CW", QsoFlag::Duplicate),
           qso("K1B", 20, "CW", QsoFlag::Duplicate | QsoFlag::Suspect)},
          [](const ScoreTables& t) {
@@ -147,9 +147,11 @@ TEST(ScoreRecount, EdgeCases)
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto rules = std::make_shared<TestRules>();
-        ScoreSnapshot s = snapshot(rules, {});
-        c.setUp(*rules, s);
+        TestRulesSettings settings;
+        ScoreSnapshot s = snapshot(TestRules::make(nullptr, settings), {});
+        c.setUp(settings, s);
+        const auto rules = TestRules::make(nullptr, settings);
+        s.rules = rules;
         s.qsos.assign(c.qsos.cbegin(), c.qsos.cend());
         s.logsQsoModeNames =
             s.logsQsoModeNames == QStringList{"CW", "SSB"} ? rules->modes : s.logsQsoModeNames;
@@ -285,7 +287,7 @@ TEST(ScoreRecount, ContestsWithScoreRulesOfTheirOwn)
         c.setUp(*c.rules, s);
         if (s.logsQsoModeNames.isEmpty())
             s.logsQsoModeNames = c.rules->contestQsoModeNames();
-        s.rules = std::make_shared<ContestRulesAdapter>(c.rules, QString::fromLatin1(c.className));
+        s.rules = c.rules;
         s.qsos.assign(c.qsos.cbegin(), c.qsos.cend());
         c.check(Score::recount(s));
     }
@@ -299,7 +301,7 @@ TEST(ScoreRecount, PlainContestsKeepTheCounts)
     plain->setCountryMultipliers(std::make_shared<const CountryTable>());
     EXPECT_FALSE(plain->isWAEDC());
     ScoreSnapshot s;
-    s.rules = std::make_shared<ContestRulesAdapter>(plain, QStringLiteral("WAEDC"));
+    s.rules = plain;
     s.event.startDate = QDateTime(QDate(2026, 11, 28), QTime(0, 0), Qt::UTC);
     s.event.duration = 48 * 3600;
     s.logsQsoModeNames = {"CW"};

@@ -14,7 +14,7 @@
 #include "entry/EntryServices.h"
 #include "entry/ExchangeArchiver.h"
 #include "entry/QsoEntryController.h"
-#include "log/ContestRulesAdapter.h"
+#include "log/LogContestRules.h"
 #include "log/LogTestSupport.h"
 #include "model/QLLocation.h"
 
@@ -56,7 +56,7 @@ protected:
         if (it == m_logs.end()) {
             UserDefaults::standard().setString(QStringLiteral("MyCall"), QStringLiteral("K1ZZ"));
             LogEnvironment e = env();
-            e.rulesFactory = &ContestRulesAdapter::fromCatalogue;
+            e.rulesFactory = &LogContestRules::fromCatalogue;
             QLError error;
             std::unique_ptr<Log> log =
                 Log::createNew(path(QStringLiteral("log %1.ql-binary").arg(m_logs.size())), contest, e, &error);
@@ -367,7 +367,7 @@ TEST_F(ContestEntryRulesTest, MultiplierKeysOnAnotherBandAreTheLogsOwn)
         const TransientQso onBand = qso(QString::fromLatin1(r.call), QString::fromLatin1(r.info), r.band);
         int kinds = 0;
         for (int kind = 0; kind < QsoFlag::kMultKindCount; ++kind) {
-            const QString name = LogRules::multiplierKindNames().at(kind);
+            const QString name = ContestRulesBase::multiplierKindNames().at(kind);
             EXPECT_EQ(rules.hasMultipliersOfKind(kind), log.contestRules()->contestMultTypeNames().contains(name))
                 << name.toStdString();
             if (!rules.hasMultipliersOfKind(kind))

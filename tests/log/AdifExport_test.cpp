@@ -165,10 +165,10 @@ TEST_F(AdifExportTest, StateFieldOnlyForStateInfo)
     ASSERT_TRUE(log);
     replace(*log, fixtureContents(*log));
     const QString text = AdifExport::adifContent(*log, countries);
-    auto* adapter = dynamic_cast<ContestRulesAdapter*>(log->contestRules());
-    ASSERT_TRUE(adapter);
+    ContestRulesBase* made = log->contestRules();
+    ASSERT_TRUE(made);
     for (const PersistentQso& q : log->persistentQsos()) {
-        const bool state = adapter->rules().infoKind(q) == QLatin1String("InfoKindState");
+        const bool state = made->infoKind(q) == QLatin1String("InfoKindState");
         const QString field = QStringLiteral("<STATE:2>") + q.receivedExchange.info() + u' ';
         EXPECT_EQ(text.contains(field), state) << q.receivedExchange.call().toStdString();
     }

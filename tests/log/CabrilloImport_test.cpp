@@ -407,9 +407,8 @@ TEST_F(CabrilloImportTest, ContestNamesAsThisProgramWritesThemAreAccepted)
 {
     // Rules of a catalogue name whose Cabrillo name holds blanks and small letters.
     LogEnvironment e = env();
-    e.rulesFactory = [](RulesLogContext* context, const QString& name) -> std::unique_ptr<LogRules> {
-        return std::make_unique<ContestRulesAdapter>(
-            ContestRulesBase::create<ContestRulesBase>(context, name), QStringLiteral("ContestRulesBase"));
+    e.rulesFactory = [](RulesLogContext* context, const QString& name) -> std::shared_ptr<ContestRulesBase> {
+        return ContestRulesBase::create<ContestRulesBase>(context, name);
     };
     QLError error;
     auto log =
@@ -828,7 +827,7 @@ TEST_F(CabrilloImportTest, StoreFailureDuringTheReplaceRollsBack)
     log.reset();
     QLError error;
     LogEnvironment e = env();
-    e.rulesFactory = &ContestRulesAdapter::fromCatalogue;
+    e.rulesFactory = &LogContestRules::fromCatalogue;
     auto reopened = Log::openFile(file, e, &error);
     ASSERT_TRUE(reopened) << error.recoverySuggestion.toStdString();
     EXPECT_EQ(identifiers(*reopened), before);

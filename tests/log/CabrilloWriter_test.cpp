@@ -244,21 +244,25 @@ TEST_F(CabrilloWriterTest, StationNamesSortWithoutCaseAndGiveDigitsOnBothPaths)
 
 // Rules of a contest with QTC traffic (a stand-in: the real one comes with its contest).
 class QtcRules : public TestRules, public CabrilloQtcSource {
+    QL_RULES_CLASS(QtcRules)
 public:
     void appendCabrilloQtcs(QString& text) const override
     {
         text += QStringLiteral("QTC: 14025 CW 2026-12-12 0100 W3HQ          1/10     DL1AA         1/1   "
                                "0059 K1AA          001\n");
     }
+
+protected:
+    using TestRules::TestRules;
 };
 
 TEST_F(CabrilloWriterTest, RulesWithQtcLinesWriteThemAfterTheQsoLines)
 {
     LogEnvironment e = env();
-    e.rulesFactory = [](RulesLogContext*, const QString& name) -> std::unique_ptr<LogRules> {
-        auto rules = std::make_unique<QtcRules>();
-        rules->name = name;
-        return rules;
+    e.rulesFactory = [](RulesLogContext* log, const QString& name) -> std::shared_ptr<ContestRulesBase> {
+        TestRulesSettings settings;
+        settings.name = name;
+        return TestRules::make<QtcRules>(log, settings);
     };
     QLError error;
     auto log =

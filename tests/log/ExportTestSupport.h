@@ -6,7 +6,7 @@
 #include <QTimeZone>
 
 #include "contest/ContestInformation.h"
-#include "log/ContestRulesAdapter.h"
+#include "log/LogContestRules.h"
 #include "log/LogContents.h"
 #include "LogTestSupport.h"
 
@@ -31,7 +31,7 @@ struct ExportFixture : LogFixtureBase {
                                       const QString& contest = kContest)
     {
         LogEnvironment e = env();
-        e.rulesFactory = &ContestRulesAdapter::fromCatalogue;
+        e.rulesFactory = &LogContestRules::fromCatalogue;
         QLError error;
         auto log = Log::createNew(path(name), contest, e, &error);
         EXPECT_TRUE(log) << error.recoverySuggestion.toStdString();

@@ -2,7 +2,8 @@
 
 #include "contest/ContestInformation.h"
 #include "contest/kit/KitChecks.h"
-#include "log/ContestRulesAdapter.h"
+#include "log/LogContestRules.h"
+#include "support/RulesClassName.h"
 #include "log/Score.h"
 #include "LogTestSupport.h"
 
@@ -27,7 +28,7 @@ protected:
     {
         UserDefaults::standard().setString(QStringLiteral("MyCall"), sent.call());
         LogEnvironment e = env();
-        e.rulesFactory = &ContestRulesAdapter::fromCatalogue;
+        e.rulesFactory = &LogContestRules::fromCatalogue;
         QLError error;
         auto log =
             Log::createNew(path(QStringLiteral("log %1.ql-binary").arg(++m_files)), contest, e, &error);
@@ -66,8 +67,8 @@ protected:
     }
     static QString className(const Log& log)
     {
-        const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(log.contestRules());
-        return adapter ? adapter->className() : QString();
+        const ContestRulesBase* made = log.contestRules();
+        return made ? rulesClassName(*made) : QString();
     }
 
     ContestKit::KitCountries countries;
@@ -158,7 +159,7 @@ TEST_F(LogCatalogueRulesTest, ARescoreAsksTheRulesOfEachQsoInPlace)
         log->close();
     }
     LogEnvironment env = this->env();
-    env.rulesFactory = &ContestRulesAdapter::fromCatalogue;
+    env.rulesFactory = &LogContestRules::fromCatalogue;
     QLError e;
     auto log = Log::openFile(file, env, &e);
     ASSERT_TRUE(log) << e.recoverySuggestion.toStdString();
@@ -187,10 +188,10 @@ TEST_F(LogCatalogueRulesTest, TheLogReadsTheClassesOwnTraits)
         SCOPED_TRACE(c.contest);
         auto log = open(QString::fromLatin1(c.contest), exchange(QString::fromLatin1(c.own)));
         ASSERT_TRUE(log);
-        const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(log->contestRules());
-        ASSERT_TRUE(adapter);
-        const ContestRulesBase& rules = adapter->rules();
-        const LogRules& seen = *log->contestRules();
+        const ContestRulesBase* made = log->contestRules();
+        ASSERT_TRUE(made);
+        const ContestRulesBase& rules = *made;
+        const ContestRulesBase& seen = *log->contestRules();
         EXPECT_EQ(seen.contestMultTypeNames(), rules.contestMultTypeNames());
         EXPECT_EQ(seen.activeQsoEntryFieldTags(), rules.activeQsoEntryFieldTags());
         EXPECT_EQ(seen.activeSentExchangeFieldTags(), rules.activeSentExchangeFieldTags());
@@ -402,9 +403,9 @@ TEST_F(LogCatalogueRulesTest, ScoreAfterEachLoggedQsoEqualsAWholeRecount)
             ASSERT_TRUE(l->setCategory(category, &error)) << error.recoverySuggestion.toStdString();
         }
         if (script.rovers) {
-            const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(l->contestRules());
-            ASSERT_TRUE(adapter);
-            adapter->rules().setHasRovers(true);
+            ContestRulesBase* made = l->contestRules();
+            ASSERT_TRUE(made);
+            made->setHasRovers(true);
         }
         l->rescoreLog(); // the period and category as set
         settle();

@@ -16,7 +16,8 @@
 #include "contest/kit/ContestKit.h"
 #include "ui/entry/EntryLinesPane.h"
 #include "ui/entry/QsoEntryLineView.h"
-#include "log/ContestRulesAdapter.h"
+#include "log/LogContestRules.h"
+#include "support/RulesClassName.h"
 #include "log/LogDocumentController.h"
 #include "ui/log/LogWindow.h"
 #include "LogProgramTest.h"
@@ -303,12 +304,12 @@ TEST_F(LogContestChooserWiringTest, EveryContestOpensANewLogWithItsRulesAndEntry
         Log* log = w->log();
         ASSERT_EQ(log, LogDocumentController::shared().currentLog());
         EXPECT_EQ(log->summary().contestName, name);
-        const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(log->contestRules());
-        ASSERT_TRUE(adapter);
-        EXPECT_EQ(adapter->className(), QString::fromUtf8(kEntries.at(i).cls));
-        EXPECT_EQ(adapter->rules().contestName(), name);
-        EXPECT_EQ(adapter->rules().log(), static_cast<RulesLogContext*>(log));
-        EXPECT_EQ(shownTags(w), adapter->activeQsoEntryFieldTags());
+        const ContestRulesBase* made = log->contestRules();
+        ASSERT_TRUE(made);
+        EXPECT_EQ(rulesClassName(*made), QString::fromUtf8(kEntries.at(i).cls));
+        EXPECT_EQ(made->contestName(), name);
+        EXPECT_EQ(made->log(), static_cast<RulesLogContext*>(log));
+        EXPECT_EQ(shownTags(w), made->activeQsoEntryFieldTags());
     }
 }
 
@@ -373,9 +374,9 @@ TEST_F(LogContestChooserWiringTest, EntryLinesShowTheChosenContestsOwnFieldsAndJ
         ASSERT_TRUE(w);
         EXPECT_EQ(shownTags(w), c.tags);
         if (c.sentDescription) {
-            const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(w->log()->contestRules());
-            ASSERT_TRUE(adapter);
-            EXPECT_EQ(adapter->rules().sentExchangeDescription(), QString::fromUtf8(c.sentDescription));
+            const ContestRulesBase* made = w->log()->contestRules();
+            ASSERT_TRUE(made);
+            EXPECT_EQ(made->sentExchangeDescription(), QString::fromUtf8(c.sentDescription));
         }
     }
 
@@ -406,9 +407,9 @@ TEST_F(LogContestChooserWiringTest, EntryLinesShowTheChosenContestsOwnFieldsAndJ
     app->menuRouter().action(QStringLiteral("File"), QStringLiteral("Open Log…"))->trigger();
     Log* reopened = LogDocumentController::shared().currentLog();
     ASSERT_TRUE(reopened);
-    const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(reopened->contestRules());
-    ASSERT_TRUE(adapter);
-    EXPECT_EQ(adapter->className(), QStringLiteral("ARRLSweepstakes"));
+    const ContestRulesBase* made = reopened->contestRules();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(rulesClassName(*made), QStringLiteral("ARRLSweepstakes"));
     EXPECT_TRUE(profile.alerts().alerts.isEmpty()) << "no unknown-contest alert";
 }
 
@@ -450,9 +451,9 @@ TEST_F(LogContestChooserWiringTest, WeeklyAndRegionalContestsShowTheirGroupsAndF
         EXPECT_EQ(w->log()->summary().contestName, QString::fromUtf8(c.name));
         EXPECT_EQ(shownTags(w), c.tags);
         if (c.checkTip) {
-            const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(w->log()->contestRules());
-            ASSERT_TRUE(adapter);
-            EXPECT_EQ(adapter->rules().receivedCheckTip(), QString::fromUtf8(c.checkTip));
+            const ContestRulesBase* made = w->log()->contestRules();
+            ASSERT_TRUE(made);
+            EXPECT_EQ(made->receivedCheckTip(), QString::fromUtf8(c.checkTip));
         }
     }
 }
@@ -502,9 +503,9 @@ TEST_F(LogContestChooserWiringTest, RsgbEntryLinesAndObsoleteRsgbLogsReopen)
         Log* reopened = LogDocumentController::shared().currentLog();
         ASSERT_TRUE(reopened);
         EXPECT_EQ(reopened->summary().contestName, name);
-        const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(reopened->contestRules());
-        ASSERT_TRUE(adapter);
-        EXPECT_EQ(adapter->className(), QString::fromUtf8(o.cls));
+        const ContestRulesBase* made = reopened->contestRules();
+        ASSERT_TRUE(made);
+        EXPECT_EQ(rulesClassName(*made), QString::fromUtf8(o.cls));
         LogDocumentController::shared().closeCurrentLog();
     }
     EXPECT_TRUE(profile.alerts().alerts.isEmpty()) << "no unknown-contest alert";
@@ -543,9 +544,9 @@ TEST_F(LogContestChooserWiringTest, EuropeanNationalContestsOpenWithTheirOwnFiel
         LogWindow* w = newLogFor(QString::fromUtf8(c.name), index++);
         ASSERT_TRUE(w);
         EXPECT_EQ(shownTags(w), c.tags);
-        const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(w->log()->contestRules());
-        ASSERT_TRUE(adapter);
-        const ContestRulesBase& rules = adapter->rules();
+        const ContestRulesBase* made = w->log()->contestRules();
+        ASSERT_TRUE(made);
+        const ContestRulesBase& rules = *made;
         EXPECT_EQ(rules.sentExchangeDescription(), QString::fromUtf8(c.sentDescription));
         EXPECT_EQ(rules.activeSentExchangeFieldTags(), c.sentTags);
         if (QString::fromUtf8(c.name).startsWith(QLatin1String("Helvetia In")))

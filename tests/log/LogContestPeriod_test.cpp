@@ -124,9 +124,10 @@ TEST(LogContestPeriod, MaximumOnTimeAndCategoryBand)
 
 TEST(LogContestPeriod, CheckSheetsAQsoEnters)
 {
-    TestRules rules;
-    rules.kinds = {QStringLiteral("Country"), QStringLiteral("Zone")};
-    rules.bands = {80, 40, 20};
+    TestRulesSettings settings;
+    settings.kinds = {QStringLiteral("Country"), QStringLiteral("Zone")};
+    settings.bands = {80, 40, 20};
+    const auto rules = TestRules::make(nullptr, settings);
     auto qso = [](const char* call, uint band, const char* zone, bool dupe) {
         TransientQso q;
         q.receivedExchange.setCall(QString::fromLatin1(call));
@@ -151,7 +152,7 @@ TEST(LogContestPeriod, CheckSheetsAQsoEnters)
         {"zone 91", qso("K1ABC", 40, "91", false), {{0, "K"}}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(LogContestPeriod::checksheetEntries(c.q, rules), c.entries) << c.what;
+        EXPECT_EQ(LogContestPeriod::checksheetEntries(c.q, *rules), c.entries) << c.what;
 
     const QList<QHash<uint, int>> items{{{40, 1}, {20, 2}}, {{40, 3}}};
     EXPECT_TRUE(LogContestPeriod::workedAllRegionsInChecksheetOnBand(items, 40));

@@ -4,7 +4,7 @@
 
 #include "contest/ContestInformation.h"
 #include "contest/kit/KitChecks.h"
-#include "log/ContestRulesAdapter.h"
+#include "log/LogContestRules.h"
 #include "LogTestSupport.h"
 
 // The European national contests in a real log file: one log per family, typed into the run
@@ -89,7 +89,7 @@ protected:
     LogEnvironment catalogueEnv()
     {
         LogEnvironment e = env();
-        e.rulesFactory = &ContestRulesAdapter::fromCatalogue;
+        e.rulesFactory = &LogContestRules::fromCatalogue;
         return e;
     }
 

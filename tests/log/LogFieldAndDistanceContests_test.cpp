@@ -3,7 +3,7 @@
 #include "contest/ContestInformation.h"
 #include "contest/RulesServices.h"
 #include "contest/kit/KitChecks.h"
-#include "log/ContestRulesAdapter.h"
+#include "log/LogContestRules.h"
 #include "messages/MessagesController.h"
 #include "LogTestSupport.h"
 
@@ -25,7 +25,7 @@ protected:
     {
         UserDefaults::standard().setString(QStringLiteral("MyCall"), sent.call());
         LogEnvironment e = env();
-        e.rulesFactory = &ContestRulesAdapter::fromCatalogue;
+        e.rulesFactory = &LogContestRules::fromCatalogue;
         QLError error;
         auto log = Log::createNew(path(QStringLiteral("log %1.ql-binary").arg(++m_files)), contest, e, &error);
         EXPECT_TRUE(log) << error.recoverySuggestion.toStdString();
@@ -67,7 +67,7 @@ protected:
     }
     static const ContestRulesBase& rulesOf(const Log& log)
     {
-        return dynamic_cast<const ContestRulesAdapter&>(*log.contestRules()).rules();
+        return *log.contestRules();
     }
 
     ContestKit::KitCountries countries;

@@ -6,7 +6,7 @@
 #include "contest/ContestInformation.h"
 #include "contest/kit/ContestKit.h"
 #include "entry/ExchangeArchiver.h"
-#include "log/ContestRulesAdapter.h"
+#include "log/LogContestRules.h"
 #include "LogTestSupport.h"
 
 // A log of a catalogue contest closed and opened again: the contest's own classes judge it
@@ -79,7 +79,7 @@ protected:
     LogEnvironment catalogueEnv()
     {
         LogEnvironment e = env();
-        e.rulesFactory = &ContestRulesAdapter::fromCatalogue;
+        e.rulesFactory = &LogContestRules::fromCatalogue;
         return e;
     }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "contest/ContestInformation.h"
-#include "log/ContestRulesAdapter.h"
+#include "log/LogContestRules.h"
 #include "log/SentExchangeBuilder.h"
 #include "LogTestSupport.h"
 #include "model/QLLocation.h"
@@ -271,7 +271,7 @@ TEST(SentExchangeRulesFromCatalogue, OnlyTheSweepstakesClassSendsItsCallInTheExc
                  {"CQ World Wide DX Contest CW", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.contest);
-        const auto rules = ContestRulesAdapter::fromCatalogue(nullptr, QString::fromLatin1(c.contest));
+        const auto rules = LogContestRules::fromCatalogue(nullptr, QString::fromLatin1(c.contest));
         ASSERT_TRUE(rules);
         EXPECT_EQ(SentExchangeRules::fromRules(rules.get()).isSweepstakes, c.sweepstakes);
     }

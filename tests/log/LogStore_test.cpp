@@ -114,23 +114,14 @@ TEST_F(LogStoreTest, CategoryBandAndModeFollowTheContestShape)
     for (const Case& c : cases) {
         rulesTemplate->bands = c.bands;
         rulesTemplate->modes = c.modes;
-        struct EventRules : TestRules {};
         // The single band comes from the contest event's category band.
         auto e = env();
         auto tmpl = rulesTemplate;
-        e.rulesFactory = [tmpl, c](RulesLogContext*, const QString&) -> std::unique_ptr<LogRules> {
-            struct R : TestRules {
-                QString band;
-                ContestEvent contestEventTemplate(const QDateTime& now) const override
-                {
-                    ContestEvent ev = LogRules::contestEventTemplate(now);
-                    ev.categoryBand = band;
-                    return ev;
-                }
-            };
-            auto r = std::make_unique<R>();
-            static_cast<TestRules&>(*r) = *tmpl;
-            r->band = c.band == u"All" ? QStringLiteral("20M") : c.band;
+        e.rulesFactory = [tmpl, c](RulesLogContext* log, const QString&) -> std::shared_ptr<ContestRulesBase> {
+            auto r = TestRules::make(log, *tmpl);
+            auto event = std::make_shared<ContestEventTemplate>();
+            event->setCategoryBand(c.band == u"All" ? QStringLiteral("20M") : c.band);
+            r->setContestEventTemplate(event);
             return r;
         };
         QLError error;

@@ -1,6 +1,7 @@
 #pragma once
 // Shared pieces of the log tests: a configurable rules class, an environment
 // with recording peers and window, and small helpers.
+#include <atomic>
 #include <memory>
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -18,10 +19,8 @@
 #include "support/FakeClock.h"
 #include "support/TestProfile.h"
 
-// Rules whose shape a test sets: dupe key "CALL#band#mode" (plus "#sent_received" info when counties),
-// country multiplier = first letter of the call, zone = received zone field.
-class TestRules : public LogRules {
-public:
+// The shape of a test's rules: the fixture hands a copy to each rules object it makes.
+struct TestRulesSettings {
     QString name = QStringLiteral("Test Contest");
     QList<uint> bands = {80, 40, 20};
     QStringList modes = {QStringLiteral("CW"), QStringLiteral("SSB")};
@@ -37,65 +36,155 @@ public:
     QList<int> entryTags = {0};
     QList<int> sentTags = {10};
     bool requireInfo = false; // "complete" needs a received info
-    QStringList regionCodes;  // the region list of the region check sheet
+    QStringList regionCodes;  // the region list of the region check sheet (with "Region" in kinds)
     bool perMode = false;     // multipliers count per mode
-    mutable int regionCodeRequests = 0;
+};
 
-    QString contestName() const override { return name; }
-    QList<uint> contestBands() const override { return bands; }
-    QStringList contestQsoModeNames() const override { return modes; }
-    QStringList contestMultTypeNames() const override { return kinds; }
-    bool multipliersAreOnePerQso() const override { return onePerQso; }
-    bool hasRovers() const override { return rovers; }
-    bool infoMightBeCounties() const override { return counties; }
-    QList<int> activeQsoEntryFieldTags() const override { return entryTags; }
-    QList<int> activeSentExchangeFieldTags() const override { return sentTags; }
-    QHash<QString, double> powerMultipliers() const override { return power; }
-    bool scoreIsInsideOut() const override { return insideOut; }
-    int countryMultiplierLimit() const override { return countryLimit; }
-    bool isExchangeComplete(const TransientQso& q, QLError* e) const override
+// Rules whose shape a test sets: dupe key "CALL#band#mode" (plus "#sent_received" info when counties),
+// country multiplier = first letter of the call, zone = received zone field, region = received info,
+// the other kinds the first two letters of the call; a multiplier key is "code#band".
+class TestRules : public ContestRulesBase, public TestRulesSettings {
+    QL_RULES_CLASS(TestRules)
+public:
+    mutable std::atomic<int> regionCodeRequests{0};
+
+    template <typename T = TestRules>
+    static std::shared_ptr<T> make(RulesLogContext* log, const TestRulesSettings& settings)
+    {
+        auto rules = create<T>(log, settings.name);
+        static_cast<TestRulesSettings&>(*rules) = settings;
+        rules->apply();
+        return rules;
+    }
+    // A factory that makes the settings' rules for their name and general logging for its own.
+    static LogRulesFactory factory(std::shared_ptr<const TestRulesSettings> settings)
+    {
+        return [settings](RulesLogContext* log, const QString& name) -> std::shared_ptr<ContestRulesBase> {
+            if (name == settings->name)
+                return make(log, *settings);
+            if (name == u"General Logging")
+                return LogContestRules::generalLogging(log);
+            return nullptr;
+        };
+    }
+
+    bool maybeViable(const TransientQso& q, QLError* error) const override
+    {
+        if (q.receivedExchange.call().isEmpty())
+            return populateError(error, QStringLiteral("Invalid QSO:"), QStringLiteral("Empty value"));
+        return true;
+    }
+    bool isExchangeComplete(const TransientQso& q, QLError*) const override
     {
         return !requireInfo || !q.receivedExchange.info().isEmpty();
     }
-    int qsoPoints(const TransientQso& q) const override
-    {
-        return pointsByCall.value(q.receivedExchange.call(), 1);
-    }
+    bool validateMultipliers(const TransientQso&) const override { return true; }
+    bool isValidSentCountyCode(const QString&, QLError*) const override { return true; }
+    bool loggedZoneMatchesZoneForCall(const TransientQso&) const override { return true; }
+    qint64 qsoPoints(const TransientQso& q) const override { return pointsByCall.value(q.receivedExchange.call(), 1); }
     qint64 bonusPoints(const QList<const TransientQso*>&) const override { return bonus; }
-    QString qsoHash(const TransientQso& q) const override
+    QString qsoHash(const TransientQso& q, quint64 band, const QString& mode) const override
     {
         if (q.receivedExchange.call().isEmpty())
             return {};
-        QString key = q.receivedExchange.call() + u'#' + QString::number(q.band()) + u'#' + q.mode();
+        QString key = q.receivedExchange.call() + u'#' + QString::number(band) + u'#' + mode;
         if (counties)
             key += u'#' + q.sentExchange.info() + u'_' + q.receivedExchange.info();
         return key;
     }
-    bool couldBeMultiplier(int kind, const TransientQso&) const override
+    bool couldBeCountryMultiplier(const TransientQso&) const override { return has(0); }
+    bool couldBeLocatorMultiplier(const TransientQso&) const override { return has(1); }
+    bool couldBeOtherMultiplier(const TransientQso&) const override { return has(2); }
+    bool couldBePrefixMultiplier(const TransientQso&) const override { return has(3); }
+    bool couldBeRegionMultiplier(const TransientQso&) const override { return has(4); }
+    bool couldBeZoneMultiplier(const TransientQso&) const override { return has(5); }
+    QString countryMultiplierCode(const TransientQso& q, QLError*) const override
     {
-        return kinds.contains(multiplierKindNames().at(kind));
+        return q.receivedExchange.call().left(1);
     }
-    QString multiplierCode(int kind, const TransientQso& q, QLError*) const override
+    QString regionMultiplierCode(const TransientQso& q, QLError*) const override
     {
-        switch (kind) {
-        case 0:
-            return q.receivedExchange.call().left(1);
-        case 4:
-            ++regionCodeRequests;
-            return q.receivedExchange.info();
-        case 5:
-            return q.receivedExchange.zone();
-        default:
-            return q.receivedExchange.call().left(2);
+        ++regionCodeRequests;
+        return q.receivedExchange.info();
+    }
+    QString zoneMultiplierCode(const TransientQso& q, QLError*) const override { return q.receivedExchange.zone(); }
+    QString locatorMultiplierCode(const TransientQso& q, QLError*) const override { return twoLetters(q); }
+    QString otherMultiplierCode(const TransientQso& q, QLError*) const override { return twoLetters(q); }
+    QString prefixMultiplierCode(const TransientQso& q, QLError*) const override { return twoLetters(q); }
+    QString countryMultiplierHash(const TransientQso& q, quint64 b, const QString&) const override
+    {
+        return key(countryMultiplierCode(q, nullptr), b);
+    }
+    QString locatorMultiplierHash(const TransientQso& q, quint64 b, const QString&) const override
+    {
+        return key(twoLetters(q), b);
+    }
+    QString otherMultiplierHash(const TransientQso& q, quint64 b, const QString&) const override
+    {
+        return key(twoLetters(q), b);
+    }
+    QString prefixMultiplierHash(const TransientQso& q, quint64 b, const QString&) const override
+    {
+        return key(twoLetters(q), b);
+    }
+    QString regionMultiplierHash(const TransientQso& q, quint64 b, const QString&) const override
+    {
+        return key(regionMultiplierCode(q, nullptr), b);
+    }
+    QString zoneMultiplierHash(const TransientQso& q, quint64 b, const QString&) const override
+    {
+        return key(zoneMultiplierCode(q, nullptr), b);
+    }
+
+protected:
+    using ContestRulesBase::ContestRulesBase;
+
+protected:
+    bool has(int kind) const { return kinds.contains(multiplierKindNames().at(kind)); }
+    static QString twoLetters(const TransientQso& q) { return q.receivedExchange.call().left(2); }
+    static QString key(const QString& code, quint64 band)
+    {
+        return code.isEmpty() ? QString() : code + u'#' + QString::number(band);
+    }
+    // Puts the settings into the base's configuration.
+    void apply()
+    {
+        setContestName(name);
+        setContestBands(QList<quint64>(bands.cbegin(), bands.cend()));
+        setContestQsoModeNames(modes);
+        setCountryMultipliers(has(0) ? std::make_shared<const CountryTable>() : nullptr);
+        setHasLocatorMultipliers(has(1));
+        setOtherMultipliers(has(2) ? std::make_shared<const RegionTable>() : nullptr);
+        setHasPrefixMultipliers(has(3));
+        if (has(4)) {
+            auto table = std::make_shared<RegionTable>();
+            for (const QString& code : regionCodes) {
+                auto record = std::make_shared<MultiplierInfo>();
+                record->code = code;
+                record->name = code;
+                table->insert(code, record);
+            }
+            setRegionMultipliers(table);
+        } else {
+            setRegionMultipliers(nullptr);
         }
+        setHasZoneMultipliers(has(5));
+        setMultipliersAreOnePerQso(onePerQso);
+        setHasRovers(rovers);
+        setInfoMightBeCounties(counties);
+        setPowerMultipliers(power);
+        setCountryMultiplierLimit(countryLimit);
+        setScoreIsInsideOut(insideOut);
+        setActiveQsoEntryFieldTags(entryTags);
+        setActiveSentExchangeFieldTags(sentTags);
+        setHasSentSerial(sentTags.contains(3));
+        setQsosArePerBand(true);
+        setQsosArePerMode(true);
+        setMultipliersArePerBand(true);
+        setMultipliersArePerMode(perMode);
+        setMandatoryOffPeriods({});
+        setContestEventTemplate(nullptr);
     }
-    QString multiplierHash(int kind, const TransientQso& q) const override
-    {
-        const QString code = multiplierCode(kind, q, nullptr);
-        return code.isEmpty() ? QString() : code + u'#' + QString::number(q.band());
-    }
-    QStringList regionMultiplierCodes() const override { return regionCodes; }
-    bool multipliersArePerMode() const override { return perMode; }
 };
 
 class RecordingPeers : public LogPeers {
@@ -124,7 +213,7 @@ public:
 struct LogFixtureBase {
     TestProfile profile;
     QTemporaryDir dir;
-    std::shared_ptr<TestRules> rulesTemplate = std::make_shared<TestRules>();
+    std::shared_ptr<TestRulesSettings> rulesTemplate = std::make_shared<TestRulesSettings>();
     std::shared_ptr<RecordingPeers> peers = std::make_shared<RecordingPeers>();
     std::shared_ptr<RecordingWindow> window = std::make_shared<RecordingWindow>();
     QString station = QStringLiteral("Station A");
@@ -134,14 +223,7 @@ struct LogFixtureBase {
     LogEnvironment env()
     {
         LogEnvironment e;
-        auto tmpl = rulesTemplate;
-        e.rulesFactory = [tmpl](RulesLogContext*, const QString& name) -> std::unique_ptr<LogRules> {
-            if (name == tmpl->name)
-                return std::make_unique<TestRules>(*tmpl);
-            if (name == u"General Logging")
-                return std::make_unique<GeneralLoggingLogRules>();
-            return nullptr;
-        };
+        e.rulesFactory = TestRules::factory(rulesTemplate);
         e.stationName = [this] { return station; };
         e.selectedOperatorCall = [] { return QStringLiteral("N0OP"); };
         e.practiceEnabled = [] { return Practice::sharedPractice().enabled(); };

@@ -7,7 +7,7 @@
 #include "contest/ContestInformation.h"
 #include "contest/definitions/QsoPartyBonusStations.h"
 #include "contest/kit/KitChecks.h"
-#include "log/ContestRulesAdapter.h"
+#include "log/LogContestRules.h"
 #include "platform/StatusLog.h"
 #include "LogTestSupport.h"
 
@@ -45,7 +45,7 @@ protected:
     {
         UserDefaults::standard().setString(QStringLiteral("MyCall"), call);
         LogEnvironment e = env();
-        e.rulesFactory = &ContestRulesAdapter::fromCatalogue;
+        e.rulesFactory = &LogContestRules::fromCatalogue;
         QLError error;
         auto log = Log::createNew(path(QStringLiteral("party %1.ql-binary").arg(++m_files)), contest, e, &error);
         EXPECT_TRUE(log) << error.recoverySuggestion.toStdString();
@@ -141,7 +141,7 @@ TEST_F(PartiesThreeLogTest, RefusedPrairiesQsosStayInTheLogAsSuspects)
     }
     settle();
     ASSERT_EQ(log->qsoCount(), qsizetype(std::size(steps)));
-    const LogRules* rules = log->contestRules();
+    const ContestRulesBase* rules = log->contestRules();
     for (qsizetype i = 0; i < log->qsoCount(); ++i) {
         const Step& s = steps[i];
         SCOPED_TRACE(s.call);

@@ -8,7 +8,7 @@
 #include "contest/ContestInformation.h"
 #include "contest/definitions/QsoPartyBonusStations.h"
 #include "contest/kit/KitChecks.h"
-#include "log/ContestRulesAdapter.h"
+#include "log/LogContestRules.h"
 #include "platform/StatusLog.h"
 #include "LogTestSupport.h"
 
@@ -53,7 +53,7 @@ protected:
     {
         UserDefaults::standard().setString(QStringLiteral("MyCall"), call);
         LogEnvironment e = env();
-        e.rulesFactory = &ContestRulesAdapter::fromCatalogue;
+        e.rulesFactory = &LogContestRules::fromCatalogue;
         QLError error;
         auto log = Log::createNew(path(QStringLiteral("party %1.ql-binary").arg(++m_files)), contest, e, &error);
         EXPECT_TRUE(log) << error.recoverySuggestion.toStdString();
@@ -202,13 +202,13 @@ TEST_F(QsoPartyLogWestToMidwestTest, RefusedInformationStaysInTheLogAndScoresNot
         for (int i : {0, 2, 3})
             EXPECT_FALSE(log->persistentQsos().at(i).isSuspectQso()) << i;
         EXPECT_EQ(log->score()->totalScore(), c.score);
-        const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(log->contestRules());
-        ASSERT_TRUE(adapter);
+        const ContestRulesBase* made = log->contestRules();
+        ASSERT_TRUE(made);
         QLError error;
         TransientQso refused;
         refused.receivedExchange.setCall(QString::fromUtf8(c.bad.call));
         refused.receivedExchange.setInfo(QString::fromUtf8(c.bad.info));
-        EXPECT_FALSE(adapter->rules().infoIsValid(refused, &error));
+        EXPECT_FALSE(made->infoIsValid(refused, &error));
         EXPECT_EQ(error.recoverySuggestion, QString::fromUtf8(c.reason));
     }
 }

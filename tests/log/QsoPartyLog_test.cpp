@@ -7,7 +7,7 @@
 #include "contest/ContestInformation.h"
 #include "contest/definitions/QsoPartyBonusStations.h"
 #include "contest/kit/KitChecks.h"
-#include "log/ContestRulesAdapter.h"
+#include "log/LogContestRules.h"
 #include "platform/StatusLog.h"
 #include "LogTestSupport.h"
 
@@ -44,7 +44,7 @@ protected:
     {
         UserDefaults::standard().setString(QStringLiteral("MyCall"), call);
         LogEnvironment e = env();
-        e.rulesFactory = &ContestRulesAdapter::fromCatalogue;
+        e.rulesFactory = &LogContestRules::fromCatalogue;
         QLError error;
         auto log = Log::createNew(path(QStringLiteral("party %1.ql-binary").arg(++m_files)), contest, e, &error);
         EXPECT_TRUE(log) << error.recoverySuggestion.toStdString();

@@ -233,11 +233,11 @@ TEST_F(TrackingProgramTest, SweepstakesSectionsReachTheSectionCheckoff)
 
 TEST_F(TrackingProgramTest, PassInformationFollowsTheLog)
 {
-    auto rules = std::make_shared<TestRules>();
+    auto rules = std::make_shared<TestRulesSettings>();
     rules->kinds = {QStringLiteral("Zone")};
     const RulesFactoryScope testRules(
-        [rules](RulesLogContext*, const QString& name) -> std::unique_ptr<LogRules> {
-            return name == rules->name ? std::make_unique<TestRules>(*rules) : std::unique_ptr<TestRules>();
+        [rules](RulesLogContext* log, const QString& name) -> std::shared_ptr<ContestRulesBase> {
+            return name == rules->name ? TestRules::make(log, *rules) : nullptr;
         });
     LogDocumentController::shared().setContestChooser([] { return QStringLiteral("Test Contest"); });
     Log* log = newLog();

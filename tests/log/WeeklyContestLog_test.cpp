@@ -5,7 +5,7 @@
 #include "contest/ContestInformation.h"
 #include "contest/definitions/WeeklyCwEvents.h"
 #include "contest/kit/KitChecks.h"
-#include "log/ContestRulesAdapter.h"
+#include "log/LogContestRules.h"
 #include "LogTestSupport.h"
 
 namespace {
@@ -23,7 +23,7 @@ protected:
     {
         UserDefaults::standard().setString(QStringLiteral("MyCall"), call);
         LogEnvironment e = env();
-        e.rulesFactory = &ContestRulesAdapter::fromCatalogue;
+        e.rulesFactory = &LogContestRules::fromCatalogue;
         QLError error;
         auto log = Log::createNew(path(QStringLiteral("weekly %1.ql-binary").arg(++m_files)), contest, e, &error);
         EXPECT_TRUE(log) << error.recoverySuggestion.toStdString();
@@ -50,7 +50,7 @@ protected:
     }
     static const ContestRulesBase& rulesOf(const Log& log)
     {
-        return dynamic_cast<const ContestRulesAdapter&>(*log.contestRules()).rules();
+        return *log.contestRules();
     }
 
     ContestKit::KitCountries countries;
@@ -142,7 +142,7 @@ TEST_F(WeeklyContestLogTest, ReopenedLogsKeepTheirOwnCallAndAge)
     UserDefaults::standard().setString(QStringLiteral("MyCall"), QStringLiteral("W1XYZ"));
     profile.clock().setNow(QDateTime(QDate(2031, 1, 1), QTime(12, 0), Qt::UTC));
     LogEnvironment e = env();
-    e.rulesFactory = &ContestRulesAdapter::fromCatalogue;
+    e.rulesFactory = &LogContestRules::fromCatalogue;
     QLError error;
     auto rac = Log::openFile(racPath, e, &error);
     ASSERT_TRUE(rac) << error.recoverySuggestion.toStdString();

@@ -36,8 +36,8 @@ protected:
         }
         LogDocumentController& documents = LogDocumentController::shared();
         auto tmpl = rulesTemplate;
-        documents.setRulesFactory([tmpl](RulesLogContext*, const QString& name) -> std::unique_ptr<LogRules> {
-            return name == tmpl->name ? std::make_unique<TestRules>(*tmpl) : nullptr;
+        documents.setRulesFactory([tmpl](RulesLogContext* log, const QString& name) -> std::shared_ptr<ContestRulesBase> {
+            return name == tmpl->name ? TestRules::make(log, *tmpl) : nullptr;
         });
         log = documents.openLog(path());
         ASSERT_TRUE(log);

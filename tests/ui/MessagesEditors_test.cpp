@@ -21,8 +21,8 @@ protected:
         ProgramDefaults::registerAll();
         auto tmpl = rulesTemplate;
         LogDocumentController::shared().setRulesFactory(
-            [tmpl](RulesLogContext*, const QString& name) -> std::unique_ptr<LogRules> {
-                return name == tmpl->name ? std::make_unique<TestRules>(*tmpl) : nullptr;
+            [tmpl](RulesLogContext* log, const QString& name) -> std::shared_ptr<ContestRulesBase> {
+                return name == tmpl->name ? TestRules::make(log, *tmpl) : nullptr;
             });
     }
     void TearDown() override { LogDocumentController::shared().closeCurrentLog(); }

@@ -43,7 +43,7 @@ void configurePanels(Log* log, LogTracking* tracking)
     p.pass->configureWindow(log, tracking ? tracking->rules() : nullptr);
     p.time->setLog(log);
     p.rate->setRateTracker(log ? &log->rateTracker() : nullptr);
-    p.rate->configureForBands(log && log->contestRules() ? log->contestRules()->contestBands()
+    p.rate->configureForBands(log && log->contestRules() ? LogContestRules::bands(*log->contestRules())
                                                          : QList<uint>());
     if (log) {
         // The entry's QSO when its call has three characters or more, else the last logged QSO.

@@ -6,6 +6,7 @@
 class ARRL160 : public ContestRulesBase {
     QL_RULES_CLASS(ARRL160)
 public:
+    bool hasSectionMultipliers() const override { return true; }
     bool maybeViable(const TransientQso& qso, QLError* error = nullptr) const override;
     qint64 qsoPoints(const TransientQso& qso) const override;
     QString infoKind(const TransientQso& qso) const override;

@@ -7,6 +7,7 @@
 class ARRLSweepstakes : public ContestRulesBase {
     QL_RULES_CLASS(ARRLSweepstakes)
 public:
+    bool hasSectionMultipliers() const override { return true; }
     // Other parts of the program adapt to this contest (section check-off list, the entry
     // line's jump from the call to the serial at a space); subclasses keep the identity.
     bool isARRLSweepstakes() const override { return true; }

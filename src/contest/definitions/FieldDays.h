@@ -9,6 +9,7 @@
 class ARRLFieldDay : public ContestRulesBase {
     QL_RULES_CLASS(ARRLFieldDay)
 public:
+    bool hasSectionMultipliers() const override { return true; }
     bool hasMultipliers() const override { return false; }
     QString infoKind(const TransientQso& qso) const override;
     bool couldBeRegionMultiplier(const TransientQso& qso) const override;
@@ -28,6 +29,7 @@ private:
 class WinterFieldDay : public ContestRulesBase {
     QL_RULES_CLASS(WinterFieldDay)
 public:
+    bool hasSectionMultipliers() const override { return true; }
     bool hasMultipliers() const override { return true; }
     // The multipliers are the mode groups (CW, phone, digital) worked on each band.
     void adjustScoreMultipliers(ScoreCounts& counts) const override;

@@ -237,7 +237,7 @@ LogTableRules LogWindow::tableRulesForLog(const Log* log)
     if (!log)
         return rules;
     rules.contestName = log->summary().contestName;
-    if (const LogRules* r = log->contestRules()) {
+    if (const ContestRulesBase* r = log->contestRules()) {
         rules.contestName = r->contestName();
         rules.activeQsoEntryFieldTags = r->activeQsoEntryFieldTags();
         rules.hasRovers = r->hasRovers();

@@ -131,8 +131,8 @@ void ScorePanelController::configure()
         m_model.configure({}, {}, {});
         return;
     }
-    const LogRules& r = *m_log->contestRules();
-    m_model.configure(r.contestBands(), m_log->logsQsoModeNames(), r.contestMultTypeNames());
+    const ContestRulesBase& r = *m_log->contestRules();
+    m_model.configure(LogContestRules::bands(r), m_log->logsQsoModeNames(), r.contestMultTypeNames());
 }
 
 void ScorePanelController::update()

@@ -179,7 +179,7 @@ void TimeTrackerPanelController::configure()
     if (m_log && m_log->contestRules()) {
         m_dueDate = ContestInformation::logDueDateForContestName(m_log->contestRules()->contestName());
         m_events.append(m_log->contestEvent());
-        const ContestEvent next = m_log->contestRules()->contestEventTemplate(Clock::shared().now());
+        const ContestEvent next = LogContestRules::contestEventFor(*m_log->contestRules(), Clock::shared().now());
         if (next.startDate.isValid() && next.startDate != m_log->contestEvent().startDate)
             m_events.append(next);
     }

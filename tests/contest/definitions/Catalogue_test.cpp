@@ -2,7 +2,8 @@
 
 #include "contest/ContestInformation.h"
 #include "contest/definitions/ARRLSweepstakes.h"
-#include "log/ContestRulesAdapter.h"
+#include "log/LogContestRules.h"
+#include "support/RulesClassName.h"
 
 // Every catalogue entry of these contests reaches its class through the catalogue and gives
 // the entry fields a new log opens with.
@@ -47,23 +48,21 @@ TEST_F(DefinitionsTest, CatalogueEntriesMakeTheirClasses)
         SCOPED_TRACE(e.name);
         const QString name = QString::fromUtf8(e.name);
         EXPECT_EQ(ContestInformation::cabrilloContestNameForContestName(name), QString::fromUtf8(e.cabrillo));
-        const auto adapter = ContestRulesAdapter::fromCatalogue(&log, name);
-        ASSERT_TRUE(adapter);
-        const auto* rules = dynamic_cast<const ContestRulesAdapter*>(adapter.get());
+        const auto rules = LogContestRules::fromCatalogue(&log, name);
         ASSERT_TRUE(rules);
-        EXPECT_EQ(rules->className(), QString::fromUtf8(e.cls));
-        EXPECT_EQ(rules->rules().contestName(), name);
+        EXPECT_EQ(rulesClassName(*rules), QString::fromUtf8(e.cls));
+        EXPECT_EQ(rules->contestName(), name);
         EXPECT_FALSE(rules->activeQsoEntryFieldTags().isEmpty());
     }
 
     auto fields = [this](const char* name) {
-        const auto adapter = ContestRulesAdapter::fromCatalogue(&log, QString::fromUtf8(name));
-        return adapter ? adapter->activeQsoEntryFieldTags() : QList<int>();
+        const auto made = LogContestRules::fromCatalogue(&log, QString::fromUtf8(name));
+        return made ? made->activeQsoEntryFieldTags() : QList<int>();
     };
     using namespace EntryField;
     EXPECT_EQ(fields("ARRL Sweepstakes CW"), (QList<int>{Serial, Precedence, Call, Check, Info}));
     EXPECT_EQ(fields("North American QSO Party CW"), (QList<int>{Call, Name, Info}));
     EXPECT_EQ(fields("ARRL International DX Contest CW Inside"), (QList<int>{Call, SentReport, ReceivedReport, Power}));
-    const auto ss = ContestRulesAdapter::fromCatalogue(&log, QStringLiteral("ARRL Sweepstakes CW"));
-    EXPECT_TRUE(EntryTraits::spaceInCallMovesToSerial(static_cast<const ContestRulesAdapter&>(*ss).rules()));
+    const auto ss = LogContestRules::fromCatalogue(&log, QStringLiteral("ARRL Sweepstakes CW"));
+    EXPECT_TRUE(EntryTraits::spaceInCallMovesToSerial(*ss));
 }

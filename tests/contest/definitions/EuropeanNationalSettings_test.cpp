@@ -1,7 +1,8 @@
 #include "DefinitionsFixture.h"
 
 #include "contest/ContestInformation.h"
-#include "log/ContestRulesAdapter.h"
+#include "log/LogContestRules.h"
+#include "support/RulesClassName.h"
 
 // The European national contests' catalogue entries: each name reaches its class through the
 // catalogue with the contest's Cabrillo name, category, bands, modes, exchange and kinds of
@@ -121,11 +122,10 @@ TEST_F(DefinitionsTest, EuropeanNationalEntriesMakeTheirClassesWithTheirSettings
         SCOPED_TRACE(s.name);
         const QString name = QString::fromUtf8(s.name);
         EXPECT_EQ(ContestInformation::cabrilloContestNameForContestName(name), QString::fromUtf8(s.cabrillo));
-        const auto adapter = ContestRulesAdapter::fromCatalogue(&log, name);
-        const auto* made = dynamic_cast<const ContestRulesAdapter*>(adapter.get());
+        const auto made = LogContestRules::fromCatalogue(&log, name);
         ASSERT_TRUE(made);
-        EXPECT_EQ(made->className(), QString::fromUtf8(s.cls));
-        const ContestRulesBase& r = made->rules();
+        EXPECT_EQ(rulesClassName(*made), QString::fromUtf8(s.cls));
+        const ContestRulesBase& r = *made;
         EXPECT_EQ(r.contestName(), name);
         const ContestEventTemplatePtr t = r.contestEventTemplate();
         ASSERT_TRUE(t);

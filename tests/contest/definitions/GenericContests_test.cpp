@@ -7,7 +7,8 @@
 #include "contest/definitions/DefinitionSupport.h"
 #include "contest/definitions/GeneralLogging.h"
 #include "contest/definitions/GenericInfoContest.h"
-#include "log/ContestRulesAdapter.h"
+#include "log/LogContestRules.h"
+#include "support/RulesClassName.h"
 #include "entry/QsoEntryController.h"
 #include "log/Log.h"
 #include "model/Bands.h"
@@ -19,11 +20,10 @@ TEST_F(DefinitionsTest, GenericInfoContestHasItsColumnOfSettings)
     ContestInformation::sharedContestInformation();
     EXPECT_EQ(ContestInformation::cabrilloContestNameForContestName("Generic Info Contest"),
               "Generic-Info-Contest");
-    const auto adapter = ContestRulesAdapter::fromCatalogue(&log, "Generic Info Contest");
-    ASSERT_TRUE(adapter);
-    const auto& generic = dynamic_cast<const ContestRulesAdapter&>(*adapter);
-    EXPECT_EQ(generic.className(), "GenericInfoContest");
-    const ContestRulesBase& r = generic.rules();
+    const auto made = LogContestRules::fromCatalogue(&log, "Generic Info Contest");
+    ASSERT_TRUE(made);
+    EXPECT_EQ(rulesClassName(*made), "GenericInfoContest");
+    const ContestRulesBase& r = *made;
     EXPECT_EQ(r.sentExchangeDescription(), "Call   Report    Info");
     EXPECT_EQ(r.activeSentExchangeFieldTags(), (QList<int>{0, 10, 2}));
     EXPECT_EQ(r.activeQsoEntryFieldTags(), (QList<int>{0, 10, 11, 2}));
@@ -53,16 +53,16 @@ TEST_F(DefinitionsTest, GeneralLoggingLogTakesEmptyExchangesAtAnyTime)
     ContestInformation::sharedContestInformation();
     QTemporaryDir dir;
     LogEnvironment env;
-    env.rulesFactory = &ContestRulesAdapter::fromCatalogue;
+    env.rulesFactory = &LogContestRules::fromCatalogue;
     env.stationName = [] { return QStringLiteral("Station A"); };
     env.selectedOperatorCall = [] { return QStringLiteral("N2QXZ"); };
     env.window = std::make_shared<LogWindowHooks>();
     QLError error;
     auto l = Log::createNew(dir.filePath("general.ql-binary"), "General Logging", env, &error);
     ASSERT_TRUE(l) << error.recoverySuggestion.toStdString();
-    auto* adapter = dynamic_cast<ContestRulesAdapter*>(l->contestRules());
-    ASSERT_TRUE(adapter);
-    EXPECT_TRUE(adapter->rules().isGeneralLogging());
+    ContestRulesBase* made = l->contestRules();
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(made->isGeneralLogging());
 
     ContestEvent event = l->contestEvent();
     event.startDate = QDateTime(QDate(2027, 1, 1), QTime(0, 0), Qt::UTC); // well after the QSO
@@ -78,7 +78,7 @@ TEST_F(DefinitionsTest, GeneralLoggingLogTakesEmptyExchangesAtAnyTime)
     const PersistentQso& stored = l->persistentQsos().first();
     EXPECT_FALSE(stored.isSuspectQso());
     EXPECT_TRUE(stored.receivedExchange.info().isEmpty());
-    EXPECT_FALSE(adapter->isOutsideContestPeriod(stored, l->contestEvent(), nullptr));
+    EXPECT_FALSE(made->isOutsideContestPeriod(stored, l->contestEvent(), nullptr));
 }
 
 // ---- Grid squares, serial numbers, special-event stations -------------------------------------

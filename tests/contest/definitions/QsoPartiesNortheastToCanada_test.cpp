@@ -15,7 +15,7 @@
 #include "contest/regions/Multipliers.h"
 #include "contest/regions/UnitedStatesCounties.h"
 #include "contest/regions/UnitedStatesStates.h"
-#include "log/ContestRulesAdapter.h"
+#include "log/LogContestRules.h"
 
 using namespace ContestKit;
 

@@ -14,7 +14,7 @@
 #include "contest/regions/UnitedStatesCounties.h"
 #include "contest/regions/UnitedStatesStates.h"
 #include "contest/regions/CanadianProvinces.h"
-#include "log/ContestRulesAdapter.h"
+#include "log/LogContestRules.h"
 #include "platform/UserDefaults.h"
 
 using namespace ContestKit;
@@ -693,12 +693,12 @@ TEST_F(DefinitionsTest, CatalogueSpellingsOfOklahomaAndWisconsin)
         const auto cls = ContestInformation::rulesClassForContestName(QString::fromUtf8(n.name));
         if (!n.cls) {
             EXPECT_FALSE(cls);
-            EXPECT_FALSE(ContestRulesAdapter::fromCatalogue(&log, QString::fromUtf8(n.name)));
+            EXPECT_FALSE(LogContestRules::fromCatalogue(&log, QString::fromUtf8(n.name)));
             continue;
         }
         ASSERT_TRUE(cls);
         EXPECT_EQ(cls->className, QString::fromUtf8(n.cls));
-        EXPECT_TRUE(ContestRulesAdapter::fromCatalogue(&log, QString::fromUtf8(n.name)));
+        EXPECT_TRUE(LogContestRules::fromCatalogue(&log, QString::fromUtf8(n.name)));
     }
 }
 

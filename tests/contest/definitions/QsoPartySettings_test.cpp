@@ -4,7 +4,8 @@
 #include "../kit/QsoPartySettingsWestToMidwest.h"
 #include "contest/ContestInformation.h"
 #include "contest/definitions/QsoPartyBases.h"
-#include "log/ContestRulesAdapter.h"
+#include "log/LogContestRules.h"
+#include "support/RulesClassName.h"
 
 using namespace ContestKit;
 
@@ -32,9 +33,9 @@ TEST_F(DefinitionsTest, QsoPartySettingsTable)
             // The catalogue's entry makes the class.
             EXPECT_EQ(ContestInformation::cabrilloContestNameForContestName(row.contestName), row.cabrilloName);
             EXPECT_EQ(ContestInformation::groupNameForContestName(row.contestName), row.group);
-            const auto adapter = ContestRulesAdapter::fromCatalogue(&log, row.contestName);
-            ASSERT_TRUE(adapter);
-            EXPECT_EQ(static_cast<const ContestRulesAdapter&>(*adapter).className(), row.className);
+            const auto adapter = LogContestRules::fromCatalogue(&log, row.contestName);
+            ASSERT_TRUE(made);
+            EXPECT_EQ(rulesClassName(*adapter), row.className);
         } else {
             // No catalogue name leads to the class.
             for (const QString& name : ContestInformation::allContestNames()) {

@@ -17,7 +17,7 @@
 #include "contest/RulesRegistry.h"
 #include "contest/RulesServices.h"
 #include "log/Score.h"
-#include "log/ContestRulesAdapter.h"
+#include "log/LogContestRules.h"
 #include "log/Log.h"
 #include "model/TransientQso.h"
 #include "log/PersistentQso.h"
@@ -160,23 +160,24 @@ struct ScoredLog {
 inline ScoredLog scoreLog(const std::shared_ptr<ContestRulesBase>& rules, const QString& className,
                           const QList<TransientQso>& qsos)
 {
-    auto adapter = std::make_shared<ContestRulesAdapter>(rules, className);
+    (void)className;
+    const std::shared_ptr<ContestRulesBase>& made = rules;
     FlagContext context;
     QList<PersistentQso> stored;
     ScoredLog result;
     for (const TransientQso& t : qsos) {
         TransientQso q = t;
-        Log::updateQsoFlags(q, *adapter, context);
+        Log::updateQsoFlags(q, *made, context);
         if (!q.isSuspectQso()) {
-            adapter->updateOtherMultipliers(q);
+            made->updateOtherMultipliers(q);
             context.sets.workedCalls.insert(q.receivedExchange.call());
-            const QString key = adapter->qsoHash(q);
+            const QString key = made->qsoHash(q);
             if (!key.isEmpty())
                 context.sets.uniqueQso.insert(key);
             for (int kind = 0; kind < QsoFlag::kMultKindCount; ++kind) {
                 if (!q.testFlag(QsoFlag::multFlag(kind)))
                     continue;
-                const QString k = adapter->multiplierHash(kind, q);
+                const QString k = made->multiplierHash(kind, q);
                 if (!k.isEmpty())
                     context.sets.mults[kind].insert(k);
             }
@@ -188,9 +189,9 @@ inline ScoredLog scoreLog(const std::shared_ptr<ContestRulesBase>& rules, const 
         result.judged.append(q);
     }
     Score score;
-    score.configure(*adapter);
+    score.configure(*made);
     ScoreSnapshot snapshot;
-    snapshot.rules = adapter;
+    snapshot.rules = made;
     snapshot.qsos.assign(stored.cbegin(), stored.cend());
     snapshot.base = *score.tables();
     if (rules->log())
@@ -199,7 +200,7 @@ inline ScoredLog scoreLog(const std::shared_ptr<ContestRulesBase>& rules, const 
     const QString all = QStringLiteral("ALL");
     result.qsos = t.qsos.value(all).value(all);
     result.points = t.points.value(all).value(all);
-    for (const QString& kind : adapter->contestMultTypeNames()) {
+    for (const QString& kind : made->contestMultTypeNames()) {
         result.multipliers.insert(kind, t.mults.value(all).value(all).value(kind));
         result.multiplierTotal += t.mults.value(all).value(all).value(kind);
     }
