@@ -13,6 +13,7 @@
 #include "log/ExportTestSupport.h"
 #include "model/Bands.h"
 #include "model/EntryFieldTags.h"
+#include "support/RulesClassName.h"
 
 namespace {
 

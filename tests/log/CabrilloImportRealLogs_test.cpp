@@ -173,7 +173,7 @@ TEST_F(CabrilloImportRealLogsTest, AQsoOutsideThePeriodIsCountedAsSuchOnTheScore
     EXPECT_EQ(t.totalScore, 151650u);
 
     ScorePanelModel panel;
-    panel.configure(log->contestRules()->contestBands(), log->logsQsoModeNames(),
+    panel.configure(LogContestRules::bands(*log->contestRules()), log->logsQsoModeNames(),
                     log->contestRules()->contestMultTypeNames());
     panel.update(log->score()->tables());
     const int allRow = panel.numberOfRows() - 1;

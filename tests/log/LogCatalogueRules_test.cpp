@@ -8,7 +8,7 @@
 #include "LogTestSupport.h"
 
 // Real contests judged by a real log: every rules hook the log uses (validation, points, dupe and
-// multiplier keys, Cabrillo lines) reaches the catalogue's class through the log's adapter.
+// multiplier keys, Cabrillo lines) reaches the catalogue's class, which the log asks directly.
 namespace {
 
 class LogCatalogueRulesTest : public ::testing::Test, public LogFixtureBase {
@@ -71,6 +71,8 @@ protected:
         return made ? rulesClassName(*made) : QString();
     }
 
+    void rescoreCopies(int qsos, quint64* copies);
+
     ContestKit::KitCountries countries;
     int m_files = 0;
 };
@@ -121,13 +123,13 @@ TEST_F(LogCatalogueRulesTest, CqwwPointsMultipliersScoreAndCabrilloThroughTheLog
     EXPECT_TRUE(category.contains(QStringLiteral("CATEGORY-BAND: ALL\n"))) << category.toStdString();
 }
 
-// What the log reads of its rules is the class's own answer, contest by contest.
-TEST_F(LogCatalogueRulesTest, ARescoreAsksTheRulesOfEachQsoInPlace)
+// The QSO copies one rescore of a CQ World Wide log of kQsos stored QSOs makes, through the
+// catalogue's class and the real country file.
+void LogCatalogueRulesTest::rescoreCopies(int kQsos, quint64* copies)
 {
     // The rules judge the log's own QSOs: a rescore copies each QSO a bounded number of times
     // (its row while it is judged, the score's snapshot), never once per question asked.
     ASSERT_TRUE(countries.loaded());
-    constexpr int kQsos = 300;
     QString file;
     {
         auto log = open(QStringLiteral("CQ World Wide DX Contest CW"),
@@ -169,11 +171,28 @@ TEST_F(LogCatalogueRulesTest, ARescoreAsksTheRulesOfEachQsoInPlace)
     const quint64 before = TransientQso::copiesMade();
     log->rescoreLog();
     settle();
-    const quint64 copies = TransientQso::copiesMade() - before;
-    EXPECT_LE(copies, quint64(3 * kQsos)) << copies << " copies for " << kQsos << " QSOs";
-
+    *copies = TransientQso::copiesMade() - before;
 }
 
+TEST_F(LogCatalogueRulesTest, ARescoreAsksTheRulesOfEachQsoInPlace)
+{
+    quint64 copies = 0;
+    rescoreCopies(300, &copies);
+    EXPECT_LE(copies, quint64(3 * 300)) << copies << " copies for 300 QSOs";
+}
+
+// Ten thousand QSOs, each asked a dozen questions (validity, points, dupe key, two multiplier
+// kinds and their keys, completeness, zone, period): no question copies the QSO, so the count
+// stays at the few copies of each QSO the rescore itself makes.
+TEST_F(LogCatalogueRulesTest, ARescoreOfTenThousandQsosCopiesNoQsoPerQuestion)
+{
+    constexpr int kQsos = 10000;
+    quint64 copies = 0;
+    rescoreCopies(kQsos, &copies);
+    EXPECT_LE(copies, quint64(3 * kQsos)) << copies << " copies for " << kQsos << " QSOs";
+}
+
+// What the log reads of its rules is the class's own answer, contest by contest.
 TEST_F(LogCatalogueRulesTest, TheLogReadsTheClassesOwnTraits)
 {
     struct Case {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "contest/kit/KitChecks.h"
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -61,6 +63,8 @@ protected:
     }
 
     TestProfile profile;
+    // General logging counts every country: its rules place each QSO through the real country file.
+    ContestKit::KitCountries countries{ContestKit::KitCountries::sharedCtyPath()};
     QTemporaryDir dir;
     AppController* app = nullptr;
 };

@@ -51,7 +51,7 @@ public:
     template <typename T = TestRules>
     static std::shared_ptr<T> make(RulesLogContext* log, const TestRulesSettings& settings)
     {
-        auto rules = create<T>(log, settings.name);
+        auto rules = ContestRulesBase::create<T>(log, settings.name);
         static_cast<TestRulesSettings&>(*rules) = settings;
         rules->apply();
         return rules;
@@ -88,7 +88,7 @@ public:
         if (q.receivedExchange.call().isEmpty())
             return {};
         QString key = q.receivedExchange.call() + u'#' + QString::number(band) + u'#' + mode;
-        if (counties)
+        if (TestRulesSettings::counties)
             key += u'#' + q.sentExchange.info() + u'_' + q.receivedExchange.info();
         return key;
     }
@@ -171,13 +171,15 @@ protected:
         setHasZoneMultipliers(has(5));
         setMultipliersAreOnePerQso(onePerQso);
         setHasRovers(rovers);
-        setInfoMightBeCounties(counties);
+        setInfoMightBeCounties(TestRulesSettings::counties);
         setPowerMultipliers(power);
         setCountryMultiplierLimit(countryLimit);
         setScoreIsInsideOut(insideOut);
         setActiveQsoEntryFieldTags(entryTags);
         setActiveSentExchangeFieldTags(sentTags);
         setHasSentSerial(sentTags.contains(3));
+        setZoneKind(0);
+        setGridLocatorType(0);
         setQsosArePerBand(true);
         setQsosArePerMode(true);
         setMultipliersArePerBand(true);
