@@ -78,7 +78,7 @@ TEST_F(DefinitionsTest, GeneralLoggingLogTakesEmptyExchangesAtAnyTime)
     const PersistentQso& stored = l->persistentQsos().first();
     EXPECT_FALSE(stored.isSuspectQso());
     EXPECT_TRUE(stored.receivedExchange.info().isEmpty());
-    EXPECT_FALSE(made->isOutsideContestPeriod(stored, l->contestEvent(), nullptr));
+    EXPECT_FALSE(LogContestRules::isOutsideContestEvent(*made, stored, l->contestEvent(), nullptr));
 }
 
 // ---- Grid squares, serial numbers, special-event stations -------------------------------------

@@ -34,7 +34,7 @@ TEST_F(DefinitionsTest, QsoPartySettingsTable)
             EXPECT_EQ(ContestInformation::cabrilloContestNameForContestName(row.contestName), row.cabrilloName);
             EXPECT_EQ(ContestInformation::groupNameForContestName(row.contestName), row.group);
             const auto adapter = LogContestRules::fromCatalogue(&log, row.contestName);
-            ASSERT_TRUE(made);
+            ASSERT_TRUE(adapter);
             EXPECT_EQ(rulesClassName(*adapter), row.className);
         } else {
             // No catalogue name leads to the class.
