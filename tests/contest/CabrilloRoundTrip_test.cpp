@@ -108,9 +108,12 @@ QString valueForTag(int tag, bool sent, const QString& mode)
 
 void fill(LogExchange& e, const QList<int>& tags, bool sent, const QString& mode)
 {
-    for (int tag : tags)
-        if (QString* field = e.fieldForTag(tag); field && tag != EntryTags::Call)
+    for (int tag : tags) {
+        // The entry line's received-report field fills the received exchange's report.
+        const int stored = tag == EntryTags::ReceivedReport ? int(EntryTags::SentReport) : tag;
+        if (QString* field = e.fieldForTag(stored); field && tag != EntryTags::Call)
             *field = valueForTag(tag, sent, mode);
+    }
 }
 
 class CabrilloRoundTripTest : public ::testing::Test, public ExportFixture {
