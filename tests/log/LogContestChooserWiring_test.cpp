@@ -346,9 +346,16 @@ TEST_F(LogContestChooserWiringTest, EveryContestOpensANewLogWithItsRulesAndEntry
 // new log for it says in the status messages that it logs with General Logging rules.
 TEST_F(LogContestChooserWiringTest, ContestsWithoutTheirRulesAreMarkedAndSaySo)
 {
+    // An unbuilt contest the chooser offers (an obsolete one has no menu item to pick).
+    ContestChooserController chooser;
+    chooser.windowDidLoad();
+    QStringList listed;
+    for (const auto& group : chooser.menuGroups())
+        listed += group.contestNames;
     QString unbuilt;
     for (const QString& name : ContestInformation::allContestNames())
-        if (!ContestChooserController::rulesAreBuilt(name) && name != QLatin1String("General Logging")) {
+        if (!ContestChooserController::rulesAreBuilt(name) && name != QLatin1String("General Logging") &&
+            listed.contains(name)) {
             unbuilt = name;
             break;
         }
