@@ -108,9 +108,12 @@ QString valueForTag(int tag, bool sent, const QString& mode)
 
 void fill(Exchange& e, const QList<int>& tags, bool sent, const QString& mode)
 {
-    for (int tag : tags)
-        if (const int field = EntryTags::exchangeFieldForTag(tag); field >= 0 && tag != EntryTags::Call)
+    for (int tag : tags) {
+        // The entry line's received-report field fills the received exchange's report.
+        const int stored = tag == EntryTags::ReceivedReport ? int(EntryTags::SentReport) : tag;
+        if (const int field = EntryTags::exchangeFieldForTag(stored); field >= 0 && tag != EntryTags::Call)
             e.setText(Exchange::Field(field), valueForTag(tag, sent, mode));
+    }
 }
 
 class CabrilloRoundTripTest : public ::testing::Test, public ExportFixture {

@@ -232,6 +232,36 @@ const QList<Entry> kEntries{
     {"Polish DX Contest", "PolishDXContest"},
     {"European Union DX Contest In European Union", "EuropeanUnionDXContestInEuropeanUnion"},
     {"European Union DX Contest Outside European Union", "EuropeanUnionDXContestOutsideEuropeanUnion"},
+    // European and worldwide contests II.
+    {"Russian DX Contest", "RussianDXContest"},
+    {"Russian World Wide Multimode Contest", "RussianWWMultimodeContest"},
+    {"Ukrainian DX Contest", "UkrainianDXContest"},
+    {"RDA Contest", "RDAC"},
+    {"Yuri Gagarin DX Contest", "GCDX"},
+    {"European HF Championship", "EuropeanHFChampionship"},
+    {"ES-Open HF Championship", "ESOpenHFChampionship"},
+    {"Memorial CW Contest", "MemorialCWContest"},
+    {"Tesla HF CW Contest", "TeslaHFCWContest"},
+    {"Croatian CW Contest", "CroatianCwContest"},
+    {"Latvian Mechanical Key Activity", "LatvianMechanicalKeyActivity"},
+    {"Polish Straight Key Contest", "PolishStraightKeyContest"},
+    {"Makrothen RTTY Contest", "MakrothenRTTYContest"},
+    {"JARTS WW RTTY Contest", "JARTSWWRTTYContest"},
+    {"SARTG WW RTTY Contest", "SARTGWWRTTY"},
+    {"BARTG Sprint Contest", "BARTGSprintContest"},
+    {"World Wide Digi DX Contest", "WorldWideDigiDXContest"},
+    {"YB DX RTTY Contest", "YBDXRTTYContest"},
+    {"Mexico International RTTY Contest In Mexico", "MexicoInternationalRTTYContest"},
+    {"Mexico International RTTY Contest Outside Mexico", "MexicoInternationalRTTYContest"},
+    {"Scandinavian Activity Contest CW In Scandinavia", "ScandinavianActivityContest"},
+    {"Scandinavian Activity Contest CW Outside Scandinavia", "ScandinavianActivityContest"},
+    {"Scandinavian Activity Contest SSB In Scandinavia", "ScandinavianActivityContest"},
+    {"Scandinavian Activity Contest SSB Outside Scandinavia", "ScandinavianActivityContest"},
+    {"Swedish Monthly Test CW", "SwedishMonthlyTest"},
+    {"Swedish Monthly Test SSB", "SwedishMonthlyTest"},
+    {"Concurso 80 m CW URE Manises", "Concurso80mCWURE"},
+    {"International Naval Contest Member", "InternationalNavalContest"},
+    {"International Naval Contest Nonmember", "InternationalNavalContest"},
 };
 
 class LogContestChooserWiringTest : public LogProgramTest {
@@ -316,9 +346,16 @@ TEST_F(LogContestChooserWiringTest, EveryContestOpensANewLogWithItsRulesAndEntry
 // new log for it says in the status messages that it logs with General Logging rules.
 TEST_F(LogContestChooserWiringTest, ContestsWithoutTheirRulesAreMarkedAndSaySo)
 {
+    // An unbuilt contest the chooser offers (an obsolete one has no menu item to pick).
+    ContestChooserController chooser;
+    chooser.windowDidLoad();
+    QStringList listed;
+    for (const auto& group : chooser.menuGroups())
+        listed += group.contestNames;
     QString unbuilt;
     for (const QString& name : ContestInformation::allContestNames())
-        if (!ContestChooserController::rulesAreBuilt(name) && name != QLatin1String("General Logging")) {
+        if (!ContestChooserController::rulesAreBuilt(name) && name != QLatin1String("General Logging") &&
+            listed.contains(name)) {
             unbuilt = name;
             break;
         }
@@ -551,6 +588,70 @@ TEST_F(LogContestChooserWiringTest, EuropeanNationalContestsOpenWithTheirOwnFiel
         if (QString::fromUtf8(c.name).startsWith(QLatin1String("Helvetia In")))
             EXPECT_EQ(rules.sentInfoTip(), QStringLiteral("Canton"));
     }
+}
+
+// European and worldwide contests II: the entry lines and sent exchanges the New Log command
+// gives three of them.
+TEST_F(LogContestChooserWiringTest, EuropeanAndWorldwideContestsOpenWithTheirOwnFields)
+{
+    using namespace EntryField;
+    struct Case {
+        const char* name;
+        QList<int> tags;
+        const char* sentDescription;
+        QList<int> sentTags;
+    };
+    const Case cases[] = {
+        {"International Naval Contest Member", {Call, ReceivedReport, Info}, "Call   Report   Club+MemberNumber",
+         {Call, SentReport, Info}},
+        {"European HF Championship", {Call, ReceivedReport, Check}, "Call   Report   Year First Licensed",
+         {Call, SentReport, Check}},
+        {"Mexico International RTTY Contest In Mexico", {Call, Info}, "Call   Mexican State", {Call, Info}},
+    };
+    UserDefaults::standard().setString(QStringLiteral("MyCall"), QStringLiteral("DL1ABC"));
+    int index = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogWindow* w = newLogFor(QString::fromUtf8(c.name), index++);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(shownTags(w), c.tags);
+        const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(w->log()->contestRules());
+        ASSERT_TRUE(adapter);
+        const ContestRulesBase& rules = adapter->rules();
+        EXPECT_EQ(rules.sentExchangeDescription(), QString::fromUtf8(c.sentDescription));
+        EXPECT_EQ(rules.activeSentExchangeFieldTags(), c.sentTags);
+    }
+}
+
+// The Black Sea Cup is no longer offered, yet a saved log of it reopens under its own class.
+TEST_F(LogContestChooserWiringTest, TheObsoleteBlackSeaCupLogReopens)
+{
+    ContestChooserController chooser;
+    chooser.windowDidLoad();
+    QStringList listed;
+    for (const auto& group : chooser.menuGroups())
+        listed += group.contestNames;
+    const QString name = QStringLiteral("Black Sea Cup");
+    EXPECT_FALSE(listed.contains(name));
+    const QString file = dir.filePath(QStringLiteral("black sea cup.ql-binary"));
+    {
+        LogEnvironment e = LogDocumentController::shared().environment();
+        QLError error;
+        auto saved = Log::createNew(file, name, e, &error);
+        ASSERT_TRUE(saved) << error.recoverySuggestion.toStdString();
+    }
+    profile.alerts().answerNextFile(file);
+    app->menuRouter().action(QStringLiteral("File"), QStringLiteral("Open Log…"))->trigger();
+    Log* reopened = LogDocumentController::shared().currentLog();
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->summary().contestName, name);
+    const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(reopened->contestRules());
+    ASSERT_TRUE(adapter);
+    EXPECT_EQ(adapter->className(), QStringLiteral("BlackSeaCup"));
+    EXPECT_EQ(adapter->rules().activeQsoEntryFieldTags(),
+              (QList<int>{EntryField::Call, EntryField::SentReport, EntryField::ReceivedReport, EntryField::Info}));
+    LogDocumentController::shared().closeCurrentLog();
+    EXPECT_TRUE(profile.alerts().alerts.isEmpty()) << "no unknown-contest alert";
 }
 
 } // namespace

@@ -87,6 +87,8 @@ QL_PRACTICE_GENERATOR(ARRLFieldDayPracticeGenerator)
 QL_PRACTICE_GENERATOR(GenericSerialNumberPracticeGenerator)
 QL_PRACTICE_GENERATOR(MediumSpeedTestGenerator)
 QL_PRACTICE_GENERATOR(AllAsianDXPracticeGenerator)
+QL_PRACTICE_GENERATOR(RussianDXContestPracticeGenerator)
+QL_PRACTICE_GENERATOR(EuropeanHFChampionshipPracticeGenerator)
 #undef QL_PRACTICE_GENERATOR
 
 // Holds a rules object's generator: made on the first request, once, whichever threads ask.
