@@ -109,6 +109,16 @@ quint64 leadingNumber(const QString& text)
     return value;
 }
 
+QString signedNumber(qint64 value, int width, int digits, bool leftAligned)
+{
+    return number(value < 0 ? 0 : quint64(value), width, digits, leftAligned);
+}
+
+QString cutField(const QString& text, qsizetype width)
+{
+    return singleLine(text).leftJustified(width, QLatin1Char(' '), true);
+}
+
 int transmitterNumber(const ContestRulesBase& rules, const TransientQso& qso)
 {
     if (qso.stationName.isEmpty() || !rules.log())

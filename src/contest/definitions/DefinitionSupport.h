@@ -54,6 +54,12 @@ void appendSafeBaseLine(const ContestRulesBase& rules, QString& text, const Tran
 // The leading number of a text, 0 when it does not start with digits.
 quint64 leadingNumber(const QString& text);
 
+// number() for a signed value: a negative one is written as 0 ("000" with three digits), never
+// as the huge number it would wrap to.
+QString signedNumber(qint64 value, int width, int digits, bool leftAligned);
+// The text padded on the right with blanks or cut to width characters, on one line.
+QString cutField(const QString& text, qsizetype width);
+
 // The position of the QSO's station name in the log's station names, 0 when it has none or
 // an unknown one. The list is indexed once per distinct list of names.
 int transmitterNumber(const ContestRulesBase& rules, const TransientQso& qso);
