@@ -5,6 +5,7 @@
 #include "contest/definitions/RSGBUKAC.h"
 #include "model/TransientQso.h"
 
+QL_REGISTER_CONTEST_RULES(RSGB4mContest);
 QL_REGISTER_CONTEST_RULES(RSGB4mContestApril);
 QL_REGISTER_CONTEST_RULES(RSGB4mContestSeptember);
 

@@ -6,6 +6,8 @@
 #include "contest/regions/Multipliers.h"
 #include "model/TransientQso.h"
 
+QL_REGISTER_CONTEST_RULES(RSGBM1ContestBase);
+QL_REGISTER_CONTEST_RULES(RSGBM3ContestBase);
 QL_REGISTER_CONTEST_RULES(RSGB4mCWContest);
 QL_REGISTER_CONTEST_RULES(RSGB2mMayContest);
 QL_REGISTER_CONTEST_RULES(RSGB4mTrophyContest);
