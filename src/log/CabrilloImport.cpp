@@ -320,6 +320,7 @@ CabrilloImport::Setup CabrilloImport::setupFor(Log& log)
     // The exchange words stand where the contest's line builder writes them.
     setup.lineWords = CabrilloWriter::qsoLineWords(log);
     setup.runPounceHost = UserDefaults::standard().string(runPounceHostCallKey()).trimmed();
+    setup.logModes = log.logsQsoModeNames();
     return setup;
 }
 
@@ -577,6 +578,10 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
             q.mainReceiveFrequency = q.subReceiveFrequency = hz;
             q.setTransmitFrequency(hz);
             q.mode = QLConstants::qsoModeNameFromCabrilloMode(words.at(1));
+            // "PH" is SSB and FM alike: in a log that takes FM and not SSB it is FM.
+            if (q.mode == QLatin1String("SSB") && !setup.logModes.contains(q.mode)
+                && setup.logModes.contains(QLatin1String("FM")))
+                q.mode = QStringLiteral("FM");
             q.timeStamp = time;
             q.notes = QStringLiteral("");
             q.operatorCall = QStringLiteral("");

@@ -21,10 +21,14 @@ bool hasJubileePrefix(const QString& call)
            || call.startsWith(QLatin1String("2Q"));
 }
 
-QString word(const QString& text)
+// Appends a stored text as one word; an empty one gets the placeholder.
+void appendWord(QString& line, const QString& text)
 {
-    const QString clean = cabrilloText(text);
-    return clean.trimmed().isEmpty() ? kEmptyField : clean;
+    if (isBlankField(text))
+        line += kEmptyField;
+    else
+        appendColumn(line, text, -1);
+    line += QLatin1Char(' ');
 }
 } // namespace
 
@@ -115,7 +119,10 @@ void RSGBPlatinumJubilee::appendCabrillo(QString& text, const TransientQso& qso)
     const Exchange& s = qso.sentExchange;
     const Exchange& r = qso.receivedExchange;
     const bool vhf = m_whichJubilee == VHF;
-    text += word(s.report()) + QLatin1Char(' ') + word(vhf ? s.grid() : s.serial()) + QLatin1Char(' ')
-            + word(r.call()) + QLatin1Char(' ') + word(r.report()) + QLatin1Char(' ')
-            + cabrilloText(vhf ? r.grid() : r.serial()) + QLatin1Char('\n');
+    appendWord(text, s.report());
+    appendWord(text, vhf ? s.grid() : s.serial());
+    appendWord(text, r.call());
+    appendWord(text, r.report());
+    appendColumn(text, vhf ? r.grid() : r.serial(), -1);
+    text += QLatin1Char('\n');
 }

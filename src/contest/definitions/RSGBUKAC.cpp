@@ -48,10 +48,18 @@ void RSGBUKAC::configureDistanceExchange(ContestRulesBase& rules)
 
 QString RSGBUKAC::serialColumn(const QString& serial, int width)
 {
+    QString column;
+    appendSerialColumn(column, serial, width);
+    return column;
+}
+
+void RSGBUKAC::appendSerialColumn(QString& line, const QString& serial, int width)
+{
     const quint64 value = leadingNumber(serial);
-    return signedNumber(value > quint64(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()
-                                                                             : qint64(value),
-                        width, 3, true);
+    appendSignedNumber(line,
+                       value > quint64(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()
+                                                                           : qint64(value),
+                       width, 3);
 }
 
 void RSGBUKAC::appendDistanceLine(const ContestRulesBase& rules, QString& text, const TransientQso& qso,
@@ -60,10 +68,21 @@ void RSGBUKAC::appendDistanceLine(const ContestRulesBase& rules, QString& text, 
     rules.appendCabrilloQsoPreamble(text, qso, 13);
     const Exchange& s = qso.sentExchange;
     const Exchange& r = qso.receivedExchange;
-    text += cutField(s.report(), 3) + QLatin1Char(' ') + serialColumn(s.serial(), serialWidth) + QLatin1Char(' ')
-            + cutField(s.grid(), 6) + QLatin1Char(' ') + cutField(r.call(), 13) + QLatin1Char(' ')
-            + cutField(r.report(), 3) + QLatin1Char(' ') + serialColumn(r.serial(), serialWidth) + QLatin1Char(' ')
-            + cutField(r.grid(), 6) + QLatin1Char('\n');
+    const QLatin1Char blank(' ');
+    appendColumn(text, s.report(), 3);
+    text += blank;
+    appendSerialColumn(text, s.serial(), serialWidth);
+    text += blank;
+    appendColumn(text, s.grid(), 6);
+    text += blank;
+    appendColumn(text, r.call(), 13);
+    text += blank;
+    appendColumn(text, r.report(), 3);
+    text += blank;
+    appendSerialColumn(text, r.serial(), serialWidth);
+    text += blank;
+    appendColumn(text, r.grid(), 6);
+    text += QLatin1Char('\n');
 }
 
 void RSGBUKAC::setEventDuration(ContestRulesBase& rules, double seconds)

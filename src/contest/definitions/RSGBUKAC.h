@@ -22,6 +22,7 @@ public:
                                    int serialWidth);
     // A serial text as a Cabrillo number: its leading digits, at least three.
     static QString serialColumn(const QString& serial, int width);
+    static void appendSerialColumn(QString& line, const QString& serial, int width);
     // Gives the rules' catalogue period the duration.
     static void setEventDuration(ContestRulesBase& rules, double seconds);
     // The distinct four-character locator squares of the QSOs' received grids (upper case).

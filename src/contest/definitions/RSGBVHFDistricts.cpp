@@ -88,13 +88,31 @@ void RSGBM1ContestBase::appendDistrictLine(const ContestRulesBase& rules, QStrin
     rules.appendCabrilloQsoPreamble(text, qso, 13);
     const Exchange& s = qso.sentExchange;
     const Exchange& r = qso.receivedExchange;
-    const QString sentInfo = cabrilloText(s.info());
-    const QString receivedInfo = r.info().contains(QLatin1Char('-')) ? QStringLiteral("  ") : cabrilloText(r.info());
-    text += cutField(s.report(), 3) + QLatin1Char(' ') + RSGBUKAC::serialColumn(s.serial(), 0) + QLatin1Char(' ')
-            + cutField(s.grid(), 6) + QLatin1Char(' ') + (sentInfo.trimmed().isEmpty() ? kNoSentDistrict : sentInfo)
-            + QLatin1Char(' ') + cutField(r.call(), 13) + QLatin1Char(' ') + cutField(r.report(), 3)
-            + QLatin1Char(' ') + RSGBUKAC::serialColumn(r.serial(), 0) + QLatin1Char(' ') + cutField(r.grid(), 6)
-            + QLatin1Char(' ') + receivedInfo + QLatin1Char('\n');
+    const QLatin1Char blank(' ');
+    appendColumn(text, s.report(), 3);
+    text += blank;
+    RSGBUKAC::appendSerialColumn(text, s.serial(), 0);
+    text += blank;
+    appendColumn(text, s.grid(), 6);
+    text += blank;
+    if (isBlankField(s.info()))
+        text += kNoSentDistrict;
+    else
+        appendColumn(text, s.info(), -1);
+    text += blank;
+    appendColumn(text, r.call(), 13);
+    text += blank;
+    appendColumn(text, r.report(), 3);
+    text += blank;
+    RSGBUKAC::appendSerialColumn(text, r.serial(), 0);
+    text += blank;
+    appendColumn(text, r.grid(), 6);
+    text += blank;
+    if (r.info().contains(QLatin1Char('-')))
+        text += QLatin1String("  ");
+    else
+        appendColumn(text, r.info(), -1);
+    text += QLatin1Char('\n');
 }
 
 // ---- M1: countries and districts once --------------------------------------------------------

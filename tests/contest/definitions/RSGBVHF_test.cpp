@@ -7,6 +7,7 @@
 
 #include "contest/ContestEventFactory.h"
 #include "contest/ContestInformation.h"
+#include "contest/definitions/DefinitionSupport.h"
 #include "contest/definitions/RSGBPlatinumJubilee.h"
 #include "contest/definitions/RSGBUKAC.h"
 #include "model/QLLocation.h"
@@ -646,6 +647,11 @@ TEST_F(DefinitionsTest, RsgbVhfGoldenLines)
         EXPECT_GOLDEN(QString::fromUtf8(c.line), line);
         EXPECT_EQ(line.count(u'\n'), 1);
     }
+
+    // A negative number never wraps round to a huge one.
+    EXPECT_EQ(DefinitionSupport::signedNumber(-5, 0, 3, true), "000");
+    EXPECT_EQ(DefinitionSupport::signedNumber(-5, 6, 3, true), "000   ");
+    EXPECT_EQ(DefinitionSupport::signedNumber(1234567, 6, 3, true), "1234567");
 
     // A suspect QSO is an X-QSO when the operator asks for it.
     UserDefaults::standard().setBool(QStringLiteral("MarkSQAsXQso"), true);
