@@ -73,6 +73,10 @@ const QHash<QString, QString>& rulesThatCannot()
         {QStringLiteral("UBASpring"),
          QStringLiteral("The contest's line writes a section of three letters; any other info is written "
                         "as \"---\", so the text entered has no column.")},
+        // Keyed by the contest name: the class's HF variants carry every field.
+        {QStringLiteral("RSGB Platinum Jubilee VHF"),
+         QStringLiteral("The VHF jubilee line writes the grids where the HF one writes the serials: the "
+                        "serials have no column.")},
     };
     return cannot;
 }
@@ -158,6 +162,9 @@ protected:
         const auto sameSerial = [](const QString& a, const QString& b) {
             bool okA = false, okB = false;
             const qint64 x = a.toLongLong(&okA), y = b.toLongLong(&okB);
+            // An empty serial reads 0, which a line writes as "000".
+            if ((a.isEmpty() && okB && y == 0) || (b.isEmpty() && okA && x == 0))
+                return true;
             return a == b || (okA && okB && x == y && !a.startsWith(u'-') && !b.startsWith(u'-'));
         };
         static const char* names[] = {"call", "check", "clubName", "clubStatus", "grid", "info",
@@ -231,7 +238,7 @@ TEST_F(CabrilloRoundTripTest, OneFullQsoOfEveryCatalogueContestComesBackAndWrite
         }
         const QString cls = rulesClass(*log);
         // Only the listed rules may leave a field out; a listed one must still leave one out.
-        if (rulesThatCannot().contains(cls))
+        if (rulesThatCannot().contains(cls) || rulesThatCannot().contains(name))
             EXPECT_FALSE(notCarried.isEmpty()) << cls.toStdString() << " is listed but its line carries every field";
         else
             notCarried.clear();

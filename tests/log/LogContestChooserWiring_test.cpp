@@ -262,6 +262,29 @@ const QList<Entry> kEntries{
     {"Concurso 80 m CW URE Manises", "Concurso80mCWURE"},
     {"International Naval Contest Member", "InternationalNavalContest"},
     {"International Naval Contest Nonmember", "InternationalNavalContest"},
+    // RSGB VHF.
+    {"RSGB 2m UK Activity Contest", "RSGBUKAC2m"},
+    {"RSGB 4m UK Activity Contest", "RSGBUKAC4m"},
+    {"RSGB 6m UK Activity Contest", "RSGBUKAC6m"},
+    {"RSGB 70cm UK Activity Contest", "RSGBUKAC70cm"},
+    {"RSGB 23cm UK Activity Contest", "RSGBUKAC23cm"},
+    {"RSGB 2m FM Activity Contest", "RSGB2mFMAC"},
+    {"RSGB 70cm FM Activity Contest", "RSGB70cmFMAC"},
+    {"RSGB 4m CW Contest", "RSGB4mCWContest"},
+    {"RSGB 2m May Contest", "RSGB2mMayContest"},
+    {"RSGB 4m Trophy Contest", "RSGB4mTrophyContest"},
+    {"RSGB 2m Low Power Contest", "RSGBVHFLP2m"},
+    {"RSGB 70cm Low Power Contest", "RSGBVHFLP70cm"},
+    {"RSGB 6m Affiliated Societies Contest", "RSGB6mAFSContest"},
+    {"RSGB 4m Affiliated Societies Contest", "RSGB4mContestSeptember"},
+    {"RSGB 2m Trophy Contest", "RSGB2mTrophyContest"},
+    {"RSGB 2m Marconi Contest", "RSGB2mMarconiContest"},
+    {"RSGB 2m Affiliated Societies Contest", "RSGB2mAFS"},
+    {"RSGB 70cm Affiliated Societies Contest", "RSGB70cmAFS"},
+    {"RSGB 70cm Trophy Contest", "RSGB70cmTrophyContest"},
+    {"RSGB 6m CW Contest", "RSGB6mCWContest"},
+    {"RSGB 6m Trophy Contest", "RSGB6mTrophyContest"},
+    {"RSGB 6m-70cm Christmas Cumulatives Contest", "RSGBChristmasCumulatives"},
 };
 
 class LogContestChooserWiringTest : public LogProgramTest {
@@ -651,6 +674,68 @@ TEST_F(LogContestChooserWiringTest, TheObsoleteBlackSeaCupLogReopens)
     EXPECT_EQ(adapter->rules().activeQsoEntryFieldTags(),
               (QList<int>{EntryField::Call, EntryField::SentReport, EntryField::ReceivedReport, EntryField::Info}));
     LogDocumentController::shared().closeCurrentLog();
+    EXPECT_TRUE(profile.alerts().alerts.isEmpty()) << "no unknown-contest alert";
+}
+
+
+// The RSGB VHF entry lines: picked in the chooser, and the obsolete entries (not offered)
+// opened by name from saved logs.
+TEST_F(LogContestChooserWiringTest, RsgbVhfEntryLinesAndObsoleteVhfLogsReopen)
+{
+    using namespace EntryField;
+    LogWindow* ukac = newLogFor(QStringLiteral("RSGB 2m UK Activity Contest"), 300);
+    ASSERT_TRUE(ukac);
+    EXPECT_EQ(shownTags(ukac), (QList<int>{Call, SentReport, ReceivedReport, Serial, Grid}));
+    LogWindow* may = newLogFor(QStringLiteral("RSGB 2m May Contest"), 301);
+    ASSERT_TRUE(may);
+    EXPECT_EQ(shownTags(may), (QList<int>{Call, SentReport, ReceivedReport, Serial, Grid, Info}));
+    const auto* mayRules = dynamic_cast<const ContestRulesAdapter*>(may->log()->contestRules());
+    ASSERT_TRUE(mayRules);
+    EXPECT_EQ(mayRules->rules().receivedInfoTip(), QStringLiteral("District Code"));
+    LogDocumentController::shared().closeCurrentLog();
+
+    ContestChooserController chooser;
+    chooser.windowDidLoad();
+    QStringList listed;
+    for (const auto& group : chooser.menuGroups())
+        listed += group.contestNames;
+    const struct {
+        const char* name;
+        const char* cls;
+        QList<int> tags;
+    } obsolete[] = {
+        {"RSGB 24Hr VHF MGM Contest", "RSGBMGMAC", {Call, SentReport, ReceivedReport, Grid}},
+        {"RSGB 4m April Contest", "RSGB4mContestApril", {Call, SentReport, ReceivedReport, Serial, Grid}},
+        {"RSGB 6m April Contest", "RSGB6mAprilContest", {Call, SentReport, ReceivedReport, Serial, Grid, Info}},
+        {"RSGB Platinum Jubilee HF CW", "RSGBPlatinumJubilee", {Call, SentReport, ReceivedReport, Serial}},
+        {"RSGB Platinum Jubilee HF SSB", "RSGBPlatinumJubilee", {Call, SentReport, ReceivedReport, Serial}},
+        {"RSGB Platinum Jubilee VHF", "RSGBPlatinumJubilee", {Call, SentReport, ReceivedReport, Serial, Grid}},
+    };
+    int index = 310;
+    for (const auto& o : obsolete) {
+        SCOPED_TRACE(o.name);
+        const QString name = QString::fromUtf8(o.name);
+        EXPECT_FALSE(listed.contains(name));
+        const QString file = dir.filePath(QStringLiteral("obsolete %1.ql-binary").arg(index++));
+        {
+            LogEnvironment e = LogDocumentController::shared().environment();
+            QLError error;
+            auto saved = Log::createNew(file, name, e, &error);
+            ASSERT_TRUE(saved) << error.recoverySuggestion.toStdString();
+        }
+        profile.alerts().answerNextFile(file);
+        app->menuRouter().action(QStringLiteral("File"), QStringLiteral("Open Log…"))->trigger();
+        LogWindow* w = LogWindow::current();
+        ASSERT_TRUE(w);
+        Log* reopened = w->log();
+        ASSERT_EQ(reopened, LogDocumentController::shared().currentLog());
+        EXPECT_EQ(reopened->summary().contestName, name);
+        const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(reopened->contestRules());
+        ASSERT_TRUE(adapter);
+        EXPECT_EQ(adapter->className(), QString::fromUtf8(o.cls));
+        EXPECT_EQ(shownTags(w), o.tags);
+        LogDocumentController::shared().closeCurrentLog();
+    }
     EXPECT_TRUE(profile.alerts().alerts.isEmpty()) << "no unknown-contest alert";
 }
 

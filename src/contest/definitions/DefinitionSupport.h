@@ -54,6 +54,17 @@ void appendSafeBaseLine(const ContestRulesBase& rules, QString& text, const Tran
 // The leading number of a text, 0 when it does not start with digits.
 quint64 leadingNumber(const QString& text);
 
+// number() for a signed value: a negative one is written as 0 ("000" with three digits), never
+// as the huge number it would wrap to.
+QString signedNumber(qint64 value, int width, int digits, bool leftAligned);
+// Written straight onto the end of a line being built (no text made on the way): the text on
+// one line, padded with blanks or cut to width (width < 0: as long as it is); the number with
+// at least `digits` digits, left-aligned in `width` columns, a negative one as 0.
+void appendColumn(QString& line, const QString& text, qsizetype width);
+void appendSignedNumber(QString& line, qint64 value, int width, int digits);
+// Nothing but blanks and control characters: a field that would leave no word on a line.
+bool isBlankField(const QString& text);
+
 // The position of the QSO's station name in the log's station names, 0 when it has none or
 // an unknown one. The list is indexed once per distinct list of names.
 int transmitterNumber(const ContestRulesBase& rules, const TransientQso& qso);

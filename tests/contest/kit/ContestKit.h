@@ -82,7 +82,7 @@ public:
         m_previous = RulesServices::countries();
         RulesServices::setCountries(std::make_shared<CountryFileLookup>(m_countries.get()));
     }
-    ~KitCountries() { RulesServices::setCountries(nullptr); }
+    ~KitCountries() { RulesServices::setCountries(m_previous); }
     bool loaded() const { return m_loaded; }
     const Countries& countries() const { return *m_countries; }
 
