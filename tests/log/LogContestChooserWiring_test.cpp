@@ -677,7 +677,6 @@ TEST_F(LogContestChooserWiringTest, TheObsoleteBlackSeaCupLogReopens)
     EXPECT_TRUE(profile.alerts().alerts.isEmpty()) << "no unknown-contest alert";
 }
 
-
 // The RSGB VHF entry lines: picked in the chooser, and the obsolete entries (not offered)
 // opened by name from saved logs.
 TEST_F(LogContestChooserWiringTest, RsgbVhfEntryLinesAndObsoleteVhfLogsReopen)

@@ -437,7 +437,7 @@ TEST_P(RSGBVHFTest, DistrictLogsMultiplyThePoints)
     EXPECT_TRUE(m1.judged.at(4).isDuplicateQso());
     EXPECT_TRUE(m1.judged.at(5).isSuspectQso());
     EXPECT_FALSE(m1.judged.at(3).isSuspectQso());
-    EXPECT_EQ(m1.judged.at(5).receivedExchange.info, "ZZ");
+    EXPECT_EQ(m1.judged.at(5).receivedExchange.info(), "ZZ");
     EXPECT_EQ(m1.points, points);
     EXPECT_EQ(m1.multiplierTotal, 3 + 2); // G GM F; AB NK
     EXPECT_EQ(m1.total, quint64(points * 5));
