@@ -52,7 +52,7 @@ bool hasControlCharacters(const TransientQso& qso);
 void appendSafeBaseLine(const ContestRulesBase& rules, QString& text, const TransientQso& qso);
 
 // The leading number of a text, 0 when it does not start with digits.
-quint64 leadingNumber(const QString& text);
+quint64 leadingNumber(QStringView text);
 
 // The position of the QSO's station name in the log's station names, 0 when it has none or
 // an unknown one. The list is indexed once per distinct list of names.
