@@ -97,7 +97,7 @@ void appendSafeBaseLine(const ContestRulesBase& rules, QString& text, const Tran
         rules.ContestRulesBase::appendCabrillo(text, qso);
 }
 
-quint64 leadingNumber(const QString& text)
+quint64 leadingNumber(QStringView text)
 {
     quint64 value = 0;
     for (QChar c : text) {

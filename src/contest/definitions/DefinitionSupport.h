@@ -52,7 +52,7 @@ bool hasControlCharacters(const TransientQso& qso);
 void appendSafeBaseLine(const ContestRulesBase& rules, QString& text, const TransientQso& qso);
 
 // The leading number of a text, 0 when it does not start with digits.
-quint64 leadingNumber(const QString& text);
+quint64 leadingNumber(QStringView text);
 
 // number() for a signed value: a negative one is written as 0 ("000" with three digits), never
 // as the huge number it would wrap to.
