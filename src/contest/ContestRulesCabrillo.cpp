@@ -10,9 +10,7 @@
 
 namespace {
 
-using CabrilloFields::number;
 using CabrilloFields::padded;
-using CabrilloFields::rightAligned;
 
 // The exchange text's number for a Cabrillo column. A negative number (a typed "-5") has no
 // place in an unsigned column and is written as 0.
@@ -23,9 +21,12 @@ quint64 unsignedValue(const QString& text)
 }
 
 // The info up to its first "-" ("MA-1" gives "MA"); an info that starts with "-" is written whole.
-QString infoBeforeDash(const QString& info)
+QStringView infoBeforeDash(const QString& info)
 {
-    return info.startsWith(QLatin1Char('-')) ? info : info.section(QLatin1Char('-'), 0, 0);
+    if (info.startsWith(QLatin1Char('-')))
+        return info;
+    const qsizetype dash = info.indexOf(QLatin1Char('-'));
+    return dash < 0 ? QStringView(info) : QStringView(info).left(dash);
 }
 
 QString logList(const QList<int>& tags)
@@ -46,16 +47,19 @@ QString ContestRulesBase::paddedReport(const QString& report)
 void ContestRulesBase::appendCabrilloQsoPreamble(QString& text, const TransientQso& qso,
                                                  int callFieldWidth) const
 {
-    const bool markSuspect = UserDefaults::standard().boolean(QStringLiteral("MarkSQAsXQso"));
-    text += markSuspect && qso.testFlag(QsoFlag::Suspect) ? QLatin1String("X-QSO: ") : QLatin1String("QSO: ");
-    text += CabrilloFields::frequency(qso.transmitFrequency());
-    text += QLatin1Char(' ');
-    text += QLConstants::cabrilloModeFromQsoModeName(qso.mode());
-    text += QLatin1Char(' ');
-    text += CabrilloFields::dateTime(qso.timeStamp);
-    text += QLatin1Char(' ');
-    text += padded(qso.sentExchange.call(), callFieldWidth).toUpper();
-    text += QLatin1Char(' ');
+    // The setting is read only for a suspect QSO: a lookup per line is most of a line's cost.
+    const bool markSuspect = qso.testFlag(QsoFlag::Suspect) &&
+                             UserDefaults::standard().boolean(QStringLiteral("MarkSQAsXQso"));
+    CabrilloFields::Line(text)
+        .text(markSuspect ? QLatin1String("X-QSO: ") : QLatin1String("QSO: "))
+        .frequency(qso.transmitFrequency())
+        .blank()
+        .text(QLConstants::cabrilloModeTextFromQsoModeName(qso.mode()))
+        .blank()
+        .dateTime(qso.timeStamp)
+        .blank()
+        .upperPadded(qso.sentExchange.call(), callFieldWidth)
+        .blank();
 }
 
 void ContestRulesBase::appendCabrillo(QString& text, const TransientQso& qso) const
@@ -63,76 +67,87 @@ void ContestRulesBase::appendCabrillo(QString& text, const TransientQso& qso) co
     appendCabrilloQsoPreamble(text, qso, 13);
     const Exchange& sent = qso.sentExchange;
     const Exchange& received = qso.receivedExchange;
-
-    const QString sentReport = paddedReport(sent.report());
+    // Every exchange column below is at least six characters wide, so each fills its
+    // right-aligned six-character column by itself.
+    CabrilloFields::Line line(text);
+    line.padded(sent.report(), 3).blank();
     const QList<int> sentTags = activeSentExchangeFieldTags();
-    QString sentPart;
     if (sentTags.contains(EntryField::Info) && m_hasSentSerial)
-        sentPart =
-            number(unsignedValue(sent.serial()), 6, 3, false) + QLatin1Char(' ') + padded(sent.info(), 6);
+        line.number(unsignedValue(sent.serial()), 6, 3, false).blank().padded(sent.info(), 6);
     else if (sentTags.contains(EntryField::Info))
-        sentPart = padded(sent.info(), 6);
+        line.padded(sent.info(), 6);
     else if (m_hasSentSerial)
-        sentPart = number(unsignedValue(sent.serial()), 6, 3, false);
+        line.number(unsignedValue(sent.serial()), 6, 3, false);
     else if (sentTags.contains(EntryField::Zone))
-        sentPart = number(unsignedValue(sent.zone()), 6, 2, true);
+        line.number(unsignedValue(sent.zone()), 6, 2, true);
     else if (sentTags.contains(EntryField::Grid))
-        sentPart = padded(sent.grid(), 6);
+        line.padded(sent.grid(), 6);
     else {
         qWarning().noquote()
             << QStringLiteral("%1 called with unsupport sent exchange type").arg(QLatin1String(Q_FUNC_INFO));
         qWarning().noquote() << QStringLiteral("activeSentExchangeFieldTags = %1").arg(logList(sentTags));
-        sentPart = QString(6, QLatin1Char(' '));
+        line.blanks(6);
     }
 
-    const QString receivedCall = padded(received.call(), 13);
-    const QString receivedReport = paddedReport(received.report());
+    line.blank().padded(received.call(), 13).blank().padded(received.report(), 3).blank();
     const QList<int> entryTags = activeQsoEntryFieldTags();
-    QString receivedPart;
     if (entryTags.contains(EntryField::Info) && entryTags.contains(EntryField::Serial))
-        receivedPart = number(unsignedValue(received.serial()), 6, 3, false) + QLatin1Char(' ') +
-                       padded(received.info(), 6);
+        line.number(unsignedValue(received.serial()), 6, 3, false).blank().padded(received.info(), 6);
     else if (entryTags.contains(EntryField::Info))
-        receivedPart = padded(infoBeforeDash(received.info()), 6);
+        line.padded(infoBeforeDash(received.info()), 6);
     else if (entryTags.contains(EntryField::Serial))
-        receivedPart = number(unsignedValue(received.serial()), 6, 3, false);
+        line.number(unsignedValue(received.serial()), 6, 3, false);
     else if (entryTags.contains(EntryField::Zone))
-        receivedPart = number(unsignedValue(received.zone()), 6, 2, true);
+        line.number(unsignedValue(received.zone()), 6, 2, true);
     else if (entryTags.contains(EntryField::Grid))
-        receivedPart = padded(received.grid(), 6);
+        line.padded(received.grid(), 6);
     else {
         qWarning().noquote()
             << QStringLiteral("%1 called with unsupported entry field type").arg(QLatin1String(Q_FUNC_INFO));
         qWarning().noquote() << QStringLiteral("activeQsoEntryFieldTags = %1").arg(logList(entryTags));
-        receivedPart = QString(6, QLatin1Char(' '));
+        line.blanks(6);
     }
 
-    text += sentReport + QLatin1Char(' ') + rightAligned(sentPart, 6) + QLatin1Char(' ') + receivedCall +
-            QLatin1Char(' ') + receivedReport + QLatin1Char(' ') + rightAligned(receivedPart, 6);
     const QStringList stations = m_log ? m_log->stationNames() : QStringList();
     if (stations.size() >= 2) {
         const qsizetype index = qso.stationName.isEmpty() ? 0 : stations.indexOf(qso.stationName);
-        text += QLatin1Char(' ') + QString::number(index < 0 ? 0 : index);
+        line.blank().number(quint64(index < 0 ? 0 : index), 0, 0, false);
     }
-    text += QLatin1Char('\n');
+    line.end();
 }
 
 void ContestRulesBase::appendCabrilloQsoSerial(QString& text, const TransientQso& qso) const
 {
     const Exchange& s = qso.sentExchange;
     const Exchange& r = qso.receivedExchange;
-    text += paddedReport(s.report()) + QLatin1Char(' ') + number(unsignedValue(s.serial()), 6, 3, true) +
-            QLatin1Char(' ') + padded(r.call(), 13) + QLatin1Char(' ') + paddedReport(r.report()) +
-            QLatin1Char(' ') + number(unsignedValue(r.serial()), 6, 3, true) + QLatin1Char('\n');
+    CabrilloFields::Line(text)
+        .padded(s.report(), 3)
+        .blank()
+        .number(unsignedValue(s.serial()), 6, 3, true)
+        .blank()
+        .padded(r.call(), 13)
+        .blank()
+        .padded(r.report(), 3)
+        .blank()
+        .number(unsignedValue(r.serial()), 6, 3, true)
+        .end();
 }
 
 void ContestRulesBase::appendCabrilloQsoZone(QString& text, const TransientQso& qso) const
 {
     const Exchange& s = qso.sentExchange;
     const Exchange& r = qso.receivedExchange;
-    text += paddedReport(s.report()) + QLatin1Char(' ') + number(unsignedValue(s.zone()), 5, 2, true) +
-            QLatin1Char(' ') + padded(r.call(), 13) + QLatin1Char(' ') + paddedReport(r.report()) +
-            QLatin1Char(' ') + number(unsignedValue(r.zone()), 5, 2, true) + QLatin1Char('\n');
+    CabrilloFields::Line(text)
+        .padded(s.report(), 3)
+        .blank()
+        .number(unsignedValue(s.zone()), 5, 2, true)
+        .blank()
+        .padded(r.call(), 13)
+        .blank()
+        .padded(r.report(), 3)
+        .blank()
+        .number(unsignedValue(r.zone()), 5, 2, true)
+        .end();
 }
 
 void ContestRulesBase::appendRecordWithSerialToCabrillo(QString& text, const TransientQso& qso) const
@@ -140,10 +155,17 @@ void ContestRulesBase::appendRecordWithSerialToCabrillo(QString& text, const Tra
     appendCabrilloQsoPreamble(text, qso, 13);
     const Exchange& s = qso.sentExchange;
     const Exchange& r = qso.receivedExchange;
-    text += number(unsignedValue(s.serial()), 4, 4, false) + QLatin1Char(' ') + padded(s.info(), 4) +
-            QLatin1Char(' ') + padded(r.call(), 13) + QLatin1Char(' ') +
-            number(unsignedValue(r.serial()), 4, 4, false) + QLatin1Char(' ') + padded(r.info(), 4) +
-            QLatin1Char('\n');
+    CabrilloFields::Line(text)
+        .number(unsignedValue(s.serial()), 4, 4, false)
+        .blank()
+        .padded(s.info(), 4)
+        .blank()
+        .padded(r.call(), 13)
+        .blank()
+        .number(unsignedValue(r.serial()), 4, 4, false)
+        .blank()
+        .padded(r.info(), 4)
+        .end();
 }
 
 void ContestRulesBase::appendRecordWithNameToCabrillo(QString& text, const TransientQso& qso) const
@@ -151,16 +173,29 @@ void ContestRulesBase::appendRecordWithNameToCabrillo(QString& text, const Trans
     appendCabrilloQsoPreamble(text, qso, 10);
     const Exchange& s = qso.sentExchange;
     const Exchange& r = qso.receivedExchange;
-    text += padded(s.name(), 10) + QLatin1Char(' ') + padded(s.info(), 3) + QLatin1Char(' ') +
-            padded(r.call(), 10) + QLatin1Char(' ') + padded(r.name(), 10) + QLatin1Char(' ') +
-            padded(r.info(), 3) + QLatin1Char('\n');
+    CabrilloFields::Line(text)
+        .padded(s.name(), 10)
+        .blank()
+        .padded(s.info(), 3)
+        .blank()
+        .padded(r.call(), 10)
+        .blank()
+        .padded(r.name(), 10)
+        .blank()
+        .padded(r.info(), 3)
+        .end();
 }
 
 void ContestRulesBase::appendRecordToCabrillo(QString& text, const TransientQso& qso) const
 {
     appendCabrilloQsoPreamble(text, qso, 13);
-    text += qso.sentExchange.info() + QLatin1Char(' ') + padded(qso.receivedExchange.call(), 13) +
-            QLatin1Char(' ') + qso.receivedExchange.info() + QLatin1Char('\n');
+    CabrilloFields::Line(text)
+        .text(qso.sentExchange.info())
+        .blank()
+        .padded(qso.receivedExchange.call(), 13)
+        .blank()
+        .text(qso.receivedExchange.info())
+        .end();
 }
 
 QString ContestRulesBase::cabrilloQsoLine(const TransientQso& qso) const

@@ -4,6 +4,8 @@
 
 #include "contest/CountryFileLookup.h"
 #include "contest/regions/Multipliers.h"
+#include "contest/regions/Oblasts.h"
+#include "contest/regions/UnitedStatesStates.h"
 
 namespace {
 
@@ -34,6 +36,28 @@ public:
     QString iaruSocietyCodeForDxccCode(const QString& countryCode) const override
     {
         return Multipliers::iaruSocietyCodeForDxccCode(countryCode);
+    }
+};
+
+// The state tables and the oblast tables the country file fills (kept for the life of the
+// process, like the societies above).
+class SharedRegionLookups : public RegionLookupSource {
+public:
+    std::shared_ptr<const RegionTable> fiftyStates() const override
+    {
+        return std::shared_ptr<const RegionTable>(std::shared_ptr<void>(), &UnitedStatesStates::fiftyStates());
+    }
+    std::shared_ptr<const RegionTable> conusStates() const override
+    {
+        return std::shared_ptr<const RegionTable>(std::shared_ptr<void>(), &UnitedStatesStates::conusStates());
+    }
+    QString oblastForCall(const QString& call) const override
+    {
+        return Oblasts::sharedOblasts().oblastForCall(call);
+    }
+    QString ukrainianOblastForCall(const QString& call) const override
+    {
+        return UkrainianOblasts::sharedUkrainianOblasts().oblastForCall(call);
     }
 };
 
@@ -86,7 +110,9 @@ std::shared_ptr<const IaruSocietySource> RulesServices::iaruSocieties()
 }
 std::shared_ptr<const RegionLookupSource> RulesServices::regionLookups()
 {
-    return get(&Services::regionLookups);
+    static const auto shared = std::make_shared<SharedRegionLookups>();
+    auto installed = get(&Services::regionLookups);
+    return installed ? installed : shared;
 }
 
 void RulesServices::setCountries(std::shared_ptr<const CountryLookup> s)

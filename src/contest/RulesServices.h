@@ -78,9 +78,9 @@ public:
 };
 
 // Where the rules find those services. Tests install theirs and restore with nullptr. The
-// country lookup and the IARU societies fall back to the program's country database and
-// multiplier lists; the other services answer nothing until the parts of the program that own
-// them install theirs.
+// country lookup, the IARU societies and the region lookups fall back to the program's country
+// database, multiplier lists, state tables and oblast tables; the other services answer nothing
+// until the parts of the program that own them install theirs.
 class RulesServices {
 public:
     static std::shared_ptr<const CountryLookup> countries();

@@ -320,6 +320,7 @@ CabrilloImport::Setup CabrilloImport::setupFor(Log& log)
     // The exchange words stand where the contest's line builder writes them.
     setup.lineWords = CabrilloWriter::qsoLineWords(log);
     setup.runPounceHost = UserDefaults::standard().string(runPounceHostCallKey()).trimmed();
+    setup.logModes = log.logsQsoModeNames();
     return setup;
 }
 
@@ -576,7 +577,12 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
                     QStringLiteral("Unknown frequency or band %1 in QSO record: %2").arg(words.at(0), value));
             q.mainReceiveFrequency = q.subReceiveFrequency = hz;
             q.setTransmitFrequency(hz);
-            q.setModeKeepingReports(QLConstants::qsoModeNameFromCabrilloMode(words.at(1)));
+            QString mode = QLConstants::qsoModeNameFromCabrilloMode(words.at(1));
+            // "PH" is SSB and FM alike: in a log that takes FM and not SSB it is FM.
+            if (mode == QLatin1String("SSB") && !setup.logModes.contains(mode)
+                && setup.logModes.contains(QLatin1String("FM")))
+                mode = QStringLiteral("FM");
+            q.setModeKeepingReports(mode);
             q.timeStamp = time;
             q.notes = QStringLiteral("");
             q.operatorCall = QStringLiteral("");

@@ -40,6 +40,7 @@ public:
         LogContents base; // category, event, summary as they are; Me emptied
         QList<CabrilloWriter::QsoLineWord> lineWords;
         QString runPounceHost;
+        QStringList logModes; // the QSO modes the log takes
     };
     static Setup setupFor(Log& log);
     // Called now and then while the lines are read: lines read so far and all lines.

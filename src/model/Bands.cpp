@@ -276,12 +276,18 @@ QString Bands::cabrilloBandForBand(quint64 band)
 
 QString Bands::cabrilloDesignatorForFrequency(quint64 hz)
 {
+    const QLatin1String designator = cabrilloDesignatorTextForFrequency(hz);
+    return designator.isNull() ? QString() : QString(designator);
+}
+
+QLatin1String Bands::cabrilloDesignatorTextForFrequency(quint64 hz)
+{
     const quint64 k = (hz + 500) / 1000;
     if (k <= 30000)
         return {};
     for (const auto& r : kBands) {
         if (r.qsoDesignator && k >= r.low / 1000 && k <= r.high / 1000)
-            return QString::fromLatin1(r.qsoDesignator);
+            return QLatin1String(r.qsoDesignator);
     }
     return {};
 }

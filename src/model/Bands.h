@@ -37,6 +37,8 @@ public:
     // What a QSO line writes for a frequency above 30 MHz in a band from 6 m up ("50", "1.2G"):
     // null text for any other frequency, which is written in kilohertz.
     static QString cabrilloDesignatorForFrequency(quint64 hz);
+    // The same designator as a view of the band table (null for a frequency in kilohertz).
+    static QLatin1String cabrilloDesignatorTextForFrequency(quint64 hz);
     // The frequency a QSO line's designator that is no number stands for ("1.2G" is 1296 MHz);
     // 0 for any other text. Case is ignored.
     static quint64 frequencyForCabrilloDesignator(const QString& designator);

@@ -12,8 +12,19 @@ namespace {
 
 bool breaksLine(QChar c)
 {
+    // Below 128 only the C0 controls and DEL are controls; the table is asked above.
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return u < 0x20 || u == 0x7F;
     return c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
            c == QChar::ParagraphSeparator;
+}
+
+// Two decimal digits of value at out.
+void putTwoDigits(char16_t* out, int value)
+{
+    out[0] = char16_t(u'0' + value / 10);
+    out[1] = char16_t(u'0' + value % 10);
 }
 
 // A number of exactly `count` ASCII digits at `at`; -1 otherwise.
@@ -49,8 +60,9 @@ QTime timeOf(const QString& s)
 
 QString frequency(quint64 hz)
 {
-    const QString designator = Bands::cabrilloDesignatorForFrequency(hz);
-    return rightAligned(designator.isNull() ? QString::number((hz + 500) / 1000) : designator, 5);
+    QString text;
+    Line(text).frequency(hz);
+    return text;
 }
 
 quint64 frequencyForWord(const QString& word, bool* ok)
@@ -100,13 +112,9 @@ QString rightAligned(const QString& text, qsizetype width)
 
 QString number(quint64 value, int width, int digits, bool leftAligned)
 {
-    QString text = QString::number(value);
-    if (text.size() < digits)
-        text.prepend(QString(digits - text.size(), QLatin1Char('0')));
-    if (text.size() < width) {
-        const QString fill(width - text.size(), QLatin1Char(' '));
-        text = leftAligned ? text + fill : fill + text;
-    }
+    QString text;
+    text.reserve(std::max({width, digits, 20}));
+    Line(text).number(value, width, digits, leftAligned);
     return text;
 }
 
@@ -127,6 +135,119 @@ bool isSingleLine(const QString& text)
 QString field(const QString& text, qsizetype width)
 {
     return padded(singleLine(text), width);
+}
+
+// ---- Line --------------------------------------------------------------------------------
+
+Line& Line::blanks(qsizetype count)
+{
+    if (count > 0)
+        m_text.resize(m_text.size() + count, QLatin1Char(' '));
+    return *this;
+}
+
+Line& Line::frequency(quint64 hz)
+{
+    const QLatin1String designator = Bands::cabrilloDesignatorTextForFrequency(hz);
+    if (designator.isNull())
+        return number((hz + 500) / 1000, 5, 0, false);
+    blanks(5 - designator.size());
+    return text(designator);
+}
+
+Line& Line::dateTime(const QDateTime& time)
+{
+    if (time.isValid()) {
+        const QDateTime utc = time.toUTC();
+        int year = 0, month = 0, day = 0;
+        utc.date().getDate(&year, &month, &day);
+        // Four-digit years in the common era are written here; the locale writes any other.
+        if (year >= 1000 && year <= 9999) {
+            const QTime clock = utc.time();
+            char16_t words[15] = {u'0', u'0', u'0', u'0', u'-', u'0', u'0', u'-', u'0', u'0', u' ', u'0', u'0', u'0', u'0'};
+            putTwoDigits(words, year / 100);
+            putTwoDigits(words + 2, year % 100);
+            putTwoDigits(words + 5, month);
+            putTwoDigits(words + 8, day);
+            putTwoDigits(words + 11, clock.hour());
+            putTwoDigits(words + 13, clock.minute());
+            return text(QStringView(words, 15));
+        }
+    }
+    m_text += CabrilloFields::dateTime(time);
+    return *this;
+}
+
+Line& Line::padded(QStringView text, qsizetype width)
+{
+    m_text.append(text);
+    return blanks(width - text.size());
+}
+
+Line& Line::upperPadded(const QString& text, qsizetype width)
+{
+    // Upper case may change the length of a text beyond ASCII ("ß" becomes "SS"): such a text
+    // is padded first and then raised, as a whole.
+    if (!std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
+        m_text += CabrilloFields::padded(text, width).toUpper();
+        return *this;
+    }
+    const qsizetype at = m_text.size();
+    m_text.append(text);
+    for (QChar* c = m_text.data() + at, *end = m_text.data() + m_text.size(); c != end; ++c) {
+        if (c->unicode() >= u'a' && c->unicode() <= u'z')
+            *c = QChar(char16_t(c->unicode() - (u'a' - u'A')));
+    }
+    return blanks(width - text.size());
+}
+
+Line& Line::rightAligned(QStringView text, qsizetype width)
+{
+    blanks(width - text.size());
+    m_text.append(text);
+    return *this;
+}
+
+Line& Line::number(quint64 value, int width, int digits, bool leftAligned)
+{
+    char16_t buffer[20]; // the 20 digits of the largest quint64
+    char16_t* const end = buffer + 20;
+    char16_t* first = end;
+    do {
+        *--first = char16_t(u'0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    const qsizetype count = end - first;
+    const qsizetype zeros = std::max<qsizetype>(0, digits - count);
+    const qsizetype fill = std::max<qsizetype>(0, width - count - zeros);
+    if (!leftAligned)
+        blanks(fill);
+    if (zeros > 0)
+        m_text.resize(m_text.size() + zeros, QLatin1Char('0'));
+    m_text.append(QStringView(first, count));
+    if (leftAligned)
+        blanks(fill);
+    return *this;
+}
+
+Line& Line::singleLine(QStringView text)
+{
+    const bool clean = std::none_of(text.cbegin(), text.cend(), breaksLine);
+    const qsizetype at = m_text.size();
+    m_text.append(text);
+    if (clean)
+        return *this;
+    for (QChar* c = m_text.data() + at, *end = m_text.data() + m_text.size(); c != end; ++c) {
+        if (breaksLine(*c))
+            *c = QLatin1Char(' ');
+    }
+    return *this;
+}
+
+Line& Line::field(QStringView text, qsizetype width)
+{
+    singleLine(text);
+    return blanks(width - text.size());
 }
 
 } // namespace CabrilloFields

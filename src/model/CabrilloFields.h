@@ -35,4 +35,44 @@ bool isSingleLine(const QString& text);
 // padded(singleLine(text), width).
 QString field(const QString& text, qsizetype width);
 
+// A QSO line's columns written at the end of an export's text, in place: the same columns as
+// the functions above, with no text of their own per column. Each call appends to the text
+// the line was made over and returns the line for the next column.
+class Line {
+public:
+    explicit Line(QString& text) : m_text(text) {}
+
+    Line& frequency(quint64 hz);
+    Line& dateTime(const QDateTime& time);
+    Line& padded(QStringView text, qsizetype width);
+    // padded(text, width).toUpper().
+    Line& upperPadded(const QString& text, qsizetype width);
+    Line& rightAligned(QStringView text, qsizetype width);
+    Line& number(quint64 value, int width, int digits, bool leftAligned);
+    Line& singleLine(QStringView text);
+    Line& field(QStringView text, qsizetype width);
+    // Text written as it is.
+    Line& text(QStringView text)
+    {
+        m_text.append(text);
+        return *this;
+    }
+    Line& text(QLatin1String text)
+    {
+        m_text.append(text);
+        return *this;
+    }
+    Line& blank()
+    {
+        m_text.append(QLatin1Char(' '));
+        return *this;
+    }
+    Line& blanks(qsizetype count);
+    // The line's end.
+    void end() { m_text.append(QLatin1Char('\n')); }
+
+private:
+    QString& m_text;
+};
+
 } // namespace CabrilloFields

@@ -21,6 +21,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QUrl>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcCountries, "ql.model.countries")
 
@@ -122,11 +123,30 @@ struct Countries::LookupIndex {
     QHash<QStringView, MultiplierInfoPtr> exact[2];
     QHash<QStringView, MultiplierInfoPtr> prefix[2];
     qsizetype longestPrefix[2] = {0, 0};
+    // The longest prefix per first two characters: a prefix of two or more characters that
+    // matches a call starts with the call's first two, so no longer one need be tried.
+    QHash<quint32, qsizetype> longestPrefixByLead[2];
+    // One bit per hash of the exact calls (kExactFilterBits of them): most calls are no exact
+    // call, and a clear bit says so without a search of the large table.
+    std::vector<quint64> exactFilter[2];
     quint64 generation = 0;
 };
 
 namespace {
 std::atomic<quint64> g_lookupGenerations{0};
+
+constexpr size_t kExactFilterBits = size_t(1) << 18;
+
+size_t exactFilterBit(QStringView call)
+{
+    return qHash(call, 0) & (kExactFilterBits - 1);
+}
+
+// A text's first two characters as one key (the text has two at least).
+quint32 leadOf(QStringView text)
+{
+    return (quint32(text[0].unicode()) << 16) | text[1].unicode();
+}
 
 void mergeInto(QHash<QStringView, MultiplierInfoPtr>& into, const QHash<QString, MultiplierInfoPtr>& from)
 {
@@ -505,9 +525,22 @@ void Countries::rebuildLookupIndex()
         }
         mergeInto(exact, *m_aliases);
         mergeInto(prefix, *m_aliases);
+        auto& filter = index->exactFilter[kind];
+        filter.assign(kExactFilterBits / 64, 0);
+        for (auto it = exact.constBegin(); it != exact.constEnd(); ++it) {
+            const size_t bit = exactFilterBit(it.key());
+            filter[bit / 64] |= quint64(1) << (bit % 64);
+        }
         qsizetype longest = 0;
-        for (auto it = prefix.constBegin(); it != prefix.constEnd(); ++it)
-            longest = std::max(longest, it.key().size());
+        auto& byLead = index->longestPrefixByLead[kind];
+        for (auto it = prefix.constBegin(); it != prefix.constEnd(); ++it) {
+            const QStringView key = it.key();
+            longest = std::max(longest, key.size());
+            if (key.size() >= 2) {
+                qsizetype& lead = byLead[leadOf(key)];
+                lead = std::max(lead, key.size());
+            }
+        }
         index->longestPrefix[kind] = longest;
     }
     index->generation = ++g_lookupGenerations;
@@ -547,16 +580,40 @@ MultiplierInfoPtr Countries::infoForCall(const QString& call, CountryListKind ki
     }
     const LookupIndex& index = lookupIndex();
     const int k = int(kind);
-    if (auto it = index.exact[k].constFind(QStringView(call)); it != index.exact[k].constEnd())
-        return it.value();
-    const Callsigns::Parts parts = Callsigns::parseCall(call.toUpper());
-    const QStringView search(parts.first == QLatin1String("70") ? parts.second : parts.first);
-    const auto& prefix = index.prefix[k];
-    for (qsizetype len = std::min(search.size(), index.longestPrefix[k]); len >= 1; --len) {
-        if (auto it = prefix.constFind(search.left(len)); it != prefix.constEnd())
-            return it.value();
-    }
-    return nullptr;
+    // The rules ask about one QSO's call several times in a row (its country, whether it is
+    // a home station, its province...): each thread keeps its last answer per list, valid for
+    // the index it came from.
+    struct Recent {
+        quint64 generation = 0;
+        QString call;
+        MultiplierInfoPtr info;
+    };
+    thread_local Recent recent[2];
+    Recent& last = recent[k];
+    if (last.generation == index.generation && last.call == call)
+        return last.info;
+    const auto lookUp = [&]() -> MultiplierInfoPtr {
+        const size_t bit = exactFilterBit(call);
+        if (index.exactFilter[k][bit / 64] & (quint64(1) << (bit % 64))) {
+            if (auto it = index.exact[k].constFind(QStringView(call)); it != index.exact[k].constEnd())
+                return it.value();
+        }
+        const Callsigns::Parts parts = Callsigns::parseCall(call.toUpper());
+        const QStringView search(parts.first == QLatin1String("70") ? parts.second : parts.first);
+        const auto& prefix = index.prefix[k];
+        qsizetype longest = std::min(search.size(), index.longestPrefix[k]);
+        if (longest >= 2)
+            longest = std::min(longest, index.longestPrefixByLead[k].value(leadOf(search), 1));
+        for (qsizetype len = longest; len >= 1; --len) {
+            if (auto it = prefix.constFind(search.left(len)); it != prefix.constEnd())
+                return it.value();
+        }
+        return nullptr;
+    };
+    last.info = lookUp();
+    last.generation = index.generation;
+    last.call = call;
+    return last.info;
 }
 
 MultiplierInfoPtr Countries::infoForCode(const QString& code) const

@@ -79,10 +79,15 @@ QString QLConstants::qsoModeNameFromCabrilloMode(const QString& m)
 
 QString QLConstants::cabrilloModeFromQsoModeName(const QString& name)
 {
+    return QString(cabrilloModeTextFromQsoModeName(name));
+}
+
+QLatin1String QLConstants::cabrilloModeTextFromQsoModeName(const QString& name)
+{
     for (int i = 0; i < kModeCount; ++i)
         if (name == QLatin1String(kModes[i].name))
-            return QString::fromLatin1(kModes[i].cabrilloMode);
-    return QStringLiteral("CW");
+            return QLatin1String(kModes[i].cabrilloMode);
+    return QLatin1String("CW");
 }
 
 QString QLConstants::cabrilloModeNameFromQsoModeName(const QString& name)

@@ -27,6 +27,8 @@ public:
     static quint64 qsoModeFromQsoModeName(const QString& name); // exact; 0 otherwise
     static QString qsoModeNameFromCabrilloMode(const QString& cabrilloMode);
     static QString cabrilloModeFromQsoModeName(const QString& name);
+    // The same mode word as a view of the mode table, for a QSO line built in place.
+    static QLatin1String cabrilloModeTextFromQsoModeName(const QString& name);
     static QString cabrilloModeNameFromQsoModeName(const QString& name);
     static QString qsoModeNameFromCabrilloCategoryModeName(const QString& categoryModeName);
     // A category mode as a log stores it ("RTTY", "PSK", "Mixed") and its CATEGORY-MODE text

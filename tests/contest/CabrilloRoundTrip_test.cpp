@@ -74,6 +74,10 @@ const QHash<QString, QString>& rulesThatCannot()
         {QStringLiteral("UBASpring"),
          QStringLiteral("The contest's line writes a section of three letters; any other info is written "
                         "as \"---\", so the text entered has no column.")},
+        // Keyed by the contest name: the class's HF variants carry every field.
+        {QStringLiteral("RSGB Platinum Jubilee VHF"),
+         QStringLiteral("The VHF jubilee line writes the grids where the HF one writes the serials: the "
+                        "serials have no column.")},
     };
     return cannot;
 }
@@ -109,9 +113,12 @@ QString valueForTag(int tag, bool sent, const QString& mode)
 
 void fill(Exchange& e, const QList<int>& tags, bool sent, const QString& mode)
 {
-    for (int tag : tags)
-        if (const int field = EntryTags::exchangeFieldForTag(tag); field >= 0 && tag != EntryTags::Call)
+    for (int tag : tags) {
+        // The entry line's received-report field fills the received exchange's report.
+        const int stored = tag == EntryTags::ReceivedReport ? int(EntryTags::SentReport) : tag;
+        if (const int field = EntryTags::exchangeFieldForTag(stored); field >= 0 && tag != EntryTags::Call)
             e.setText(Exchange::Field(field), valueForTag(tag, sent, mode));
+    }
 }
 
 class CabrilloRoundTripTest : public ::testing::Test, public ExportFixture {
@@ -156,6 +163,9 @@ protected:
         const auto sameSerial = [](const QString& a, const QString& b) {
             bool okA = false, okB = false;
             const qint64 x = a.toLongLong(&okA), y = b.toLongLong(&okB);
+            // An empty serial reads 0, which a line writes as "000".
+            if ((a.isEmpty() && okB && y == 0) || (b.isEmpty() && okA && x == 0))
+                return true;
             return a == b || (okA && okB && x == y && !a.startsWith(u'-') && !b.startsWith(u'-'));
         };
         static const char* names[] = {"call", "check", "clubName", "clubStatus", "grid", "info",
@@ -229,7 +239,7 @@ TEST_F(CabrilloRoundTripTest, OneFullQsoOfEveryCatalogueContestComesBackAndWrite
         }
         const QString cls = rulesClass(*log);
         // Only the listed rules may leave a field out; a listed one must still leave one out.
-        if (rulesThatCannot().contains(cls))
+        if (rulesThatCannot().contains(cls) || rulesThatCannot().contains(name))
             EXPECT_FALSE(notCarried.isEmpty()) << cls.toStdString() << " is listed but its line carries every field";
         else
             notCarried.clear();

@@ -44,7 +44,7 @@ protected:
 TEST_F(Catalogue, HoldsEveryContestByItsExactName)
 {
     EXPECT_EQ(ContestInformation::allContestNames().size(), 271);
-    EXPECT_EQ(countRows("CabrilloBand", "All"), 217);
+    EXPECT_EQ(countRows("CabrilloBand", "All"), 219); // the Swedish Monthly Tests are on 80 and 40 m
     EXPECT_EQ(countRows("CabrilloMode", "Mixed"), 158);
     EXPECT_EQ(countRows("RulesSummaryReference", "-1"), 44);
     EXPECT_EQ(countRows("ObsoleteContest", "-1"), 17);

@@ -233,6 +233,59 @@ const QList<Entry> kEntries{
     {"Polish DX Contest", "PolishDXContest"},
     {"European Union DX Contest In European Union", "EuropeanUnionDXContestInEuropeanUnion"},
     {"European Union DX Contest Outside European Union", "EuropeanUnionDXContestOutsideEuropeanUnion"},
+    // European and worldwide contests II.
+    {"Russian DX Contest", "RussianDXContest"},
+    {"Russian World Wide Multimode Contest", "RussianWWMultimodeContest"},
+    {"Ukrainian DX Contest", "UkrainianDXContest"},
+    {"RDA Contest", "RDAC"},
+    {"Yuri Gagarin DX Contest", "GCDX"},
+    {"European HF Championship", "EuropeanHFChampionship"},
+    {"ES-Open HF Championship", "ESOpenHFChampionship"},
+    {"Memorial CW Contest", "MemorialCWContest"},
+    {"Tesla HF CW Contest", "TeslaHFCWContest"},
+    {"Croatian CW Contest", "CroatianCwContest"},
+    {"Latvian Mechanical Key Activity", "LatvianMechanicalKeyActivity"},
+    {"Polish Straight Key Contest", "PolishStraightKeyContest"},
+    {"Makrothen RTTY Contest", "MakrothenRTTYContest"},
+    {"JARTS WW RTTY Contest", "JARTSWWRTTYContest"},
+    {"SARTG WW RTTY Contest", "SARTGWWRTTY"},
+    {"BARTG Sprint Contest", "BARTGSprintContest"},
+    {"World Wide Digi DX Contest", "WorldWideDigiDXContest"},
+    {"YB DX RTTY Contest", "YBDXRTTYContest"},
+    {"Mexico International RTTY Contest In Mexico", "MexicoInternationalRTTYContest"},
+    {"Mexico International RTTY Contest Outside Mexico", "MexicoInternationalRTTYContest"},
+    {"Scandinavian Activity Contest CW In Scandinavia", "ScandinavianActivityContest"},
+    {"Scandinavian Activity Contest CW Outside Scandinavia", "ScandinavianActivityContest"},
+    {"Scandinavian Activity Contest SSB In Scandinavia", "ScandinavianActivityContest"},
+    {"Scandinavian Activity Contest SSB Outside Scandinavia", "ScandinavianActivityContest"},
+    {"Swedish Monthly Test CW", "SwedishMonthlyTest"},
+    {"Swedish Monthly Test SSB", "SwedishMonthlyTest"},
+    {"Concurso 80 m CW URE Manises", "Concurso80mCWURE"},
+    {"International Naval Contest Member", "InternationalNavalContest"},
+    {"International Naval Contest Nonmember", "InternationalNavalContest"},
+    // RSGB VHF.
+    {"RSGB 2m UK Activity Contest", "RSGBUKAC2m"},
+    {"RSGB 4m UK Activity Contest", "RSGBUKAC4m"},
+    {"RSGB 6m UK Activity Contest", "RSGBUKAC6m"},
+    {"RSGB 70cm UK Activity Contest", "RSGBUKAC70cm"},
+    {"RSGB 23cm UK Activity Contest", "RSGBUKAC23cm"},
+    {"RSGB 2m FM Activity Contest", "RSGB2mFMAC"},
+    {"RSGB 70cm FM Activity Contest", "RSGB70cmFMAC"},
+    {"RSGB 4m CW Contest", "RSGB4mCWContest"},
+    {"RSGB 2m May Contest", "RSGB2mMayContest"},
+    {"RSGB 4m Trophy Contest", "RSGB4mTrophyContest"},
+    {"RSGB 2m Low Power Contest", "RSGBVHFLP2m"},
+    {"RSGB 70cm Low Power Contest", "RSGBVHFLP70cm"},
+    {"RSGB 6m Affiliated Societies Contest", "RSGB6mAFSContest"},
+    {"RSGB 4m Affiliated Societies Contest", "RSGB4mContestSeptember"},
+    {"RSGB 2m Trophy Contest", "RSGB2mTrophyContest"},
+    {"RSGB 2m Marconi Contest", "RSGB2mMarconiContest"},
+    {"RSGB 2m Affiliated Societies Contest", "RSGB2mAFS"},
+    {"RSGB 70cm Affiliated Societies Contest", "RSGB70cmAFS"},
+    {"RSGB 70cm Trophy Contest", "RSGB70cmTrophyContest"},
+    {"RSGB 6m CW Contest", "RSGB6mCWContest"},
+    {"RSGB 6m Trophy Contest", "RSGB6mTrophyContest"},
+    {"RSGB 6m-70cm Christmas Cumulatives Contest", "RSGBChristmasCumulatives"},
 };
 
 class LogContestChooserWiringTest : public LogProgramTest {
@@ -317,9 +370,16 @@ TEST_F(LogContestChooserWiringTest, EveryContestOpensANewLogWithItsRulesAndEntry
 // new log for it says in the status messages that it logs with General Logging rules.
 TEST_F(LogContestChooserWiringTest, ContestsWithoutTheirRulesAreMarkedAndSaySo)
 {
+    // An unbuilt contest the chooser offers (an obsolete one has no menu item to pick).
+    ContestChooserController chooser;
+    chooser.windowDidLoad();
+    QStringList listed;
+    for (const auto& group : chooser.menuGroups())
+        listed += group.contestNames;
     QString unbuilt;
     for (const QString& name : ContestInformation::allContestNames())
-        if (!ContestChooserController::rulesAreBuilt(name) && name != QLatin1String("General Logging")) {
+        if (!ContestChooserController::rulesAreBuilt(name) && name != QLatin1String("General Logging") &&
+            listed.contains(name)) {
             unbuilt = name;
             break;
         }
@@ -552,6 +612,131 @@ TEST_F(LogContestChooserWiringTest, EuropeanNationalContestsOpenWithTheirOwnFiel
         if (QString::fromUtf8(c.name).startsWith(QLatin1String("Helvetia In")))
             EXPECT_EQ(rules.sentInfoTip(), QStringLiteral("Canton"));
     }
+}
+
+// European and worldwide contests II: the entry lines and sent exchanges the New Log command
+// gives three of them.
+TEST_F(LogContestChooserWiringTest, EuropeanAndWorldwideContestsOpenWithTheirOwnFields)
+{
+    using namespace EntryField;
+    struct Case {
+        const char* name;
+        QList<int> tags;
+        const char* sentDescription;
+        QList<int> sentTags;
+    };
+    const Case cases[] = {
+        {"International Naval Contest Member", {Call, ReceivedReport, Info}, "Call   Report   Club+MemberNumber",
+         {Call, SentReport, Info}},
+        {"European HF Championship", {Call, ReceivedReport, Check}, "Call   Report   Year First Licensed",
+         {Call, SentReport, Check}},
+        {"Mexico International RTTY Contest In Mexico", {Call, Info}, "Call   Mexican State", {Call, Info}},
+    };
+    UserDefaults::standard().setString(QStringLiteral("MyCall"), QStringLiteral("DL1ABC"));
+    int index = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogWindow* w = newLogFor(QString::fromUtf8(c.name), index++);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(shownTags(w), c.tags);
+        const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(w->log()->contestRules());
+        ASSERT_TRUE(adapter);
+        const ContestRulesBase& rules = adapter->rules();
+        EXPECT_EQ(rules.sentExchangeDescription(), QString::fromUtf8(c.sentDescription));
+        EXPECT_EQ(rules.activeSentExchangeFieldTags(), c.sentTags);
+    }
+}
+
+// The Black Sea Cup is no longer offered, yet a saved log of it reopens under its own class.
+TEST_F(LogContestChooserWiringTest, TheObsoleteBlackSeaCupLogReopens)
+{
+    ContestChooserController chooser;
+    chooser.windowDidLoad();
+    QStringList listed;
+    for (const auto& group : chooser.menuGroups())
+        listed += group.contestNames;
+    const QString name = QStringLiteral("Black Sea Cup");
+    EXPECT_FALSE(listed.contains(name));
+    const QString file = dir.filePath(QStringLiteral("black sea cup.ql-binary"));
+    {
+        LogEnvironment e = LogDocumentController::shared().environment();
+        QLError error;
+        auto saved = Log::createNew(file, name, e, &error);
+        ASSERT_TRUE(saved) << error.recoverySuggestion.toStdString();
+    }
+    profile.alerts().answerNextFile(file);
+    app->menuRouter().action(QStringLiteral("File"), QStringLiteral("Open Log…"))->trigger();
+    Log* reopened = LogDocumentController::shared().currentLog();
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->summary().contestName, name);
+    const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(reopened->contestRules());
+    ASSERT_TRUE(adapter);
+    EXPECT_EQ(adapter->className(), QStringLiteral("BlackSeaCup"));
+    EXPECT_EQ(adapter->rules().activeQsoEntryFieldTags(),
+              (QList<int>{EntryField::Call, EntryField::SentReport, EntryField::ReceivedReport, EntryField::Info}));
+    LogDocumentController::shared().closeCurrentLog();
+    EXPECT_TRUE(profile.alerts().alerts.isEmpty()) << "no unknown-contest alert";
+}
+
+// The RSGB VHF entry lines: picked in the chooser, and the obsolete entries (not offered)
+// opened by name from saved logs.
+TEST_F(LogContestChooserWiringTest, RsgbVhfEntryLinesAndObsoleteVhfLogsReopen)
+{
+    using namespace EntryField;
+    LogWindow* ukac = newLogFor(QStringLiteral("RSGB 2m UK Activity Contest"), 300);
+    ASSERT_TRUE(ukac);
+    EXPECT_EQ(shownTags(ukac), (QList<int>{Call, SentReport, ReceivedReport, Serial, Grid}));
+    LogWindow* may = newLogFor(QStringLiteral("RSGB 2m May Contest"), 301);
+    ASSERT_TRUE(may);
+    EXPECT_EQ(shownTags(may), (QList<int>{Call, SentReport, ReceivedReport, Serial, Grid, Info}));
+    const auto* mayRules = dynamic_cast<const ContestRulesAdapter*>(may->log()->contestRules());
+    ASSERT_TRUE(mayRules);
+    EXPECT_EQ(mayRules->rules().receivedInfoTip(), QStringLiteral("District Code"));
+    LogDocumentController::shared().closeCurrentLog();
+
+    ContestChooserController chooser;
+    chooser.windowDidLoad();
+    QStringList listed;
+    for (const auto& group : chooser.menuGroups())
+        listed += group.contestNames;
+    const struct {
+        const char* name;
+        const char* cls;
+        QList<int> tags;
+    } obsolete[] = {
+        {"RSGB 24Hr VHF MGM Contest", "RSGBMGMAC", {Call, SentReport, ReceivedReport, Grid}},
+        {"RSGB 4m April Contest", "RSGB4mContestApril", {Call, SentReport, ReceivedReport, Serial, Grid}},
+        {"RSGB 6m April Contest", "RSGB6mAprilContest", {Call, SentReport, ReceivedReport, Serial, Grid, Info}},
+        {"RSGB Platinum Jubilee HF CW", "RSGBPlatinumJubilee", {Call, SentReport, ReceivedReport, Serial}},
+        {"RSGB Platinum Jubilee HF SSB", "RSGBPlatinumJubilee", {Call, SentReport, ReceivedReport, Serial}},
+        {"RSGB Platinum Jubilee VHF", "RSGBPlatinumJubilee", {Call, SentReport, ReceivedReport, Serial, Grid}},
+    };
+    int index = 310;
+    for (const auto& o : obsolete) {
+        SCOPED_TRACE(o.name);
+        const QString name = QString::fromUtf8(o.name);
+        EXPECT_FALSE(listed.contains(name));
+        const QString file = dir.filePath(QStringLiteral("obsolete %1.ql-binary").arg(index++));
+        {
+            LogEnvironment e = LogDocumentController::shared().environment();
+            QLError error;
+            auto saved = Log::createNew(file, name, e, &error);
+            ASSERT_TRUE(saved) << error.recoverySuggestion.toStdString();
+        }
+        profile.alerts().answerNextFile(file);
+        app->menuRouter().action(QStringLiteral("File"), QStringLiteral("Open Log…"))->trigger();
+        LogWindow* w = LogWindow::current();
+        ASSERT_TRUE(w);
+        Log* reopened = w->log();
+        ASSERT_EQ(reopened, LogDocumentController::shared().currentLog());
+        EXPECT_EQ(reopened->summary().contestName, name);
+        const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(reopened->contestRules());
+        ASSERT_TRUE(adapter);
+        EXPECT_EQ(adapter->className(), QString::fromUtf8(o.cls));
+        EXPECT_EQ(shownTags(w), o.tags);
+        LogDocumentController::shared().closeCurrentLog();
+    }
+    EXPECT_TRUE(profile.alerts().alerts.isEmpty()) << "no unknown-contest alert";
 }
 
 } // namespace

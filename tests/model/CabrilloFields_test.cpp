@@ -1,6 +1,8 @@
 #include "model/CabrilloFields.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <QTimeZone>
 
 TEST(CabrilloFields, FrequencyInKilohertzOrTheBandsDesignator)
@@ -116,4 +118,55 @@ TEST(CabrilloFields, PaddedAlignedAndEmptyColumns)
     EXPECT_TRUE(CabrilloFields::isSingleLine(QString()));
     EXPECT_FALSE(CabrilloFields::isSingleLine("599\tNY"));
     EXPECT_FALSE(CabrilloFields::isSingleLine(QString::fromUtf8("NY\u2029")));
+}
+
+// A line built column by column in place writes what the column functions give, after
+// whatever the text held already.
+TEST(CabrilloFields, LineColumnsMatchTheColumnFunctions)
+{
+    using CabrilloFields::Line;
+    const QDateTime utc(QDate(2024, 1, 2), QTime(0, 5, 59), QTimeZone::utc());
+    struct Case {
+        const char* name;
+        std::function<void(Line&)> write;
+        QString expected;
+    };
+    const QString controls = QString::fromUtf8("A\tB\u2028C\x7f");
+    const Case cases[] = {
+        {"frequency, kilohertz", [](Line& l) { l.frequency(3525000); }, CabrilloFields::frequency(3525000)},
+        {"frequency, designator", [](Line& l) { l.frequency(1296000000ULL); }, " 1.2G"},
+        {"frequency, beyond the columns", [](Line& l) { l.frequency(6000000000ULL); }, "6000000"},
+        {"date and time", [&](Line& l) { l.dateTime(utc); }, "2024-01-02 0005"},
+        {"date and time, from an offset", [&](Line& l) { l.dateTime(utc.toOffsetFromUtc(-5 * 3600)); },
+         "2024-01-02 0005"},
+        {"date and time, three-digit year", [](Line& l) {
+             l.dateTime(QDateTime(QDate(999, 3, 4), QTime(5, 6), QTimeZone::utc()));
+         }, CabrilloFields::dateTime(QDateTime(QDate(999, 3, 4), QTime(5, 6), QTimeZone::utc()))},
+        {"date and time, none", [](Line& l) { l.dateTime(QDateTime()); }, ""},
+        {"padded", [](Line& l) { l.padded(u"NY", 6); }, "NY    "},
+        {"padded, long stays whole", [](Line& l) { l.padded(u"ABCDEFG", 3); }, "ABCDEFG"},
+        {"upper, ASCII", [](Line& l) { l.upperPadded("dl1abc/p", 10); }, "DL1ABC/P  "},
+        {"upper, beyond ASCII", [](Line& l) { l.upperPadded(QString::fromUtf8("stra\u00dfe"), 8); },
+         CabrilloFields::padded(QString::fromUtf8("stra\u00dfe"), 8).toUpper()},
+        {"right-aligned", [](Line& l) { l.rightAligned(u"12", 6); }, "    12"},
+        {"number, right", [](Line& l) { l.number(7, 6, 3, false); }, "   007"},
+        {"number, left", [](Line& l) { l.number(5, 5, 2, true); }, "05   "},
+        {"number, zero without digits", [](Line& l) { l.number(0, 0, 0, false); }, "0"},
+        {"number, largest", [](Line& l) { l.number(std::numeric_limits<quint64>::max(), 4, 4, false); },
+         "18446744073709551615"},
+        {"field, controls", [&](Line& l) { l.field(controls, 7); }, CabrilloFields::field(controls, 7)},
+        {"single line", [&](Line& l) { l.singleLine(controls); }, CabrilloFields::singleLine(controls)},
+        {"a whole line", [&](Line& l) {
+             l.text(QLatin1String("QSO: ")).frequency(14025000).blank().text(u"CW").blank().dateTime(utc).blank()
+                 .upperPadded("dl1abc", 13).blank().field(u"599", 3).blanks(2).number(12, 0, 3, false).end();
+         }, "QSO: 14025 CW 2024-01-02 0005 DL1ABC        599  012\n"},
+    };
+    for (const Case& c : cases) {
+        QString text = QStringLiteral("before|");
+        Line line(text);
+        c.write(line);
+        EXPECT_EQ(text, QStringLiteral("before|") + c.expected) << c.name;
+    }
+    EXPECT_EQ(CabrilloFields::number(7, 6, 3, false), "   007");
+    EXPECT_EQ(CabrilloFields::padded(QString::fromUtf8("stra\u00dfe"), 8).toUpper(), QString::fromUtf8("STRASSE  "));
 }

@@ -265,6 +265,38 @@ TEST(Countries, AliasesCatchCallsAndSurviveRestart)
     Q_UNUSED(file);
 }
 
+// The same call asked again right after a change, or of another database on the same thread,
+// gets the answer of the tables as they are now, never the one given before.
+TEST(Countries, RepeatedLookupsFollowChangesAndDatabases)
+{
+    TestProfile profile;
+    const QString path = writeText(profile.root() + "/cty.txt", kFixture);
+    Countries db;
+    ASSERT_TRUE(db.loadDatabaseFromPath(path));
+    for (CountryListKind kind : {kDxccList, kCqList}) {
+        SCOPED_TRACE(int(kind));
+        EXPECT_EQ(code(db.infoForCall("N2QXZ", kind)), "K");
+        EXPECT_EQ(code(db.infoForCall("N2QXZ", kind)), "K");
+        ASSERT_TRUE(db.addAlias("N2QXZ", "OT"));
+        EXPECT_EQ(code(db.infoForCall("N2QXZ", kind)), "OT");
+        db.removeAliases({"N2QXZ"});
+        EXPECT_EQ(code(db.infoForCall("N2QXZ", kind)), "K");
+        // Exact calls, and a prefix longer than its first two characters ("XY1" after "XY").
+        EXPECT_EQ(code(db.infoForCall("W1AW", kind)), "K");
+        EXPECT_EQ(code(db.infoForCall("XY1ABC", kind)), "XY");
+        EXPECT_EQ(code(db.infoForCall("xy1abc", kind)), "XY");
+        EXPECT_EQ(code(db.infoForCall("VE3ABC", kind)), "VE");
+        EXPECT_FALSE(db.infoForCall("QQ9Z", kind));
+
+        Countries other;
+        ASSERT_TRUE(other.loadDatabaseFromPath(
+            writeText(profile.root() + "/other.txt", "Veland: 5: 9: NA: 44: 78: 5.0: VX:\n    VE;\n")));
+        EXPECT_EQ(code(other.infoForCall("VE3ABC", kind)), "VX");
+        EXPECT_EQ(code(db.infoForCall("VE3ABC", kind)), "VE");
+        EXPECT_EQ(code(other.infoForCall("VE3ABC", kind)), "VX");
+    }
+}
+
 TEST(Countries, WithoutCountryFileOnlyAliasesAnswer)
 {
     TestProfile profile;

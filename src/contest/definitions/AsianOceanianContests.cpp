@@ -136,9 +136,17 @@ void AllAsianDxContest::appendCabrillo(QString& text, const TransientQso& qso) c
     appendCabrilloQsoPreamble(text, qso);
     const Exchange& s = qso.sentExchange;
     const Exchange& r = qso.receivedExchange;
-    text += field(s.report(), 3) + QLatin1Char(' ') + number(leadingNumber(s.check()), 6, 2, true) + QLatin1Char(' ')
-            + field(r.call(), 13) + QLatin1Char(' ') + field(r.report(), 3) + QLatin1Char(' ')
-            + number(leadingNumber(r.check()), 6, 2, true) + QLatin1Char('\n');
+    CabrilloFields::Line(text)
+        .field(s.report(), 3)
+        .blank()
+        .number(leadingNumber(s.check()), 6, 2, true)
+        .blank()
+        .field(r.call(), 13)
+        .blank()
+        .field(r.report(), 3)
+        .blank()
+        .number(leadingNumber(r.check()), 6, 2, true)
+        .end();
 }
 
 // ---- JIDX --------------------------------------------------------------------------------

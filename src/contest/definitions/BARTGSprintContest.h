@@ -1,19 +1,22 @@
 #pragma once
 #include "contest/ContestRulesBase.h"
 
-// The BARTG Sprint contest (RTTY). So far the class holds what the score engine asks of it:
-// the data-mode multipliers multiply by the number of continents worked. The rest of its rules
-// and its registration in the catalogue come with the contest itself; until then the
-// catalogue does not make it.
+// The BARTG Sprint contest (RTTY): serial numbers; countries and the call areas of K, JA, VE
+// and VK once each for the whole contest; the data-mode multipliers multiply by the number of
+// continents worked.
 class BARTGSprintContest : public ContestRulesBase {
-    // Made with ContestRulesBase::create<BARTGSprintContest>; it takes QL_RULES_CLASS and its registration
-    // with the rest of its rules.
-    friend class ContestRulesBase;
-
+    QL_RULES_CLASS(BARTGSprintContest)
 public:
     void adjustScoreMultipliers(ScoreCounts& counts) const override;
     bool scoreReadsCountedQsos() const override { return true; }
+    bool couldBeOtherMultiplier(const TransientQso& qso) const override;
+    QString otherMultiplierCode(const TransientQso& qso, QLError* error = nullptr) const override;
+    void updateOtherMultipliers(const TransientQso& qso) override;
+    void resetOtherMultipliers() override;
+    qint64 qsoPoints(const TransientQso& qso) const override;
+    void appendCabrillo(QString& text, const TransientQso& qso) const override;
 
 protected:
     using ContestRulesBase::ContestRulesBase;
+    void initialize() override;
 };

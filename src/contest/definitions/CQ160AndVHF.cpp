@@ -116,6 +116,11 @@ qint64 CQWWVHF::qsoPoints(const TransientQso& qso) const
 void CQWWVHF::appendCabrillo(QString& text, const TransientQso& qso) const
 {
     appendCabrilloQsoPreamble(text, qso, 13);
-    text += field(qso.sentExchange.grid(), 6) + QLatin1Char(' ') + field(qso.receivedExchange.call(), 13)
-            + QLatin1Char(' ') + field(qso.receivedExchange.grid(), 6) + QLatin1Char('\n');
+    CabrilloFields::Line(text)
+        .field(qso.sentExchange.grid(), 6)
+        .blank()
+        .field(qso.receivedExchange.call(), 13)
+        .blank()
+        .field(qso.receivedExchange.grid(), 6)
+        .end();
 }

@@ -1,5 +1,6 @@
 #include "contest/definitions/DefinitionSupport.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "contest/RulesLogContext.h"
@@ -96,7 +97,7 @@ void appendSafeBaseLine(const ContestRulesBase& rules, QString& text, const Tran
         rules.ContestRulesBase::appendCabrillo(text, qso);
 }
 
-quint64 leadingNumber(const QString& text)
+quint64 leadingNumber(QStringView text)
 {
     quint64 value = 0;
     for (QChar c : text) {
@@ -107,6 +108,52 @@ quint64 leadingNumber(const QString& text)
         value = value * 10 + quint64(c.unicode() - '0');
     }
     return value;
+}
+
+QString signedNumber(qint64 value, int width, int digits, bool leftAligned)
+{
+    return number(value < 0 ? 0 : quint64(value), width, digits, leftAligned);
+}
+
+void appendColumn(QString& line, const QString& text, qsizetype width)
+{
+    const qsizetype count = width < 0 ? text.size() : std::min(text.size(), width);
+    const qsizetype start = line.size();
+    line.append(text.constData(), count);
+    QChar* c = line.data() + start;
+    for (qsizetype i = 0; i < count; ++i, ++c) {
+        const char16_t u = c->unicode();
+        const bool breaks = u < 0x20 || (u >= 0x7f && (c->category() == QChar::Other_Control
+                                                         || *c == QChar::LineSeparator
+                                                         || *c == QChar::ParagraphSeparator));
+        if (breaks)
+            *c = QLatin1Char(' ');
+    }
+    if (count < width)
+        line.resize(start + width, QLatin1Char(' '));
+}
+
+bool isBlankField(const QString& text)
+{
+    return std::all_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return c.isSpace() || c.category() == QChar::Other_Control; });
+}
+
+void appendSignedNumber(QString& line, qint64 value, int width, int digits)
+{
+    char buffer[24];
+    int used = 0;
+    quint64 rest = value < 0 ? 0 : quint64(value);
+    do {
+        buffer[sizeof buffer - 1 - used++] = char('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    const qsizetype start = line.size();
+    if (used < digits)
+        line.resize(start + (digits - used), QLatin1Char('0'));
+    line.append(QLatin1String(buffer + sizeof buffer - used, used));
+    if (line.size() - start < width)
+        line.resize(start + width, QLatin1Char(' '));
 }
 
 int transmitterNumber(const ContestRulesBase& rules, const TransientQso& qso)

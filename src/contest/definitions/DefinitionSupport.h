@@ -52,7 +52,18 @@ bool hasControlCharacters(const TransientQso& qso);
 void appendSafeBaseLine(const ContestRulesBase& rules, QString& text, const TransientQso& qso);
 
 // The leading number of a text, 0 when it does not start with digits.
-quint64 leadingNumber(const QString& text);
+quint64 leadingNumber(QStringView text);
+
+// number() for a signed value: a negative one is written as 0 ("000" with three digits), never
+// as the huge number it would wrap to.
+QString signedNumber(qint64 value, int width, int digits, bool leftAligned);
+// Written straight onto the end of a line being built (no text made on the way): the text on
+// one line, padded with blanks or cut to width (width < 0: as long as it is); the number with
+// at least `digits` digits, left-aligned in `width` columns, a negative one as 0.
+void appendColumn(QString& line, const QString& text, qsizetype width);
+void appendSignedNumber(QString& line, qint64 value, int width, int digits);
+// Nothing but blanks and control characters: a field that would leave no word on a line.
+bool isBlankField(const QString& text);
 
 // The position of the QSO's station name in the log's station names, 0 when it has none or
 // an unknown one. The list is indexed once per distinct list of names.
@@ -87,6 +98,8 @@ QL_PRACTICE_GENERATOR(ARRLFieldDayPracticeGenerator)
 QL_PRACTICE_GENERATOR(GenericSerialNumberPracticeGenerator)
 QL_PRACTICE_GENERATOR(MediumSpeedTestGenerator)
 QL_PRACTICE_GENERATOR(AllAsianDXPracticeGenerator)
+QL_PRACTICE_GENERATOR(RussianDXContestPracticeGenerator)
+QL_PRACTICE_GENERATOR(EuropeanHFChampionshipPracticeGenerator)
 #undef QL_PRACTICE_GENERATOR
 
 // Holds a rules object's generator: made on the first request, once, whichever threads ask.

@@ -67,12 +67,19 @@ QString sectionInfoKind(const ContestRulesBase& rules, const TransientQso& qso)
 }
 
 // Class (3), section (6), call (13), class, section, with single blanks between.
-QString sectionExchangeColumns(const TransientQso& qso)
+CabrilloFields::Line& writeSectionExchangeColumns(CabrilloFields::Line& line, const TransientQso& qso)
 {
     const Exchange& s = qso.sentExchange;
     const Exchange& r = qso.receivedExchange;
-    return field(s.check(), 3) + QLatin1Char(' ') + field(s.info(), 6) + QLatin1Char(' ') + field(r.call(), 13)
-           + QLatin1Char(' ') + field(r.check(), 3) + QLatin1Char(' ') + field(r.info(), 6);
+    return line.field(s.check(), 3)
+        .blank()
+        .field(s.info(), 6)
+        .blank()
+        .field(r.call(), 13)
+        .blank()
+        .field(r.check(), 3)
+        .blank()
+        .field(r.info(), 6);
 }
 
 } // namespace
@@ -112,8 +119,8 @@ qint64 ARRLFieldDay::qsoPoints(const TransientQso& qso) const
 void ARRLFieldDay::appendCabrillo(QString& text, const TransientQso& qso) const
 {
     appendCabrilloQsoPreamble(text, qso, 13);
-    text += sectionExchangeColumns(qso) + QLatin1Char(' ') + QString::number(transmitterNumber(*this, qso))
-            + QLatin1Char('\n');
+    CabrilloFields::Line line(text);
+    writeSectionExchangeColumns(line, qso).blank().number(quint64(transmitterNumber(*this, qso)), 0, 0, false).end();
 }
 
 PracticeExchangeGenerator* ARRLFieldDay::practiceGenerator() const
@@ -206,7 +213,8 @@ void WinterFieldDay::appendCabrillo(QString& text, const TransientQso& qso) cons
         mode = QStringLiteral("DI");
     text += mode + QLatin1Char(' ') + CabrilloFields::dateTime(qso.timeStamp) + QLatin1Char(' ');
     text += field(qso.sentExchange.call(), 13).toUpper() + QLatin1Char(' ');
-    text += sectionExchangeColumns(qso) + QLatin1Char('\n');
+    CabrilloFields::Line line(text);
+    writeSectionExchangeColumns(line, qso).end();
 }
 
 PracticeExchangeGenerator* WinterFieldDay::practiceGenerator() const

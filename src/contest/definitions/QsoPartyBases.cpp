@@ -411,6 +411,9 @@ qint64 pointsByMode(const QHash<QString, qint64>& points, const QString& mode, q
 
 bool refuseInfo(QLError* error, const QString& info, const QString& suggestion)
 {
+    // The hooks ask without an error to fill far more often than with one.
+    if (!error)
+        return false;
     return DefinitionSupport::refuse(error, QStringLiteral("Invalid info %1:").arg(info), suggestion, 1);
 }
 

@@ -101,10 +101,21 @@ void RSGB160mContest::appendCabrillo(QString& text, const TransientQso& qso) con
     appendCabrilloQsoPreamble(text, qso, 13);
     const Exchange& s = qso.sentExchange;
     const Exchange& r = qso.receivedExchange;
-    text += field(s.report(), 3) + QLatin1Char(' ') + number(leadingNumber(s.serial()), 3, 3, true)
-            + QStringLiteral("  ") + field(s.info(), 6) + QLatin1Char(' ') + field(r.call(), 13) + QLatin1Char(' ')
-            + field(r.report(), 3) + QLatin1Char(' ') + number(leadingNumber(r.serial()), 3, 3, true)
-            + QStringLiteral("  ") + field(r.info(), 6) + QLatin1Char('\n');
+    CabrilloFields::Line(text)
+        .field(s.report(), 3)
+        .blank()
+        .number(leadingNumber(s.serial()), 3, 3, true)
+        .blanks(2)
+        .field(s.info(), 6)
+        .blank()
+        .field(r.call(), 13)
+        .blank()
+        .field(r.report(), 3)
+        .blank()
+        .number(leadingNumber(r.serial()), 3, 3, true)
+        .blanks(2)
+        .field(r.info(), 6)
+        .end();
 }
 
 // ---- Club Calls --------------------------------------------------------------------------

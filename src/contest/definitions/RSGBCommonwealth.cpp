@@ -121,13 +121,15 @@ qint64 RSGBCommonwealthContest::qsoPoints(const TransientQso& qso) const
 // 20 points for each of the first three QSOs with an area on a band.
 qint64 RSGBCommonwealthContest::bonusPoints(const QList<const TransientQso*>& qsos) const
 {
-    QHash<QString, int> counts;
+    // Counted per area and band (a band number names its band as its name does).
+    QHash<std::pair<QString, quint64>, int> counts;
+    counts.reserve(qsos.size());
     for (const TransientQso* qso : qsos) {
         if (!qso)
             continue;
-        const QString area = commonwealthCallAreaForCall(qso->receivedExchange.call(), qso->receivedExchange.info());
+        QString area = commonwealthCallAreaForCall(qso->receivedExchange.call(), qso->receivedExchange.info());
         if (!area.isNull())
-            ++counts[area + QLatin1Char('_') + qso->bandName()];
+            ++counts[std::pair(std::move(area), qso->band())];
     }
     qint64 bonus = 0;
     for (int n : std::as_const(counts))

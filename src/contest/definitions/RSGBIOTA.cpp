@@ -1,7 +1,5 @@
 #include "contest/definitions/RSGBIOTA.h"
 
-#include <QRegularExpression>
-
 #include "contest/RulesRegistry.h"
 #include "contest/definitions/DefinitionSupport.h"
 #include "contest/regions/Multipliers.h"
@@ -46,11 +44,28 @@ void IOTA::initialize()
 
 QString IOTA::tidiedReference(const QString& text)
 {
-    static const QRegularExpression written(QStringLiteral("^([A-Za-z]{2})-([0-9]{1,3})$"));
-    const QRegularExpressionMatch m = written.match(text);
-    if (!m.hasMatch())
+    // Two ASCII letters, a hyphen and one to three ASCII digits, as a whole; like the end of a
+    // pattern, the end may also be a single line feed after the digits.
+    QStringView written(text);
+    if (written.endsWith(QLatin1Char('\n')))
+        written.chop(1);
+    const auto isLetter = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+    };
+    if (written.size() < 4 || written.size() > 6 || !isLetter(written[0]) || !isLetter(written[1])
+        || written[2] != QLatin1Char('-'))
         return text;
-    return m.captured(1) + QStringLiteral("%1").arg(m.captured(2).toInt(), 3, 10, QLatin1Char('0'));
+    quint64 number = 0;
+    for (const QChar c : written.mid(3)) {
+        if (c.unicode() < u'0' || c.unicode() > u'9')
+            return text;
+        number = number * 10 + (c.unicode() - u'0');
+    }
+    QString tidied;
+    tidied.reserve(5);
+    CabrilloFields::Line(tidied).text(written.left(2)).number(number, 0, 3, false);
+    return tidied;
 }
 
 qint64 IOTA::iotaNumber(const QString& reference)
@@ -60,13 +75,27 @@ qint64 IOTA::iotaNumber(const QString& reference)
     return qint64(leadingNumber(reference.mid(2)));
 }
 
+namespace {
+// One side's serial and hyphenated reference ("------" for none), written at the end of a line.
+CabrilloFields::Line& writeIotaExchange(CabrilloFields::Line& line, const Exchange& exchange)
+{
+    line.number(leadingNumber(exchange.serial()), 0, 4, false).blank();
+    const QString info = IOTA::tidiedReference(exchange.info());
+    if (info.size() < 3)
+        return line.text(QLatin1String("------"));
+    // A blank made of a control character stops the number as the character itself does.
+    return line.singleLine(QStringView(info).left(2))
+        .text(QLatin1String("-"))
+        .number(leadingNumber(QStringView(info).mid(2)), 0, 3, false);
+}
+} // namespace
+
 QString IOTA::formattedExchange(const Exchange& exchange)
 {
-    const QString info = cabrilloText(tidiedReference(exchange.info()));
-    const QString reference =
-        info.size() >= 3 ? info.left(2) + QLatin1Char('-') + number(leadingNumber(info.mid(2)), 0, 3, false)
-                         : QStringLiteral("------");
-    return number(leadingNumber(exchange.serial()), 0, 4, false) + QLatin1Char(' ') + reference;
+    QString text;
+    CabrilloFields::Line line(text);
+    writeIotaExchange(line, exchange);
+    return text;
 }
 
 QString IOTA::infoKind(const TransientQso&) const
@@ -117,7 +146,8 @@ void IOTA::appendCabrillo(QString& text, const TransientQso& qso) const
     appendCabrilloQsoPreamble(text, qso, 13);
     const Exchange& s = qso.sentExchange;
     const Exchange& r = qso.receivedExchange;
-    text += field(s.report(), 3) + QLatin1Char(' ') + formattedExchange(s) + QLatin1Char(' ') + field(r.call(), 13)
-            + QLatin1Char(' ') + field(r.report(), 3) + QLatin1Char(' ') + formattedExchange(r) + QLatin1Char(' ')
-            + QString::number(transmitterNumber(*this, qso)) + QLatin1Char('\n');
+    CabrilloFields::Line line(text);
+    line.field(s.report(), 3).blank();
+    writeIotaExchange(line, s).blank().field(r.call(), 13).blank().field(r.report(), 3).blank();
+    writeIotaExchange(line, r).blank().number(quint64(transmitterNumber(*this, qso)), 0, 0, false).end();
 }

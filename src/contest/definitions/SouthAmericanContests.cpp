@@ -243,7 +243,17 @@ void CQMMDXContest::appendCabrillo(QString& text, const TransientQso& qso) const
     appendCabrilloQsoPreamble(text, qso);
     const Exchange& s = qso.sentExchange;
     const Exchange& r = qso.receivedExchange;
-    text += field(s.report(), 3) + QLatin1Char(' ') + field(s.info(), 6) + QLatin1Char(' ') + field(r.call(), 13)
-            + QLatin1Char(' ') + field(r.report(), 3) + QLatin1Char(' ') + field(r.info(), 6) + QLatin1Char(' ')
-            + QString::number(transmitterNumber(*this, qso)) + QLatin1Char('\n');
+    CabrilloFields::Line(text)
+        .field(s.report(), 3)
+        .blank()
+        .field(s.info(), 6)
+        .blank()
+        .field(r.call(), 13)
+        .blank()
+        .field(r.report(), 3)
+        .blank()
+        .field(r.info(), 6)
+        .blank()
+        .number(quint64(transmitterNumber(*this, qso)), 0, 0, false)
+        .end();
 }

@@ -128,13 +128,19 @@ void UKEIDXContest::appendCabrillo(QString& text, const TransientQso& qso) const
     appendCabrilloQsoPreamble(text, qso, 13);
     const Exchange& s = qso.sentExchange;
     const Exchange& r = qso.receivedExchange;
-    const auto block = [](const Exchange& e, bool district) {
-        return QLatin1Char(' ') + number(leadingNumber(e.serial()), 0, 4, false) + QLatin1Char(' ')
-               + (district ? cabrilloText(e.info()) : QStringLiteral("--")) + QStringLiteral("  ");
+    // One side's serial and district ("--" outside the UK and Ireland), blank-framed.
+    const auto block = [](CabrilloFields::Line& line, const Exchange& e, bool district) -> CabrilloFields::Line& {
+        line.blank().number(leadingNumber(e.serial()), 0, 4, false).blank();
+        if (district)
+            line.singleLine(e.info());
+        else
+            line.text(QLatin1String("--"));
+        return line.blanks(2);
     };
-    text += field(s.report(), 3) + QLatin1Char(' ') + block(s, isInside()) + QStringLiteral("   ")
-            + field(r.call(), 13) + QLatin1Char(' ') + field(r.report(), 3) + QLatin1Char(' ')
-            + block(r, isUnitedKingdomOrIreland(r.call())) + QLatin1Char('\n');
+    CabrilloFields::Line line(text);
+    line.field(s.report(), 3).blank();
+    block(line, s, isInside()).blanks(3).field(r.call(), 13).blank().field(r.report(), 3).blank();
+    block(line, r, isUnitedKingdomOrIreland(r.call())).end();
 }
 
 // ---- UKEICC 80 m -------------------------------------------------------------------------

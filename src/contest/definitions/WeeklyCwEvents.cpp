@@ -67,24 +67,30 @@ void EachCallMultipliers::update(const TransientQso& qso)
     if (call.isNull())
         return;
     QMutexLocker lock(&m_mutex);
-    if (m_calls.contains(call))
-        return;
-    auto record = std::make_shared<MultiplierInfo>();
-    record->code = call;
-    record->name = call;
-    m_calls.insert(call, std::move(record));
+    m_calls.insert(call);
 }
 
 void EachCallMultipliers::reset()
 {
     QMutexLocker lock(&m_mutex);
+    // A reset is mostly followed by the replay of the same QSOs: the room stays.
+    const qsizetype worked = m_calls.size();
     m_calls.clear();
+    m_calls.reserve(worked);
 }
 
 RegionTable EachCallMultipliers::table() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_calls;
+    RegionTable table;
+    table.reserve(m_calls.size());
+    for (const QString& call : m_calls) {
+        auto record = std::make_shared<MultiplierInfo>();
+        record->code = call;
+        record->name = call;
+        table.insert(call, std::move(record));
+    }
+    return table;
 }
 
 qsizetype EachCallMultipliers::size() const
@@ -250,14 +256,26 @@ QString CwOpenCompetition::otherMultiplierCode(const TransientQso& qso, QLError*
     return eachCallCode(*this, qso, Q_FUNC_INFO);
 }
 
+namespace {
+// One side's serial and name, written at the end of a line.
+CabrilloFields::Line& writeCwOpenExchange(CabrilloFields::Line& line, const Exchange& exchange)
+{
+    return line.number(leadingNumber(exchange.serial()), 0, 4, true).blank().field(exchange.name(), 10);
+}
+} // namespace
+
 QString CwOpenCompetition::formattedExchange(const Exchange& exchange)
 {
-    return number(leadingNumber(exchange.serial()), 0, 4, true) + QLatin1Char(' ') + field(exchange.name(), 10);
+    QString text;
+    CabrilloFields::Line line(text);
+    writeCwOpenExchange(line, exchange);
+    return text;
 }
 
 void CwOpenCompetition::appendCabrillo(QString& text, const TransientQso& qso) const
 {
     appendCabrilloQsoPreamble(text, qso, 10);
-    text += formattedExchange(qso.sentExchange) + QLatin1Char(' ') + field(qso.receivedExchange.call(), 10)
-            + QLatin1Char(' ') + formattedExchange(qso.receivedExchange) + QLatin1Char('\n');
+    CabrilloFields::Line line(text);
+    writeCwOpenExchange(line, qso.sentExchange).blank().field(qso.receivedExchange.call(), 10).blank();
+    writeCwOpenExchange(line, qso.receivedExchange).end();
 }

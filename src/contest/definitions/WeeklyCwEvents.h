@@ -1,6 +1,7 @@
 #pragma once
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 
 #include "contest/ContestRulesBase.h"
 #include "contest/definitions/DefinitionSupport.h"
@@ -8,7 +9,8 @@
 
 // The calls worked in a session, each one multiplier for the whole session. Kept apart from
 // the base's other-multiplier table (which stays empty and only says that the kind exists), so
-// that a new call costs one insertion, not a copy of every call worked so far.
+// that a new call costs one insertion, not a copy of every call worked so far. The calls are
+// kept as a set; their records are made only when the table is asked for.
 class EachCallMultipliers {
 public:
     // The received call; null without a call.
@@ -20,7 +22,7 @@ public:
 
 private:
     mutable QMutex m_mutex;
-    RegionTable m_calls;
+    QSet<QString> m_calls;
 };
 
 // CWops mini-CWT: name and member number (or location); each call worked counts once.

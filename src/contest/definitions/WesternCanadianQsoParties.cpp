@@ -69,6 +69,41 @@ const RegionTable& districtsOf(const QString& province)
     return Multipliers::manitobaDistricts();
 }
 
+// What a Canadian record's name says of its province.
+struct NamedProvince {
+    enum Kind { Prairies, Other, None } kind = None;
+    QString province; // a Prairies province
+};
+
+NamedProvince provinceNamedBy(const MultiplierInfoPtr& record)
+{
+    // Records do not change, and one QSO's hooks ask about the same record several times in a
+    // row: each thread keeps the last answer (holding the record, so it stays that record).
+    thread_local MultiplierInfoPtr lastRecord;
+    thread_local NamedProvince lastAnswer;
+    if (record == lastRecord)
+        return lastAnswer;
+    NamedProvince named;
+    for (const QString& province : {kAlberta, kSaskatchewan, kManitoba}) {
+        if (record->name.contains(province)) {
+            named = {NamedProvince::Prairies, province};
+            break;
+        }
+    }
+    if (named.kind == NamedProvince::None) {
+        const RegionTable& provinces = CanadianProvinces::provinces();
+        for (auto it = provinces.cbegin(); it != provinces.cend(); ++it) {
+            if (record->name.contains(it.key())) {
+                named.kind = NamedProvince::Other;
+                break;
+            }
+        }
+    }
+    lastRecord = record;
+    lastAnswer = named;
+    return named;
+}
+
 template <class Rules>
 void prairiesParty(Rules& rules)
 {
@@ -179,17 +214,13 @@ QString CanadianPrairiesQsoPartyInCP::prairiesProvinceForCall(const QString& cal
     const MultiplierInfoPtr record = countries->infoForCall(call, 1);
     if (!record || record->code != QLatin1String("VE"))
         return {};
-    for (const QString& province : {kAlberta, kSaskatchewan, kManitoba}) {
-        if (record->name.contains(province))
-            return province;
-    }
+    const NamedProvince named = provinceNamedBy(record);
+    if (named.kind == NamedProvince::Prairies)
+        return named.province;
+    if (named.kind == NamedProvince::Other)
+        return {}; // the file places the call in another province
     // A country file whose Canadian record names no province (the public one) still knows the
     // call is Canadian; the call's district digit then tells the province.
-    const RegionTable& provinces = CanadianProvinces::provinces();
-    for (auto it = provinces.cbegin(); it != provinces.cend(); ++it) {
-        if (record->name.contains(it.key()))
-            return {}; // the file places the call in another province
-    }
     const QString byPrefix = codeForCanadianCall(call);
     return prairiesProvinces().contains(byPrefix) ? byPrefix : QString();
 }
@@ -214,8 +245,8 @@ bool CanadianPrairiesQsoPartyInCP::infoIsValid(const TransientQso& qso, QLError*
                                                QStringLiteral("3-character code for call not in Prairies province."));
         if (districtsOf(province).contains(info))
             return true;
-        return QsoPartySupport::refuseInfo(error, info,
-                                           QStringLiteral("Expecting a 3-character district code for %1.").arg(province));
+        return error && QsoPartySupport::refuseInfo(
+                            error, info, QStringLiteral("Expecting a 3-character district code for %1.").arg(province));
     }
     return QsoPartySupport::refuseInfo(
         error, info, QStringLiteral("Expecting a 2-character state or province code, or a 3-character Prairies district code."));

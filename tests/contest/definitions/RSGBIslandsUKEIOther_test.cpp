@@ -90,6 +90,40 @@ TEST_P(IslandsTest, IotaReferencesAreTidiedAndLookedUp)
     EXPECT_EQ(rules->infoKind(q("GD3ABC")), "InfoKindIOTA");
 }
 
+// A reference typed with a hyphen is tidied only in the exact shape "XX-n" to "XX-nnn" (a
+// final line feed after the digits included); the line writes it hyphenated, and writes a
+// control character as a blank.
+TEST(IotaReferences, TidiedAndWrittenReferences)
+{
+    struct Case {
+        const char* typed;
+        const char* tidied;
+        const char* written; // with serial 7
+    };
+    const Case cases[] = {
+        {"EU-5", "EU005", "0007 EU-005"},       {"eu-12", "eu012", "0007 eu-012"},
+        {"EU-123", "EU123", "0007 EU-123"},     {"EU-5\n", "EU005", "0007 EU-005"},
+        {"EU-5\n\n", "EU-5\n\n", "0007 EU-000"}, {"EU-5\r\n", "EU-5\r\n", "0007 EU-000"},
+        {"EU-1234", "EU-1234", "0007 EU-000"}, {"E1-5", "E1-5", "0007 E1-000"},
+        {"EU-", "EU-", "0007 EU-000"},          {"EU-\n", "EU-\n", "0007 EU-000"},
+        {"EU5", "EU5", "0007 EU-005"},          {"EU\t12", "EU\t12", "0007 EU-000"},
+        {"E\t005", "E\t005", "0007 E -005"},   {"-", "-", "0007 ------"},
+        {"", "", "0007 ------"},
+    };
+    for (const Case& c : cases) {
+        const QString typed = QString::fromUtf8(c.typed);
+        SCOPED_TRACE(typed.toStdString());
+        EXPECT_EQ(IOTA::tidiedReference(typed), QString::fromUtf8(c.tidied));
+        Exchange e;
+        e.setSerial(QStringLiteral("7"));
+        e.setInfo(typed);
+        EXPECT_EQ(IOTA::formattedExchange(e), QString::fromUtf8(c.written));
+    }
+    // Digits of other scripts are no digits here.
+    const QString arabic = QString::fromUtf8("EU-\u0665");
+    EXPECT_EQ(IOTA::tidiedReference(arabic), arabic);
+}
+
 TEST_P(IslandsTest, IotaMainlandStationsScoreAndReferencesMultiplyPerBandAndMode)
 {
     log.sentInfo = QStringLiteral("-");

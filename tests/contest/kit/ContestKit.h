@@ -16,6 +16,7 @@
 #include "contest/RulesLogContext.h"
 #include "contest/RulesRegistry.h"
 #include "contest/RulesServices.h"
+#include "contest/regions/Oblasts.h"
 #include "log/Score.h"
 #include "log/LogContestRules.h"
 #include "log/Log.h"
@@ -81,13 +82,39 @@ public:
         m_previous = RulesServices::countries();
         RulesServices::setCountries(std::make_shared<CountryFileLookup>(m_countries.get()));
     }
-    ~KitCountries() { RulesServices::setCountries(nullptr); }
+    ~KitCountries() { RulesServices::setCountries(m_previous); }
     bool loaded() const { return m_loaded; }
     const Countries& countries() const { return *m_countries; }
 
 private:
     std::unique_ptr<Countries> m_countries;
     std::shared_ptr<const CountryLookup> m_previous;
+    bool m_loaded = false;
+};
+
+// Fills the program's shared Russian and Ukrainian oblast tables from a country file with
+// oblast lines (by default the kit's small oblast_fixture.dat); empties them again at the end,
+// as a test process without a country file has them.
+class KitOblasts {
+public:
+    static QString fixturePath() { return QStringLiteral(QL_TEST_SOURCE_DIR "/contest/kit/oblast_fixture.dat"); }
+    explicit KitOblasts(const QString& path = fixturePath())
+    {
+        m_countries.setOblastSinks(&Oblasts::sharedOblasts(), &UkrainianOblasts::sharedUkrainianOblasts());
+        m_loaded = m_countries.loadDatabaseFromPath(path);
+    }
+    ~KitOblasts()
+    {
+        for (OblastTable* table : {static_cast<OblastTable*>(&Oblasts::sharedOblasts()),
+                                   static_cast<OblastTable*>(&UkrainianOblasts::sharedUkrainianOblasts())}) {
+            table->reset();
+            table->finishLoad();
+        }
+    }
+    bool loaded() const { return m_loaded; }
+
+private:
+    Countries m_countries;
     bool m_loaded = false;
 };
 

@@ -204,12 +204,14 @@ TEST_F(K4TcpFixture, ALinkThatFailsDisablesTheRadioWithAnAlert)
         }
         enableThroughHub("K4 TCP", c.port);
         drainEvents();
-        profile.clock().advance(4.9);
-        drainEvents();
         if (c.connectorNeverCompletes) {
+            // Only the connect timeout ends this attempt; the refusals come from the socket thread
+            // whenever it gets to them, so their cases must not move the clock past the timeout.
+            profile.clock().advance(4.9);
+            drainEvents();
             EXPECT_TRUE(alertTexts().isEmpty());
+            profile.clock().advance(0.2);
         }
-        profile.clock().advance(0.2);
         ASSERT_TRUE(waitUntil([&] { return !alertTexts().isEmpty(); }));
         EXPECT_EQ(alertTexts(), QStringList{"Radio 1 (K4 TCP) encountered a communication error."});
         const QString info = profile.alerts().alerts.value(0).informativeText;
