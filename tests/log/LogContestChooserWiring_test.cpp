@@ -639,9 +639,9 @@ TEST_F(LogContestChooserWiringTest, EuropeanAndWorldwideContestsOpenWithTheirOwn
         LogWindow* w = newLogFor(QString::fromUtf8(c.name), index++);
         ASSERT_TRUE(w);
         EXPECT_EQ(shownTags(w), c.tags);
-        const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(w->log()->contestRules());
-        ASSERT_TRUE(adapter);
-        const ContestRulesBase& rules = adapter->rules();
+        const ContestRulesBase* made = w->log()->contestRules();
+        ASSERT_TRUE(made);
+        const ContestRulesBase& rules = *made;
         EXPECT_EQ(rules.sentExchangeDescription(), QString::fromUtf8(c.sentDescription));
         EXPECT_EQ(rules.activeSentExchangeFieldTags(), c.sentTags);
     }
@@ -669,10 +669,10 @@ TEST_F(LogContestChooserWiringTest, TheObsoleteBlackSeaCupLogReopens)
     Log* reopened = LogDocumentController::shared().currentLog();
     ASSERT_TRUE(reopened);
     EXPECT_EQ(reopened->summary().contestName, name);
-    const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(reopened->contestRules());
-    ASSERT_TRUE(adapter);
-    EXPECT_EQ(adapter->className(), QStringLiteral("BlackSeaCup"));
-    EXPECT_EQ(adapter->rules().activeQsoEntryFieldTags(),
+    const ContestRulesBase* rules = reopened->contestRules();
+    ASSERT_TRUE(rules);
+    EXPECT_EQ(rulesClassName(*rules), QStringLiteral("BlackSeaCup"));
+    EXPECT_EQ(rules->activeQsoEntryFieldTags(),
               (QList<int>{EntryField::Call, EntryField::SentReport, EntryField::ReceivedReport, EntryField::Info}));
     LogDocumentController::shared().closeCurrentLog();
     EXPECT_TRUE(profile.alerts().alerts.isEmpty()) << "no unknown-contest alert";
@@ -689,9 +689,9 @@ TEST_F(LogContestChooserWiringTest, RsgbVhfEntryLinesAndObsoleteVhfLogsReopen)
     LogWindow* may = newLogFor(QStringLiteral("RSGB 2m May Contest"), 301);
     ASSERT_TRUE(may);
     EXPECT_EQ(shownTags(may), (QList<int>{Call, SentReport, ReceivedReport, Serial, Grid, Info}));
-    const auto* mayRules = dynamic_cast<const ContestRulesAdapter*>(may->log()->contestRules());
+    const ContestRulesBase* mayRules = may->log()->contestRules();
     ASSERT_TRUE(mayRules);
-    EXPECT_EQ(mayRules->rules().receivedInfoTip(), QStringLiteral("District Code"));
+    EXPECT_EQ(mayRules->receivedInfoTip(), QStringLiteral("District Code"));
     LogDocumentController::shared().closeCurrentLog();
 
     ContestChooserController chooser;
@@ -730,9 +730,9 @@ TEST_F(LogContestChooserWiringTest, RsgbVhfEntryLinesAndObsoleteVhfLogsReopen)
         Log* reopened = w->log();
         ASSERT_EQ(reopened, LogDocumentController::shared().currentLog());
         EXPECT_EQ(reopened->summary().contestName, name);
-        const auto* adapter = dynamic_cast<const ContestRulesAdapter*>(reopened->contestRules());
-        ASSERT_TRUE(adapter);
-        EXPECT_EQ(adapter->className(), QString::fromUtf8(o.cls));
+        const ContestRulesBase* rules = reopened->contestRules();
+        ASSERT_TRUE(rules);
+        EXPECT_EQ(rulesClassName(*rules), QString::fromUtf8(o.cls));
         EXPECT_EQ(shownTags(w), o.tags);
         LogDocumentController::shared().closeCurrentLog();
     }
