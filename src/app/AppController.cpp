@@ -7,6 +7,7 @@
 #include "log/CurrentLogActions.h"
 #include "log/Log.h"
 #include "log/LogDocumentController.h"
+#include "log/ScorePosting.h"
 #include "display/PanadapterController.h"
 #include "platform/AlertPresenter.h"
 #include "platform/AppFolders.h"
@@ -298,7 +299,10 @@ void AppController::applicationDidFinishLaunching()
     p_step(ProgramPoint::SharedPartials);
     p_step(ProgramPoint::SetupPreferences);
     p_step(ProgramPoint::PossiblyChangeShortcuts);
-    p_step(ProgramPoint::MyCallDidChange);
+    p_step(ProgramPoint::MyCallDidChange, [this, &defaults] {
+        myCallDidChange();
+        defaults.observe(QStringLiteral("MyCall"), this, [this](const QVariant&) { myCallDidChange(); });
+    });
     p_step(ProgramPoint::ExternalDevices, [this] {
         m_externalDevices = ProgramRegistry::shared().makeDevices();
     });
@@ -376,6 +380,15 @@ void AppController::p_operatingModeDidChange(const Notification& n)
     RadioController::sharedInstance()->changeTransmitRadio(0);
     p_updateMenuItemTitles();
     p_runHook(ProgramPoint::UpdateMenuItemTitles);
+}
+
+void AppController::myCallDidChange()
+{
+    UserDefaults& defaults = UserDefaults::standard();
+    setBlackCloudOp(ScorePoster::isMemberCall(defaults.string(QStringLiteral("MyCall"))));
+    defaults.setBool(QLatin1String(ScorePoster::kShowOptionKey), m_blackCloudOp);
+    if (m_postScoreTimer)
+        doPostScore();
 }
 
 void AppController::doPostScore()

@@ -205,6 +205,12 @@ public:
     MenuRouter& menuRouter() override { return *m_menuRouter; }
     QObject* applicationObject() override { return this; }
     Timer* postScoreTimer() const { return m_postScoreTimer.get(); }
+    // Live score posting: whether "MyCall" is in the first scoreboard service's member list.
+    bool isBlackCloudOp() const { return m_blackCloudOp; }
+    void setBlackCloudOp(bool member) { m_blackCloudOp = member; }
+    // Recomputes the membership, stores it as "ShouldShowPostScoreOption" and, once the score
+    // timer exists, runs a posting pass at once.
+    void myCallDidChange();
     bool qtcWindowIsMain() const { return m_qtcWindowIsMain; }
 
     // ---- Two-radio listening, spoken status, station position (AppControllerListening.cpp) ----
@@ -291,6 +297,7 @@ private:
     bool m_quitting = false;
     bool m_quitDone = false;
     bool m_qtcWindowIsMain = false;
+    bool m_blackCloudOp = false;
     // Listening, speech and position state (AppControllerListening.cpp).
     AppListeningState& p_listening() const;
     void p_cancelRouting();

@@ -27,6 +27,7 @@
 #include "station/XK24KeyPadWindowController.h"
 #include "station/YcccSo2rController.h"
 #include "app/wiring/RadioControlProgram.h"
+#include "app/wiring/ScorePostingProgram.h"
 
 namespace ProgramComponents {
 void registerDevices()
@@ -94,5 +95,7 @@ void connectAll()
 
     // Score, rate and time: the panels follow the current log; each log gets its check sheets.
     TrackingProgram::connect();
+    // The live score: posted each tick of the score timer.
+    ScorePostingProgram::connect();
 }
 } // namespace ProgramComponents
