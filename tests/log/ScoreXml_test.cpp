@@ -15,6 +15,17 @@
 
 namespace {
 
+// Compares with a golden file; on a difference the document is kept beside the build for a look.
+::testing::AssertionResult sameAsGolden(const QString& actual, const QString& expected, const char* name)
+{
+    if (actual == expected)
+        return ::testing::AssertionSuccess();
+    QFile out(QStringLiteral("%1.actual").arg(QString::fromLatin1(name)));
+    if (out.open(QIODevice::WriteOnly))
+        out.write(actual.toUtf8());
+    return ::testing::AssertionFailure() << name << " differs; got:\n" << actual.toStdString();
+}
+
 QString withVersion(QString golden)
 {
     return golden.replace(QStringLiteral("@VERSION@"), LogScoreXml::xmlEscaped(AppInfo::versionString()));
@@ -124,8 +135,9 @@ TEST_F(ScoreXmlTest, ShortDocumentOfAnEmptyCatalogueLogMatchesItsGolden)
     log->timeTracker().doUpdate();
     ASSERT_EQ(qint64(log->timeTracker().onTime()), 5 * 3600 + 7 * 60 + 59);
 
-    EXPECT_EQ(LogScoreXml::distributeScoreXmlWithBreakdown(*log, false),
-              withVersion(golden(QStringLiteral("score_distributor_short.xml"))));
+    EXPECT_TRUE(sameAsGolden(LogScoreXml::distributeScoreXmlWithBreakdown(*log, false),
+                             withVersion(golden(QStringLiteral("score_distributor_short.xml"))),
+                             "score_distributor_short.xml"));
 }
 
 TEST_F(ScoreXmlTest, ShortBreakdownWritesTheTotalsOfARealContestLog)
@@ -162,14 +174,16 @@ TEST_F(ScoreXmlTest, FullBreakdownAndScoreboardDocumentMatchTheirGoldens)
     auto log = breakdownLog();
     ASSERT_TRUE(log);
     DiagnosticCapture diagnostics;
-    EXPECT_EQ(LogScoreXml::distributeScoreXmlWithBreakdown(*log, true),
-              withVersion(golden(QStringLiteral("score_distributor_full.xml"))));
+    EXPECT_TRUE(sameAsGolden(LogScoreXml::distributeScoreXmlWithBreakdown(*log, true),
+                             withVersion(golden(QStringLiteral("score_distributor_full.xml"))),
+                             "score_distributor_full.xml"));
     // "NS" has no name in the breakdown: written empty, with a diagnostic naming the mode.
     EXPECT_TRUE(diagnostics.contains(QStringLiteral("modeForQsoModeName No mapping for qsoModeName NS")));
 
     // Every scoreboard line is written, zeros too; FM is not phone there, RTTY sums FSK, PSK
     // and Data, and the bands are written as their numbers.
-    EXPECT_EQ(LogScoreXml::scoreXml(*log), withVersion(golden(QStringLiteral("scoreboard.xml"))));
+    EXPECT_TRUE(sameAsGolden(LogScoreXml::scoreXml(*log), withVersion(golden(QStringLiteral("scoreboard.xml"))),
+                             "scoreboard.xml"));
 }
 
 TEST_F(ScoreXmlTest, NameTables)
@@ -201,19 +215,29 @@ TEST_F(ScoreXmlTest, NameTables)
 
 TEST_F(ScoreXmlTest, OtherIsHqForAnIaruLogAndStateForTheNextLogOfTheRun)
 {
-    ASSERT_TRUE(countries.loaded()) << "needs the shared country file";
+    // Rules under the catalogue's contest names, so the Cabrillo name comes from the real
+    // contest information.
+    rulesTemplate->kinds = {"Other"};
     struct Case {
         const char* contest;
         const char* other;
     };
+    int n = 0;
     for (const Case& c : {Case{"IARU HF Championship", "hq"}, Case{"CQ World Wide DX Contest CW", "state"},
                           Case{"IARU HF Championship", "hq"}}) {
         SCOPED_TRACE(c.contest);
-        auto log = catalogueLog(QStringLiteral("%1.ql-binary").arg(QString::fromLatin1(c.contest)),
-                                QString::fromLatin1(c.contest));
+        rulesTemplate->name = QString::fromLatin1(c.contest);
+        auto log = newLog(QStringLiteral("log%1.ql-binary").arg(++n));
         ASSERT_TRUE(log);
-        EXPECT_EQ(LogScoreXml::multTypeForMultTypeName(QStringLiteral("Other"), log->contestRules()),
-                  QString::fromLatin1(c.other));
+        ASSERT_TRUE(log->contestRules());
+        EXPECT_EQ(LogScoreXml::multTypeForMultTypeName(QStringLiteral("Other"), log->contestRules()).toStdString(),
+                  c.other);
+        logQso(*log, QStringLiteral("DL1AA"));
+        settle();
+        const QString line = QStringLiteral("<mult band='total' mode='ALL' type='%1'>1</mult>\n")
+                                 .arg(QString::fromLatin1(c.other));
+        const QString doc = LogScoreXml::distributeScoreXmlWithBreakdown(*log, false);
+        EXPECT_TRUE(doc.contains(line)) << doc.toStdString();
         log->close();
     }
 }
