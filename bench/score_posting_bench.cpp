@@ -4,6 +4,7 @@
 // a loopback port nobody listens on).
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -16,6 +17,7 @@
 #include "log_bench_support.h"
 #include "model/Bands.h"
 #include "platform/AppFolders.h"
+#include "platform/Dispatch.h"
 #include "platform/UserDefaults.h"
 
 namespace {
@@ -68,7 +70,6 @@ protected:
 struct Bench {
     QTemporaryDir dir;
     std::unique_ptr<Log> log;
-    std::unique_ptr<ScorePoster> poster;
     quint16 closedPort = 0;
 
     Bench()
@@ -127,11 +128,8 @@ struct Bench {
         ScorePoster::setServiceAddress(ScorePoster::Service::Distributor, address);
         UserDefaults::standard().setBool(QLatin1String(ScorePoster::kPostScoreKey), true);
         UserDefaults::standard().setBool(QLatin1String(ScorePoster::kDistributeScoreKey), true);
-        ScorePoster::Environment env;
-        env.currentLog = [this] { return log.get(); };
-        env.practiceEnabled = [] { return false; };
-        env.isMember = [] { return true; };
-        poster = std::make_unique<ScorePoster>(std::move(env));
+        // The refused transfers' diagnostics are expected here.
+        QLoggingCategory::setFilterRules(QStringLiteral("ql.log.score-posting.warning=false"));
     }
 };
 
@@ -171,14 +169,22 @@ void BM_PostingPass(benchmark::State& state)
 {
     Bench& b = bench();
     b.log->timeTracker().doUpdate();
+    ScorePoster::Environment env;
+    env.currentLog = [&b] { return b.log.get(); };
+    env.practiceEnabled = [] { return false; };
+    env.isMember = [] { return true; };
+    // Made and ended here, so its network threads are gone before the process ends.
+    auto poster = std::make_unique<ScorePoster>(std::move(env));
     for (auto _ : state) {
-        b.poster->doPostScore();
+        poster->doPostScore();
         state.PauseTiming();
-        for (int i = 0; i < 100 && b.poster->postsInFlight() > 0; ++i)
+        for (int i = 0; i < 100 && poster->postsInFlight() > 0; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
         state.ResumeTiming();
     }
-    state.counters["bodyBytes"] = double(b.poster->lastPostedData().size());
+    state.counters["bodyBytes"] = double(poster->lastPostedData().size());
+    poster.reset();
+    QCoreApplication::processEvents();
 }
 BENCHMARK(BM_PostingPass)->Unit(benchmark::kMicrosecond);
 

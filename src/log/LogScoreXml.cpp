@@ -1,5 +1,6 @@
 #include "log/LogScoreXml.h"
 
+#include <initializer_list>
 #include <QLoggingCategory>
 
 #include "contest/ContestRulesBase.h"
@@ -48,6 +49,13 @@ const ScoreTables& tablesOf(const Log& log, std::shared_ptr<const ScoreTables>& 
     static const ScoreTables empty;
     hold = log.score() ? log.score()->tables() : nullptr;
     return hold ? *hold : empty;
+}
+
+// Appends the pieces of one line (the breakdowns write hundreds of lines a minute).
+void put(QString& text, std::initializer_list<QStringView> parts)
+{
+    for (QStringView p : parts)
+        text += p;
 }
 
 QString line(const QString& text)
@@ -239,52 +247,48 @@ void appendBreakdown(Log& log, QString& text)
         modeNames << modeForQsoModeName(m);
     for (const QString& k : kinds)
         kindNames << xmlEscaped(multTypeForMultTypeName(k, rules));
+    const QString total = QStringLiteral("total");
+    const auto qsoLine = [&text](QStringView band, QStringView mode, qint64 n) {
+        put(text, {u"<qso band='", band, u"' mode='", mode, u"'>", QString::number(n), u"</qso>\n"});
+    };
+    const auto pointLine = [&text](QStringView band, qint64 n) {
+        put(text, {u"<point band='", band, u"' mode='ALL'>", QString::number(n), u"</point>\n"});
+    };
+    const auto multLine = [&text](QStringView band, QStringView kind, qint64 n) {
+        put(text, {u"<mult band='", band, u"' mode='ALL' type='", kind, u"'>", QString::number(n), u"</mult>\n"});
+    };
 
-    const QString qsoLine = QStringLiteral("<qso band='%1' mode='%2'>%3</qso>\n");
-    const QString pointLine = QStringLiteral("<point band='%1' mode='ALL'>%2</point>\n");
-    const QString multLine = QStringLiteral("<mult band='%1' mode='ALL' type='%2'>%3</mult>\n");
-
-    text += line(QStringLiteral("<breakdown>"));
+    text += QLatin1String("<breakdown>\n");
     for (quint64 band : bands) {
         const QString key = bandKey(band);
         const QString b = bandForBandNumber(band);
-        for (qsizetype m = 0; m < modes.size(); ++m) {
-            const qint64 n = countOf(t.qsos, key, modes.at(m));
-            if (n >= 1)
-                text += qsoLine.arg(b, modeNames.at(m)).arg(n);
-        }
+        for (qsizetype m = 0; m < modes.size(); ++m)
+            if (const qint64 n = countOf(t.qsos, key, modes.at(m)); n >= 1)
+                qsoLine(b, modeNames.at(m), n);
     }
-    for (qsizetype m = 0; m < modes.size(); ++m) {
-        const qint64 n = countOf(t.qsos, kAll, modes.at(m));
-        if (n >= 1)
-            text += qsoLine.arg(QStringLiteral("total"), modeNames.at(m)).arg(n);
-    }
+    for (qsizetype m = 0; m < modes.size(); ++m)
+        if (const qint64 n = countOf(t.qsos, kAll, modes.at(m)); n >= 1)
+            qsoLine(total, modeNames.at(m), n);
     if (const qint64 n = countOf(t.qsos, kAll, kAll); n >= 1)
-        text += qsoLine.arg(QStringLiteral("total"), kAll).arg(n);
-    for (quint64 band : bands) {
-        const qint64 n = countOf(t.points, bandKey(band), kAll);
-        if (n >= 1)
-            text += pointLine.arg(bandForBandNumber(band)).arg(n);
-    }
+        qsoLine(total, kAll, n);
+    for (quint64 band : bands)
+        if (const qint64 n = countOf(t.points, bandKey(band), kAll); n >= 1)
+            pointLine(bandForBandNumber(band), n);
     if (const qint64 n = countOf(t.points, kAll, kAll); n >= 1)
-        text += pointLine.arg(QStringLiteral("total")).arg(n);
+        pointLine(total, n);
     for (quint64 band : bands) {
         const QString key = bandKey(band);
         const QString b = bandForBandNumber(band);
-        for (qsizetype k = 0; k < kinds.size(); ++k) {
-            const qint64 n = multsOf(t, key, kinds.at(k));
-            if (n >= 1)
-                text += multLine.arg(b, kindNames.at(k)).arg(n);
-        }
+        for (qsizetype k = 0; k < kinds.size(); ++k)
+            if (const qint64 n = multsOf(t, key, kinds.at(k)); n >= 1)
+                multLine(b, kindNames.at(k), n);
     }
-    for (qsizetype k = 0; k < kinds.size(); ++k) {
-        const qint64 n = multsOf(t, kAll, kinds.at(k));
-        if (n >= 1)
-            text += multLine.arg(QStringLiteral("total"), kindNames.at(k)).arg(n);
-    }
+    for (qsizetype k = 0; k < kinds.size(); ++k)
+        if (const qint64 n = multsOf(t, kAll, kinds.at(k)); n >= 1)
+            multLine(total, kindNames.at(k), n);
     if (const qint64 n = multsOf(t, kAll, kAll); n >= 1)
-        text += multLine.arg(QStringLiteral("total"), kAll).arg(n);
-    text += line(QStringLiteral("</breakdown>"));
+        multLine(total, kAll, n);
+    text += QLatin1String("</breakdown>\n");
 }
 
 void appendBreakdownXml(Log& log, QString& text)
@@ -298,26 +302,33 @@ void appendBreakdownXml(Log& log, QString& text)
     for (const QString& k : kinds)
         kindNames << xmlEscaped(scoreboardMultTypeForMultTypeName(k));
     // Counts are written unsigned; a negative count cannot occur but never wraps to a huge one.
-    const auto u = [](qint64 n) { return quint64(n > 0 ? n : 0); };
+    const auto u = [](qint64 n) { return QString::number(quint64(n > 0 ? n : 0)); };
+    const auto qsoLine = [&](QStringView band, QStringView mode, qint64 n) {
+        put(text, {u"<qso band = '", band, u"' mode = '", mode, u"'>", u(n), u"</qso>\n"});
+    };
+    const auto multLine = [&](QStringView band, QStringView kind, qint64 n) {
+        put(text, {u"<mult band = '", band, u"' mode = 'ALL' type = '", kind, u"'>", u(n), u"</mult>\n"});
+    };
 
-    const QString multLine = QStringLiteral("<mult band = '%1' mode = 'ALL' type = '%2'>%3</mult>\n");
-    text += line(QStringLiteral("<breakdown>"));
-    text += line(QStringLiteral("<qso band = 'total' mode = 'ALL'>%1</qso>").arg(u(countOf(t.qsos, kAll, kAll))));
+    text += QLatin1String("<breakdown>\n");
+    qsoLine(u"total", kAll, countOf(t.qsos, kAll, kAll));
     for (qsizetype k = 0; k < kinds.size(); ++k)
-        text += multLine.arg(QStringLiteral("total"), kindNames.at(k)).arg(u(multsOf(t, kAll, kinds.at(k))));
+        multLine(u"total", kindNames.at(k), multsOf(t, kAll, kinds.at(k)));
     for (quint64 band : bands) {
         const QString key = bandKey(band);
         const QString b = QString::number(band);
-        const qint64 rtty = countOf(t.qsos, key, QStringLiteral("FSK")) + countOf(t.qsos, key, QStringLiteral("PSK")) +
-                            countOf(t.qsos, key, QStringLiteral("Data"));
-        text += QStringLiteral("<qso band = '%1' mode = 'CW'>%2</qso>\n").arg(b).arg(u(countOf(t.qsos, key, QStringLiteral("CW"))));
-        text += QStringLiteral("<qso band = '%1' mode = 'PH'>%2</qso>\n").arg(b).arg(u(countOf(t.qsos, key, QStringLiteral("SSB"))));
-        text += QStringLiteral("<qso band = '%1' mode = 'RTTY'>%2</qso>\n").arg(b).arg(u(rtty));
-        text += QStringLiteral("<point band = '%1' mode = 'ALL'>%2</point>\n").arg(b).arg(u(countOf(t.points, key, kAll)));
+        const auto counts = t.qsos.constFind(key);
+        const auto qsos = [&](const char16_t* mode) {
+            return counts == t.qsos.cend() ? qint64(0) : counts->value(QString::fromUtf16(mode), 0);
+        };
+        qsoLine(b, u"CW", qsos(u"CW"));
+        qsoLine(b, u"PH", qsos(u"SSB"));
+        qsoLine(b, u"RTTY", qsos(u"FSK") + qsos(u"PSK") + qsos(u"Data"));
+        put(text, {u"<point band = '", b, u"' mode = 'ALL'>", u(countOf(t.points, key, kAll)), u"</point>\n"});
         for (qsizetype k = 0; k < kinds.size(); ++k)
-            text += multLine.arg(b, kindNames.at(k)).arg(u(multsOf(t, key, kinds.at(k))));
+            multLine(b, kindNames.at(k), multsOf(t, key, kinds.at(k)));
     }
-    text += line(QStringLiteral("</breakdown>"));
+    text += QLatin1String("</breakdown>\n");
 }
 
 QString scoreXml(Log& log)
