@@ -8,9 +8,12 @@
 #include <benchmark/benchmark.h>
 #include <memory>
 
+#include "contest/ContestRulesBase.h"
 #include "contest/CountryFileLookup.h"
+#include "contest/RulesRegistry.h"
 #include "contest/RulesServices.h"
 #include "model/Countries.h"
+#include "model/TransientQso.h"
 #include "platform/AppFolders.h"
 #include "platform/UserDefaults.h"
 
@@ -51,5 +54,104 @@ private:
     Countries m_countryFile;
     bool m_haveCountries = false;
 };
+
+// A rules object of a registered class for a contest name, judging the given log.
+inline std::shared_ptr<ContestRulesBase> makeRules(RulesLogContext* log, const char* cls, const char* contest)
+{
+    const auto c = RulesRegistry::classNamed(QString::fromUtf8(cls));
+    return c ? c->create(log, QString::fromUtf8(contest)) : nullptr;
+}
+
+// What the log asks the rules of one QSO as it logs or rescores: validity, points, the dupe
+// key, the exchange's kind and the key of every multiplier the rules count (with its code too
+// when `codes` is set). Returns the QSO's points.
+inline qint64 askEveryHook(ContestRulesBase& rules, const TransientQso& q, bool codes = false)
+{
+    const qint64 points = rules.maybeViable(q) ? rules.qsoPoints(q) : 0;
+    benchmark::DoNotOptimize(rules.qsoHash(q));
+    benchmark::DoNotOptimize(rules.infoKind(q));
+    if (rules.hasCountryMultipliers() && rules.couldBeCountryMultiplier(q)) {
+        if (codes)
+            benchmark::DoNotOptimize(rules.countryMultiplierCode(q));
+        benchmark::DoNotOptimize(rules.countryMultiplierHash(q));
+    }
+    if (rules.hasLocatorMultipliers() && rules.couldBeLocatorMultiplier(q)) {
+        if (codes)
+            benchmark::DoNotOptimize(rules.locatorMultiplierCode(q));
+        benchmark::DoNotOptimize(rules.locatorMultiplierHash(q));
+    }
+    if (rules.hasOtherMultipliers() && rules.couldBeOtherMultiplier(q))
+        benchmark::DoNotOptimize(rules.otherMultiplierHash(q));
+    if (rules.hasPrefixMultipliers() && rules.couldBePrefixMultiplier(q))
+        benchmark::DoNotOptimize(rules.prefixMultiplierHash(q));
+    if (rules.hasRegionMultipliers() && rules.couldBeRegionMultiplier(q)) {
+        if (codes)
+            benchmark::DoNotOptimize(rules.regionMultiplierCode(q));
+        benchmark::DoNotOptimize(rules.regionMultiplierHash(q));
+    }
+    if (rules.hasZoneMultipliers() && rules.couldBeZoneMultiplier(q)) {
+        if (codes)
+            benchmark::DoNotOptimize(rules.zoneMultiplierCode(q));
+        benchmark::DoNotOptimize(rules.zoneMultiplierHash(q));
+    }
+    return points;
+}
+
+// The hooks over the first state.range(0) QSOs.
+inline void runHooks(benchmark::State& state, ContestRulesBase& rules, const QList<TransientQso>& qsos,
+                     bool codes = false)
+{
+    const qsizetype n = qsizetype(state.range(0));
+    for (auto _ : state) {
+        qint64 total = 0;
+        for (qsizetype i = 0; i < n; ++i)
+            total += askEveryHook(rules, qsos.at(i), codes);
+        benchmark::DoNotOptimize(total);
+    }
+}
+
+// The points alone over the first state.range(0) QSOs.
+inline void runPoints(benchmark::State& state, ContestRulesBase& rules, const QList<TransientQso>& qsos)
+{
+    const qsizetype n = qsizetype(state.range(0));
+    for (auto _ : state) {
+        qint64 total = 0;
+        for (qsizetype i = 0; i < n; ++i)
+            total += rules.qsoPoints(qsos.at(i));
+        benchmark::DoNotOptimize(total);
+    }
+}
+
+// The QSO lines of a Cabrillo file for the first state.range(0) QSOs.
+inline void runCabrilloExport(benchmark::State& state, ContestRulesBase& rules, const QList<TransientQso>& qsos)
+{
+    const qsizetype n = qsizetype(state.range(0));
+    for (auto _ : state) {
+        QString text;
+        text.reserve(n * 90);
+        for (qsizetype i = 0; i < n; ++i)
+            rules.appendCabrillo(text, qsos.at(i));
+        benchmark::DoNotOptimize(text);
+    }
+}
+
+// The entry line's pre-fill for a call: the guesses and the kind of exchange expected.
+inline void runGuesses(benchmark::State& state, ContestRulesBase& rules, const TransientQso& q)
+{
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(rules.guessesForQso(q));
+        benchmark::DoNotOptimize(rules.infoKind(q));
+    }
+}
+
+// The bonus over the first state.range(0) QSOs, as the score engine asks for it.
+inline void runBonusPoints(benchmark::State& state, ContestRulesBase& rules, const QList<TransientQso>& qsos)
+{
+    QList<const TransientQso*> counted;
+    for (qsizetype i = 0; i < qsizetype(state.range(0)); ++i)
+        counted.append(&qsos.at(i));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rules.bonusPoints(counted));
+}
 
 } // namespace ContestBench

@@ -88,8 +88,7 @@ struct Setup {
     std::shared_ptr<ContestRulesBase> rules(const char* cls, const char* contest, const QString& own)
     {
         log.sentCall = own;
-        const auto c = RulesRegistry::classNamed(QString::fromUtf8(cls));
-        return c ? c->create(&log, QString::fromUtf8(contest)) : nullptr;
+        return ContestBench::makeRules(&log, cls, contest);
     }
 };
 
@@ -114,33 +113,10 @@ const Contest kTen{"ARRL10", "ARRL 10 Meter Contest In K/VE", "W1XYZ"};
 void BM_Rescore(benchmark::State& state, Contest contest)
 {
     Setup& s = setup();
-    if (!s.program.haveCountries()) {
-        state.SkipWithError("the shared cty.dat is missing");
+    if (!s.program.ready(state))
         return;
-    }
     const auto rules = s.rules(contest.cls, contest.name, QString::fromUtf8(contest.own));
-    const qsizetype n = qsizetype(state.range(0));
-    for (auto _ : state) {
-        qint64 total = 0;
-        for (qsizetype i = 0; i < n; ++i) {
-            const TransientQso& q = s.qsos.at(i);
-            total += rules->maybeViable(q) ? rules->qsoPoints(q) : 0;
-            benchmark::DoNotOptimize(rules->qsoHash(q));
-            if (rules->couldBeCountryMultiplier(q)) {
-                benchmark::DoNotOptimize(rules->countryMultiplierCode(q));
-                benchmark::DoNotOptimize(rules->countryMultiplierHash(q));
-            }
-            if (rules->couldBeRegionMultiplier(q)) {
-                benchmark::DoNotOptimize(rules->regionMultiplierCode(q));
-                benchmark::DoNotOptimize(rules->regionMultiplierHash(q));
-            }
-            if (rules->couldBeZoneMultiplier(q)) {
-                benchmark::DoNotOptimize(rules->zoneMultiplierCode(q));
-                benchmark::DoNotOptimize(rules->zoneMultiplierHash(q));
-            }
-        }
-        benchmark::DoNotOptimize(total);
-    }
+    ContestBench::runHooks(state, *rules, s.qsos, true);
 }
 BENCHMARK_CAPTURE(BM_Rescore, CQWW, kCQWW)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Rescore, ARRLDxOutside, kDxOutside)->Arg(10000)->Unit(benchmark::kMillisecond);
@@ -149,19 +125,10 @@ BENCHMARK_CAPTURE(BM_Rescore, NAQP, kNAQP)->Arg(10000)->Unit(benchmark::kMillise
 void BM_CabrilloExport(benchmark::State& state, Contest contest)
 {
     Setup& s = setup();
-    if (!s.program.haveCountries()) {
-        state.SkipWithError("the shared cty.dat is missing");
+    if (!s.program.ready(state))
         return;
-    }
     const auto rules = s.rules(contest.cls, contest.name, QString::fromUtf8(contest.own));
-    const qsizetype n = qsizetype(state.range(0));
-    for (auto _ : state) {
-        QString text;
-        text.reserve(n * 90);
-        for (qsizetype i = 0; i < n; ++i)
-            rules->appendCabrillo(text, s.qsos.at(i));
-        benchmark::DoNotOptimize(text);
-    }
+    ContestBench::runCabrilloExport(state, *rules, s.qsos);
 }
 BENCHMARK_CAPTURE(BM_CabrilloExport, CQWW, kCQWW)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CabrilloExport, SS, kSS)->Arg(10000)->Unit(benchmark::kMillisecond);
@@ -169,18 +136,13 @@ BENCHMARK_CAPTURE(BM_CabrilloExport, SS, kSS)->Arg(10000)->Unit(benchmark::kMill
 void BM_Guesses(benchmark::State& state, Contest contest)
 {
     Setup& s = setup();
-    if (!s.program.haveCountries()) {
-        state.SkipWithError("the shared cty.dat is missing");
+    if (!s.program.ready(state))
         return;
-    }
     const auto rules = s.rules(contest.cls, contest.name, QString::fromUtf8(contest.own));
     TransientQso q = s.qsos.at(0);
     q.receivedExchange.setCall(QStringLiteral("K3A12343"));
     q.receivedExchange.setInfo(QString());
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(rules->guessesForQso(q));
-        benchmark::DoNotOptimize(rules->infoKind(q));
-    }
+    ContestBench::runGuesses(state, *rules, q);
 }
 BENCHMARK_CAPTURE(BM_Guesses, CQWWRTTY, kRtty)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Guesses, ARRLDxOutside, kDxOutside)->Unit(benchmark::kMicrosecond);
@@ -189,10 +151,8 @@ BENCHMARK_CAPTURE(BM_Guesses, NAQP, kNAQP)->Unit(benchmark::kMicrosecond);
 void BM_RulesConstruction(benchmark::State& state, Contest contest)
 {
     Setup& s = setup();
-    if (!s.program.haveCountries()) {
-        state.SkipWithError("the shared cty.dat is missing");
+    if (!s.program.ready(state))
         return;
-    }
     for (auto _ : state)
         benchmark::DoNotOptimize(s.rules(contest.cls, contest.name, QString::fromUtf8(contest.own)));
 }

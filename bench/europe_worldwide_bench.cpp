@@ -94,8 +94,7 @@ struct Setup {
 
     std::shared_ptr<ContestRulesBase> rules(const char* cls, const char* contest)
     {
-        const auto c = RulesRegistry::classNamed(QString::fromUtf8(cls));
-        return c ? c->create(&log, QString::fromUtf8(contest)) : nullptr;
+        return ContestBench::makeRules(&log, cls, contest);
     }
 };
 
@@ -132,29 +131,7 @@ void BM_ContestHooks(benchmark::State& state, Contest contest)
     if (!ready(state, s))
         return;
     const auto rules = s.rules(contest.cls, contest.name);
-    const qsizetype n = qsizetype(state.range(0));
-    for (auto _ : state) {
-        qint64 total = 0;
-        for (qsizetype i = 0; i < n; ++i) {
-            const TransientQso& q = s.qsos.at(i);
-            total += rules->maybeViable(q) ? rules->qsoPoints(q) : 0;
-            benchmark::DoNotOptimize(rules->qsoHash(q));
-            benchmark::DoNotOptimize(rules->infoKind(q));
-            if (rules->hasCountryMultipliers() && rules->couldBeCountryMultiplier(q))
-                benchmark::DoNotOptimize(rules->countryMultiplierHash(q));
-            if (rules->hasLocatorMultipliers() && rules->couldBeLocatorMultiplier(q))
-                benchmark::DoNotOptimize(rules->locatorMultiplierHash(q));
-            if (rules->hasOtherMultipliers() && rules->couldBeOtherMultiplier(q))
-                benchmark::DoNotOptimize(rules->otherMultiplierHash(q));
-            if (rules->hasPrefixMultipliers() && rules->couldBePrefixMultiplier(q))
-                benchmark::DoNotOptimize(rules->prefixMultiplierHash(q));
-            if (rules->hasRegionMultipliers() && rules->couldBeRegionMultiplier(q))
-                benchmark::DoNotOptimize(rules->regionMultiplierHash(q));
-            if (rules->hasZoneMultipliers() && rules->couldBeZoneMultiplier(q))
-                benchmark::DoNotOptimize(rules->zoneMultiplierHash(q));
-        }
-        benchmark::DoNotOptimize(total);
-    }
+    ContestBench::runHooks(state, *rules, s.qsos);
 }
 BENCHMARK_CAPTURE(BM_ContestHooks, RDXC, kRDXC)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ContestHooks, BlackSeaCup, kBlackSeaCup)->Arg(10000)->Unit(benchmark::kMillisecond);
@@ -170,14 +147,7 @@ void BM_CabrilloExport(benchmark::State& state, Contest contest)
     if (!ready(state, s))
         return;
     const auto rules = s.rules(contest.cls, contest.name);
-    const qsizetype n = qsizetype(state.range(0));
-    for (auto _ : state) {
-        QString text;
-        text.reserve(n * 100);
-        for (qsizetype i = 0; i < n; ++i)
-            rules->appendCabrillo(text, s.qsos.at(i));
-        benchmark::DoNotOptimize(text);
-    }
+    ContestBench::runCabrilloExport(state, *rules, s.qsos);
 }
 BENCHMARK_CAPTURE(BM_CabrilloExport, RDXC, kRDXC)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CabrilloExport, SMT, kSMT)->Arg(10000)->Unit(benchmark::kMillisecond);
@@ -192,10 +162,7 @@ void BM_Guesses(benchmark::State& state, Contest contest)
     TransientQso q = s.qsos.at(0);
     q.receivedExchange.setCall(QStringLiteral("UA3A12"));
     q.receivedExchange.setInfo(QString());
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(rules->guessesForQso(q));
-        benchmark::DoNotOptimize(rules->infoKind(q));
-    }
+    ContestBench::runGuesses(state, *rules, q);
 }
 BENCHMARK_CAPTURE(BM_Guesses, BlackSeaCup, kBlackSeaCup)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Guesses, RDXC, kRDXC)->Unit(benchmark::kMicrosecond);

@@ -100,8 +100,7 @@ struct Setup {
 
     std::shared_ptr<ContestRulesBase> rules(const char* cls, const char* contest)
     {
-        const auto c = RulesRegistry::classNamed(QString::fromUtf8(cls));
-        return c ? c->create(&log, QString::fromUtf8(contest)) : nullptr;
+        return ContestBench::makeRules(&log, cls, contest);
     }
 };
 
@@ -138,24 +137,7 @@ void BM_ContestHooks(benchmark::State& state, Contest contest)
     if (!ready(state, s))
         return;
     const auto rules = s.rules(contest.cls, contest.name);
-    const QList<TransientQso>& qsos = contest.vhf ? s.vhf : s.hf;
-    const qsizetype n = qsizetype(state.range(0));
-    for (auto _ : state) {
-        qint64 total = 0;
-        for (qsizetype i = 0; i < n; ++i) {
-            const TransientQso& q = qsos.at(i);
-            total += rules->maybeViable(q) ? rules->qsoPoints(q) : 0;
-            benchmark::DoNotOptimize(rules->qsoHash(q));
-            benchmark::DoNotOptimize(rules->infoKind(q));
-            if (rules->hasCountryMultipliers() && rules->couldBeCountryMultiplier(q))
-                benchmark::DoNotOptimize(rules->countryMultiplierHash(q));
-            if (rules->hasLocatorMultipliers() && rules->couldBeLocatorMultiplier(q))
-                benchmark::DoNotOptimize(rules->locatorMultiplierHash(q));
-            if (rules->hasRegionMultipliers() && rules->couldBeRegionMultiplier(q))
-                benchmark::DoNotOptimize(rules->regionMultiplierHash(q));
-        }
-        benchmark::DoNotOptimize(total);
-    }
+    ContestBench::runHooks(state, *rules, contest.vhf ? s.vhf : s.hf);
 }
 BENCHMARK_CAPTURE(BM_ContestHooks, ARRLFieldDay, kFD)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ContestHooks, WinterFieldDay, kWFD)->Arg(10000)->Unit(benchmark::kMillisecond);
@@ -169,15 +151,8 @@ void BM_DistanceRescore(benchmark::State& state, Contest contest)
     if (!ready(state, s))
         return;
     const auto rules = s.rules(contest.cls, contest.name);
-    const QList<TransientQso>& qsos = contest.vhf ? s.vhf : s.topBand;
-    const qsizetype n = qsizetype(state.range(0));
     const qint64 before = s.history->lookups.load();
-    for (auto _ : state) {
-        qint64 total = 0;
-        for (qsizetype i = 0; i < n; ++i)
-            total += rules->qsoPoints(qsos.at(i));
-        benchmark::DoNotOptimize(total);
-    }
+    ContestBench::runPoints(state, *rules, contest.vhf ? s.vhf : s.topBand);
     state.counters["historyLookups"] = double(s.history->lookups.load() - before);
 }
 BENCHMARK_CAPTURE(BM_DistanceRescore, StewPerry, kStew)->Arg(10000)->Unit(benchmark::kMillisecond);
@@ -191,11 +166,7 @@ void BM_BonusPoints(benchmark::State& state, Contest contest)
     s.log.soapboxText = QStringLiteral("We had a great time. ").repeated(200)
                         + QStringLiteral("Setting up outdoors, NOT USING COMMERCIAL POWER, one satellite QSO.");
     const auto rules = s.rules(contest.cls, contest.name);
-    QList<const TransientQso*> counted;
-    for (qsizetype i = 0; i < state.range(0); ++i)
-        counted.append(&s.hf.at(i));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(rules->bonusPoints(counted));
+    ContestBench::runBonusPoints(state, *rules, s.hf);
     s.log.soapboxText.clear();
 }
 BENCHMARK_CAPTURE(BM_BonusPoints, WinterFieldDay, kWFD)->Arg(5000)->Unit(benchmark::kMillisecond);
@@ -206,15 +177,7 @@ void BM_CabrilloExport(benchmark::State& state, Contest contest)
     if (!ready(state, s))
         return;
     const auto rules = s.rules(contest.cls, contest.name);
-    const QList<TransientQso>& qsos = contest.vhf ? s.vhf : s.hf;
-    const qsizetype n = qsizetype(state.range(0));
-    for (auto _ : state) {
-        QString text;
-        text.reserve(n * 90);
-        for (qsizetype i = 0; i < n; ++i)
-            rules->appendCabrillo(text, qsos.at(i));
-        benchmark::DoNotOptimize(text);
-    }
+    ContestBench::runCabrilloExport(state, *rules, contest.vhf ? s.vhf : s.hf);
 }
 BENCHMARK_CAPTURE(BM_CabrilloExport, ARRLFieldDay, kFD)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CabrilloExport, CQWWVHF, kCQVHF)->Arg(10000)->Unit(benchmark::kMillisecond);

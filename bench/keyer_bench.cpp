@@ -46,9 +46,6 @@ protected:
         setHasSentSerial(false);
     }
 };
-}
-    QList<int> activeSentExchangeFieldTags() const override { return {10}; }
-};
 
 class BenchRadio : public MessageRadioLink {
 public:

@@ -26,9 +26,6 @@ protected:
         setHasSentSerial(true);
     }
 };
-}
-    QList<int> activeSentExchangeFieldTags() const override { return {10, 3}; }
-};
 
 class CountingKeyer : public CwKeyerOutput {
 public:

@@ -77,8 +77,7 @@ struct Setup {
 
     std::shared_ptr<ContestRulesBase> rules(const char* cls, const char* contest)
     {
-        const auto c = RulesRegistry::classNamed(QString::fromUtf8(cls));
-        return c ? c->create(&log, QString::fromUtf8(contest)) : nullptr;
+        return ContestBench::makeRules(&log, cls, contest);
     }
 };
 
@@ -122,11 +121,7 @@ void BM_BonusPoints(benchmark::State& state, Contest contest)
     if (!ready(state, s))
         return;
     const auto rules = s.rules(contest.cls, contest.name);
-    QList<const TransientQso*> list;
-    for (qsizetype i = 0; i < qsizetype(state.range(0)); ++i)
-        list.append(&qsosFor(s, contest).at(i));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(rules->bonusPoints(list));
+    ContestBench::runBonusPoints(state, *rules, qsosFor(s, contest));
 }
 BENCHMARK_CAPTURE(BM_BonusPoints, RSGB160, k160)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BonusPoints, Commonwealth, kCommonwealth)->Arg(5000)->Unit(benchmark::kMillisecond);
@@ -138,26 +133,7 @@ void BM_ContestHooks(benchmark::State& state, Contest contest)
     if (!ready(state, s))
         return;
     const auto rules = s.rules(contest.cls, contest.name);
-    const QList<TransientQso>& qsos = qsosFor(s, contest);
-    const qsizetype n = qsizetype(state.range(0));
-    for (auto _ : state) {
-        qint64 total = 0;
-        for (qsizetype i = 0; i < n; ++i) {
-            const TransientQso& q = qsos.at(i);
-            total += rules->maybeViable(q) ? rules->qsoPoints(q) : 0;
-            benchmark::DoNotOptimize(rules->qsoHash(q));
-            benchmark::DoNotOptimize(rules->infoKind(q));
-            if (rules->hasCountryMultipliers() && rules->couldBeCountryMultiplier(q))
-                benchmark::DoNotOptimize(rules->countryMultiplierHash(q));
-            if (rules->hasRegionMultipliers() && rules->couldBeRegionMultiplier(q))
-                benchmark::DoNotOptimize(rules->regionMultiplierHash(q));
-            if (rules->hasOtherMultipliers() && rules->couldBeOtherMultiplier(q))
-                benchmark::DoNotOptimize(rules->otherMultiplierHash(q));
-            if (rules->hasPrefixMultipliers() && rules->couldBePrefixMultiplier(q))
-                benchmark::DoNotOptimize(rules->prefixMultiplierHash(q));
-        }
-        benchmark::DoNotOptimize(total);
-    }
+    ContestBench::runHooks(state, *rules, qsosFor(s, contest));
 }
 BENCHMARK_CAPTURE(BM_ContestHooks, RSGBDXInUK, kDXIn)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ContestHooks, UKEIInside, kUKEIIn)->Arg(10000)->Unit(benchmark::kMillisecond);
@@ -170,14 +146,7 @@ void BM_DistanceRescore(benchmark::State& state, Contest contest)
     if (!ready(state, s))
         return;
     const auto rules = s.rules(contest.cls, contest.name);
-    const QList<TransientQso>& qsos = qsosFor(s, contest);
-    const qsizetype n = qsizetype(state.range(0));
-    for (auto _ : state) {
-        qint64 total = 0;
-        for (qsizetype i = 0; i < n; ++i)
-            total += rules->qsoPoints(qsos.at(i));
-        benchmark::DoNotOptimize(total);
-    }
+    ContestBench::runPoints(state, *rules, qsosFor(s, contest));
 }
 BENCHMARK_CAPTURE(BM_DistanceRescore, UKEICC80m, kUKEICC)->Arg(10000)->Unit(benchmark::kMillisecond);
 
@@ -187,14 +156,7 @@ void BM_CabrilloExport(benchmark::State& state, Contest contest)
     if (!ready(state, s))
         return;
     const auto rules = s.rules(contest.cls, contest.name);
-    const QList<TransientQso>& qsos = qsosFor(s, contest);
-    const qsizetype n = qsizetype(state.range(0));
-    for (auto _ : state) {
-        QString text;
-        for (qsizetype i = 0; i < n; ++i)
-            rules->appendCabrillo(text, qsos.at(i));
-        benchmark::DoNotOptimize(text);
-    }
+    ContestBench::runCabrilloExport(state, *rules, qsosFor(s, contest));
 }
 BENCHMARK_CAPTURE(BM_CabrilloExport, IOTA, kIOTA)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CabrilloExport, UKEI, kUKEI)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -80,8 +80,7 @@ struct Setup {
 
     std::shared_ptr<ContestRulesBase> rules(const char* cls, const char* contest)
     {
-        const auto c = RulesRegistry::classNamed(QString::fromUtf8(cls));
-        return c ? c->create(&log, QString::fromUtf8(contest)) : nullptr;
+        return ContestBench::makeRules(&log, cls, contest);
     }
 };
 
@@ -112,30 +111,7 @@ void BM_ContestHooks(benchmark::State& state, Contest contest)
     if (!s.program.ready(state))
         return;
     const auto rules = s.rules(contest.cls, contest.name);
-    const QList<TransientQso>& qsos = qsosFor(s, contest);
-    const qsizetype n = qsizetype(state.range(0));
-    for (auto _ : state) {
-        qint64 total = 0;
-        for (qsizetype i = 0; i < n; ++i) {
-            const TransientQso& q = qsos.at(i);
-            if (rules->maybeViable(q))
-                total += rules->qsoPoints(q);
-            benchmark::DoNotOptimize(rules->qsoHash(q));
-            if (rules->couldBeCountryMultiplier(q)) {
-                benchmark::DoNotOptimize(rules->countryMultiplierCode(q));
-                benchmark::DoNotOptimize(rules->countryMultiplierHash(q));
-            }
-            if (rules->hasRegionMultipliers() && rules->couldBeRegionMultiplier(q)) {
-                benchmark::DoNotOptimize(rules->regionMultiplierCode(q));
-                benchmark::DoNotOptimize(rules->regionMultiplierHash(q));
-            }
-            if (rules->hasLocatorMultipliers() && rules->couldBeLocatorMultiplier(q)) {
-                benchmark::DoNotOptimize(rules->locatorMultiplierCode(q));
-                benchmark::DoNotOptimize(rules->locatorMultiplierHash(q));
-            }
-        }
-        benchmark::DoNotOptimize(total);
-    }
+    ContestBench::runHooks(state, *rules, qsosFor(s, contest), true);
 }
 BENCHMARK_CAPTURE(BM_ContestHooks, UKAC2m, kUKAC2m)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ContestHooks, VHFLP2m, kVHFLP2m)->Arg(10000)->Unit(benchmark::kMillisecond);
@@ -147,11 +123,7 @@ void BM_SquareBonus(benchmark::State& state, Contest contest)
     if (!s.program.ready(state))
         return;
     const auto rules = s.rules(contest.cls, contest.name);
-    QList<const TransientQso*> counted;
-    for (qsizetype i = 0; i < qsizetype(state.range(0)); ++i)
-        counted.append(&s.twoMetre.at(i));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(rules->bonusPoints(counted));
+    ContestBench::runBonusPoints(state, *rules, s.twoMetre);
 }
 BENCHMARK_CAPTURE(BM_SquareBonus, UKAC, kUKAC2m)->Arg(5000)->Unit(benchmark::kMillisecond);
 
@@ -161,14 +133,7 @@ void BM_CabrilloExport(benchmark::State& state, Contest contest)
     if (!s.program.ready(state))
         return;
     const auto rules = s.rules(contest.cls, contest.name);
-    const QList<TransientQso>& qsos = qsosFor(s, contest);
-    const qsizetype n = qsizetype(state.range(0));
-    for (auto _ : state) {
-        QString text;
-        for (qsizetype i = 0; i < n; ++i)
-            rules->appendCabrillo(text, qsos.at(i));
-        benchmark::DoNotOptimize(text);
-    }
+    ContestBench::runCabrilloExport(state, *rules, qsosFor(s, contest));
 }
 BENCHMARK_CAPTURE(BM_CabrilloExport, UKAC, kUKAC2m)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CabrilloExport, District, kVHFLP2m)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -88,8 +88,7 @@ struct Setup {
     std::shared_ptr<ContestRulesBase> rules(const char* cls, const char* contest, const char* own)
     {
         log.sentCall = QString::fromUtf8(own);
-        const auto c = RulesRegistry::classNamed(QString::fromUtf8(cls));
-        return c ? c->create(&log, QString::fromUtf8(contest)) : nullptr;
+        return ContestBench::makeRules(&log, cls, contest);
     }
 };
 
@@ -128,25 +127,7 @@ void BM_ContestHooks(benchmark::State& state, Contest contest)
     if (!ready(state, s))
         return;
     const auto rules = s.rules(contest.cls, contest.name, contest.own);
-    const qsizetype n = qsizetype(state.range(0));
-    for (auto _ : state) {
-        qint64 total = 0;
-        for (qsizetype i = 0; i < n; ++i) {
-            const TransientQso& q = s.qsos.at(i);
-            total += rules->maybeViable(q) ? rules->qsoPoints(q) : 0;
-            benchmark::DoNotOptimize(rules->qsoHash(q));
-            benchmark::DoNotOptimize(rules->infoKind(q));
-            if (rules->couldBeCountryMultiplier(q))
-                benchmark::DoNotOptimize(rules->countryMultiplierHash(q));
-            if (rules->couldBeRegionMultiplier(q))
-                benchmark::DoNotOptimize(rules->regionMultiplierHash(q));
-            if (rules->couldBePrefixMultiplier(q))
-                benchmark::DoNotOptimize(rules->prefixMultiplierHash(q));
-            if (rules->couldBeOtherMultiplier(q))
-                benchmark::DoNotOptimize(rules->otherMultiplierHash(q));
-        }
-        benchmark::DoNotOptimize(total);
-    }
+    ContestBench::runHooks(state, *rules, s.qsos);
 }
 BENCHMARK_CAPTURE(BM_ContestHooks, CwOpsMiniCwt, kMiniCwt)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ContestHooks, K1USNSST, kSst)->Arg(10000)->Unit(benchmark::kMillisecond);
@@ -178,14 +159,7 @@ void BM_CabrilloExport(benchmark::State& state, Contest contest)
     if (!ready(state, s))
         return;
     const auto rules = s.rules(contest.cls, contest.name, contest.own);
-    const qsizetype n = qsizetype(state.range(0));
-    for (auto _ : state) {
-        QString text;
-        text.reserve(n * 90);
-        for (qsizetype i = 0; i < n; ++i)
-            rules->appendCabrillo(text, s.qsos.at(i));
-        benchmark::DoNotOptimize(text);
-    }
+    ContestBench::runCabrilloExport(state, *rules, s.qsos);
 }
 BENCHMARK_CAPTURE(BM_CabrilloExport, CwOpen, kCwOpen)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CabrilloExport, AllAsian, kAAOut)->Arg(10000)->Unit(benchmark::kMillisecond);
@@ -214,10 +188,7 @@ void BM_Guesses(benchmark::State& state, Contest contest)
     TransientQso q = s.qsos.at(0);
     q.receivedExchange.setCall(QStringLiteral("PY2B12354"));
     q.receivedExchange.setInfo(QString());
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(rules->guessesForQso(q));
-        benchmark::DoNotOptimize(rules->infoKind(q));
-    }
+    ContestBench::runGuesses(state, *rules, q);
 }
 BENCHMARK_CAPTURE(BM_Guesses, CwOpsMiniCwt, kMiniCwt)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Guesses, CQMM, kCqmm)->Unit(benchmark::kMicrosecond);

@@ -23,7 +23,7 @@ function(ql_add_test_folder name dir)
     target_link_libraries(${name} PRIVATE ql_test_support GTest::gmock ${ARGN})
     target_compile_definitions(${name} PRIVATE QL_SHARED_DATA_DIR="${QL_SHARED_DATA_DIR}"
         QL_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
 endfunction()
 

@@ -304,28 +304,9 @@ protected:
     }
 
     // Picks the contest in the chooser's menu as the operator would and presses OK.
-    static void chooseInTheChooser(const QString& name)
-    {
-        QTimer::singleShot(0, qApp, [name] {
-            auto* w = qobject_cast<ContestChooserWindow*>(QApplication::activeModalWidget());
-            ASSERT_TRUE(w);
-            for (QAction* group : w->contestNamesButton()->menu()->actions())
-                if (group->menu())
-                    for (QAction* item : group->menu()->actions())
-                        if (item->text() == name)
-                            item->trigger();
-            w->okButton()->click();
-        });
-    }
     LogWindow* newLogFor(const QString& name, int index)
     {
-        profile.alerts().answerNextFile(dir.filePath(QStringLiteral("log %1").arg(index)));
-        chooseInTheChooser(name);
-        QAction* a = app->menuRouter().action(QStringLiteral("File"), QStringLiteral("New Log"));
-        if (!a)
-            return nullptr;
-        a->trigger();
-        return LogWindow::current();
+        return newLogThroughChooser(name, dir.filePath(QStringLiteral("log %1").arg(index)));
     }
     static QList<int> shownTags(LogWindow* w)
     {
@@ -335,18 +316,23 @@ protected:
                 tags.append(field->tag());
         return tags;
     }
-
+    // Every contest name the chooser offers.
+    static QStringList offeredNames()
+    {
+        ContestChooserController chooser;
+        chooser.windowDidLoad();
+        QStringList listed;
+        for (const auto& group : chooser.menuGroups())
+            listed += group.contestNames;
+        return listed;
+    }
     ContestKit::KitCountries countries;
     QTemporaryDir dir;
 };
 
 TEST_F(LogContestChooserWiringTest, EveryContestOpensANewLogWithItsRulesAndEntryFields)
 {
-    ContestChooserController chooser;
-    chooser.windowDidLoad();
-    QStringList listed;
-    for (const auto& group : chooser.menuGroups())
-        listed += group.contestNames;
+    const QStringList listed = offeredNames();
 
     for (int i = 0; i < kEntries.size(); ++i) {
         const QString name = QString::fromUtf8(kEntries.at(i).name);
@@ -371,11 +357,7 @@ TEST_F(LogContestChooserWiringTest, EveryContestOpensANewLogWithItsRulesAndEntry
 TEST_F(LogContestChooserWiringTest, ContestsWithoutTheirRulesAreMarkedAndSaySo)
 {
     // An unbuilt contest the chooser offers (an obsolete one has no menu item to pick).
-    ContestChooserController chooser;
-    chooser.windowDidLoad();
-    QStringList listed;
-    for (const auto& group : chooser.menuGroups())
-        listed += group.contestNames;
+    const QStringList listed = offeredNames();
     QString unbuilt;
     for (const QString& name : ContestInformation::allContestNames())
         if (!ContestChooserController::rulesAreBuilt(name) && name != QLatin1String("General Logging") &&
@@ -531,11 +513,7 @@ TEST_F(LogContestChooserWiringTest, RsgbEntryLinesAndObsoleteRsgbLogsReopen)
     EXPECT_EQ(shownTags(clubs), (QList<int>{Call, SentReport, ReceivedReport, Serial, ClubStatus, ClubName}));
     LogDocumentController::shared().closeCurrentLog();
 
-    ContestChooserController chooser;
-    chooser.windowDidLoad();
-    QStringList listed;
-    for (const auto& group : chooser.menuGroups())
-        listed += group.contestNames;
+    const QStringList listed = offeredNames();
     const struct {
         const char* name;
         const char* cls;
@@ -552,17 +530,8 @@ TEST_F(LogContestChooserWiringTest, RsgbEntryLinesAndObsoleteRsgbLogsReopen)
         const QString name = QString::fromUtf8(o.name);
         EXPECT_FALSE(listed.contains(name));
         const QString file = dir.filePath(QStringLiteral("obsolete %1.ql-binary").arg(index++));
-        {
-            LogEnvironment e = LogDocumentController::shared().environment();
-            QLError error;
-            auto saved = Log::createNew(file, name, e, &error);
-            ASSERT_TRUE(saved) << error.recoverySuggestion.toStdString();
-        }
-        profile.alerts().answerNextFile(file);
-        app->menuRouter().action(QStringLiteral("File"), QStringLiteral("Open Log…"))->trigger();
-        Log* reopened = LogDocumentController::shared().currentLog();
+        Log* reopened = saveAndReopen(file, name);
         ASSERT_TRUE(reopened);
-        EXPECT_EQ(reopened->summary().contestName, name);
         const ContestRulesBase* made = reopened->contestRules();
         ASSERT_TRUE(made);
         EXPECT_EQ(rulesClassName(*made), QString::fromUtf8(o.cls));
@@ -650,25 +619,12 @@ TEST_F(LogContestChooserWiringTest, EuropeanAndWorldwideContestsOpenWithTheirOwn
 // The Black Sea Cup is no longer offered, yet a saved log of it reopens under its own class.
 TEST_F(LogContestChooserWiringTest, TheObsoleteBlackSeaCupLogReopens)
 {
-    ContestChooserController chooser;
-    chooser.windowDidLoad();
-    QStringList listed;
-    for (const auto& group : chooser.menuGroups())
-        listed += group.contestNames;
+    const QStringList listed = offeredNames();
     const QString name = QStringLiteral("Black Sea Cup");
     EXPECT_FALSE(listed.contains(name));
     const QString file = dir.filePath(QStringLiteral("black sea cup.ql-binary"));
-    {
-        LogEnvironment e = LogDocumentController::shared().environment();
-        QLError error;
-        auto saved = Log::createNew(file, name, e, &error);
-        ASSERT_TRUE(saved) << error.recoverySuggestion.toStdString();
-    }
-    profile.alerts().answerNextFile(file);
-    app->menuRouter().action(QStringLiteral("File"), QStringLiteral("Open Log…"))->trigger();
-    Log* reopened = LogDocumentController::shared().currentLog();
+    Log* reopened = saveAndReopen(file, name);
     ASSERT_TRUE(reopened);
-    EXPECT_EQ(reopened->summary().contestName, name);
     const ContestRulesBase* rules = reopened->contestRules();
     ASSERT_TRUE(rules);
     EXPECT_EQ(rulesClassName(*rules), QStringLiteral("BlackSeaCup"));
@@ -694,11 +650,7 @@ TEST_F(LogContestChooserWiringTest, RsgbVhfEntryLinesAndObsoleteVhfLogsReopen)
     EXPECT_EQ(mayRules->receivedInfoTip(), QStringLiteral("District Code"));
     LogDocumentController::shared().closeCurrentLog();
 
-    ContestChooserController chooser;
-    chooser.windowDidLoad();
-    QStringList listed;
-    for (const auto& group : chooser.menuGroups())
-        listed += group.contestNames;
+    const QStringList listed = offeredNames();
     const struct {
         const char* name;
         const char* cls;
@@ -717,19 +669,11 @@ TEST_F(LogContestChooserWiringTest, RsgbVhfEntryLinesAndObsoleteVhfLogsReopen)
         const QString name = QString::fromUtf8(o.name);
         EXPECT_FALSE(listed.contains(name));
         const QString file = dir.filePath(QStringLiteral("obsolete %1.ql-binary").arg(index++));
-        {
-            LogEnvironment e = LogDocumentController::shared().environment();
-            QLError error;
-            auto saved = Log::createNew(file, name, e, &error);
-            ASSERT_TRUE(saved) << error.recoverySuggestion.toStdString();
-        }
-        profile.alerts().answerNextFile(file);
-        app->menuRouter().action(QStringLiteral("File"), QStringLiteral("Open Log…"))->trigger();
+        Log* reopened = saveAndReopen(file, name);
+        ASSERT_TRUE(reopened);
         LogWindow* w = LogWindow::current();
         ASSERT_TRUE(w);
-        Log* reopened = w->log();
-        ASSERT_EQ(reopened, LogDocumentController::shared().currentLog());
-        EXPECT_EQ(reopened->summary().contestName, name);
+        ASSERT_EQ(reopened, w->log());
         const ContestRulesBase* rules = reopened->contestRules();
         ASSERT_TRUE(rules);
         EXPECT_EQ(rulesClassName(*rules), QString::fromUtf8(o.cls));

@@ -3,12 +3,19 @@
 // menus and the log commands installed, the clock at a fixed time, and on tear-down the open
 // log closed and every hook taken back.
 #include <gtest/gtest.h>
+#include <QAction>
+#include <QApplication>
 #include <QDateTime>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
 
 #include "app/wiring/LogWindowProgram.h"
 #include "app/AppController.h"
 #include "app/ProgramDefaults.h"
 #include "log/LogDocumentController.h"
+#include "ui/MenuRouter.h"
+#include "ui/contest/ContestChooserWindow.h"
 #include "ui/log/LogWindow.h"
 #include "support/TestProfile.h"
 #include "LogTestSupport.h"
@@ -50,6 +57,52 @@ protected:
         AppController::resetSharedInstanceForTesting();
         AppController::clearHooks();
         LogFixtureBase::settle();
+    }
+
+    // Picks the contest in the chooser window once it opens, and confirms.
+    static void chooseInTheChooser(const QString& name)
+    {
+        QTimer::singleShot(0, qApp, [name] {
+            auto* w = qobject_cast<ContestChooserWindow*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(w);
+            for (QAction* group : w->contestNamesButton()->menu()->actions())
+                if (group->menu())
+                    for (QAction* item : group->menu()->actions())
+                        if (item->text() == name)
+                            item->trigger();
+            w->okButton()->click();
+        });
+    }
+    // A new log in the file with File › New Log and the contest picked in the chooser.
+    LogWindow* newLogThroughChooser(const QString& name, const QString& file)
+    {
+        profile.alerts().answerNextFile(file);
+        chooseInTheChooser(name);
+        QAction* a = app->menuRouter().action(QStringLiteral("File"), QStringLiteral("New Log"));
+        if (!a)
+            return nullptr;
+        a->trigger();
+        return LogWindow::current();
+    }
+    // Saves a new log of the contest in the file, then opens it with File › Open Log…: the
+    // reopened log, or null with the failure reported.
+    Log* saveAndReopen(const QString& file, const QString& name)
+    {
+        {
+            LogEnvironment e = LogDocumentController::shared().environment();
+            QLError error;
+            auto saved = Log::createNew(file, name, e, &error);
+            if (!saved) {
+                ADD_FAILURE() << error.recoverySuggestion.toStdString();
+                return nullptr;
+            }
+        }
+        profile.alerts().answerNextFile(file);
+        app->menuRouter().action(QStringLiteral("File"), QStringLiteral("Open Log…"))->trigger();
+        Log* reopened = LogDocumentController::shared().currentLog();
+        if (reopened)
+            EXPECT_EQ(reopened->summary().contestName, name);
+        return reopened;
     }
 
     TestProfile profile;

@@ -45,19 +45,7 @@ protected:
     // with the clock in its contest period.
     LogWindow* open(const QString& contest)
     {
-        profile.alerts().answerNextFile(dir.filePath(contest));
-        QTimer::singleShot(0, qApp, [contest] {
-            auto* w = qobject_cast<ContestChooserWindow*>(QApplication::activeModalWidget());
-            ASSERT_TRUE(w);
-            for (QAction* group : w->contestNamesButton()->menu()->actions())
-                if (group->menu())
-                    for (QAction* item : group->menu()->actions())
-                        if (item->text() == contest)
-                            item->trigger();
-            w->okButton()->click();
-        });
-        app->menuRouter().action(QStringLiteral("File"), QStringLiteral("New Log"))->trigger();
-        LogWindow* w = LogWindow::current();
+        LogWindow* w = newLogThroughChooser(contest, dir.filePath(contest));
         if (w && w->log()->contestEvent().startDate.isValid())
             profile.clock().setNow(w->log()->contestEvent().startDate.addSecs(600));
         return w;

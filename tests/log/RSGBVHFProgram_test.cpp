@@ -54,33 +54,14 @@ protected:
     // with the clock in its contest period.
     LogWindow* open(const QString& contest)
     {
-        profile.alerts().answerNextFile(dir.filePath(contest));
-        QTimer::singleShot(0, qApp, [contest] {
-            auto* w = qobject_cast<ContestChooserWindow*>(QApplication::activeModalWidget());
-            ASSERT_TRUE(w);
-            for (QAction* group : w->contestNamesButton()->menu()->actions())
-                if (group->menu())
-                    for (QAction* item : group->menu()->actions())
-                        if (item->text() == contest)
-                            item->trigger();
-            w->okButton()->click();
-        });
-        app->menuRouter().action(QStringLiteral("File"), QStringLiteral("New Log"))->trigger();
-        return inPeriod(LogWindow::current());
+        return inPeriod(newLogThroughChooser(contest, dir.filePath(contest)));
     }
     // A log of a contest the chooser no longer offers, saved before and opened by name.
     LogWindow* openSaved(const QString& contest)
     {
         const QString file = dir.filePath(contest + QStringLiteral(".ql-binary"));
-        {
-            LogEnvironment e = LogDocumentController::shared().environment();
-            QLError error;
-            auto saved = Log::createNew(file, contest, e, &error);
-            if (!saved)
-                return nullptr;
-        }
-        profile.alerts().answerNextFile(file);
-        app->menuRouter().action(QStringLiteral("File"), QStringLiteral("Open Log…"))->trigger();
+        if (!saveAndReopen(file, contest))
+            return nullptr;
         return inPeriod(LogWindow::current());
     }
     LogWindow* inPeriod(LogWindow* w)

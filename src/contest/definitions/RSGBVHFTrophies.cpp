@@ -35,151 +35,59 @@ void configureDistanceContest(ContestRulesBase& rules, quint64 band)
 }
 } // namespace
 
-// ---- 2 m Trophy --------------------------------------------------------------------------
+// ---- One point per kilometre ------------------------------------------------------------
+
+void RSGBKilometreContest::initializeKilometreContest(quint64 band, double duration, const QStringList& modes,
+                                                      bool qsosArePerDigitalMode)
+{
+    ContestRulesBase::initialize();
+    configurePeriod(*this, duration, modes);
+    configureDistanceContest(*this, band);
+    if (qsosArePerDigitalMode)
+        setQsosArePerDigitalMode(true);
+}
+
+qint64 RSGBKilometreContest::qsoPoints(const TransientQso& qso) const
+{
+    return oneQsoPointPerKilometer(qso);
+}
+
+void RSGBKilometreContest::appendCabrillo(QString& text, const TransientQso& qso) const
+{
+    RSGBUKAC::appendDistanceLine(*this, text, qso, kWideSerial);
+}
 
 void RSGB2mTrophyContest::initialize()
 {
-    ContestRulesBase::initialize();
-    configureEvents();
-    configureDistanceContest(*this, 2);
-    setQsosArePerDigitalMode(true);
+    initializeKilometreContest(2, 28800, RSGBUKAC::allModes(), true);
 }
-
-void RSGB2mTrophyContest::configureEvents()
-{
-    configurePeriod(*this, 28800, RSGBUKAC::allModes());
-}
-
-qint64 RSGB2mTrophyContest::qsoPoints(const TransientQso& qso) const
-{
-    return oneQsoPointPerKilometer(qso);
-}
-
-void RSGB2mTrophyContest::appendCabrillo(QString& text, const TransientQso& qso) const
-{
-    RSGBUKAC::appendDistanceLine(*this, text, qso, kWideSerial);
-}
-
-// ---- 2 m Marconi -------------------------------------------------------------------------
 
 void RSGB2mMarconiContest::initialize()
 {
-    ContestRulesBase::initialize();
-    configureEvents();
-    configureDistanceContest(*this, 2);
-}
-
-void RSGB2mMarconiContest::configureEvents()
-{
-    configurePeriod(*this, 86400, {QStringLiteral("CW")});
-}
-
-qint64 RSGB2mMarconiContest::qsoPoints(const TransientQso& qso) const
-{
-    return oneQsoPointPerKilometer(qso);
-}
-
-void RSGB2mMarconiContest::appendCabrillo(QString& text, const TransientQso& qso) const
-{
-    RSGBUKAC::appendDistanceLine(*this, text, qso, kWideSerial);
+    initializeKilometreContest(2, 86400, {QStringLiteral("CW")}, false);
 }
 
 // ---- Affiliated societies ----------------------------------------------------------------
 
 void RSGB2mAFS::initialize()
 {
-    ContestRulesBase::initialize();
-    configureEvents();
-    configureDistanceContest(*this, 2);
-    setQsosArePerDigitalMode(true);
-}
-
-void RSGB2mAFS::configureEvents()
-{
-    configurePeriod(*this, 21600, RSGBUKAC::allModes());
-}
-
-qint64 RSGB2mAFS::qsoPoints(const TransientQso& qso) const
-{
-    return oneQsoPointPerKilometer(qso);
-}
-
-void RSGB2mAFS::appendCabrillo(QString& text, const TransientQso& qso) const
-{
-    RSGBUKAC::appendDistanceLine(*this, text, qso, kWideSerial);
+    initializeKilometreContest(2, 21600, RSGBUKAC::allModes(), true);
 }
 
 void RSGB70cmAFS::initialize()
 {
-    ContestRulesBase::initialize();
-    configureEvents();
-    configureDistanceContest(*this, 70);
-    setQsosArePerDigitalMode(true);
+    initializeKilometreContest(70, 14400, RSGBUKAC::allModes(), true);
 }
-
-void RSGB70cmAFS::configureEvents()
-{
-    configurePeriod(*this, 14400, RSGBUKAC::allModes());
-}
-
-qint64 RSGB70cmAFS::qsoPoints(const TransientQso& qso) const
-{
-    return oneQsoPointPerKilometer(qso);
-}
-
-void RSGB70cmAFS::appendCabrillo(QString& text, const TransientQso& qso) const
-{
-    RSGBUKAC::appendDistanceLine(*this, text, qso, kWideSerial);
-}
-
-// ---- 70 cm Trophy ------------------------------------------------------------------------
 
 void RSGB70cmTrophyContest::initialize()
 {
-    ContestRulesBase::initialize();
-    configureEvents();
-    configureDistanceContest(*this, 70);
-    setQsosArePerDigitalMode(true);
+    initializeKilometreContest(70, 21600, RSGBUKAC::allModes(), true);
 }
-
-void RSGB70cmTrophyContest::configureEvents()
-{
-    configurePeriod(*this, 21600, RSGBUKAC::allModes());
-}
-
-qint64 RSGB70cmTrophyContest::qsoPoints(const TransientQso& qso) const
-{
-    return oneQsoPointPerKilometer(qso);
-}
-
-void RSGB70cmTrophyContest::appendCabrillo(QString& text, const TransientQso& qso) const
-{
-    RSGBUKAC::appendDistanceLine(*this, text, qso, kWideSerial);
-}
-
-// ---- 6 m CW ------------------------------------------------------------------------------
 
 void RSGB6mCWContest::initialize()
 {
-    ContestRulesBase::initialize();
-    configureEvents();
-    configureDistanceContest(*this, 6);
+    initializeKilometreContest(6, 10800, {QStringLiteral("CW")}, false);
     setGridLocatorType(1);
-}
-
-void RSGB6mCWContest::configureEvents()
-{
-    configurePeriod(*this, 10800, {QStringLiteral("CW")});
-}
-
-qint64 RSGB6mCWContest::qsoPoints(const TransientQso& qso) const
-{
-    return oneQsoPointPerKilometer(qso);
-}
-
-void RSGB6mCWContest::appendCabrillo(QString& text, const TransientQso& qso) const
-{
-    RSGBUKAC::appendDistanceLine(*this, text, qso, kWideSerial);
 }
 
 // ---- 6 m Trophy --------------------------------------------------------------------------
@@ -196,11 +104,6 @@ void RSGB6mTrophyContest::initialize()
     setMultipliersArePerMode(false);
     setCountryMultipliers(DefinitionSupport::countryTable(0));
     setHasLocatorMultipliers(true);
-}
-
-qint64 RSGB6mTrophyContest::qsoPoints(const TransientQso& qso) const
-{
-    return oneQsoPointPerKilometer(qso);
 }
 
 void RSGB6mTrophyContest::appendCabrillo(QString& text, const TransientQso& qso) const

@@ -5,86 +5,68 @@
 // kilometre plus one), the 6 m Trophy (the same points times countries and squares) and the
 // Christmas Cumulatives (one point a QSO on four bands, countries and squares per band). All
 // exchange report, serial and six-character locator.
-class RSGB2mTrophyContest : public ContestRulesBase {
+// One band, one point per kilometre plus one, serials in six columns on the QSO lines.
+class RSGBKilometreContest : public ContestRulesBase {
+public:
+    qint64 qsoPoints(const TransientQso& qso) const override;
+    void appendCabrillo(QString& text, const TransientQso& qso) const override;
+
+protected:
+    using ContestRulesBase::ContestRulesBase;
+    // The base's initializer, then the period and modes, the exchange and the band.
+    void initializeKilometreContest(quint64 band, double duration, const QStringList& modes,
+                                    bool qsosArePerDigitalMode);
+};
+
+class RSGB2mTrophyContest : public RSGBKilometreContest {
     QL_RULES_CLASS(RSGB2mTrophyContest)
-public:
-    qint64 qsoPoints(const TransientQso& qso) const override;
-    void appendCabrillo(QString& text, const TransientQso& qso) const override;
-
 protected:
-    using ContestRulesBase::ContestRulesBase;
+    using RSGBKilometreContest::RSGBKilometreContest;
     void initialize() override;
-    void configureEvents();
 };
 
-class RSGB2mMarconiContest : public ContestRulesBase {
+class RSGB2mMarconiContest : public RSGBKilometreContest {
     QL_RULES_CLASS(RSGB2mMarconiContest)
-public:
-    qint64 qsoPoints(const TransientQso& qso) const override;
-    void appendCabrillo(QString& text, const TransientQso& qso) const override;
-
 protected:
-    using ContestRulesBase::ContestRulesBase;
+    using RSGBKilometreContest::RSGBKilometreContest;
     void initialize() override;
-    void configureEvents();
 };
 
-class RSGB2mAFS : public ContestRulesBase {
+class RSGB2mAFS : public RSGBKilometreContest {
     QL_RULES_CLASS(RSGB2mAFS)
-public:
-    qint64 qsoPoints(const TransientQso& qso) const override;
-    void appendCabrillo(QString& text, const TransientQso& qso) const override;
-
 protected:
-    using ContestRulesBase::ContestRulesBase;
+    using RSGBKilometreContest::RSGBKilometreContest;
     void initialize() override;
-    void configureEvents();
 };
 
-class RSGB70cmAFS : public ContestRulesBase {
+class RSGB70cmAFS : public RSGBKilometreContest {
     QL_RULES_CLASS(RSGB70cmAFS)
-public:
-    qint64 qsoPoints(const TransientQso& qso) const override;
-    void appendCabrillo(QString& text, const TransientQso& qso) const override;
-
 protected:
-    using ContestRulesBase::ContestRulesBase;
+    using RSGBKilometreContest::RSGBKilometreContest;
     void initialize() override;
-    void configureEvents();
 };
 
-class RSGB70cmTrophyContest : public ContestRulesBase {
+class RSGB70cmTrophyContest : public RSGBKilometreContest {
     QL_RULES_CLASS(RSGB70cmTrophyContest)
-public:
-    qint64 qsoPoints(const TransientQso& qso) const override;
-    void appendCabrillo(QString& text, const TransientQso& qso) const override;
-
 protected:
-    using ContestRulesBase::ContestRulesBase;
+    using RSGBKilometreContest::RSGBKilometreContest;
     void initialize() override;
-    void configureEvents();
 };
 
-class RSGB6mCWContest : public ContestRulesBase {
+class RSGB6mCWContest : public RSGBKilometreContest {
     QL_RULES_CLASS(RSGB6mCWContest)
-public:
-    qint64 qsoPoints(const TransientQso& qso) const override;
-    void appendCabrillo(QString& text, const TransientQso& qso) const override;
-
 protected:
-    using ContestRulesBase::ContestRulesBase;
+    using RSGBKilometreContest::RSGBKilometreContest;
     void initialize() override;
-    void configureEvents();
 };
 
-class RSGB6mTrophyContest : public ContestRulesBase {
+class RSGB6mTrophyContest : public RSGBKilometreContest {
     QL_RULES_CLASS(RSGB6mTrophyContest)
 public:
-    qint64 qsoPoints(const TransientQso& qso) const override;
     void appendCabrillo(QString& text, const TransientQso& qso) const override;
 
 protected:
-    using ContestRulesBase::ContestRulesBase;
+    using RSGBKilometreContest::RSGBKilometreContest;
     void initialize() override;
 };
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "../kit/KitChecks.h"
@@ -7,6 +8,16 @@
 #include "platform/UserDefaults.h"
 
 // A profile with the kit's country fixture, a fake log and the clock in 2026.
+// A small log of one contest and the points and total the log scores for it.
+struct FamilyTotals {
+    const char* className;
+    const char* contestName;
+    const char* ownCall;
+    std::function<QList<TransientQso>()> qsos;
+    qint64 points;
+    quint64 total;
+};
+
 class DefinitionsTest : public ::testing::Test {
 protected:
     DefinitionsTest() { profile.clock().setNow(QDateTime(QDate(2026, 11, 7), QTime(12, 0), Qt::UTC)); }
@@ -23,6 +34,19 @@ protected:
     ContestKit::ScoredLog score(const std::shared_ptr<ContestRulesBase>& rules, const QList<TransientQso>& qsos)
     {
         return ContestKit::scoreLog(rules, m_className, qsos);
+    }
+    // Scores each log with a fresh rules object of its contest and checks its totals.
+    void expectFamilyTotals(const QList<FamilyTotals>& logs)
+    {
+        for (const FamilyTotals& f : logs) {
+            SCOPED_TRACE(f.contestName);
+            const auto rules = make(QString::fromLatin1(f.className), QString::fromLatin1(f.contestName),
+                                    QString::fromLatin1(f.ownCall));
+            ASSERT_TRUE(rules);
+            const ContestKit::ScoredLog scored = score(rules, f.qsos());
+            EXPECT_EQ(scored.points, f.points);
+            EXPECT_EQ(scored.total, f.total);
+        }
     }
     static ContestKit::QsoBuilder qso(const QString& call, int band = 20, const QString& mode = QStringLiteral("CW"))
     {

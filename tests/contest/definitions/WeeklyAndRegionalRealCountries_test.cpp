@@ -12,14 +12,7 @@ namespace {
 
 using namespace ContestKit;
 
-struct FamilyLog {
-    const char* className;
-    const char* contestName;
-    const char* ownCall;
-    std::function<QList<TransientQso>()> qsos;
-    qint64 points;
-    quint64 total;
-};
+using FamilyLog = FamilyTotals;
 
 QsoBuilder q(const QString& call, int band, const QString& mode = QStringLiteral("CW"))
 {
@@ -90,15 +83,7 @@ class WeeklyAndRegionalLogsTest : public DefinitionsTest {
 protected:
     void scoreEveryFamily()
     {
-        for (const FamilyLog& f : familyLogs()) {
-            SCOPED_TRACE(f.contestName);
-            const auto rules = make(QString::fromLatin1(f.className), QString::fromLatin1(f.contestName),
-                                    QString::fromLatin1(f.ownCall));
-            ASSERT_TRUE(rules);
-            const ScoredLog scored = score(rules, f.qsos());
-            EXPECT_EQ(scored.points, f.points);
-            EXPECT_EQ(scored.total, f.total);
-        }
+        expectFamilyTotals(familyLogs());
     }
     void japaneseEntities(const QString& minamiTorishima)
     {
