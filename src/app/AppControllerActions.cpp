@@ -104,6 +104,11 @@ void AppController::setContestChooser(ContestChooser chooser)
     contestChooser() = std::move(chooser);
 }
 
+bool AppController::openUrl(const QUrl& url)
+{
+    return ::openUrl(url);
+}
+
 void AppController::setUrlOpener(std::function<bool(const QUrl&)> opener)
 {
     urlOpener() = std::move(opener);

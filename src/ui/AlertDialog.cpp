@@ -79,6 +79,12 @@ QString AlertDialog::chooseFile(const FileChoice& choice)
         patterns.isEmpty() ? QString() : QStringLiteral("(%1)").arg(patterns.join(QLatin1Char(' ')));
     QWidget* parent = QApplication::activeWindow();
     const QString folder = startFolder(choice);
+    if (choice.kind == FileChoice::Kind::Folder) {
+        const QString path = QFileDialog::getExistingDirectory(parent, choice.title, folder);
+        if (!path.isEmpty())
+            UserDefaults::standard().setString(QString::fromLatin1(kLastFolderKey), path);
+        return path;
+    }
     if (choice.kind == FileChoice::Kind::Open) {
         const QString path = QFileDialog::getOpenFileName(parent, choice.title, folder, filter);
         rememberFolderOf(path);
