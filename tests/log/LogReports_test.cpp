@@ -18,6 +18,16 @@ using LogReports::ReportBuilder;
 
 namespace {
 
+// Rules of the WAE contest as far as the report asks (the contest's own class is built apart).
+class WaeRules : public TestRules {
+    QL_RULES_CLASS(WaeRules)
+public:
+    bool isWAEDC() const override { return true; }
+
+protected:
+    using TestRules::TestRules;
+};
+
 // Logs of the configurable test rules (and of real catalogue contests) built through the log's
 // own calls and rescored, so the time tracker, check sheets and score are replayed for real.
 class LogReportsTest : public ::testing::Test, public ExportFixture {
@@ -163,16 +173,25 @@ TEST_F(LogReportsTest, TitleBlockOfARealContestAndTheQtcRowForWaeOnly)
     ContestKit::KitCountries countries{ContestKit::KitCountries::sharedCtyPath()};
     if (!countries.loaded())
         GTEST_SKIP() << "no shared cty.dat";
+    // The catalogue's CQ WW; WAE rules (a stand-in that says it is WAE) add the QTC row.
+    LogEnvironment wae = env();
+    wae.rulesFactory = [](RulesLogContext* context, const QString& name) -> std::shared_ptr<ContestRulesBase> {
+        TestRulesSettings settings;
+        settings.name = name;
+        settings.kinds = {QStringLiteral("Country")};
+        return TestRules::make<WaeRules>(context, settings);
+    };
     struct Case {
         QString contest;
         bool qtcs;
     };
-    for (const Case& c : {Case{QStringLiteral("CQ World Wide DX Contest CW"), false},
-                          Case{QStringLiteral("Worked All Europe CW Outside Europe"), true}}) {
+    for (const Case& c : {Case{QStringLiteral("CQ World Wide DX Contest CW"), false}, Case{QStringLiteral("WAE"), true}}) {
         SCOPED_TRACE(c.contest.toStdString());
-        auto log = catalogueLog(QStringLiteral("Field test.ql-binary"), c.contest);
-        if (!log)
-            continue;
+        QTemporaryDir folder;
+        QLError error;
+        auto log = c.qtcs ? Log::createNew(folder.filePath(QStringLiteral("Field test.ql-binary")), c.contest, wae, &error)
+                          : catalogueLog(QStringLiteral("Field test.ql-binary"), c.contest);
+        ASSERT_TRUE(log);
         const QDateTime start(QDate(2024, 11, 23), QTime(0, 0), QTimeZone::utc());
         fill(*log, {zoned(at(start.addSecs(60), 20, QStringLiteral("DL1AA")), 14),
                     zoned(at(start.addSecs(120), 40, QStringLiteral("JA1BB")), 25)},
@@ -192,6 +211,8 @@ TEST_F(LogReportsTest, TitleBlockOfARealContestAndTheQtcRowForWaeOnly)
         EXPECT_EQ(values.value(QStringLiteral("Call:")), QStringLiteral("W3HQ"));
         EXPECT_EQ(values.value(QStringLiteral("Score:")), ChecksheetController::escapeHtml(log->score()->scoreString()));
         EXPECT_EQ(values.contains(QStringLiteral("QTCs:")), c.qtcs);
+        if (c.qtcs)
+            EXPECT_EQ(values.value(QStringLiteral("QTCs:")), QStringLiteral("0"));
         EXPECT_TRUE(doc.contains(QStringLiteral("<span class=\"contesttitle\">") +
                                  ChecksheetController::escapeHtml(log->contestRules()->contestName())));
     }
@@ -254,7 +275,9 @@ TEST_F(LogReportsTest, MultiplierTablesRunOncePerModeInTheCategoryModesName)
     rulesTemplate->regionCodes = {QStringLiteral("MA")};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.categoryMode.toStdString());
-        auto log = logWith({at(utc(12, 1, 0), 40, QStringLiteral("K1AA"))}, 48, c.categoryMode,
+        PersistentQso q = at(utc(12, 1, 0), 40, QStringLiteral("K1AA"));
+        q.receivedExchange.setInfo(QStringLiteral("MA"));
+        auto log = logWith({q}, 48, c.categoryMode,
                            c.categoryMode + QStringLiteral(".ql-binary"));
         ASSERT_TRUE(log);
         const QString doc = report(*log);
@@ -325,8 +348,11 @@ TEST_F(LogReportsTest, ScoreBreakdownColumnsFollowModesAndMultiplierKinds)
         SCOPED_TRACE(c.headings.join(u',').toStdString());
         setRules(c.modes, c.kinds);
         rulesTemplate->name = QStringLiteral("Test Contest %1").arg(n);
-        auto log = logWith({at(utc(12, 0, 1), 40, QStringLiteral("K1AA")), at(utc(12, 0, 2), 40, QStringLiteral("K1AA")),
-                            at(utc(12, 0, 3), 20, QStringLiteral("K2BB"), QStringLiteral("K1ABC"), 0, QStringLiteral("SSB"))},
+        auto log = logWith({zoned(at(utc(12, 0, 1), 40, QStringLiteral("K1AA")), 5),
+                            zoned(at(utc(12, 0, 2), 40, QStringLiteral("K1AA")), 5),
+                            zoned(at(utc(12, 0, 3), 20, QStringLiteral("K2BB"), QStringLiteral("K1ABC"), 0,
+                                     QStringLiteral("SSB")),
+                                  5)},
                            48, QStringLiteral("CW"), QStringLiteral("s%1.ql-binary").arg(n++));
         ASSERT_TRUE(log);
         const QString s = section(report(*log), QStringLiteral("Score Breakdown"));
@@ -509,7 +535,7 @@ TEST_F(LogReportsTest, OffPeriodsCutTheOnTimesAndAQsoInsideOneAddsNothing)
 TEST_F(LogReportsTest, BestRatesOfTwentyFiveQsosInTenMinutes)
 {
     QList<PersistentQso> qsos;
-    const QDateTime first = utc(12, 3, 0).addSecs(20);
+    const QDateTime first = utc(12, 3, 0).addSecs(20); // 03:00:20
     for (int i = 0; i < 25; ++i)
         qsos << at(first.addSecs(i * 20), 40, QStringLiteral("K%1AA").arg(i));
     auto log = logWith(qsos);
@@ -517,15 +543,15 @@ TEST_F(LogReportsTest, BestRatesOfTwentyFiveQsosInTenMinutes)
     const QString doc = report(*log);
     const QString block = doc.mid(doc.indexOf(QStringLiteral("Best One Minute Rates for K1ABC")));
     const QStringList lines = snippets(section(doc, QStringLiteral("Best One Minute Rates for K1ABC")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("The best 10 minute rate was 150/hour beginning at 2026-12-12 0003")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("The best 30 minute rate was 50/hour beginning at 2026-12-12 0003")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("The best 60 minute rate was 25/hour beginning at 2026-12-12 0003")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("The best 10 minute rate was 150/hour beginning at 2026-12-12 0300")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("The best 30 minute rate was 50/hour beginning at 2026-12-12 0300")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("The best 60 minute rate was 25/hour beginning at 2026-12-12 0300")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Total QSOs: 25")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Pounce QSOs: 0")));
-    // 8 minutes with 3 QSOs and one with 1; 48 h + the minute that begins at the end, less 9,
-    // less the tracker's off time.
+    // From 03:00:20 every 20 s: two minutes with 2 QSOs and seven with 3; 48 h and the minute
+    // that begins at the end, less those 9, less the tracker's off time.
     const QList<QStringList> r = rows(section(doc, QStringLiteral("Best One Minute Rates for K1ABC")));
-    EXPECT_EQ(r.mid(1), (QList<QStringList>{{"1 QSOs/minute", "1 times"}, {"3 QSOs/minute", "8 times"}}));
+    EXPECT_EQ(r.mid(1), (QList<QStringList>{{"2 QSOs/minute", "2 times"}, {"3 QSOs/minute", "7 times"}}));
     const qint64 empty = 48 * 60 + 1 - 9 - qint64(log->timeTracker().offTime() / 60);
     EXPECT_TRUE(lines.contains(QStringLiteral("Number of one-minute intervals with no QSOs: %1").arg(empty)));
 }
@@ -551,8 +577,8 @@ TEST_F(LogReportsTest, BestRatesBlocksPerOperatorAndForAll)
     EXPECT_TRUE(titles.contains(QStringLiteral("Best One Minute Rates for K?ABC")));
 
     const QString k1abc = section(doc, QStringLiteral("Best One Minute Rates for K1ABC"));
-    // The dupe counts in the histogram (3 QSOs in minute 0) but not in the total.
-    EXPECT_EQ(rows(k1abc).mid(1), (QList<QStringList>{{"3 QSOs/minute", "1 times"}}));
+    // The dupe counts in the histogram (three minutes with a QSO) but not in the total.
+    EXPECT_EQ(rows(k1abc).mid(1), (QList<QStringList>{{"1 QSOs/minute", "3 times"}}));
     const QStringList lines = snippets(k1abc);
     EXPECT_TRUE(lines.contains(QStringLiteral("Total QSOs: 2")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Number of CQs: 12")));
@@ -566,7 +592,7 @@ TEST_F(LogReportsTest, BestRatesBlocksPerOperatorAndForAll)
     EXPECT_TRUE(snippets(n2).contains(QStringLiteral("Total QSOs: 2")));
     const QString all = section(doc, QStringLiteral("Best One Minute Rates for All Operators"));
     EXPECT_TRUE(snippets(all).filter(QStringLiteral("Total QSOs")).isEmpty());
-    EXPECT_EQ(rows(all).mid(1), (QList<QStringList>{{"1 QSOs/minute", "3 times"}, {"3 QSOs/minute", "1 times"}}));
+    EXPECT_EQ(rows(all).mid(1), (QList<QStringList>{{"1 QSOs/minute", "6 times"}}));
 }
 
 TEST_F(LogReportsTest, BestRatesWithAStartAfterTheLastQsoAndAtTheContestEnd)
