@@ -163,8 +163,6 @@ public:
     static void setContestChooser(ContestChooser chooser);
     // Opens a web address or a file in the desktop's default application (tests replace it).
     static void setUrlOpener(std::function<bool(const QUrl&)> opener);
-    // Opens the address through the installed opener, else the desktop's default application.
-    static bool openUrl(const QUrl& url);
     QString selectedContestName() const;
     QString compatibleContestName() const { return m_compatibleContestName; }
     void newLog();

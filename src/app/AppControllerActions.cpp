@@ -2,6 +2,7 @@
 // most recent logs, changing and toggling the contest rules, the log-table column menu, the
 // settings panes, the web links and the guide; the menu titles that follow the operating mode
 // and the magic-message version; the operators menu.
+#include "app/wiring/UrlOpening.h"
 #include <optional>
 #include <QAction>
 #include <QActionGroup>
@@ -104,9 +105,9 @@ void AppController::setContestChooser(ContestChooser chooser)
     contestChooser() = std::move(chooser);
 }
 
-bool AppController::openUrl(const QUrl& url)
+bool openUrlInDefaultApplication(const QUrl& url)
 {
-    return ::openUrl(url);
+    return openUrl(url);
 }
 
 void AppController::setUrlOpener(std::function<bool(const QUrl&)> opener)

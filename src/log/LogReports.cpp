@@ -20,6 +20,7 @@
 #include "platform/AlertPresenter.h"
 #include "platform/AppInfo.h"
 #include "platform/Error.h"
+#include "platform/FolderChoice.h"
 
 namespace LogReports {
 
@@ -756,6 +757,9 @@ QHash<quint64, double> ReportBuilder::onTimesPerBand(const QsoList& qsos) const
 
 QString ReportBuilder::operatorKey(const QString& call)
 {
+    // Calls are nearly always plain ASCII: no marks to drop.
+    if (std::all_of(call.cbegin(), call.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return call.toCaseFolded();
     const QString decomposed = call.normalized(QString::NormalizationForm_D);
     QString out;
     out.reserve(decomposed.size());
@@ -1132,11 +1136,8 @@ bool generateCTLogReports(Log& log)
     const ContestRulesBase* rules = log.contestRules();
     if (!rules)
         return false;
-    FileChoice choice;
-    choice.kind = FileChoice::Kind::Folder;
-    choice.title = QStringLiteral("Choose a folder for the per-band log files");
-    choice.proposedName = LogExportFile::proposedName(log);
-    const QString folder = AlertPresenter::shared().chooseFile(choice);
+    const QString folder = AlertPresenter::shared().chooseFile(
+        FolderChoice::make(QStringLiteral("Choose a folder for the per-band log files"), LogExportFile::proposedName(log)));
     if (folder.isEmpty())
         return false;
     ReportBuilder builder(log);

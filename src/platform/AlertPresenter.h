@@ -16,7 +16,7 @@ struct Alert {
 };
 
 struct FileChoice {
-    enum class Kind { Open, Save, Folder }; // Folder: an existing folder to write into
+    enum class Kind { Open, Save };
     Kind kind = Kind::Open;
     QString title;
     QString proposedName;

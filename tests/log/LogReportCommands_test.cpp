@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/FolderChoice.h"
+
 #include "contest/kit/KitChecks.h"
 #include <QAction>
 #include <QDir>
@@ -109,7 +111,7 @@ TEST_F(LogReportCommandsTest, TheThreeReportCommandsWriteTheirFiles)
     const QString folder = dir.filePath(QStringLiteral("bands"));
     profile.alerts().answerNextFile(folder);
     trigger(QStringLiteral("Per-Band Log Files…"));
-    EXPECT_EQ(profile.alerts().fileChoices.last().kind, FileChoice::Kind::Folder);
+    EXPECT_TRUE(FolderChoice::isFolderChoice(profile.alerts().fileChoices.last()));
     const QStringList files = QDir(folder).entryList(QDir::Files);
     ASSERT_EQ(files.size(), 1);
     EXPECT_TRUE(files.first().startsWith(QStringLiteral("field day ")));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/FolderChoice.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -595,6 +597,19 @@ TEST_F(LogReportsTest, BestRatesBlocksPerOperatorAndForAll)
     EXPECT_EQ(rows(all).mid(1), (QList<QStringList>{{"1 QSOs/minute", "6 times"}}));
 }
 
+TEST_F(LogReportsTest, OperatorsMatchWithoutCaseOrDiacriticsAndWithoutWildcards)
+{
+    struct Case {
+        QString a, b;
+        bool same;
+    };
+    const QList<Case> cases = {{"K1ABC", "k1abc", true},  {"DL1ÄB", "dl1ab", true}, {"OZ1ÅØ", "oz1aø", true},
+                               {"K?ABC", "K1ABC", false}, {"K*", "K1ABC", false},  {"K1AB", "K1ABC", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ReportBuilder::operatorKey(c.a) == ReportBuilder::operatorKey(c.b), c.same)
+            << c.a.toStdString() << " " << c.b.toStdString();
+}
+
 TEST_F(LogReportsTest, BestRatesWithAStartAfterTheLastQsoAndAtTheContestEnd)
 {
     // The event starts after every QSO: the two lines only.
@@ -806,7 +821,7 @@ TEST_F(LogReportsTest, PerBandLogFilesOfARealContest)
         profile.alerts().answerNextFile(out.path());
         EXPECT_TRUE(LogReports::generateCTLogReports(*log));
     }
-    EXPECT_EQ(profile.alerts().fileChoices.last().kind, FileChoice::Kind::Folder);
+    EXPECT_TRUE(FolderChoice::isFolderChoice(profile.alerts().fileChoices.last()));
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files, QDir::Name), (QStringList{"ww 20m.html", "ww 40m.html"}));
     const QString forty = QString::fromUtf8(readBytes(QDir(out.path()).filePath(QStringLiteral("ww 40m.html"))));
     EXPECT_TRUE(forty.contains(QStringLiteral("<title>QuorvelLogger 40m Log</title>")));

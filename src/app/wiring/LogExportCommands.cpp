@@ -12,7 +12,7 @@
 #include "log/CsvExport.h"
 #include "log/LogDocumentController.h"
 #include "log/LogReports.h"
-#include "app/AppController.h"
+#include "app/wiring/UrlOpening.h"
 #include "log/MultipliersByHour.h"
 #include "platform/StatusLog.h"
 
@@ -70,10 +70,10 @@ void install(MenuRouter& menus)
     menus.addAction(file, QObject::tr("Export Multipliers Table…"),
                     onCurrentLog([](Log& log) { MultipliersByHour::exportMultiplersTable(log); }));
     menus.addAction(file, QObject::tr("Statistics Report…"), onCurrentLog([](Log& log) {
-                        LogReports::writeReport(log, &AppController::openUrl);
+                        LogReports::writeReport(log, &openUrlInDefaultApplication);
                     }));
     menus.addAction(file, QObject::tr("QSO Points Breakdown…"), onCurrentLog([](Log& log) {
-                        LogReports::createRateBreakdown(log, &AppController::openUrl);
+                        LogReports::createRateBreakdown(log, &openUrlInDefaultApplication);
                     }));
     menus.addAction(file, QObject::tr("Per-Band Log Files…"),
                     onCurrentLog([](Log& log) { LogReports::generateCTLogReports(log); }));
