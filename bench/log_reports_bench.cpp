@@ -3,6 +3,7 @@
 // there): the whole statistics report, the best rates, the rate sheets, the six band files and
 // the escaping of 1 MB of text.
 #include <benchmark/benchmark.h>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@
 #include "log_bench_support.h"
 #include "model/Countries.h"
 #include "platform/AppFolders.h"
+#include "platform/Dispatch.h"
 #include "platform/Error.h"
 #include "platform/UserDefaults.h"
 
@@ -47,9 +49,15 @@ QStringList calls(int n)
     return out;
 }
 
-Log& sharedLog()
+std::unique_ptr<Log>& holder()
 {
     static std::unique_ptr<Log> log;
+    return log;
+}
+
+Log& sharedLog()
+{
+    std::unique_ptr<Log>& log = holder();
     if (log)
         return *log;
     UserDefaults::useSettingsFile(folder().filePath(QStringLiteral("settings.ini")));
@@ -171,3 +179,15 @@ void BM_HtmlEscape(benchmark::State& state)
 BENCHMARK(BM_HtmlEscape)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    holder().reset();
+    ContestInformation::destroyForTesting();
+    AppFolders::setApplicationSupportFolderForTesting({});
+    return 0;
+}
