@@ -2,6 +2,7 @@
 // most recent logs, changing and toggling the contest rules, the log-table column menu, the
 // settings panes, the web links and the guide; the menu titles that follow the operating mode
 // and the magic-message version; the operators menu.
+#include "app/wiring/UrlOpening.h"
 #include <optional>
 #include <QAction>
 #include <QActionGroup>
@@ -102,6 +103,11 @@ const char* const kSettingsPanes[] = {"ActivityPreferences", "DXClusterPreferenc
 void AppController::setContestChooser(ContestChooser chooser)
 {
     contestChooser() = std::move(chooser);
+}
+
+bool openUrlInDefaultApplication(const QUrl& url)
+{
+    return openUrl(url);
 }
 
 void AppController::setUrlOpener(std::function<bool(const QUrl&)> opener)

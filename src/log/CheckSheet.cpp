@@ -68,24 +68,48 @@ const QList<uint>& ChecksheetController::countedBands()
 
 QString ChecksheetController::escapeHtml(const QString& text)
 {
-    QString out;
-    out.reserve(text.size());
+    // One pass to size the result, one to fill it; a text without markup characters is shared.
+    qsizetype extra = 0;
     for (QChar c : text) {
         switch (c.unicode()) {
         case '&':
-            out += QStringLiteral("&amp;");
+            extra += 4;
             break;
         case '<':
-            out += QStringLiteral("&lt;");
-            break;
         case '>':
-            out += QStringLiteral("&gt;");
+            extra += 3;
             break;
         case '"':
-            out += QStringLiteral("&quot;");
+            extra += 5;
             break;
         default:
-            out += c;
+            break;
+        }
+    }
+    if (extra == 0)
+        return text;
+    QString out(text.size() + extra, Qt::Uninitialized);
+    QChar* o = out.data();
+    const auto put = [&o](const char* entity) {
+        while (*entity)
+            *o++ = QLatin1Char(*entity++);
+    };
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case '&':
+            put("&amp;");
+            break;
+        case '<':
+            put("&lt;");
+            break;
+        case '>':
+            put("&gt;");
+            break;
+        case '"':
+            put("&quot;");
+            break;
+        default:
+            *o++ = c;
         }
     }
     return out;

@@ -1,4 +1,5 @@
 #include "ui/AlertDialog.h"
+#include "platform/FolderChoice.h"
 #include "platform/UserDefaults.h"
 #include <QStandardPaths>
 
@@ -79,6 +80,12 @@ QString AlertDialog::chooseFile(const FileChoice& choice)
         patterns.isEmpty() ? QString() : QStringLiteral("(%1)").arg(patterns.join(QLatin1Char(' ')));
     QWidget* parent = QApplication::activeWindow();
     const QString folder = startFolder(choice);
+    if (FolderChoice::isFolderChoice(choice)) {
+        const QString path = QFileDialog::getExistingDirectory(parent, choice.title, folder);
+        if (!path.isEmpty())
+            UserDefaults::standard().setString(QString::fromLatin1(kLastFolderKey), path);
+        return path;
+    }
     if (choice.kind == FileChoice::Kind::Open) {
         const QString path = QFileDialog::getOpenFileName(parent, choice.title, folder, filter);
         rememberFolderOf(path);

@@ -11,6 +11,8 @@
 #include "log/CabrilloWriter.h"
 #include "log/CsvExport.h"
 #include "log/LogDocumentController.h"
+#include "log/LogReports.h"
+#include "app/wiring/UrlOpening.h"
 #include "log/MultipliersByHour.h"
 #include "platform/StatusLog.h"
 
@@ -67,6 +69,14 @@ void install(MenuRouter& menus)
                     onCurrentLog([](Log& log) { CsvExport::exportCSV(log); }));
     menus.addAction(file, QObject::tr("Export Multipliers Table…"),
                     onCurrentLog([](Log& log) { MultipliersByHour::exportMultiplersTable(log); }));
+    menus.addAction(file, QObject::tr("Statistics Report…"), onCurrentLog([](Log& log) {
+                        LogReports::writeReport(log, &openUrlInDefaultApplication);
+                    }));
+    menus.addAction(file, QObject::tr("QSO Points Breakdown…"), onCurrentLog([](Log& log) {
+                        LogReports::createRateBreakdown(log, &openUrlInDefaultApplication);
+                    }));
+    menus.addAction(file, QObject::tr("Per-Band Log Files…"),
+                    onCurrentLog([](Log& log) { LogReports::generateCTLogReports(log); }));
 }
 
 } // namespace LogExportCommands
