@@ -1,5 +1,6 @@
 #include "log/LogImporters.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QObject>
 #include <QRegularExpression>

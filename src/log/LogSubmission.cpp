@@ -205,6 +205,12 @@ QStringList mailArguments(const QString& subject, const QString& attachment, con
     return arguments;
 }
 
+bool isWebPage(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() && (scheme == u"https" || scheme == u"http");
+}
+
 void setUrlOpener(UrlOpener opener) { urlOpener() = std::move(opener); }
 
 void setNetworkAccessManager(QNetworkAccessManager* manager) { injectedManager() = manager; }
@@ -292,8 +298,7 @@ void submitLogViaBrowser(Log& log)
     const ContestRulesBase* rules = log.contestRules();
     const QUrl page = rules ? rules->logSubmissionWebSite() : QUrl();
     if (page.isValid() && !page.isEmpty()) {
-        const QString scheme = page.scheme().toLower();
-        if (scheme != u"https" && scheme != u"http") {
+        if (!isWebPage(page)) {
             StatusLog::shared().informUser(
                 QObject::tr("Not opening contest website %1: only web pages are opened.").arg(page.toString()), true);
         } else {

@@ -54,6 +54,8 @@ QStringList mailArguments(const QString& subject, const QString& attachment, con
 // A plain e-mail address (no blanks, no leading "-", one "@", nothing a command line reads).
 bool isPlainAddress(const QString& address);
 
+// A page the browser action opens: http or https only.
+bool isWebPage(const QUrl& url);
 // Opens a page in the desktop's browser; false with the reason when it could not.
 using UrlOpener = std::function<bool(const QUrl& url, QString* error)>;
 // Replaces the opener (null: the desktop's).
