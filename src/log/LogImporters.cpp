@@ -30,15 +30,31 @@ QStringList lines(const QString& text)
     return text.split(breaks);
 }
 
-// A QSO line's words: the colon after "QSO" made a blank, so word 0 is "QSO" and word 1 the
-// frequency. Empty for a line that is no QSO line.
-QStringList preparedWords(const QString& line)
+// A QSO line prepared for reading: the colon after "QSO" made a blank and a blank appended;
+// null for a line that is no QSO line.
+QString prepared(const QString& line)
 {
     if (!line.startsWith(u"QSO:"))
         return {};
-    QString prepared = line;
-    prepared[3] = u' ';
-    return prepared.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    QString text = line;
+    text[3] = u' ';
+    return text + u' ';
+}
+// Its words: word 0 is "QSO" and word 1 the frequency. Empty for a line that is no QSO line.
+QStringList preparedWords(const QString& line)
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    return prepared(line).split(blanks, Qt::SkipEmptyParts);
+}
+
+// A UTC time from a date and a time text in the given formats; invalid when either is not.
+QDateTime utcTime(const QString& date, const QString& dateFormat, const QString& time, const QString& timeFormat)
+{
+    const QDate d = QDate::fromString(date, dateFormat);
+    const QTime t = QTime::fromString(time, timeFormat);
+    if (!d.isValid() || !t.isValid())
+        return {};
+    return QDateTime(d, t, QTimeZone::utc());
 }
 
 void setFrequency(TransientQso& q, quint64 hz)
@@ -82,11 +98,7 @@ QDateTime adifTime(const QString& date, QString time)
         time += QStringLiteral("00"); // ADIF allows HHMM
     if (date.size() != 8 || time.size() != 6)
         return {};
-    QDateTime t = QDateTime::fromString(date + time, QStringLiteral("yyyyMMddHHmmss"));
-    if (!t.isValid())
-        return {};
-    t.setTimeZone(QTimeZone::utc());
-    return t;
+    return utcTime(date, QStringLiteral("yyyyMMdd"), time, QStringLiteral("HHmmss"));
 }
 
 QString csvValue(const QString& value) { return CsvExport::quoted(CsvExport::neutralised(value)); }
@@ -118,7 +130,7 @@ Result parseFixedLayoutCabrillo(const QString& text, LineKind kind)
         if (w.isEmpty())
             continue;
         if (w.size() < 12) {
-            result.diagnostics << QStringLiteral("Missing field in QSO: %1").arg(w.join(u' ') + u' ');
+            result.diagnostics << QStringLiteral("Missing field in QSO: %1").arg(prepared(line));
             continue;
         }
         TransientQso q;
@@ -201,8 +213,10 @@ Result parseFieldDayAdif(const QString& text, const FieldDaySetup& setup)
     TransientQso q;
     QString date, time, band;
     bool hasFrequency = false;
+    // Tags are compared without regard to case (ADIF's own rule).
     const auto starts = [](const QString& token, const char* a, const char* b) {
-        return token.startsWith(QLatin1String(a)) || token.startsWith(QLatin1String(b));
+        return token.startsWith(QLatin1String(a), Qt::CaseInsensitive) ||
+               token.startsWith(QLatin1String(b), Qt::CaseInsensitive);
     };
     for (const QString& token : tokens) {
         if (!inRecord) {
@@ -248,11 +262,11 @@ Result parseFieldDayAdif(const QString& text, const FieldDaySetup& setup)
             q.receivedExchange.setCheck(value);
         } else if (starts(token, "<ARRL_Sect", "<ARRL_SECT")) {
             q.receivedExchange.setInfo(value);
-        } else if (token.startsWith(u"<My_Name")) {
+        } else if (token.startsWith(u"<My_Name", Qt::CaseInsensitive)) {
             q.operatorCall = q.stationName = setup.firstOperatorCall;
-        } else if (token.startsWith(u"<STATION_CALLSIGN")) {
+        } else if (token.startsWith(u"<STATION_CALLSIGN", Qt::CaseInsensitive)) {
             q.operatorCall = q.stationName = setup.secondOperatorCall;
-        } else if (token == u"<eor>" || token == u"<EOR>") {
+        } else if (token.compare(u"<eor>", Qt::CaseInsensitive) == 0) {
             inRecord = false;
             if (!hasFrequency) {
                 quint64 hz = 0;
@@ -313,13 +327,9 @@ Result parseWrtc2018(const QString& text, const WrtcSetup& setup)
             result.diagnostics << QStringLiteral("Unknown frequency %1 in QSO: %2").arg(w[1], line);
         setFrequency(q, hz);
         q.setModeKeepingReports(w[2] == u"CW" ? QStringLiteral("CW") : QStringLiteral("SSB"));
-        QDateTime t = QDateTime::fromString(w[3] + u' ' + w[4], QStringLiteral("dd-MM-yy HH:mm"));
-        if (t.isValid()) {
-            // Two-digit years are of this century.
-            if (t.date().year() < 2000)
-                t = t.addYears(100);
-            t.setTimeZone(QTimeZone::utc());
-        }
+        QDateTime t = utcTime(w[3], QStringLiteral("dd-MM-yy"), w[4], QStringLiteral("HH:mm"));
+        if (t.isValid() && t.date().year() < 2000)
+            t = t.addYears(100); // two-digit years are of this century
         if (!t.isValid()) {
             result.diagnostics << QStringLiteral("Unreadable time in QSO: %1").arg(line);
             ++result.skippedLines;
@@ -431,13 +441,12 @@ Result parseWsjtxAdif(const QString& text, const WsjtxSetup& setup)
         if (q.receivedExchange.report().isEmpty())
             q.receivedExchange.setReport(QStringLiteral("--"));
         q.timeStamp = date.size() == 8 && time.size() == 6
-                          ? QDateTime::fromString(date + time, QStringLiteral("yyyyMMddHHmmss"))
+                          ? utcTime(date, QStringLiteral("yyyyMMdd"), time, QStringLiteral("HHmmss"))
                           : QDateTime();
         if (!q.timeStamp.isValid()) {
             result.diagnostics << QStringLiteral("mergeWSJTXADIFFile Unable to create timestamp from %1").arg(date + time);
             continue;
         }
-        q.timeStamp.setTimeZone(QTimeZone::utc());
         result.qsos.append(q);
     }
     return result;

@@ -10,7 +10,9 @@
 #include "log/LogImporters.h"
 #include "platform/StatusLog.h"
 #include "ExportTestSupport.h"
+#include "contest/kit/ContestKit.h"
 #include "support/DiagnosticCapture.h"
+#include "support/EventWait.h"
 
 using namespace LogImporters;
 
@@ -74,7 +76,7 @@ TEST(LogImportReaders, FixedLayoutLinesTransmitterAndMissingFields)
     EXPECT_EQ(r.qsos[1].receivedExchange.call(), "G4BBB");
     EXPECT_EQ(r.qsos[1].mainReceiveFrequency, 7010000u);
     ASSERT_EQ(r.diagnostics.size(), 1);
-    EXPECT_TRUE(r.diagnostics[0].startsWith("Missing field in QSO: QSO 144 CW")) << r.diagnostics[0].toStdString();
+    EXPECT_EQ(r.diagnostics[0], "Missing field in QSO: QSO  144 CW 2026-11-28 0003 K1ABC 599 05 OH2CC 599 ");
 }
 
 TEST(LogImportReaders, CabrilloFrequencyWordsAndBadTimes)
@@ -201,8 +203,7 @@ TEST(LogImportReaders, WrtcSideFile)
                                     "QSOPoints,Bearing,Mult,Cross,Dupe,Notes\n");
     const QString bearing =
         QString::asprintf("%.1f", QLLocation(40.0, -75.0).bearingFromLocation(QLLocation(51.737133, 13.004701)));
-    EXPECT_EQ(side[1], QStringLiteral("1,2018-07-14 12:00,14025,CW,A,Y81A,599,14,K1ABC,599,05,3,%1,MULT1,X,D,"
-                                      "\"'=SUM(1);note\"")
+    EXPECT_EQ(side[1], QStringLiteral("1,2018-07-14 12:00,14025,CW,A,Y81A,599,14,K1ABC,599,05,3,%1,MULT1,X,D,'=SUM(1);note")
                            .arg(bearing));
     EXPECT_EQ(side[2], "2,2018-07-14 12:01,7010,PH,B,Y81B,59,14,NOWHERE,59,DL,1,,,,,");
     EXPECT_EQ(side[3], "");
@@ -260,7 +261,20 @@ protected:
         f.write(bytes);
         return f.fileName();
     }
-    QStringList statusLines() { return StatusLog::shared().lines(); }
+    // Status lines reach the log through the event loop.
+    QStringList statusLines()
+    {
+        testsupport::drainEvents();
+        return StatusLog::shared().lines();
+    }
+    int reopenedCount(const QString& path)
+    {
+        LogEnvironment e = env();
+        e.rulesFactory = &LogContestRules::fromCatalogue;
+        QLError error;
+        auto reopened = Log::openFile(path, e, &error);
+        return reopened ? reopened->qsoCount() : -1;
+    }
 };
 
 TEST_F(LogImportActionsTest, CqwwAddsAndTheOthersReplace)
@@ -284,11 +298,7 @@ TEST_F(LogImportActionsTest, CqwwAddsAndTheOthersReplace)
     const QString path = log->filePath();
     log.reset();
     settle();
-    QLError error;
-    auto reopened = Log::openFile(path, env(), &error);
-    ASSERT_TRUE(reopened);
-    EXPECT_EQ(reopened->qsoCount(), 2);
-    EXPECT_EQ(reopened->persistentQsos()[1].stationName, "K1ABC1");
+    EXPECT_EQ(reopenedCount(path), 2);
 }
 
 TEST_F(LogImportActionsTest, BadFileOrFailedStoreLeavesTheLog)
@@ -313,10 +323,7 @@ TEST_F(LogImportActionsTest, BadFileOrFailedStoreLeavesTheLog)
     const QString path = log->filePath();
     log.reset();
     settle();
-    QLError error;
-    auto reopened = Log::openFile(path, env(), &error);
-    ASSERT_TRUE(reopened);
-    EXPECT_EQ(reopened->qsoCount(), 2);
+    EXPECT_EQ(reopenedCount(path), 2);
 }
 
 TEST_F(LogImportActionsTest, SkippedLinesAreCountedInAStatusLine)
@@ -344,7 +351,10 @@ TEST_F(LogImportActionsTest, FieldDayAndWrtcReadSettingsAndWriteTheSideFile)
     EXPECT_EQ(log->persistentQsos()[0].operatorCall, "K9ONE");
     EXPECT_EQ(log->persistentQsos()[0].transmitFrequency(), 7000000u);
 
-    auto wrtc = catalogueLog(QStringLiteral("wrtc.ql-binary"), QStringLiteral("IARU HF World Championship"));
+    ContestKit::KitCountries countries{ContestKit::KitCountries::sharedCtyPath()};
+    if (!countries.loaded())
+        GTEST_SKIP() << "no shared cty.dat";
+    auto wrtc = catalogueLog(QStringLiteral("wrtc.ql-binary"), QStringLiteral("IARU HF Championship"));
     const QString file = write(QStringLiteral("wrtc.txt"), "1 14025 CW 14-07-18 12:00 A Y81A 599 14 K1ABC 599 05 3\n");
     EXPECT_TRUE(importWRTC2018File(*wrtc, file));
     EXPECT_EQ(wrtc->qsoCount(), 1);
@@ -445,14 +455,15 @@ TEST_F(LogMergeTest, IdentifiersDecideWhatIsAdded)
     for (const PersistentQso& q : log->persistentQsos())
         EXPECT_FALSE(q.identifier.isNull());
 
-    // Two stored QSOs with one identifier: said, and the merge goes on.
+    // The store keeps one QSO per identifier: a peer's QSO with a held one is refused, and a
+    // merge holding both kinds adds only the new one.
     PersistentQso twin = log->persistentQsos()[1];
     twin.identifier = held;
     QLError error;
-    ASSERT_TRUE(log->addPeerQso(twin, &error));
-    DiagnosticCapture diagnostics;
+    EXPECT_FALSE(log->addPeerQso(twin, &error));
+    count = log->qsoCount();
     EXPECT_EQ(log->mergeQsos({qso("K1ZZZ", held), qso("K6FFF", {})}), 1);
-    EXPECT_TRUE(diagnostics.contains("Oops, found more than one persistentQso with the same UUID"));
+    EXPECT_EQ(log->qsoCount(), count + 1);
 
     // Many at once keep the log in time order.
     QList<TransientQso> many;

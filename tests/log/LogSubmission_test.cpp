@@ -131,7 +131,18 @@ protected:
         QSignalSpy done(&UploadMonitor::shared(), &UploadMonitor::uploadFinished);
         return done.wait(5000);
     }
-    QStringList statusLines() { return StatusLog::shared().lines(); }
+    // Status lines reach the log through the event loop.
+    QStringList statusLines()
+    {
+        testsupport::drainEvents();
+        return StatusLog::shared().lines();
+    }
+    // Counts the status lines that arrive from now on (earlier ones delivered first).
+    std::unique_ptr<QSignalSpy> statusSpy()
+    {
+        testsupport::drainEvents();
+        return std::make_unique<QSignalSpy>(&StatusLog::shared(), &StatusLog::lineAppended);
+    }
 };
 
 TEST_F(LogSubmissionTest, UploadRequestCarriesTheLog)
@@ -181,7 +192,7 @@ TEST_F(LogSubmissionTest, RepliesOtherThan200AreOnlyDiagnostics)
         else
             server.enqueue(c.status, "nope");
         const qsizetype requests = server.requests().size();
-        const qsizetype lines = statusLines().size();
+        auto lines = statusSpy();
         DiagnosticCapture diagnostics;
         QSignalSpy done(&UploadMonitor::shared(), &UploadMonitor::uploadFinished);
         ASSERT_TRUE(sendLogToScp(*log));
@@ -189,7 +200,8 @@ TEST_F(LogSubmissionTest, RepliesOtherThan200AreOnlyDiagnostics)
         EXPECT_EQ(done.first().first().toInt(), c.status);
         EXPECT_TRUE(diagnostics.contains("SendLogToSCP response status: "));
         EXPECT_EQ(diagnostics.contains("SendLogToSCP error"), c.closed || c.status >= 400);
-        EXPECT_EQ(statusLines().size(), lines); // the operator is not told
+        testsupport::drainEvents();
+        EXPECT_EQ(lines->size(), 0); // the operator is not told
         EXPECT_EQ(server.requests().size(), requests + (c.closed ? 0 : 1)); // no retry
         for (const QString& line : diagnostics.captured())
             EXPECT_FALSE(line.contains(kKey));
@@ -218,14 +230,16 @@ TEST_F(LogSubmissionTest, ConditionsOfTheUpload)
 
     // An empty key or address: no upload, one status line.
     secrets.writeSecret(uploadKeySecret(), QString(), [](bool, const QLError&) {});
-    qsizetype lines = statusLines().size();
+    auto lines = statusSpy();
     sendLogToScp(*log);
-    EXPECT_EQ(statusLines().size(), lines + 1);
+    testsupport::drainEvents();
+    EXPECT_EQ(lines->size(), 1);
     secrets.writeSecret(uploadKeySecret(), kKey, [](bool, const QLError&) {});
     d.setString(serviceAddressKey(), QString());
-    lines = statusLines().size();
+    lines->clear();
     EXPECT_FALSE(sendLogToScp(*log));
-    EXPECT_EQ(statusLines().size(), lines + 1);
+    testsupport::drainEvents();
+    EXPECT_EQ(lines->size(), 1);
     d.setString(serviceAddressKey(), server.url().toString(QUrl::RemovePath));
     testsupport::drainEvents();
     EXPECT_TRUE(server.requests().isEmpty());
@@ -324,9 +338,10 @@ TEST_F(LogSubmissionTest, StandInXdgEmailGetsTheArgumentsLiterally)
 
     // No launcher on PATH at all.
     qputenv("PATH", bin.filePath(QStringLiteral("empty")).toUtf8());
-    const qsizetype lines = statusLines().size();
+    auto lines = statusSpy();
     EXPECT_FALSE(sendCabrilloTo(*log, QStringLiteral("/tmp/a.cbr"), {}));
-    EXPECT_EQ(statusLines().size(), lines + 1);
+    testsupport::drainEvents();
+    EXPECT_EQ(lines->size(), 1);
 }
 
 TEST_F(LogSubmissionTest, BrowserSubmission)
