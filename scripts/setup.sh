@@ -12,6 +12,7 @@ PACKAGES=(
   xvfb xauth python3 iproute2 util-linux
   clang-14 libclang-rt-14-dev
   libhamlib-utils socat
+  xdg-utils
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
