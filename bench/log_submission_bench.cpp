@@ -10,6 +10,7 @@
 
 #include "contest/ContestInformation.h"
 #include "log/CabrilloWriter.h"
+#include "model/CabrilloFields.h"
 #include "log/Log.h"
 #include "log/LogContents.h"
 #include "log/LogContestRules.h"
@@ -18,6 +19,7 @@
 #include "log/Score.h"
 #include "log_bench_support.h"
 #include "platform/AppFolders.h"
+#include "platform/Dispatch.h"
 #include "platform/Error.h"
 #include "platform/UserDefaults.h"
 
@@ -119,7 +121,17 @@ BENCHMARK(BM_ScpUploadBody)->Unit(benchmark::kMillisecond);
 void BM_FixedLayoutImport(benchmark::State& state)
 {
     Log& log = sharedLog();
-    static const QString text = CabrilloWriter::constructCabrilloContent(log);
+    // 10,000 QSO lines with the transmitter column (as multi-transmitter logs write them).
+    static const QString text = [] {
+        const QStringList worked = calls(10000);
+        QString t = QStringLiteral("START-OF-LOG: 3.0\nCONTEST: CQ-WW-CW\n");
+        for (int i = 0; i < 10000; ++i)
+            t += QStringLiteral("QSO: %1 CW %2 K1ABC         599 05     %3 599 %4     %5\n")
+                     .arg(QString::number(14000 + i % 300).rightJustified(5),
+                          CabrilloFields::dateTime(kStart.addSecs(i * 17)), worked.at(i).leftJustified(13),
+                          QString::number(i % 40 + 1).rightJustified(2, u'0'), QString::number(i % 2));
+        return t + QStringLiteral("END-OF-LOG:\n");
+    }();
     for (auto _ : state) {
         const LogImporters::Result r = LogImporters::parseFixedLayoutCabrillo(text, LogImporters::LineKind::Zone);
         if (state.range(0) == 1) {
@@ -138,8 +150,8 @@ void BM_FixedLayoutImport(benchmark::State& state)
             log.replaceContents(c, &e);
         }
         benchmark::DoNotOptimize(r.qsos.size());
+        state.counters["read"] = double(r.qsos.size());
     }
-    state.counters["qsos"] = double(log.qsoCount());
 }
 BENCHMARK(BM_FixedLayoutImport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

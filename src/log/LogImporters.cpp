@@ -24,10 +24,40 @@ namespace LogImporters {
 
 namespace {
 
+// The text's lines, broken at "\r\n", "\r" or "\n".
 QStringList lines(const QString& text)
 {
-    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
-    return text.split(breaks);
+    QStringList out;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\n' && c != u'\r')
+            continue;
+        out.append(text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    out.append(text.mid(start));
+    return out;
+}
+
+// The words of a text between runs of white space.
+QStringList words(const QString& text)
+{
+    QStringList out;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool blank = i == text.size() || text.at(i).isSpace();
+        if (blank && start >= 0) {
+            out.append(text.mid(start, i - start));
+            start = -1;
+        } else if (!blank && start < 0) {
+            start = i;
+        }
+    }
+    return out;
 }
 
 // A QSO line prepared for reading: the colon after "QSO" made a blank and a blank appended;
@@ -43,8 +73,7 @@ QString prepared(const QString& line)
 // Its words: word 0 is "QSO" and word 1 the frequency. Empty for a line that is no QSO line.
 QStringList preparedWords(const QString& line)
 {
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    return prepared(line).split(blanks, Qt::SkipEmptyParts);
+    return words(prepared(line));
 }
 
 // A UTC time from a date and a time text in the given formats; invalid when either is not.
@@ -208,7 +237,7 @@ Result parseFieldDayAdif(const QString& text, const FieldDaySetup& setup)
         {QStringLiteral("20M"), 14000000},  {QStringLiteral("15M"), 21000000},  {QStringLiteral("10M"), 28000000},
     };
     Result result;
-    const QStringList tokens = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    const QStringList tokens = words(text);
     bool inRecord = false;
     TransientQso q;
     QString date, time, band;
@@ -313,11 +342,10 @@ Result parseWrtc2018(const QString& text, const WrtcSetup& setup)
 {
     Result result;
     result.sideFile = wrtcSideFileHeader();
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
     for (const QString& line : lines(text)) {
         if (line.startsWith(u'#'))
             continue;
-        const QStringList w = line.split(blanks, Qt::SkipEmptyParts);
+        const QStringList w = words(line);
         if (w.size() < 13)
             continue;
         TransientQso q;

@@ -77,6 +77,14 @@ TEST(LogImportReaders, FixedLayoutLinesTransmitterAndMissingFields)
     EXPECT_EQ(r.qsos[1].mainReceiveFrequency, 7010000u);
     ASSERT_EQ(r.diagnostics.size(), 1);
     EXPECT_EQ(r.diagnostics[0], "Missing field in QSO: QSO  144 CW 2026-11-28 0003 K1ABC 599 05 OH2CC 599 ");
+    // Lines ended the other ways read the same.
+    for (const char* end : {"\r\n", "\r"}) {
+        QString other = kCqwwLines;
+        other.replace(u'\n', QString::fromLatin1(end));
+        const Result o = parseFixedLayoutCabrillo(other, LineKind::Zone);
+        ASSERT_EQ(o.qsos.size(), 2) << end;
+        EXPECT_EQ(o.qsos[1].stationName, "K1ABC1");
+    }
 }
 
 TEST(LogImportReaders, CabrilloFrequencyWordsAndBadTimes)
