@@ -13,6 +13,7 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev
   libhamlib-utils socat
   chromium
+  xdg-utils
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

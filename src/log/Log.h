@@ -194,6 +194,10 @@ public:
 
     // Peer QSOs: refused when an exchange text holds "^".
     bool addPeerQso(const TransientQso& q, QLError* error);
+    // Adds the QSOs whose identifier the log does not hold (one without an identifier gets a
+    // fresh one), in one change; a QSO already held stays as it is. Saves and rescores once when
+    // anything was added. The number added (0 when the change could not be stored: alert shown).
+    int mergeQsos(const QList<TransientQso>& qsos); // LogMerge.cpp
 
     // The operating position: entry lines, focus, radio events, prompt and message sequencing.
     // The operations below forward to it.

@@ -13,6 +13,8 @@
 #include "log/LogDocumentController.h"
 #include "log/LogReports.h"
 #include "app/wiring/UrlOpening.h"
+#include "log/LogImporters.h"
+#include "log/LogSubmission.h"
 #include "log/MultipliersByHour.h"
 #include "platform/StatusLog.h"
 
@@ -77,6 +79,28 @@ void install(MenuRouter& menus)
                     }));
     menus.addAction(file, QObject::tr("Per-Band Log Files…"),
                     onCurrentLog([](Log& log) { LogReports::generateCTLogReports(log); }));
+
+    // Handing the log in, and other programs' logs.
+    menus.addSeparator(file);
+    menus.addAction(file, QObject::tr("Submit Log via E-mail…"),
+                    onCurrentLog([](Log& log) { LogSubmission::submitLogViaEmail(log); }));
+    menus.addAction(file, QObject::tr("Submit Log via Browser…"),
+                    onCurrentLog([](Log& log) { LogSubmission::submitLogViaBrowser(log); }));
+    menus.addSeparator(file);
+    const QList<std::pair<QString, bool (*)(Log&, const QString&)>> imports = {
+        {QObject::tr("Import CQWW Cabrillo QSOs…"), &LogImporters::importCQWWCabrilloFile},
+        {QObject::tr("Import ARRL DX Cabrillo QSOs…"), &LogImporters::importARRLDXCabrilloFile},
+        {QObject::tr("Import RDXC Cabrillo QSOs…"), &LogImporters::importRDXCCabrilloFile},
+        {QObject::tr("Import WPX Cabrillo QSOs…"), &LogImporters::importWPXCabrilloFile},
+        {QObject::tr("Import Generic Cabrillo QSOs…"), &LogImporters::importGenericCabrilloFile},
+        {QObject::tr("Import Winter Field Day Cabrillo…"), &LogImporters::importWinterFieldDayCabrilloFile},
+        {QObject::tr("Import Field Day ADIF…"), &LogImporters::importFieldDayADIFFile},
+        {QObject::tr("Import WRTC 2018 Log…"), &LogImporters::importWRTC2018File},
+        {QObject::tr("Merge WSJT-X ADIF…"), &LogImporters::mergeWSJTXADIFFile},
+        {QObject::tr("Merge RoverLog Cabrillo…"), &LogImporters::mergeRoverLogCabrillo},
+    };
+    for (const auto& [title, action] : imports)
+        menus.addAction(file, title, onCurrentLog([action](Log& log) { action(log, QString()); }));
 }
 
 } // namespace LogExportCommands

@@ -1,6 +1,6 @@
 #pragma once
 // The File menu commands that write the current log out (Cabrillo, ADIF, CSV, multipliers
-// table) and read a Cabrillo file into it.
+// table), read a Cabrillo file into it, submit it, and import or merge other programs' logs.
 class MenuRouter;
 
 namespace LogExportCommands {
