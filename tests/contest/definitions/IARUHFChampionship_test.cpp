@@ -49,8 +49,8 @@ TEST_F(IARUHFChampionshipTest, ZonesAndSocietiesCountPerBandAndScoreByCountryRec
                       {qso("OE1XYZ").info("OV"), true, {}, {}, 1, {{"Other", "OEVSV"}, {"Zone", ""}}},
                       // No zone beyond 90: no zone code, points by the country records.
                       {qso("JA1XYZ").info("91"), true, {}, {}, 5, {{"Zone", ""}}},
-                      {qso("W1XYZ").info(""), true, {}, {}, -1},
-                      {qso("W1XYZ", 30).info("8"), false, "Wrong band:"},
+                      {qso("W1XYZ").info(""), false, {}, {}, -1},
+                      {qso("W1XYZ", 6).info("8"), false, "Wrong band:"},
                   });
     EXPECT_EQ(r->societyCodeForQso(qso("OE1XYZ").info("OV")), "OEVSV");
     QLError error;

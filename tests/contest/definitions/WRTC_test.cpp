@@ -155,24 +155,29 @@ TEST_F(WRTCTest, Championships2022And2026ScoreByContinentAndTakeAnySociety)
 {
     struct Case {
         const char* call;
+        const char* info;
         const char* mode;
         qint64 points2022, points2026;
     };
     const Case cases[] = {
-        {"DL2XYZ", "CW", 2, 2}, {"DL2XYZ", "SSB", 3, 2}, {"JA1XYZ", "CW", 5, 5},
-        {"JA1XYZ", "SSB", 6, 5}, {"W1XYZ", "SSB", 6, 5},
+        {"DL2XYZ", "28", "CW", 2, 2}, {"DL2XYZ", "28", "SSB", 3, 2}, {"JA1XYZ", "45", "CW", 5, 5},
+        {"JA1XYZ", "45", "SSB", 6, 5}, {"W1XYZ", "8", "SSB", 6, 5},
+        // The zone sent decides the continent: zone 14 lies in South America.
+        {"DL2XYZ", "14", "CW", 5, 5},
+        // A society scores by the station's country.
+        {"DL2XYZ", "DARC", "SSB", 3, 2},
     };
     const auto r22 = wrtc(2022);
     const auto r26 = wrtc(2026);
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.call) + " " + c.mode);
-        const TransientQso q = qso(c.call, 20, c.mode).info("14");
+        SCOPED_TRACE(std::string(c.call) + " " + c.info + " " + c.mode);
+        const TransientQso q = qso(c.call, 20, c.mode).info(c.info);
         EXPECT_EQ(r22->qsoPoints(q), c.points2022);
         EXPECT_EQ(r26->qsoPoints(q), c.points2026);
     }
     for (const auto& r : {r22, r26}) {
         checkRows(*r, {
-                          {qso("DL2XYZ").info("14"), true, {}, {}, 2, {{"Country", "DL"}, {"Other", ""}}},
+                          {qso("DL2XYZ").info("14"), true, {}, {}, 5, {{"Country", "DL"}, {"Other", ""}}},
                           {qso("W1XYZ").info("XYZ"), true, {}, {}, 5, {{"Other", "XYZ"}, {"Country", ""}}},
                           {qso("5B4XYZ").info("CARS"), true, {}, {}, {}, {{"Other", "CARS-5B"}}},
                           {qso("OE1XYZ").info("OV"), true, {}, {}, {}, {{"Other", "OEVSV"}}},
