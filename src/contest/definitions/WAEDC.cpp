@@ -218,11 +218,11 @@ void WAEDC::appendQtcLines(QString& text, const LoggedQtcSeries& series, quint64
         if (isBlankField(qtc.qsoCall))
             continue;
         text += head;
-        text += QStringLiteral("%1").arg(qtc.qsoHourMinute.value_or(0), 4, 10, QLatin1Char('0'));
+        appendSignedNumber(text, qtc.qsoHourMinute.value_or(0), 4, 4);
         text += QLatin1Char(' ');
         appendColumn(text, qtc.qsoCall, 13);
         text += QLatin1Char(' ');
-        text += QStringLiteral("%1").arg(qtc.qsoSerial.value_or(0), 4, 10, QLatin1Char('0'));
+        appendSignedNumber(text, qtc.qsoSerial.value_or(0), 4, 4);
         text += QLatin1Char('\n');
     }
 }
