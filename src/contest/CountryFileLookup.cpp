@@ -39,3 +39,9 @@ QList<MultiplierInfoPtr> CountryFileLookup::countries(int listId) const
     const auto table = db().countryInfoDict(CountryListKind(listId));
     return table ? table->values() : QList<MultiplierInfoPtr>();
 }
+
+QString CountryFileLookup::continentForItuZone(quint64 zone) const
+{
+    const auto tables = db().tables();
+    return tables ? tables->continentForItuZoneDict.value(zone) : QString();
+}

@@ -14,6 +14,7 @@ public:
     bool callCouldBeInState(const QString& call, const QString& state) const override;
     bool callCouldBeInProvince(const QString& call, const QString& province) const override;
     QList<MultiplierInfoPtr> countries(int listId) const override;
+    QString continentForItuZone(quint64 zone) const override;
 
 private:
     const Countries& db() const;

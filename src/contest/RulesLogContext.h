@@ -60,4 +60,12 @@ public:
     virtual QHash<quint64, QSet<QString>> workedGridSquares() const { return {}; }
     // The log's QTC series with their QTCs, in the order of their time stamps.
     virtual QList<LoggedQtcSeries> qtcSeries() const { return {}; }
+    // The transmit frequency (hertz) of the log's last QSO with the call (upper case) at or
+    // before the time; 0 when there is none.
+    virtual quint64 lastQsoFrequencyWith(const QString& call, const QDateTime& atOrBefore) const
+    {
+        (void)call;
+        (void)atOrBefore;
+        return 0;
+    }
 };

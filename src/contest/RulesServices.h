@@ -23,6 +23,9 @@ public:
     virtual bool callCouldBeInState(const QString& call, const QString& state) const = 0;
     virtual bool callCouldBeInProvince(const QString& call, const QString& province) const = 0;
     virtual QList<MultiplierInfoPtr> countries(int listId) const = 0;
+    // The continent of an ITU zone as the country file places it ("IndefiniteContinent" for a
+    // zone on several continents); null when the file has no entity in the zone.
+    virtual QString continentForItuZone(quint64 zone) const { (void)zone; return {}; }
 };
 
 // The exchange history: the texts last received from each call.

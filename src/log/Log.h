@@ -384,6 +384,7 @@ public:
     QDateTime contestStartDate() const override;
     QHash<quint64, QSet<QString>> workedGridSquares() const override;
     QList<LoggedQtcSeries> qtcSeries() const override;
+    quint64 lastQsoFrequencyWith(const QString& call, const QDateTime& atOrBefore) const override;
 
 signals:
     void transmitFocusChanged(qint64 focus); // after every setTransmitFocus

@@ -180,8 +180,8 @@ TEST(ScoreRecount, ContestsWithScoreRulesOfTheirOwn)
         QList<PersistentQso> qsos;
         std::function<void(const ScoreTables&)> check;
     } cases[] = {
-        {"WAE: QTCs add to the points, countries weigh by band",
-         ContestRulesBase::create<WAEDC>(&fakeLog, QStringLiteral("Worked All Europe CW In Europe")), "WAEDC",
+        {"WAE outside Europe: QTCs add to the points, countries weigh by band",
+         ContestRulesBase::create<WAEDC>(&fakeLog, QStringLiteral("Worked All Europe CW Outside Europe")), "WAEDC",
          [](ContestRulesBase& r, ScoreSnapshot& s) {
              r.setCountryMultipliers(std::make_shared<const CountryTable>());
              r.setContestBands({80, 40, 20, 15, 10});
@@ -189,7 +189,7 @@ TEST(ScoreRecount, ContestsWithScoreRulesOfTheirOwn)
              s.isWaedc = true;
              s.qtcCount = 10;
          },
-         {qso("W1AW", 80, "CW", C), qso("JA1AA", 40, "CW", C), qso("VK2AA", 20, "CW", C), qso("W2AW", 20, "CW")},
+         {qso("DL1AA", 80, "CW", C), qso("F5AA", 40, "CW", C), qso("I1AA", 20, "CW", C), qso("DL2AA", 20, "CW")},
          [](const ScoreTables& t) {
              EXPECT_EQ(t.mults["80m"]["ALL"]["Country"], 4);
              EXPECT_EQ(t.mults["40m"]["ALL"]["Country"], 3);
@@ -199,6 +199,22 @@ TEST(ScoreRecount, ContestsWithScoreRulesOfTheirOwn)
              const qint64 points = t.points["ALL"]["CW"];
              EXPECT_EQ(t.totalScore, quint64((10 + points) * 9));
              EXPECT_EQ(t.informationString, QStringLiteral("Score: %1  QTCs: 10").arg(t.totalScore));
+         }},
+        {"WAE in Europe: the regions an entrant there counts weigh by band",
+         ContestRulesBase::create<WAEDC>(&fakeLog, QStringLiteral("Worked All Europe CW In Europe")), "WAEDC",
+         [](ContestRulesBase&, ScoreSnapshot& s) {
+             s.logsQsoModeNames = {"CW"};
+             s.isWaedc = true;
+             s.qtcCount = 6;
+         },
+         {qso("W1AW", 80, "CW", R), qso("JA1AA", 40, "CW", R), qso("VK2AA", 20, "CW", R), qso("W2AW", 20, "CW")},
+         [](const ScoreTables& t) {
+             EXPECT_EQ(t.mults["80m"]["ALL"]["Region"], 4);
+             EXPECT_EQ(t.mults["40m"]["ALL"]["Region"], 3);
+             EXPECT_EQ(t.mults["20m"]["ALL"]["Region"], 2);
+             EXPECT_EQ(t.mults["ALL"]["ALL"]["ALL"], 9);
+             EXPECT_EQ(t.totalScore, quint64((6 + t.points["ALL"]["CW"]) * 9));
+             EXPECT_NE(t.totalScore, 0u);
          }},
         {"Portugal Day: region multipliers weigh 5",
          ContestRulesBase::create<PortugalDayContest>(&fakeLog, QStringLiteral("Portugal Day Contest In Portugal")),

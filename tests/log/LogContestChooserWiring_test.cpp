@@ -286,6 +286,12 @@ const QList<Entry> kEntries{
     {"RSGB 6m CW Contest", "RSGB6mCWContest"},
     {"RSGB 6m Trophy Contest", "RSGB6mTrophyContest"},
     {"RSGB 6m-70cm Christmas Cumulatives Contest", "RSGBChristmasCumulatives"},
+    // IARU HF Championship and Worked All Europe (the WRTC championships are obsolete).
+    {"IARU HF Championship", "IARUHFChampionship"},
+    {"Worked All Europe CW In Europe", "WAEDC"},
+    {"Worked All Europe CW Outside Europe", "WAEDC"},
+    {"Worked All Europe SSB In Europe", "WAEDC"},
+    {"Worked All Europe SSB Outside Europe", "WAEDC"},
 };
 
 class LogContestChooserWiringTest : public LogProgramTest {
@@ -684,3 +690,42 @@ TEST_F(LogContestChooserWiringTest, RsgbVhfEntryLinesAndObsoleteVhfLogsReopen)
 }
 
 } // namespace
+
+// The IARU and WAE logs show report and info or serial, carry their Cabrillo names and category
+// modes; the obsolete WRTC championships are not offered.
+TEST_F(LogContestChooserWiringTest, IaruAndWaeLogsShowTheirFieldsAndTheWrtcOnesAreNotOffered)
+{
+    ContestChooserController chooser;
+    chooser.windowDidLoad();
+    QStringList listed;
+    for (const auto& group : chooser.menuGroups())
+        listed += group.contestNames;
+    for (const char* name : {"WRTC 2014", "World Radiosport Team Championship 2018",
+                             "World Radiosport Team Championship 2022"})
+        EXPECT_FALSE(listed.contains(QString::fromUtf8(name))) << name;
+
+    using namespace EntryField;
+    struct Case {
+        const char* name;
+        QList<int> tags;
+        const char* cabrillo;
+        const char* categoryMode;
+    };
+    const Case cases[] = {
+        {"IARU HF Championship", {Call, SentReport, ReceivedReport, Info}, "IARU-HF", "Mixed"},
+        {"Worked All Europe CW In Europe", {Call, SentReport, ReceivedReport, Serial}, "DARC-WAEDC-CW", "CW"},
+        {"Worked All Europe SSB Outside Europe", {Call, SentReport, ReceivedReport, Serial}, "DARC-WAEDC-SSB", "SSB"},
+    };
+    int index = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogWindow* w = newLogFor(QString::fromUtf8(c.name), index++);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(shownTags(w), c.tags);
+        const ContestRulesBase* made = w->log()->contestRules();
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->cabrilloContestName(), QString::fromUtf8(c.cabrillo));
+        EXPECT_EQ(ContestInformation::cabrilloCategoryModeForContestName(QString::fromUtf8(c.name)),
+                  QString::fromUtf8(c.categoryMode));
+    }
+}

@@ -100,6 +100,8 @@ QL_PRACTICE_GENERATOR(MediumSpeedTestGenerator)
 QL_PRACTICE_GENERATOR(AllAsianDXPracticeGenerator)
 QL_PRACTICE_GENERATOR(RussianDXContestPracticeGenerator)
 QL_PRACTICE_GENERATOR(EuropeanHFChampionshipPracticeGenerator)
+QL_PRACTICE_GENERATOR(WRTCPracticeGenerator)
+QL_PRACTICE_GENERATOR(WAEDCGenerator)
 #undef QL_PRACTICE_GENERATOR
 
 // Holds a rules object's generator: made on the first request, once, whichever threads ask.

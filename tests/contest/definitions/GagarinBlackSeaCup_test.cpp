@@ -88,7 +88,7 @@ TEST_F(GagarinBlackSeaCupTest, BlackSeaCupReadsTheInfoAsClubSocietyOrZone)
     EXPECT_EQ(cup.isHQ("W1XYZ", "28"), BlackSeaCup::Zone);
     EXPECT_EQ(cup.isHQ("DL0HQ", "XYZ"), BlackSeaCup::HeadquartersCall);
     EXPECT_EQ(cup.isHQ("DL2XYZ", "XYZ"), BlackSeaCup::Other);
-    EXPECT_EQ(r->regionMultipliers()->size(), 13) << "the fixture's thirteen cup countries";
+    EXPECT_EQ(r->regionMultipliers()->size(), 14) << "the fixture's fourteen cup countries (OE among them)";
 }
 
 TEST_F(GagarinBlackSeaCupTest, BlackSeaCupKeysSocietiesByCountryAndRegionalCodesAlone)

@@ -67,6 +67,15 @@ public:
     QDateTime contestStartDate() const override { return eventStart; }
     QHash<quint64, QSet<QString>> workedGridSquares() const override { return squares; }
     QList<LoggedQtcSeries> qtcSeries() const override { return series; }
+    // The log's QSOs, for the last-QSO frequency of a QTC series.
+    QList<TransientQso> qsos;
+    quint64 lastQsoFrequencyWith(const QString& call, const QDateTime& atOrBefore) const override
+    {
+        for (auto it = qsos.crbegin(); it != qsos.crend(); ++it)
+            if (it->receivedExchange.call().toUpper() == call && it->timeStamp <= atOrBefore)
+                return it->transmitFrequency();
+        return 0;
+    }
 };
 
 // Installs a country database for the rules: the hand-made fixture of this folder by default,
@@ -180,6 +189,7 @@ struct ScoredLog {
     QMap<QString, qint64> multipliers;  // per kind ("Country", "Zone", ...)
     qint64 multiplierTotal = 0;
     quint64 total = 0;
+    QString information; // the score line ("Score: 72  1 mult = 1.0 Qs")
     QList<TransientQso> judged;  // every QSO with the flags the log gave it
 };
 
@@ -223,6 +233,12 @@ inline ScoredLog scoreLog(const std::shared_ptr<ContestRulesBase>& rules, const 
     snapshot.base = *score.tables();
     if (rules->log())
         snapshot.categoryPower = rules->log()->categoryPower();
+    // As the log does: a WAE log's QTCs count as QSO points, its multipliers over every mode.
+    snapshot.isWaedc = made->isWAEDC();
+    if (snapshot.isWaedc && rules->log()) {
+        for (const LoggedQtcSeries& series : rules->log()->qtcSeries())
+            snapshot.qtcCount += series.qtcs.size();
+    }
     const ScoreTables t = Score::recount(snapshot);
     const QString all = QStringLiteral("ALL");
     result.qsos = t.qsos.value(all).value(all);
@@ -232,6 +248,7 @@ inline ScoredLog scoreLog(const std::shared_ptr<ContestRulesBase>& rules, const 
         result.multiplierTotal += t.mults.value(all).value(all).value(kind);
     }
     result.total = t.totalScore;
+    result.information = t.informationString;
     return result;
 }
 

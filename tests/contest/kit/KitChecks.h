@@ -67,6 +67,8 @@ inline void checkRows(const ContestRulesBase& rules, const QList<Row>& rows)
                 key = rules.couldBeZoneMultiplier(row.qso) ? rules.zoneMultiplierHash(row.qso) : QString();
             else if (kind == QLatin1String("Prefix"))
                 key = rules.couldBePrefixMultiplier(row.qso) ? rules.prefixMultiplierHash(row.qso) : QString();
+            else if (kind == QLatin1String("Other"))
+                key = rules.couldBeOtherMultiplier(row.qso) ? rules.otherMultiplierHash(row.qso) : QString();
             EXPECT_EQ(key.toStdString(), it.value().toStdString());
         }
         if (row.dupeKey) {
