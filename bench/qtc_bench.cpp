@@ -12,6 +12,7 @@
 #include "log/Score.h"
 #include "log_bench_support.h"
 #include "model/Countries.h"
+#include "platform/Dispatch.h"
 #include "platform/UserDefaults.h"
 
 namespace {
@@ -29,7 +30,8 @@ protected:
 
 QString call(int i)
 {
-    static const char* prefixes[] = {"K", "W", "N", "JA", "VE", "PY", "LU", "VK", "ZL", "UA9", "ZS", "XE"};
+    // Half of them European.
+    static const char* prefixes[] = {"K", "DL", "W", "G", "N", "F", "JA", "I", "VE", "EA", "PY", "OH"};
     return QStringLiteral("%1%2%3")
                .arg(QString::fromLatin1(prefixes[i % 12]))
                .arg(i % 10)

@@ -167,6 +167,7 @@ public:
     bool deleteQtcSeries(qint64 rowId, QLError* error);
     // The did-QTC flag of a QSO, in memory (stored with the change that ends its series).
     bool setQsoDidQtc(const QUuid& identifier, bool did);
+    void setQsoDidQtcAt(int index, bool did); // by position in persistentQsos()
     // A WAE log's QTC controller (made when the log opens); null otherwise.
     QtcSeriesController* qtcSeriesController() const { return m_qtcController.get(); }
     void setQtcEligibility(std::shared_ptr<const QtcEligibility> eligibility);

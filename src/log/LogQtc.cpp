@@ -81,14 +81,19 @@ bool Log::setQsoDidQtc(const QUuid& identifier, bool did)
     for (int i = 0; i < m_qsos.size(); ++i) {
         if (m_qsos.at(i).identifier != identifier)
             continue;
-        if (m_qsos.at(i).didQtc() != did) {
-            PersistentQso q = m_qsos.at(i);
-            q.setDidQtc(did);
-            p_replaceQso(i, q);
-        }
+        setQsoDidQtcAt(i, did);
         return true;
     }
     return false;
+}
+
+void Log::setQsoDidQtcAt(int index, bool did)
+{
+    if (index < 0 || index >= m_qsos.size() || m_qsos.at(index).didQtc() == did)
+        return;
+    PersistentQso q = m_qsos.at(index);
+    q.setDidQtc(did);
+    p_replaceQso(index, q);
 }
 
 bool Log::storeQtcSeries(QtcSeriesRecord& series, QLError* error)

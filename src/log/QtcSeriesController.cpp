@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <tuple>
 #include <QtDebug>
 
 #include "contest/CallCheck.h"
@@ -11,14 +12,15 @@
 
 bool QtcEligibility::canDoQtcs(const QString& call) const
 {
-    if (!CallCheck::isValidCall(call))
+    // Every test says no on its own; the cheap ones go first (a rescore asks for every QSO).
+    if (call.isEmpty() || canNotDoQtcsCalls.contains(call))
         return false;
     const auto countries = RulesServices::countries();
     const MultiplierInfoPtr info = countries ? countries->infoForCall(call, 1) : nullptr;
     const bool callIsInEurope = info && info->continent == u"EU";
     if (callIsInEurope == entrantIsInEurope)
         return false;
-    return !canNotDoQtcsCalls.contains(call);
+    return CallCheck::isValidCall(call);
 }
 
 namespace {
@@ -89,16 +91,20 @@ qint64 QtcSeriesController::neededQtcCountForSender(const QString& call) const
 qint64 QtcSeriesController::unsentQtcsCount() const
 {
     p_recount();
-    QSet<QUuid> open;
+    // The QSOs no stored QTC reports, kept until the QSO list or the stored series change.
+    const auto key = std::make_tuple(m_log.qsoEpoch(), m_log.qsoCount(), m_log.qtcSeriesGeneration());
+    if (key != m_unreportedKey) {
+        m_unreportedKey = key;
+        m_unreported.clear();
+        for (const PersistentQso& q : m_log.persistentQsos())
+            if (!q.isDuplicateQso() && !q.isSuspectQso() && !m_reported.contains(q.identifier))
+                m_unreported.insert(q.identifier);
+    }
+    qint64 n = m_unreported.size();
     if (m_open)
         for (const QtcRecord& r : m_open->qtcs)
-            if (!r.qsoIdentifier.isNull())
-                open.insert(r.qsoIdentifier);
-    qint64 n = 0;
-    for (const PersistentQso& q : m_log.persistentQsos())
-        if (!q.isDuplicateQso() && !q.isSuspectQso() && !m_reported.contains(q.identifier) &&
-            !open.contains(q.identifier))
-            ++n;
+            if (!r.qsoIdentifier.isNull() && m_unreported.contains(r.qsoIdentifier))
+                --n;
     return n;
 }
 
@@ -148,8 +154,10 @@ void QtcSeriesController::populateSentSeriesQtcsSet()
     p_recount();
     const QString receiver = m_open->receivedByCall;
     QList<QtcRecord> picked;
-    QList<QUuid> ids;
-    for (const PersistentQso& q : m_log.persistentQsos()) {
+    QList<int> indexes;
+    const QList<PersistentQso>& qsos = m_log.persistentQsos();
+    for (int i = 0; i < qsos.size(); ++i) {
+        const PersistentQso& q = qsos.at(i);
         if (picked.size() >= n)
             break;
         if (q.isDuplicateQso() || q.isSuspectQso() || m_reported.contains(q.identifier) ||
@@ -162,12 +170,12 @@ void QtcSeriesController::populateSentSeriesQtcsSet()
         r.qsoCall = q.receivedExchange.call();
         r.qsoSerial = leadingNumber(q.receivedExchange.serial());
         picked.append(r);
-        ids.append(q.identifier);
+        indexes.append(i);
     }
     m_open->seriesCount = picked.size();
     m_open->qtcs = picked;
-    for (const QUuid& id : std::as_const(ids))
-        m_log.setQsoDidQtc(id, false);
+    for (int i : std::as_const(indexes))
+        m_log.setQsoDidQtcAt(i, false);
 }
 
 void QtcSeriesController::populateReceivedSeriesQtcsSet()

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -76,4 +77,7 @@ private:
     mutable quint64 m_countedGeneration = ~quint64(0);
     mutable QHash<QString, qint64> m_sentTo, m_receivedFrom;
     mutable QSet<QUuid> m_reported;
+    // The unreported good QSOs, for the QSO list and stored series they were counted from.
+    mutable std::tuple<quint64, int, quint64> m_unreportedKey{~quint64(0), -1, ~quint64(0)};
+    mutable QSet<QUuid> m_unreported;
 };

@@ -858,4 +858,22 @@ TEST_F(QtcProgramTest, OpenLogMigratesAVersion1FileAndKeepsItsQsos)
     EXPECT_TRUE(profile.alerts().errors.isEmpty());
 }
 
+TEST_F(QtcProgramTest, AMigrationThatCannotBeWrittenShowsTheStoresAlertAndOpensNothing)
+{
+    const QString file = dir.filePath(QStringLiteral("old.ql-binary"));
+    QList<QUuid> ids;
+    writeVersion1File(file, QStringLiteral("General Logging"), &ids);
+    LogStore::setFailNextMigrationCommitForTesting(true);
+    profile.alerts().answerNextFile(file);
+    app->menuRouter().action(QStringLiteral("File"), QStringLiteral("Open Log…"))->trigger();
+    LogFixtureBase::settle();
+    LogStore::setFailNextMigrationCommitForTesting(false);
+    ASSERT_EQ(profile.alerts().errors.size(), 1);
+    EXPECT_EQ(profile.alerts().errors.first().description, QStringLiteral("Unable to save the log"));
+    EXPECT_FALSE(LogDocumentController::shared().currentLog());
+    EXPECT_EQ(schemaVersionOf(file), 1);
+    RawFile f(file);
+    EXPECT_EQ(f.scalar(QStringLiteral("SELECT count(*) FROM PersistentQso")).toInt(), 3);
+}
+
 } // namespace
