@@ -63,7 +63,10 @@ void Log::p_openQtcRecords()
         }
     }
     if (isWAEDCContest()) {
-        m_qtcController = std::make_shared<QtcSeriesController>(*this);
+        auto controller = std::make_shared<QtcSeriesController>(*this);
+        if (m_qtcController)
+            controller->takeTransmitRadioFrom(*m_qtcController);
+        m_qtcController = std::move(controller);
     } else {
         m_qtcController.reset();
         setQtcEligibility(nullptr);

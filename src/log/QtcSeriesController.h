@@ -27,6 +27,12 @@ public:
 
     // The transmit radio: its transmit frequency (hertz) and QSO mode name.
     void setTransmitRadio(std::function<quint64()> frequency, std::function<QString()> modeName);
+    // The radio of a controller this one replaces (the log made afresh).
+    void takeTransmitRadioFrom(const QtcSeriesController& other)
+    {
+        m_frequency = other.m_frequency;
+        m_modeName = other.m_modeName;
+    }
 
     bool entrantIsInEurope() const { return m_entrantIsInEurope; }
 

@@ -302,6 +302,11 @@ TEST_F(QtcRecordsTest, TruncatingDeletesEverySeriesAndEmptiesTheRefusedCalls)
     EXPECT_TRUE(log->refusedQtcCallSet().isEmpty());
     EXPECT_EQ(log->qtcSeriesController()->neededQtcCountForSender(QStringLiteral("K1ZZ")), 10);
     EXPECT_TRUE(log->qtcSeriesController()->canDoQtcs(QStringLiteral("K1ZZ")));
+    // The emptied log keeps its radio for the next series.
+    radioFrequency = 3512000;
+    setHisCall(*log, QStringLiteral("K1ZZ"));
+    log->qtcSeriesController()->newQtcSeries();
+    EXPECT_EQ(log->qtcSeriesController()->qtcSeries()->frequency, 3512000u);
 }
 
 // ---- schema ----
