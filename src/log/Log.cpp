@@ -260,6 +260,7 @@ void Log::p_afterOpen()
     setTransmitFocus(0);
     configureEntryControllers();
     updatePreviousSentSerials();
+    p_openQtcRecords(); // LogQtc.cpp
     rescoreLog();
     changeKeyboardFocusToRun();
     // The prompt follows the focus and the serials.
@@ -353,6 +354,7 @@ void Log::replaceContestRules(const QString& name)
     }
     m_score->configure(*m_rules);
     configureEntryControllers();
+    p_openQtcRecords(); // the QTC controller follows the new rules
     rescoreLog();
     NotificationCenter::defaultCenter().post(QStringLiteral("ContestRulesDidChange"), this);
 }
@@ -441,6 +443,10 @@ bool Log::isDuplicate(const TransientQso& q, const ContestRulesBase& rules, cons
 void Log::updateQsoFlags(TransientQso& q, const ContestRulesBase& rules, const FlagContext& ctx)
 {
     q.clearFlag(QsoFlag::CanDoQtcs | QsoFlag::Practice);
+    // A WAE log's QSOs in the category's mode: whether the station can do QTCs.
+    if (ctx.qtcEligibility && q.mode() == ctx.categoryMode &&
+        ctx.qtcEligibility->canDoQtcs(q.receivedExchange.call()))
+        q.setFlag(QsoFlag::CanDoQtcs);
     q.toggleFlag(QsoFlag::Rover, ctx.sets.roverCalls.contains(q.receivedExchange.call()));
     const bool viable = rules.maybeViable(q, nullptr);
     q.toggleFlag(QsoFlag::MaybeViable, viable);
@@ -926,14 +932,7 @@ void Log::rescoreLog()
         if (m_qsos.at(i).flags != shown.at(i).first || m_qsos.at(i).notes != shown.at(i).second)
             changed.append(i);
     m_env.window->refreshChecksheets();
-    m_context.qtcSeries.clear();
-    for (const QtcSeriesRecord& s : m_store.loadQtcSeries()) {
-        LoggedQtcSeries series;
-        series.timeStamp = s.timeStamp;
-        m_context.qtcSeries.append(series);
-    }
-    std::stable_sort(m_context.qtcSeries.begin(), m_context.qtcSeries.end(),
-                     [](const LoggedQtcSeries& a, const LoggedQtcSeries& b) { return a.timeStamp < b.timeStamp; });
+    p_fillQtcSnapshot(); // LogQtc.cpp
     if (isWAEDCContest())
         for (const LoggedQtcSeries& s : std::as_const(m_context.qtcSeries))
             times.append(s.timeStamp);
@@ -1078,6 +1077,8 @@ bool Log::doTruncateLog()
     m_operating->clearEntryLines();
     m_rateTracker.updatePerBandCumulativeRates();
     m_refusedQtcCalls.clear();
+    if (wae)
+        p_openQtcRecords();
     rescoreLog();
     defaults().setBool(QStringLiteral("DoNotSuspectTimeStamp"), false);
     m_logIsStable = true;

@@ -23,12 +23,14 @@
 #include "log/LogTrackers.h"
 #include "log/LogOperatingPosition.h"
 #include "log/PersistentQso.h"
+#include "log/QtcEligibility.h"
 
 struct QLError;
 class QLLocation;
 struct LogContents;
 class Score;
 class Log;
+class QtcSeriesController;
 class QsoEntryController; // the operating layer's entry line; the log passes pointers only
 
 // The multi-operator network as the log uses it.
@@ -77,6 +79,8 @@ struct FlagContext {
     ContestEvent event;
     // Bands on which every region of the contest's list has been worked: no region multiplier there.
     QSet<uint> bandsWithEveryRegionWorked;
+    // A WAE log's answer to which stations can do QTCs; none in every other log.
+    std::shared_ptr<const QtcEligibility> qtcEligibility;
 };
 
 class Log : public QObject, public RulesLogContext {
@@ -148,6 +152,25 @@ public:
     const WorkedSets& workedSets() const { return m_context.sets; }
     std::shared_ptr<const FlagContext> publishedContext() const { return std::atomic_load(&m_published); }
     QSet<QString>& refusedQtcCallSet() { return m_refusedQtcCalls; }
+
+    // QTC records (LogQtc.cpp). The stored series with their QTCs in send order, as last read.
+    const QList<QtcSeriesRecord>& storedQtcSeries() const { return m_qtcSeries; }
+    // Changes whenever the stored series change.
+    quint64 qtcSeriesGeneration() const { return m_qtcSeriesGeneration; }
+    // Reads the series afresh; when the store cannot list them, shows the log's alert and
+    // holds none.
+    const QList<QtcSeriesRecord>& fetchQtcSeries();
+    // Stores a series with its QTCs and the did-QTC flags of the QSOs they report, in one
+    // change. False with the error filled when nothing was stored.
+    bool storeQtcSeries(QtcSeriesRecord& series, QLError* error);
+    // Deletes a stored series and its QTCs; their QSOs lose the did-QTC flag.
+    bool deleteQtcSeries(qint64 rowId, QLError* error);
+    // The did-QTC flag of a QSO, in memory (stored with the change that ends its series).
+    bool setQsoDidQtc(const QUuid& identifier, bool did);
+    void setQsoDidQtcAt(int index, bool did); // by position in persistentQsos()
+    // A WAE log's QTC controller (made when the log opens); null otherwise.
+    QtcSeriesController* qtcSeriesController() const { return m_qtcController.get(); }
+    void setQtcEligibility(std::shared_ptr<const QtcEligibility> eligibility);
     // The spotted calls from any thread: additions and copies are serialised by one lock.
     void addCallToSpottedSet(const QString& call);
     QSet<QString> spottedCallsSnapshot() const;
@@ -412,6 +435,8 @@ private:
     bool p_loadRecords(QLError* error);
     void p_configureContestRules(const QString& name, bool fallBack);
     void p_afterOpen();
+    void p_openQtcRecords();
+    void p_fillQtcSnapshot();
     void p_publish();
     QStringList p_logsQsoModeNames() const;
 
@@ -456,6 +481,9 @@ private:
     FlagContext m_context;
     std::shared_ptr<const FlagContext> m_published;
     QSet<QString> m_refusedQtcCalls, m_spottedCalls;
+    QList<QtcSeriesRecord> m_qtcSeries;
+    quint64 m_qtcSeriesGeneration = 0;
+    std::shared_ptr<QtcSeriesController> m_qtcController;
     mutable QMutex m_spottedMutex;
     std::unique_ptr<Score> m_score;
     quint64 m_qsoEpoch = 0;

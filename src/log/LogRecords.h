@@ -1,7 +1,10 @@
 #pragma once
 // The singleton and small records of a log store. Plain values: the store
 // reads and writes them as columns.
+#include <optional>
 #include <QDateTime>
+#include <QList>
+#include <QUuid>
 #include <QString>
 
 #include "contest/ContestEventTemplate.h"
@@ -46,7 +49,22 @@ struct Operator {
     QString call;
 };
 
+// One QTC: a QSO of the sending station's log passed on in a series. A sent QTC names the
+// reported QSO; a received one holds what the operator typed (a blank row has no values).
+struct QtcRecord {
+    qint64 rowId = 0;    // 0 until stored
+    QUuid qsoIdentifier; // the reported QSO; null for a received QTC
+    QString qsoCall;     // "" in a blank received row
+    std::optional<int> qsoHourMinute;
+    std::optional<qint64> qsoSerial;
+};
+
+// One QTC series with its QTCs in send order.
 struct QtcSeriesRecord {
-    qint64 rowId = 0;
+    qint64 rowId = 0; // 0 until stored
     QDateTime timeStamp;
+    quint64 frequency = 0; // hertz
+    QString mode, receivedByCall, sentByCall;
+    qint64 seriesCount = 0, seriesNumber = 0;
+    QList<QtcRecord> qtcs;
 };

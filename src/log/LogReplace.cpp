@@ -53,6 +53,8 @@ bool Log::replaceContents(const LogContents& contents, QLError* error)
     m_previousPounceSentSerial.clear();
     m_operating->clearEntryLines();
     m_refusedQtcCalls.clear();
+    if (wae)
+        p_openQtcRecords();
     m_stationNamesDirty = true;
     UserDefaults::standard().setBool(QStringLiteral("DoNotSuspectTimeStamp"), false);
     configureEntryControllers();

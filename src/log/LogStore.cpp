@@ -1,6 +1,8 @@
 #include "log/LogStore.h"
 
 #include <atomic>
+#include <functional>
+#include <QHash>
 #include <optional>
 
 #include <QFile>
@@ -115,9 +117,53 @@ const char* const kSchema[] = {
     "nextSerialNumber INTEGER, nextQtcSeriesNumber INTEGER)",
     "CREATE TABLE MorseMessage (number INTEGER, label TEXT, content TEXT)",
     "CREATE TABLE Operator (call TEXT)",
+};
+
+// The QTC tables as version 1 had them (a series' time and the QSO a QTC reports).
+const char* const kQtcSchemaV1[] = {
     "CREATE TABLE QtcSeries (rowid INTEGER PRIMARY KEY, timeStamp INTEGER)",
     "CREATE TABLE Qtc (rowid INTEGER PRIMARY KEY, series INTEGER, qsoIdentifier TEXT)",
 };
+
+// Version 2: every field of a series and of a QTC; a QTC's position keeps the send order, and
+// a QSO is reported by at most one QTC.
+const char* const kQtcSchemaV2[] = {
+    "CREATE TABLE QtcSeries (rowid INTEGER PRIMARY KEY, timeStamp INTEGER, frequency INTEGER, mode TEXT, "
+    "receivedByCall TEXT, sentByCall TEXT, seriesCount INTEGER, seriesNumber INTEGER)",
+    "CREATE TABLE Qtc (rowid INTEGER PRIMARY KEY, series INTEGER, qsoIdentifier TEXT, qsoCall TEXT, "
+    "qsoHourMinute INTEGER, qsoSerial INTEGER, position INTEGER)",
+    "CREATE INDEX QtcOfSeries ON Qtc (series, position)",
+    "CREATE UNIQUE INDEX QtcOfQso ON Qtc (qsoIdentifier) WHERE qsoIdentifier IS NOT NULL",
+};
+
+// Version 1 to 2, in place: the old rows stay with empty new fields. A QSO that an old file
+// names in two QTCs keeps its first one; the later ones become QTCs without a QSO.
+const char* const kMigrationToV2[] = {
+    "ALTER TABLE QtcSeries ADD COLUMN frequency INTEGER",
+    "ALTER TABLE QtcSeries ADD COLUMN mode TEXT",
+    "ALTER TABLE QtcSeries ADD COLUMN receivedByCall TEXT",
+    "ALTER TABLE QtcSeries ADD COLUMN sentByCall TEXT",
+    "ALTER TABLE QtcSeries ADD COLUMN seriesCount INTEGER",
+    "ALTER TABLE QtcSeries ADD COLUMN seriesNumber INTEGER",
+    "ALTER TABLE Qtc ADD COLUMN qsoCall TEXT",
+    "ALTER TABLE Qtc ADD COLUMN qsoHourMinute INTEGER",
+    "ALTER TABLE Qtc ADD COLUMN qsoSerial INTEGER",
+    "ALTER TABLE Qtc ADD COLUMN position INTEGER",
+    "UPDATE Qtc SET qsoIdentifier = NULL WHERE qsoIdentifier = ''",
+    "UPDATE Qtc SET qsoIdentifier = NULL WHERE rowid NOT IN (SELECT min(rowid) FROM Qtc WHERE qsoIdentifier IS "
+    "NOT NULL GROUP BY qsoIdentifier)",
+    "UPDATE Qtc SET position = rowid",
+    "CREATE INDEX QtcOfSeries ON Qtc (series, position)",
+    "CREATE UNIQUE INDEX QtcOfQso ON Qtc (qsoIdentifier) WHERE qsoIdentifier IS NOT NULL",
+    "PRAGMA user_version = 2",
+};
+
+std::function<void()>& migrationHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+bool g_failNextMigrationCommit = false;
 
 const QStringList& tableNames()
 {
@@ -367,12 +413,69 @@ bool LogStore::create(const QString& path, const ContestCategory& category, cons
     return open(path, error);
 }
 
+QStringList LogStore::schemaStatements(int version)
+{
+    if (version != 1 && version != 2)
+        return {};
+    QStringList out;
+    for (const char* sql : kSchema)
+        out.append(QString::fromLatin1(sql));
+    if (version == 1)
+        for (const char* sql : kQtcSchemaV1)
+            out.append(QString::fromLatin1(sql));
+    else
+        for (const char* sql : kQtcSchemaV2)
+            out.append(QString::fromLatin1(sql));
+    return out;
+}
+
+void LogStore::setMigrationHookForTesting(std::function<void()> hook)
+{
+    migrationHook() = std::move(hook);
+}
+
+void LogStore::setFailNextMigrationCommitForTesting(bool fail)
+{
+    g_failNextMigrationCommit = fail;
+}
+
+int LogStore::schemaVersion() const
+{
+    QSqlQuery q(db());
+    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+        return 0;
+    return q.value(0).toInt();
+}
+
 bool LogStore::p_createSchema(QLError* error)
 {
-    for (const char* sql : kSchema)
-        if (!p_exec(QString::fromLatin1(sql), error))
+    for (const QString& sql : schemaStatements(kSchemaVersion))
+        if (!p_exec(sql, error))
             return false;
     return true;
+}
+
+bool LogStore::p_migrate(int from, QLError* error)
+{
+    if (from != 1)
+        return failWith(error, QStringLiteral("Unable to open the log"),
+                        QStringLiteral("The log %1 has a schema this program cannot read.")
+                            .arg(QFileInfo(m_path).fileName()));
+    if (!begin(error))
+        return false;
+    for (const char* sql : kMigrationToV2) {
+        if (!p_exec(QString::fromLatin1(sql), error)) {
+            rollback();
+            return false;
+        }
+    }
+    if (migrationHook())
+        migrationHook()();
+    if (g_failNextMigrationCommit) {
+        g_failNextMigrationCommit = false;
+        m_failNextCommit = true;
+    }
+    return commit(error);
 }
 
 bool LogStore::open(const QString& path, QLError* error)
@@ -390,6 +493,18 @@ bool LogStore::open(const QString& path, QLError* error)
     }
     if (!p_exec(QStringLiteral("PRAGMA journal_mode = WAL"), error) ||
         !p_exec(QStringLiteral("PRAGMA synchronous = FULL"), error)) {
+        close();
+        return false;
+    }
+    // An older file is brought to this version in place, in one transaction: a failure or a
+    // crash leaves it as it was.
+    const int version = schemaVersion();
+    if (version > kSchemaVersion) {
+        close();
+        return refuse(error, path,
+                      QStringLiteral("was written by a newer version of this program. Update the program to open it."));
+    }
+    if (version < kSchemaVersion && !p_migrate(version, error)) {
         close();
         return false;
     }
@@ -766,14 +881,102 @@ QList<Operator> LogStore::loadOperators() const
     return out;
 }
 
-QList<QtcSeriesRecord> LogStore::loadQtcSeries() const
+bool LogStore::loadQtcSeries(QList<QtcSeriesRecord>& out, QLError* error) const
 {
-    QList<QtcSeriesRecord> out;
+    out.clear();
+    auto fail = [&](const char* entity) {
+        out.clear();
+        return failWith(error, QStringLiteral("Unable to fetch items named %1 from your log").arg(QLatin1String(entity)),
+                        QStringLiteral("This should never happen and your log is probably damaged."));
+    };
     QSqlQuery q(db());
-    if (q.exec(QStringLiteral("SELECT rowid, timeStamp FROM QtcSeries")))
-        while (q.next())
-            out.append({q.value(0).toLongLong(), dateFrom(q.value(1))});
-    return out;
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT rowid, timeStamp, frequency, mode, receivedByCall, sentByCall, seriesCount, "
+                               "seriesNumber FROM QtcSeries ORDER BY rowid")))
+        return fail("QtcSeries");
+    QHash<qint64, int> index;
+    while (q.next()) {
+        QtcSeriesRecord s;
+        s.rowId = q.value(0).toLongLong();
+        s.timeStamp = dateFrom(q.value(1));
+        s.frequency = quint64(q.value(2).toLongLong());
+        s.mode = q.value(3).toString();
+        s.receivedByCall = q.value(4).toString();
+        s.sentByCall = q.value(5).toString();
+        s.seriesCount = q.value(6).toLongLong();
+        s.seriesNumber = q.value(7).toLongLong();
+        index.insert(s.rowId, int(out.size()));
+        out.append(std::move(s));
+    }
+    if (q.lastError().isValid())
+        return fail("QtcSeries");
+    QSqlQuery t(db());
+    t.setForwardOnly(true);
+    if (!t.exec(QStringLiteral("SELECT rowid, series, qsoIdentifier, qsoCall, qsoHourMinute, qsoSerial FROM Qtc "
+                               "ORDER BY series, position, rowid")))
+        return fail("Qtc");
+    while (t.next()) {
+        const auto it = index.constFind(t.value(1).toLongLong());
+        if (it == index.constEnd())
+            continue; // a QTC of no series counts nowhere
+        QtcRecord r;
+        r.rowId = t.value(0).toLongLong();
+        if (!t.value(2).isNull())
+            r.qsoIdentifier = QUuid::fromString(t.value(2).toString());
+        r.qsoCall = t.value(3).toString();
+        if (!t.value(4).isNull())
+            r.qsoHourMinute = t.value(4).toInt();
+        if (!t.value(5).isNull())
+            r.qsoSerial = t.value(5).toLongLong();
+        out[*it].qtcs.append(std::move(r));
+    }
+    if (t.lastError().isValid())
+        return fail("Qtc");
+    return true;
+}
+
+bool LogStore::insertQtcSeries(QtcSeriesRecord& s, QLError* error)
+{
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("INSERT INTO QtcSeries (timeStamp, frequency, mode, receivedByCall, sentByCall, "
+                             "seriesCount, seriesNumber) VALUES (?,?,?,?,?,?,?)"));
+    for (const QVariant& v : QVariantList{dateValue(s.timeStamp), qint64(s.frequency), text(s.mode),
+                                          text(s.receivedByCall), text(s.sentByCall), s.seriesCount, s.seriesNumber})
+        q.addBindValue(v);
+    if (!q.exec())
+        return p_fail(error, QStringLiteral("Storing a QTC series"));
+    s.rowId = q.lastInsertId().toLongLong();
+    QSqlQuery t(db());
+    t.prepare(QStringLiteral("INSERT INTO Qtc (series, qsoIdentifier, qsoCall, qsoHourMinute, qsoSerial, position) "
+                             "VALUES (?,?,?,?,?,?)"));
+    for (int i = 0; i < s.qtcs.size(); ++i) {
+        QtcRecord& r = s.qtcs[i];
+        t.bindValue(0, s.rowId);
+        t.bindValue(1, r.qsoIdentifier.isNull() ? QVariant(QMetaType(QMetaType::QString))
+                                                : QVariant(r.qsoIdentifier.toString(QUuid::WithoutBraces)));
+        t.bindValue(2, text(r.qsoCall));
+        t.bindValue(3, r.qsoHourMinute ? QVariant(*r.qsoHourMinute) : QVariant(QMetaType(QMetaType::Int)));
+        t.bindValue(4, r.qsoSerial ? QVariant(*r.qsoSerial) : QVariant(QMetaType(QMetaType::LongLong)));
+        t.bindValue(5, i);
+        if (!t.exec())
+            return failWith(error, QStringLiteral("Unable to save the log"),
+                            QStringLiteral("Storing a QTC failed for the log %1: %2")
+                                .arg(QFileInfo(m_path).fileName(), t.lastError().text()));
+        r.rowId = t.lastInsertId().toLongLong();
+    }
+    return true;
+}
+
+bool LogStore::deleteQtcSeries(qint64 rowId, QLError* error)
+{
+    for (const char* sql : {"DELETE FROM Qtc WHERE series=?", "DELETE FROM QtcSeries WHERE rowid=?"}) {
+        QSqlQuery q(db());
+        q.prepare(QString::fromLatin1(sql));
+        q.addBindValue(rowId);
+        if (!q.exec())
+            return p_fail(error, QStringLiteral("Deleting a QTC series"));
+    }
+    return true;
 }
 
 qint64 LogStore::qtcCount() const

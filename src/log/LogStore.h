@@ -5,7 +5,9 @@
 // bound parameters only. Write-ahead journal, full synchronisation, one
 // transaction per change, checkpointed on close so the file alone holds the log.
 #include <memory>
+#include <functional>
 #include <QList>
+#include <QStringList>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -17,7 +19,13 @@ struct QLError;
 class LogStore {
 public:
     static constexpr qint32 kApplicationId = 0x51564C47; // "QVLG"
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
+    // The statements that make an empty store of a schema version (1 or 2; none otherwise).
+    static QStringList schemaStatements(int version);
+    // Test seams of the migration of older files: a hook run inside the migration's
+    // transaction just before its commit, and a failure of that commit.
+    static void setMigrationHookForTesting(std::function<void()> hook);
+    static void setFailNextMigrationCommitForTesting(bool fail);
     static constexpr int kMessageCount = 67;
 
     LogStore();
@@ -54,7 +62,9 @@ public:
     bool loadSummary(Summary& out) const;
     QList<MorseMessage> loadMessages() const;
     QList<Operator> loadOperators() const;
-    QList<QtcSeriesRecord> loadQtcSeries() const;
+    // Every QTC series with its QTCs in send order; false with the error filled when the
+    // store cannot list them.
+    bool loadQtcSeries(QList<QtcSeriesRecord>& out, QLError* error) const;
     qint64 qtcCount() const;
     qint64 count(const QString& table) const; // table names are the fixed entity names
 
@@ -79,6 +89,11 @@ public:
     // The whole operator list, in the given order (LogStoreOperators.cpp).
     bool replaceOperators(const QList<Operator>& operators, QLError* error);
     bool deleteAllQtcSeries(QLError* error);
+    // A series with its QTCs (their row ids filled). A QSO reported by a stored QTC is refused
+    // a second one.
+    bool insertQtcSeries(QtcSeriesRecord& series, QLError* error);
+    bool deleteQtcSeries(qint64 rowId, QLError* error); // with its QTCs
+    int schemaVersion() const;
 
     // Test seam: the next commit fails and rolls back.
     void setFailNextCommitForTesting(bool fail) { m_failNextCommit = fail; }
@@ -86,6 +101,7 @@ public:
 private:
     bool p_exec(const QString& sql, QLError* error);
     bool p_createSchema(QLError* error);
+    bool p_migrate(int from, QLError* error);
     bool p_fail(QLError* error, const QString& what) const;
     QSqlDatabase db() const;
     // The statement for one kind of write, prepared once per connection and reused.

@@ -3,6 +3,13 @@
 //   log_child create <file>
 //   log_child log <file> <count>     then waits to be killed
 //   log_child hash <file>
+// QTC traffic of a WAE log (contest "Child WAE", own call K1AA):
+//   log_child wae-create <file>
+//   log_child qtc-open <file>        opens a series of the log's QSOs to DL1AA, marks its QTCs
+//                                    sent, logs one more QSO, prints "logged", waits
+//   log_child qtc-end <file>         the same series, ended; prints "ended", waits
+//   log_child migrate-pause <file>   opens an older file and waits inside the migration's
+//                                    transaction ("migrating")
 #include <cstdio>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -12,6 +19,10 @@
 #include "entry/OperatingPosition.h"
 #include "entry/QsoEntryController.h"
 #include "log/Log.h"
+#include "log/LogContestRules.h"
+#include "log/LogStore.h"
+#include "log/QtcSeriesController.h"
+#include "QtcTestRules.h"
 #include "platform/Error.h"
 #include "platform/UserDefaults.h"
 
@@ -28,6 +39,29 @@ int main(int argc, char** argv)
     env.stationName = [] { return QStringLiteral("Child"); };
     env.selectedOperatorCall = [] { return QStringLiteral("N0OP"); };
     QLError error;
+    if (mode.startsWith(u"wae-") || mode.startsWith(u"qtc-"))
+        env.rulesFactory = [](RulesLogContext* log, const QString& name) -> std::shared_ptr<ContestRulesBase> {
+            if (name == QLatin1String(ChildWaeRules::kName))
+                return ChildWaeRules::create(log, name);
+            if (name == u"General Logging")
+                return LogContestRules::generalLogging(log);
+            return nullptr;
+        };
+    if (mode == u"wae-create") {
+        auto log = Log::createNew(path, QString::fromLatin1(ChildWaeRules::kName), env, &error);
+        Exchange own = log ? log->category().sentExchange : Exchange();
+        own.setCall(QStringLiteral("K1AA"));
+        const bool ok = log && log->setCategorySentExchange(own, &error);
+        std::printf("%s\n", ok ? "created" : qPrintable(error.recoverySuggestion));
+        return ok ? 0 : 1;
+    }
+    if (mode == u"migrate-pause")
+        LogStore::setMigrationHookForTesting([] {
+            std::printf("migrating\n");
+            std::fflush(stdout);
+            for (;;)
+                pause();
+        });
     if (mode == u"create") {
         auto log = Log::createNew(path, QStringLiteral("General Logging"), env, &error);
         std::printf("%s\n", log ? "created" : qPrintable(error.recoverySuggestion));
@@ -41,6 +75,37 @@ int main(int argc, char** argv)
     if (mode == u"hash") {
         std::printf("%llu\n", static_cast<unsigned long long>(log->hashOfQSOs()));
         return 0;
+    }
+    if (mode == u"migrate-pause") {
+        std::printf("opened\n");
+        return 0;
+    }
+    if (mode == u"qtc-open" || mode == u"qtc-end") {
+        QtcSeriesController* qtc = log->qtcSeriesController();
+        if (!qtc)
+            return 3;
+        QsoEntryController* e = log->entryControllerForRun();
+        for (const char* call : {"K2A", "K2B", "K2C"}) {
+            e->qso().receivedExchange.setCall(QString::fromLatin1(call));
+            e->qso().setTransmitFrequency(7025000);
+            log->logQsoForController(e);
+        }
+        e->qso().receivedExchange.setCall(QStringLiteral("DL1AA"));
+        qtc->newQtcSeries();
+        for (int i = 0; i < int(qtc->qtcSeries()->qtcs.size()); ++i)
+            qtc->setQtcSent(i, true);
+        if (mode == u"qtc-end") {
+            const bool ok = qtc->endQtcSeries(&error);
+            std::printf("%s %lld\n", ok ? "ended" : "failed", static_cast<long long>(log->storedQtcSeries().size()));
+        } else {
+            e->qso().receivedExchange.setCall(QStringLiteral("K9NEW"));
+            e->qso().setTransmitFrequency(7025000);
+            log->logQsoForController(e);
+            std::printf("logged %lld\n", static_cast<long long>(qtc->qtcSeries()->qtcs.size()));
+        }
+        std::fflush(stdout);
+        for (;;)
+            pause();
     }
     const int count = args.value(3).toInt();
     QsoEntryController* e = log->entryControllerForRun();
