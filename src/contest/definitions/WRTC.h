@@ -9,7 +9,6 @@
 // countries and the societies as multipliers on each band. Each championship has its own
 // points and its own way of telling a society from a zone.
 class WRTC : public ContestRulesBase {
-    QL_RULES_CLASS(WRTC)
 public:
     PracticeExchangeGenerator* practiceGenerator() const override;
 
