@@ -2,6 +2,7 @@
 // Shared set-up of the log benchmarks: a contest named "Bench Contest" with country and zone
 // multipliers per band, and a log environment whose rules factory knows it.
 #include <memory>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +12,23 @@
 #include "platform/Error.h"
 
 namespace LogBench {
+
+// Calls from the partial-call file when it is there, made up otherwise.
+inline QStringList scpCalls(int n)
+{
+    QStringList out;
+    QFile scp(QStringLiteral(QL_SHARED_DATA_DIR "/MASTER.SCP"));
+    if (scp.open(QIODevice::ReadOnly)) {
+        while (out.size() < n && !scp.atEnd()) {
+            const QString line = QString::fromLatin1(scp.readLine()).trimmed();
+            if (!line.isEmpty() && !line.startsWith(u'#'))
+                out << line;
+        }
+    }
+    for (int i = out.size(); i < n; ++i)
+        out << QStringLiteral("K%1A%2").arg(i % 10).arg(i);
+    return out;
+}
 
 // Every log a benchmark makes has its entry lines, as in the program.
 inline const bool kOperatingPositionInstalled = (OperatingPosition::installAsDefault(), true);

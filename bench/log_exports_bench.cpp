@@ -38,22 +38,6 @@ QTemporaryDir& folder()
     return dir;
 }
 
-// Calls from the partial-call file when it is there, made up otherwise.
-QStringList calls(int n)
-{
-    QStringList out;
-    QFile scp(QStringLiteral(QL_SHARED_DATA_DIR "/MASTER.SCP"));
-    if (scp.open(QIODevice::ReadOnly)) {
-        while (out.size() < n && !scp.atEnd()) {
-            const QString line = QString::fromLatin1(scp.readLine()).trimmed();
-            if (!line.isEmpty() && !line.startsWith(u'#'))
-                out << line;
-        }
-    }
-    for (int i = out.size(); i < n; ++i)
-        out << QStringLiteral("K%1A%2").arg(i % 10).arg(i);
-    return out;
-}
 
 std::unique_ptr<Log>& holder()
 {
@@ -89,7 +73,7 @@ Log& sharedLog()
     c.summary.soapbox = QStringLiteral("Bench");
     c.operators = {{QStringLiteral("K1ABC")}, {QStringLiteral("N2XYZ")}};
     static const char* states[] = {"MA", "CT", "NY", "CA", "TX", "ON", "QC", "FL"};
-    const QStringList worked = calls(10000);
+    const QStringList worked = LogBench::scpCalls(10000);
     for (int i = 0; i < 10000; ++i) {
         PersistentQso q;
         q.identifier = QUuid::createUuid();
@@ -190,7 +174,7 @@ BENCHMARK(BM_CsvExport)->Unit(benchmark::kMillisecond);
 // A CQ WW CW file of n QSOs over the contest's 48 hours, calls from the partial-call file.
 QString cqwwText(int n)
 {
-    const QStringList worked = calls(20000);
+    const QStringList worked = LogBench::scpCalls(20000);
     static const int bands[] = {1830, 3530, 7025, 14025, 21025, 28025};
     const QDateTime start(QDate(2025, 11, 29), QTime(0, 0), QTimeZone::utc());
     QString text = QStringLiteral("START-OF-LOG: 3.0\nCONTEST: CQ-WW-CW\nCALLSIGN: W3QV\n"

@@ -33,21 +33,6 @@ QTemporaryDir& folder()
     return dir;
 }
 
-QStringList calls(int n)
-{
-    QStringList out;
-    QFile scp(QStringLiteral(QL_SHARED_DATA_DIR "/MASTER.SCP"));
-    if (scp.open(QIODevice::ReadOnly)) {
-        while (out.size() < n && !scp.atEnd()) {
-            const QString line = QString::fromLatin1(scp.readLine()).trimmed();
-            if (!line.isEmpty() && !line.startsWith(u'#'))
-                out << line;
-        }
-    }
-    for (int i = out.size(); i < n; ++i)
-        out << QStringLiteral("K%1A%2").arg(i % 10).arg(i);
-    return out;
-}
 
 std::unique_ptr<Log>& holder()
 {
@@ -83,7 +68,7 @@ Log& sharedLog()
     c.summary = log->summary();
     c.operators = {{QStringLiteral("K1ABC")}, {QStringLiteral("N2XYZ")}, {QStringLiteral("W3QQ")}};
     static const quint64 bands[] = {1830000, 3530000, 7025000, 14025000, 21025000, 28025000};
-    const QStringList worked = calls(10000);
+    const QStringList worked = LogBench::scpCalls(10000);
     for (int i = 0; i < 10000; ++i) {
         PersistentQso q;
         q.identifier = QUuid::createUuid();

@@ -34,22 +34,6 @@ QTemporaryDir& folder()
     return dir;
 }
 
-// Calls from the partial-call file when it is there, made up otherwise.
-QStringList calls(int n)
-{
-    QStringList out;
-    QFile scp(QStringLiteral(QL_SHARED_DATA_DIR "/MASTER.SCP"));
-    if (scp.open(QIODevice::ReadOnly)) {
-        while (out.size() < n && !scp.atEnd()) {
-            const QString line = QString::fromLatin1(scp.readLine()).trimmed();
-            if (!line.isEmpty() && !line.startsWith(u'#'))
-                out << line;
-        }
-    }
-    for (int i = out.size(); i < n; ++i)
-        out << QStringLiteral("K%1A%2").arg(i % 10).arg(i);
-    return out;
-}
 
 std::unique_ptr<Log>& holder()
 {
@@ -65,7 +49,7 @@ LogContents tenThousand(Log& log)
     c.event = log.contestEvent();
     c.me = log.me();
     c.summary = log.summary();
-    const QStringList worked = calls(10000);
+    const QStringList worked = LogBench::scpCalls(10000);
     static const quint64 bands[] = {1830000, 3530000, 7025000, 14025000, 21025000, 28025000};
     for (int i = 0; i < 10000; ++i) {
         PersistentQso q;
@@ -123,7 +107,7 @@ void BM_FixedLayoutImport(benchmark::State& state)
     Log& log = sharedLog();
     // 10,000 QSO lines with the transmitter column (as multi-transmitter logs write them).
     static const QString text = [] {
-        const QStringList worked = calls(10000);
+        const QStringList worked = LogBench::scpCalls(10000);
         QString t = QStringLiteral("START-OF-LOG: 3.0\nCONTEST: CQ-WW-CW\n");
         for (int i = 0; i < 10000; ++i)
             t += QStringLiteral("QSO: %1 CW %2 K1ABC         599 05     %3 599 %4     %5\n")
@@ -160,7 +144,7 @@ void BM_WsjtxMerge(benchmark::State& state)
 {
     Log& log = sharedLog();
     QString adif = QStringLiteral("WSJT-X ADIF Export\n<EOH>\n");
-    const QStringList worked = calls(15000);
+    const QStringList worked = LogBench::scpCalls(15000);
     for (int i = 0; i < 5000; ++i)
         adif += QStringLiteral("<call:%1>%2 <gridsquare:4>FN42 <mode:3>FT8 <rst_sent:3>-10 <rst_rcvd:3>-12 "
                                "<qso_date_off:8>20261128 <time_off:6>%3 <freq:9>14.074123 "

@@ -7,18 +7,9 @@
 
 #include "log/LogImporters.h"
 #include "support/FuzzEnvironment.h"
+#include "support/ImportChecks.h"
 
 using namespace LogImporters;
-
-namespace {
-void check(const Result& r, const QString& text)
-{
-    FUZZ_CHECK(r.qsos.size() <= text.count(u'\n') + text.count(u'\r') + 1 || text.count(u'<') >= r.qsos.size(),
-               QStringLiteral("more QSOs than records"));
-    for (const TransientQso& q : r.qsos)
-        FUZZ_CHECK(q.timeStamp.isValid() && q.timeStamp.offsetFromUtc() == 0, QStringLiteral("a QSO without a UTC time"));
-}
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
@@ -29,6 +20,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    check(parseWinterFieldDayCabrillo(text), text);
+    checkImportResult(parseWinterFieldDayCabrillo(text), text);
     return 0;
 }

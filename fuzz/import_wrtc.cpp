@@ -7,18 +7,9 @@
 
 #include "log/LogImporters.h"
 #include "support/FuzzEnvironment.h"
+#include "support/ImportChecks.h"
 
 using namespace LogImporters;
-
-namespace {
-void check(const Result& r, const QString& text)
-{
-    FUZZ_CHECK(r.qsos.size() <= text.count(u'\n') + text.count(u'\r') + 1 || text.count(u'<') >= r.qsos.size(),
-               QStringLiteral("more QSOs than records"));
-    for (const TransientQso& q : r.qsos)
-        FUZZ_CHECK(q.timeStamp.isValid() && q.timeStamp.offsetFromUtc() == 0, QStringLiteral("a QSO without a UTC time"));
-}
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
@@ -33,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     setup.firstStationCall = QStringLiteral("Y81A");
     setup.guessLocation = [](const TransientQso&) { return std::optional<QLLocation>(QLLocation(40.0, -75.0)); };
     const Result r = parseWrtc2018(text, setup);
-    check(r, text);
+    checkImportResult(r, text);
     FUZZ_CHECK(r.sideFile.count(u'\n') == r.qsos.size() + 1, QStringLiteral("side file lines"));
     return 0;
 }

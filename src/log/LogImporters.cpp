@@ -115,6 +115,15 @@ bool setCabrilloTime(TransientQso& q, const QString& date, const QString& time, 
     return false;
 }
 
+// The frequency, mode, date and time words a Cabrillo QSO line starts with (after "QSO:");
+// false when they name no time.
+bool readCabrilloLineStart(TransientQso& q, const QStringList& w, const QString& line, Result& result)
+{
+    setCabrilloFrequency(q, w[1], line, result);
+    q.setModeKeepingReports(QLConstants::qsoModeNameFromCabrilloMode(w[2]));
+    return setCabrilloTime(q, w[3], w[4], line, result);
+}
+
 QString adifValue(const QString& token)
 {
     const qsizetype at = token.indexOf(u'>');
@@ -163,9 +172,7 @@ Result parseFixedLayoutCabrillo(const QString& text, LineKind kind)
             continue;
         }
         TransientQso q;
-        setCabrilloFrequency(q, w[1], line, result);
-        q.setModeKeepingReports(QLConstants::qsoModeNameFromCabrilloMode(w[2]));
-        if (!setCabrilloTime(q, w[3], w[4], line, result))
+        if (!readCabrilloLineStart(q, w, line, result))
             continue;
         q.sentExchange.setCall(w[5]);
         q.sentExchange.setReport(w[6]);
@@ -201,9 +208,7 @@ Result parseWinterFieldDayCabrillo(const QString& text)
         if (w.size() < 11)
             continue;
         TransientQso q;
-        setCabrilloFrequency(q, w[1], line, result);
-        q.setModeKeepingReports(QLConstants::qsoModeNameFromCabrilloMode(w[2]));
-        if (!setCabrilloTime(q, w[3], w[4], line, result))
+        if (!readCabrilloLineStart(q, w, line, result))
             continue;
         q.sentExchange.setCall(w[5]);
         q.sentExchange.setCheck(w[6]);
@@ -488,9 +493,7 @@ Result parseRoverLog(const QString& text)
         if (w.size() < 9)
             continue;
         TransientQso q;
-        setCabrilloFrequency(q, w[1], line, result);
-        q.setModeKeepingReports(QLConstants::qsoModeNameFromCabrilloMode(w[2]));
-        if (!setCabrilloTime(q, w[3], w[4], line, result))
+        if (!readCabrilloLineStart(q, w, line, result))
             continue;
         q.sentExchange.setCall(w[5]);
         q.sentExchange.setGrid(w[6]);
