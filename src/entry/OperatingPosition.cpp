@@ -16,6 +16,12 @@ UserDefaults& defaults()
 }
 } // namespace
 
+const TransientQso* OperatingPosition::transmitFocusQso() const
+{
+    const QsoEntryController* line = entryControllerWithTransmitFocus();
+    return line ? &line->qso() : nullptr;
+}
+
 OperatingPosition::OperatingPosition(Log& log) : m_log(log)
 {
     m_run = new QsoEntryController(false, &log);

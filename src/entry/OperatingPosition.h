@@ -34,6 +34,7 @@ public:
     QsoEntryController* entryControllerForPounce() const override { return m_pounce; }
     QsoEntryController* entryControllerWithKeyboardFocus() const override { return p_line(m_keyboardFocus); }
     QsoEntryController* entryControllerWithTransmitFocus() const override { return p_line(m_transmitFocus); }
+    const TransientQso* transmitFocusQso() const override;
     qint64 keyboardFocus() const override { return m_keyboardFocus; }
     qint64 transmitFocus() const override { return m_transmitFocus; }
     void setKeyboardFocus(qint64 focus) override;

@@ -380,6 +380,7 @@ public:
     void resetCQCounter();
     // Message sequencing (the operating position's).
     QString hisCallToSend() const { return m_operating->hisCallToSend(); }
+    const TransientQso* transmitFocusQso() const { return m_operating->transmitFocusQso(); }
     QString reportToSend() const { return m_operating->reportToSend(); }
     QString serialNumberToSend() const { return m_operating->serialNumberToSend(); }
     void defineSentSerial() { m_operating->defineSentSerial(); }

@@ -23,6 +23,8 @@ public:
     virtual QsoEntryController* entryControllerForPounce() const { return nullptr; }
     virtual QsoEntryController* entryControllerWithKeyboardFocus() const { return nullptr; }
     virtual QsoEntryController* entryControllerWithTransmitFocus() const { return nullptr; }
+    // The QSO of the transmit-focus entry line (its frequency and mode follow the radio).
+    virtual const TransientQso* transmitFocusQso() const { return nullptr; }
     virtual qint64 keyboardFocus() const { return 0; }
     virtual qint64 transmitFocus() const { return 0; }
     virtual void setKeyboardFocus(qint64 focus) { (void)focus; }

@@ -4,6 +4,7 @@
 
 #include "log/Log.h"
 #include "log/QtcSeriesController.h"
+#include "log/Score.h"
 #include "platform/Error.h"
 
 const QList<QtcSeriesRecord>& Log::fetchQtcSeries()
@@ -123,6 +124,7 @@ bool Log::storeQtcSeries(QtcSeriesRecord& series, QLError* error)
     ++m_qtcSeriesGeneration;
     p_fillQtcSnapshot();
     p_publish();
+    m_score->update(*this); // the QTCs count in the score
     return true;
 }
 
@@ -165,6 +167,7 @@ bool Log::deleteQtcSeries(qint64 rowId, QLError* error)
     }
     p_fillQtcSnapshot();
     p_publish();
+    m_score->update(*this);
     return true;
 }
 

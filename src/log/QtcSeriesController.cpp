@@ -129,8 +129,11 @@ void QtcSeriesController::newQtcSeries()
     m_open = s;
     m_open->seriesCount = m_entrantIsInEurope ? neededQtcCountForSender(his) : neededQtcCountForReceiver(his);
     m_open->timeStamp = Clock::shared().now();
-    m_open->frequency = m_frequency ? m_frequency() : 0;
-    m_open->mode = m_modeName ? m_modeName() : QString();
+    // Without a radio of its own the series takes the transmit-focus entry line's frequency and
+    // mode, which follow the transmit radio.
+    const TransientQso* line = m_log.transmitFocusQso();
+    m_open->frequency = m_frequency ? m_frequency() : line ? line->transmitFrequency() : 0;
+    m_open->mode = m_modeName ? m_modeName() : line ? line->mode() : QString();
     if (m_entrantIsInEurope)
         populateReceivedSeriesQtcsSet();
     else

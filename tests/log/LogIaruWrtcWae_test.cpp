@@ -3,10 +3,10 @@
 #include <QFile>
 
 #include "contest/ContestInformation.h"
-#include "contest/definitions/WAEDC.h"
 #include "contest/kit/KitChecks.h"
 #include "log/CabrilloWriter.h"
 #include "log/LogContestRules.h"
+#include "log/QtcSeriesController.h"
 #include "support/RulesClassName.h"
 #include "LogTestSupport.h"
 
@@ -181,68 +181,70 @@ TEST_F(LogIaruWrtcWaeTest, ObsoleteChampionshipLogsReopenUnderTheirClasses)
     }
 }
 
-// The log's own context with the QTC series of a test, until the log stores them itself.
-class QtcContext : public RulesLogContext {
-public:
-    Log* log = nullptr;
-    QList<LoggedQtcSeries> series;
+// A received series from `sender` with `n` QTCs, typed and ended through the log's QTC controller.
+static void receiveSeries(Log& log, const QString& sender, int n)
+{
+    QtcSeriesController* qtc = log.qtcSeriesController();
+    ASSERT_TRUE(qtc);
+    ASSERT_TRUE(qtc->entrantIsInEurope());
+    log.entryControllerForRun()->qso().receivedExchange.setCall(sender);
+    qtc->newQtcSeries();
+    QtcSeriesRecord* open = qtc->qtcSeries();
+    ASSERT_TRUE(open);
+    open->seriesNumber = 1;
+    open->seriesCount = n;
+    open->qtcs.resize(n);
+    for (int i = 0; i < n; ++i)
+        open->qtcs[i] = QtcRecord{0, {}, QStringLiteral("K%1ABC").arg(i + 1), 1130 + i, 7 + i};
+    QLError error;
+    ASSERT_TRUE(qtc->endQtcSeries(&error)) << error.recoverySuggestion.toStdString();
+    log.entryControllerForRun()->qso().receivedExchange.setCall(QString());
+}
 
-    QString categorySentCall() const override { return log->categorySentCall(); }
-    QString categorySentInfo() const override { return log->categorySentInfo(); }
-    QString categorySentGrid() const override { return log->categorySentGrid(); }
-    QString categoryBand() const override { return log->categoryBand(); }
-    QStringList logsQsoModeNames() const override { return log->logsQsoModeNames(); }
-    QStringList stationNames() const override { return log->stationNames(); }
-    bool isWorkedCall(const QString& call) const override { return log->isWorkedCall(call); }
-    bool isRoverCall(const QString& call) const override { return log->isRoverCall(call); }
-    QList<LoggedQtcSeries> qtcSeries() const override { return series; }
-    quint64 lastQsoFrequencyWith(const QString& call, const QDateTime& atOrBefore) const override
+TEST_F(LogIaruWrtcWaeTest, ReceivedQtcsStoredInTheLogCountInTheScoreAfterReopening)
+{
+    ContestKit::KitCountries countries;
+    const ContestLog& c = contestLogs().at(2);
+    ASSERT_EQ(QString::fromUtf8(c.contest), QStringLiteral("Worked All Europe CW In Europe"));
+    const QString file = path(QStringLiteral("wae qtcs.ql-binary"));
     {
-        return log->lastQsoFrequencyWith(call, atOrBefore);
+        auto log = open(QString::fromUtf8(c.contest), QString::fromUtf8(c.own), file);
+        ASSERT_TRUE(log);
+        for (const TypedQso& q : c.qsos)
+            type(*log, q);
+        settle();
+        EXPECT_EQ(log->score()->totalScore(), 40u);
+        receiveSeries(*log, QStringLiteral("W1XYZ"), 6);
+        settle();
+        // (4 QSOs + 6 QTCs) x (4 on 80 m + 3 x 2 on 20 m)
+        EXPECT_EQ(log->score()->totalScore(), 100u);
     }
-};
+    settle();
+    QLError error;
+    auto reopened = Log::openFile(file, catalogueEnv(), &error);
+    ASSERT_TRUE(reopened) << error.recoverySuggestion.toStdString();
+    settle();
+    EXPECT_EQ(reopened->storedQtcSeries().size(), 1);
+    EXPECT_EQ(reopened->score()->totalScore(), 100u);
+}
 
 TEST_F(LogIaruWrtcWaeTest, TheCabrilloWriterPutsQtcLinesAfterTheLastQsoLine)
 {
     ContestKit::KitCountries countries;
-    auto context = std::make_shared<QtcContext>();
-    LogEnvironment e = catalogueEnv();
-    e.rulesFactory = [context](RulesLogContext* log, const QString& name) -> std::shared_ptr<ContestRulesBase> {
-        context->log = dynamic_cast<Log*>(log);
-        if (name.startsWith(QLatin1String("Worked All Europe")))
-            return WAEDC::create(context.get(), name);
-        return LogContestRules::fromCatalogue(log, name);
-    };
     auto log = open(QStringLiteral("Worked All Europe CW In Europe"), QStringLiteral("DL1ABC"),
-                    path(QStringLiteral("wae.ql-binary")), e);
+                    path(QStringLiteral("wae.ql-binary")));
     ASSERT_TRUE(log);
-    ASSERT_EQ(context->log, log.get());
-    const QDateTime first = profile.clock().now();
     type(*log, {"W1XYZ", 7012000, "CW", "", "1"});
+    // The series is received after the QSO on 40 m, before the one with W7XYZ.
+    receiveSeries(*log, QStringLiteral("W1XYZ"), 2);
     type(*log, {"W7XYZ", 14025000, "CW", "", "2"});
-    LoggedQtcSeries s;
-    s.mode = QStringLiteral("CW");
-    s.receivedByCall = QStringLiteral("DL1ABC");
-    s.sentByCall = QStringLiteral("W1XYZ");
-    s.seriesNumber = 1;
-    s.seriesCount = 2;
-    s.timeStamp = first.addSecs(30); // after the QSO on 40 m, before the one with W7XYZ
-    LoggedQtc a, b;
-    a.qsoCall = QStringLiteral("K1ABC");
-    a.qsoHourMinute = 1130;
-    a.qsoSerial = 7;
-    b.qsoCall = QStringLiteral("K2ABC");
-    b.qsoHourMinute = 1131;
-    b.qsoSerial = 8;
-    s.qtcs = {a, b};
-    context->series = {s};
 
     const QString text = CabrilloWriter::constructCabrilloContent(*log);
     const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 5);
     EXPECT_EQ(lines.last(), "END-OF-LOG: ");
     EXPECT_TRUE(lines.at(lines.size() - 4).startsWith(QStringLiteral("QSO: 14025 CW ")));
-    // The series has no frequency: the last QSO with W1XYZ before it gives 7012 kHz.
+    // The series takes the transmit line's frequency and mode, which the radio left on 40 m CW.
     EXPECT_TRUE(lines.at(lines.size() - 3).startsWith(QStringLiteral("QTC:  7012 CW "))) << lines.at(lines.size() - 3).toStdString();
     EXPECT_TRUE(lines.at(lines.size() - 3).endsWith(QStringLiteral("K1ABC         0007")));
     EXPECT_TRUE(lines.at(lines.size() - 2).endsWith(QStringLiteral("K2ABC         0008")));
