@@ -1,8 +1,8 @@
 #pragma once
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <QList>
-#include <QRecursiveMutex>
 #include <type_traits>
 
 // A first-in-first-out list that several threads may push to and pop from (the serial devices'
@@ -20,14 +20,14 @@ public:
             if (value.get() == nullptr)
                 return;
         }
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         m_items.append(std::move(value));
     }
 
     // The first element, removed from the queue; nothing when the queue is empty.
     std::optional<T> queuePop()
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         if (m_items.isEmpty())
             return std::nullopt;
         return m_items.takeFirst();
@@ -35,17 +35,19 @@ public:
 
     qsizetype size() const
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         return m_items.size();
     }
     bool isEmpty() const { return size() == 0; }
     void clear()
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         m_items.clear();
     }
 
 private:
-    mutable QRecursiveMutex m_mutex;
+    // The standard recursive mutex rather than Qt's: Qt's locks it out of line, where the
+    // thread checker cannot see it.
+    mutable std::recursive_mutex m_mutex;
     QList<T> m_items;
 };

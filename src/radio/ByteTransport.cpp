@@ -6,11 +6,19 @@
 #include "radio/TcpConnector.h"
 
 #include <QLoggingCategory>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QTcpSocket>
 
 Q_LOGGING_CATEGORY(lcByteTransport, "quorvel.radio.transport")
 
 namespace {
+// Sockets connect from their own threads while the main thread may install a connector.
+QMutex& connectorLock()
+{
+    static QMutex lock;
+    return lock;
+}
 TcpConnector::Connect& connector()
 {
     static TcpConnector::Connect c;
@@ -20,7 +28,12 @@ TcpConnector::Connect& connector()
 
 void TcpConnector::connectToHost(QTcpSocket* socket, const QString& host, quint16 port)
 {
-    if (const Connect& c = connector())
+    Connect c;
+    {
+        QMutexLocker lock(&connectorLock());
+        c = connector();
+    }
+    if (c)
         c(socket, host, port);
     else
         socket->connectToHost(host, port);
@@ -28,6 +41,7 @@ void TcpConnector::connectToHost(QTcpSocket* socket, const QString& host, quint1
 
 void TcpConnector::setShared(Connect connect)
 {
+    QMutexLocker lock(&connectorLock());
     connector() = std::move(connect);
 }
 

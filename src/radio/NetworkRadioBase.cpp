@@ -11,6 +11,7 @@
 #include <QMutexLocker>
 #include <QTcpSocket>
 #include <QThread>
+#include <semaphore>
 #include <utility>
 
 // The socket side, living in the radio's thread. Every event carries the generation of the
@@ -73,6 +74,13 @@ public:
         if (m_socket)
             m_socket->abort();
     }
+    // The last close, which the transport waits for before stopping the thread.
+    void closeForExit()
+    {
+        close();
+        m_closedForExit.release();
+    }
+    void waitUntilClosedForExit() { m_closedForExit.acquire(); }
     QString lastThreadName() const
     {
         QMutexLocker lock(&m_nameLock);
@@ -102,6 +110,7 @@ private:
     bool m_closing = false;
     mutable QMutex m_nameLock;
     QString m_lastThread;
+    std::binary_semaphore m_closedForExit{0};
 };
 
 ThreadedTcpTransport::ThreadedTcpTransport(const QString& typeName, int which, QObject* parent)
@@ -115,6 +124,11 @@ ThreadedTcpTransport::ThreadedTcpTransport(const QString& typeName, int which, Q
     connect(m_worker, &TcpSocketWorker::failed, this, &ThreadedTcpTransport::p_failed, Qt::QueuedConnection);
     connect(m_worker, &TcpSocketWorker::closed, this, &ThreadedTcpTransport::p_closed, Qt::QueuedConnection);
     connect(m_worker, &TcpSocketWorker::drained, this, &ThreadedTcpTransport::p_drained, Qt::QueuedConnection);
+    connect(this, &ThreadedTcpTransport::p_openRequested, m_worker, &TcpSocketWorker::open, Qt::QueuedConnection);
+    connect(this, &ThreadedTcpTransport::p_writeRequested, m_worker, &TcpSocketWorker::write, Qt::QueuedConnection);
+    connect(this, &ThreadedTcpTransport::p_closeRequested, m_worker, &TcpSocketWorker::close, Qt::QueuedConnection);
+    connect(this, &ThreadedTcpTransport::p_closeForExitRequested, m_worker, &TcpSocketWorker::closeForExit,
+            Qt::QueuedConnection);
     connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread->start();
     m_connectTimer = Clock::shared().createTimer();
@@ -135,7 +149,10 @@ ThreadedTcpTransport::ThreadedTcpTransport(const QString& typeName, int which, Q
 ThreadedTcpTransport::~ThreadedTcpTransport()
 {
     disconnect(m_worker, nullptr, this, nullptr);
-    QMetaObject::invokeMethod(m_worker, [w = m_worker] { w->close(); }, Qt::BlockingQueuedConnection);
+    // Waits on the worker's own semaphore rather than a blocking queued call, whose hand-over
+    // inside Qt the thread checker cannot see.
+    emit p_closeForExitRequested(QPrivateSignal());
+    m_worker->waitUntilClosedForExit();
     m_thread->quit();
     m_thread->wait();
     delete m_thread;
@@ -209,8 +226,7 @@ void ThreadedTcpTransport::open()
                              : 5.0;
     m_connectTimer->start(limit > 0 ? limit : 5.0, false);
     const quint64 g = m_generation;
-    QMetaObject::invokeMethod(m_worker, [w = m_worker, g, host, p] { w->open(g, host, quint16(p)); },
-                              Qt::QueuedConnection);
+    emit p_openRequested(g, host, quint16(p), QPrivateSignal());
 }
 
 void ThreadedTcpTransport::close()
@@ -220,7 +236,7 @@ void ThreadedTcpTransport::close()
     m_connected = false;
     m_connectTimer->stop();
     m_writeTimer->stop();
-    QMetaObject::invokeMethod(m_worker, [w = m_worker] { w->close(); }, Qt::QueuedConnection);
+    emit p_closeRequested(QPrivateSignal());
 }
 
 bool ThreadedTcpTransport::write(const QByteArray& bytes)
@@ -230,7 +246,7 @@ bool ThreadedTcpTransport::write(const QByteArray& bytes)
         return false;
     }
     // Written while connecting, the bytes wait in order behind the connection.
-    QMetaObject::invokeMethod(m_worker, [w = m_worker, bytes] { w->write(bytes); }, Qt::QueuedConnection);
+    emit p_writeRequested(bytes, QPrivateSignal());
     ++m_writesSent;
     if (m_connected)
         p_startWriteTimer();

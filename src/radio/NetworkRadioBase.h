@@ -54,6 +54,14 @@ public:
     // The name of the thread the socket last reported from (tests).
     QString lastSocketThreadName() const;
 
+signals:
+    // The requests to the socket's thread. Signals rather than posted lambdas: the arguments
+    // then cross in Qt's own copies, a hand-over the thread checker does not misread.
+    void p_openRequested(quint64 generation, const QString& host, quint16 port, QPrivateSignal);
+    void p_writeRequested(const QByteArray& bytes, QPrivateSignal);
+    void p_closeRequested(QPrivateSignal);
+    void p_closeForExitRequested(QPrivateSignal);
+
 private:
     void p_establishProperties();
     void p_connected(quint64 generation);

@@ -8,7 +8,10 @@
 LoopbackOnlyConnector::LoopbackOnlyConnector()
 {
     TcpConnector::setShared([this](QTcpSocket* socket, const QString& host, quint16 port) {
-        m_requests.append(QStringLiteral("%1:%2").arg(host).arg(port));
+        {
+            QMutexLocker lock(&m_lock);
+            m_requests.append(QStringLiteral("%1:%2").arg(host).arg(port));
+        }
         if (!allows(host)) {
             ADD_FAILURE() << "A socket tried to reach " << host.toStdString() << ":" << port
                           << "; tests reach 127.0.0.1 only";
@@ -23,6 +26,12 @@ LoopbackOnlyConnector::LoopbackOnlyConnector()
 LoopbackOnlyConnector::~LoopbackOnlyConnector()
 {
     TcpConnector::setShared({});
+}
+
+QStringList LoopbackOnlyConnector::requests() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_requests;
 }
 
 bool LoopbackOnlyConnector::allows(const QString& host)

@@ -1,4 +1,5 @@
 #pragma once
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 
@@ -10,11 +11,12 @@ public:
     ~LoopbackOnlyConnector();
     LoopbackOnlyConnector(const LoopbackOnlyConnector&) = delete;
     LoopbackOnlyConnector& operator=(const LoopbackOnlyConnector&) = delete;
-    // Every "host:port" asked for, allowed or not.
-    QStringList requests() const { return m_requests; }
+    // Every "host:port" asked for, allowed or not. The sockets ask from their own threads.
+    QStringList requests() const;
     // Whether an address is let through ("127.0.0.1" only).
     static bool allows(const QString& host);
 
 private:
+    mutable QMutex m_lock;
     QStringList m_requests;
 };
