@@ -745,6 +745,8 @@ bool LogStore::loadQsos(QList<PersistentQso>& out, QLError* error) const
         sqlite3_finalize(count);
     }
     out.reserve(qsizetype(std::max<sqlite3_int64>(rows, 0)));
+    // Reported once the walk is done: a row of another shape starts it again the general way.
+    QList<qsizetype> rowsToReport;
     int step;
     while ((step = sqlite3_step(raw)) == SQLITE_ROW) {
         if (!rowHasOwnShape(raw)) {
@@ -771,13 +773,21 @@ bool LogStore::loadQsos(QList<PersistentQso>& out, QLError* error) const
         } else {
             r.flags = 0;
             r.unreadFlags = storedFlags;
-            reportUnreadFlags(r.rowId, storedFlags);
         }
-        if (r.receivedExchange.wasNotUtf8() || r.sentExchange.wasNotUtf8())
-            reportUnreadExchange(QStringLiteral("QSO row %1").arg(r.rowId));
+        if (r.unreadFlags.isValid() || r.receivedExchange.wasNotUtf8() || r.sentExchange.wasNotUtf8())
+            rowsToReport.append(out.size() - 1);
     }
     // A damaged page or index ends the walk early with an error; a log opened with part of its
     // QSOs would score and export as if the rest had never been worked.
+    if (step == SQLITE_DONE) {
+        for (qsizetype i : std::as_const(rowsToReport)) {
+            const PersistentQso& r = out.at(i);
+            if (r.unreadFlags.isValid())
+                reportUnreadFlags(r.rowId, r.unreadFlags);
+            if (r.receivedExchange.wasNotUtf8() || r.sentExchange.wasNotUtf8())
+                reportUnreadExchange(QStringLiteral("QSO row %1").arg(r.rowId));
+        }
+    }
     if (step != SQLITE_DONE) {
         out.clear();
         return failWith(error, QStringLiteral("Unable to read every QSO of your log"),

@@ -179,10 +179,11 @@ TEST_F(LogStoreTest, LoadingMakesNoQsoCopiesAndNoRegrowth)
     ASSERT_EQ(rows.size(), 2000);
     EXPECT_EQ(rows.capacity(), rows.size()) << "the list grew while it was filled";
 
-    // Growing past the room moves the records as bytes; their texts stay theirs.
-    rows.append(PersistentQso());
-    rows.squeeze();
-    rows.reserve(rows.size() * 3);
+    // Appending past the room moves the records as bytes; their texts stay theirs.
+    const PersistentQso* before = rows.constData();
+    for (int i = 0; i < 50; ++i)
+        rows.append(PersistentQso());
+    EXPECT_NE(rows.constData(), before) << "the list did not grow";
     EXPECT_EQ(TransientQso::copiesMade(), copies);
     EXPECT_EQ(rows.at(1999).receivedExchange.call(), QStringLiteral("K1999"));
     EXPECT_EQ(rows.at(7).receivedExchange.name(), QStringLiteral("Jürgen ÆØÅ 日本 7"));
