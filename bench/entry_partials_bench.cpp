@@ -1,9 +1,15 @@
 // Partial-call check: contains and fuzzy matching over the full MASTER.SCP with a 5,000-call
-// log and a 20,000-call history, one fuzzy comparison (with an allocation counter), the
+// log and a 20,000-call history (each beside a plain reference over the same calls: memmem, and
+// a weighted edit distance), one fuzzy comparison (with an allocation counter), the
 // database split, and the main-thread part of a check.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
 #include <cstdlib>
 #include <new>
 #include <QApplication>
@@ -144,6 +150,78 @@ PartialCheckSnapshot snapshot(const QString& call)
     return s;
 }
 
+// The references, in plain C++ over the calls a check goes through (the log's, the history's and
+// the database's, in that order): as one newline-separated text, and as a list of strings.
+struct PlainCalls {
+    std::string text;
+    std::vector<std::string> calls;
+};
+
+const PlainCalls& plainCalls()
+{
+    static const PlainCalls plain = [] {
+        PlainCalls p;
+        for (const QSet<QString>* source : {&data().worked, &data().history, &data().scp})
+            for (const QString& c : *source) {
+                p.calls.push_back(c.toStdString());
+                p.text += p.calls.back();
+                p.text += '\n';
+            }
+        return p;
+    }();
+    return plain;
+}
+
+// Every place the fragment appears in the text, found by memmem.
+size_t memmemCount(const std::string& text, const std::string& fragment)
+{
+    size_t found = 0;
+    const char* at = text.data();
+    const char* end = text.data() + text.size();
+    while (const void* hit = memmem(at, size_t(end - at), fragment.data(), fragment.size())) {
+        ++found;
+        at = static_cast<const char*>(hit) + 1;
+    }
+    return found;
+}
+
+// A plain weighted edit distance (insert, delete and substitute 4 each, calls cut at 15
+// characters as the matcher does) of the typed call to every call; those within the limit.
+size_t plainEditDistancePass(const std::string& typed, int limit)
+{
+    constexpr int kCost = 4;
+    constexpr size_t kMax = 15;
+    const size_t n = std::min(typed.size(), kMax);
+    size_t within = 0;
+    int row[kMax + 1];
+    for (const std::string& c : plainCalls().calls) {
+        const size_t m = std::min(c.size(), kMax);
+        for (size_t j = 0; j <= m; ++j)
+            row[j] = int(j) * kCost;
+        for (size_t i = 1; i <= n; ++i) {
+            int diagonal = row[0];
+            row[0] = int(i) * kCost;
+            for (size_t j = 1; j <= m; ++j) {
+                const int above = row[j];
+                row[j] = std::min({above + kCost, row[j - 1] + kCost,
+                                   diagonal + (typed[i - 1] == c[j - 1] ? 0 : kCost)});
+                diagonal = above;
+            }
+        }
+        within += row[m] <= limit ? 1 : 0;
+    }
+    return within;
+}
+
+// "ratio": the benchmark's own time over its reference's, both summed over the iterations.
+void reportRatio(benchmark::State& state, const char* referenceName, std::chrono::steady_clock::duration own,
+                 std::chrono::steady_clock::duration reference)
+{
+    const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters[referenceName] = std::chrono::duration<double, std::milli>(reference).count() / n;
+    state.counters["ratio"] = reference.count() > 0 ? double(own.count()) / double(reference.count()) : 0.0;
+}
+
 void BM_ContainsMatch(benchmark::State& state)
 {
     if (!data().ok) {
@@ -153,8 +231,21 @@ void BM_ContainsMatch(benchmark::State& state)
     // A fragment found in few calls, so the whole database is scanned.
     const QString call = QStringLiteral("QXZ7JV").left(int(state.range(0)));
     const PartialCheckSnapshot s = snapshot(call);
-    for (auto _ : state)
+    const std::string& text = plainCalls().text;
+    const std::string fragment = call.toStdString();
+    using Clock = std::chrono::steady_clock;
+    Clock::duration own{}, reference{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
         benchmark::DoNotOptimize(PartialCheck::containsMatches(s));
+        own += Clock::now() - start;
+        state.PauseTiming();
+        const auto referenceStart = Clock::now();
+        benchmark::DoNotOptimize(memmemCount(text, fragment));
+        reference += Clock::now() - referenceStart;
+        state.ResumeTiming();
+    }
+    reportRatio(state, "memmemMs", own, reference);
 }
 BENCHMARK(BM_ContainsMatch)->DenseRange(3, 6)->Unit(benchmark::kMillisecond);
 
@@ -168,8 +259,20 @@ void fuzzy(benchmark::State& state, FuzzySettings::Model model)
     FuzzySettings settings;
     settings.model = model;
     settings.limit = model == FuzzySettings::Model::Morse ? 20 : 15;
-    for (auto _ : state)
+    const std::string typed = s.call.toStdString();
+    using Clock = std::chrono::steady_clock;
+    Clock::duration own{}, reference{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
         benchmark::DoNotOptimize(PartialCheck::fuzzyMatches(s, settings));
+        own += Clock::now() - start;
+        state.PauseTiming();
+        const auto referenceStart = Clock::now();
+        benchmark::DoNotOptimize(plainEditDistancePass(typed, int(settings.limit)));
+        reference += Clock::now() - referenceStart;
+        state.ResumeTiming();
+    }
+    reportRatio(state, "plainEditDistanceMs", own, reference);
 }
 void BM_FuzzyMatch_simple(benchmark::State& state)
 {

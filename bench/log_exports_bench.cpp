@@ -7,7 +7,17 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUuid>
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
 #include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
 
 #include "contest/ContestInformation.h"
 #include "contest/CountryFileLookup.h"
@@ -147,6 +157,179 @@ void BM_CabrilloImport(benchmark::State& state)
     AlertPresenter::setShared(nullptr);
 }
 BENCHMARK(BM_CabrilloImport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// ---- references in plain code, in the same program, for the 10,000-QSO Cabrillo paths
+
+// The log's QSOs as plain text fields, taken once outside any timing.
+struct PlainQso {
+    unsigned frequencyKHz;
+    std::string mode, date, time, sentCall, sentReport, sentSerial, call, report, info;
+};
+
+const std::vector<PlainQso>& plainQsos()
+{
+    static const std::vector<PlainQso> rows = [] {
+        std::vector<PlainQso> out;
+        for (const PersistentQso& q : sharedLog().persistentQsos()) {
+            out.push_back({unsigned(q.transmitFrequency() / 1000), q.mode().toStdString(),
+                           q.timeStamp.toString(QStringLiteral("yyyy-MM-dd")).toStdString(),
+                           q.timeStamp.toString(QStringLiteral("HHmm")).toStdString(),
+                           q.sentExchange.call().toStdString(), q.sentExchange.report().toStdString(),
+                           q.sentExchange.serial().toStdString(), q.receivedExchange.call().toStdString(),
+                           q.receivedExchange.report().toStdString(), q.receivedExchange.info().toStdString()});
+        }
+        return out;
+    }();
+    return rows;
+}
+
+// Every QSO line formatted by snprintf into one buffer, written to a temporary file, synced and
+// renamed over the target: the least an atomic, durable Cabrillo export can do.
+qint64 plainExport(const QString& target)
+{
+    QElapsedTimer timer;
+    timer.start();
+    std::string text = "START-OF-LOG: 3.0\n";
+    char line[160];
+    for (const PlainQso& q : plainQsos()) {
+        const int n = snprintf(line, sizeof line, "QSO: %5u %-2s %s %s %-13s %3s %-6s %-13s %3s %-6s\n",
+                               q.frequencyKHz, q.mode.c_str(), q.date.c_str(), q.time.c_str(), q.sentCall.c_str(),
+                               q.sentReport.c_str(), q.sentSerial.c_str(), q.call.c_str(), q.report.c_str(),
+                               q.info.c_str());
+        text.append(line, size_t(std::clamp(n, 0, int(sizeof line) - 1)));
+    }
+    text += "END-OF-LOG:\n";
+    const QByteArray path = QFile::encodeName(target);
+    const QByteArray temp = path + ".tmp";
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+        size_t written = 0;
+        while (written < text.size()) {
+            const ssize_t w = ::write(fd, text.data() + written, text.size() - written);
+            if (w <= 0)
+                break;
+            written += size_t(w);
+        }
+        ::fsync(fd);
+        ::close(fd);
+        ::rename(temp.constData(), path.constData());
+    }
+    return timer.nsecsElapsed();
+}
+
+// The Cabrillo text split into lines and words, and each QSO line's words inserted as a row of
+// the log's QSO columns by one prepared statement in one transaction that first empties the
+// table (bare SQLite, write-ahead log, synchronous=FULL, a file beside the log).
+class PlainImport {
+public:
+    PlainImport()
+    {
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-plain-import"));
+        m_db.setDatabaseName(folder().filePath(QStringLiteral("plain-import.sqlite")));
+        m_db.open();
+        QSqlQuery q(m_db);
+        q.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+        q.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+        q.exec(QStringLiteral("CREATE TABLE t (rowid INTEGER PRIMARY KEY, identifier TEXT NOT NULL UNIQUE, "
+                              "timeStamp INTEGER, mainReceiveFrequency INTEGER, subReceiveFrequency INTEGER, "
+                              "transmitFrequency INTEGER, mode TEXT, receivedExchange BLOB, sentExchange BLOB, "
+                              "notes TEXT, operatorCall TEXT, stationName TEXT, flags INTEGER)"));
+        q.exec(QStringLiteral("CREATE INDEX t_time ON t (timeStamp)"));
+        m_insert = QSqlQuery(m_db);
+        m_insert.prepare(QStringLiteral("INSERT INTO t VALUES (NULL, ?, ?, ?, 0, ?, ?, ?, ?, '', '', '', 0)"));
+    }
+    ~PlainImport()
+    {
+        m_insert = QSqlQuery();
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("bench-plain-import"));
+    }
+    qint64 run(const QString& text)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        m_db.transaction();
+        QSqlQuery(m_db).exec(QStringLiteral("DELETE FROM t"));
+        for (QStringView line : QStringView(text).split(u'\n')) {
+            if (!line.startsWith(u"QSO:"))
+                continue;
+            const QList<QStringView> w = line.split(u' ', Qt::SkipEmptyParts);
+            if (w.size() < 11)
+                continue;
+            const qint64 kHz = w.at(1).toLongLong();
+            const QDateTime at(QDate::fromString(w.at(3).toString(), Qt::ISODate),
+                               QTime::fromString(w.at(4).toString(), QStringLiteral("HHmm")), QTimeZone::utc());
+            QByteArray sent, received;
+            for (int k = 5; k < 8; ++k)
+                sent += w.at(k).toUtf8() + '\x1f';
+            for (int k = 8; k < w.size(); ++k)
+                received += w.at(k).toUtf8() + '\x1f';
+            m_insert.bindValue(0, QUuid::createUuid().toString());
+            m_insert.bindValue(1, at.toMSecsSinceEpoch());
+            m_insert.bindValue(2, kHz * 1000);
+            m_insert.bindValue(3, kHz * 1000);
+            m_insert.bindValue(4, w.at(2).toString());
+            m_insert.bindValue(5, received);
+            m_insert.bindValue(6, sent);
+            m_insert.exec();
+        }
+        m_db.commit();
+        return timer.nsecsElapsed();
+    }
+
+private:
+    QSqlDatabase m_db;
+    QSqlQuery m_insert;
+};
+
+// The silent Cabrillo export of the 10,000-QSO log (built, written atomically and synced) beside
+// the plain export above: "ratio" is the first's time over the second's.
+void BM_CabrilloExport10k(benchmark::State& state)
+{
+    Log& log = sharedLog();
+    plainQsos();
+    const QString plainTarget = folder().filePath(QStringLiteral("plain-export.log"));
+    qint64 own = 0, reference = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        benchmark::DoNotOptimize(CabrilloWriter::silentlyExportCabrillo(log));
+        own += timer.nsecsElapsed();
+        state.PauseTiming();
+        reference += plainExport(plainTarget);
+        state.ResumeTiming();
+    }
+    state.counters["plainExportMs"] = double(reference) / double(state.iterations()) / 1e6;
+    state.counters["ratio"] = reference > 0 ? double(own) / double(reference) : 0.0;
+}
+BENCHMARK(BM_CabrilloExport10k)->Unit(benchmark::kMillisecond);
+
+// The import of the 10,000-QSO file (read, and the log's contents replaced in one change) beside
+// the plain tokenise-and-insert above.
+void BM_CabrilloImport10k(benchmark::State& state)
+{
+    Log& log = sharedLog();
+    ReplacingAlerts alerts;
+    AlertPresenter::setShared(&alerts);
+    const QString& text = cabrilloText();
+    PlainImport plain;
+    qint64 own = 0, reference = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        benchmark::DoNotOptimize(CabrilloImport::doCabrilloFileImport(log, text));
+        own += timer.nsecsElapsed();
+        state.PauseTiming();
+        reference += plain.run(text);
+        state.ResumeTiming();
+    }
+    state.counters["plainImportMs"] = double(reference) / double(state.iterations()) / 1e6;
+    state.counters["ratio"] = reference > 0 ? double(own) / double(reference) : 0.0;
+    state.counters["qsos"] = double(log.qsoCount());
+    AlertPresenter::setShared(nullptr);
+}
+BENCHMARK(BM_CabrilloImport10k)->Unit(benchmark::kMillisecond);
 
 void BM_AdifExport(benchmark::State& state)
 {

@@ -12,6 +12,7 @@ PACKAGES=(
   xvfb xauth python3 iproute2 util-linux
   clang-14 libclang-rt-14-dev
   libhamlib-utils socat
+  libsqlite3-dev
   chromium
   xdg-utils
 )

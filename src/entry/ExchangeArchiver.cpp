@@ -448,6 +448,18 @@ void ExchangeArchiver::possiblyLoadDatabase()
         loadDatabase();
 }
 
+namespace {
+// The year of a time on the local clock. No zone is more than a day from UTC, so only a time
+// on the first or last day of a UTC year needs the (costly) conversion.
+int localYear(const QDateTime& t)
+{
+    const QDate utc = t.toUTC().date();
+    if ((utc.month() == 1 && utc.day() == 1) || (utc.month() == 12 && utc.day() == 31))
+        return t.toLocalTime().date().year();
+    return utc.year();
+}
+} // namespace
+
 void ExchangeArchiver::update(const TransientQso& q, const EntryRules& rules)
 {
     if (m_store && UserDefaults::standard().boolean(kDoNotUse))
@@ -456,7 +468,7 @@ void ExchangeArchiver::update(const TransientQso& q, const EntryRules& rules)
     if (!rules.isExchangeComplete(q, nullptr) || !EntryServices::shared().callIsValid(r.call()))
         return;
     const QString& call = r.call();
-    m_ageYear = q.timeStamp.isValid() ? q.timeStamp.toLocalTime().date().year() : 0;
+    m_ageYear = q.timeStamp.isValid() ? localYear(q.timeStamp) : 0;
     if (!hasCall(call))
         p_makeEntry(call);
     if (!r.check().isEmpty())

@@ -880,6 +880,8 @@ void Log::rescoreLog()
     m_stationNamesDirty = true;
     p_publish();
     p_clearSets();
+    m_context.sets.workedCalls.reserve(m_qsos.size());
+    m_context.sets.uniqueQso.reserve(m_qsos.size());
     if (m_timeTracker.reset(m_event, m_rules->mandatoryOffPeriods()) && m_store.isOpen()) {
         // The tracker's repairs of the event (no start, no duration...) are kept with the log.
         QLError error;

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -14,6 +15,7 @@
 #include <QTimeZone>
 #include <QUrl>
 #include <QVariant>
+#include <sqlite3.h>
 
 #include "platform/Error.h"
 #include "platform/StatusLog.h"
@@ -738,11 +740,50 @@ bool LogStore::addOperator(const Operator& op, QLError* error)
     return true;
 }
 
-bool LogStore::loadQsos(QList<PersistentQso>& out, QLError* error) const
+namespace {
+const char kQsoColumns[] = "SELECT rowid, identifier, timeStamp, mainReceiveFrequency, subReceiveFrequency, "
+                           "transmitFrequency, mode, receivedExchange, sentExchange, notes, operatorCall, "
+                           "stationName, flags FROM PersistentQso NOT INDEXED ORDER BY timeStamp, rowid";
+
+// The column types a row written by this program holds: whole numbers, texts (or none), exchange
+// blobs and the flag word. A row of any other shape is read through the Qt driver, whose
+// conversions the log has always used.
+bool rowHasOwnShape(sqlite3_stmt* s)
+{
+    static constexpr int kExpected[13] = {SQLITE_INTEGER, SQLITE_TEXT,    SQLITE_INTEGER, SQLITE_INTEGER, SQLITE_INTEGER,
+                                          SQLITE_INTEGER, SQLITE_TEXT,    SQLITE_BLOB,    SQLITE_BLOB,    SQLITE_TEXT,
+                                          SQLITE_TEXT,    SQLITE_TEXT,    SQLITE_INTEGER};
+    for (int c = 0; c < 13; ++c) {
+        const int type = sqlite3_column_type(s, c);
+        if (type != kExpected[c] && !(type == SQLITE_NULL && kExpected[c] == SQLITE_TEXT))
+            return false;
+    }
+    return true;
+}
+
+QString textAt(sqlite3_stmt* s, int c)
+{
+    const void* text = sqlite3_column_text16(s, c);
+    if (!text)
+        return QString();
+    return QString(static_cast<const QChar*>(text), sqlite3_column_bytes16(s, c) / qsizetype(sizeof(QChar)));
+}
+
+QByteArray bytesAt(sqlite3_stmt* s, int c)
+{
+    return QByteArray(static_cast<const char*>(sqlite3_column_blob(s, c)), sqlite3_column_bytes(s, c));
+}
+
+// The rows read through the Qt driver.
+bool loadQsosThroughDriver(const QSqlDatabase& db, QList<PersistentQso>& out, QLError* error)
 {
     out.clear();
-    QSqlQuery q(db());
+    QSqlQuery q(db);
     q.setForwardOnly(true);
+    // Room for every row at once: the list never grows while it is filled.
+    if (q.exec(QStringLiteral("SELECT count(*) FROM PersistentQso")) && q.next())
+        out.reserve(qsizetype(q.value(0).toLongLong()));
+    q.finish();
     // The rows themselves, not the time index: an index that lost an entry (which the quick page
     // check does not see) would otherwise hide that QSO without an error.
     if (!q.exec(
@@ -752,7 +793,8 @@ bool LogStore::loadQsos(QList<PersistentQso>& out, QLError* error) const
         return failWith(error, QStringLiteral("Unable to fetch items named PersistentQso from your log"),
                         QStringLiteral("This should never happen and your log is probably damaged."));
     while (q.next()) {
-        PersistentQso r;
+        // Filled in place in the room reserved above.
+        PersistentQso& r = out.emplaceBack();
         r.rowId = q.value(0).toLongLong();
         r.identifier = QUuid::fromString(q.value(1).toString());
         r.timeStamp = QDateTime::fromMSecsSinceEpoch(q.value(2).toLongLong(), Qt::UTC);
@@ -775,7 +817,6 @@ bool LogStore::loadQsos(QList<PersistentQso>& out, QLError* error) const
         }
         if (r.receivedExchange.wasNotUtf8() || r.sentExchange.wasNotUtf8())
             reportUnreadExchange(QStringLiteral("QSO row %1").arg(r.rowId));
-        out.append(std::move(r));
     }
     // A damaged page or index ends the walk early with an error; a log opened with part of its
     // QSOs would score and export as if the rest had never been worked.
@@ -786,6 +827,91 @@ bool LogStore::loadQsos(QList<PersistentQso>& out, QLError* error) const
     }
     return true;
 }
+
+struct StatementCloser {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+} // namespace
+
+bool LogStore::loadQsos(QList<PersistentQso>& out, QLError* error) const
+{
+    // The rows are read straight from SQLite on the log's own connection, each column taken in
+    // the form it is kept; a file of another shape goes the general way below.
+    const QVariant handle = db().driver() ? db().driver()->handle() : QVariant();
+    sqlite3* connection = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+                              ? *static_cast<sqlite3* const*>(handle.constData())
+                              : nullptr;
+    if (!connection)
+        return loadQsosThroughDriver(db(), out, error);
+    out.clear();
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(connection, kQsoColumns, -1, &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return loadQsosThroughDriver(db(), out, error);
+    }
+    const std::unique_ptr<sqlite3_stmt, StatementCloser> statement(raw);
+    sqlite3_int64 rows = 0;
+    {
+        sqlite3_stmt* count = nullptr;
+        if (sqlite3_prepare_v2(connection, "SELECT count(*) FROM PersistentQso", -1, &count, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(count) == SQLITE_ROW)
+            rows = sqlite3_column_int64(count, 0);
+        sqlite3_finalize(count);
+    }
+    out.reserve(qsizetype(std::max<sqlite3_int64>(rows, 0)));
+    // Reported once the walk is done: a row of another shape starts it again the general way.
+    QList<qsizetype> rowsToReport;
+    int step;
+    while ((step = sqlite3_step(raw)) == SQLITE_ROW) {
+        if (!rowHasOwnShape(raw)) {
+            out.clear();
+            return loadQsosThroughDriver(db(), out, error);
+        }
+        PersistentQso& r = out.emplaceBack();
+        r.rowId = sqlite3_column_int64(raw, 0);
+        r.identifier = QUuid::fromString(QUtf8StringView(reinterpret_cast<const char*>(sqlite3_column_text(raw, 1)),
+                                                         sqlite3_column_bytes(raw, 1)));
+        r.timeStamp = QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(raw, 2), Qt::UTC);
+        r.mainReceiveFrequency = quint64(sqlite3_column_int64(raw, 3));
+        r.subReceiveFrequency = quint64(sqlite3_column_int64(raw, 4));
+        r.setTransmitFrequency(quint64(sqlite3_column_int64(raw, 5)));
+        r.setModeKeepingReports(textAt(raw, 6));
+        r.receivedExchange = Exchange::fromStoredBytes(bytesAt(raw, 7));
+        r.sentExchange = Exchange::fromStoredBytes(bytesAt(raw, 8));
+        r.notes = textAt(raw, 9);
+        r.operatorCall = textAt(raw, 10);
+        r.stationName = textAt(raw, 11);
+        const QVariant storedFlags = qlonglong(sqlite3_column_int64(raw, 12));
+        if (const auto word = flagWordFrom(storedFlags)) {
+            r.flags = *word;
+        } else {
+            r.flags = 0;
+            r.unreadFlags = storedFlags;
+        }
+        if (r.unreadFlags.isValid() || r.receivedExchange.wasNotUtf8() || r.sentExchange.wasNotUtf8())
+            rowsToReport.append(out.size() - 1);
+    }
+    // A damaged page or index ends the walk early with an error; a log opened with part of its
+    // QSOs would score and export as if the rest had never been worked.
+    if (step == SQLITE_DONE) {
+        for (qsizetype i : std::as_const(rowsToReport)) {
+            const PersistentQso& r = out.at(i);
+            if (r.unreadFlags.isValid())
+                reportUnreadFlags(r.rowId, r.unreadFlags);
+            if (r.receivedExchange.wasNotUtf8() || r.sentExchange.wasNotUtf8())
+                reportUnreadExchange(QStringLiteral("QSO row %1").arg(r.rowId));
+        }
+    }
+    if (step != SQLITE_DONE) {
+        out.clear();
+        return failWith(error, QStringLiteral("Unable to read every QSO of your log"),
+                        QStringLiteral("Your log is probably damaged (%1).")
+                            .arg(QString::fromUtf8(sqlite3_errmsg(connection))));
+    }
+    return true;
+}
+
 
 bool LogStore::loadCategory(ContestCategory& c) const
 {

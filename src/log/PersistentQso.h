@@ -24,3 +24,5 @@ public:
     // An independent in-memory copy.
     TransientQso transientCopy() const { return TransientQso(*this); }
 };
+// As its base: a row id and a variant more.
+Q_DECLARE_TYPEINFO(PersistentQso, Q_RELOCATABLE_TYPE);

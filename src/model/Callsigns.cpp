@@ -253,6 +253,22 @@ bool Callsigns::isValid(const QString& call, QLError* error)
     return isValidRootCall(root, error);
 }
 
+namespace {
+// Whether the call holds a character other than a letter or a digit. Plain ASCII, the usual case,
+// is judged by its codes; a call with any other character goes to the expression.
+bool hasRefusedCharacter(const QString& call, const QRegularExpression& refusal)
+{
+    for (const QChar c : call) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return refusal.match(call).hasMatch();
+        if (!((u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z')))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 bool Callsigns::isValidRootCall(const QString& call, QLError* error)
 {
     const auto& p = patterns();
@@ -264,7 +280,7 @@ bool Callsigns::isValidRootCall(const QString& call, QLError* error)
     if (call.size() > kLongestRootCall)
         return failWith(error, title,
                         QStringLiteral("The call %1 has more than %2 characters.").arg(call).arg(kLongestRootCall));
-    if (p.refusal.match(call).hasMatch())
+    if (hasRefusedCharacter(call, p.refusal))
         return failWith(error, title,
                         QStringLiteral("The call %1 contains a non-alphanumeric character").arg(call));
     if (!StringUtilities::containsLetter(call))

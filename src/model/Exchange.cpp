@@ -1,4 +1,5 @@
 #include "model/Exchange.h"
+
 #include "model/StringUtilities.h"
 #include "platform/KeyedArchive.h"
 #include "platform/UserDefaults.h"
@@ -6,6 +7,7 @@
 #include <QCborArray>
 #include <QMutex>
 #include <QStringDecoder>
+#include <QStringTokenizer>
 
 namespace {
 const QString kClass = QStringLiteral("Exchange");
@@ -88,9 +90,12 @@ Exchange Exchange::fromStoredBytes(const QByteArray& bytes)
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder(bytes);
     Exchange e;
-    const auto pieces = QStringView(text).split(kSeparator);
-    for (int i = 0; i < kFieldCount && i < pieces.size(); ++i)
-        e.m_texts[i] = pieces[i].toString();
+    int i = 0;
+    for (const QStringView piece : qTokenize(text, QChar(kSeparator))) {
+        if (i == kFieldCount)
+            break;
+        e.m_texts[i++] = piece.toString();
+    }
     if (decoder.hasError()) {
         e.m_unreadBytes = bytes.isNull() ? QByteArray("") : bytes;
         e.m_readAs = e.exchangeAsData();

@@ -125,3 +125,7 @@ private:
     QByteArray m_unreadBytes; // the stored bytes when they were not UTF-8
     QByteArray m_readAs;      // the stored form they were read as
 };
+// Moved in memory as plain bytes (texts and byte arrays only): lists of QSOs grow without a
+// move of each of their texts.
+Q_DECLARE_TYPEINFO(Exchange, Q_RELOCATABLE_TYPE);
+

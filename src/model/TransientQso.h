@@ -171,6 +171,8 @@ private:
     quint64 m_band = 0;
     QString m_mode;
 };
+// Moved in memory as plain bytes: every member is, and nothing points into the record.
+Q_DECLARE_TYPEINFO(TransientQso, Q_RELOCATABLE_TYPE);
 
 // A band-map entry or spot: a QSO with the reporting source, a comment, a signal level and a
 // bearing. Two entries are equal when their received calls and modes are.

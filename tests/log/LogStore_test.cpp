@@ -162,6 +162,34 @@ TEST_F(LogStoreTest, LargeLogReopensWithTheSameFingerprintAndTexts)
     EXPECT_EQ(log->persistentQsos().at(7).band(), 40u);
 }
 
+// Loading fills the list in one allocation and moves each record in: no QSO is copied, and
+// the records come back whole after the list moved them as bytes.
+TEST_F(LogStoreTest, LoadingMakesNoQsoCopiesAndNoRegrowth)
+{
+    static_assert(QTypeInfo<PersistentQso>::isRelocatable && QTypeInfo<TransientQso>::isRelocatable &&
+                  QTypeInfo<Exchange>::isRelocatable);
+    auto log = newLog();
+    fillLog(*log, 2000);
+    LogStore& store = log->store();
+    QLError e;
+    QList<PersistentQso> rows;
+    const quint64 copies = TransientQso::copiesMade();
+    ASSERT_TRUE(store.loadQsos(rows, &e));
+    EXPECT_EQ(TransientQso::copiesMade(), copies);
+    ASSERT_EQ(rows.size(), 2000);
+    EXPECT_EQ(rows.capacity(), rows.size()) << "the list grew while it was filled";
+
+    // Appending past the room moves the records as bytes; their texts stay theirs.
+    const PersistentQso* before = rows.constData();
+    for (int i = 0; i < 50; ++i)
+        rows.append(PersistentQso());
+    EXPECT_NE(rows.constData(), before) << "the list did not grow";
+    EXPECT_EQ(TransientQso::copiesMade(), copies);
+    EXPECT_EQ(rows.at(1999).receivedExchange.call(), QStringLiteral("K1999"));
+    EXPECT_EQ(rows.at(7).receivedExchange.name(), QStringLiteral("Jürgen ÆØÅ 日本 7"));
+    EXPECT_EQ(rows.at(7).notes, QStringLiteral("«n» ü"));
+}
+
 TEST_F(LogStoreTest, OpeningRepairsMessagesAndOperatorsButNothingElse)
 {
     UserDefaults::standard().setString(QStringLiteral("MyCall"), QStringLiteral("K1ABC"));
