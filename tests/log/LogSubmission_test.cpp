@@ -101,6 +101,7 @@ protected:
         d.setBool(shouldSubmitKey(), true);
         d.setBool(uploadAskedKey(), true);
         d.setString(serviceAddressKey(), server.url().toString(QUrl::RemovePath));
+        uploads = std::make_unique<QSignalSpy>(&UploadMonitor::shared(), &UploadMonitor::uploadFinished);
     }
     void TearDown() override
     {
@@ -126,10 +127,16 @@ protected:
         return log;
     }
     // Waits for the reply to the upload that was sent.
+    // Replies are counted from the start of the test, so one that arrives while the test drains
+    // events before it waits is still seen.
+    std::unique_ptr<QSignalSpy> uploads;
+    qsizetype uploadsSeen = 0;
     bool waitForUpload()
     {
-        QSignalSpy done(&UploadMonitor::shared(), &UploadMonitor::uploadFinished);
-        return done.wait(5000);
+        if (uploads->count() == uploadsSeen && !uploads->wait(5000))
+            return false;
+        ++uploadsSeen;
+        return true;
     }
     // Status lines reach the log through the event loop.
     QStringList statusLines()
