@@ -71,6 +71,8 @@ public:
     void sendMagicMessagePounceFinish() { sendMessage(-1); }
     void winkeyerDidButtonPress(qint64 button);
     void sendQtc(const QString& text);
+    // The transmit radio (0 radio 1, 1 radio 2).
+    int transmitRadioIndex() const { return p_transmitRadio(); }
     void stopTransmitting();
 
     // Queries.
