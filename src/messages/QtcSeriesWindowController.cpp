@@ -239,7 +239,8 @@ void QtcSeriesWindowController::selectSeries(int row)
         row = -1;
     const bool changed = row != m_selectedSeries;
     m_selectedSeries = row;
-    p_resetQtcs();
+    if (changed)
+        p_resetQtcs();
     const QtcSeriesRecord* s = selectedSeries();
     changeQtcTableRowCount(s ? s->seriesCount : kButtonCount);
     if (changed)
@@ -717,9 +718,7 @@ void QtcSeriesWindowController::abandonQtcSeries()
             m_seriesModel.beginRemoveRows({}, row, row);
             m_shownSeriesRows = seriesRowCount();
             m_seriesModel.endRemoveRows();
-            m_selectedSeries = -1;
             selectSeries(-1);
-            emit seriesSelectionChanged(-1);
             update();
         } else {
             p_setMessage(error.description);

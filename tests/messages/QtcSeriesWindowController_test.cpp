@@ -337,6 +337,33 @@ TEST_F(QtcSendingTest, TheEndMessageGoesOutOnlyWhileRunning)
     }
 }
 
+TEST_F(QtcSendingTest, AbandonedQtcsAndSeriesFreeTheirQsos)
+{
+    qtc->possiblyBeginSeriesSendingHisCall(false);
+    qtc->nextQtc();
+    qtc->nextQtc();
+    // The second (sent) QTC is taken out: its QSO can be reported again.
+    qtc->abandonQtc();
+    ASSERT_TRUE(qtc->qtcSeries());
+    EXPECT_EQ(qtc->qtcRowCount(), 9);
+    EXPECT_EQ(qtc->qtcsModel()->rowCount(), 9);
+    EXPECT_EQ(log->qtcSeriesController()->unsentQtcsCount(), 1);
+    qtc->endQtcSeries();
+    ASSERT_EQ(log->storedQtcSeries().size(), 3);
+    EXPECT_EQ(stored(2)->seriesCount, 1);
+    EXPECT_EQ(log->qtcSeriesController()->unsentQtcsCount(), 9);
+
+    // The Abandon Series button deletes the selected stored series, and only it.
+    qtc->selectSeries(2);
+    EXPECT_EQ(qtc->qtcsModel()->rowCount(), 1);
+    qtc->abandonQtcSeries();
+    EXPECT_EQ(log->storedQtcSeries().size(), 2);
+    EXPECT_EQ(qtc->selectedSeriesRow(), -1);
+    EXPECT_EQ(qtc->qtcsModel()->rowCount(), 0);
+    EXPECT_EQ(qtc->seriesModel()->rowCount(), 2);
+    EXPECT_EQ(log->qtcSeriesController()->unsentQtcsCount(), 10);
+}
+
 TEST_F(QtcSendingTest, StationsWithNothingToTakeGetNil)
 {
     // A station whose quota is used up: "NIL" with the call, nothing stored.
