@@ -9,6 +9,10 @@
 #include "contest/RulesServices.h"
 #include "log/Log.h"
 #include "log/QtcSeriesController.h"
+#include "log/CheckSheet.h"
+#include "log/SectionCheckoffController.h"
+#include "contest/regions/Multipliers.h"
+#include "messages/QtcSeriesWindowController.h"
 #include "log/Score.h"
 #include "log_bench_support.h"
 #include "model/Countries.h"
@@ -143,6 +147,41 @@ void BM_CanDoQtcsRescore(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CanDoQtcsRescore)->Unit(benchmark::kMillisecond);
+
+// The QTC window's status line for a station (goal: under 1 ms).
+void BM_QtcStatus(benchmark::State& state)
+{
+    Log& log = *benchLog().log;
+    QtcSeriesWindowController window(log, nullptr);
+    int i = 0;
+    for (auto _ : state) {
+        window.updateStatus(QStringLiteral("DL%1ZZ").arg(i++ % 200), true);
+        benchmark::DoNotOptimize(window.messageString());
+    }
+}
+BENCHMARK(BM_QtcStatus)->Unit(benchmark::kMicrosecond);
+
+// A rescore of the section check-off: reset, then 10,000 worked sections (goal: under 20 ms).
+void BM_SectionRescore(benchmark::State& state)
+{
+    const RegionTable& table = Multipliers::arrlSections();
+    QList<const MultiplierInfo*> fed;
+    const QList<MultiplierInfoPtr> records = table.values();
+    for (int i = 0; i < 10000; ++i)
+        fed.append(records.at((i * 7) % records.size()).get());
+    SectionCheckoff feed;
+    SectionCheckoffController checkoff;
+    checkoff.setSections(table);
+    checkoff.attach(&feed);
+    for (auto _ : state) {
+        feed.resetHighlighting();
+        for (const MultiplierInfo* info : std::as_const(fed))
+            feed.didWorkSection(info);
+        benchmark::DoNotOptimize(checkoff.labels().size());
+    }
+    state.counters["labels"] = double(checkoff.labels().size());
+}
+BENCHMARK(BM_SectionRescore)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

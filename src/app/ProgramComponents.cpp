@@ -14,6 +14,7 @@
 #include "app/wiring/PartialCheckProgram.h"
 #include "app/wiring/LogRadioSink.h"
 #include "app/wiring/TrackingProgram.h"
+#include "app/wiring/QtcProgram.h"
 #include "app/wiring/LogExportCommands.h"
 #include "app/wiring/MessagesProgram.h"
 #include "messages/MessagesController.h"
@@ -97,5 +98,7 @@ void connectAll()
     TrackingProgram::connect();
     // The live score: posted each tick of the score timer.
     ScorePostingProgram::connect();
+    // The QTC window of WAE logs and the section check-off of section contests.
+    QtcProgram::connect();
 }
 } // namespace ProgramComponents

@@ -50,6 +50,9 @@ public:
     // The wait of stop for the keyer's PTT tail (milliseconds); blocks the calling thread.
     void setTailWait(std::function<void(int)> wait) { m_tailWait = std::move(wait); }
     Log* log() const { return m_logProvider ? m_logProvider() : nullptr; }
+    CwKeyerOutput* cwKeyer() const { return m_cw; }
+    VoiceKeyerOutput* voiceKeyer(int radio) const { return m_voice[radio == 1 ? 1 : 0]; }
+    MessageAppLink* app() const { return m_app; }
 
     // Requests.
     void sendMessage(qint64 id);
@@ -71,6 +74,8 @@ public:
     void sendMagicMessagePounceFinish() { sendMessage(-1); }
     void winkeyerDidButtonPress(qint64 button);
     void sendQtc(const QString& text);
+    // The transmit radio (0 radio 1, 1 radio 2).
+    int transmitRadioIndex() const { return p_transmitRadio(); }
     void stopTransmitting();
 
     // Queries.

@@ -35,6 +35,11 @@ public:
         return !call.isEmpty() && Callsigns::isValid(call);
     }
     bool textDecodeWindowIsVisible() const override { return RadioControlProgram::textDecodeWindowIsVisible(); }
+    bool qtcWindowIsMain() const override
+    {
+        const AppController* app = AppController::sharedInstance();
+        return app && app->qtcWindowIsMain();
+    }
 
 private:
     static void p_listen(bool one, bool two)
