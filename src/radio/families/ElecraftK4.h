@@ -1,4 +1,5 @@
 #pragma once
+#include <limits>
 #include <optional>
 // The Elecraft K4's text protocol, over a serial line ("K4 Serial") and over the network
 // ("K4 TCP"). Both switch the radio's automatic reports on and keep their model of the radio
@@ -154,9 +155,15 @@ public:
     double viewXForFrequency(double hz, double width, char16_t type) const
     {
         if (type == u'A' || type == u'B') {
-            const MappingBand& m = m_mappingBand[type == u'A' ? 0 : 1];
-            if (m.generation == m_bandViewGeneration && hz >= m.low && hz <= m.high)
-                return p_viewX(hz, width, double(m.view.center), double(m.view.span));
+            MappingBand& m = m_mappingBand[type == u'A' ? 0 : 1];
+            if (m.generation == m_bandViewGeneration && hz >= m.low && hz <= m.high) {
+                const double span = double(m.view.span);
+                if (span == 0)
+                    return width / 2;
+                if (width != m.width) // one division per window width, not per point
+                    m.width = width, m.widthOverSpan = width / span;
+                return m.widthOverSpan * (hz - double(m.view.center) + span / 2);
+            }
         }
         return p_viewXForFrequency(hz, width, type);
     }
@@ -277,10 +284,13 @@ private:
         quint64 generation = 0;
         double low = 1, high = 0;
         BandView view;
+        // The last width mapped to (none yet: not a number) and that width over the view's span.
+        double width = std::numeric_limits<double>::quiet_NaN(), widthOverSpan = 0;
     };
     BandView p_mappingView(int vfo, double hz) const;
     double p_viewXForFrequency(double hz, double width, char16_t type) const;
     qint64 p_frequencyForViewX(double x, double width, char16_t type) const;
+    // The same arithmetic as the quick path of viewXForFrequency, so both give the same bits.
     static double p_viewX(double hz, double width, double center, double span)
     {
         if (span == 0)
