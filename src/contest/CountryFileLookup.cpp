@@ -14,6 +14,11 @@ MultiplierInfoPtr CountryFileLookup::infoForCall(const QString& call, int listId
     return db().infoForCall(call, CountryListKind(listId));
 }
 
+quint64 CountryFileLookup::lookupGeneration() const
+{
+    return db().lookupGeneration();
+}
+
 bool CountryFileLookup::isExactCall(const QString& call) const
 {
     return db().isExactCall(call);

@@ -15,6 +15,7 @@ public:
     bool callCouldBeInProvince(const QString& call, const QString& province) const override;
     QList<MultiplierInfoPtr> countries(int listId) const override;
     QString continentForItuZone(quint64 zone) const override;
+    quint64 lookupGeneration() const override;
 
 private:
     const Countries& db() const;

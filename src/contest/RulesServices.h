@@ -26,6 +26,9 @@ public:
     // The continent of an ITU zone as the country file places it ("IndefiniteContinent" for a
     // zone on several continents); null when the file has no entity in the zone.
     virtual QString continentForItuZone(quint64 zone) const { (void)zone; return {}; }
+    // A number that changes whenever an answer of infoForCall may change, so that rules may keep
+    // answers derived from it; 0 when the lookup cannot tell (nothing is then kept).
+    virtual quint64 lookupGeneration() const { return 0; }
 };
 
 // The exchange history: the texts last received from each call.

@@ -120,10 +120,17 @@ QString number(quint64 value, int width, int digits, bool leftAligned)
 
 QString singleLine(const QString& text)
 {
+    // A text already on one line is handed back shared, not copied (a null text comes back
+    // empty, as the copying form gave it).
+    if (text.isNull())
+        return QStringLiteral("");
+    const auto first = std::find_if(text.cbegin(), text.cend(), breaksLine);
+    if (first == text.cend())
+        return text;
     QString clean = text;
-    for (QChar& c : clean)
-        if (breaksLine(c))
-            c = QLatin1Char(' ');
+    for (qsizetype i = first - text.cbegin(); i < clean.size(); ++i)
+        if (breaksLine(clean[i]))
+            clean[i] = QLatin1Char(' ');
     return clean;
 }
 

@@ -1,6 +1,7 @@
 #include "model/Callsigns.h"
 #include "model/StringUtilities.h"
 
+#include <algorithm>
 #include <array>
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -72,6 +73,51 @@ QString upToLastDigitOrTwo(const QString& s)
 {
     const qsizetype i = lastDigitIndex(s);
     return i >= 0 ? s.left(i + 1) : s.left(2);
+}
+
+bool isAsciiLetter(QChar c)
+{
+    const char16_t folded = c.unicode() | 0x20;
+    return c.unicode() < 0x80 && folded >= u'a' && folded <= u'z';
+}
+
+bool isAscii(const QString& s)
+{
+    for (QChar c : s)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+// The structures of a root call read as runs of letters and digits, for a call of ASCII letters
+// and digits only: [letters][digits][letters], [digit][letters][digits][letters] or
+// [letters][3 or 4 digits]. Calls with other characters go to the expressions, whose caseless
+// classes also take the few letters outside ASCII that fold into A-Z.
+bool hasAsciiCallStructure(const QString& call)
+{
+    const qsizetype n = call.size();
+    qsizetype i = 0;
+    const auto run = [&](bool digits) {
+        const qsizetype start = i;
+        while (i < n && (digits ? isAsciiDigit(call[i]) : isAsciiLetter(call[i])))
+            ++i;
+        return i - start;
+    };
+    if (n == 0)
+        return false;
+    if (isAsciiDigit(call[0])) {
+        i = 1;
+        if (run(false) == 0)
+            return false;
+    } else if (run(false) == 0) {
+        return false;
+    }
+    const qsizetype digits = run(true);
+    if (digits == 0)
+        return false;
+    if (i == n) // letters and digits alone: only [letters][3 or 4 digits]
+        return !isAsciiDigit(call[0]) && (digits == 3 || digits == 4);
+    return run(false) > 0 && i == n;
 }
 
 bool hasUpperLetter(const QString& s)
@@ -186,7 +232,7 @@ QString Callsigns::prefixForCall(const QString& call)
     QString s = call.toUpper();
     if (s.contains(QLatin1Char('/')))
         s.remove(p.prefixStrip);
-    const QStringList parts = s.split(QLatin1Char('/'));
+    const QStringList parts = s.contains(QLatin1Char('/')) ? s.split(QLatin1Char('/')) : QStringList{s};
     QString prefix;
     if (parts.size() != 2) {
         prefix = upToLastDigitOrTwo(parts[0]);
@@ -253,22 +299,6 @@ bool Callsigns::isValid(const QString& call, QLError* error)
     return isValidRootCall(root, error);
 }
 
-namespace {
-// Whether the call holds a character other than a letter or a digit. Plain ASCII, the usual case,
-// is judged by its codes; a call with any other character goes to the expression.
-bool hasRefusedCharacter(const QString& call, const QRegularExpression& refusal)
-{
-    for (const QChar c : call) {
-        const char16_t u = c.unicode();
-        if (u >= 0x80)
-            return refusal.match(call).hasMatch();
-        if (!((u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z')))
-            return true;
-    }
-    return false;
-}
-} // namespace
-
 bool Callsigns::isValidRootCall(const QString& call, QLError* error)
 {
     const auto& p = patterns();
@@ -280,7 +310,11 @@ bool Callsigns::isValidRootCall(const QString& call, QLError* error)
     if (call.size() > kLongestRootCall)
         return failWith(error, title,
                         QStringLiteral("The call %1 has more than %2 characters.").arg(call).arg(kLongestRootCall));
-    if (hasRefusedCharacter(call, p.refusal))
+    const bool ascii = isAscii(call);
+    const bool refused = ascii ? std::any_of(call.cbegin(), call.cend(),
+                                             [](QChar c) { return !isAsciiLetter(c) && !isAsciiDigit(c); })
+                               : p.refusal.match(call).hasMatch();
+    if (refused)
         return failWith(error, title,
                         QStringLiteral("The call %1 contains a non-alphanumeric character").arg(call));
     if (!StringUtilities::containsLetter(call))
@@ -293,9 +327,10 @@ bool Callsigns::isValidRootCall(const QString& call, QLError* error)
         return failWith(error, title, QStringLiteral("The call %1 cannot start with Q.").arg(call));
     if (call[0] == QLatin1Char('0'))
         return failWith(error, title, QStringLiteral("The call %1 cannot start with 0.").arg(call));
-    for (const auto& re : p.structures)
-        if (re.match(call).hasMatch())
-            return true;
+    if (ascii ? hasAsciiCallStructure(call)
+              : std::any_of(p.structures.cbegin(), p.structures.cend(),
+                            [&call](const QRegularExpression& re) { return re.match(call).hasMatch(); }))
+        return true;
     return failWith(
         error, title,
         QStringLiteral("The call %1 doesn't have expected structure, [letters][digits][letters] or "

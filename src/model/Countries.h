@@ -84,6 +84,10 @@ public:
     // The same over a given file (an empty path: no country file).
     bool loadDatabaseFromPath(const QString& path);
     bool hasCountryFile() const;
+    // The number the current lookup index was published under: it changes whenever an answer
+    // of infoForCall may change (a load, a download, an alias change) and is never reused by
+    // another database; 0 before the first load.
+    quint64 lookupGeneration() const { return m_lookupGeneration.load(std::memory_order_acquire); }
 
     // Parses a country file's text into fresh tables (no side effects).
     static std::shared_ptr<CountryTables> parse(const QString& text,

@@ -110,10 +110,15 @@ TEST(CabrilloFields, PaddedAlignedAndEmptyColumns)
         {"field, line separator, longer than the column", CabrilloFields::field(QString::fromUtf8("AB\u2028CDEF"), 4), "AB CDEF"},
         {"field, empty", CabrilloFields::field(QString(), 6), "      "},
         {"single line", CabrilloFields::singleLine("x\r\ny\x7f"), "x  y "},
+        {"single line, break first and last", CabrilloFields::singleLine("\nDL1ABC\t"), " DL1ABC "},
+        {"single line, nothing to clean", CabrilloFields::singleLine("599 NY"), "599 NY"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.made, QString::fromUtf8(c.expected)) << c.name;
 
+    // A null text comes back empty (not null): the QSO copies made for a file hold no nulls.
+    EXPECT_FALSE(CabrilloFields::singleLine(QString()).isNull());
+    EXPECT_TRUE(CabrilloFields::singleLine(QString()).isEmpty());
     EXPECT_TRUE(CabrilloFields::isSingleLine("599 NY"));
     EXPECT_TRUE(CabrilloFields::isSingleLine(QString()));
     EXPECT_FALSE(CabrilloFields::isSingleLine("599\tNY"));

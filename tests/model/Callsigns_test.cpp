@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 
 namespace {
 QStringList g_messages;
@@ -148,4 +149,55 @@ TEST(Callsigns, Validity)
         }
     }
     EXPECT_FALSE(Callsigns::isValid("N2")); // no error asked for
+}
+
+// The root-call checks as the rules word them (letters and digits only, a letter, a digit, no
+// leading Q or 0, one of the three structures), written as expressions, against the checker
+// over every call of three to six characters from letters, digits and Q, and over calls with
+// characters outside ASCII (two of which fold into A-Z when case is ignored).
+TEST(Callsigns, RootCallStructureAgreesWithItsExpressions)
+{
+    const auto ci = QRegularExpression::CaseInsensitiveOption;
+    const QRegularExpression refusal(QStringLiteral("[^A-Z0-9]"), ci);
+    const QRegularExpression structures[] = {
+        QRegularExpression(QStringLiteral("^[A-Z]+[0-9]+[A-Z]+$"), ci),
+        QRegularExpression(QStringLiteral("^[0-9][A-Z]+[0-9]+[A-Z]+$"), ci),
+        QRegularExpression(QStringLiteral("^[A-Z]+[0-9]{3,4}+$"), ci)};
+    const auto expected = [&](const QString& call) {
+        if (call.size() < 3 || refusal.match(call).hasMatch())
+            return false;
+        bool letter = false, digit = false;
+        for (QChar c : call) {
+            letter |= c.isLetter();
+            digit |= c.isDigit();
+        }
+        if (!letter || !digit || call[0].toUpper() == QLatin1Char('Q') || call[0] == QLatin1Char('0'))
+            return false;
+        for (const QRegularExpression& re : structures)
+            if (re.match(call).hasMatch())
+                return true;
+        return false;
+    };
+    const QString alphabet = QStringLiteral("Ab10Q");
+    int valid = 0;
+    for (int length = 3; length <= 6; ++length) {
+        QList<int> at(length, 0);
+        for (;;) {
+            QString call;
+            for (int i : at)
+                call += alphabet[i];
+            const bool ok = Callsigns::isValidRootCall(call);
+            ASSERT_EQ(ok, expected(call)) << call.toStdString();
+            valid += ok;
+            int i = 0;
+            while (i < length && ++at[i] == alphabet.size())
+                at[i++] = 0;
+            if (i == length)
+                break;
+        }
+    }
+    EXPECT_GT(valid, 100); // the table reached the valid shapes too
+    for (const QString call : {QStringLiteral("\u212A2ABC"), QStringLiteral("W2\u017Fx"), QStringLiteral("W2\u00C4X"),
+                               QStringLiteral("\u0661W2X"), QStringLiteral("DL1AB\u00DF"), QStringLiteral("AB\u0662\u0663\u0664")})
+        EXPECT_EQ(Callsigns::isValidRootCall(call), expected(call)) << call.toStdString();
 }

@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include "contest/RulesRegistry.h"
+#include "contest/RulesServices.h"
 #include "contest/definitions/DefinitionSupport.h"
 #include "model/Callsigns.h"
 #include "model/TransientQso.h"
@@ -58,19 +59,30 @@ bool RSGBCommonwealthContest::isCommonwealthDXCCCountry(const MultiplierInfoPtr&
 
 QString RSGBCommonwealthContest::commonwealthCallAreaForCall(const QString& call, const QString& info) const
 {
-    const MultiplierInfoPtr entity = infoForCall(call);
+    return areaForEntity(infoForCall(call), call, info);
+}
+
+QString RSGBCommonwealthContest::areaForEntity(const MultiplierInfoPtr& entity, const QString& call,
+                                               const QString& info) const
+{
     if (!isCommonwealthDXCCCountry(entity))
         return {};
     QString area;
     const QString& code = entity->code;
     if (code == QLatin1String("VE")) {
         // A record named "Canada: Ontario (ON)" names its province; the public country file
-        // names only the country, so the call's prefix decides there.
-        const QStringList parts = entity->name.split(QStringLiteral(": "));
-        if (parts.size() >= 2) {
-            const qsizetype open = parts.at(1).indexOf(QLatin1Char('('));
-            if (open >= 0 && parts.at(1).size() - open - 1 >= 3)
-                area = parts.at(1).mid(open + 1, 2);
+        // names only the country, so the call's prefix decides there. The province is read in
+        // the name's second ": " piece.
+        const QStringView name(entity->name);
+        const qsizetype first = name.indexOf(QLatin1String(": "));
+        if (first >= 0) {
+            QStringView piece = name.sliced(first + 2);
+            const qsizetype next = piece.indexOf(QLatin1String(": "));
+            if (next >= 0)
+                piece = piece.first(next);
+            const qsizetype open = piece.indexOf(QLatin1Char('('));
+            if (open >= 0 && piece.size() - open - 1 >= 3)
+                area = piece.mid(open + 1, 2).toString();
         }
         if (area.isEmpty())
             area = codeForCanadianCall(call);
@@ -123,13 +135,32 @@ qint64 RSGBCommonwealthContest::bonusPoints(const QList<const TransientQso*>& qs
 {
     // Counted per area and band (a band number names its band as its name does).
     QHash<std::pair<QString, quint64>, int> counts;
-    counts.reserve(qsos.size());
+    const auto countries = RulesServices::countries();
+    const quint64 generation = countries ? countries->lookupGeneration() : 0;
+    QMutexLocker lock(&m_areaMemoLock);
+    if (generation == 0 || m_areaMemo.generation != generation || m_areaMemo.listId != countryListId())
+        m_areaMemo = {generation, countryListId(), {}};
+    const auto areaOf = [&](const QString& call) {
+        if (generation != 0) {
+            if (const auto it = m_areaMemo.areaByCall.constFind(call); it != m_areaMemo.areaByCall.cend())
+                return *it;
+        }
+        const MultiplierInfoPtr entity =
+            call.isNull() || !countries ? MultiplierInfoPtr() : countries->infoForCall(call, countryListId());
+        const QString area = areaForEntity(entity, call, QString());
+        if (generation != 0)
+            m_areaMemo.areaByCall.insert(call, area);
+        return area;
+    };
     for (const TransientQso* qso : qsos) {
         if (!qso)
             continue;
-        QString area = commonwealthCallAreaForCall(qso->receivedExchange.call(), qso->receivedExchange.info());
-        if (!area.isNull())
-            ++counts[std::pair(std::move(area), qso->band())];
+        QString area = areaOf(qso->receivedExchange.call());
+        if (area.isNull())
+            continue;
+        if (qso->receivedExchange.info() == QLatin1String("HQ"))
+            area += QLatin1String("-HQ");
+        ++counts[std::pair(std::move(area), qso->band())];
     }
     qint64 bonus = 0;
     for (int n : std::as_const(counts))

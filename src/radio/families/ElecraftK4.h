@@ -1,4 +1,5 @@
 #pragma once
+#include <limits>
 #include <optional>
 // The Elecraft K4's text protocol, over a serial line ("K4 Serial") and over the network
 // ("K4 TCP"). Both switch the radio's automatic reports on and keep their model of the radio
@@ -149,8 +150,33 @@ public:
     bool hasMainMiniPan() const override { return true; }
     bool hasSubMiniPan() const override { return true; }
     bool canControlPanadapter() const override { return true; }
-    double viewXForFrequency(double hz, double width, char16_t type) const;
-    qint64 frequencyForViewX(double x, double width, char16_t type) const;
+    // The windows map every point of every line: the main and sub displays' case with the band
+    // already known is answered here, the rest by the out-of-line forms.
+    double viewXForFrequency(double hz, double width, char16_t type) const
+    {
+        if (type == u'A' || type == u'B') {
+            MappingBand& m = m_mappingBand[type == u'A' ? 0 : 1];
+            if (m.generation == m_bandViewGeneration && hz >= m.low && hz <= m.high) {
+                const double span = double(m.view.span);
+                if (span == 0)
+                    return width / 2;
+                if (width != m.width) // one division per window width, not per point
+                    m.width = width, m.widthOverSpan = width / span;
+                return m.widthOverSpan * (hz - double(m.view.center) + span / 2);
+            }
+        }
+        return p_viewXForFrequency(hz, width, type);
+    }
+    qint64 frequencyForViewX(double x, double width, char16_t type) const
+    {
+        if (type == u'A' || type == u'B') {
+            const MappingBand& m = m_mappingBand[type == u'A' ? 0 : 1];
+            const double rx = double(type == u'A' ? mainReceiveFrequency() : subReceiveFrequency());
+            if (m.generation == m_bandViewGeneration && rx >= m.low && rx <= m.high)
+                return p_frequency(x, width, double(m.view.center), double(m.view.span));
+        }
+        return p_frequencyForViewX(x, width, type);
+    }
     bool suppliesDbBinDataForType(char16_t type) const;
     void addDbBinSubscriber(PanadapterSubscriber* subscriber, char16_t type);
     void removeDbBinSubscriber(PanadapterSubscriber* subscriber, char16_t type);
@@ -250,6 +276,35 @@ private:
     };
     mutable LastBandView m_lastBandView;
     quint64 m_bandViewGeneration = 1;
+    // The mapping's own memory per VFO: the band last looked up, the span of frequencies seen
+    // to lie in it, and its view. A band is one interval, so any frequency between two seen in
+    // it lies in it too and needs no look-up.
+    struct MappingBand {
+        int band = 0;
+        quint64 generation = 0;
+        double low = 1, high = 0;
+        BandView view;
+        // The last width mapped to (none yet: not a number) and that width over the view's span.
+        double width = std::numeric_limits<double>::quiet_NaN(), widthOverSpan = 0;
+    };
+    BandView p_mappingView(int vfo, double hz) const;
+    double p_viewXForFrequency(double hz, double width, char16_t type) const;
+    qint64 p_frequencyForViewX(double x, double width, char16_t type) const;
+    // The same arithmetic as the quick path of viewXForFrequency, so both give the same bits.
+    static double p_viewX(double hz, double width, double center, double span)
+    {
+        if (span == 0)
+            return width / 2;
+        return (width / span) * (hz - center + span / 2);
+    }
+    static qint64 p_frequency(double x, double width, double center, double span)
+    {
+        if (width <= 0)
+            return qint64(qMax(0.0, center));
+        const double f = center - span / 2 + x * span / width;
+        return f > 0 ? qint64(f) : 0;
+    }
+    mutable MappingBand m_mappingBand[2];
     std::unique_ptr<K4PanadapterDataStream> m_stream;
     // The windows subscribed to each display type, and the one stream listener of a type with
     // subscribers. Delivery runs on the stream's thread, so the lists are guarded.

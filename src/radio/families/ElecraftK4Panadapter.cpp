@@ -277,41 +277,50 @@ void ElecraftK4Tcp::p_storeBandView(int vfo, int band, std::optional<qint64> cen
     ++m_bandViewGeneration;
 }
 
-double ElecraftK4Tcp::viewXForFrequency(double hz, double width, char16_t type) const
+ElecraftK4Tcp::BandView ElecraftK4Tcp::p_mappingView(int vfo, double hz) const
 {
-    const int vfo = vfoOf(type);
-    double center = 0, span = 0;
-    if (type == u'A' || type == u'B') {
-        const int band = RadioBands::bandForFrequency(quint64(qMax(0.0, hz)));
-        const BandView view = p_bandView(vfo, band);
-        center = double(view.center);
-        span = double(view.span);
-    } else {
-        center = double(type == u'Y' || diversityIsOn() ? m_rxA : m_rxB);
-        span = double(adjustedMiniDataSpan(nullptr));
-    }
-    if (span == 0)
-        return width / 2;
-    return (width / span) * (hz - center + span / 2);
+    MappingBand& m = m_mappingBand[vfo == 1 ? 0 : 1];
+    if (m.generation == m_bandViewGeneration && hz >= m.low && hz <= m.high)
+        return m.view;
+    const int band = RadioBands::bandForFrequency(quint64(qMax(0.0, hz)));
+    const BandView view = p_bandView(vfo, band);
+    if (band == 0) // no band: the frequencies outside every band are no one interval
+        return view;
+    if (m.generation != m_bandViewGeneration || m.band != band)
+        m = {band, m_bandViewGeneration, hz, hz, view};
+    else
+        m.low = qMin(m.low, hz), m.high = qMax(m.high, hz);
+    return view;
 }
 
-qint64 ElecraftK4Tcp::frequencyForViewX(double x, double width, char16_t type) const
+double ElecraftK4Tcp::p_viewXForFrequency(double hz, double width, char16_t type) const
 {
     const int vfo = vfoOf(type);
     double center = 0, span = 0;
     if (type == u'A' || type == u'B') {
-        const int band = RadioBands::bandForFrequency(vfo == 1 ? mainReceiveFrequency() : subReceiveFrequency());
-        const BandView view = p_bandView(vfo, band);
+        const BandView view = p_mappingView(vfo, hz);
         center = double(view.center);
         span = double(view.span);
     } else {
         center = double(type == u'Y' || diversityIsOn() ? m_rxA : m_rxB);
         span = double(adjustedMiniDataSpan(nullptr));
     }
-    if (width <= 0)
-        return qint64(qMax(0.0, center));
-    const double f = center - span / 2 + x * span / width;
-    return f > 0 ? qint64(f) : 0;
+    return p_viewX(hz, width, center, span);
+}
+
+qint64 ElecraftK4Tcp::p_frequencyForViewX(double x, double width, char16_t type) const
+{
+    const int vfo = vfoOf(type);
+    double center = 0, span = 0;
+    if (type == u'A' || type == u'B') {
+        const BandView view = p_mappingView(vfo, double(vfo == 1 ? mainReceiveFrequency() : subReceiveFrequency()));
+        center = double(view.center);
+        span = double(view.span);
+    } else {
+        center = double(type == u'Y' || diversityIsOn() ? m_rxA : m_rxB);
+        span = double(adjustedMiniDataSpan(nullptr));
+    }
+    return p_frequency(x, width, center, span);
 }
 
 qint64 ElecraftK4Tcp::adjustedMainDataSpan(const PanadapterData* frame) const

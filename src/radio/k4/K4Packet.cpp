@@ -22,9 +22,50 @@ void putField(char* at, qsizetype width, QByteArrayView text)
 }
 } // namespace
 
+// CRC-16/X-25 (reflected polynomial 0x8408, initial and final 0xFFFF), eight bytes a step
+// ("slicing by eight"): table k holds the CRC of a byte followed by k zero bytes, so the eight
+// lookups of a step are independent. Qt's qChecksum gives the same values a nibble at a time,
+// several times slower; the tests hold the two equal.
+namespace {
+struct Crc16Tables {
+    quint16 t[8][256];
+};
+
+constexpr Crc16Tables makeCrc16Tables()
+{
+    Crc16Tables tables{};
+    for (unsigned b = 0; b < 256; ++b) {
+        unsigned crc = b;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? (crc >> 1) ^ 0x8408u : crc >> 1;
+        tables.t[0][b] = quint16(crc);
+    }
+    for (int k = 1; k < 8; ++k)
+        for (unsigned b = 0; b < 256; ++b) {
+            const unsigned prev = tables.t[k - 1][b];
+            tables.t[k][b] = quint16((prev >> 8) ^ tables.t[0][prev & 0xFF]);
+        }
+    return tables;
+}
+
+constexpr Crc16Tables kCrc16 = makeCrc16Tables();
+} // namespace
+
 quint16 crc16X25(QByteArrayView bytes)
 {
-    return qChecksum(bytes, Qt::ChecksumIso3309);
+    const auto* p = reinterpret_cast<const uchar*>(bytes.data());
+    qsizetype n = bytes.size();
+    unsigned crc = 0xFFFF;
+    const auto& t = kCrc16.t;
+    for (; n >= 8; n -= 8, p += 8) {
+        const unsigned lo = (crc ^ p[0]) & 0xFF;
+        const unsigned hi = ((crc >> 8) ^ p[1]) & 0xFF;
+        crc = t[7][lo] ^ t[6][hi] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]]
+              ^ t[0][p[7]];
+    }
+    for (; n > 0; --n, ++p)
+        crc = (crc >> 8) ^ t[0][(crc ^ *p) & 0xFF];
+    return quint16(crc ^ 0xFFFF);
 }
 
 Verdict verify(QByteArrayView packet)

@@ -8,6 +8,7 @@
 #include "contest/definitions/RSGBCommonwealth.h"
 #include "contest/definitions/RSGBInternationalDX.h"
 #include "contest/regions/Multipliers.h"
+#include "model/Countries.h"
 
 // The RSGB HF contests of the first group: the International DX contest from both sides, the
 // Commonwealth contest, the 160 m and Club Calls contests, the 80 m Club Championship and
@@ -202,6 +203,37 @@ TEST_P(RSGBHFFixtureTest, CommonwealthBonusCountsThreeQsosPerAreaAndBand)
     EXPECT_EQ(scored.total, quint64(70 + 120));
     qsos << q("G3ABC", 20).info("HQ") << q("G3XYZ", 20).info("--");
     EXPECT_EQ(score(rules, qsos).total, quint64(70 + 5 + 0 + 120 + 20 + 20));
+}
+
+// The bonus keeps each call's area from one rescore to the next, over the real country file:
+// an alias that moves a call to another entity counts at the very next rescore.
+TEST_F(DefinitionsTest, CommonwealthBonusFollowsAnAliasChange)
+{
+    if (!QFileInfo::exists(KitCountries::sharedCtyPath()))
+        GTEST_SKIP() << "the shared country file is absent: " << KitCountries::sharedCtyPath().toStdString();
+    Countries countries;
+    ASSERT_TRUE(countries.loadDatabaseFromPath(KitCountries::sharedCtyPath()));
+    const auto previous = RulesServices::countries();
+    RulesServices::setCountries(std::make_shared<CountryFileLookup>(&countries));
+    const auto restore = qScopeGuard([&] { RulesServices::setCountries(previous); });
+    ASSERT_TRUE(countries.infoForCode(QStringLiteral("DL")));
+    ASSERT_TRUE(countries.infoForCode(QStringLiteral("ZL")));
+
+    const auto rules = make("RSGBCommonwealthContest", kCommonwealth, "G4XYZ");
+    const QList<TransientQso> qsos{qso("VK3AAA", 20).sentCall(log.sentCall).info("--"),
+                                   qso("VK3BBB", 20).sentCall(log.sentCall).info("--"),
+                                   qso("VK3BBB", 40).sentCall(log.sentCall).info("HQ")};
+    QList<const TransientQso*> list;
+    for (const TransientQso& q : qsos)
+        list << &q;
+    EXPECT_EQ(rules->bonusPoints(list), 40 + 20); // VK3 twice on 20 m, VK3-HQ on 40 m
+    EXPECT_EQ(rules->bonusPoints(list), 40 + 20);
+    countries.setInfoForAliasCallDict({{QStringLiteral("VK3BBB"), countries.infoForCode(QStringLiteral("DL"))}});
+    EXPECT_EQ(rules->bonusPoints(list), 20); // VK3BBB outside the Commonwealth now
+    countries.setInfoForAliasCallDict({{QStringLiteral("VK3BBB"), countries.infoForCode(QStringLiteral("ZL"))}});
+    EXPECT_EQ(rules->bonusPoints(list), 20 + 20 + 20); // VK3, ZL3 and ZL3-HQ
+    countries.setInfoForAliasCallDict({});
+    EXPECT_EQ(rules->bonusPoints(list), 40 + 20);
 }
 
 TEST_F(DefinitionsTest, CommonwealthLineWritesFourAndThreeDigitSerials)

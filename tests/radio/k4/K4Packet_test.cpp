@@ -6,6 +6,7 @@
 #include "support/DiagnosticCapture.h"
 
 #include <gtest/gtest.h>
+#include <QRandomGenerator>
 #include <QtEndian>
 
 using namespace K4Packet;
@@ -37,6 +38,25 @@ TEST(K4PacketCodec, CrcIsX25)
 {
     EXPECT_EQ(crc16X25("123456789"), 0x906E);
     EXPECT_EQ(crc16X25(QByteArrayView()), 0);
+}
+
+// The eight-bytes-a-step CRC against Qt's own CRC-16/X-25: every length around the step (tails
+// of 0 to 7 bytes), every start alignment, a whole packet, and all-ones input.
+TEST(K4PacketCodec, CrcMatchesQtAtEveryLengthAndAlignment)
+{
+    QRandomGenerator random(3309);
+    QByteArray bytes(kPacketSize + 8, '\0');
+    for (char& c : bytes)
+        c = char(random.bounded(256));
+    for (qsizetype offset = 0; offset < 8; ++offset)
+        for (qsizetype length = 0; length <= 40; ++length) {
+            const QByteArrayView v = QByteArrayView(bytes).sliced(offset, length);
+            ASSERT_EQ(crc16X25(v), qChecksum(v, Qt::ChecksumIso3309)) << offset << " " << length;
+        }
+    const QByteArrayView packet = QByteArrayView(bytes).first(kCrcOffset);
+    EXPECT_EQ(crc16X25(packet), qChecksum(packet, Qt::ChecksumIso3309));
+    const QByteArray ones(kCrcOffset + 3, char(0xFF));
+    EXPECT_EQ(crc16X25(ones), qChecksum(ones, Qt::ChecksumIso3309));
 }
 
 TEST(K4PacketCodec, ABuiltPacketDecodes)

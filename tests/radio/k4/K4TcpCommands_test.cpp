@@ -231,6 +231,57 @@ TEST_F(K4Commands, ScreenMapping)
     EXPECT_DOUBLE_EQ(k4->viewXForFrequency(7025000, 800, u'A'), 400);
 }
 
+// The mapping remembers the band it last looked up and the frequencies seen in it: a frequency
+// beyond them, in another band or in none, a new span, a receiver moved to another band and
+// the other VFO must each still get their own band's view.
+TEST_F(K4Commands, ScreenMappingFollowsBandAndViewChanges)
+{
+    // Views of VFO 1 on no band (12 MHz) and on 40 m, then back on 20 m.
+    reply("FA00012000000;FI+00012000000;#SPN10;FA00007025000;FI+00007030000;#SPN20;FA00014025000;");
+    ASSERT_EQ(k4->storedCenter(1, 0), 12000000);
+    ASSERT_EQ(k4->storedSpan(1, 0), 10000);
+    ASSERT_EQ(k4->storedCenter(1, 40), 7030000);
+    ASSERT_EQ(k4->storedSpan(1, 40), 20000);
+    ASSERT_EQ(k4->storedCenter(1, 20), 14025000);
+    ASSERT_EQ(k4->storedSpan(1, 20), 50000);
+    ASSERT_EQ(k4->storedCenter(2, 20), 14030000);
+    ASSERT_EQ(k4->storedSpan(2, 20), 50000);
+    struct Step {
+        const char* reply; // sent first, when not empty
+        char16_t type;
+        double hz;         // mapped to a position of 1,000 (when x < 0)
+        double x;          // mapped to a frequency of 1,000 (when >= 0)
+        double expected;
+    };
+    const Step steps[] = {
+        {"", u'A', 14000000, -1, 0},
+        {"", u'A', 14050000, -1, 1000},
+        {"", u'A', 14350000, -1, 7000},       // the band's top edge, far right of the view
+        {"", u'A', 14350001, -1, 235500.1},   // past it: no band's view
+        {"", u'A', 7025000, -1, 250},         // 40 m's view
+        {"", u'A', 14025000, -1, 500},        // back on 20 m
+        {"", u'A', 14000000, -1, 0},
+        {"", u'B', 14000000, -1, -100},       // the sub VFO's view of 20 m
+        {"#SPN100;", u'A', 14000000, -1, 250}, // a new span counts at once
+        {"", u'A', 0, 0, 13975000},
+        {"", u'A', 0, 1000, 14075000},
+        {"FA00007025000;", u'A', 0, 0, 7020000},      // the receiver on 40 m: that band's view
+        {"FI+00007040000;", u'A', 0, 1000, 7050000},  // a new centre there
+        {"FA00014025000;", u'A', 0, 500, 14025000},   // back on 20 m: the 100 kHz view
+        {"", u'A', 14025000, -1, 500},
+    };
+    int i = 0;
+    for (const Step& s : steps) {
+        if (*s.reply)
+            reply(s.reply);
+        if (s.x < 0)
+            EXPECT_DOUBLE_EQ(k4->viewXForFrequency(s.hz, 1000, s.type), s.expected) << "step " << i;
+        else
+            EXPECT_EQ(k4->frequencyForViewX(s.x, 1000, s.type), qint64(s.expected)) << "step " << i;
+        ++i;
+    }
+}
+
 TEST_F(K4Commands, MiniSpanAndPassband)
 {
     reply("MD3;");
