@@ -882,8 +882,12 @@ void Log::rescoreLog()
     p_clearSets();
     m_context.sets.workedCalls.reserve(m_qsos.size());
     m_context.sets.uniqueQso.reserve(m_qsos.size());
-    if (m_timeTracker.reset(m_event, m_rules->mandatoryOffPeriods()) && m_store.isOpen()) {
-        // The tracker's repairs of the event (no start, no duration...) are kept with the log.
+    // The operating-time class limits the maximum on time, never beyond the event.
+    const double maximumOnTime = m_event.maximumOnTime;
+    LogContestPeriod::limitMaximumOnTime(m_event, m_category.time);
+    const bool limited = m_event.maximumOnTime != maximumOnTime;
+    if ((m_timeTracker.reset(m_event, m_rules->mandatoryOffPeriods()) || limited) && m_store.isOpen()) {
+        // The limit and the tracker's repairs of the event (no start, no duration...) are kept with the log.
         QLError error;
         if (!p_commitChange([&](QLError* e) { return m_store.writeContestEvent(m_event, e); }, &error))
             qWarning("Contest event repairs not stored: %s", qUtf8Printable(error.description));

@@ -280,11 +280,14 @@ void ReportBuilder::appendMultiplierTablesForMode(const QString& mode, QString& 
         {rules->hasRegionMultipliers(), ChecksheetRules::Region, " Region Multipliers", true},
         {rules->hasZoneMultipliers(), ChecksheetRules::Zone, " Zone Multipliers", false},
     };
+    // Percentages are taken over the QSOs the score counts (dupes and suspects left out).
+    std::shared_ptr<const ScoreTables> tables = m_log.score() ? m_log.score()->tables() : nullptr;
+    const qint64 counted =
+        tables ? tables->qsos.value(QStringLiteral("ALL")).value(QStringLiteral("ALL")) : 0;
     for (const Kind& k : kinds) {
         if (!k.has)
             continue;
-        m_sheets->sheet(k.kind)->addMultiplierTableToReport(report, mode + QLatin1String(k.suffix), mode,
-                                                            m_log.qsoCount());
+        m_sheets->sheet(k.kind)->addMultiplierTableToReport(report, mode + QLatin1String(k.suffix), mode, counted);
         if (k.divider)
             report += kDivider;
     }
@@ -410,7 +413,7 @@ void ReportBuilder::addScoreBreakdown(QString& report)
         report += QStringLiteral("<tr class=\"scorecell\">") + cat(esc(name)) + cells(name) +
                   QStringLiteral("</tr>\n");
     }
-    report += QStringLiteral("</tbody>\n<tfoot><tr class=\"total\">") + cat(all) + cells(all) +
+    report += QStringLiteral("</tbody>\n<tfoot class=\"footer\"><tr class=\"total\">") + cat(all) + cells(all) +
               QStringLiteral("</tr></tfoot>\n</table></div>\n");
 }
 

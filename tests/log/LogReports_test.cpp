@@ -259,6 +259,46 @@ TEST_F(LogReportsTest, SectionsComeInOrderWithDividersAndZoneTablesLast)
     EXPECT_TRUE(doc.startsWith(golden(QStringLiteral("report_head.html")) + QStringLiteral("<body>")));
 }
 
+// A one-hour sprint on 40 m and 20 m, CW, zone multipliers, continents from the real country
+// file, reported after the contest: every section of the document against a file written by hand.
+// Off from 00:05 to 00:17 and from the last QSO (00:28:20) to the end; one dupe; one pounce QSO.
+TEST_F(LogReportsTest, ShortReportMatchesTheGoldenFile)
+{
+    ContestKit::KitCountries countries{ContestKit::KitCountries::sharedCtyPath()};
+    if (!countries.loaded())
+        GTEST_SKIP() << "no shared cty.dat";
+    profile.clock().setNow(utc(12, 6, 0));
+    setRules({QStringLiteral("CW")}, {QStringLiteral("Zone")}, {40, 20});
+    rulesTemplate->name = QStringLiteral("Golden Sprint");
+    const QDateTime start = utc(12, 0, 0);
+    auto q = [&start](int seconds, uint band, const char* call, int zone, quint32 flags = 0) {
+        return zoned(at(start.addSecs(seconds), band, QLatin1String(call), QStringLiteral("K1ABC"), flags), zone);
+    };
+    auto log = logWith({q(30, 40, "K1AA", 5), q(120, 40, "DL1BB", 14), q(180, 20, "JA1CC", 25, QsoFlag::Pounce),
+                        q(240, 20, "K1AA", 5), q(300, 20, "K1AA", 5), q(1020, 40, "F5DD", 14),
+                        q(1200, 20, "DL1BB", 14), q(1700, 20, "K3EE", 5)},
+                       1, QStringLiteral("CW"), QStringLiteral("Short test.ql-binary"), start);
+    ASSERT_TRUE(log);
+    for (int i = 0; i < 4; ++i)
+        log->bumpCQCount();
+    QString expected = golden(QStringLiteral("report_short.html"));
+    ASSERT_FALSE(expected.isEmpty());
+    // "Created By" names this build and this system, as in the title-block test.
+    expected.replace(QStringLiteral("@VERSION@"), ChecksheetController::escapeHtml(AppInfo::versionString()))
+        .replace(QStringLiteral("@SYSTEM@"), ChecksheetController::escapeHtml(QSysInfo::prettyProductName()));
+    const QString doc = report(*log);
+    const QStringList got = doc.split(u'\n'), want = expected.split(u'\n');
+    int shown = 0;
+    for (qsizetype i = 0; i < std::min(got.size(), want.size()) && shown < 10; ++i)
+        if (got[i] != want[i]) {
+            ADD_FAILURE() << "line " << i + 1 << "\n got: " << got[i].toStdString()
+                          << "\nwant: " << want[i].toStdString();
+            ++shown;
+        }
+    EXPECT_EQ(got.size(), want.size());
+    EXPECT_TRUE(doc == expected);
+}
+
 TEST_F(LogReportsTest, MultiplierTablesRunOncePerModeInTheCategoryModesName)
 {
     struct Case {
@@ -372,7 +412,7 @@ TEST_F(LogReportsTest, ScoreBreakdownColumnsFollowModesAndMultiplierKinds)
         const std::shared_ptr<const ScoreTables> t = log->score()->tables();
         EXPECT_EQ(r.last()[1], QString::number(t->qsos.value(QStringLiteral("ALL")).value(QStringLiteral("ALL"))));
         EXPECT_EQ(r[3][c.headings.indexOf(QStringLiteral("Dupes"))], QStringLiteral("1"));
-        EXPECT_TRUE(s.contains(QStringLiteral("<tfoot><tr class=\"total\"><td class=\"cat-marker\">ALL</td>")));
+        EXPECT_TRUE(s.contains(QStringLiteral("<tfoot class=\"footer\"><tr class=\"total\"><td class=\"cat-marker\">ALL</td>")));
     }
 }
 

@@ -70,6 +70,49 @@ TEST_F(LogRescoreTest, AfterARescoreNoSuspectIsADupeOrAMultiplier)
     EXPECT_FALSE(stored.at(1).isDuplicateQso());
 }
 
+// A rescore limits the maximum on time by the operating-time class and to the event; the
+// tracker counts with that limit and the reopened file keeps it.
+TEST_F(LogRescoreTest, RescoreLimitsTheMaximumOnTimeAndStoresIt)
+{
+    struct Case {
+        const char* time;
+        double duration, before, after;
+    };
+    const Case cases[] = {
+        {"6-Hours", 48 * 3600, 48 * 3600, 21600},
+        {"Not Applicable", 3600, 86400, 3600},
+        {"Not Applicable", 86400, 30000, 30000},
+        {"Not Applicable", 7200, 0, 7200}, // no limit: the tracker's repair, the duration
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time);
+        SCOPED_TRACE(c.duration);
+        const QString name = QStringLiteral("on%1.ql-binary").arg(n++);
+        {
+            auto log = newLog(name);
+            ASSERT_TRUE(log);
+            QLError error;
+            ContestCategory category = log->category();
+            category.time = QString::fromLatin1(c.time);
+            ASSERT_TRUE(log->setCategory(category, &error));
+            ContestEvent event = log->contestEvent();
+            event.duration = c.duration;
+            event.maximumOnTime = c.before;
+            ASSERT_TRUE(log->setContestEvent(event, &error));
+            log->rescoreLog();
+            EXPECT_EQ(log->contestEvent().maximumOnTime, c.after);
+            EXPECT_EQ(log->timeTracker().contestEvent().maximumOnTime, c.after);
+            settle();
+        }
+        QLError error;
+        auto reopened = Log::openFile(path(name), env(), &error);
+        ASSERT_TRUE(reopened);
+        EXPECT_EQ(reopened->contestEvent().maximumOnTime, c.after);
+        settle();
+    }
+}
+
 TEST_F(LogRescoreTest, DeletingTheLastNumberedQsoGivesItsSerialBack)
 {
     auto log = newLog();
