@@ -39,7 +39,44 @@ bool parseNumber(const QString& text, std::optional<qint64>* value)
 
 // ---- the two table models --------------------------------------------------------------------
 
-QtcSeriesTableModel::QtcSeriesTableModel(QtcSeriesWindowController* controller) : m_controller(controller) {}
+QtcControllerTableModel::QtcControllerTableModel(QtcSeriesWindowController* controller, int tag, QStringList titles)
+    : m_controller(controller), m_tag(tag), m_titles(std::move(titles))
+{
+}
+
+int QtcControllerTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_titles.size());
+}
+
+QVariant QtcControllerTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    return section >= 0 && section < m_titles.size() ? QVariant(m_titles.at(section)) : QVariant();
+}
+
+Qt::ItemFlags QtcControllerTableModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (m_controller->isCellEditable(m_tag, index.row(), index.column()))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool QtcControllerTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole)
+        return false;
+    return m_controller->setCellText(m_tag, index.row(), index.column(), value.toString());
+}
+
+QtcSeriesTableModel::QtcSeriesTableModel(QtcSeriesWindowController* controller)
+    : QtcControllerTableModel(controller, QtcSeriesWindowController::kSeriesTableTag,
+                              {QStringLiteral("Call"), QStringLiteral("Series"), QStringLiteral("Count"),
+                               QStringLiteral("Time"), QStringLiteral("Mode")})
+{
+}
 
 QString QtcSeriesTableModel::columnIdentifier(int column) const
 {
@@ -64,10 +101,6 @@ int QtcSeriesTableModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : m_controller->m_shownSeriesRows;
 }
 
-int QtcSeriesTableModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
-}
 
 QVariant QtcSeriesTableModel::data(const QModelIndex& index, int role) const
 {
@@ -90,41 +123,20 @@ QVariant QtcSeriesTableModel::data(const QModelIndex& index, int role) const
     }
 }
 
-QVariant QtcSeriesTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return {};
-    static const char* titles[] = {"Call", "Series", "Count", "Time", "Mode"};
-    return section >= 0 && section < ColumnCount ? QString::fromLatin1(titles[section]) : QVariant();
-}
 
-Qt::ItemFlags QtcSeriesTableModel::flags(const QModelIndex& index) const
-{
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (m_controller->isCellEditable(QtcSeriesWindowController::kSeriesTableTag, index.row(), index.column()))
-        f |= Qt::ItemIsEditable;
-    return f;
-}
 
-bool QtcSeriesTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
-{
-    if (role != Qt::EditRole)
-        return false;
-    return m_controller->setCellText(QtcSeriesWindowController::kSeriesTableTag, index.row(), index.column(),
-                                     value.toString());
-}
 
-QtcTableModel::QtcTableModel(QtcSeriesWindowController* controller) : m_controller(controller) {}
+QtcTableModel::QtcTableModel(QtcSeriesWindowController* controller)
+    : QtcControllerTableModel(controller, QtcSeriesWindowController::kQtcTableTag,
+                              {QStringLiteral("Time"), QStringLiteral("Call"), QStringLiteral("Serial")})
+{
+}
 
 int QtcTableModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : m_controller->qtcRowCount();
 }
 
-int QtcTableModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
-}
 
 QVariant QtcTableModel::data(const QModelIndex& index, int role) const
 {
@@ -150,29 +162,8 @@ QVariant QtcTableModel::data(const QModelIndex& index, int role) const
     }
 }
 
-QVariant QtcTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return {};
-    static const char* titles[] = {"Time", "Call", "Serial"};
-    return section >= 0 && section < ColumnCount ? QString::fromLatin1(titles[section]) : QVariant();
-}
 
-Qt::ItemFlags QtcTableModel::flags(const QModelIndex& index) const
-{
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (m_controller->isCellEditable(QtcSeriesWindowController::kQtcTableTag, index.row(), index.column()))
-        f |= Qt::ItemIsEditable;
-    return f;
-}
 
-bool QtcTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
-{
-    if (role != Qt::EditRole)
-        return false;
-    return m_controller->setCellText(QtcSeriesWindowController::kQtcTableTag, index.row(), index.column(),
-                                     value.toString());
-}
 
 // ---- the controller --------------------------------------------------------------------------
 

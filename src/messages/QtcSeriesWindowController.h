@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <array>
 #include <functional>
@@ -21,8 +22,26 @@ class QtcSeriesController;
 class EntryKeyer;
 class QtcSeriesWindowController;
 
+// The two tables of the window: titles, editability and typing go to the controller by the
+// table's tag.
+class QtcControllerTableModel : public QAbstractTableModel {
+public:
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+protected:
+    QtcControllerTableModel(QtcSeriesWindowController* controller, int tag, QStringList titles);
+    QtcSeriesWindowController* m_controller;
+
+private:
+    int m_tag;
+    QStringList m_titles;
+};
+
 // The series table: the log's stored series, then the open one.
-class QtcSeriesTableModel : public QAbstractTableModel {
+class QtcSeriesTableModel : public QtcControllerTableModel {
     Q_OBJECT
 public:
     enum Column { CallColumn = 0, NumberColumn = 1, CountColumn = 2, TimeColumn = 3, ModeColumn = 4, ColumnCount = 5 };
@@ -30,33 +49,23 @@ public:
     // "receivedByCall"/"sentByCall", "seriesNumber", "seriesCount", "timeStamp", "mode".
     QString columnIdentifier(int column) const;
     int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
 private:
     friend class QtcSeriesWindowController;
-    QtcSeriesWindowController* m_controller;
 };
 
 // The QTC table: the QTCs of the selected series (time, call, serial).
-class QtcTableModel : public QAbstractTableModel {
+class QtcTableModel : public QtcControllerTableModel {
     Q_OBJECT
 public:
     enum Column { TimeColumn = 0, CallColumn = 1, SerialColumn = 2, ColumnCount = 3 };
     explicit QtcTableModel(QtcSeriesWindowController* controller);
     int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
 private:
     friend class QtcSeriesWindowController;
-    QtcSeriesWindowController* m_controller;
 };
 
 class QtcSeriesWindowController : public QObject {
@@ -165,6 +174,7 @@ signals:
     void focusReturnedToLog();
 
 private:
+    friend class QtcControllerTableModel;
     friend class QtcSeriesTableModel;
     friend class QtcTableModel;
 

@@ -59,6 +59,23 @@ protected:
         LogFixtureBase::settle();
     }
 
+    // A Sweepstakes entry from W1XYZ, section CT, class A, check 72, in a contest that began an
+    // hour ago and runs 30 hours.
+    void enterSweepstakesFromConnecticut(Log& log)
+    {
+        Exchange sent = log.category().sentExchange;
+        sent.setCall(QStringLiteral("W1XYZ"));
+        sent.setInfo(QStringLiteral("CT"));
+        sent.setPrecedence(QStringLiteral("A"));
+        sent.setCheck(QStringLiteral("72"));
+        QLError error;
+        ASSERT_TRUE(log.setCategorySentExchange(sent, &error)) << error.recoverySuggestion.toStdString();
+        ContestEvent event = log.contestEvent();
+        event.startDate = profile.clock().now().addSecs(-3600);
+        event.duration = 30 * 3600;
+        ASSERT_TRUE(log.setContestEvent(event, &error)) << error.recoverySuggestion.toStdString();
+    }
+
     // Picks the contest in the chooser window once it opens, and confirms.
     static void chooseInTheChooser(const QString& name)
     {
@@ -100,8 +117,9 @@ protected:
         profile.alerts().answerNextFile(file);
         app->menuRouter().action(QStringLiteral("File"), QStringLiteral("Open Log…"))->trigger();
         Log* reopened = LogDocumentController::shared().currentLog();
-        if (reopened)
+        if (reopened) {
             EXPECT_EQ(reopened->summary().contestName, name);
+        }
         return reopened;
     }
 

@@ -256,17 +256,9 @@ TEST_F(QtcWindowProgramTest, SweepstakesMarksTheWorkedSection)
     EXPECT_FALSE(QtcProgram::qtcWindow());
     SectionCheckoffWindowController* checkoff = QtcProgram::sectionCheckoffWindow();
     ASSERT_TRUE(checkoff);
-    Exchange sent = log->category().sentExchange;
-    sent.setCall(QStringLiteral("W1XYZ"));
-    sent.setInfo(QStringLiteral("CT"));
-    sent.setPrecedence(QStringLiteral("A"));
-    sent.setCheck(QStringLiteral("72"));
-    QLError error;
-    ASSERT_TRUE(log->setCategorySentExchange(sent, &error));
-    ContestEvent event = log->contestEvent();
-    event.startDate = profile.clock().now().addSecs(-3600);
-    event.duration = 30 * 3600;
-    ASSERT_TRUE(log->setContestEvent(event, &error));
+    enterSweepstakesFromConnecticut(*log);
+    if (HasFatalFailure())
+        return;
 
     QsoEntryController* e = log->entryControllerForRun();
     e->qso().receivedExchange.setCall(QStringLiteral("W1AW"));

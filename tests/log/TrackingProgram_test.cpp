@@ -176,17 +176,9 @@ TEST_F(TrackingProgramTest, SweepstakesSectionsReachTheSectionCheckoff)
     ASSERT_TRUE(tracking);
     EXPECT_FALSE(tracking->rules()->gridIsEntryField());
 
-    Exchange sent = log->category().sentExchange;
-    sent.setCall(QStringLiteral("W1XYZ"));
-    sent.setInfo(QStringLiteral("CT"));
-    sent.setPrecedence(QStringLiteral("A"));
-    sent.setCheck(QStringLiteral("72"));
-    QLError error;
-    ASSERT_TRUE(log->setCategorySentExchange(sent, &error));
-    ContestEvent event = log->contestEvent();
-    event.startDate = profile.clock().now().addSecs(-3600);
-    event.duration = 30 * 3600;
-    ASSERT_TRUE(log->setContestEvent(event, &error));
+    enterSweepstakesFromConnecticut(*log);
+    if (HasFatalFailure())
+        return;
 
     auto work = [&](const char* call, const char* section, uint band) {
         QsoEntryController* e = log->entryControllerForRun();
