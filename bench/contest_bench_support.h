@@ -4,9 +4,11 @@
 // country service when it is there.
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <optional>
 
 #include "contest/ContestRulesBase.h"
 #include "contest/CountryFileLookup.h"
@@ -53,6 +55,18 @@ private:
     QTemporaryDir m_dir;
     Countries m_countryFile;
     bool m_haveCountries = false;
+};
+
+// Exchange history answering stored infos from one table keyed "CALL|Kind".
+class KindHistory : public ExchangeHistoryLookup {
+public:
+    QHash<QString, QString> infos;
+    QString storedText(const QString&, const QString&) const override { return {}; }
+    std::optional<QString> storedInfo(const QString& call, const QString& kind) const override
+    {
+        const auto it = infos.constFind(call + QLatin1Char('|') + kind);
+        return it == infos.cend() ? std::nullopt : std::optional<QString>(*it);
+    }
 };
 
 // A rules object of a registered class for a contest name, judging the given log.

@@ -38,17 +38,6 @@ public:
 };
 
 // Infos by call and kind, as the history files them.
-class BenchHistory : public ExchangeHistoryLookup {
-public:
-    QHash<QString, QString> infos; // "CALL|Kind"
-    QString storedText(const QString&, const QString&) const override { return {}; }
-    std::optional<QString> storedInfo(const QString& call, const QString& kind) const override
-    {
-        const auto it = infos.constFind(call + QLatin1Char('|') + kind);
-        return it == infos.cend() ? std::nullopt : std::optional<QString>(*it);
-    }
-};
-
 // Russian, Scandinavian, DX and club stations; infos that are oblasts, zones, societies, club
 // numbers and serials; grids all over the map.
 const QStringList kPrefixes{"UA3", "SM5", "DL1", "W1", "JA1", "LZ1", "OH0", "LA1", "UR5", "K6", "VK2", "ES5"};
@@ -62,7 +51,7 @@ struct Setup {
 
     Setup()
     {
-        auto history = std::make_shared<BenchHistory>();
+        auto history = std::make_shared<ContestBench::KindHistory>();
         const QStringList kinds{"InfoKindUA", "InfoKindBlackSeaClubID", "InfoKindIARUSociety", "InfoKindITUZone"};
         for (int i = 0; i < 50000; ++i) {
             const QString call = kPrefixes.at(i % kPrefixes.size()) + QStringLiteral("A%1").arg(i);

@@ -34,17 +34,6 @@ public:
 };
 
 // Infos by call and kind, as the history files them.
-class BenchHistory : public ExchangeHistoryLookup {
-public:
-    QHash<QString, QString> infos; // "CALL|Kind"
-    QString storedText(const QString&, const QString&) const override { return {}; }
-    std::optional<QString> storedInfo(const QString& call, const QString& kind) const override
-    {
-        const auto it = infos.constFind(call + QLatin1Char('|') + kind);
-        return it == infos.cend() ? std::nullopt : std::optional<QString>(*it);
-    }
-};
-
 // Home stations of the contests, DX and stations of the European Union; infos that are
 // sections, regions, districts, zones and serials.
 const QStringList kPrefixes{"ON4", "DL1", "SP5", "HA5", "OK1", "LZ1", "F5", "W1", "JA1", "EA4", "HB9", "VK2"};
@@ -57,7 +46,7 @@ struct Setup {
 
     Setup()
     {
-        auto history = std::make_shared<BenchHistory>();
+        auto history = std::make_shared<ContestBench::KindHistory>();
         const QStringList kinds{"InfoKindCanton", "InfoKindLZ", "InfoKindEURegion", "InfoKindITUZone"};
         for (int i = 0; i < 50000; ++i) {
             const QString call = kPrefixes.at(i % kPrefixes.size()) + QStringLiteral("A%1").arg(i);

@@ -33,17 +33,6 @@ public:
     QList<LoggedQtcSeries> qtcSeries() const override { return series; }
 };
 
-class BenchHistory : public ExchangeHistoryLookup {
-public:
-    QHash<QString, QString> infos; // "CALL|Kind"
-    QString storedText(const QString&, const QString&) const override { return {}; }
-    std::optional<QString> storedInfo(const QString& call, const QString& kind) const override
-    {
-        const auto it = infos.constFind(call + QLatin1Char('|') + kind);
-        return it == infos.cend() ? std::nullopt : std::optional<QString>(*it);
-    }
-};
-
 // Stations of both sides of Europe; infos that are zones, societies, alternates and junk.
 const QStringList kPrefixes{"W1", "K7", "JA1", "VK2", "DL1", "F5", "5B4", "OE1", "RA0", "PY2", "ZL2", "LU1"};
 const QStringList kInfos{"8", "ARRL", "28", "DARC", "CARS", "OV", "R1", "45", "XYZ", "27", "91", ""};
@@ -55,7 +44,7 @@ struct Setup {
 
     Setup()
     {
-        auto history = std::make_shared<BenchHistory>();
+        auto history = std::make_shared<ContestBench::KindHistory>();
         const QStringList kinds{"InfoKindIARUSociety", "InfoKindITUZone"};
         for (int i = 0; i < 50000; ++i) {
             const QString call = kPrefixes.at(i % kPrefixes.size()) + QStringLiteral("A%1").arg(i);
