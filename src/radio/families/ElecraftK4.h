@@ -261,7 +261,10 @@ private:
     int m_fixedTuneMode = 0, m_fixedTuneToggle = 0, m_tracking = 0;
     int m_dualPan = 0, m_hdmiDualPan = 0;
     bool m_miniPanBIsOn = false;
-    QHash<int, QMap<int, qint64>> m_center, m_span; // changed only through p_storeBandView
+    // Changed only through p_storeBandView, on the radio's (main) thread, which alone reads them
+    // without the lock; panadapter frames ask for a span from the stream's thread under it.
+    QHash<int, QMap<int, qint64>> m_center, m_span;
+    mutable QMutex m_bandViewMutex;
     // The screen mapping asks for a VFO's band centre and span once per point: the last pair
     // found is kept until a stored value changes.
     struct BandView {

@@ -270,6 +270,7 @@ ElecraftK4Tcp::BandView ElecraftK4Tcp::p_bandView(int vfo, int band) const
 
 void ElecraftK4Tcp::p_storeBandView(int vfo, int band, std::optional<qint64> center, std::optional<qint64> span)
 {
+    QMutexLocker lock(&m_bandViewMutex);
     if (center)
         m_center[vfo][band] = *center;
     if (span)
@@ -328,7 +329,14 @@ qint64 ElecraftK4Tcp::adjustedMainDataSpan(const PanadapterData* frame) const
     if (!frame)
         return 0;
     const int vfo = (frame->type == u'A' || frame->type == u'Y') ? 1 : 2;
-    return storedSpan(vfo, RadioBands::bandForFrequency(quint64(qMax<qint64>(0, frame->rawCenter))));
+    const int band = RadioBands::bandForFrequency(quint64(qMax<qint64>(0, frame->rawCenter)));
+    // Frames may come from the stream's thread: read the stored span itself, not the main
+    // thread's kept view.
+    QMutexLocker lock(&m_bandViewMutex);
+    const auto perVfo = m_span.constFind(vfo);
+    if (perVfo == m_span.constEnd())
+        return 0;
+    return perVfo->value(band, 0);
 }
 
 qint64 ElecraftK4Tcp::adjustedMiniDataSpan(const PanadapterData* frame) const
