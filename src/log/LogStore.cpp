@@ -741,6 +741,8 @@ bool LogStore::addOperator(const Operator& op, QLError* error)
 }
 
 namespace {
+// The rows themselves, not the time index: an index that lost an entry (which the quick page
+// check does not see) would otherwise hide that QSO without an error.
 const char kQsoColumns[] = "SELECT rowid, identifier, timeStamp, mainReceiveFrequency, subReceiveFrequency, "
                            "transmitFrequency, mode, receivedExchange, sentExchange, notes, operatorCall, "
                            "stationName, flags FROM PersistentQso NOT INDEXED ORDER BY timeStamp, rowid";
@@ -784,12 +786,7 @@ bool loadQsosThroughDriver(const QSqlDatabase& db, QList<PersistentQso>& out, QL
     if (q.exec(QStringLiteral("SELECT count(*) FROM PersistentQso")) && q.next())
         out.reserve(qsizetype(q.value(0).toLongLong()));
     q.finish();
-    // The rows themselves, not the time index: an index that lost an entry (which the quick page
-    // check does not see) would otherwise hide that QSO without an error.
-    if (!q.exec(
-            QStringLiteral("SELECT rowid, identifier, timeStamp, mainReceiveFrequency, subReceiveFrequency, "
-                           "transmitFrequency, mode, receivedExchange, sentExchange, notes, operatorCall, "
-                           "stationName, flags FROM PersistentQso NOT INDEXED ORDER BY timeStamp, rowid")))
+    if (!q.exec(QString::fromLatin1(kQsoColumns)))
         return failWith(error, QStringLiteral("Unable to fetch items named PersistentQso from your log"),
                         QStringLiteral("This should never happen and your log is probably damaged."));
     while (q.next()) {
@@ -894,24 +891,21 @@ bool LogStore::loadQsos(QList<PersistentQso>& out, QLError* error) const
     }
     // A damaged page or index ends the walk early with an error; a log opened with part of its
     // QSOs would score and export as if the rest had never been worked.
-    if (step == SQLITE_DONE) {
-        for (qsizetype i : std::as_const(rowsToReport)) {
-            const PersistentQso& r = out.at(i);
-            if (r.unreadFlags.isValid())
-                reportUnreadFlags(r.rowId, r.unreadFlags);
-            if (r.receivedExchange.wasNotUtf8() || r.sentExchange.wasNotUtf8())
-                reportUnreadExchange(QStringLiteral("QSO row %1").arg(r.rowId));
-        }
-    }
     if (step != SQLITE_DONE) {
         out.clear();
         return failWith(error, QStringLiteral("Unable to read every QSO of your log"),
                         QStringLiteral("Your log is probably damaged (%1).")
                             .arg(QString::fromUtf8(sqlite3_errmsg(connection))));
     }
+    for (qsizetype i : std::as_const(rowsToReport)) {
+        const PersistentQso& r = out.at(i);
+        if (r.unreadFlags.isValid())
+            reportUnreadFlags(r.rowId, r.unreadFlags);
+        if (r.receivedExchange.wasNotUtf8() || r.sentExchange.wasNotUtf8())
+            reportUnreadExchange(QStringLiteral("QSO row %1").arg(r.rowId));
+    }
     return true;
 }
-
 
 bool LogStore::loadCategory(ContestCategory& c) const
 {

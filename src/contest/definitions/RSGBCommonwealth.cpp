@@ -57,6 +57,16 @@ bool RSGBCommonwealthContest::isCommonwealthDXCCCountry(const MultiplierInfoPtr&
     return info && commonwealthSet().contains(info->code);
 }
 
+namespace {
+// An HQ station counts as an area of its own beside its call's area.
+QString withHeadquarters(QString area, const QString& info)
+{
+    if (info == QLatin1String("HQ"))
+        area += QLatin1String("-HQ");
+    return area;
+}
+} // namespace
+
 QString RSGBCommonwealthContest::commonwealthCallAreaForCall(const QString& call, const QString& info) const
 {
     return areaForEntity(infoForCall(call), call, info);
@@ -93,9 +103,7 @@ QString RSGBCommonwealthContest::areaForEntity(const MultiplierInfoPtr& entity, 
     }
     if (area.isEmpty())
         return {};
-    if (info == QLatin1String("HQ"))
-        area += QLatin1String("-HQ");
-    return area;
+    return withHeadquarters(std::move(area), info);
 }
 
 QString RSGBCommonwealthContest::infoKind(const TransientQso&) const
@@ -158,9 +166,7 @@ qint64 RSGBCommonwealthContest::bonusPoints(const QList<const TransientQso*>& qs
         QString area = areaOf(qso->receivedExchange.call());
         if (area.isNull())
             continue;
-        if (qso->receivedExchange.info() == QLatin1String("HQ"))
-            area += QLatin1String("-HQ");
-        ++counts[std::pair(std::move(area), qso->band())];
+        ++counts[std::pair(withHeadquarters(std::move(area), qso->receivedExchange.info()), qso->band())];
     }
     qint64 bonus = 0;
     for (int n : std::as_const(counts))
