@@ -144,9 +144,12 @@ TEST_F(RSGBClubsTest, ReadersDuringAReloadSeeOneCompleteTable)
             }
         });
     }
-    for (int round = 0; round < 20; ++round) {
+    // A failed reload ends the rounds but still stops and joins the readers below.
+    bool reloaded = true;
+    for (int round = 0; round < 20 && reloaded; ++round) {
         write(round % 2 ? first : second);
-        ASSERT_TRUE(clubs().loadClubNamesFile());
+        reloaded = clubs().loadClubNamesFile();
+        EXPECT_TRUE(reloaded) << "round " << round;
     }
     while (reads.load() < 64) {
         std::this_thread::yield();
