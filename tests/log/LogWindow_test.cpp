@@ -666,7 +666,7 @@ TEST_F(LogWindowTest, ScreenshotOfTheLogWindowWithThreeQsos)
 
     QString folder = qEnvironmentVariable("QL_ARTIFACT_DIR");
     if (folder.isEmpty())
-        folder = QDir::currentPath() + QStringLiteral("/artifacts");
+        folder = QStringLiteral(QL_ARTIFACT_DIR);
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString file = folder + QStringLiteral("/log_window_%1.png").arg(QGuiApplication::platformName());
     ASSERT_TRUE(image.save(file));

@@ -11,7 +11,9 @@
 #include "support/NotificationLog.h"
 
 #include <QAtomicInt>
+#include <atomic>
 #include <optional>
+#include <thread>
 
 using namespace k4test;
 using namespace radiotest;
@@ -325,6 +327,41 @@ TEST_F(K4Commands, SpanCentreAndTrackingCommands)
     // The "#SPN" reply is in kilohertz, like the command.
     reply("#SPN24;");
     EXPECT_EQ(k4->storedSpan(1, 20), 24000);
+}
+
+// A frame on the stream's thread reads the span stored for its band while the radio's replies
+// store new spans and the views of bands not seen before: every read is a span that was stored.
+TEST_F(K4Commands, FramesOnAnotherThreadReadWholeSpansWhileRepliesStoreThem)
+{
+    PanadapterData frame;
+    frame.type = u'A';
+    frame.vfo = 1;
+    frame.rawCenter = 14025000;
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0}, strange{0};
+    std::thread reader([&] {
+        while (!stop.load()) {
+            const qint64 span = k4->adjustedDataSpan(frame);
+            if (span != 50000 && span != 10000 && span != 20000)
+                ++strange;
+            ++reads;
+        }
+    });
+    // Each round moves VFO A to another band, stores a span there (a new map entry the first
+    // time), and comes back to 20 m with a new span of its own.
+    static const char* const bands[] = {"FA00001830000;", "FA00003530000;", "FA00007025000;", "FA00010110000;",
+                                        "FA00018080000;", "FA00021025000;", "FA00024900000;", "FA00028025000;"};
+    while (reads.load() == 0)
+        std::this_thread::yield();
+    for (int round = 0; round < 400; ++round) {
+        reply(QByteArray(bands[round % 8]) + "#SPN" + QByteArray::number(10 + round % 30) + ";");
+        reply(round % 2 ? "FA00014025000;#SPN10;" : "FA00014025000;#SPN20;");
+    }
+    stop = true;
+    reader.join();
+    EXPECT_EQ(strange.load(), 0);
+    EXPECT_EQ(k4->adjustedDataSpan(frame), 10000);
+    EXPECT_EQ(k4->storedSpan(1, 10), 19000); // the last round on 10 m sent "#SPN19"
 }
 
 TEST_F(K4Commands, WithThePanadapterOffNoSpanCentreOrTracking)
