@@ -1,6 +1,7 @@
 #include "model/Countries.h"
 #include "model/Callsigns.h"
 #include "model/OblastSink.h"
+#include "model/PrefixTrie.h"
 #include "model/QLRegex.h"
 #include "model/StringUtilities.h"
 #include "platform/AlertPresenter.h"
@@ -21,6 +22,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QUrl>
+#include <QVarLengthArray>
+#include <algorithm>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcCountries, "ql.model.countries")
@@ -115,21 +118,23 @@ QStringList statesFromRest(const QString& rest)
 } // namespace
 
 // The tables and aliases merged per list kind, in the order a lookup asks them: the user's
-// aliases first, then the WAE entries (CQ list only), then the DXCC entries. Keys are views of
-// the strings the tables and aliases own; the index keeps both alive.
+// aliases first, then the WAE entries (CQ list only), then the DXCC entries. Exact keys are
+// views of the strings the tables and aliases own; the index keeps both alive.
 struct Countries::LookupIndex {
     std::shared_ptr<const CountryTables> tables;
     std::shared_ptr<const QHash<QString, MultiplierInfoPtr>> aliases;
     QHash<QStringView, MultiplierInfoPtr> exact[2];
-    QHash<QStringView, MultiplierInfoPtr> prefix[2];
-    qsizetype longestPrefix[2] = {0, 0};
-    // The longest prefix per first two characters: a prefix of two or more characters that
-    // matches a call starts with the call's first two, so no longer one need be tried.
-    QHash<quint32, qsizetype> longestPrefixByLead[2];
+    // The prefixes, each numbering its record in prefixInfo: one walk of a call finds the
+    // longest prefix it starts with.
+    PrefixTrie prefixes[2];
+    std::vector<MultiplierInfoPtr> prefixInfo[2];
     // One bit per hash of the exact calls (kExactFilterBits of them): most calls are no exact
     // call, and a clear bit says so without a search of the large table.
     std::vector<quint64> exactFilter[2];
     quint64 generation = 0;
+
+    // The record of a call on list k (a null pointer when none), held by this index.
+    const MultiplierInfoPtr& lookUp(int k, const QString& call) const;
 };
 
 namespace {
@@ -137,21 +142,132 @@ std::atomic<quint64> g_lookupGenerations{0};
 
 constexpr size_t kExactFilterBits = size_t(1) << 18;
 
+// The filter bit of a text: FNV-1a over its UTF-16 units, high bits folded into the low ones.
+constexpr quint32 kFilterHashStart = 2166136261u;
+quint32 filterHashStep(quint32 h, QChar c)
+{
+    return (h ^ c.unicode()) * 16777619u;
+}
+size_t exactFilterBit(quint32 h)
+{
+    return (h ^ (h >> 18)) & (kExactFilterBits - 1);
+}
 size_t exactFilterBit(QStringView call)
 {
-    return qHash(call, 0) & (kExactFilterBits - 1);
-}
-
-// A text's first two characters as one key (the text has two at least).
-quint32 leadOf(QStringView text)
-{
-    return (quint32(text[0].unicode()) << 16) | text[1].unicode();
+    quint32 h = kFilterHashStart;
+    for (QChar c : call)
+        h = filterHashStep(h, c);
+    return exactFilterBit(h);
 }
 
 void mergeInto(QHash<QStringView, MultiplierInfoPtr>& into, const QHash<QString, MultiplierInfoPtr>& from)
 {
     for (auto it = from.constBegin(); it != from.constEnd(); ++it)
         into.insert(QStringView(it.key()), it.value());
+}
+
+char16_t asciiUpper(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u >= u'a' && u <= u'z' ? char16_t(u - (u'a' - u'A')) : u;
+}
+
+bool isAsciiDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool hasAsciiDigit(QStringView text)
+{
+    for (QChar c : text)
+        if (isAsciiDigit(c.unicode()))
+            return true;
+    return false;
+}
+
+bool isSeventy(QStringView text)
+{
+    return text.size() == 2 && text[0] == QLatin1Char('7') && text[1] == QLatin1Char('0');
+}
+
+// Callsigns' tests of a part of a call, over a part of a buffer (without copying it).
+bool ignoredPart(QStringView part)
+{
+    return Callsigns::ignorePart(QString::fromRawData(part.data(), part.size()));
+}
+bool validRootCall(QStringView part)
+{
+    return Callsigns::isValidRootCall(QString::fromRawData(part.data(), part.size()));
+}
+
+// For an upper-case ASCII call with one or two strokes, the part whose prefix tells the
+// country, as Callsigns::parseCall reads it (its first part, or its second after "70"), taken
+// in place in call (whose call-area digit a "/4" puts in). False for the forms left to
+// parseCall itself: more strokes, an empty part, a three-part call it cannot read, a portable
+// part of two characters.
+bool portableSearch(QChar* call, qsizetype size, QStringView* search)
+{
+    QStringView parts[3];
+    qsizetype count = 0, start = 0;
+    for (qsizetype i = 0; i <= size; ++i) {
+        if (i < size && call[i] != QLatin1Char('/'))
+            continue;
+        if (count == 3)
+            return false;
+        parts[count++] = QStringView(call + start, i - start);
+        start = i + 1;
+    }
+    QStringView a = parts[0], b = parts[1];
+    if (count == 3) {
+        if (ignoredPart(parts[2])) {
+            a = parts[0];
+            b = parts[1];
+        } else if (ignoredPart(parts[0])) {
+            a = parts[1];
+            b = parts[2];
+        } else if (ignoredPart(parts[1])) {
+            a = parts[0];
+            b = parts[2];
+        } else {
+            return false;
+        }
+    }
+    if (a.isEmpty() || b.isEmpty() || b.size() == 2)
+        return false;
+    QStringView first, second;
+    if (!hasAsciiDigit(b) && b.size() >= 3) {
+        first = a;
+    } else if (b.size() == 1) {
+        if (!ignoredPart(b)) { // a one-letter country prefix
+            first = b;
+            second = a;
+        } else {
+            if (isAsciiDigit(b[0].unicode()) && a.size() >= 2) {
+                QChar* text = call + (a.data() - call);
+                for (qsizetype i = 1; i < a.size(); ++i) {
+                    if (isAsciiDigit(text[i].unicode())) {
+                        text[i] = b[0];
+                        break;
+                    }
+                }
+            }
+            first = a;
+        }
+    } else if (ignoredPart(b)) {
+        first = a;
+    } else if (a.size() == b.size()) {
+        const bool bIsRoot = validRootCall(b);
+        first = bIsRoot || !validRootCall(a) ? a : b;
+        second = first.data() == a.data() ? b : a;
+    } else if (a.size() < b.size()) {
+        first = a;
+        second = b;
+    } else {
+        first = b;
+        second = a;
+    }
+    *search = isSeventy(first) ? second : first;
+    return true;
 }
 } // namespace
 
@@ -516,32 +632,34 @@ void Countries::rebuildLookupIndex()
     const CountryTables& t = *m_tables;
     for (int kind : {0, 1}) {
         auto& exact = index->exact[kind];
-        auto& prefix = index->prefix[kind];
         mergeInto(exact, t.dxccInfoForExactMatchCallDict);
-        mergeInto(prefix, t.dxccInfoForCountryPrefixDict);
-        if (kind == int(kCqList)) {
+        if (kind == int(kCqList))
             mergeInto(exact, t.waeInfoForExactMatchCallDict);
-            mergeInto(prefix, t.waeInfoForCountryPrefixDict);
-        }
         mergeInto(exact, *m_aliases);
-        mergeInto(prefix, *m_aliases);
         auto& filter = index->exactFilter[kind];
         filter.assign(kExactFilterBits / 64, 0);
         for (auto it = exact.constBegin(); it != exact.constEnd(); ++it) {
             const size_t bit = exactFilterBit(it.key());
             filter[bit / 64] |= quint64(1) << (bit % 64);
         }
-        qsizetype longest = 0;
-        auto& byLead = index->longestPrefixByLead[kind];
-        for (auto it = prefix.constBegin(); it != prefix.constEnd(); ++it) {
-            const QStringView key = it.key();
-            longest = std::max(longest, key.size());
-            if (key.size() >= 2) {
-                qsizetype& lead = byLead[leadOf(key)];
-                lead = std::max(lead, key.size());
+        // Later tables win over earlier ones for the same prefix.
+        std::vector<std::pair<QStringView, quint32>> keys;
+        auto& infos = index->prefixInfo[kind];
+        const auto add = [&](const QHash<QString, MultiplierInfoPtr>& from) {
+            for (auto it = from.constBegin(); it != from.constEnd(); ++it) {
+                keys.emplace_back(QStringView(it.key()), quint32(infos.size()));
+                infos.push_back(it.value());
             }
-        }
-        index->longestPrefix[kind] = longest;
+        };
+        const qsizetype count = t.dxccInfoForCountryPrefixDict.size() + m_aliases->size() +
+                                (kind == int(kCqList) ? t.waeInfoForCountryPrefixDict.size() : 0);
+        keys.reserve(count);
+        infos.reserve(count);
+        add(t.dxccInfoForCountryPrefixDict);
+        if (kind == int(kCqList))
+            add(t.waeInfoForCountryPrefixDict);
+        add(*m_aliases);
+        index->prefixes[kind] = PrefixTrie(std::move(keys));
     }
     index->generation = ++g_lookupGenerations;
     m_lookupIndex = std::move(index);
@@ -558,6 +676,50 @@ const Countries::LookupIndex& Countries::lookupIndex() const
         taken = m_lookupIndex;
     }
     return *taken;
+}
+
+const MultiplierInfoPtr& Countries::LookupIndex::lookUp(int k, const QString& call) const
+{
+    static const MultiplierInfoPtr none;
+    quint32 hash = kFilterHashStart;
+    char16_t bits = 0; // of every character: all below 0x80 for ASCII
+    bool stroke = false;
+    for (QChar c : call) {
+        hash = filterHashStep(hash, c);
+        bits |= c.unicode();
+        stroke |= c == QLatin1Char('/');
+    }
+    const size_t bit = exactFilterBit(hash);
+    if (exactFilter[k][bit / 64] & (quint64(1) << (bit % 64))) {
+        if (auto it = exact[k].constFind(QStringView(call)); it != exact[k].constEnd())
+            return it.value();
+    }
+    quint32 found = PrefixTrie::kNone;
+    const bool ascii = bits < 0x80;
+    if (ascii && !stroke) {
+        // What parsing gives for a call without strokes: the call in upper case, and nothing
+        // for "70" alone.
+        if (isSeventy(call))
+            return none;
+        found = prefixes[k].longestPrefix(call.constData(), call.size(), asciiUpper);
+    } else {
+        QVarLengthArray<QChar, 32> upper;
+        QStringView search;
+        bool read = ascii;
+        if (read) {
+            upper.resize(call.size());
+            std::transform(call.cbegin(), call.cend(), upper.begin(),
+                           [](QChar c) { return QChar(asciiUpper(c)); });
+            read = portableSearch(upper.data(), upper.size(), &search);
+        }
+        if (read) {
+            found = prefixes[k].longestPrefix(search);
+        } else {
+            const Callsigns::Parts parts = Callsigns::parseCall(call.toUpper());
+            found = prefixes[k].longestPrefix(isSeventy(parts.first) ? parts.second : parts.first);
+        }
+    }
+    return found == PrefixTrie::kNone ? none : prefixInfo[k][found];
 }
 
 MultiplierInfoPtr Countries::infoForCall(const QString& call, CountryListKind kind) const
@@ -582,38 +744,20 @@ MultiplierInfoPtr Countries::infoForCall(const QString& call, CountryListKind ki
     const int k = int(kind);
     // The rules ask about one QSO's call several times in a row (its country, whether it is
     // a home station, its province...): each thread keeps its last answer per list, valid for
-    // the index it came from.
+    // the index it came from (which holds the record the answer points at).
     struct Recent {
         quint64 generation = 0;
         QString call;
-        MultiplierInfoPtr info;
+        const MultiplierInfoPtr* info = nullptr;
     };
     thread_local Recent recent[2];
     Recent& last = recent[k];
-    if (last.generation == index.generation && last.call == call)
-        return last.info;
-    const auto lookUp = [&]() -> MultiplierInfoPtr {
-        const size_t bit = exactFilterBit(call);
-        if (index.exactFilter[k][bit / 64] & (quint64(1) << (bit % 64))) {
-            if (auto it = index.exact[k].constFind(QStringView(call)); it != index.exact[k].constEnd())
-                return it.value();
-        }
-        const Callsigns::Parts parts = Callsigns::parseCall(call.toUpper());
-        const QStringView search(parts.first == QLatin1String("70") ? parts.second : parts.first);
-        const auto& prefix = index.prefix[k];
-        qsizetype longest = std::min(search.size(), index.longestPrefix[k]);
-        if (longest >= 2)
-            longest = std::min(longest, index.longestPrefixByLead[k].value(leadOf(search), 1));
-        for (qsizetype len = longest; len >= 1; --len) {
-            if (auto it = prefix.constFind(search.left(len)); it != prefix.constEnd())
-                return it.value();
-        }
-        return nullptr;
-    };
-    last.info = lookUp();
+    if (last.generation == index.generation && last.call.size() == call.size() && last.call == call)
+        return *last.info;
+    last.info = &index.lookUp(k, call);
     last.generation = index.generation;
     last.call = call;
-    return last.info;
+    return *last.info;
 }
 
 MultiplierInfoPtr Countries::infoForCode(const QString& code) const

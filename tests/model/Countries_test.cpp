@@ -6,6 +6,7 @@
 #include "support/AlertRecorder.h"
 #include "support/TestProfile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -600,4 +601,193 @@ TEST(Countries, MergedLookupAgreesWithTheTablesOverMasterScp)
     EXPECT_EQ(mismatches.load(), 0);
     db.removeAliases({"DL1"});
     EXPECT_EQ(db.infoForCall("DL1ABC", kCqList)->prefix, "DL");
+}
+
+namespace {
+QStringList masterScpCalls(const QString& path)
+{
+    QStringList calls;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return calls;
+    for (const QByteArray& raw : f.readAll().split('\n')) {
+        const QString line = QString::fromLatin1(raw).trimmed();
+        if (!line.isEmpty() && !line.startsWith('#'))
+            calls << line;
+    }
+    return calls;
+}
+
+QString reversed(QString text)
+{
+    std::reverse(text.begin(), text.end());
+    return text;
+}
+} // namespace
+
+// Every call of the public partial-call list in the forms operators log (portable prefixes
+// before and after, call-area digits, designators the parse drops, three parts, lower case,
+// letters outside ASCII), on both lists, resolves to the record of the table-by-table lookup;
+// again with aliases for calls, prefixes, and keys outside ASCII or in lower case.
+TEST(Countries, EveryFormOfEachMasterScpCallAgreesWithTheTables)
+{
+    const QString cty = TestProfile::sharedDataPath("cty.dat");
+    const QString scp = TestProfile::sharedDataPath("MASTER.SCP");
+    if (cty.isEmpty() || scp.isEmpty())
+        GTEST_SKIP() << "cty.dat or MASTER.SCP is not present beside the project";
+    TestProfile profile;
+    Countries db;
+    ASSERT_TRUE(db.loadDatabaseFromPath(cty));
+    const QStringList calls = masterScpCalls(scp);
+    ASSERT_GT(calls.size(), 10000);
+
+    struct Form {
+        const char* name;
+        QString (*make)(const QString&);
+        int every; // every call for the common forms, else one in so many
+    };
+    const Form forms[] = {
+        {"as is", [](const QString& c) { return c; }, 1},
+        {"lower case", [](const QString& c) { return c.toLower(); }, 1},
+        {"/P", [](const QString& c) { return c + "/P"; }, 1},
+        {"/4", [](const QString& c) { return c + "/4"; }, 1},
+        {"lower /4", [](const QString& c) { return c.toLower() + "/4"; }, 5},
+        {"/F", [](const QString& c) { return c + "/F"; }, 5},
+        {"F/", [](const QString& c) { return "F/" + c; }, 5},
+        {"KH6/", [](const QString& c) { return "KH6/" + c; }, 1},
+        {"/KH6", [](const QString& c) { return c + "/KH6"; }, 5},
+        {"/MM", [](const QString& c) { return c + "/MM"; }, 5},
+        {"/QRP", [](const QString& c) { return c + "/QRP"; }, 5},
+        {"/150", [](const QString& c) { return c + "/150"; }, 5},
+        {"/VE", [](const QString& c) { return c + "/VE"; }, 5},
+        {"70/", [](const QString& c) { return "70/" + c; }, 5},
+        {"/70", [](const QString& c) { return c + "/70"; }, 5},
+        {"DL/ /P", [](const QString& c) { return "DL/" + c + "/P"; }, 1},
+        {"P/ /VP2E", [](const QString& c) { return "P/" + c + "/VP2E"; }, 5},
+        {"W1/QRP/", [](const QString& c) { return "W1/QRP/" + c; }, 5},
+        {"equal halves", [](const QString& c) { return c + "/" + reversed(c); }, 5},
+        {"stroke after", [](const QString& c) { return c + "/"; }, 5},
+        {"stroke before", [](const QString& c) { return "/" + c; }, 5},
+        {"two strokes", [](const QString& c) { return c + "//P"; }, 5},
+        {"Ä after", [](const QString& c) { return c + QString::fromUtf8("Ä"); }, 5},
+        {"ß before", [](const QString& c) { return QString::fromUtf8("ß") + c; }, 5},
+        {"lower /ä", [](const QString& c) { return c.toLower() + QString::fromUtf8("/ä"); }, 5},
+        {"three unreadable parts", [](const QString& c) { return "DL1/" + c + "/W1X"; }, 997},
+        {"four parts", [](const QString& c) { return "DL/" + c + "/4/P"; }, 997},
+    };
+    auto compareAll = [&](const char* stage, int stride) {
+        for (const Form& form : forms) {
+            int differing = 0;
+            for (qsizetype i = 0; i < calls.size(); i += form.every * stride) {
+                const QString call = form.make(calls[i]);
+                for (CountryListKind kind : {kDxccList, kCqList})
+                    if (db.infoForCall(call, kind) != plainLookup(db, call, kind) && ++differing <= 3)
+                        ADD_FAILURE() << stage << ", " << form.name << ": " << call.toStdString() << " list "
+                                      << kind;
+            }
+            EXPECT_EQ(differing, 0) << stage << ", " << form.name;
+        }
+    };
+    compareAll("file", 1);
+
+    QHash<QString, MultiplierInfoPtr> aliases;
+    const auto record = [&](const char* code) { return db.infoForCode(code); };
+    aliases.insert(calls[21], record("VK"));                     // a call
+    aliases.insert(calls[28] + "/P", record("JA"));               // a call with its designator
+    aliases.insert("DL1", record("JA"));                          // a prefix longer than the file's
+    aliases.insert("VP2EAAAAAA", record("K"));                    // longer than any file prefix
+    aliases.insert(calls[35].toLower(), record("G"));             // a lower-case key
+    aliases.insert(QString::fromUtf8("ÄB"), record("OH"));        // keys outside ASCII
+    aliases.insert(QString::fromUtf8("SS") + calls[42], record("OH"));
+    aliases.insert("KH6", record("F"));                           // the file's own prefix
+    db.setInfoForAliasCallDict(aliases);
+    compareAll("aliases", 7); // the aliased calls among them
+    EXPECT_EQ(code(db.infoForCall(QString::fromUtf8("äb1x/P"), kCqList)), "OH");
+    EXPECT_EQ(code(db.infoForCall(QString::fromUtf8("ß") + calls[42], kDxccList)), "OH");
+    EXPECT_EQ(code(db.infoForCall(calls[35].toLower(), kDxccList)), "G");
+    EXPECT_EQ(code(db.infoForCall("KH6/" + calls[49], kDxccList)), "F");
+}
+
+// The lookup generation moves whenever an answer may change (a load, any change of the
+// aliases), stays while only lookups happen, and no two databases share one.
+TEST(Countries, LookupGenerationMovesWithEveryChangeOfAnswers)
+{
+    TestProfile profile;
+    const QString path = writeText(profile.root() + "/cty.txt", kFixture);
+    Countries db, other;
+    QSet<quint64> seen;
+    quint64 last = db.lookupGeneration();
+    const auto moved = [&](const char* step) {
+        const quint64 now = db.lookupGeneration();
+        EXPECT_NE(now, last) << step;
+        EXPECT_FALSE(seen.contains(now)) << step;
+        seen.insert(now);
+        last = now;
+    };
+    seen.insert(last);
+    seen.insert(other.lookupGeneration());
+    EXPECT_NE(db.lookupGeneration(), other.lookupGeneration());
+
+    ASSERT_TRUE(db.loadDatabaseFromPath(path));
+    moved("load");
+    EXPECT_EQ(code(db.infoForCall("N2QXZ", kCqList)), "K");
+    EXPECT_EQ(code(db.infoForCall("N2QXZ", kDxccList)), "K");
+    EXPECT_EQ(db.lookupGeneration(), last) << "lookups";
+    ASSERT_TRUE(db.addAlias("N2QXZ", "OT"));
+    moved("alias added");
+    EXPECT_EQ(code(db.infoForCall("N2QXZ", kCqList)), "OT");
+    EXPECT_FALSE(db.addAlias("N2QXZ", "NOPE"));
+    EXPECT_EQ(db.lookupGeneration(), last) << "refused alias";
+    db.removeAliases({"N2QXZ"});
+    moved("alias removed");
+    EXPECT_EQ(code(db.infoForCall("N2QXZ", kCqList)), "K");
+    db.setInfoForAliasCallDict({{"N2", db.infoForCode("VE")}});
+    moved("aliases replaced");
+    EXPECT_EQ(code(db.infoForCall("N2QXZ", kCqList)), "VE");
+    ASSERT_TRUE(db.loadDatabaseFromPath(path));
+    moved("same file again");
+    EXPECT_FALSE(db.loadDatabaseFromPath(QString()));
+    moved("no file");
+    ASSERT_TRUE(other.loadDatabaseFromPath(path));
+    EXPECT_FALSE(seen.contains(other.lookupGeneration())) << "another database";
+}
+
+// Readers on other threads, while the main thread changes the aliases over and over, get
+// either the file's record or the alias's for each form of the call, never anything else.
+TEST(Countries, LookupsDuringAliasChangesSeeOldOrNewAliases)
+{
+    TestProfile profile;
+    Countries db;
+    ASSERT_TRUE(db.loadDatabaseFromPath(writeText(profile.root() + "/cty.txt", kFixture)));
+    const QHash<QString, MultiplierInfoPtr> with{{"N2QXZ", db.infoForCode("OT")}, {"XY1", db.infoForCode("VE")}};
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad{0}, lookups{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 4; ++r) {
+        readers.emplace_back([&, r] {
+            const CountryListKind kind = r % 2 ? kCqList : kDxccList;
+            while (!stop) {
+                for (const char* call : {"N2QXZ", "n2qxz/P", "KH6/N2QXZ"}) {
+                    const QString c = code(db.infoForCall(call, kind));
+                    if (c != "OT" && c != "K" && !(c == "KH6" && call[0] == 'K'))
+                        ++bad;
+                }
+                const QString xy = code(db.infoForCall("XY1ABC", kind));
+                if (xy != "XY" && xy != "VE")
+                    ++bad;
+                ++lookups;
+            }
+        });
+    }
+    // Changes go on until the readers have looked up a good many times across them.
+    for (int i = 0; i < 200 || lookups < 2000; ++i)
+        db.setInfoForAliasCallDict(i % 2 ? QHash<QString, MultiplierInfoPtr>() : with);
+    stop = true;
+    for (std::thread& t : readers)
+        t.join();
+    EXPECT_EQ(bad, 0);
+    db.setInfoForAliasCallDict(with);
+    EXPECT_EQ(code(db.infoForCall("N2QXZ/P", kCqList)), "OT");
+    db.setInfoForAliasCallDict({});
+    EXPECT_EQ(code(db.infoForCall("N2QXZ/P", kCqList)), "K");
 }
