@@ -115,10 +115,6 @@ DruxFuzzyMatcher::DruxFuzzyMatcher()
     m_customizedSubstituteCost = setting("FuzzyMatchCustomizedSubstituteCost", 4);
     m_customizedTreatedAsLongerCall = setting("FuzzyMatchCustomizedTreatedAsLongerCall", 5);
     m_ratioThreshould = std::min<quint64>(setting("FuzzyMatchRatioThreshould", 80), 100);
-    for (int i = 0; i <= 16; ++i) {
-        m_distances[i][0] = m_deleteCost * quint64(i);
-        m_distances[0][i] = m_insertCost * quint64(i);
-    }
     defineExpandCostMatrix();
 }
 
@@ -243,153 +239,204 @@ quint64 DruxFuzzyMatcher::countConsecutiveMatched(int row, int column, const boo
     return run;
 }
 
-quint64 DruxFuzzyMatcher::countConsecutiveMatched(int row, int column) const
-{
-    return countConsecutiveMatched(row, column, m_matched);
-}
-
-template <DruxFuzzyMatcher::Model model>
-quint64 DruxFuzzyMatcher::p_substitution(char16_t a, char16_t b, int n, int m, int i, int j) const
-{
-    if constexpr (model == Model::Morse) {
-        // The side tables hold each character's Morse duration in this model.
-        const quint64 da = m_leftDistance[i], db = m_rightDistance[j];
-        return (da > db ? da - db : db - da) + expandCost(a, b);
-    } else if constexpr (model == Model::Customized) {
-        return n == m && i == j ? customizedCost(a, b) : m_customizedSubstituteCost;
-    } else {
-        return m_substituteCost;
-    }
-}
-
 FuzzyMatch DruxFuzzyMatcher::simpleCostFrom(const QString& typed, const QString& candidate)
 {
-    return p_compare<Model::Simple>(typed, candidate);
+    return p_compareWhole(Model::Simple, typed, candidate);
 }
 
 FuzzyMatch DruxFuzzyMatcher::morseCodeCostFrom(const QString& typed, const QString& candidate)
 {
-    return p_compare<Model::Morse>(typed, candidate);
+    return p_compareWhole(Model::Morse, typed, candidate);
 }
 
 FuzzyMatch DruxFuzzyMatcher::customizedCostFrom(const QString& typed, const QString& candidate, bool sane)
 {
     (void)sane;
-    return p_compare<Model::Customized>(typed, candidate);
+    return p_compareWhole(Model::Customized, typed, candidate);
 }
 
-template <DruxFuzzyMatcher::Model model>
-FuzzyMatch DruxFuzzyMatcher::p_compare(const QString& typed, const QString& candidate)
+FuzzyMatch DruxFuzzyMatcher::p_compareWhole(Model model, const QString& typed, const QString& candidate)
 {
+    prepare(model, typed);
     FuzzyMatch r;
+    compare(reinterpret_cast<const char16_t*>(candidate.constData()), candidate.size(), r);
     r.call = candidate;
-    const int n = int(std::min<qsizetype>(typed.size(), kMaxCompared));
-    const int m = int(std::min<qsizetype>(candidate.size(), kMaxCompared));
-    const QChar* t = typed.constData();
-    const QChar* c = candidate.constData();
+    return r;
+}
+
+void DruxFuzzyMatcher::prepare(Model model, const QString& typed)
+{
+    m_model = model;
+    m_typedFull = typed.size();
+    m_n = int(std::min<qsizetype>(m_typedFull, kMaxCompared));
+    m_typedAscii[0] = m_typedAscii[1] = 0;
+    m_typedWide = false;
+    for (int i = 1; i <= m_n; ++i) {
+        const char16_t a = typed.at(i - 1).unicode();
+        m_typed[i - 1] = a;
+        m_leftDistance[i] = model == Model::Morse        ? morseDuration(a)
+                            : model == Model::Customized ? m_customizedDeleteCost
+                                                         : m_deleteCost;
+        if (a < 128)
+            m_typedAscii[a >> 6] |= quint64(1) << (a & 63);
+        else
+            m_typedWide = true;
+    }
+}
+
+bool DruxFuzzyMatcher::mayMatch(const char16_t* c, qsizetype size) const
+{
+    const int m = int(std::min<qsizetype>(size, kMaxCompared));
+    for (int j = 0; j < m; ++j) {
+        const char16_t b = c[j];
+        if (b < 128 ? (m_typedAscii[b >> 6] >> (b & 63)) & 1 : m_typedWide)
+            return true;
+    }
+    if (m_model == Model::Customized && m_n == m)
+        for (int i = 0; i < m; ++i)
+            if (customizedCost(m_typed[i], c[i]) != m_customizedSubstituteCost)
+                return true;
+    return false;
+}
+
+void DruxFuzzyMatcher::compare(const char16_t* c, qsizetype size, FuzzyMatch& r)
+{
+    switch (m_model) {
+    case Model::Simple:
+        p_compare<Model::Simple>(c, size, r);
+        return;
+    case Model::Morse:
+        p_compare<Model::Morse>(c, size, r);
+        return;
+    case Model::Customized:
+        p_compare<Model::Customized>(c, size, r);
+        return;
+    }
+}
+
+// The table is kept one row at a time. Besides the distance it counts the matched characters
+// taken in order (at most one per row, each right of the last) and, per cell, the run of
+// matched cells that ends there on its diagonal.
+template <DruxFuzzyMatcher::Model model>
+void DruxFuzzyMatcher::p_compare(const char16_t* c, qsizetype candidateFull, FuzzyMatch& r)
+{
+    r.distance = r.totalMatched = r.totalRealMatched = r.maxNumberOfConsecutiveMatched = 0;
+    r.lengthDifference = 0;
+    const int n = m_n;
+    const int m = int(std::min<qsizetype>(candidateFull, kMaxCompared));
+    const char16_t* t = m_typed;
 
     if (m == 0) {
         if (model == Model::Customized) {
             r.distance = m_customizedDeleteCost * quint64(n);
             r.lengthDifference = n;
         } else if (model == Model::Simple) {
-            r.distance = m_deleteCost * quint64(typed.size());
-            r.lengthDifference = typed.size();
+            r.distance = m_deleteCost * quint64(m_typedFull);
+            r.lengthDifference = m_typedFull;
         } else {
             r.distance = m_deleteCost * quint64(n);
         }
-        return r;
+        return;
     }
 
+    quint64 right[16];
+    quint64 row[16];
+    quint8 run[16] = {};
+    row[0] = 0;
     for (int j = 1; j <= m; ++j) {
-        const char16_t b = c[j - 1].unicode();
-        m_rightDistance[j] = model == Model::Morse        ? morseDuration(b)
-                             : model == Model::Customized ? m_customizedInsertCost
-                                                          : m_insertCost;
+        const char16_t b = c[j - 1];
+        right[j] = model == Model::Morse        ? morseDuration(b)
+                   : model == Model::Customized ? m_customizedInsertCost
+                                                : m_insertCost;
+        row[j] = row[j - 1] + right[j];
     }
-    for (int i = 1; i <= n; ++i) {
-        const char16_t a = t[i - 1].unicode();
-        m_leftDistance[i] = model == Model::Morse        ? morseDuration(a)
-                            : model == Model::Customized ? m_customizedDeleteCost
-                                                         : m_deleteCost;
-    }
-    m_distances[0][0] = 0;
-    for (int i = 1; i <= n; ++i)
-        m_distances[i][0] = m_distances[i - 1][0] + m_leftDistance[i];
-    for (int j = 1; j <= m; ++j)
-        m_distances[0][j] = m_distances[0][j - 1] + m_rightDistance[j];
 
-    int lastI = 0, lastJ = 0;
+    quint64 total = 0, real = 0, longestRun = 0;
+    int lastJ = 0;
     for (int i = 1; i <= n; ++i) {
-        const char16_t a = t[i - 1].unicode();
+        const char16_t a = t[i - 1];
+        const quint64 li = m_leftDistance[i];
+        quint64 diagonal = row[0];
+        row[0] += li;
+        quint64 left = row[0];
+        quint8 runBefore = 0; // the run of the cell up and left
+        bool counted = false; // whether this row has counted its matched character
         for (int j = 1; j <= m; ++j) {
-            const char16_t b = c[j - 1].unicode();
+            const char16_t b = c[j - 1];
             const bool equal = a == b;
-            const quint64 sub = equal ? 0 : p_substitution<model>(a, b, n, m, i, j);
-            const quint64 ins = m_distances[i][j - 1] + m_rightDistance[j];
-            const quint64 del = m_distances[i - 1][j] + m_leftDistance[i];
-            m_distances[i][j] = std::min({ins, del, m_distances[i - 1][j - 1] + sub});
-            m_matched[i][j] = equal;
+            quint64 sub = 0;
+            if (!equal) {
+                if constexpr (model == Model::Morse)
+                    sub = (li > right[j] ? li - right[j] : right[j] - li) + expandCost(a, b);
+                else if constexpr (model == Model::Customized)
+                    sub = n == m && i == j ? customizedCost(a, b) : m_customizedSubstituteCost;
+                else
+                    sub = m_substituteCost;
+            }
+            const quint64 up = row[j];
+            const quint64 d = std::min({left + right[j], up + li, diagonal + sub});
+            diagonal = up;
+            row[j] = left = d;
+            const quint8 runHere = equal ? quint8(runBefore + 1) : quint8(0);
+            runBefore = run[j];
+            run[j] = runHere;
             if (equal) {
-                if (i > lastI && j > lastJ) {
-                    ++r.totalMatched;
+                if (!counted && j > lastJ) {
+                    ++total;
                     if (model == Model::Customized)
-                        ++r.totalRealMatched;
-                    lastI = i;
+                        ++real;
+                    counted = true;
                     lastJ = j;
                 }
-                r.maxNumberOfConsecutiveMatched =
-                    std::max(r.maxNumberOfConsecutiveMatched, countConsecutiveMatched(i, j));
+                longestRun = std::max<quint64>(longestRun, runHere);
             } else if (model == Model::Customized && n == m && i == j && sub != m_customizedSubstituteCost &&
-                       i > lastI && j > lastJ) {
-                ++r.totalMatched;
-                lastI = i;
+                       !counted && j > lastJ) {
+                ++total;
+                counted = true;
                 lastJ = j;
             }
         }
     }
+    r.totalMatched = total;
+    r.totalRealMatched = real;
+    r.maxNumberOfConsecutiveMatched = longestRun;
 
     if (model == Model::Customized) {
-        const qsizetype fullTyped = typed.size();
-        quint64 d = m_distances[n][m];
-        if (fullTyped > 3 && r.totalMatched != quint64(n))
+        quint64 d = row[m];
+        if (m_typedFull > 3 && total != quint64(n))
             d += m_customizedSubstituteCost * quint64(n > m ? n - m : m - n);
         bool hasSlash = false;
         for (int j = 0; j < m; ++j)
             hasSlash = hasSlash || c[j] == u'/';
-        const quint64 run = r.maxNumberOfConsecutiveMatched;
-        const bool longRun =
-            hasSlash ? run >= m_customizedTreatedAsLongerCall : run > m_customizedTreatedAsLongerCall;
-        if (longRun && fullTyped > 2 && n > 0 && r.totalMatched * 100 / quint64(n) > m_ratioThreshould)
+        const bool longRun = hasSlash ? longestRun >= m_customizedTreatedAsLongerCall
+                                      : longestRun > m_customizedTreatedAsLongerCall;
+        if (longRun && m_typedFull > 2 && n > 0 && total * 100 / quint64(n) > m_ratioThreshould)
             d = m_customizedInsertCost;
         r.distance = d;
         r.lengthDifference = n - m;
-        return r;
+        return;
     }
 
-    p_align(r, t, n, c, m, candidate.size());
-    r.lengthDifference = model == Model::Simple ? typed.size() - candidate.size() : 0;
-    return r;
+    p_align(r, c, m, candidateFull, right, row[m]);
+    r.lengthDifference = model == Model::Simple ? m_typedFull - candidateFull : 0;
 }
 
 // Charges only a flat cost for the characters of the longer call outside the best aligned run.
-void DruxFuzzyMatcher::p_align(FuzzyMatch& r, const QChar* t, int n, const QChar* c, int m,
-                               qsizetype candidateFull)
+void DruxFuzzyMatcher::p_align(FuzzyMatch& r, const char16_t* c, int m, qsizetype candidateFull,
+                               const quint64* right, quint64 distance) const
 {
+    const int n = m_n;
     if (n == 0) {
-        r.distance = m_distances[0][m];
+        r.distance = distance;
         return;
     }
     const bool candidateLonger = candidateFull >= n;
     // Roles: the long call is scanned for the short call's first character.
-    const QChar* shortS = candidateLonger ? t : c;
-    const QChar* longS = candidateLonger ? c : t;
+    const char16_t* shortS = candidateLonger ? m_typed : c;
+    const char16_t* longS = candidateLonger ? c : m_typed;
     const int shortLen = candidateLonger ? n : m;
     const int longLen = candidateLonger ? m : n;
-    const quint64* longCost = candidateLonger ? m_rightDistance : m_leftDistance;
-    auto matchedAt = [&](int shortPos, int longPos) {
-        return candidateLonger ? m_matched[shortPos][longPos] : m_matched[longPos][shortPos];
-    };
+    const quint64* longCost = candidateLonger ? right : m_leftDistance;
 
     quint64 steps = 0, unmatched = 0;
     int runEnd = 0;
@@ -410,7 +457,7 @@ void DruxFuzzyMatcher::p_align(FuzzyMatch& r, const QChar* t, int n, const QChar
             for (;; ++k) {
                 const int longPos = p + k - 1;
                 ++steps;
-                lastMatched = matchedAt(k, longPos);
+                lastMatched = shortS[k - 1] == longS[longPos - 1];
                 if (!lastMatched)
                     ++unmatched;
                 if (longPos >= longLen || k >= shortLen)
@@ -431,7 +478,7 @@ void DruxFuzzyMatcher::p_align(FuzzyMatch& r, const QChar* t, int n, const QChar
         for (int q = runEnd + 1; q <= longLen; ++q)
             saving += longCost[q] - flat;
     }
-    r.distance = m_distances[n][m] - saving + quint64(shortLen) + unmatched - steps - 1;
+    r.distance = distance - saving + quint64(shortLen) + unmatched - steps - 1;
 }
 
 // ---------------------------------------------------------------- display marks
