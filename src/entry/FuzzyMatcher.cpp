@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <QFile>
 #include <QJsonDocument>
@@ -281,44 +282,98 @@ void DruxFuzzyMatcher::prepare(Model model, const QString& typed)
             m_typedAscii[a >> 6] |= quint64(1) << (a & 63);
         else
             m_typedWide = true;
+        if (model == Model::Morse) {
+            // Durations are at most 22 units and pair costs at most 255.
+            const quint64 da = m_leftDistance[i];
+            for (char16_t b = 0; b <= 128; ++b) {
+                const quint64 db = b < 128 ? kMorse.d[b] : 0;
+                m_morseSubstitution[i][b] =
+                    quint16((da > db ? da - db : db - da) + expandCost(a, b < 128 ? b : char16_t(0x100)));
+            }
+        }
     }
-}
-
-bool DruxFuzzyMatcher::mayMatch(const char16_t* c, qsizetype size) const
-{
-    const int m = int(std::min<qsizetype>(size, kMaxCompared));
-    for (int j = 0; j < m; ++j) {
-        const char16_t b = c[j];
-        if (b < 128 ? (m_typedAscii[b >> 6] >> (b & 63)) & 1 : m_typedWide)
-            return true;
-    }
-    if (m_model == Model::Customized && m_n == m)
-        for (int i = 0; i < m; ++i)
-            if (customizedCost(m_typed[i], c[i]) != m_customizedSubstituteCost)
-                return true;
-    return false;
 }
 
 void DruxFuzzyMatcher::compare(const char16_t* c, qsizetype size, FuzzyMatch& r)
 {
     switch (m_model) {
     case Model::Simple:
-        p_compare<Model::Simple>(c, size, r);
+        p_compare<Model::Simple, false>(c, size, 0, r);
         return;
     case Model::Morse:
-        p_compare<Model::Morse>(c, size, r);
+        p_compare<Model::Morse, false>(c, size, 0, r);
         return;
     case Model::Customized:
-        p_compare<Model::Customized>(c, size, r);
+        p_compare<Model::Customized, false>(c, size, 0, r);
         return;
     }
 }
 
-// The table is kept one row at a time. Besides the distance it counts the matched characters
-// taken in order (at most one per row, each right of the last) and, per cell, the run of
-// matched cells that ends there on its diagonal.
+bool DruxFuzzyMatcher::compareListed(const char16_t* c, qsizetype size, quint64 limit, FuzzyMatch& r)
+{
+    switch (m_model) {
+    case Model::Simple:
+        return p_compare<Model::Simple, true>(c, size, limit, r);
+    case Model::Morse:
+        return p_compare<Model::Morse, true>(c, size, limit, r);
+    case Model::Customized:
+        return p_compare<Model::Customized, true>(c, size, limit, r);
+    }
+    return false;
+}
+
+// The matched characters taken in order: in each row the first countable cell right of the
+// last one counted. A cell counts when its characters are equal or, in the customised model,
+// when it is on the diagonal of equal-length calls and its pair cost is not the plain one.
 template <DruxFuzzyMatcher::Model model>
-void DruxFuzzyMatcher::p_compare(const char16_t* c, qsizetype candidateFull, FuzzyMatch& r)
+void DruxFuzzyMatcher::p_countMatched(const char16_t* c, int m, const quint64* diagonalCost, FuzzyMatch& r) const
+{
+    const int n = m_n;
+    const bool pairsOnDiagonal = model == Model::Customized && n == m;
+    quint64 total = 0, real = 0;
+    quint32 open = (quint32(1) << m) - 1; // bit j - 1: column j is right of the last one counted
+    for (int i = 1; i <= n && open; ++i) {
+        const char16_t a = m_typed[i - 1];
+        quint32 equal = 0;
+        for (int j = 0; j < m; ++j)
+            equal |= quint32(a == c[j]) << j;
+        quint32 countable = equal;
+        if (pairsOnDiagonal && diagonalCost[i] != m_customizedSubstituteCost)
+            countable |= quint32(1) << (i - 1);
+        countable &= open;
+        if (countable) {
+            const int bit = std::countr_zero(countable);
+            ++total;
+            if (model == Model::Customized)
+                real += (equal >> bit) & 1;
+            open &= ~((quint32(2) << bit) - 1);
+        }
+    }
+    r.totalMatched = total;
+    r.totalRealMatched = real;
+}
+
+// The longest run of equal characters the two calls share (the longest diagonal of matched cells).
+quint64 DruxFuzzyMatcher::p_longestRun(const char16_t* c, int m) const
+{
+    quint8 run[16] = {};
+    quint8 longest = 0;
+    for (int i = 1; i <= m_n; ++i) {
+        const char16_t a = m_typed[i - 1];
+        quint8 before = 0; // the run of the cell up and left
+        for (int j = 1; j <= m; ++j) {
+            const quint8 here = a == c[j - 1] ? quint8(before + 1) : quint8(0);
+            before = run[j];
+            run[j] = here;
+            longest = std::max(longest, here);
+        }
+    }
+    return longest;
+}
+
+// The distance table is kept one row at a time.
+template <DruxFuzzyMatcher::Model model, bool listedOnly>
+bool DruxFuzzyMatcher::p_compare(const char16_t* c, qsizetype candidateFull, quint64 limit, FuzzyMatch& r)
 {
     r.distance = r.totalMatched = r.totalRealMatched = r.maxNumberOfConsecutiveMatched = 0;
     r.lengthDifference = 0;
@@ -327,6 +382,8 @@ void DruxFuzzyMatcher::p_compare(const char16_t* c, qsizetype candidateFull, Fuz
     const char16_t* t = m_typed;
 
     if (m == 0) {
+        if (listedOnly)
+            return false; // nothing matched
         if (model == Model::Customized) {
             r.distance = m_customizedDeleteCost * quint64(n);
             r.lengthDifference = n;
@@ -336,89 +393,115 @@ void DruxFuzzyMatcher::p_compare(const char16_t* c, qsizetype candidateFull, Fuz
         } else {
             r.distance = m_deleteCost * quint64(n);
         }
-        return;
+        return true;
     }
 
     quint64 right[16];
     quint64 row[16];
-    quint8 run[16] = {};
+    quint8 column[16]; // the candidate's characters as indexes of the Morse table
+    quint64 shared = 0;
     row[0] = 0;
     for (int j = 1; j <= m; ++j) {
         const char16_t b = c[j - 1];
-        right[j] = model == Model::Morse        ? morseDuration(b)
+        right[j] = model == Model::Morse        ? (b < 128 ? kMorse.d[b] : 0)
                    : model == Model::Customized ? m_customizedInsertCost
                                                 : m_insertCost;
         row[j] = row[j - 1] + right[j];
+        column[j] = b < 128 ? quint8(b) : quint8(128);
+        if (listedOnly)
+            shared |= b < 128 ? (m_typedAscii[b >> 6] >> (b & 63)) & 1 : quint64(m_typedWide);
     }
 
-    quint64 total = 0, real = 0, longestRun = 0;
-    int lastJ = 0;
+    // The customised model takes the pair table on the diagonal of equal-length calls.
+    const bool pairsOnDiagonal = model == Model::Customized && n == m;
+    quint64 diagonalCost[16];
+    quint64 rowCost[16];
+    if constexpr (model == Model::Customized) {
+        for (int j = 1; j <= m; ++j)
+            rowCost[j] = m_customizedSubstituteCost;
+        if (pairsOnDiagonal) {
+            for (int i = 1; i <= n; ++i) {
+                diagonalCost[i] = customizedCost(t[i - 1], c[i - 1]);
+                if (listedOnly)
+                    shared |= quint64(diagonalCost[i] != m_customizedSubstituteCost);
+            }
+        }
+    }
+    if (listedOnly && !shared)
+        return false; // nothing matched
+
     for (int i = 1; i <= n; ++i) {
         const char16_t a = t[i - 1];
         const quint64 li = m_leftDistance[i];
+        const quint16* morseRow = m_morseSubstitution[i];
+        if (pairsOnDiagonal)
+            rowCost[i] = diagonalCost[i];
         quint64 diagonal = row[0];
         row[0] += li;
         quint64 left = row[0];
-        quint8 runBefore = 0; // the run of the cell up and left
-        bool counted = false; // whether this row has counted its matched character
         for (int j = 1; j <= m; ++j) {
-            const char16_t b = c[j - 1];
-            const bool equal = a == b;
-            quint64 sub = 0;
-            if (!equal) {
-                if constexpr (model == Model::Morse)
-                    sub = (li > right[j] ? li - right[j] : right[j] - li) + expandCost(a, b);
-                else if constexpr (model == Model::Customized)
-                    sub = n == m && i == j ? customizedCost(a, b) : m_customizedSubstituteCost;
-                else
-                    sub = m_substituteCost;
-            }
+            quint64 cost;
+            if constexpr (model == Model::Morse)
+                cost = morseRow[column[j]];
+            else if constexpr (model == Model::Customized)
+                cost = rowCost[j];
+            else
+                cost = m_substituteCost;
+            const quint64 sub = a == c[j - 1] ? 0 : cost;
             const quint64 up = row[j];
             const quint64 d = std::min({left + right[j], up + li, diagonal + sub});
             diagonal = up;
             row[j] = left = d;
-            const quint8 runHere = equal ? quint8(runBefore + 1) : quint8(0);
-            runBefore = run[j];
-            run[j] = runHere;
-            if (equal) {
-                if (!counted && j > lastJ) {
-                    ++total;
-                    if (model == Model::Customized)
-                        ++real;
-                    counted = true;
-                    lastJ = j;
-                }
-                longestRun = std::max<quint64>(longestRun, runHere);
-            } else if (model == Model::Customized && n == m && i == j && sub != m_customizedSubstituteCost &&
-                       !counted && j > lastJ) {
-                ++total;
-                counted = true;
-                lastJ = j;
-            }
         }
+        if (pairsOnDiagonal)
+            rowCost[i] = m_customizedSubstituteCost;
     }
-    r.totalMatched = total;
-    r.totalRealMatched = real;
-    r.maxNumberOfConsecutiveMatched = longestRun;
 
-    if (model == Model::Customized) {
-        quint64 d = row[m];
-        if (m_typedFull > 3 && total != quint64(n))
-            d += m_customizedSubstituteCost * quint64(n > m ? n - m : m - n);
+    if constexpr (model == Model::Customized) {
         bool hasSlash = false;
         for (int j = 0; j < m; ++j)
             hasSlash = hasSlash || c[j] == u'/';
-        const bool longRun = hasSlash ? longestRun >= m_customizedTreatedAsLongerCall
-                                      : longestRun > m_customizedTreatedAsLongerCall;
-        if (longRun && m_typedFull > 2 && n > 0 && total * 100 / quint64(n) > m_ratioThreshould)
-            d = m_customizedInsertCost;
+        const quint64 extra = m_customizedSubstituteCost * quint64(n > m ? n - m : m - n);
+        if (listedOnly && row[m] > limit && (m_typedFull <= 3 || row[m] + extra > limit)) {
+            // Over the limit whatever is matched, unless a long run makes it the same call; the
+            // run is at most as long as the shorter call.
+            const quint64 runAtMost = quint64(std::min(n, m));
+            const bool runPossible = m_typedFull > 2 && (hasSlash ? runAtMost >= m_customizedTreatedAsLongerCall
+                                                                  : runAtMost > m_customizedTreatedAsLongerCall);
+            if (!runPossible || m_customizedInsertCost > limit)
+                return false;
+        }
+        p_countMatched<model>(c, m, diagonalCost, r);
+        const quint64 total = r.totalMatched;
+        quint64 d = row[m];
+        if (m_typedFull > 3 && total != quint64(n))
+            d += extra;
+        const bool ratioReached = m_typedFull > 2 && n > 0 && total * 100 / quint64(n) > m_ratioThreshould;
+        quint64 longest = 0;
+        bool longestKnown = false;
+        if (ratioReached) {
+            longest = p_longestRun(c, m);
+            longestKnown = true;
+            if (hasSlash ? longest >= m_customizedTreatedAsLongerCall : longest > m_customizedTreatedAsLongerCall)
+                d = m_customizedInsertCost;
+        }
+        if (listedOnly && (d == 0 || d > limit || total == 0))
+            return false;
+        r.maxNumberOfConsecutiveMatched = longestKnown ? longest : p_longestRun(c, m);
         r.distance = d;
         r.lengthDifference = n - m;
-        return;
+        return true;
+    } else {
+        p_align(r, c, m, candidateFull, right, row[m]);
+        if (listedOnly && (r.distance == 0 || r.distance > limit))
+            return false;
+        p_countMatched<model>(c, m, nullptr, r);
+        if (listedOnly && r.totalMatched == 0)
+            return false;
+        r.maxNumberOfConsecutiveMatched = p_longestRun(c, m);
+        r.lengthDifference = model == Model::Simple ? m_typedFull - candidateFull : 0;
+        return true;
     }
-
-    p_align(r, c, m, candidateFull, right, row[m]);
-    r.lengthDifference = model == Model::Simple ? m_typedFull - candidateFull : 0;
 }
 
 // Charges only a flat cost for the characters of the longer call outside the best aligned run.

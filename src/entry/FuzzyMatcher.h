@@ -74,14 +74,18 @@ public:
     void prepare(Model model, const QString& typed);
     // The candidate's first kMaxCompared code units are read; size is its whole length.
     void compare(const char16_t* candidate, qsizetype size, FuzzyMatch& r);
-    // False only when the comparison's totalMatched is surely 0: no character of the candidate
-    // is in the typed call and, for the customised model, no pair on the diagonal counts.
-    bool mayMatch(const char16_t* candidate, qsizetype size) const;
+    // The same for a caller that lists only records with a matched character and a distance of
+    // 1..limit: false, leaving r unspecified, for any other record. Counts that do not enter
+    // the distance are worked out only for a listed record.
+    bool compareListed(const char16_t* candidate, qsizetype size, quint64 limit, FuzzyMatch& r);
 
 private:
     // One body per model, so the inner loop carries no model branches.
+    template <Model model, bool listedOnly>
+    bool p_compare(const char16_t* c, qsizetype candidateFull, quint64 limit, FuzzyMatch& r);
     template <Model model>
-    void p_compare(const char16_t* c, qsizetype candidateFull, FuzzyMatch& r);
+    void p_countMatched(const char16_t* c, int m, const quint64* diagonalCost, FuzzyMatch& r) const;
+    quint64 p_longestRun(const char16_t* c, int m) const;
     void p_align(FuzzyMatch& r, const char16_t* c, int m, qsizetype candidateFull, const quint64* right,
                  quint64 distance) const;
     FuzzyMatch p_compareWhole(Model model, const QString& typed, const QString& candidate);
@@ -95,6 +99,8 @@ private:
     int m_n = 0;
     qsizetype m_typedFull = 0;
     quint64 m_leftDistance[16] = {};
+    // Morse substitution costs by typed position and candidate character (128: any other).
+    quint16 m_morseSubstitution[16][129] = {};
     quint64 m_typedAscii[2] = {}; // the typed call's characters below 128, as bits
     bool m_typedWide = false;     // whether the typed call holds a character of 128 or more
     quint8 m_expandCostMatrix[128][128];

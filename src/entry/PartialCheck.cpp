@@ -317,10 +317,7 @@ QList<FuzzyMatch> fuzzyMatches(const PartialCheckSnapshot& s, const FuzzySetting
     QList<QList<FuzzyMatch>> byMatched(len + 1);
     FuzzyMatch r;
     auto consider = [&](const char16_t* candidate, qsizetype size, const auto& callOf, int kind, const auto& skip) {
-        if (!matcher.mayMatch(candidate, size))
-            return;
-        matcher.compare(candidate, size, r);
-        if (r.distance == 0 || r.distance > settings.limit || r.totalMatched == 0 || r.totalMatched > quint64(len))
+        if (!matcher.compareListed(candidate, size, settings.limit, r) || r.totalMatched > quint64(len))
             return;
         const QString& c = callOf();
         if (skip(c))
