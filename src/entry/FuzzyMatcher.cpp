@@ -415,10 +415,7 @@ bool DruxFuzzyMatcher::p_compare(const char16_t* c, qsizetype candidateFull, qui
     // The customised model takes the pair table on the diagonal of equal-length calls.
     const bool pairsOnDiagonal = model == Model::Customized && n == m;
     quint64 diagonalCost[16];
-    quint64 rowCost[16];
     if constexpr (model == Model::Customized) {
-        for (int j = 1; j <= m; ++j)
-            rowCost[j] = m_customizedSubstituteCost;
         if (pairsOnDiagonal) {
             for (int i = 1; i <= n; ++i) {
                 diagonalCost[i] = customizedCost(t[i - 1], c[i - 1]);
@@ -430,32 +427,33 @@ bool DruxFuzzyMatcher::p_compare(const char16_t* c, qsizetype candidateFull, qui
     if (listedOnly && !shared)
         return false; // nothing matched
 
-    for (int i = 1; i <= n; ++i) {
-        const char16_t a = t[i - 1];
-        const quint64 li = m_leftDistance[i];
-        const quint16* morseRow = m_morseSubstitution[i];
-        if (pairsOnDiagonal)
-            rowCost[i] = diagonalCost[i];
-        quint64 diagonal = row[0];
-        row[0] += li;
-        quint64 left = row[0];
-        for (int j = 1; j <= m; ++j) {
-            quint64 cost;
-            if constexpr (model == Model::Morse)
-                cost = morseRow[column[j]];
-            else if constexpr (model == Model::Customized)
-                cost = rowCost[j];
-            else
-                cost = m_substituteCost;
-            const quint64 sub = a == c[j - 1] ? 0 : cost;
-            const quint64 up = row[j];
-            const quint64 d = std::min({left + right[j], up + li, diagonal + sub});
-            diagonal = up;
-            row[j] = left = d;
+    // cost(morseRow, i, j): the substitution cost of two different characters.
+    const auto fillRows = [&](const auto& cost) {
+        for (int i = 1; i <= n; ++i) {
+            const char16_t a = t[i - 1];
+            const quint64 li = m_leftDistance[i];
+            const quint16* morseRow = m_morseSubstitution[i];
+            quint64 diagonal = row[0];
+            row[0] += li;
+            quint64 left = row[0];
+            for (int j = 1; j <= m; ++j) {
+                const quint64 sub = a == c[j - 1] ? 0 : cost(morseRow, i, j);
+                const quint64 up = row[j];
+                const quint64 d = std::min({left + right[j], up + li, diagonal + sub});
+                diagonal = up;
+                row[j] = left = d;
+            }
         }
+    };
+    if constexpr (model == Model::Morse)
+        fillRows([&](const quint16* morseRow, int, int j) { return quint64(morseRow[column[j]]); });
+    else if constexpr (model == Model::Customized) {
         if (pairsOnDiagonal)
-            rowCost[i] = m_customizedSubstituteCost;
-    }
+            fillRows([&](const quint16*, int i, int j) { return i == j ? diagonalCost[i] : m_customizedSubstituteCost; });
+        else
+            fillRows([this](const quint16*, int, int) { return m_customizedSubstituteCost; });
+    } else
+        fillRows([this](const quint16*, int, int) { return m_substituteCost; });
 
     if constexpr (model == Model::Customized) {
         bool hasSlash = false;
