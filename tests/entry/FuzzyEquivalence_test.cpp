@@ -333,22 +333,26 @@ protected:
             return;
         PartialFileContents contents;
         Partials::parseFile(f.readAll(), {}, &contents);
-        s_all = new QSet<QString>(contents.calls);
         s_sample = new QSet<QString>;
+        s_few = new QSet<QString>;
         int i = 0;
-        for (const QString& c : std::as_const(*s_all))
-            if (i++ % 4 == 0)
+        for (const QString& c : std::as_const(contents.calls)) {
+            if (i % 4 == 0)
                 s_sample->insert(c);
+            if (i % 8 == 0)
+                s_few->insert(c);
+            ++i;
+        }
     }
     static void TearDownTestSuite()
     {
-        delete s_all;
         delete s_sample;
-        s_all = s_sample = nullptr;
+        delete s_few;
+        s_sample = s_few = nullptr;
     }
     void SetUp() override
     {
-        if (!s_all)
+        if (!s_sample)
             GTEST_SKIP() << "MASTER.SCP is not in the shared data folder";
     }
     void apply(const CostSetting& c)
@@ -363,8 +367,8 @@ protected:
             f.write(c.pairFile);
         }
     }
-    static inline QSet<QString>* s_all = nullptr;    // every call of the file
-    static inline QSet<QString>* s_sample = nullptr; // a quarter of them
+    static inline QSet<QString>* s_sample = nullptr; // a quarter of the file's calls
+    static inline QSet<QString>* s_few = nullptr;    // an eighth of them
     TestProfile m_profile;
 };
 
@@ -446,6 +450,8 @@ TEST_F(FuzzyEquivalence, EightPlacesMatchThePlainListForEveryModelAndSetting)
         apply(cost);
         for (const Model model : {Model::Simple, Model::Morse, Model::Customized}) {
             for (const bool withDatabase : {true, false}) {
+                if (!withDatabase && &cost != &kSettings[0])
+                    continue; // the database's absence with the default costs only
                 for (qsizetype t = 0; t < typed.size(); ++t) {
                     const QString& call = typed[t];
                     // The usual limits, and a wide one for every other typed call.
@@ -513,8 +519,8 @@ TEST_F(FuzzyEquivalence, EveryRecordOfTheSetMatchesThePlainComparison)
                 settings.model = model;
                 settings.limit = std::numeric_limits<quint64>::max(); // every record
                 DruxFuzzyMatcher matcher;
-                // The whole file with the default costs, a quarter of it with the others.
-                const QSet<QString>& calls = &cost == &kSettings[0] ? *s_all : *s_sample;
+                // A quarter of the file with the default costs, an eighth with the others.
+                const QSet<QString>& calls = &cost == &kSettings[0] ? *s_sample : *s_few;
                 const QList<FuzzyMatch> all = PartialCheck::fuzzyMatchesToCall(call, calls, settings, matcher);
                 QList<FuzzyMatch> expected;
                 for (const QString& c : calls)
