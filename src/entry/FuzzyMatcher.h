@@ -68,8 +68,9 @@ public:
     quint8 customizedCost(char16_t typed, char16_t candidate) const;
     quint64 customizedInsertCost() const { return m_customizedInsertCost; }
 
-    // One typed call against many candidates: the typed call's side is worked out once, and a
-    // comparison fills a record without its call, so the caller copies only the calls it keeps.
+    // One typed call against many candidates: the typed call's side is worked out once (again
+    // after the pair tables change), and a comparison fills a record without its call, so the
+    // caller copies only the calls it keeps.
     enum class Model { Simple, Morse, Customized };
     void prepare(Model model, const QString& typed);
     // The candidate's first kMaxCompared code units are read; size is its whole length.

@@ -504,6 +504,51 @@ TEST_F(FuzzyEquivalence, SourcesWithoutSearchTextGiveTheSameList)
     }
 }
 
+// Candidates the real file does not hold: empty, non-ASCII, lower case, longer than fifteen
+// characters, equal to the typed call but for one character, with "/".
+TEST_F(FuzzyEquivalence, UnusualCandidatesGiveThePlainList)
+{
+    const QSet<QString> odd{QString(),
+                            QStringLiteral("\u00c4L6FBX"),
+                            QStringLiteral("DL6F\u00dfX"),
+                            QStringLiteral("dl6fbx"),
+                            QStringLiteral("Dl6FbX/p"),
+                            QStringLiteral("DL6FBXDL6FBXDL6FBX"),
+                            QStringLiteral("DL6FBXABCDEFGHIJKLM/P"),
+                            QStringLiteral("DL6FBY"),
+                            QStringLiteral("DL6FB/X"),
+                            QStringLiteral("XL6FBX"),
+                            QStringLiteral("JL1QBX"),
+                            QStringLiteral("QQQ"),
+                            QStringLiteral("D"),
+                            QStringLiteral("\u00df\u00c4Q"), // shares only non-ASCII characters
+                            QStringLiteral("DL6FBX")};
+    QSet<QString> sampleAndOdd = *s_few;
+    sampleAndOdd.unite(odd);
+    const QStringList typed{QStringLiteral("DL6FBX"), QStringLiteral("DL6F\u00dfX"), QStringLiteral("dl6fbx"),
+                            QStringLiteral("DL6FBXDL6FBXDL6FBX"), QStringLiteral("D"), QStringLiteral("DL1?BX"),
+                            QStringLiteral("\u00c4W\u00df")};
+    for (const CostSetting& cost : kSettings) {
+        SCOPED_TRACE(cost.name);
+        apply(cost);
+        for (const Model model : {Model::Simple, Model::Morse, Model::Customized}) {
+            for (const QString& call : typed) {
+                SCOPED_TRACE(call.toStdString() + " model " + std::to_string(int(model)));
+                PartialCheckSnapshot s;
+                s.call = call;
+                s.workedCalls = {QStringLiteral("DL6FBQ"), QStringLiteral("\u00c4L6FBQ")};
+                s.historyCalls = std::make_shared<const CallSet>(odd, CallSet::Layout::WithSearchText);
+                s.database = std::make_shared<const CallSet>(sampleAndOdd, CallSet::Layout::WithSearchText);
+                FuzzySettings settings;
+                settings.model = model;
+                settings.limit = 40;
+                EXPECT_EQ(described(PartialCheck::fuzzyMatches(s, settings)),
+                          described(plainFuzzyMatches(s, settings)));
+            }
+        }
+    }
+}
+
 TEST_F(FuzzyEquivalence, EveryRecordOfTheSetMatchesThePlainComparison)
 {
     const QStringList typed = typedCalls(*s_sample);
