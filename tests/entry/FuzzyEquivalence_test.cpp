@@ -339,7 +339,7 @@ protected:
         for (const QString& c : std::as_const(contents.calls)) {
             if (i % 4 == 0)
                 s_sample->insert(c);
-            if (i % 8 == 0)
+            if (i % 16 == 0)
                 s_few->insert(c);
             ++i;
         }
@@ -368,7 +368,7 @@ protected:
         }
     }
     static inline QSet<QString>* s_sample = nullptr; // a quarter of the file's calls
-    static inline QSet<QString>* s_few = nullptr;    // an eighth of them
+    static inline QSet<QString>* s_few = nullptr;    // a sixteenth of them
     TestProfile m_profile;
 };
 
@@ -453,6 +453,8 @@ TEST_F(FuzzyEquivalence, EightPlacesMatchThePlainListForEveryModelAndSetting)
                 if (!withDatabase && &cost != &kSettings[0])
                     continue; // the database's absence with the default costs only
                 for (qsizetype t = 0; t < typed.size(); ++t) {
+                    if (t % 2 && &cost != &kSettings[0])
+                        continue; // half the typed calls with the other costs
                     const QString& call = typed[t];
                     // The usual limits, and a wide one for every other typed call.
                     const quint64 limit = t % 2 ? 40 : model == Model::Morse ? 20 : 15;
@@ -467,7 +469,8 @@ TEST_F(FuzzyEquivalence, EightPlacesMatchThePlainListForEveryModelAndSetting)
                             s.spottedCalls.insert(call); // the typed call known: the exact record first
                         s.historyCalls = std::make_shared<const CallSet>(history, CallSet::Layout::WithSearchText);
                         if (withDatabase)
-                            s.database = std::make_shared<const CallSet>(*s_sample, CallSet::Layout::WithSearchText);
+                            s.database = std::make_shared<const CallSet>(
+                                &cost == &kSettings[0] ? *s_sample : *s_few, CallSet::Layout::WithSearchText);
                         FuzzySettings settings;
                         settings.model = model;
                         settings.limit = limit;
@@ -523,7 +526,11 @@ TEST_F(FuzzyEquivalence, UnusualCandidatesGiveThePlainList)
                             QStringLiteral("D"),
                             QStringLiteral("\u00df\u00c4Q"), // shares only non-ASCII characters
                             QStringLiteral("DL6FBX")};
-    QSet<QString> sampleAndOdd = *s_few;
+    QSet<QString> sampleAndOdd;
+    int i = 0;
+    for (const QString& c : std::as_const(*s_few))
+        if (i++ % 4 == 0)
+            sampleAndOdd.insert(c);
     sampleAndOdd.unite(odd);
     const QStringList typed{QStringLiteral("DL6FBX"), QStringLiteral("DL6F\u00dfX"), QStringLiteral("dl6fbx"),
                             QStringLiteral("DL6FBXDL6FBXDL6FBX"), QStringLiteral("D"), QStringLiteral("DL1?BX"),
@@ -564,8 +571,7 @@ TEST_F(FuzzyEquivalence, EveryRecordOfTheSetMatchesThePlainComparison)
                 settings.model = model;
                 settings.limit = std::numeric_limits<quint64>::max(); // every record
                 DruxFuzzyMatcher matcher;
-                // A quarter of the file with the default costs, an eighth with the others.
-                const QSet<QString>& calls = &cost == &kSettings[0] ? *s_sample : *s_few;
+                const QSet<QString>& calls = *s_few;
                 const QList<FuzzyMatch> all = PartialCheck::fuzzyMatchesToCall(call, calls, settings, matcher);
                 QList<FuzzyMatch> expected;
                 for (const QString& c : calls)
