@@ -79,6 +79,16 @@ struct MorseTable {
 };
 const MorseTable kMorse;
 
+struct MorseDuration16 {
+    quint16 d[128] = {};
+    MorseDuration16()
+    {
+        for (int c = 0; c < 128; ++c)
+            d[c] = quint16(kMorse.d[c]);
+    }
+};
+const MorseDuration16 kMorseDuration16;
+
 std::atomic<bool> g_customisedLogged{false};
 
 } // namespace
@@ -135,6 +145,7 @@ quint8 DruxFuzzyMatcher::customizedCost(char16_t typed, char16_t candidate) cons
 
 void DruxFuzzyMatcher::defineExpandCostMatrix()
 {
+    m_prepared = false;
     m_customizedSubstituteCost = std::min<quint64>(m_customizedSubstituteCost, 255);
     std::memset(m_expandCostMatrix, int(quint8(m_expandCost)), sizeof m_expandCostMatrix);
     std::memset(m_customizedCostMatrix, int(quint8(m_customizedSubstituteCost)),
@@ -258,7 +269,11 @@ FuzzyMatch DruxFuzzyMatcher::customizedCostFrom(const QString& typed, const QStr
 
 FuzzyMatch DruxFuzzyMatcher::p_compareWhole(Model model, const QString& typed, const QString& candidate)
 {
-    prepare(model, typed);
+    // Comparisons one by one often keep the typed call.
+    const bool same = m_prepared && m_model == model && m_typedFull == typed.size() &&
+                      std::equal(m_typed, m_typed + m_n, reinterpret_cast<const char16_t*>(typed.constData()));
+    if (!same)
+        prepare(model, typed);
     FuzzyMatch r;
     compare(reinterpret_cast<const char16_t*>(candidate.constData()), candidate.size(), r);
     r.call = candidate;
@@ -267,6 +282,7 @@ FuzzyMatch DruxFuzzyMatcher::p_compareWhole(Model model, const QString& typed, c
 
 void DruxFuzzyMatcher::prepare(Model model, const QString& typed)
 {
+    m_prepared = true;
     m_model = model;
     m_typedFull = typed.size();
     m_n = int(std::min<qsizetype>(m_typedFull, kMaxCompared));
@@ -284,12 +300,22 @@ void DruxFuzzyMatcher::prepare(Model model, const QString& typed)
             m_typedWide = true;
         if (model == Model::Morse) {
             // Durations are at most 22 units and pair costs at most 255.
-            const quint64 da = m_leftDistance[i];
-            for (char16_t b = 0; b <= 128; ++b) {
-                const quint64 db = b < 128 ? kMorse.d[b] : 0;
-                m_morseSubstitution[i][b] =
-                    quint16((da > db ? da - db : db - da) + expandCost(a, b < 128 ? b : char16_t(0x100)));
+            const quint16 da = quint16(m_leftDistance[i]);
+            const quint16 other = quint16(std::min<quint64>(m_expandCost, 255));
+            quint16* out = m_morseSubstitution[i];
+            if (a < 128) {
+                const quint8* pairs = m_expandCostMatrix[a];
+                for (int b = 0; b < 128; ++b) {
+                    const quint16 db = kMorseDuration16.d[b];
+                    out[b] = quint16((da > db ? da - db : db - da) + pairs[b]);
+                }
+            } else {
+                for (int b = 0; b < 128; ++b) {
+                    const quint16 db = kMorseDuration16.d[b];
+                    out[b] = quint16((da > db ? da - db : db - da) + other);
+                }
             }
+            out[128] = quint16(da + other); // any character of 128 or more: no duration
         }
     }
 }

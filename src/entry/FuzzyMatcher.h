@@ -95,6 +95,7 @@ private:
         m_substituteInbetweenCost, m_minimumMatch, m_customizedInsertCost, m_customizedDeleteCost,
         m_customizedSubstituteCost, m_customizedTreatedAsLongerCall, m_ratioThreshould;
     // The prepared typed call: its first characters, whole length and per-character costs.
+    bool m_prepared = false; // false until prepare() and after the pair tables change
     Model m_model = Model::Simple;
     char16_t m_typed[16] = {};
     int m_n = 0;
