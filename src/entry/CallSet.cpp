@@ -7,6 +7,7 @@ CallSet::CallSet(QSet<QString> calls, Layout layout) : m_set(std::move(calls))
     if (layout != Layout::WithSearchText || m_set.isEmpty())
         return;
     QByteArray text;
+    bool lowerCase = false;
     text.reserve(m_set.size() * 8);
     m_calls.reserve(m_set.size());
     m_starts.reserve(m_set.size());
@@ -20,11 +21,13 @@ CallSet::CallSet(QSet<QString> calls, Layout layout) : m_set(std::move(calls))
                 m_starts.clear();
                 return; // the text would not say the same as the set; callers visit the set
             }
+            lowerCase = lowerCase || (u >= u'a' && u <= u'z');
             text.append(char(u >= u'A' && u <= u'Z' ? u + 32 : u));
         }
         text.append('\n');
     }
     m_text = std::move(text);
+    m_linesSpellCalls = !lowerCase;
 }
 
 const QString& CallSet::callAt(qsizetype offset, qsizetype* nextLine) const

@@ -35,10 +35,16 @@ public:
     const QByteArray& searchText() const { return m_text; }
     // The call whose line holds the text's byte at `offset`, and where the next line starts.
     const QString& callAt(qsizetype offset, qsizetype* nextLine) const;
+    // Whether upper-casing a line's letters gives its call back (no call holds a lower-case
+    // ASCII letter), so a reader may take a call's characters from the text.
+    bool linesSpellCalls() const { return m_linesSpellCalls; }
+    // The call of the text's line `index`, counted from 0.
+    const QString& callOfLine(qsizetype index) const { return m_calls[index]; }
 
 private:
     QSet<QString> m_set;
     QList<QString> m_calls;     // the set's calls in the search text's order
     QList<qsizetype> m_starts;  // where each call's line starts
     QByteArray m_text;
+    bool m_linesSpellCalls = false;
 };

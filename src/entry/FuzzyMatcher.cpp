@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <QFile>
 #include <QJsonDocument>
@@ -78,6 +79,16 @@ struct MorseTable {
 };
 const MorseTable kMorse;
 
+struct MorseDuration16 {
+    quint16 d[128] = {};
+    MorseDuration16()
+    {
+        for (int c = 0; c < 128; ++c)
+            d[c] = quint16(kMorse.d[c]);
+    }
+};
+const MorseDuration16 kMorseDuration16;
+
 std::atomic<bool> g_customisedLogged{false};
 
 } // namespace
@@ -115,10 +126,6 @@ DruxFuzzyMatcher::DruxFuzzyMatcher()
     m_customizedSubstituteCost = setting("FuzzyMatchCustomizedSubstituteCost", 4);
     m_customizedTreatedAsLongerCall = setting("FuzzyMatchCustomizedTreatedAsLongerCall", 5);
     m_ratioThreshould = std::min<quint64>(setting("FuzzyMatchRatioThreshould", 80), 100);
-    for (int i = 0; i <= 16; ++i) {
-        m_distances[i][0] = m_deleteCost * quint64(i);
-        m_distances[0][i] = m_insertCost * quint64(i);
-    }
     defineExpandCostMatrix();
 }
 
@@ -138,6 +145,7 @@ quint8 DruxFuzzyMatcher::customizedCost(char16_t typed, char16_t candidate) cons
 
 void DruxFuzzyMatcher::defineExpandCostMatrix()
 {
+    m_prepared = false;
     m_customizedSubstituteCost = std::min<quint64>(m_customizedSubstituteCost, 255);
     std::memset(m_expandCostMatrix, int(quint8(m_expandCost)), sizeof m_expandCostMatrix);
     std::memset(m_customizedCostMatrix, int(quint8(m_customizedSubstituteCost)),
@@ -243,153 +251,299 @@ quint64 DruxFuzzyMatcher::countConsecutiveMatched(int row, int column, const boo
     return run;
 }
 
-quint64 DruxFuzzyMatcher::countConsecutiveMatched(int row, int column) const
-{
-    return countConsecutiveMatched(row, column, m_matched);
-}
-
-template <DruxFuzzyMatcher::Model model>
-quint64 DruxFuzzyMatcher::p_substitution(char16_t a, char16_t b, int n, int m, int i, int j) const
-{
-    if constexpr (model == Model::Morse) {
-        // The side tables hold each character's Morse duration in this model.
-        const quint64 da = m_leftDistance[i], db = m_rightDistance[j];
-        return (da > db ? da - db : db - da) + expandCost(a, b);
-    } else if constexpr (model == Model::Customized) {
-        return n == m && i == j ? customizedCost(a, b) : m_customizedSubstituteCost;
-    } else {
-        return m_substituteCost;
-    }
-}
-
 FuzzyMatch DruxFuzzyMatcher::simpleCostFrom(const QString& typed, const QString& candidate)
 {
-    return p_compare<Model::Simple>(typed, candidate);
+    return p_compareWhole(Model::Simple, typed, candidate);
 }
 
 FuzzyMatch DruxFuzzyMatcher::morseCodeCostFrom(const QString& typed, const QString& candidate)
 {
-    return p_compare<Model::Morse>(typed, candidate);
+    return p_compareWhole(Model::Morse, typed, candidate);
 }
 
 FuzzyMatch DruxFuzzyMatcher::customizedCostFrom(const QString& typed, const QString& candidate, bool sane)
 {
     (void)sane;
-    return p_compare<Model::Customized>(typed, candidate);
+    return p_compareWhole(Model::Customized, typed, candidate);
 }
 
-template <DruxFuzzyMatcher::Model model>
-FuzzyMatch DruxFuzzyMatcher::p_compare(const QString& typed, const QString& candidate)
+FuzzyMatch DruxFuzzyMatcher::p_compareWhole(Model model, const QString& typed, const QString& candidate)
 {
+    // Comparisons one by one often keep the typed call.
+    const bool same = m_prepared && m_model == model && m_typedFull == typed.size() &&
+                      std::equal(m_typed, m_typed + m_n, reinterpret_cast<const char16_t*>(typed.constData()));
+    if (!same)
+        prepare(model, typed);
     FuzzyMatch r;
+    compare(reinterpret_cast<const char16_t*>(candidate.constData()), candidate.size(), r);
     r.call = candidate;
-    const int n = int(std::min<qsizetype>(typed.size(), kMaxCompared));
-    const int m = int(std::min<qsizetype>(candidate.size(), kMaxCompared));
-    const QChar* t = typed.constData();
-    const QChar* c = candidate.constData();
+    return r;
+}
+
+void DruxFuzzyMatcher::prepare(Model model, const QString& typed)
+{
+    m_prepared = true;
+    m_model = model;
+    m_typedFull = typed.size();
+    m_n = int(std::min<qsizetype>(m_typedFull, kMaxCompared));
+    m_typedAscii[0] = m_typedAscii[1] = 0;
+    m_typedWide = false;
+    for (int i = 1; i <= m_n; ++i) {
+        const char16_t a = typed.at(i - 1).unicode();
+        m_typed[i - 1] = a;
+        m_leftDistance[i] = model == Model::Morse        ? morseDuration(a)
+                            : model == Model::Customized ? m_customizedDeleteCost
+                                                         : m_deleteCost;
+        if (a < 128)
+            m_typedAscii[a >> 6] |= quint64(1) << (a & 63);
+        else
+            m_typedWide = true;
+        if (model == Model::Morse) {
+            // Durations are at most 22 units and pair costs at most 255.
+            const quint16 da = quint16(m_leftDistance[i]);
+            const quint16 other = quint16(std::min<quint64>(m_expandCost, 255));
+            quint16* out = m_morseSubstitution[i];
+            if (a < 128) {
+                const quint8* pairs = m_expandCostMatrix[a];
+                for (int b = 0; b < 128; ++b) {
+                    const quint16 db = kMorseDuration16.d[b];
+                    out[b] = quint16((da > db ? da - db : db - da) + pairs[b]);
+                }
+            } else {
+                for (int b = 0; b < 128; ++b) {
+                    const quint16 db = kMorseDuration16.d[b];
+                    out[b] = quint16((da > db ? da - db : db - da) + other);
+                }
+            }
+            out[128] = quint16(da + other); // any character of 128 or more: no duration
+        }
+    }
+}
+
+void DruxFuzzyMatcher::compare(const char16_t* c, qsizetype size, FuzzyMatch& r)
+{
+    switch (m_model) {
+    case Model::Simple:
+        p_compare<Model::Simple, false>(c, size, 0, r);
+        return;
+    case Model::Morse:
+        p_compare<Model::Morse, false>(c, size, 0, r);
+        return;
+    case Model::Customized:
+        p_compare<Model::Customized, false>(c, size, 0, r);
+        return;
+    }
+}
+
+bool DruxFuzzyMatcher::compareListed(const char16_t* c, qsizetype size, quint64 limit, FuzzyMatch& r)
+{
+    switch (m_model) {
+    case Model::Simple:
+        return p_compare<Model::Simple, true>(c, size, limit, r);
+    case Model::Morse:
+        return p_compare<Model::Morse, true>(c, size, limit, r);
+    case Model::Customized:
+        return p_compare<Model::Customized, true>(c, size, limit, r);
+    }
+    return false;
+}
+
+// The matched characters taken in order: in each row the first countable cell right of the
+// last one counted. A cell counts when its characters are equal or, in the customised model,
+// when it is on the diagonal of equal-length calls and its pair cost is not the plain one.
+template <DruxFuzzyMatcher::Model model>
+void DruxFuzzyMatcher::p_countMatched(const char16_t* c, int m, const quint64* diagonalCost, FuzzyMatch& r) const
+{
+    const int n = m_n;
+    const bool pairsOnDiagonal = model == Model::Customized && n == m;
+    quint64 total = 0, real = 0;
+    quint32 open = (quint32(1) << m) - 1; // bit j - 1: column j is right of the last one counted
+    for (int i = 1; i <= n && open; ++i) {
+        const char16_t a = m_typed[i - 1];
+        quint32 equal = 0;
+        for (int j = 0; j < m; ++j)
+            equal |= quint32(a == c[j]) << j;
+        quint32 countable = equal;
+        if (pairsOnDiagonal && diagonalCost[i] != m_customizedSubstituteCost)
+            countable |= quint32(1) << (i - 1);
+        countable &= open;
+        if (countable) {
+            const int bit = std::countr_zero(countable);
+            ++total;
+            if (model == Model::Customized)
+                real += (equal >> bit) & 1;
+            open &= ~((quint32(2) << bit) - 1);
+        }
+    }
+    r.totalMatched = total;
+    r.totalRealMatched = real;
+}
+
+// The longest run of equal characters the two calls share (the longest diagonal of matched cells).
+quint64 DruxFuzzyMatcher::p_longestRun(const char16_t* c, int m) const
+{
+    quint8 run[16] = {};
+    quint8 longest = 0;
+    for (int i = 1; i <= m_n; ++i) {
+        const char16_t a = m_typed[i - 1];
+        quint8 before = 0; // the run of the cell up and left
+        for (int j = 1; j <= m; ++j) {
+            const quint8 here = a == c[j - 1] ? quint8(before + 1) : quint8(0);
+            before = run[j];
+            run[j] = here;
+            longest = std::max(longest, here);
+        }
+    }
+    return longest;
+}
+
+// The distance table is kept one row at a time.
+template <DruxFuzzyMatcher::Model model, bool listedOnly>
+bool DruxFuzzyMatcher::p_compare(const char16_t* c, qsizetype candidateFull, quint64 limit, FuzzyMatch& r)
+{
+    r.distance = r.totalMatched = r.totalRealMatched = r.maxNumberOfConsecutiveMatched = 0;
+    r.lengthDifference = 0;
+    const int n = m_n;
+    const int m = int(std::min<qsizetype>(candidateFull, kMaxCompared));
+    const char16_t* t = m_typed;
 
     if (m == 0) {
+        if (listedOnly)
+            return false; // nothing matched
         if (model == Model::Customized) {
             r.distance = m_customizedDeleteCost * quint64(n);
             r.lengthDifference = n;
         } else if (model == Model::Simple) {
-            r.distance = m_deleteCost * quint64(typed.size());
-            r.lengthDifference = typed.size();
+            r.distance = m_deleteCost * quint64(m_typedFull);
+            r.lengthDifference = m_typedFull;
         } else {
             r.distance = m_deleteCost * quint64(n);
         }
-        return r;
+        return true;
     }
 
+    quint64 right[16];
+    quint64 row[16];
+    quint8 column[16]; // the candidate's characters as indexes of the Morse table
+    quint64 shared = 0;
+    row[0] = 0;
     for (int j = 1; j <= m; ++j) {
-        const char16_t b = c[j - 1].unicode();
-        m_rightDistance[j] = model == Model::Morse        ? morseDuration(b)
-                             : model == Model::Customized ? m_customizedInsertCost
-                                                          : m_insertCost;
+        const char16_t b = c[j - 1];
+        right[j] = model == Model::Morse        ? (b < 128 ? kMorse.d[b] : 0)
+                   : model == Model::Customized ? m_customizedInsertCost
+                                                : m_insertCost;
+        row[j] = row[j - 1] + right[j];
+        column[j] = b < 128 ? quint8(b) : quint8(128);
+        if (listedOnly)
+            shared |= b < 128 ? (m_typedAscii[b >> 6] >> (b & 63)) & 1 : quint64(m_typedWide);
     }
-    for (int i = 1; i <= n; ++i) {
-        const char16_t a = t[i - 1].unicode();
-        m_leftDistance[i] = model == Model::Morse        ? morseDuration(a)
-                            : model == Model::Customized ? m_customizedDeleteCost
-                                                         : m_deleteCost;
-    }
-    m_distances[0][0] = 0;
-    for (int i = 1; i <= n; ++i)
-        m_distances[i][0] = m_distances[i - 1][0] + m_leftDistance[i];
-    for (int j = 1; j <= m; ++j)
-        m_distances[0][j] = m_distances[0][j - 1] + m_rightDistance[j];
 
-    int lastI = 0, lastJ = 0;
-    for (int i = 1; i <= n; ++i) {
-        const char16_t a = t[i - 1].unicode();
-        for (int j = 1; j <= m; ++j) {
-            const char16_t b = c[j - 1].unicode();
-            const bool equal = a == b;
-            const quint64 sub = equal ? 0 : p_substitution<model>(a, b, n, m, i, j);
-            const quint64 ins = m_distances[i][j - 1] + m_rightDistance[j];
-            const quint64 del = m_distances[i - 1][j] + m_leftDistance[i];
-            m_distances[i][j] = std::min({ins, del, m_distances[i - 1][j - 1] + sub});
-            m_matched[i][j] = equal;
-            if (equal) {
-                if (i > lastI && j > lastJ) {
-                    ++r.totalMatched;
-                    if (model == Model::Customized)
-                        ++r.totalRealMatched;
-                    lastI = i;
-                    lastJ = j;
-                }
-                r.maxNumberOfConsecutiveMatched =
-                    std::max(r.maxNumberOfConsecutiveMatched, countConsecutiveMatched(i, j));
-            } else if (model == Model::Customized && n == m && i == j && sub != m_customizedSubstituteCost &&
-                       i > lastI && j > lastJ) {
-                ++r.totalMatched;
-                lastI = i;
-                lastJ = j;
+    // The customised model takes the pair table on the diagonal of equal-length calls.
+    const bool pairsOnDiagonal = model == Model::Customized && n == m;
+    quint64 diagonalCost[16];
+    if constexpr (model == Model::Customized) {
+        if (pairsOnDiagonal) {
+            for (int i = 1; i <= n; ++i) {
+                diagonalCost[i] = customizedCost(t[i - 1], c[i - 1]);
+                if (listedOnly)
+                    shared |= quint64(diagonalCost[i] != m_customizedSubstituteCost);
             }
         }
     }
+    if (listedOnly && !shared)
+        return false; // nothing matched
 
-    if (model == Model::Customized) {
-        const qsizetype fullTyped = typed.size();
-        quint64 d = m_distances[n][m];
-        if (fullTyped > 3 && r.totalMatched != quint64(n))
-            d += m_customizedSubstituteCost * quint64(n > m ? n - m : m - n);
+    // cost(morseRow, i, j): the substitution cost of two different characters.
+    const auto fillRows = [&](const auto& cost) {
+        for (int i = 1; i <= n; ++i) {
+            const char16_t a = t[i - 1];
+            const quint64 li = m_leftDistance[i];
+            const quint16* morseRow = m_morseSubstitution[i];
+            quint64 diagonal = row[0];
+            row[0] += li;
+            quint64 left = row[0];
+            for (int j = 1; j <= m; ++j) {
+                const quint64 sub = a == c[j - 1] ? 0 : cost(morseRow, i, j);
+                const quint64 up = row[j];
+                const quint64 d = std::min({left + right[j], up + li, diagonal + sub});
+                diagonal = up;
+                row[j] = left = d;
+            }
+        }
+    };
+    if constexpr (model == Model::Morse)
+        fillRows([&](const quint16* morseRow, int, int j) { return quint64(morseRow[column[j]]); });
+    else if constexpr (model == Model::Customized) {
+        if (pairsOnDiagonal)
+            fillRows([&](const quint16*, int i, int j) { return i == j ? diagonalCost[i] : m_customizedSubstituteCost; });
+        else
+            fillRows([this](const quint16*, int, int) { return m_customizedSubstituteCost; });
+    } else
+        fillRows([this](const quint16*, int, int) { return m_substituteCost; });
+
+    if constexpr (model == Model::Customized) {
         bool hasSlash = false;
         for (int j = 0; j < m; ++j)
             hasSlash = hasSlash || c[j] == u'/';
-        const quint64 run = r.maxNumberOfConsecutiveMatched;
-        const bool longRun =
-            hasSlash ? run >= m_customizedTreatedAsLongerCall : run > m_customizedTreatedAsLongerCall;
-        if (longRun && fullTyped > 2 && n > 0 && r.totalMatched * 100 / quint64(n) > m_ratioThreshould)
-            d = m_customizedInsertCost;
+        const quint64 extra = m_customizedSubstituteCost * quint64(n > m ? n - m : m - n);
+        if (listedOnly && row[m] > limit && (m_typedFull <= 3 || row[m] + extra > limit)) {
+            // Over the limit whatever is matched, unless a long run makes it the same call; the
+            // run is at most as long as the shorter call.
+            const quint64 runAtMost = quint64(std::min(n, m));
+            const bool runPossible = m_typedFull > 2 && (hasSlash ? runAtMost >= m_customizedTreatedAsLongerCall
+                                                                  : runAtMost > m_customizedTreatedAsLongerCall);
+            if (!runPossible || m_customizedInsertCost > limit)
+                return false;
+        }
+        p_countMatched<model>(c, m, diagonalCost, r);
+        const quint64 total = r.totalMatched;
+        quint64 d = row[m];
+        if (m_typedFull > 3 && total != quint64(n))
+            d += extra;
+        const bool ratioReached = m_typedFull > 2 && n > 0 && total * 100 / quint64(n) > m_ratioThreshould;
+        quint64 longest = 0;
+        bool longestKnown = false;
+        if (ratioReached) {
+            longest = p_longestRun(c, m);
+            longestKnown = true;
+            if (hasSlash ? longest >= m_customizedTreatedAsLongerCall : longest > m_customizedTreatedAsLongerCall)
+                d = m_customizedInsertCost;
+        }
+        if (listedOnly && (d == 0 || d > limit || total == 0))
+            return false;
+        r.maxNumberOfConsecutiveMatched = longestKnown ? longest : p_longestRun(c, m);
         r.distance = d;
         r.lengthDifference = n - m;
-        return r;
+        return true;
+    } else {
+        p_align(r, c, m, candidateFull, right, row[m]);
+        if (listedOnly && (r.distance == 0 || r.distance > limit))
+            return false;
+        p_countMatched<model>(c, m, nullptr, r);
+        if (listedOnly && r.totalMatched == 0)
+            return false;
+        r.maxNumberOfConsecutiveMatched = p_longestRun(c, m);
+        r.lengthDifference = model == Model::Simple ? m_typedFull - candidateFull : 0;
+        return true;
     }
-
-    p_align(r, t, n, c, m, candidate.size());
-    r.lengthDifference = model == Model::Simple ? typed.size() - candidate.size() : 0;
-    return r;
 }
 
 // Charges only a flat cost for the characters of the longer call outside the best aligned run.
-void DruxFuzzyMatcher::p_align(FuzzyMatch& r, const QChar* t, int n, const QChar* c, int m,
-                               qsizetype candidateFull)
+void DruxFuzzyMatcher::p_align(FuzzyMatch& r, const char16_t* c, int m, qsizetype candidateFull,
+                               const quint64* right, quint64 distance) const
 {
+    const int n = m_n;
     if (n == 0) {
-        r.distance = m_distances[0][m];
+        r.distance = distance;
         return;
     }
     const bool candidateLonger = candidateFull >= n;
     // Roles: the long call is scanned for the short call's first character.
-    const QChar* shortS = candidateLonger ? t : c;
-    const QChar* longS = candidateLonger ? c : t;
+    const char16_t* shortS = candidateLonger ? m_typed : c;
+    const char16_t* longS = candidateLonger ? c : m_typed;
     const int shortLen = candidateLonger ? n : m;
     const int longLen = candidateLonger ? m : n;
-    const quint64* longCost = candidateLonger ? m_rightDistance : m_leftDistance;
-    auto matchedAt = [&](int shortPos, int longPos) {
-        return candidateLonger ? m_matched[shortPos][longPos] : m_matched[longPos][shortPos];
-    };
+    const quint64* longCost = candidateLonger ? right : m_leftDistance;
 
     quint64 steps = 0, unmatched = 0;
     int runEnd = 0;
@@ -410,7 +564,7 @@ void DruxFuzzyMatcher::p_align(FuzzyMatch& r, const QChar* t, int n, const QChar
             for (;; ++k) {
                 const int longPos = p + k - 1;
                 ++steps;
-                lastMatched = matchedAt(k, longPos);
+                lastMatched = shortS[k - 1] == longS[longPos - 1];
                 if (!lastMatched)
                     ++unmatched;
                 if (longPos >= longLen || k >= shortLen)
@@ -431,7 +585,7 @@ void DruxFuzzyMatcher::p_align(FuzzyMatch& r, const QChar* t, int n, const QChar
         for (int q = runEnd + 1; q <= longLen; ++q)
             saving += longCost[q] - flat;
     }
-    r.distance = m_distances[n][m] - saving + quint64(shortLen) + unmatched - steps - 1;
+    r.distance = distance - saving + quint64(shortLen) + unmatched - steps - 1;
 }
 
 // ---------------------------------------------------------------- display marks

@@ -5,8 +5,8 @@
 // pair costs for equal-length calls, and a long common run taken as the same call).
 //
 // A matcher is not shared between threads: every comparison rewrites its tables. All tables
-// are fixed-size members, so a comparison allocates nothing but its result, and at most the
-// first 15 characters of each call take part.
+// are fixed-size, so a comparison allocates nothing but its result, and at most the first 15
+// characters of each call take part.
 #include <cstdint>
 #include <QHashFunctions>
 #include <QString>
@@ -53,7 +53,7 @@ public:
     // sane: whether the typed call holds something shaped like a call (does not enter the cost).
     FuzzyMatch customizedCostFrom(const QString& typed, const QString& candidate, bool sane);
 
-    quint64 countConsecutiveMatched(int row, int column) const;
+    // The run of matched cells on the diagonal that ends at (row, column), counted back.
     static quint64 countConsecutiveMatched(int row, int column, const bool (*matched)[16]);
     // Flags in buffer (18 bytes) the candidate positions that match the typed call, for display.
     bool markMatched(const QString& typed, const QString& candidate, quint8* buffer) const;
@@ -68,22 +68,43 @@ public:
     quint8 customizedCost(char16_t typed, char16_t candidate) const;
     quint64 customizedInsertCost() const { return m_customizedInsertCost; }
 
-private:
+    // One typed call against many candidates: the typed call's side is worked out once (again
+    // after the pair tables change), and a comparison fills a record without its call, so the
+    // caller copies only the calls it keeps.
     enum class Model { Simple, Morse, Customized };
+    void prepare(Model model, const QString& typed);
+    // The candidate's first kMaxCompared code units are read; size is its whole length.
+    void compare(const char16_t* candidate, qsizetype size, FuzzyMatch& r);
+    // The same for a caller that lists only records with a matched character and a distance of
+    // 1..limit: false, leaving r unspecified, for any other record. Counts that do not enter
+    // the distance are worked out only for a listed record.
+    bool compareListed(const char16_t* candidate, qsizetype size, quint64 limit, FuzzyMatch& r);
+
+private:
     // One body per model, so the inner loop carries no model branches.
+    template <Model model, bool listedOnly>
+    bool p_compare(const char16_t* c, qsizetype candidateFull, quint64 limit, FuzzyMatch& r);
     template <Model model>
-    FuzzyMatch p_compare(const QString& typed, const QString& candidate);
-    void p_align(FuzzyMatch& r, const QChar* t, int n, const QChar* c, int m, qsizetype candidateFull);
-    template <Model model>
-    quint64 p_substitution(char16_t a, char16_t b, int n, int m, int i, int j) const;
+    void p_countMatched(const char16_t* c, int m, const quint64* diagonalCost, FuzzyMatch& r) const;
+    quint64 p_longestRun(const char16_t* c, int m) const;
+    void p_align(FuzzyMatch& r, const char16_t* c, int m, qsizetype candidateFull, const quint64* right,
+                 quint64 distance) const;
+    FuzzyMatch p_compareWhole(Model model, const QString& typed, const QString& candidate);
 
     quint64 m_insertCost, m_deleteCost, m_substituteCost, m_expandCost, m_prependAppendCost,
         m_substituteInbetweenCost, m_minimumMatch, m_customizedInsertCost, m_customizedDeleteCost,
         m_customizedSubstituteCost, m_customizedTreatedAsLongerCall, m_ratioThreshould;
-    quint64 m_distances[17][17] = {};
-    quint64 m_rightDistance[16] = {};
+    // The prepared typed call: its first characters, whole length and per-character costs.
+    bool m_prepared = false; // false until prepare() and after the pair tables change
+    Model m_model = Model::Simple;
+    char16_t m_typed[16] = {};
+    int m_n = 0;
+    qsizetype m_typedFull = 0;
     quint64 m_leftDistance[16] = {};
-    bool m_matched[16][16] = {};
+    // Morse substitution costs by typed position and candidate character (128: any other).
+    quint16 m_morseSubstitution[16][129] = {};
+    quint64 m_typedAscii[2] = {}; // the typed call's characters below 128, as bits
+    bool m_typedWide = false;     // whether the typed call holds a character of 128 or more
     quint8 m_expandCostMatrix[128][128];
     quint8 m_customizedCostMatrix[128][128];
 };

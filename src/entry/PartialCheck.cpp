@@ -209,30 +209,44 @@ QList<FuzzyMatch> containsMatches(const PartialCheckSnapshot& s)
 }
 
 namespace {
-FuzzyMatch compareWith(DruxFuzzyMatcher& matcher, const FuzzySettings& settings, const QString& call,
-                       const QString& candidate, bool sane)
+DruxFuzzyMatcher::Model costModel(FuzzySettings::Model model)
 {
-    switch (settings.model) {
+    switch (model) {
     case FuzzySettings::Model::Customized:
-        return matcher.customizedCostFrom(call, candidate, sane);
+        return DruxFuzzyMatcher::Model::Customized;
     case FuzzySettings::Model::Morse:
-        return matcher.morseCodeCostFrom(call, candidate);
+        return DruxFuzzyMatcher::Model::Morse;
     case FuzzySettings::Model::Simple:
         break;
     }
-    return matcher.simpleCostFrom(call, candidate);
+    return DruxFuzzyMatcher::Model::Simple;
 }
 
-template <typename Skip>
-void collect(QList<FuzzyMatch>& out, DruxFuzzyMatcher& matcher, const FuzzySettings& settings,
-             const QString& call, const QSet<QString>& set, bool sane, Skip skip)
+// Visits every call of the set in the set's own order as visit(units, size, call), where call()
+// gives the QString. With a search text that spells the calls the characters come from the
+// text, one contiguous block, rather than from tens of thousands of separate strings.
+template <typename Visit>
+void forEachCall(const CallSet& set, Visit visit)
 {
-    for (const QString& candidate : set) {
-        if (skip(candidate))
-            continue;
-        FuzzyMatch r = compareWith(matcher, settings, call, candidate, sane);
-        if (r.distance <= settings.limit)
-            out.append(std::move(r));
+    if (!set.hasSearchText() || !set.linesSpellCalls()) {
+        for (const QString& c : set)
+            visit(units(c), c.size(), [&c]() -> const QString& { return c; });
+        return;
+    }
+    const QByteArray& text = set.searchText();
+    const char* line = text.constData();
+    const char* const end = line + text.size();
+    char16_t spelled[DruxFuzzyMatcher::kMaxCompared];
+    for (qsizetype index = 0; line < end; ++index) {
+        qsizetype size = 0;
+        for (; line[size] != '\n'; ++size) {
+            if (size < DruxFuzzyMatcher::kMaxCompared) {
+                const char16_t u = uchar(line[size]);
+                spelled[size] = u >= u'a' && u <= u'z' ? char16_t(u - 32) : u;
+            }
+        }
+        visit(spelled, size, [&set, index]() -> const QString& { return set.callOfLine(index); });
+        line += size + 1;
     }
 }
 
@@ -277,8 +291,15 @@ QList<FuzzyMatch> fuzzyMatchesToCall(const QString& call, const QSet<QString>& s
                                      const FuzzySettings& settings, DruxFuzzyMatcher& matcher)
 {
     QList<FuzzyMatch> out;
-    const bool sane = settings.model == FuzzySettings::Model::Customized && isSaneCall(call);
-    collect(out, matcher, settings, call, set, sane, [](const QString&) { return false; });
+    matcher.prepare(costModel(settings.model), call);
+    FuzzyMatch r;
+    for (const QString& candidate : set) {
+        matcher.compare(units(candidate), candidate.size(), r);
+        if (r.distance <= settings.limit) {
+            out.append(r);
+            out.last().call = candidate;
+        }
+    }
     return out;
 }
 
@@ -288,30 +309,40 @@ QList<FuzzyMatch> fuzzyMatches(const PartialCheckSnapshot& s, const FuzzySetting
     const QString& call = s.call;
     const bool sane = isSaneCall(call);
     DruxFuzzyMatcher matcher;
+    matcher.prepare(costModel(settings.model), call);
 
-    QList<FuzzyMatch> pool;
-    auto mark = [&](qsizetype from, int kind) {
-        for (qsizetype i = from; i < pool.size(); ++i) {
-            pool[i].isInLog = kind == 0;
-            pool[i].isInArchive = kind == 1;
-            pool[i].isInSCP = kind == 2;
-        }
+    // Only records with 1..len matched characters and a distance of 1..limit are listed, so a
+    // candidate is compared first and looked up in the other sources only when it may be listed.
+    const qsizetype len = call.size();
+    QList<QList<FuzzyMatch>> byMatched(len + 1);
+    FuzzyMatch r;
+    auto consider = [&](const char16_t* candidate, qsizetype size, const auto& callOf, int kind, const auto& skip) {
+        if (!matcher.compareListed(candidate, size, settings.limit, r) || r.totalMatched > quint64(len))
+            return;
+        const QString& c = callOf();
+        if (skip(c))
+            return;
+        QList<FuzzyMatch>& group = byMatched[qsizetype(r.totalMatched)];
+        group.append(r);
+        FuzzyMatch& kept = group.last();
+        kept.call = c;
+        kept.isInLog = kind == 0;
+        kept.isInArchive = kind == 1;
+        kept.isInSCP = kind == 2;
     };
-    const auto notTyped = [&](const QString& c) { return c == call; };
-    collect(pool, matcher, settings, call, src.log, sane, notTyped);
-    mark(0, 0);
-    qsizetype start = pool.size();
+    for (const QString& c : src.log)
+        consider(units(c), c.size(), [&c]() -> const QString& { return c; }, 0,
+                 [&](const QString& x) { return x == call; });
     if (src.fullHistory)
-        collect(pool, matcher, settings, call, src.fullHistory->asSet(), sane,
-                [&](const QString& c) { return c == call || src.log.contains(c); });
-    mark(start, 1);
-    if (src.database) {
-        start = pool.size();
-        collect(pool, matcher, settings, call, src.database->asSet(), sane, [&](const QString& c) {
-            return c == call || src.log.contains(c) || src.inFullHistory(c);
+        forEachCall(*src.fullHistory, [&](const char16_t* u, qsizetype size, const auto& callOf) {
+            consider(u, size, callOf, 1, [&](const QString& x) { return x == call || src.log.contains(x); });
         });
-        mark(start, 2);
-    }
+    if (src.database)
+        forEachCall(*src.database, [&](const char16_t* u, qsizetype size, const auto& callOf) {
+            consider(u, size, callOf, 2, [&](const QString& x) {
+                return x == call || src.log.contains(x) || src.inFullHistory(x);
+            });
+        });
 
     QList<FuzzyMatch> list;
     if (src.isKnown(call)) {
@@ -324,11 +355,6 @@ QList<FuzzyMatch> fuzzyMatches(const PartialCheckSnapshot& s, const FuzzySetting
         list.append(exact);
     }
     const bool withDatabase = bool(src.database);
-    const qsizetype len = call.size();
-    QList<QList<FuzzyMatch>> byMatched(len + 1);
-    for (const FuzzyMatch& r : pool)
-        if (r.totalMatched >= 1 && r.totalMatched <= quint64(len))
-            byMatched[qsizetype(r.totalMatched)].append(r);
 
     if (settings.model != FuzzySettings::Model::Customized) {
         for (qsizetype t = len; t >= 1; --t)
