@@ -129,8 +129,8 @@ TEST_F(CabrilloImportJobTest, WhatIsLoggedBeforeTheReplaceIsKeptUnlessTheOperato
         int qsosAfter;
     };
     const Case cases[] = {
-        {"operator answers No", false, 0, 4},
         {"log closed while the lines are read", true, 1, 4},
+        {"operator answers No", false, 0, 4},
         {"operator answers Replace", false, 1, 2001},
     };
     for (const Case& c : cases) {
@@ -166,13 +166,15 @@ TEST_F(CabrilloImportJobTest, WhatIsLoggedBeforeTheReplaceIsKeptUnlessTheOperato
             ASSERT_TRUE(log);
             EXPECT_EQ(logged(*log), before);
         } else {
-            ASSERT_TRUE(finished.wait(60000));
+            // The logging itself may have let the event loop turn, and the job finish.
+            ASSERT_TRUE(!finished.isEmpty() || finished.wait(60000));
             EXPECT_EQ(finished.first().first().toBool(), c.answer == 1);
             ASSERT_EQ(profile.alerts().alerts.size(), 1);
             EXPECT_TRUE(profile.alerts().alerts.first().informativeText.startsWith(
                 QStringLiteral("This log holds 4 QSOs.")));
-            if (c.answer != 1)
+            if (c.answer != 1) {
                 EXPECT_EQ(logged(*log), before);
+            }
         }
         EXPECT_EQ(log->qsoCount(), c.qsosAfter);
         log.reset();
