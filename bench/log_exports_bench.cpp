@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QUuid>
@@ -26,6 +28,7 @@
 #include "log/Score.h"
 #include "log/AdifExport.h"
 #include "log/CabrilloImport.h"
+#include "log/CabrilloImportJob.h"
 #include "log/CabrilloWriter.h"
 #include "log/LogContestRules.h"
 #include "log/CsvExport.h"
@@ -375,8 +378,11 @@ QString cqwwText(int n)
     return text;
 }
 
-// Arg 0: reading the file only; arg 1: the whole import (read, replace, save, rescore, score).
-// The counter "maxRssMB" is the process's peak memory so far.
+// Arg 0: reading the file only; arg 1: the whole import as the program runs it from the menu
+// (the import job: the file read and checked, its lines read on a worker thread, the replace, the
+// save and the rescore on the main thread), timed until the job has finished and the score is
+// counted. The counter "maxRssMB" is the process's peak memory so far; "mainBlockedMs" the
+// longest time the main thread's event loop did not turn while the job ran.
 void BM_CabrilloImport200k(benchmark::State& state)
 {
     sharedLog(); // settings and folders
@@ -388,21 +394,44 @@ void BM_CabrilloImport200k(benchmark::State& state)
     ReplacingAlerts alerts;
     AlertPresenter::setShared(&alerts);
     static const QString text = cqwwText(200000);
+    const QString file = folder().filePath(QStringLiteral("cqww200k.log"));
+    if (!QFile::exists(file)) {
+        QFile out(file);
+        if (out.open(QIODevice::WriteOnly))
+            out.write(text.toUtf8());
+    }
     LogEnvironment env;
     env.rulesFactory = &LogContestRules::fromCatalogue;
     env.stationName = [] { return QStringLiteral("Bench"); };
     QLError e;
-    const QString file = folder().filePath(QStringLiteral("import200k-%1.ql-binary").arg(state.range(0)));
-    QFile::remove(file);
-    auto log = Log::createNew(file, QStringLiteral("CQ World Wide DX Contest CW"), env, &e);
+    const QString logFile = folder().filePath(QStringLiteral("import200k-%1.ql-binary").arg(state.range(0)));
+    QFile::remove(logFile);
+    auto log = Log::createNew(logFile, QStringLiteral("CQ World Wide DX Contest CW"), env, &e);
     for (auto _ : state) {
         if (state.range(0) == 0) {
             const CabrilloImport::Parsed parsed = CabrilloImport::parse(*log, text);
             benchmark::DoNotOptimize(parsed.contents.qsos.size());
         } else {
-            CabrilloImport::doCabrilloFileImport(*log, text);
-            log->saveDocument();
-            log->rescoreLog();
+            // A timer without interval fires once per turn of the event loop.
+            QElapsedTimer sinceTurn;
+            qint64 longest = 0;
+            QTimer turns;
+            QObject::connect(&turns, &QTimer::timeout, [&] {
+                longest = std::max(longest, sinceTurn.restart());
+            });
+            turns.start(0);
+            QEventLoop loop;
+            sinceTurn.start();
+            CabrilloImportJob* job = CabrilloImportJob::start(*log, file);
+            if (!job) {
+                state.SkipWithError("the import job did not start");
+                break;
+            }
+            QObject::connect(job, &CabrilloImportJob::finished, &loop, &QEventLoop::quit);
+            loop.exec();
+            turns.stop();
+            longest = std::max(longest, sinceTurn.elapsed());
+            state.counters["mainBlockedMs"] = double(longest);
             Score::queue().waitForIdle();
             QCoreApplication::processEvents();
         }

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 #include <QTimeZone>
 
@@ -78,22 +79,23 @@ double leadingDecimal(const QString& word)
     return m.hasMatch() ? m.captured(0).toDouble() : 0.0;
 }
 
-// Lines of the text: LF, CR and CR LF end a line.
-QStringList splitLines(const QString& text)
+// Lines of the text: LF, CR and CR LF end a line. The lines are views of the text.
+QList<QStringView> splitLines(const QString& text)
 {
-    QStringList lines;
+    QList<QStringView> lines;
+    lines.reserve(text.count(u'\n') + 1);
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c != u'\n' && c != u'\r')
             continue;
-        lines << text.mid(start, i - start);
+        lines << QStringView(text).mid(start, i - start);
         if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
             ++i;
         start = i + 1;
     }
     if (start < text.size())
-        lines << text.mid(start);
+        lines << QStringView(text).mid(start);
     return lines;
 }
 
@@ -188,7 +190,7 @@ QList<qsizetype> wordsAsWritten(const QString& value, const QList<CabrilloWriter
 }
 
 // A control character other than tab: not a word separator, and the writer writes a blank for it.
-bool holdsControlCharacter(const QString& text)
+bool holdsControlCharacter(QStringView text)
 {
     return std::any_of(text.cbegin(), text.cend(),
                        [](QChar c) { return c != u'\t' && c.category() == QChar::Other_Control; });
@@ -382,12 +384,19 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
                                            QStringLiteral("OPERATORS"), QStringLiteral("OFFTIME"),
                                            QStringLiteral("QSO"), QStringLiteral("END-OF-LOG")};
     QHash<QString, QString> firstValues;
+    // Exchange words repeat from line to line (the sent exchange on every line, reports, zones,
+    // calls worked again): equal words share one text.
+    QSet<QString> wordPool;
+    const auto shared = [&wordPool](const QString& word) -> const QString& {
+        const auto known = wordPool.constFind(word);
+        return known != wordPool.cend() ? *known : *wordPool.insert(word);
+    };
     bool ended = false; // an END-OF-LOG line was read
 
-    const QStringList lines = splitLines(text);
+    const QList<QStringView> lines = splitLines(text);
     // The QSO list is made once at its size: growing a list of QSO records copies every one.
     qsizetype qsoLineCount = 0;
-    for (const QString& line : lines)
+    for (const QStringView line : lines)
         qsoLineCount += line.startsWith(QLatin1String("QSO:"), Qt::CaseInsensitive) ? 1 : 0;
     c.qsos.reserve(c.qsos.size() + qsoLineCount);
     stationWords.reserve(qsoLineCount);
@@ -395,11 +404,11 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
     for (qsizetype lineIndex = 0; lineIndex < lines.size(); ++lineIndex) {
         if (progress && lineIndex % progressStep == 0)
             progress(lineIndex, lines.size());
-        const QString& line = lines.at(lineIndex);
+        const QStringView line = lines.at(lineIndex);
         const qsizetype colon = line.indexOf(u':');
         if (line.isEmpty() || colon < 0)
             continue;
-        const QString keyword = line.left(colon).toUpper();
+        const QString keyword = line.left(colon).toString().toUpper();
         if (!keywords().contains(keyword)) {
             diagnose(QStringLiteral("Ignoring unhandled tag %1.").arg(keyword));
             continue;
@@ -419,8 +428,8 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
             continue;
         }
         const bool qsoLine = keyword == u"QSO";
-        const QStringView rawValue = QStringView(line).mid(colon + 1);
-        if (holdsControlCharacter(rawValue.toString())) {
+        const QStringView rawValue = line.mid(colon + 1);
+        if (holdsControlCharacter(rawValue)) {
             diagnose(QStringLiteral("Control character in line %1").arg(lineIndex + 1));
             refuseLine(lineIndex, QStringLiteral("holds a control character"), qsoLine);
             continue;
@@ -451,7 +460,7 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
         if (keyword == u"SOAPBOX") {
             // Taken as written after "SOAPBOX: ": the export cuts a long soapbox line into
             // parts of 75 characters, and a blank at either end of a part is the operator's.
-            QStringView raw = QStringView(line).mid(colon + 1);
+            QStringView raw = line.mid(colon + 1);
             if (raw.startsWith(u' '))
                 raw = raw.mid(1);
             while (raw.endsWith(u'\r') || raw.endsWith(u'\n'))
@@ -569,7 +578,8 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
                 skipQso(lineIndex, QStringLiteral("has no valid date and time"), value);
                 continue;
             }
-            PersistentQso q;
+            // Made in place in the room reserved above.
+            PersistentQso& q = c.qsos.emplaceBack();
             bool frequencyOk = false;
             const quint64 hz = CabrilloFields::frequencyForWord(words.at(0), &frequencyOk);
             if (!frequencyOk)
@@ -591,7 +601,7 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
             const auto take = [&](qsizetype layoutIndex, const QString& word) {
                 const CabrilloWriter::QsoLineWord& w = lineWords.at(layoutIndex);
                 if (w.field >= 0)
-                    (w.sent ? q.sentExchange : q.receivedExchange).setText(Exchange::Field(w.field), word);
+                    (w.sent ? q.sentExchange : q.receivedExchange).setText(Exchange::Field(w.field), shared(word));
             };
             QString stationWord;
             if (placed.isEmpty()) {
@@ -605,7 +615,6 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
             if (!trailingStationWord.isNull())
                 stationWord = trailingStationWord;
             stationWords << stationWord;
-            c.qsos.append(std::move(q));
         }
     }
 
@@ -782,7 +791,7 @@ bool CabrilloImport::finishImport(Log& log, Parsed parsed)
     }
 
     QLError error;
-    if (!log.replaceContents(parsed.contents, &error)) {
+    if (!log.replaceContents(std::move(parsed.contents), &error)) {
         StatusLog::shared().informUser(error.description + u' ' + error.recoverySuggestion, true);
         AlertPresenter::shared().showError(error);
         return false;

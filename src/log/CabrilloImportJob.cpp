@@ -18,7 +18,10 @@ QHash<const Log*, QPointer<CabrilloImportJob>>& running()
 }
 } // namespace
 
-CabrilloImportJob::CabrilloImportJob(Log& log, const QString& path) : QObject(&log), m_log(&log), m_path(path) {}
+CabrilloImportJob::CabrilloImportJob(Log& log, const QString& path)
+    : QObject(&log), m_log(&log), m_logKey(&log), m_path(path)
+{
+}
 
 CabrilloImportJob* CabrilloImportJob::runningFor(const Log& log)
 {
@@ -49,6 +52,13 @@ CabrilloImportJob* CabrilloImportJob::chooseAndStart(Log& log)
     return path.isEmpty() ? nullptr : start(log, path);
 }
 
+void CabrilloImportJob::finish(bool replaced)
+{
+    running().remove(m_logKey);
+    emit finished(replaced);
+    deleteLater();
+}
+
 void CabrilloImportJob::run(const QString& text)
 {
     CabrilloImport::Setup setup = CabrilloImport::setupFor(*m_log);
@@ -61,18 +71,28 @@ void CabrilloImportJob::run(const QString& text)
     };
     auto* watcher = new QFutureWatcher<CabrilloImport::Parsed>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        CabrilloImport::Parsed parsed = watcher->result();
-        bool replaced = false;
-        if (m_log) {
-            replaced = CabrilloImport::finishImport(*m_log, std::move(parsed));
-            if (replaced) {
-                m_log->saveDocument();
-                m_log->rescoreLog();
-            }
-            running().remove(m_log.data());
+        // The result is taken out of the future, not copied: the list of a large file is held once.
+        QFuture<CabrilloImport::Parsed> future = watcher->future();
+        CabrilloImport::Parsed parsed = future.takeResult();
+        watcher->deleteLater();
+        // The questions and the replace run in this turn of the event loop: nothing can be
+        // logged between the operator's "Replace" and the replace itself.
+        const bool replaced = m_log && CabrilloImport::finishImport(*m_log, std::move(parsed));
+        if (!replaced) {
+            finish(false);
+            return;
         }
-        emit finished(replaced);
-        deleteLater();
+        // The save and the rescore in a later turn, so that the program answers in between.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_log) {
+                    m_log->saveDocument();
+                    m_log->rescoreLog();
+                }
+                finish(true);
+            },
+            Qt::QueuedConnection);
     });
     watcher->setFuture(QtConcurrent::run([setup = std::move(setup), text, report] {
         return CabrilloImport::parse(setup, text, report);

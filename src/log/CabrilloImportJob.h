@@ -1,7 +1,8 @@
 #pragma once
 // A Cabrillo import that reads the file's lines on a worker thread, so that a large file keeps
 // the program answering; the checks, the operator's questions and the replace run on the main
-// thread when the reading is done. The job deletes itself after finished().
+// thread when the reading is done, the save and the rescore in a later turn of its event loop.
+// The job deletes itself after finished().
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -30,7 +31,9 @@ signals:
 private:
     CabrilloImportJob(Log& log, const QString& path);
     void run(const QString& text);
+    void finish(bool replaced);
 
     QPointer<Log> m_log;
+    const Log* m_logKey; // the log's entry in the running jobs, also once the log is gone
     QString m_path;
 };

@@ -952,12 +952,7 @@ void Log::rescoreLog()
     if (!changed.isEmpty() && m_store.isOpen()) {
         QLError error;
         const bool ok = p_commitChange(
-            [&](QLError* e) {
-                for (int i : changed)
-                    if (!m_store.updateQso(m_qsos.at(i), e))
-                        return false;
-                return true;
-            },
+            [&](QLError* e) { return m_store.updateQsos(m_qsos, changed, e); },
             &error);
         if (!ok)
             p_reportFailure(error);

@@ -117,7 +117,7 @@ public:
     bool setCategoryMode(const QString& mode, QLError* error); // LogSentExchange.cpp
     // Replaces QSOs, records and operators in one change, as the log is emptied first (serials,
     // entry lines and QTC series start afresh). On failure nothing changes. No rescore.
-    bool replaceContents(const LogContents& contents, QLError* error);
+    bool replaceContents(LogContents contents, QLError* error);
     // Edits of the log settings sheet (LogSettingsEdits.cpp).
     bool setCategory(const ContestCategory& c, QLError* error);
     bool setOperators(const QList<Operator>& operators, QLError* error);

@@ -549,7 +549,7 @@ bool store(Log& log, const Result& result, bool emptyFirst)
         contents.qsos.append(p);
     }
     QLError error;
-    if (!log.replaceContents(contents, &error)) {
+    if (!log.replaceContents(std::move(contents), &error)) {
         log.reportFailure(error);
         return false;
     }

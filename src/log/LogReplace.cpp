@@ -6,9 +6,10 @@
 #include "platform/Error.h"
 #include "platform/UserDefaults.h"
 
-bool Log::replaceContents(const LogContents& contents, QLError* error)
+bool Log::replaceContents(LogContents contents, QLError* error)
 {
-    QList<PersistentQso> qsos = contents.qsos;
+    // Taken over, not copied: a large import holds its QSO list once.
+    QList<PersistentQso> qsos = std::move(contents.qsos);
     // An imported file is normally in time order already: no sort (and no copies) then.
     const auto earlier = [](const PersistentQso& a, const PersistentQso& b) { return a.timeStamp < b.timeStamp; };
     if (!std::is_sorted(qsos.cbegin(), qsos.cend(), earlier))
@@ -31,10 +32,7 @@ bool Log::replaceContents(const LogContents& contents, QLError* error)
             for (const Operator& op : contents.operators)
                 if (!m_store.addOperator(op, e))
                     return false;
-            for (PersistentQso& q : qsos)
-                if (!m_store.insertQso(q, e))
-                    return false;
-            return true;
+            return m_store.insertQsos(qsos, e);
         },
         error);
     if (!ok) {

@@ -76,6 +76,11 @@ public:
 
     bool insertQso(PersistentQso& q, QLError* error);
     bool updateQso(const PersistentQso& q, QLError* error);
+    // Many rows in one go inside the open transaction (a whole log replaced, a rescore): each row
+    // is stored exactly as insertQso / updateQso store it, straight through SQLite, with room in
+    // the page cache for the whole change (LogStoreBulk.cpp). insertQsos fills the row ids.
+    bool insertQsos(QList<PersistentQso>& qsos, QLError* error);
+    bool updateQsos(const QList<PersistentQso>& qsos, const QList<int>& indexes, QLError* error);
     bool deleteQso(qint64 rowId, QLError* error);
     bool deleteAllQsos(QLError* error);
     bool writeSummary(const Summary& s, QLError* error);

@@ -1,0 +1,184 @@
+// Writing many QSO rows at once: the prepared statements of LogStore.cpp run straight through
+// SQLite, each column bound in the form the Qt driver binds it, so the rows are the same.
+#include "log/LogStore.h"
+
+#include <memory>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QVariant>
+#include <sqlite3.h>
+
+namespace {
+
+struct StatementCloser {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using RawStatement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
+
+// The page cache a bulk change may use: a replaced log writes its time and identifier indexes
+// in no particular page order, and a small cache reads and writes the same pages again and again.
+constexpr int kBulkCacheKiB = 32 * 1024;
+
+sqlite3* connectionOf(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+               ? *static_cast<sqlite3* const*>(handle.constData())
+               : nullptr;
+}
+
+// The connection's page cache made large enough for the change, and set back after it.
+class BulkCache {
+public:
+    explicit BulkCache(sqlite3* c) : m_connection(c)
+    {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(c, "PRAGMA cache_size", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+            m_previous = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+        // A negative size counts KiB, a positive one pages.
+        if (m_previous < 0 && -m_previous < kBulkCacheKiB)
+            set(-kBulkCacheKiB);
+        else if (m_previous >= 0 && m_previous < kBulkCacheKiB / 4)
+            set(-kBulkCacheKiB);
+    }
+    ~BulkCache()
+    {
+        if (m_changed)
+            set(m_previous);
+    }
+    BulkCache(const BulkCache&) = delete;
+    BulkCache& operator=(const BulkCache&) = delete;
+
+private:
+    void set(sqlite3_int64 size)
+    {
+        const QByteArray sql = "PRAGMA cache_size = " + QByteArray::number(size);
+        m_changed = sqlite3_exec(m_connection, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK || m_changed;
+    }
+    sqlite3* m_connection;
+    sqlite3_int64 m_previous = 0;
+    bool m_changed = false;
+};
+
+// Binds a text as the driver binds a non-null string (texts are never stored as NULL).
+int bindText(sqlite3_stmt* s, int i, const QString& text)
+{
+    static const char16_t empty[] = u"";
+    return sqlite3_bind_text16(s, i, text.isNull() ? static_cast<const void*>(empty) : text.utf16(),
+                               int(text.size() * qsizetype(sizeof(char16_t))), SQLITE_STATIC);
+}
+
+int bindBytes(sqlite3_stmt* s, int i, const QByteArray& bytes)
+{
+    if (bytes.isNull())
+        return sqlite3_bind_null(s, i);
+    return sqlite3_bind_blob(s, i, bytes.constData(), int(bytes.size()), SQLITE_STATIC);
+}
+
+// Binds the stored columns of a QSO in the order of the statements (from position 1); the
+// texts bound must live until the statement has run. Returns the next position, or 0 when the
+// row needs the driver (a flag word kept as it was read).
+struct BoundRow {
+    QString identifier;
+    QByteArray received, sent;
+};
+int bindRow(sqlite3_stmt* s, const PersistentQso& r, BoundRow& keep)
+{
+    if (r.unreadFlags.isValid())
+        return 0;
+    keep.identifier = r.identifier.toString(QUuid::WithoutBraces);
+    keep.received = r.receivedExchange.storedBytes();
+    keep.sent = r.sentExchange.storedBytes();
+    int i = 1;
+    bool ok = bindText(s, i++, keep.identifier) == SQLITE_OK;
+    ok = ok && sqlite3_bind_int64(s, i++, r.timeStamp.toMSecsSinceEpoch()) == SQLITE_OK;
+    ok = ok && sqlite3_bind_int64(s, i++, qint64(r.mainReceiveFrequency)) == SQLITE_OK;
+    ok = ok && sqlite3_bind_int64(s, i++, qint64(r.subReceiveFrequency)) == SQLITE_OK;
+    ok = ok && sqlite3_bind_int64(s, i++, qint64(r.transmitFrequency())) == SQLITE_OK;
+    ok = ok && bindText(s, i++, r.mode()) == SQLITE_OK;
+    ok = ok && bindBytes(s, i++, keep.received) == SQLITE_OK;
+    ok = ok && bindBytes(s, i++, keep.sent) == SQLITE_OK;
+    ok = ok && bindText(s, i++, r.notes) == SQLITE_OK;
+    ok = ok && bindText(s, i++, r.operatorCall) == SQLITE_OK;
+    ok = ok && bindText(s, i++, r.stationName) == SQLITE_OK;
+    ok = ok && sqlite3_bind_int64(s, i++, qint64(r.flags)) == SQLITE_OK;
+    return ok ? i : 0;
+}
+
+RawStatement prepare(sqlite3* c, const char* sql)
+{
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(c, sql, -1, &s, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(s);
+        return nullptr;
+    }
+    return RawStatement(s);
+}
+
+const char kInsert[] =
+    "INSERT INTO PersistentQso (identifier, timeStamp, mainReceiveFrequency, subReceiveFrequency, "
+    "transmitFrequency, mode, receivedExchange, sentExchange, notes, operatorCall, stationName, flags) "
+    "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)";
+const char kUpdate[] =
+    "UPDATE PersistentQso SET identifier=?, timeStamp=?, mainReceiveFrequency=?, subReceiveFrequency=?, "
+    "transmitFrequency=?, mode=?, receivedExchange=?, sentExchange=?, notes=?, operatorCall=?, "
+    "stationName=?, flags=? WHERE rowid=?";
+
+} // namespace
+
+bool LogStore::insertQsos(QList<PersistentQso>& qsos, QLError* error)
+{
+    sqlite3* c = connectionOf(db());
+    const RawStatement insert = c ? prepare(c, kInsert) : nullptr;
+    if (!insert) {
+        for (PersistentQso& q : qsos)
+            if (!insertQso(q, error))
+                return false;
+        return true;
+    }
+    BulkCache cache(c);
+    BoundRow keep;
+    for (PersistentQso& q : qsos) {
+        sqlite3_stmt* s = insert.get();
+        const bool done = bindRow(s, q, keep) > 0 && sqlite3_step(s) == SQLITE_DONE;
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        if (done) {
+            q.rowId = sqlite3_last_insert_rowid(c);
+            continue;
+        }
+        // A row the driver must bind, or one SQLite refused: the driver's way stores it or
+        // names the failure as a single insert does.
+        if (!insertQso(q, error))
+            return false;
+    }
+    return true;
+}
+
+bool LogStore::updateQsos(const QList<PersistentQso>& qsos, const QList<int>& indexes, QLError* error)
+{
+    sqlite3* c = connectionOf(db());
+    const RawStatement update = c ? prepare(c, kUpdate) : nullptr;
+    if (!update) {
+        for (int i : indexes)
+            if (!updateQso(qsos.at(i), error))
+                return false;
+        return true;
+    }
+    BulkCache cache(c);
+    BoundRow keep;
+    for (int i : indexes) {
+        const PersistentQso& q = qsos.at(i);
+        sqlite3_stmt* s = update.get();
+        const int next = bindRow(s, q, keep);
+        const bool done = next > 0 && sqlite3_bind_int64(s, next, q.rowId) == SQLITE_OK &&
+                          sqlite3_step(s) == SQLITE_DONE;
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        if (!done && !updateQso(q, error))
+            return false;
+    }
+    return true;
+}

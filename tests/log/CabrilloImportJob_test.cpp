@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+#include <QSignalSpy>
+#include <QThreadPool>
+
+#include "ExportTestSupport.h"
+#include "log/CabrilloImportJob.h"
+
+namespace {
+
+// The import as the menu command runs it: the job, on a real log file and a real Cabrillo file,
+// through the main thread's event loop.
+class CabrilloImportJobTest : public ::testing::Test, public ExportFixture {
+protected:
+    void TearDown() override
+    {
+        // A job whose log was closed leaves its reading to finish on the worker.
+        QThreadPool::globalInstance()->waitForDone();
+        settle();
+    }
+
+    // A file of the log's contest: n QSOs, two a minute, with calls of their own, and the first
+    // QSO again at the end.
+    QString writeFile(int n)
+    {
+        QString text = QStringLiteral("START-OF-LOG: 3.0\nCONTEST: ARRL-10\nCALLSIGN: W3HQ\n");
+        const QDateTime start = utc(12, 0, 0);
+        const auto line = [&](int i, int minute) {
+            return QStringLiteral("QSO: 28025 CW %1 W3HQ 599 %2 K%3AA 599 MA\n")
+                .arg(start.addSecs(qint64(minute) * 60).toString(QStringLiteral("yyyy-MM-dd HHmm")))
+                .arg(i + 1)
+                .arg(i);
+        };
+        for (int i = 0; i < n; ++i)
+            text += line(i, i / 2);
+        text += line(0, n / 2);
+        text += QStringLiteral("END-OF-LOG:\n");
+        const QString file = dir.filePath(QStringLiteral("large.cbr"));
+        EXPECT_TRUE(writeBytes(file, text.toUtf8()));
+        return file;
+    }
+
+    std::unique_ptr<Log> reopen(const QString& file)
+    {
+        QLError error;
+        LogEnvironment e = env();
+        e.rulesFactory = &LogContestRules::fromCatalogue;
+        auto log = Log::openFile(file, e, &error);
+        EXPECT_TRUE(log) << error.recoverySuggestion.toStdString();
+        return log;
+    }
+
+    static QStringList rows(const Log& log)
+    {
+        QStringList out;
+        for (const PersistentQso& q : log.persistentQsos())
+            out << QStringLiteral("%1 %2 %3 %4 %5")
+                       .arg(q.identifier.toString(), q.receivedExchange.call())
+                       .arg(q.flags)
+                       .arg(q.notes)
+                       .arg(q.timeStamp.toMSecsSinceEpoch());
+        return out;
+    }
+    // What was logged: each QSO's identifier, call and time.
+    static QStringList logged(const Log& log)
+    {
+        QStringList out;
+        for (const PersistentQso& q : log.persistentQsos())
+            out << QStringLiteral("%1 %2 %3")
+                       .arg(q.identifier.toString(), q.receivedExchange.call())
+                       .arg(q.timeStamp.toMSecsSinceEpoch());
+        return out;
+    }
+};
+
+// The lines are read while the main thread goes on answering; the replace takes one turn of the
+// event loop and the rescore a later one; what the log then holds is what its file holds.
+TEST_F(CabrilloImportJobTest, TheMainThreadTurnsWhileALargeFileIsImported)
+{
+    auto log = catalogueLog();
+    ASSERT_TRUE(log);
+    replace(*log, fixtureContents(*log));
+    profile.alerts().answerAlways(QStringLiteral("Replace the QSOs of this log?"), 1);
+    const QString file = writeFile(3000);
+
+    CabrilloImportJob* job = CabrilloImportJob::start(*log, file);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(CabrilloImportJob::runningFor(*log), job);
+    QSignalSpy progress(job, &CabrilloImportJob::progress);
+    QSignalSpy finished(job, &CabrilloImportJob::finished);
+    QSignalSpy reset(log.get(), &Log::qsosReset);
+    QSignalSpy rescored(log.get(), &Log::qsoChanged); // rows the rescore changed
+
+    // The first report reaches the main thread while the lines are still being read.
+    ASSERT_TRUE(progress.wait(60000));
+    EXPECT_TRUE(reset.isEmpty());
+    EXPECT_TRUE(finished.isEmpty());
+    EXPECT_EQ(log->qsoCount(), 3);
+
+    // The replace: the file's QSOs are in, not yet rescored (their flags are those of the file).
+    ASSERT_TRUE(reset.wait(60000));
+    EXPECT_TRUE(finished.isEmpty());
+    EXPECT_EQ(log->qsoCount(), 3001);
+    EXPECT_TRUE(rescored.isEmpty());
+    EXPECT_EQ(log->persistentQsos().first().flags, 0u);
+
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_TRUE(finished.first().first().toBool());
+    EXPECT_EQ(rescored.count(), 3001);
+    EXPECT_NE(log->persistentQsos().first().flags, 0u);
+    EXPECT_EQ(CabrilloImportJob::runningFor(*log), nullptr);
+    EXPECT_TRUE(profile.alerts().errors.isEmpty());
+
+    // Every row, flags and notes of the rescore included, is in the file.
+    const QStringList inMemory = rows(*log);
+    log.reset();
+    auto reopened = reopen(path(QStringLiteral("fixture.ql-binary")));
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(rows(*reopened), inMemory);
+}
+
+// A log closed while its import runs keeps what was logged; a QSO logged meanwhile stays
+// unless the operator then agrees to replace the log's QSOs (the question counts it).
+TEST_F(CabrilloImportJobTest, WhatIsLoggedBeforeTheReplaceIsKeptUnlessTheOperatorReplacesIt)
+{
+    struct Case {
+        const char* name;
+        bool closeLog;
+        int answer; // to "Replace the QSOs of this log?"
+        int qsosAfter;
+    };
+    const Case cases[] = {
+        {"log closed while the lines are read", true, 1, 4},
+        {"operator answers No", false, 0, 4},
+        {"operator answers Replace", false, 1, 2001},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        profile.alerts().alerts.clear();
+        const QString name = QStringLiteral("%1.ql-binary").arg(QString::fromLatin1(c.name).replace(u' ', u'-'));
+        auto log = catalogueLog(name);
+        ASSERT_TRUE(log);
+        replace(*log, fixtureContents(*log));
+        profile.alerts().answerAlways(QStringLiteral("Replace the QSOs of this log?"), c.answer);
+        const QString file = writeFile(2000);
+
+        CabrilloImportJob* job = CabrilloImportJob::start(*log, file);
+        ASSERT_TRUE(job);
+        QSignalSpy progress(job, &CabrilloImportJob::progress);
+        QSignalSpy finished(job, &CabrilloImportJob::finished);
+        ASSERT_TRUE(progress.wait(60000));
+        // Logged while the lines are read.
+        QLError error;
+        ASSERT_TRUE(log->addPeerQso(
+            qso(utc(12, 2, 0), 28040000, QStringLiteral("CW"), QStringLiteral("N5DD"), QStringLiteral("TX"),
+                QStringLiteral("a"))
+                .transientCopy(),
+            &error));
+        const QStringList before = logged(*log);
+        if (c.closeLog) {
+            QSignalSpy gone(job, &QObject::destroyed);
+            log.reset();
+            EXPECT_EQ(gone.count(), 1);
+            QThreadPool::globalInstance()->waitForDone();
+            settle();
+            log = reopen(path(name));
+            ASSERT_TRUE(log);
+            EXPECT_EQ(logged(*log), before);
+        } else {
+            // The logging itself may have let the event loop turn, and the job finish.
+            ASSERT_TRUE(!finished.isEmpty() || finished.wait(60000));
+            EXPECT_EQ(finished.first().first().toBool(), c.answer == 1);
+            ASSERT_EQ(profile.alerts().alerts.size(), 1);
+            EXPECT_TRUE(profile.alerts().alerts.first().informativeText.startsWith(
+                QStringLiteral("This log holds 4 QSOs.")));
+            if (c.answer != 1) {
+                EXPECT_EQ(logged(*log), before);
+            }
+        }
+        EXPECT_EQ(log->qsoCount(), c.qsosAfter);
+        log.reset();
+        EXPECT_EQ(reopen(path(name))->qsoCount(), c.qsosAfter);
+    }
+}
+
+} // namespace

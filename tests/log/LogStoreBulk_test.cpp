@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTimeZone>
+
+#include "LogTestSupport.h"
+#include "log/LogStore.h"
+
+namespace {
+
+// Rows written many at once (a replaced log, a rescore) against the same rows written one by one:
+// two real log files must hold the same bytes in every column.
+class LogStoreBulkTest : public ::testing::Test, public LogFixtureBase {
+protected:
+    std::unique_ptr<LogStore> newStore(const QString& name)
+    {
+        auto store = std::make_unique<LogStore>();
+        QLError e;
+        EXPECT_TRUE(store->create(path(name), ContestCategory(), ContestEvent(), Me(), Summary(), {}, {}, &e))
+            << e.recoverySuggestion.toStdString();
+        return store;
+    }
+
+    // Rows of every shape the store meets: texts beyond Latin-1, null and empty texts, an exchange
+    // kept as the bytes it was read from, a flag word kept as read, the highest flag bits.
+    QList<PersistentQso> rows() const
+    {
+        QList<PersistentQso> out;
+        for (int i = 0; i < 40; ++i) {
+            PersistentQso q;
+            q.identifier = QUuid::createUuid();
+            q.timeStamp = QDateTime(QDate(2026, 12, 12), QTime(0, 0), QTimeZone::utc()).addSecs(i * 61);
+            q.mainReceiveFrequency = 14000000 + quint64(i) * 100;
+            q.subReceiveFrequency = i % 3 ? 0 : 7000000;
+            q.setTransmitFrequency(q.mainReceiveFrequency);
+            q.setModeKeepingReports(i % 5 == 0 ? QString() : QStringLiteral("CW"));
+            q.receivedExchange.setCall(QStringLiteral("K%1AA").arg(i));
+            q.receivedExchange.setName(i % 2 ? QStringLiteral("Jürgen 日本 %1").arg(i) : QString());
+            q.receivedExchange.setReport(QStringLiteral("599"));
+            q.sentExchange.setSerial(QString::number(i + 1));
+            q.notes = i % 4 == 0 ? QString() : i % 4 == 1 ? QStringLiteral("") : QStringLiteral("«n» ü");
+            q.operatorCall = i % 3 ? QStringLiteral("K1ABC") : QString();
+            q.stationName = QStringLiteral("Run");
+            q.flags = i == 7 ? 0xFFFFFFFFu : quint32(i * 37);
+            out << q;
+        }
+        out[11].receivedExchange = Exchange::fromStoredBytes(QByteArray("K9\xff\xfe^599^^^^^^^^^^"));
+        out[13].unreadFlags = QVariant(QStringLiteral("not a number"));
+        return out;
+    }
+
+    // Every column of every row with its SQLite type, as the file holds it.
+    QStringList dump(const QString& name)
+    {
+        QStringList out;
+        const QString connection = QStringLiteral("dump-") + name;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(path(name));
+            EXPECT_TRUE(db.open());
+            QSqlQuery q(db);
+            QString columns = QStringLiteral("rowid");
+            for (const char* c : {"identifier", "timeStamp", "mainReceiveFrequency", "subReceiveFrequency",
+                                  "transmitFrequency", "mode", "receivedExchange", "sentExchange", "notes",
+                                  "operatorCall", "stationName", "flags"})
+                columns += QStringLiteral(", typeof(%1) || ':' || quote(%1)").arg(QLatin1String(c));
+            EXPECT_TRUE(q.exec(QStringLiteral("SELECT %1 FROM PersistentQso ORDER BY rowid").arg(columns)));
+            while (q.next()) {
+                QStringList row;
+                for (int c = 0; c < 13; ++c)
+                    row << q.value(c).toString();
+                out << row.join(u'|');
+            }
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+        return out;
+    }
+};
+
+TEST_F(LogStoreBulkTest, RowsWrittenAtOnceAreTheRowsWrittenOneByOne)
+{
+    QList<PersistentQso> single = rows();
+    QList<PersistentQso> bulk = single;
+    QLError e;
+    {
+        auto one = newStore(QStringLiteral("single.ql-binary"));
+        auto many = newStore(QStringLiteral("bulk.ql-binary"));
+        ASSERT_TRUE(one->begin(&e) && many->begin(&e));
+        for (PersistentQso& q : single)
+            ASSERT_TRUE(one->insertQso(q, &e));
+        ASSERT_TRUE(many->insertQsos(bulk, &e)) << e.recoverySuggestion.toStdString();
+        ASSERT_TRUE(one->commit(&e) && many->commit(&e));
+        for (qsizetype i = 0; i < single.size(); ++i)
+            EXPECT_EQ(bulk.at(i).rowId, single.at(i).rowId) << i;
+
+        // A rescore's changes: some rows, in the log's order.
+        const QList<int> changed = {0, 3, 11, 13, 20, 39};
+        for (QList<PersistentQso>* list : {&single, &bulk})
+            for (int i : changed) {
+                PersistentQso& q = (*list)[i];
+                q.flags ^= QsoFlag::Duplicate;
+                q.notes = QStringLiteral("Dupe ✓ %1").arg(i);
+                q.receivedExchange.setInfo(QStringLiteral("ON"));
+            }
+        ASSERT_TRUE(one->begin(&e) && many->begin(&e));
+        for (int i : changed)
+            ASSERT_TRUE(one->updateQso(single.at(i), &e));
+        ASSERT_TRUE(many->updateQsos(bulk, changed, &e)) << e.recoverySuggestion.toStdString();
+        ASSERT_TRUE(one->commit(&e) && many->commit(&e));
+    }
+    const QStringList expected = dump(QStringLiteral("single.ql-binary"));
+    ASSERT_EQ(expected.size(), 40);
+    EXPECT_EQ(dump(QStringLiteral("bulk.ql-binary")), expected);
+}
+
+// A row SQLite refuses (an identifier already stored) fails the bulk write as it fails a single
+// insert, with the same words.
+TEST_F(LogStoreBulkTest, ARefusedRowFailsTheBulkWriteAsASingleInsertFails)
+{
+    QList<PersistentQso> list = rows();
+    list[25].identifier = list.at(5).identifier;
+    QLError single, bulk;
+    {
+        auto one = newStore(QStringLiteral("single.ql-binary"));
+        ASSERT_TRUE(one->begin(&single));
+        bool ok = true;
+        for (PersistentQso q : list)
+            ok = ok && one->insertQso(q, &single);
+        EXPECT_FALSE(ok);
+        one->rollback();
+    }
+    {
+        auto many = newStore(QStringLiteral("bulk.ql-binary"));
+        ASSERT_TRUE(many->begin(&bulk));
+        EXPECT_FALSE(many->insertQsos(list, &bulk));
+        many->rollback();
+    }
+    EXPECT_FALSE(single.recoverySuggestion.isEmpty());
+    EXPECT_EQ(bulk.description, single.description);
+    EXPECT_EQ(bulk.recoverySuggestion.replace(QStringLiteral("bulk.ql-binary"), QStringLiteral("single.ql-binary")),
+              single.recoverySuggestion);
+    EXPECT_TRUE(dump(QStringLiteral("bulk.ql-binary")).isEmpty());
+}
+
+} // namespace
