@@ -86,7 +86,7 @@ public:
     bool hasCountryFile() const;
     // The number the current lookup index was published under: it changes whenever an answer
     // of infoForCall may change (a load, a download, an alias change) and is never reused by
-    // another database; 0 before the first load.
+    // another database. A database has one from its construction, so it is never 0.
     quint64 lookupGeneration() const { return m_lookupGeneration.load(std::memory_order_acquire); }
 
     // Parses a country file's text into fresh tables (no side effects).

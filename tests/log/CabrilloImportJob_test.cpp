@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QThreadPool>
 
@@ -6,6 +7,45 @@
 #include "log/CabrilloImportJob.h"
 
 namespace {
+
+// Holds the reading of an import until the test opens it: the global pool, which the job reads
+// on, gets one thread and this occupies it. Whatever the machine's load, the test then knows
+// whether the lines have been read.
+class ReadingGate {
+public:
+    ReadingGate() : m_previousThreads(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        pool->waitForDone();
+        pool->setMaxThreadCount(1);
+        pool->start([this] {
+            m_started.release();
+            m_open.acquire();
+        });
+        m_started.acquire();
+    }
+    ~ReadingGate()
+    {
+        open();
+        QThreadPool::globalInstance()->waitForDone();
+        QThreadPool::globalInstance()->setMaxThreadCount(m_previousThreads);
+    }
+    ReadingGate(const ReadingGate&) = delete;
+    ReadingGate& operator=(const ReadingGate&) = delete;
+
+    void open()
+    {
+        if (!m_opened) {
+            m_opened = true;
+            m_open.release();
+        }
+    }
+
+private:
+    int m_previousThreads;
+    QSemaphore m_started, m_open;
+    bool m_opened = false;
+};
 
 // The import as the menu command runs it: the job, on a real log file and a real Cabrillo file,
 // through the main thread's event loop.
@@ -72,8 +112,9 @@ protected:
     }
 };
 
-// The lines are read while the main thread goes on answering; the replace takes one turn of the
-// event loop and the rescore a later one; what the log then holds is what its file holds.
+// The main thread goes on answering while the lines wait to be read and while they are read;
+// the replace takes one turn of the event loop and the rescore a later one; what the log then
+// holds is what its file holds.
 TEST_F(CabrilloImportJobTest, TheMainThreadTurnsWhileALargeFileIsImported)
 {
     auto log = catalogueLog();
@@ -82,28 +123,36 @@ TEST_F(CabrilloImportJobTest, TheMainThreadTurnsWhileALargeFileIsImported)
     profile.alerts().answerAlways(QStringLiteral("Replace the QSOs of this log?"), 1);
     const QString file = writeFile(3000);
 
+    ReadingGate gate;
     CabrilloImportJob* job = CabrilloImportJob::start(*log, file);
     ASSERT_TRUE(job);
     EXPECT_EQ(CabrilloImportJob::runningFor(*log), job);
-    QSignalSpy progress(job, &CabrilloImportJob::progress);
+    // What the main thread sees, in order.
+    QStringList seen;
+    QObject::connect(job, &CabrilloImportJob::progress, log.get(), [&] {
+        if (seen.isEmpty() || seen.last() != QLatin1String("progress"))
+            seen << QStringLiteral("progress");
+    });
+    QObject::connect(log.get(), &Log::qsosReset, log.get(), [&] {
+        seen << QStringLiteral("reset %1 flags %2").arg(log->qsoCount()).arg(log->persistentQsos().first().flags);
+    });
+    QObject::connect(log.get(), &Log::qsoChanged, log.get(), [&] {
+        if (seen.isEmpty() || seen.last() != QLatin1String("rescored"))
+            seen << QStringLiteral("rescored");
+    });
     QSignalSpy finished(job, &CabrilloImportJob::finished);
-    QSignalSpy reset(log.get(), &Log::qsosReset);
     QSignalSpy rescored(log.get(), &Log::qsoChanged); // rows the rescore changed
 
-    // The first report reaches the main thread while the lines are still being read.
-    ASSERT_TRUE(progress.wait(60000));
-    EXPECT_TRUE(reset.isEmpty());
-    EXPECT_TRUE(finished.isEmpty());
+    settle();
+    EXPECT_TRUE(seen.isEmpty());
     EXPECT_EQ(log->qsoCount(), 3);
-
-    // The replace: the file's QSOs are in, not yet rescored (their flags are those of the file).
-    ASSERT_TRUE(reset.wait(60000));
-    EXPECT_TRUE(finished.isEmpty());
-    EXPECT_EQ(log->qsoCount(), 3001);
-    EXPECT_TRUE(rescored.isEmpty());
-    EXPECT_EQ(log->persistentQsos().first().flags, 0u);
+    gate.open();
 
     ASSERT_TRUE(finished.wait(60000));
+    // Reports of the reading first, then the replace (the file's QSOs in, their flags still
+    // those of the file), then the rescore.
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("progress"), QStringLiteral("reset 3001 flags 0"),
+                                 QStringLiteral("rescored")}));
     EXPECT_TRUE(finished.first().first().toBool());
     EXPECT_EQ(rescored.count(), 3001);
     EXPECT_NE(log->persistentQsos().first().flags, 0u);
@@ -143,12 +192,12 @@ TEST_F(CabrilloImportJobTest, WhatIsLoggedBeforeTheReplaceIsKeptUnlessTheOperato
         profile.alerts().answerAlways(QStringLiteral("Replace the QSOs of this log?"), c.answer);
         const QString file = writeFile(2000);
 
+        ReadingGate gate;
         CabrilloImportJob* job = CabrilloImportJob::start(*log, file);
         ASSERT_TRUE(job);
-        QSignalSpy progress(job, &CabrilloImportJob::progress);
         QSignalSpy finished(job, &CabrilloImportJob::finished);
-        ASSERT_TRUE(progress.wait(60000));
-        // Logged while the lines are read.
+        settle();
+        // Logged before the lines are read.
         QLError error;
         ASSERT_TRUE(log->addPeerQso(
             qso(utc(12, 2, 0), 28040000, QStringLiteral("CW"), QStringLiteral("N5DD"), QStringLiteral("TX"),
@@ -160,14 +209,16 @@ TEST_F(CabrilloImportJobTest, WhatIsLoggedBeforeTheReplaceIsKeptUnlessTheOperato
             QSignalSpy gone(job, &QObject::destroyed);
             log.reset();
             EXPECT_EQ(gone.count(), 1);
+            gate.open();
             QThreadPool::globalInstance()->waitForDone();
             settle();
             log = reopen(path(name));
             ASSERT_TRUE(log);
             EXPECT_EQ(logged(*log), before);
         } else {
-            // The logging itself may have let the event loop turn, and the job finish.
-            ASSERT_TRUE(!finished.isEmpty() || finished.wait(60000));
+            EXPECT_TRUE(finished.isEmpty());
+            gate.open();
+            ASSERT_TRUE(finished.wait(60000));
             EXPECT_EQ(finished.first().first().toBool(), c.answer == 1);
             ASSERT_EQ(profile.alerts().alerts.size(), 1);
             EXPECT_TRUE(profile.alerts().alerts.first().informativeText.startsWith(
