@@ -517,6 +517,21 @@ TEST(CountriesDownload, BadRepliesKeepFileAndTables)
 }
 
 namespace {
+// The calls of the partial-call file, comments left out.
+QStringList masterScpCalls(const QString& path)
+{
+    QStringList calls;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return calls;
+    for (const QByteArray& raw : f.readAll().split('\n')) {
+        const QString line = QString::fromLatin1(raw).trimmed();
+        if (!line.isEmpty() && !line.startsWith('#'))
+            calls << line;
+    }
+    return calls;
+}
+
 // The lookup as the country file defines it, asked table by table and length by length: the
 // reference the database's merged index must agree with.
 MultiplierInfoPtr plainLookup(const Countries& db, const QString& call, CountryListKind kind)
@@ -558,15 +573,7 @@ TEST(Countries, MergedLookupAgreesWithTheTablesOverMasterScp)
     TestProfile profile;
     Countries db;
     ASSERT_TRUE(db.loadDatabaseFromPath(cty));
-    QFile f(scp);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    QStringList calls;
-    for (const QByteArray& raw : f.readAll().split('\n')) {
-        const QString line = QString::fromLatin1(raw).trimmed();
-        if (line.isEmpty() || line.startsWith('#'))
-            continue;
-        calls << line;
-    }
+    QStringList calls = masterScpCalls(scp);
     ASSERT_GT(calls.size(), 10000);
     const QStringList extra = {"KH6/" + calls[0], calls[1] + "/KH6", "70/" + calls[2], calls[3] + "/P",
                                "3D2AG/P", "n2qxz", "VP2EAAAAAAAA", "/", "0", "Q"};
@@ -604,20 +611,6 @@ TEST(Countries, MergedLookupAgreesWithTheTablesOverMasterScp)
 }
 
 namespace {
-QStringList masterScpCalls(const QString& path)
-{
-    QStringList calls;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return calls;
-    for (const QByteArray& raw : f.readAll().split('\n')) {
-        const QString line = QString::fromLatin1(raw).trimmed();
-        if (!line.isEmpty() && !line.startsWith('#'))
-            calls << line;
-    }
-    return calls;
-}
-
 QString reversed(QString text)
 {
     std::reverse(text.begin(), text.end());
