@@ -85,7 +85,7 @@ Log::~Log()
     close();
     // The QSOs and worked sets of a large log are freed off the main thread: closing it
     // returns at once.
-    std::shared_ptr<const FlagContext> published = std::atomic_exchange(&m_published, std::shared_ptr<const FlagContext>());
+    std::shared_ptr<const FlagContext> published = std::atomic_exchange(&m_published, std::make_shared<const FlagContext>());
     releaseQueue().async([qsos = std::move(m_qsos), sets = std::move(m_context.sets),
                           published = std::move(published)] {});
 }

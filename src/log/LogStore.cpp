@@ -1,5 +1,6 @@
 #include "log/LogStore.h"
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <QHash>
@@ -11,7 +12,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QStringDecoder>
 #include <QtEndian>
 #include <QTimeZone>
 #include <QUrl>
@@ -766,13 +766,12 @@ bool rowHasOwnShape(sqlite3_stmt* s)
 
 QString textAt(sqlite3_stmt* s, int c)
 {
-    // The stored UTF-8 is decoded straight into the string; text that is not UTF-8 is read as
-    // SQLite reads it for the driver, in UTF-16.
+    // Plain ASCII, as most stored texts are, is widened straight into the string; any other
+    // text is read as SQLite reads it for the driver, in UTF-16.
     if (const auto* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(s, c))) {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString text = decoder(QByteArrayView(utf8, sqlite3_column_bytes(s, c)));
-        if (!decoder.hasError())
-            return text;
+        const QLatin1StringView text(utf8, sqlite3_column_bytes(s, c));
+        if (std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }))
+            return QString(text);
     }
     const void* text = sqlite3_column_text16(s, c);
     if (!text)
