@@ -42,6 +42,13 @@ std::shared_ptr<ContestRulesBase> makeRules(const LogEnvironment& env, RulesLogC
     return rules;
 }
 
+// Where a closed log's lists are freed.
+SerialQueue& releaseQueue()
+{
+    static SerialQueue* queue = new SerialQueue(QStringLiteral("Log Release Queue"));
+    return *queue;
+}
+
 Log::OperatingPositionFactory& defaultOperatingPositionFactory()
 {
     static Log::OperatingPositionFactory factory;
@@ -76,6 +83,11 @@ Log::Log(LogEnvironment env, QObject* parent) : QObject(parent), m_env(std::move
 Log::~Log()
 {
     close();
+    // The QSOs and worked sets of a large log are freed off the main thread: closing it
+    // returns at once.
+    std::shared_ptr<const FlagContext> published = std::atomic_exchange(&m_published, std::make_shared<const FlagContext>());
+    releaseQueue().async([qsos = std::move(m_qsos), sets = std::move(m_context.sets),
+                          published = std::move(published)] {});
 }
 
 QList<MorseMessage> Log::defaultMessages()
@@ -942,7 +954,10 @@ void Log::rescoreLog()
     if (isWAEDCContest())
         for (const LoggedQtcSeries& s : std::as_const(m_context.qtcSeries))
             times.append(s.timeStamp);
-    std::sort(times.begin(), times.end());
+    // The QSOs' times come in the log's order, sorted already: only a WAE log's series times
+    // can put them out of order.
+    if (!std::is_sorted(times.begin(), times.end()))
+        std::sort(times.begin(), times.end());
     for (const QDateTime& t : times)
         m_timeTracker.didCommitQso(t);
     m_timeTracker.updateLastOffPeriod();

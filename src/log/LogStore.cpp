@@ -1,5 +1,6 @@
 #include "log/LogStore.h"
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <QHash>
@@ -765,6 +766,13 @@ bool rowHasOwnShape(sqlite3_stmt* s)
 
 QString textAt(sqlite3_stmt* s, int c)
 {
+    // Plain ASCII, as most stored texts are, is widened straight into the string; any other
+    // text is read as SQLite reads it for the driver, in UTF-16.
+    if (const auto* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(s, c))) {
+        const QLatin1StringView text(utf8, sqlite3_column_bytes(s, c));
+        if (std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }))
+            return QString(text);
+    }
     const void* text = sqlite3_column_text16(s, c);
     if (!text)
         return QString();
@@ -774,6 +782,16 @@ QString textAt(sqlite3_stmt* s, int c)
 QByteArray bytesAt(sqlite3_stmt* s, int c)
 {
     return QByteArray(static_cast<const char*>(sqlite3_column_blob(s, c)), sqlite3_column_bytes(s, c));
+}
+
+// An exchange read from the row in place; one that is not UTF-8 keeps a copy of its bytes.
+Exchange exchangeAt(sqlite3_stmt* s, int c)
+{
+    const auto* blob = static_cast<const char*>(sqlite3_column_blob(s, c));
+    Exchange e = Exchange::fromStoredBytes(QByteArray::fromRawData(blob, sqlite3_column_bytes(s, c)));
+    if (e.wasNotUtf8())
+        e = Exchange::fromStoredBytes(bytesAt(s, c));
+    return e;
 }
 
 // The rows read through the Qt driver.
@@ -874,8 +892,8 @@ bool LogStore::loadQsos(QList<PersistentQso>& out, QLError* error) const
         r.subReceiveFrequency = quint64(sqlite3_column_int64(raw, 4));
         r.setTransmitFrequency(quint64(sqlite3_column_int64(raw, 5)));
         r.setModeKeepingReports(textAt(raw, 6));
-        r.receivedExchange = Exchange::fromStoredBytes(bytesAt(raw, 7));
-        r.sentExchange = Exchange::fromStoredBytes(bytesAt(raw, 8));
+        r.receivedExchange = exchangeAt(raw, 7);
+        r.sentExchange = exchangeAt(raw, 8);
         r.notes = textAt(raw, 9);
         r.operatorCall = textAt(raw, 10);
         r.stationName = textAt(raw, 11);

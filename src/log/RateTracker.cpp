@@ -154,33 +154,54 @@ RateTracker::CumulativeInput RateTracker::cumulativeInput(const QList<Persistent
     return in;
 }
 
-const std::vector<std::pair<qint64, uint>>& RateTracker::p_cumulativeQsos(const Log& log)
+std::vector<std::pair<qint64, uint>> RateTracker::p_cumulativeQsosToSend(const Log& log, bool* replace)
 {
     const QList<PersistentQso>& qsos = log.persistentQsos();
     const auto entryOf = [](const PersistentQso& q) { return std::pair<qint64, uint>(q.timeStamp.toMSecsSinceEpoch(), q.band()); };
-    const qsizetype kept = qsizetype(m_cumulativeQsos.size());
+    const qsizetype kept = m_sentCount;
     const bool onlyAdded = m_cumulativeQsosLog == &log && m_cumulativeQsosEpoch == log.qsoEpoch() &&
-                           kept <= qsos.size() && (kept == 0 || m_cumulativeQsos.back() == entryOf(qsos.at(kept - 1)));
-    if (!onlyAdded) {
-        m_cumulativeQsos.clear();
-        m_cumulativeQsos.reserve(size_t(qsos.size()));
-    }
-    for (qsizetype i = qsizetype(m_cumulativeQsos.size()); i < qsos.size(); ++i)
-        m_cumulativeQsos.push_back(entryOf(qsos.at(i)));
+                           kept <= qsos.size() && (kept == 0 || m_sentLast == entryOf(qsos.at(kept - 1)));
+    *replace = !onlyAdded;
+    const qsizetype from = onlyAdded ? kept : 0;
+    std::vector<std::pair<qint64, uint>> out;
+    out.reserve(size_t(qsos.size() - from));
+    for (qsizetype i = from; i < qsos.size(); ++i)
+        out.push_back(entryOf(qsos.at(i)));
+    m_sentCount = qsos.size();
+    if (!qsos.isEmpty())
+        m_sentLast = entryOf(qsos.last());
     m_cumulativeQsosLog = &log;
     m_cumulativeQsosEpoch = log.qsoEpoch();
-    return m_cumulativeQsos;
+    return out;
 }
 
 RateTracker::CumulativeResult RateTracker::computeCumulativeRates(CumulativeInput in)
 {
-    CumulativeResult result;
-    if (in.qsos.empty())
-        return result;
     auto& qsos = in.qsos;
     const auto earlier = [](const auto& a, const auto& b) { return a.first < b.first; };
     if (!std::is_sorted(qsos.begin(), qsos.end(), earlier)) // a log's list is sorted already
         std::stable_sort(qsos.begin(), qsos.end(), earlier);
+    return p_cumulativeRatesOfSorted(qsos, in.offPeriods);
+}
+
+RateTracker::CumulativeResult
+RateTracker::p_cumulativeRatesOfKept(const std::vector<std::pair<qint64, uint>>& qsos,
+                                     const std::vector<std::pair<qint64, qint64>>& offPeriods)
+{
+    const auto earlier = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (std::is_sorted(qsos.begin(), qsos.end(), earlier))
+        return p_cumulativeRatesOfSorted(qsos, offPeriods);
+    // The kept entries stay in the log's order: a sorted copy is read.
+    return computeCumulativeRates({qsos, offPeriods});
+}
+
+RateTracker::CumulativeResult
+RateTracker::p_cumulativeRatesOfSorted(const std::vector<std::pair<qint64, uint>>& qsos,
+                                       const std::vector<std::pair<qint64, qint64>>& offPeriods)
+{
+    CumulativeResult result;
+    if (qsos.empty())
+        return result;
     // A log holds a handful of bands: a short list searched from the front beats a hash here.
     struct BandSums {
         uint band;
@@ -221,7 +242,7 @@ RateTracker::CumulativeResult RateTracker::computeCumulativeRates(CumulativeInpu
     };
     qint64 s = qsos.front().first;
     const qint64 lastTime = qsos.back().first;
-    for (const auto& [begin, end] : in.offPeriods) {
+    for (const auto& [begin, end] : offPeriods) {
         segment(s, begin);
         s = end;
     }
@@ -252,14 +273,20 @@ void RateTracker::updatePerBandCumulativeRates(const Log& log)
         p_zeroAll();
         return;
     }
-    // The main thread goes on changing its lists: the pass works on a copy taken now.
+    // The main thread goes on changing its lists: the pass works on what is sent now, added
+    // to what the passes before it kept.
     CumulativeInput input = cumulativeInput({}, const_cast<Log&>(log).timeTracker().offPeriodsData());
-    input.qsos = p_cumulativeQsos(log);
+    bool replace = false;
+    input.qsos = p_cumulativeQsosToSend(log, &replace);
     const int generation = *m_generation;
     std::weak_ptr<int> alive = m_generation;
     QPointer<RateTracker> self(this);
-    queue().async([input = std::move(input), alive, generation, self]() mutable {
-        CumulativeResult result = computeCumulativeRates(std::move(input));
+    queue().async([input = std::move(input), replace, kept = m_keptQsos, alive, generation, self]() mutable {
+        if (replace)
+            *kept = std::move(input.qsos);
+        else
+            kept->insert(kept->end(), input.qsos.begin(), input.qsos.end());
+        CumulativeResult result = p_cumulativeRatesOfKept(*kept, input.offPeriods);
         Dispatch::onMain([result = std::move(result), alive, generation, self] {
             const auto gen = alive.lock();
             if (!gen || !self || *gen != generation)

@@ -5,8 +5,9 @@
 //
 // Short-term rates are computed on the main thread by binary search over the log's sorted
 // time stamps. Cumulative rates run on the shared "Rate Tracker Queue" from a copy of the
-// time stamps, bands and off periods taken on the main thread when the pass is queued; the
-// results are set on the main thread.
+// time stamps, bands and off periods taken on the main thread when the pass is queued (the
+// stamps and bands kept on the queue from pass to pass, the main thread sending what a pass
+// adds); the results are set on the main thread.
 #include <functional>
 #include <memory>
 #include <QColor>
@@ -101,9 +102,15 @@ signals:
 
 private:
     void p_zeroAll();
-    // The QSO part of the pass's input, kept from pass to pass: a QSO logged at the end of the log
-    // adds one entry; any other change of the log's rows (its QSO epoch moves) reads them all again.
-    const std::vector<std::pair<qint64, uint>>& p_cumulativeQsos(const Log& log);
+    // The QSO part of the pass's input, kept from pass to pass on the queue: a QSO logged at the
+    // end of the log sends one entry; any other change of the log's rows (its QSO epoch moves)
+    // sends them all again (replace is set then).
+    std::vector<std::pair<qint64, uint>> p_cumulativeQsosToSend(const Log& log, bool* replace);
+    // A pass over the kept input, sorted already or not.
+    static CumulativeResult p_cumulativeRatesOfKept(const std::vector<std::pair<qint64, uint>>& qsos,
+                                                    const std::vector<std::pair<qint64, qint64>>& offPeriods);
+    static CumulativeResult p_cumulativeRatesOfSorted(const std::vector<std::pair<qint64, uint>>& qsos,
+                                                      const std::vector<std::pair<qint64, qint64>>& offPeriods);
 
     QPointer<Log> m_log;
     std::function<bool()> m_hasPeers;
@@ -118,7 +125,12 @@ private:
     QHash<uint, double> m_cumulative;
     int m_passes = 0;
     std::shared_ptr<int> m_generation = std::make_shared<int>(0);
-    std::vector<std::pair<qint64, uint>> m_cumulativeQsos;
+    // The kept input: read and changed by the queue's passes only, in their order.
+    std::shared_ptr<std::vector<std::pair<qint64, uint>>> m_keptQsos =
+        std::make_shared<std::vector<std::pair<qint64, uint>>>();
+    // What the main thread has sent of it: how many entries, and the last one.
+    qsizetype m_sentCount = 0;
+    std::pair<qint64, uint> m_sentLast;
     const Log* m_cumulativeQsosLog = nullptr;
     quint64 m_cumulativeQsosEpoch = 0;
 };

@@ -304,6 +304,83 @@ ScoreTables Score::recount(const ScoreSnapshot& s)
     return tablesFromCounts(c, settings, layout);
 }
 
+namespace {
+
+// The tables start as the last ones and share their maps: a count is written only where it
+// differs, so that the maps of counts a logging leaves alone stay shared (nothing copied,
+// nothing to free). A write or read of a missing count adds it, as operator[] does.
+using Counts = ScoreTables::Counts;
+using ModeCounts = QMap<QString, Counts>;
+using BandCounts = QMap<QString, ModeCounts>;
+
+void put(Counts& map, const QString& key, qint64 value)
+{
+    const auto it = std::as_const(map).constFind(key);
+    if (it == map.cend() || *it != value)
+        map[key] = value;
+}
+
+void put(ModeCounts& map, const QString& a, const QString& key, qint64 value)
+{
+    const auto it = std::as_const(map).constFind(a);
+    if (it != map.cend()) {
+        const auto at = it->constFind(key);
+        if (at != it->cend() && *at == value)
+            return;
+    }
+    map[a][key] = value;
+}
+
+void put(BandCounts& map, const QString& a, const QString& b, const QString& key, qint64 value)
+{
+    const auto it = std::as_const(map).constFind(a);
+    if (it != map.cend()) {
+        const auto bt = it->constFind(b);
+        if (bt != it->cend()) {
+            const auto at = bt->constFind(key);
+            if (at != bt->cend() && *at == value)
+                return;
+        }
+    }
+    map[a][b][key] = value;
+}
+
+qint64 get(BandCounts& map, const QString& a, const QString& b, const QString& key)
+{
+    const auto it = std::as_const(map).constFind(a);
+    if (it != map.cend()) {
+        const auto bt = it->constFind(b);
+        if (bt != it->cend()) {
+            const auto at = bt->constFind(key);
+            if (at != bt->cend())
+                return *at;
+        }
+    }
+    return map[a][b][key];
+}
+
+// map[a].value(key): the row is added when missing, the count is not.
+qint64 valueIn(ModeCounts& map, const QString& a, const QString& key)
+{
+    const auto it = std::as_const(map).constFind(a);
+    if (it != map.cend())
+        return it->value(key);
+    return map[a].value(key);
+}
+
+qint64 valueIn(BandCounts& map, const QString& a, const QString& b, const QString& key)
+{
+    const auto it = std::as_const(map).constFind(a);
+    if (it != map.cend()) {
+        const auto bt = it->constFind(b);
+        if (bt != it->cend())
+            return bt->value(key);
+    }
+    return map[a][b].value(key);
+}
+
+} // namespace
+
 ScoreTables Score::tablesFromCounts(const ScoreCounters& c, const Settings& s, const Layout& layout)
 {
     ScoreTables t = s.base;
@@ -324,24 +401,24 @@ ScoreTables Score::tablesFromCounts(const ScoreCounters& c, const Settings& s, c
     const int nb = c.nb, nm = c.nm, nk = c.nk;
     const std::vector<qint64>&qc = c.qsos, &pc = c.points, &mc = c.mults, &dc = c.dupes, &sc = c.suspects;
     for (int b = 0; b < nb; ++b)
-        t.outsidePeriod[bands[b]] = c.outside[size_t(b)];
-    t.outsidePeriod[kAll] = c.outsideAll;
+        put(t.outsidePeriod, bands[b], c.outside[size_t(b)]);
+    put(t.outsidePeriod, kAll, c.outsideAll);
     qint64 dAll = 0, sAll = 0;
     for (int b = 0; b < nb; ++b) {
-        t.dupes[bands[b]] = dc[b];
-        t.suspects[bands[b]] = sc[b];
+        put(t.dupes, bands[b], dc[b]);
+        put(t.suspects, bands[b], sc[b]);
         dAll += dc[b];
         sAll += sc[b];
         for (int m = 0; m < nm; ++m) {
-            t.qsos[bands[b]][modes[m]] = qc[b * nm + m];
-            t.points[bands[b]][modes[m]] = pc[b * nm + m];
+            put(t.qsos, bands[b], modes[m], qc[b * nm + m]);
+            put(t.points, bands[b], modes[m], pc[b * nm + m]);
             for (int k = 0; k < nk; ++k)
-                t.mults[bands[b]][modes[m]][kinds[k]] = mc[(b * nm + m) * nk + k];
+                put(t.mults, bands[b], modes[m], kinds[k], mc[(b * nm + m) * nk + k]);
         }
     }
     // 4. Sums.
-    t.dupes[kAll] = dAll;
-    t.suspects[kAll] = sAll;
+    put(t.dupes, kAll, dAll);
+    put(t.suspects, kAll, sAll);
     // 5. QSO and point sums.
     qint64 qAllAll = 0, pAllAll = 0;
     for (int m = 0; m < nm; ++m) {
@@ -350,8 +427,8 @@ ScoreTables Score::tablesFromCounts(const ScoreCounters& c, const Settings& s, c
             qs += qc[b * nm + m];
             ps += pc[b * nm + m];
         }
-        t.qsos[kAll][modes[m]] = qs;
-        t.points[kAll][modes[m]] = ps;
+        put(t.qsos, kAll, modes[m], qs);
+        put(t.points, kAll, modes[m], ps);
     }
     for (int b = 0; b < nb; ++b) {
         qint64 qs = 0, ps = 0;
@@ -359,13 +436,13 @@ ScoreTables Score::tablesFromCounts(const ScoreCounters& c, const Settings& s, c
             qs += qc[b * nm + m];
             ps += pc[b * nm + m];
         }
-        t.qsos[bands[b]][kAll] = qs;
-        t.points[bands[b]][kAll] = ps;
+        put(t.qsos, bands[b], kAll, qs);
+        put(t.points, bands[b], kAll, ps);
         qAllAll += qs;
         pAllAll += ps;
     }
-    t.qsos[kAll][kAll] = qAllAll;
-    t.points[kAll][kAll] = pAllAll;
+    put(t.qsos, kAll, kAll, qAllAll);
+    put(t.points, kAll, kAll, pAllAll);
     // 6. Multiplier sums.
     auto& M = t.mults;
     for (int m = 0; m < nm; ++m)
@@ -373,39 +450,39 @@ ScoreTables Score::tablesFromCounts(const ScoreCounters& c, const Settings& s, c
             qint64 sum = 0;
             for (int b = 0; b < nb; ++b)
                 sum += mc[(b * nm + m) * nk + k];
-            M[kAll][modes[m]][kinds[k]] = sum;
+            put(M, kAll, modes[m], kinds[k], sum);
         }
     for (int k = 0; k < nk; ++k) {
         qint64 sum = 0;
         for (int m = 0; m < nm; ++m)
-            sum += M[kAll][modes[m]][kinds[k]];
-        M[kAll][kAll][kinds[k]] = sum;
+            sum += get(M, kAll, modes[m], kinds[k]);
+        put(M, kAll, kAll, kinds[k], sum);
     }
     auto sumKinds = [&](const QString& band, const QString& mode) {
         qint64 sum = 0;
         for (const QString& k : kinds)
-            sum += M[band][mode][k];
+            sum += get(M, band, mode, k);
         return sum;
     };
-    M[kAll][kAll][kAll] = sumKinds(kAll, kAll);
+    put(M, kAll, kAll, kAll, sumKinds(kAll, kAll));
     for (int b = 0; b < nb; ++b)
         for (int k = 0; k < nk; ++k) {
             qint64 sum = 0;
             for (int m = 0; m < nm; ++m)
                 sum += mc[(b * nm + m) * nk + k];
-            M[bands[b]][kAll][kinds[k]] = sum;
+            put(M, bands[b], kAll, kinds[k], sum);
         }
     for (int m = 0; m < nm; ++m) {
         qint64 sum = 0;
         for (int b = 0; b < nb; ++b) {
             const qint64 v = sumKinds(bands[b], modes[m]);
-            M[bands[b]][modes[m]][kAll] = v;
+            put(M, bands[b], modes[m], kAll, v);
             sum += v;
         }
-        M[kAll][modes[m]][kAll] = sum;
+        put(M, kAll, modes[m], kAll, sum);
     }
     for (int b = 0; b < nb; ++b)
-        M[bands[b]][kAll][kAll] = sumKinds(bands[b], kAll);
+        put(M, bands[b], kAll, kAll, sumKinds(bands[b], kAll));
 
     const QString modeKey = s.logsQsoModeNames.size() == 1 ? s.logsQsoModeNames.first() : kAll;
     // 7. Contest rules of their own.
@@ -419,9 +496,9 @@ ScoreTables Score::tablesFromCounts(const ScoreCounters& c, const Settings& s, c
     }
     // 8. Limits.
     auto limit = [&](int max, const QString& kind) {
-        if (max >= 1 && M[kAll][kAll].value(kind) > max) {
-            M[kAll][kAll][kind] = max;
-            M[kAll][kAll][kAll] = sumKinds(kAll, kAll);
+        if (max >= 1 && valueIn(M, kAll, kAll, kind) > max) {
+            put(M, kAll, kAll, kind, max);
+            put(M, kAll, kAll, kAll, sumKinds(kAll, kAll));
         }
     };
     limit(rules.countryMultiplierLimit(), QStringLiteral("Country"));
@@ -433,7 +510,7 @@ ScoreTables Score::tablesFromCounts(const ScoreCounters& c, const Settings& s, c
     const QString B = formatGrouped(t.bonusPoints);
     if (!rules.hasMultipliers()) {
         const double factor = rules.pointsFactorWithoutMultipliers();
-        const qint64 points = t.points[kAll].value(modeKey);
+        const qint64 points = valueIn(t.points, kAll, modeKey);
         total = (factor == 1.0 ? points : qint64(std::trunc(double(points) * factor))) + t.bonusPoints;
     } else {
         double factor = 1.0;
@@ -447,20 +524,20 @@ ScoreTables Score::tablesFromCounts(const ScoreCounters& c, const Settings& s, c
                         .arg(s.categoryPower));
             }
         }
-        const qint64 n = s.isWaedc ? M[kAll][kAll][kAll] : M[kAll][modeKey][kAll];
+        const qint64 n = s.isWaedc ? get(M, kAll, kAll, kAll) : get(M, kAll, modeKey, kAll);
         if (rules.scoreIsInsideOut()) {
             qint64 sum = 0;
             for (const QString& m : modes) {
                 qint64 modeScore = 0;
                 for (const QString& b : bands)
                     modeScore = qint64(double(modeScore) +
-                                       double(t.points[b].value(m)) * double(M[b][m][kAll]) * factor);
+                                       double(valueIn(t.points, b, m)) * double(get(M, b, m, kAll)) * factor);
                 t.diagnostics.append(QStringLiteral("%1 mode score = %2").arg(m).arg(modeScore));
                 sum += modeScore;
             }
             total = t.bonusPoints + sum;
         } else {
-            const qint64 product = (q + t.points[kAll].value(modeKey)) * n;
+            const qint64 product = (q + valueIn(t.points, kAll, modeKey)) * n;
             total = qint64(std::trunc(double(product) * factor + double(t.bonusPoints)));
         }
     }
@@ -472,8 +549,8 @@ ScoreTables Score::tablesFromCounts(const ScoreCounters& c, const Settings& s, c
         t.informationString = t.bonusPoints < 1 ? QStringLiteral("Score: %1").arg(T)
                                                 : QStringLiteral("Score: %1  Bonus: %2").arg(T, B);
     } else {
-        const qint64 n = s.isWaedc ? M[kAll][kAll][kAll] : M[kAll][modeKey][kAll];
-        const qint64 qs = t.qsos[kAll].value(modeKey);
+        const qint64 n = s.isWaedc ? get(M, kAll, kAll, kAll) : get(M, kAll, modeKey, kAll);
+        const qint64 qs = valueIn(t.qsos, kAll, modeKey);
         const QString perMult = (qs >= 1 && n != 0)
                                     ? QStringLiteral("1 mult = %1 Qs").arg(double(qs) / double(n), 0, 'f', 1)
                                     : QString();

@@ -179,11 +179,11 @@ TEST_F(LogStoreTest, LoadingMakesNoQsoCopiesAndNoRegrowth)
     ASSERT_EQ(rows.size(), 2000);
     EXPECT_EQ(rows.capacity(), rows.size()) << "the list grew while it was filled";
 
-    // Appending past the room moves the records as bytes; their texts stay theirs.
-    const PersistentQso* before = rows.constData();
+    // Appending past the room moves the records as bytes (or grows the block where it is);
+    // their texts stay theirs.
     for (int i = 0; i < 50; ++i)
         rows.append(PersistentQso());
-    EXPECT_NE(rows.constData(), before) << "the list did not grow";
+    EXPECT_GT(rows.capacity(), 2000) << "the list did not grow";
     EXPECT_EQ(TransientQso::copiesMade(), copies);
     EXPECT_EQ(rows.at(1999).receivedExchange.call(), QStringLiteral("K1999"));
     EXPECT_EQ(rows.at(7).receivedExchange.name(), QStringLiteral("Jürgen ÆØÅ 日本 7"));
@@ -547,6 +547,78 @@ TEST_F(LogStoreTest, AnExchangeThatIsNotUtf8IsReadAsFarAsItCanAndKeptUntilEdited
     edited.receivedExchange.setName(QStringLiteral("José"));
     ASSERT_TRUE(log->changeQso(edited, false, &e));
     EXPECT_EQ(storedBytes(2), QStringLiteral("K2^^^^^^José^^^599^^").toUtf8());
+}
+
+TEST_F(LogStoreTest, TextColumnsAreReadAsTheDriverReadsThem)
+{
+    // Stored bytes of the notes, operator and station columns: UTF-8 and what is not.
+    struct Case {
+        const char* name;
+        const char* hex;
+    };
+    const Case cases[] = {
+        {"ASCII", "4B31414243"},
+        {"empty", ""},
+        {"two- and three-byte UTF-8", "C39C20E697A5E69CAC"},
+        {"four-byte UTF-8", "F09F93BB"},
+        {"a Latin-1 byte", "4A6FE9"},
+        {"a sequence cut short", "41E697"},
+        {"an encoded surrogate", "EDA080"},
+        {"an overlong slash", "C0AF"},
+        {"a byte beyond Unicode", "F5808080"},
+    };
+    const int n = int(std::size(cases));
+    {
+        auto log = newLog();
+        fillLog(*log, n);
+        log->close();
+    }
+    QStringList updates;
+    for (int i = 0; i < n; ++i) {
+        const QString value = QStringLiteral("CAST(X'%1' AS TEXT)").arg(QLatin1String(cases[i].hex));
+        updates << QStringLiteral("UPDATE PersistentQso SET notes=%1, operatorCall=%1, stationName=%1 WHERE rowid=%2")
+                       .arg(value)
+                       .arg(i + 1);
+    }
+    rawExec(path(), updates);
+
+    // What the Qt driver reads of each row.
+    QHash<qint64, QStringList> driver;
+    {
+        const QString name = QStringLiteral("driver");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(path());
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(QStringLiteral("SELECT rowid, notes, operatorCall, stationName FROM PersistentQso")));
+            while (q.next())
+                driver.insert(q.value(0).toLongLong(),
+                              {q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    LogStore store;
+    QLError e;
+    ASSERT_TRUE(store.open(path(), &e)) << e.recoverySuggestion.toStdString();
+    QList<PersistentQso> read;
+    ASSERT_TRUE(store.loadQsos(read, &e));
+    ASSERT_EQ(read.size(), n);
+    for (const PersistentQso& q : std::as_const(read)) {
+        ASSERT_TRUE(driver.contains(q.rowId));
+        const QStringList& want = driver.value(q.rowId);
+        const char* name = cases[q.rowId - 1].name;
+        int column = 0;
+        for (const QString* got : {&q.notes, &q.operatorCall, &q.stationName}) {
+            EXPECT_EQ(*got, want.at(column)) << name << " column " << column;
+            EXPECT_EQ(got->isNull(), want.at(column).isNull()) << name << " column " << column;
+            ++column;
+        }
+    }
+    // The cases read as they should: a text column never fails a row.
+    EXPECT_EQ(read.at(0).notes, QStringLiteral("K1ABC"));
 }
 
 // Every value of a QSO, compared field by field (absent and empty texts alike).

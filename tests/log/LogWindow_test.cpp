@@ -332,6 +332,10 @@ TEST_F(LogWindowTest, AnOlderQsoInTheMiddleKeepsTheSelectedQsoAndTheScrollPositi
     QTableView* table = w->qsoTableView();
     QAbstractItemModel* shown = table->model();
     ASSERT_EQ(shown->rowCount(), 10000);
+    // Every row of the opened log is one line of text high, the oldest as the newest.
+    const int lineHeight = table->fontMetrics().height() + 6;
+    for (int row : {0, 5000, 9999})
+        EXPECT_EQ(table->rowHeight(row), lineHeight) << row;
 
     // The operator goes to the oldest QSO and pages back up a little.
     QApplication::setActiveWindow(w);
@@ -369,6 +373,7 @@ TEST_F(LogWindowTest, AnOlderQsoInTheMiddleKeepsTheSelectedQsoAndTheScrollPositi
     EXPECT_EQ(qsoShownAt(selectedAfter.first()), selected);
     EXPECT_EQ(qsoShownAt(table->currentIndex()), selected);
     EXPECT_EQ(table->verticalScrollBar()->value(), scroll);
+    EXPECT_EQ(table->rowHeight(5000), lineHeight);
 }
 
 // The system's microphone answers as a test says, the request's answer held until released.

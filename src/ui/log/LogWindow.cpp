@@ -126,12 +126,13 @@ LogWindow::LogWindow(Log* log, MenuRouter& menus, QWidget* parent) : QMainWindow
     m_proxy->setSourceModel(m_model);
     m_table = new QTableView(central);
     m_table->setObjectName(QStringLiteral("qsoTableView"));
+    // The row height is set before the rows are there: set after, it resizes every row again.
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
     m_table->setModel(m_proxy);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-    m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     p_sizeTimeColumn();
