@@ -4,6 +4,7 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -426,6 +427,7 @@ bool DruxFuzzyMatcher::p_compare(const char16_t* c, qsizetype candidateFull, qui
     quint64 row[16];
     quint8 column[16]; // the candidate's characters as indexes of the Morse table
     quint64 shared = 0;
+    quint64 inTyped = 0; // the candidate's characters that may be in the typed call
     row[0] = 0;
     for (int j = 1; j <= m; ++j) {
         const char16_t b = c[j - 1];
@@ -434,8 +436,11 @@ bool DruxFuzzyMatcher::p_compare(const char16_t* c, qsizetype candidateFull, qui
                                                 : m_insertCost;
         row[j] = row[j - 1] + right[j];
         column[j] = b < 128 ? quint8(b) : quint8(128);
-        if (listedOnly)
-            shared |= b < 128 ? (m_typedAscii[b >> 6] >> (b & 63)) & 1 : quint64(m_typedWide);
+        if (listedOnly) {
+            const quint64 typed = b < 128 ? (m_typedAscii[b >> 6] >> (b & 63)) & 1 : quint64(m_typedWide);
+            shared |= typed;
+            inTyped += typed;
+        }
     }
 
     // The customised model takes the pair table on the diagonal of equal-length calls.
@@ -453,7 +458,29 @@ bool DruxFuzzyMatcher::p_compare(const char16_t* c, qsizetype candidateFull, qui
     if (listedOnly && !shared)
         return false; // nothing matched
 
-    // cost(morseRow, i, j): the substitution cost of two different characters.
+    // The customised model lists a candidate over the limit only as the same call, when the two
+    // share a long run of characters; a run is no longer than the shorter call, nor than the
+    // candidate's characters found in the typed call.
+    bool hasSlash = false;
+    bool sameCallPossible = true;
+    if constexpr (model == Model::Customized) {
+        for (int j = 0; j < m; ++j)
+            hasSlash = hasSlash || c[j] == u'/';
+        if (listedOnly) {
+            const quint64 runAtMost = std::min(quint64(std::min(n, m)), inTyped);
+            sameCallPossible = m_typedFull > 2 && m_customizedInsertCost <= limit &&
+                               (hasSlash ? runAtMost >= m_customizedTreatedAsLongerCall
+                                         : runAtMost > m_customizedTreatedAsLongerCall);
+        }
+    }
+    // Every path to the last cell crosses each row and no step costs less than nothing, so once a
+    // whole row is above this the distance is too.
+    const quint64 stopAbove = model == Model::Customized && listedOnly && !sameCallPossible
+                                  ? limit
+                                  : std::numeric_limits<quint64>::max();
+
+    // cost(morseRow, i, j): the substitution cost of two different characters. False when the
+    // rows were left off above stopAbove.
     const auto fillRows = [&](const auto& cost) {
         for (int i = 1; i <= n; ++i) {
             const char16_t a = t[i - 1];
@@ -462,39 +489,38 @@ bool DruxFuzzyMatcher::p_compare(const char16_t* c, qsizetype candidateFull, qui
             quint64 diagonal = row[0];
             row[0] += li;
             quint64 left = row[0];
+            quint64 lowest = left;
             for (int j = 1; j <= m; ++j) {
                 const quint64 sub = a == c[j - 1] ? 0 : cost(morseRow, i, j);
                 const quint64 up = row[j];
                 const quint64 d = std::min({left + right[j], up + li, diagonal + sub});
                 diagonal = up;
                 row[j] = left = d;
+                if constexpr (model == Model::Customized && listedOnly)
+                    lowest = std::min(lowest, d);
             }
+            if (lowest > stopAbove)
+                return false;
         }
+        return true;
     };
     if constexpr (model == Model::Morse)
         fillRows([&](const quint16* morseRow, int, int j) { return quint64(morseRow[column[j]]); });
     else if constexpr (model == Model::Customized) {
-        if (pairsOnDiagonal)
-            fillRows([&](const quint16*, int i, int j) { return i == j ? diagonalCost[i] : m_customizedSubstituteCost; });
-        else
-            fillRows([this](const quint16*, int, int) { return m_customizedSubstituteCost; });
+        const bool filled =
+            pairsOnDiagonal
+                ? fillRows([&](const quint16*, int i, int j) { return i == j ? diagonalCost[i] : m_customizedSubstituteCost; })
+                : fillRows([this](const quint16*, int, int) { return m_customizedSubstituteCost; });
+        if (!filled)
+            return false;
     } else
         fillRows([this](const quint16*, int, int) { return m_substituteCost; });
 
     if constexpr (model == Model::Customized) {
-        bool hasSlash = false;
-        for (int j = 0; j < m; ++j)
-            hasSlash = hasSlash || c[j] == u'/';
         const quint64 extra = m_customizedSubstituteCost * quint64(n > m ? n - m : m - n);
-        if (listedOnly && row[m] > limit && (m_typedFull <= 3 || row[m] + extra > limit)) {
-            // Over the limit whatever is matched, unless a long run makes it the same call; the
-            // run is at most as long as the shorter call.
-            const quint64 runAtMost = quint64(std::min(n, m));
-            const bool runPossible = m_typedFull > 2 && (hasSlash ? runAtMost >= m_customizedTreatedAsLongerCall
-                                                                  : runAtMost > m_customizedTreatedAsLongerCall);
-            if (!runPossible || m_customizedInsertCost > limit)
-                return false;
-        }
+        // Over the limit whatever is matched, unless a long run makes it the same call.
+        if (listedOnly && row[m] > limit && (m_typedFull <= 3 || row[m] + extra > limit) && !sameCallPossible)
+            return false;
         p_countMatched<model>(c, m, diagonalCost, r);
         const quint64 total = r.totalMatched;
         quint64 d = row[m];
