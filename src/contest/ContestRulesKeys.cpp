@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <charconv>
 #include <QtDebug>
 
 #include "contest/ContestRulesBase.h"
@@ -15,6 +16,15 @@ QString codeError(QLError* error, const QString& title, const QString& detail)
         *error = QLError::make(title, detail, 1);
     return {};
 }
+
+// Keys are made for every QSO of a log on each rescore: each is built in one allocation of its
+// size, the band's digits written in place.
+struct BandDigits {
+    char text[24];
+    qsizetype size = 0;
+    explicit BandDigits(quint64 band) { size = std::to_chars(text, text + sizeof text, band).ptr - text; }
+    QLatin1StringView view() const { return QLatin1StringView(text, size); }
+};
 } // namespace
 
 // ---- Dupe keys ---------------------------------------------------------------------------
@@ -26,20 +36,27 @@ QString ContestRulesBase::qsoHash(const TransientQso& qso) const
 
 QString ContestRulesBase::qsoHash(const TransientQso& qso, quint64 band, const QString& mode) const
 {
-    QString key = Callsigns::baseCall(qso.receivedExchange.call()) + QLatin1Char('#');
-    if (m_qsosArePerBand)
-        key += QString::number(band);
+    const QString base = Callsigns::baseCall(qso.receivedExchange.call());
+    const BandDigits digits(m_qsosArePerBand ? band : 0);
+    QStringView modeText;
     if (m_qsosArePerMode) {
         if (mode == QLatin1String("CW") || mode == QLatin1String("NS"))
-            key += QLatin1String("CW");
+            modeText = u"CW";
         else if (mode == QLatin1String("SSB") || mode == QLatin1String("FM"))
-            key += m_qsosArePerPhoneMode ? mode : QStringLiteral("Phone");
+            modeText = m_qsosArePerPhoneMode ? QStringView(mode) : QStringView(u"Phone");
         else if (mode == QLatin1String("FSK") || mode == QLatin1String("PSK") ||
                  mode == QLatin1String("Data"))
-            key += m_qsosArePerDigitalMode ? mode : QStringLiteral("Digital");
+            modeText = m_qsosArePerDigitalMode ? QStringView(mode) : QStringView(u"Digital");
         else
-            key += mode;
+            modeText = mode;
     }
+    QString key;
+    key.reserve(base.size() + 1 + (m_qsosArePerBand ? digits.size : 0) + modeText.size());
+    key += base;
+    key += QLatin1Char('#');
+    if (m_qsosArePerBand)
+        key += digits.view();
+    key += modeText;
     return appendLocationHashToHash(key, qso);
 }
 
@@ -69,11 +86,17 @@ QString ContestRulesBase::appendToHash(const QString& code, quint64 band, const 
 {
     if (code.isNull())
         return {};
-    QString key = code;
+    if (!m_multipliersArePerBand && !m_multipliersArePerMode)
+        return code;
+    const BandDigits digits(band);
+    const QStringView modeText =
+        !m_multipliersArePerMode ? QStringView() : mode.isNull() ? QStringView(u"CW") : QStringView(mode);
+    QString key;
+    key.reserve(code.size() + (m_multipliersArePerBand ? digits.size : 0) + modeText.size());
+    key += code;
     if (m_multipliersArePerBand)
-        key += QString::number(band);
-    if (m_multipliersArePerMode)
-        key += mode.isNull() ? QStringLiteral("CW") : mode;
+        key += digits.view();
+    key += modeText;
     return key;
 }
 

@@ -333,6 +333,40 @@ void ExchangeDatabase::p_makeEntry(const QString& call)
     }
 }
 
+void ExchangeDatabase::p_learnPrimaryFields(const QString& call, const std::pair<QString, const QString*>* fields,
+                                            qsizetype count)
+{
+    if (call.isEmpty())
+        return;
+    QWriteLocker lock(&m_lock);
+    const qsizetype before = m_database.size();
+    QJsonValue& v = m_database[call];
+    if (m_database.size() != before)
+        p_callsChanged();
+    if (!v.isObject()) {
+        v = QJsonObject();
+        m_dirty = true;
+    }
+    QJsonObject o;
+    bool changed = false;
+    for (qsizetype i = 0; i < count; ++i) {
+        const auto& [member, value] = fields[i];
+        if (value->isEmpty())
+            continue;
+        if (!changed)
+            o = v.toObject();
+        const QJsonValue known = o.value(member);
+        if (known.isString() && known.toString() == *value)
+            continue;
+        o.insert(member, *value);
+        changed = true;
+    }
+    if (changed) {
+        v = o;
+        m_dirty = true;
+    }
+}
+
 QString ExchangeDatabase::p_member(const QString& call, const QString& member) const
 {
     QReadLocker lock(&m_lock);
@@ -469,33 +503,29 @@ void ExchangeArchiver::update(const TransientQso& q, const EntryRules& rules)
         return;
     const QString& call = r.call();
     m_ageYear = q.timeStamp.isValid() ? localYear(q.timeStamp) : 0;
-    if (!hasCall(call))
-        p_makeEntry(call);
-    if (!r.check().isEmpty())
-        updatePrimaryField(rules.isFieldDayContest() ? QStringLiteral("FieldDayClass") : QStringLiteral("Check"),
-                           r.check(), call);
-    if (!r.clubName().isEmpty())
-        updatePrimaryField(QStringLiteral("ClubCode"), r.clubName(), call);
-    if (!r.clubStatus().isEmpty())
-        updatePrimaryField(QStringLiteral("ClubStatus"), r.clubStatus(), call);
+    std::pair<QString, const QString*> fields[8];
+    qsizetype count = 0;
+    const auto learn = [&](QString member, const QString& value) {
+        if (!value.isEmpty())
+            fields[count++] = {std::move(member), &value};
+    };
+    learn(rules.isFieldDayContest() ? QStringLiteral("FieldDayClass") : QStringLiteral("Check"), r.check());
+    learn(QStringLiteral("ClubCode"), r.clubName());
+    learn(QStringLiteral("ClubStatus"), r.clubStatus());
     if (!r.grid().isEmpty() && grid(call).size() <= r.grid().size())
-        updatePrimaryField(QStringLiteral("Grid"), r.grid(), call);
+        learn(QStringLiteral("Grid"), r.grid());
+    learn(QStringLiteral("Name"), r.name());
+    learn(QStringLiteral("Power"), r.power());
+    learn(QStringLiteral("Precedence"), r.precedence());
+    if (rules.zoneKind() == 0)
+        learn(QStringLiteral("CQZone"), r.zone());
+    else if (rules.zoneKind() == 1)
+        learn(QStringLiteral("ITUZone"), r.zone());
+    p_learnPrimaryFields(call, fields, count);
     if (!r.info().isEmpty()) {
         const QString kind = rules.infoKind(q);
         if (!kind.isEmpty())
             updateInfoField(kind, r.info(), call);
-    }
-    if (!r.name().isEmpty())
-        updatePrimaryField(QStringLiteral("Name"), r.name(), call);
-    if (!r.power().isEmpty())
-        updatePrimaryField(QStringLiteral("Power"), r.power(), call);
-    if (!r.precedence().isEmpty())
-        updatePrimaryField(QStringLiteral("Precedence"), r.precedence(), call);
-    if (!r.zone().isEmpty()) {
-        if (rules.zoneKind() == 0)
-            updatePrimaryField(QStringLiteral("CQZone"), r.zone(), call);
-        else if (rules.zoneKind() == 1)
-            updatePrimaryField(QStringLiteral("ITUZone"), r.zone(), call);
     }
     m_ageYear = 0;
 }

@@ -425,19 +425,23 @@ quint64 Log::hashOfQSOs() const
 
 // ---- flags ----
 
-void Log::updateQsoFlags(TransientQso& q) const
+void Log::updateQsoFlags(TransientQso& q, std::optional<QString>* dupeKey) const
 {
     if (m_rules)
-        updateQsoFlags(q, *m_rules, m_context);
+        updateQsoFlags(q, *m_rules, m_context, dupeKey);
 }
 
-bool Log::isDuplicate(const TransientQso& q, const ContestRulesBase& rules, const FlagContext& ctx)
+bool Log::isDuplicate(const TransientQso& q, const ContestRulesBase& rules, const FlagContext& ctx,
+                      std::optional<QString>* dupeKey)
 {
     const QString& sent = ctx.sentInfo;
     const QString& received = q.receivedExchange.info();
     if (!sent.contains(u'/') && !received.contains(u'/')) {
-        const QString key = rules.qsoHash(q);
-        return !key.isEmpty() && ctx.sets.uniqueQso.contains(key);
+        QString key = rules.qsoHash(q);
+        const bool duplicate = !key.isEmpty() && ctx.sets.uniqueQso.contains(key);
+        if (dupeKey)
+            *dupeKey = std::move(key);
+        return duplicate;
     }
     TransientQso copy = q;
     for (const QString& s : expand7qpStraddlers(sent)) {
@@ -452,7 +456,8 @@ bool Log::isDuplicate(const TransientQso& q, const ContestRulesBase& rules, cons
     return true;
 }
 
-void Log::updateQsoFlags(TransientQso& q, const ContestRulesBase& rules, const FlagContext& ctx)
+void Log::updateQsoFlags(TransientQso& q, const ContestRulesBase& rules, const FlagContext& ctx,
+                         std::optional<QString>* dupeKey)
 {
     q.clearFlag(QsoFlag::CanDoQtcs | QsoFlag::Practice);
     // A WAE log's QSOs in the category's mode: whether the station can do QTCs.
@@ -462,7 +467,7 @@ void Log::updateQsoFlags(TransientQso& q, const ContestRulesBase& rules, const F
     q.toggleFlag(QsoFlag::Rover, ctx.sets.roverCalls.contains(q.receivedExchange.call()));
     const bool viable = rules.maybeViable(q, nullptr);
     q.toggleFlag(QsoFlag::MaybeViable, viable);
-    q.toggleFlag(QsoFlag::Duplicate, isDuplicate(q, rules, ctx));
+    q.toggleFlag(QsoFlag::Duplicate, isDuplicate(q, rules, ctx, dupeKey));
     q.toggleFlag(QsoFlag::ZeroPoint, rules.qsoPoints(q) == 0);
     bool suspect = !viable;
     if (!suspect && !rules.loggedZoneMatchesZoneForCall(q))
@@ -513,7 +518,7 @@ void Log::p_suspectTests(TransientQso& q) const
         fail();
 }
 
-void Log::p_updateHashes(const TransientQso& q)
+void Log::p_updateHashes(const TransientQso& q, const std::optional<QString>& dupeKey)
 {
     if (q.isSuspectQso())
         return;
@@ -523,7 +528,7 @@ void Log::p_updateHashes(const TransientQso& q)
         s.gridSquares[q.band()].insert(q.receivedExchange.grid().left(4).toUpper());
     if (q.isRover())
         s.roverCalls.insert(q.receivedExchange.call());
-    const QString key = m_rules->qsoHash(q);
+    const QString key = dupeKey ? *dupeKey : m_rules->qsoHash(q);
     if (!key.isEmpty())
         s.uniqueQso.insert(key);
     for (int kind = 0; kind < QsoFlag::kMultKindCount; ++kind) {
@@ -710,7 +715,8 @@ bool Log::p_storeOne(const TransientQso& source, QList<TransientQso>& stored, QL
     TransientQso q = source;
     q.receivedExchange.totalQSOs = source.receivedExchange.totalQSOs;
     q.receivedExchange.additionalQSOs = source.receivedExchange.additionalQSOs;
-    updateQsoFlags(q);
+    std::optional<QString> dupeKey;
+    updateQsoFlags(q, &dupeKey);
     p_suspectTests(q);
     if (q.isSuspectQso())
         q.clearFlag(QsoFlag::AnyMultiplier);
@@ -725,7 +731,7 @@ bool Log::p_storeOne(const TransientQso& source, QList<TransientQso>& stored, QL
         m_recorder->recordQSO(p);
     q.identifier = p.identifier;
     m_rules->updateOtherMultipliers(q);
-    p_updateHashes(q);
+    p_updateHashes(q, dupeKey);
     m_env.window->updatePassInformation(q);
     m_env.window->updateChecksheets(q, false);
     m_timeTracker.didCommitQso(q.timeStamp);
@@ -924,14 +930,15 @@ void Log::rescoreLog()
         const quint32 flagsBefore = q.flags;
         const QString notesBefore = q.notes;
         p_identifyRover(q);
-        updateQsoFlags(q);
+        std::optional<QString> dupeKey;
+        updateQsoFlags(q, &dupeKey);
         p_suspectTests(q);
         if (q.isSuspectQso()) {
             q.clearFlag(QsoFlag::Duplicate | QsoFlag::AnyMultiplier);
         } else {
             m_rules->updateOtherMultipliers(q);
             m_operating->learnExchange(q);
-            p_updateHashes(q);
+            p_updateHashes(q, dupeKey);
             m_env.window->updateChecksheets(q, true);
         }
         q.notes = setGeneratedNote(q.notes, p_generatedNoteText(q));

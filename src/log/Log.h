@@ -146,9 +146,13 @@ public:
     quint64 hashOfQSOs() const;
 
     // Flags and worked sets.
-    void updateQsoFlags(TransientQso& q) const;
-    static void updateQsoFlags(TransientQso& q, const ContestRulesBase& rules, const FlagContext& context);
-    static bool isDuplicate(const TransientQso& q, const ContestRulesBase& rules, const FlagContext& context);
+    // `dupeKey`, when given, receives the QSO's dupe key as the judgement computed it (left empty
+    // when the judgement took several keys), so that the worked sets need not compute it again.
+    void updateQsoFlags(TransientQso& q, std::optional<QString>* dupeKey = nullptr) const;
+    static void updateQsoFlags(TransientQso& q, const ContestRulesBase& rules, const FlagContext& context,
+                               std::optional<QString>* dupeKey = nullptr);
+    static bool isDuplicate(const TransientQso& q, const ContestRulesBase& rules, const FlagContext& context,
+                            std::optional<QString>* dupeKey = nullptr);
     const WorkedSets& workedSets() const { return m_context.sets; }
     std::shared_ptr<const FlagContext> publishedContext() const { return std::atomic_load(&m_published); }
     QSet<QString>& refusedQtcCallSet() { return m_refusedQtcCalls; }
@@ -451,7 +455,7 @@ private:
     bool p_storeOne(const TransientQso& source, QList<TransientQso>& stored, QList<PersistentQso>& rows,
                     QLError* error);
     void p_suspectTests(TransientQso& q) const;
-    void p_updateHashes(const TransientQso& q);
+    void p_updateHashes(const TransientQso& q, const std::optional<QString>& dupeKey = std::nullopt);
     void p_clearSets();
     QString p_generatedNoteText(const TransientQso& q) const;
     int p_insertSorted(const PersistentQso& q); // after the QSOs of the same time; announced

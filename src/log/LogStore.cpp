@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
-#include <QHash>
 #include <optional>
+#include <tuple>
+#include <vector>
+#include <QHash>
 
 #include <QFile>
 #include <QFileInfo>
@@ -744,9 +746,16 @@ bool LogStore::addOperator(const Operator& op, QLError* error)
 namespace {
 // The rows themselves, not the time index: an index that lost an entry (which the quick page
 // check does not see) would otherwise hide that QSO without an error.
-const char kQsoColumns[] = "SELECT rowid, identifier, timeStamp, mainReceiveFrequency, subReceiveFrequency, "
-                           "transmitFrequency, mode, receivedExchange, sentExchange, notes, operatorCall, "
-                           "stationName, flags FROM PersistentQso NOT INDEXED ORDER BY timeStamp, rowid";
+#define QL_QSO_COLUMNS                                                                                 \
+    "SELECT rowid, identifier, timeStamp, mainReceiveFrequency, subReceiveFrequency, "                 \
+    "transmitFrequency, mode, receivedExchange, sentExchange, notes, operatorCall, "                  \
+    "stationName, flags FROM PersistentQso NOT INDEXED"
+// The log's order: by time, QSOs of the same second in the order they were stored.
+const char kQsoColumns[] = QL_QSO_COLUMNS " ORDER BY timeStamp, rowid";
+// The rows as the table holds them; read so, they are put in the log's order after the walk
+// (usually they are in it already, logged one after another).
+const char kQsoColumnsUnsorted[] = QL_QSO_COLUMNS;
+#undef QL_QSO_COLUMNS
 
 // The column types a row written by this program holds: whole numbers, texts (or none), exchange
 // blobs and the flag word. A row of any other shape is read through the Qt driver, whose
@@ -764,14 +773,19 @@ bool rowHasOwnShape(sqlite3_stmt* s)
     return true;
 }
 
-QString textAt(sqlite3_stmt* s, int c)
+// A text column. A text equal to `previous` (the same column of the row before) shares its
+// storage: station, operator and mode repeat from row to row.
+QString textAt(sqlite3_stmt* s, int c, const QString* previous = nullptr)
 {
     // Plain ASCII, as most stored texts are, is widened straight into the string; any other
     // text is read as SQLite reads it for the driver, in UTF-16.
     if (const auto* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(s, c))) {
         const QLatin1StringView text(utf8, sqlite3_column_bytes(s, c));
-        if (std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }))
+        if (std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) {
+            if (previous && !text.isEmpty() && *previous == text)
+                return *previous;
             return QString(text);
+        }
     }
     const void* text = sqlite3_column_text16(s, c);
     if (!text)
@@ -785,10 +799,10 @@ QByteArray bytesAt(sqlite3_stmt* s, int c)
 }
 
 // An exchange read from the row in place; one that is not UTF-8 keeps a copy of its bytes.
-Exchange exchangeAt(sqlite3_stmt* s, int c)
+Exchange exchangeAt(sqlite3_stmt* s, int c, const Exchange* previous = nullptr)
 {
     const auto* blob = static_cast<const char*>(sqlite3_column_blob(s, c));
-    Exchange e = Exchange::fromStoredBytes(QByteArray::fromRawData(blob, sqlite3_column_bytes(s, c)));
+    Exchange e = Exchange::fromStoredBytes(QByteArray::fromRawData(blob, sqlite3_column_bytes(s, c)), previous);
     if (e.wasNotUtf8())
         e = Exchange::fromStoredBytes(bytesAt(s, c));
     return e;
@@ -843,6 +857,21 @@ bool loadQsosThroughDriver(const QSqlDatabase& db, QList<PersistentQso>& out, QL
     return true;
 }
 
+// Puts rows read in the table's order into the log's: by their stored time, then by row.
+void sortByTimeAndRow(QList<PersistentQso>& rows, const std::vector<qint64>& storedTimes)
+{
+    std::vector<std::tuple<qint64, qint64, qsizetype>> order;
+    order.reserve(size_t(rows.size()));
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        order.emplace_back(storedTimes[size_t(i)], rows.at(i).rowId, i);
+    std::sort(order.begin(), order.end());
+    QList<PersistentQso> sorted;
+    sorted.reserve(rows.size());
+    for (const auto& [time, row, index] : order)
+        sorted.append(std::move(rows[index]));
+    rows = std::move(sorted);
+}
+
 struct StatementCloser {
     void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
 };
@@ -860,7 +889,7 @@ bool LogStore::loadQsos(QList<PersistentQso>& out, QLError* error) const
         return loadQsosThroughDriver(db(), out, error);
     out.clear();
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(connection, kQsoColumns, -1, &raw, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(connection, kQsoColumnsUnsorted, -1, &raw, nullptr) != SQLITE_OK) {
         sqlite3_finalize(raw);
         return loadQsosThroughDriver(db(), out, error);
     }
@@ -875,8 +904,12 @@ bool LogStore::loadQsos(QList<PersistentQso>& out, QLError* error) const
         sqlite3_finalize(count);
     }
     out.reserve(qsizetype(std::max<sqlite3_int64>(rows, 0)));
-    // Reported once the walk is done: a row of another shape starts it again the general way.
-    QList<qsizetype> rowsToReport;
+    // Unreadable rows are reported once the walk is done: a row of another shape starts it again
+    // the general way.
+    bool unreadRows = false;
+    bool inOrder = true;
+    std::vector<qint64> storedTimes;
+    storedTimes.reserve(size_t(out.capacity()));
     int step;
     while ((step = sqlite3_step(raw)) == SQLITE_ROW) {
         if (!rowHasOwnShape(raw)) {
@@ -884,19 +917,24 @@ bool LogStore::loadQsos(QList<PersistentQso>& out, QLError* error) const
             return loadQsosThroughDriver(db(), out, error);
         }
         PersistentQso& r = out.emplaceBack();
+        const PersistentQso* before = out.size() > 1 ? out.constData() + out.size() - 2 : nullptr;
         r.rowId = sqlite3_column_int64(raw, 0);
         r.identifier = QUuid::fromString(QUtf8StringView(reinterpret_cast<const char*>(sqlite3_column_text(raw, 1)),
                                                          sqlite3_column_bytes(raw, 1)));
-        r.timeStamp = QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(raw, 2), Qt::UTC);
+        const qint64 msecs = sqlite3_column_int64(raw, 2);
+        if (before && std::pair(msecs, r.rowId) < std::pair(storedTimes.back(), before->rowId))
+            inOrder = false;
+        storedTimes.push_back(msecs);
+        r.timeStamp = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
         r.mainReceiveFrequency = quint64(sqlite3_column_int64(raw, 3));
         r.subReceiveFrequency = quint64(sqlite3_column_int64(raw, 4));
         r.setTransmitFrequency(quint64(sqlite3_column_int64(raw, 5)));
-        r.setModeKeepingReports(textAt(raw, 6));
-        r.receivedExchange = exchangeAt(raw, 7);
-        r.sentExchange = exchangeAt(raw, 8);
+        r.setModeKeepingReports(textAt(raw, 6, before ? &before->mode() : nullptr));
+        r.receivedExchange = exchangeAt(raw, 7, before ? &before->receivedExchange : nullptr);
+        r.sentExchange = exchangeAt(raw, 8, before ? &before->sentExchange : nullptr);
         r.notes = textAt(raw, 9);
-        r.operatorCall = textAt(raw, 10);
-        r.stationName = textAt(raw, 11);
+        r.operatorCall = textAt(raw, 10, before ? &before->operatorCall : nullptr);
+        r.stationName = textAt(raw, 11, before ? &before->stationName : nullptr);
         const QVariant storedFlags = qlonglong(sqlite3_column_int64(raw, 12));
         if (const auto word = flagWordFrom(storedFlags)) {
             r.flags = *word;
@@ -905,7 +943,7 @@ bool LogStore::loadQsos(QList<PersistentQso>& out, QLError* error) const
             r.unreadFlags = storedFlags;
         }
         if (r.unreadFlags.isValid() || r.receivedExchange.wasNotUtf8() || r.sentExchange.wasNotUtf8())
-            rowsToReport.append(out.size() - 1);
+            unreadRows = true;
     }
     // A damaged page or index ends the walk early with an error; a log opened with part of its
     // QSOs would score and export as if the rest had never been worked.
@@ -915,12 +953,15 @@ bool LogStore::loadQsos(QList<PersistentQso>& out, QLError* error) const
                         QStringLiteral("Your log is probably damaged (%1).")
                             .arg(QString::fromUtf8(sqlite3_errmsg(connection))));
     }
-    for (qsizetype i : std::as_const(rowsToReport)) {
-        const PersistentQso& r = out.at(i);
-        if (r.unreadFlags.isValid())
-            reportUnreadFlags(r.rowId, r.unreadFlags);
-        if (r.receivedExchange.wasNotUtf8() || r.sentExchange.wasNotUtf8())
-            reportUnreadExchange(QStringLiteral("QSO row %1").arg(r.rowId));
+    if (!inOrder)
+        sortByTimeAndRow(out, storedTimes);
+    if (unreadRows) {
+        for (const PersistentQso& r : std::as_const(out)) {
+            if (r.unreadFlags.isValid())
+                reportUnreadFlags(r.rowId, r.unreadFlags);
+            if (r.receivedExchange.wasNotUtf8() || r.sentExchange.wasNotUtf8())
+                reportUnreadExchange(QStringLiteral("QSO row %1").arg(r.rowId));
+        }
     }
     return true;
 }

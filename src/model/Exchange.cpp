@@ -4,6 +4,9 @@
 #include "platform/KeyedArchive.h"
 #include "platform/UserDefaults.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include <QCborArray>
 #include <QMutex>
 #include <QStringDecoder>
@@ -87,9 +90,33 @@ QByteArray Exchange::exchangeAsData() const
 
 Exchange Exchange::fromStoredBytes(const QByteArray& bytes)
 {
+    return fromStoredBytes(bytes, nullptr);
+}
+
+Exchange Exchange::fromStoredBytes(const QByteArray& bytes, const Exchange* previous)
+{
+    Exchange e;
+    const char* const begin = bytes.constData();
+    const char* const end = begin + bytes.size();
+    if (std::all_of(begin, end, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        // Plain ASCII, as nearly every stored exchange is: each text is widened straight from
+        // its bytes.
+        const char* piece = begin;
+        for (int i = 0; i < kFieldCount && piece <= end; ++i) {
+            const char* stop = static_cast<const char*>(std::memchr(piece, '^', size_t(end - piece)));
+            if (!stop)
+                stop = end;
+            const QLatin1StringView text(piece, stop - piece);
+            if (previous && !text.isEmpty() && previous->m_texts[i] == text)
+                e.m_texts[i] = previous->m_texts[i];
+            else
+                e.m_texts[i] = QString(text);
+            piece = stop + 1;
+        }
+        return e;
+    }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder(bytes);
-    Exchange e;
     int i = 0;
     for (const QStringView piece : qTokenize(text, QChar(kSeparator))) {
         if (i == kFieldCount)
@@ -97,8 +124,10 @@ Exchange Exchange::fromStoredBytes(const QByteArray& bytes)
         e.m_texts[i++] = piece.toString();
     }
     if (decoder.hasError()) {
-        e.m_unreadBytes = bytes.isNull() ? QByteArray("") : bytes;
-        e.m_readAs = e.exchangeAsData();
+        auto* unread = new UnreadForm;
+        unread->bytes = bytes.isNull() ? QByteArray("") : bytes;
+        unread->readAs = e.exchangeAsData();
+        e.m_unread = QExplicitlySharedDataPointer<const UnreadForm>(unread);
     }
     return e;
 }
@@ -106,8 +135,8 @@ Exchange Exchange::fromStoredBytes(const QByteArray& bytes)
 QByteArray Exchange::storedBytes() const
 {
     QByteArray b = exchangeAsData();
-    if (wasNotUtf8() && b == m_readAs)
-        return m_unreadBytes;
+    if (m_unread && b == m_unread->readAs)
+        return m_unread->bytes;
     return b;
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <QByteArray>
 #include <QCborMap>
+#include <QSharedData>
 #include <QString>
 #include <QStringList>
 
@@ -39,15 +40,11 @@ public:
 
     Exchange() = default;
     explicit Exchange(const QByteArray& storedForm); // initWithData:
-    Exchange(const Exchange& other)
-        : m_texts(other.m_texts), m_unreadBytes(other.m_unreadBytes), m_readAs(other.m_readAs)
-    {
-    }
+    Exchange(const Exchange& other) : m_texts(other.m_texts), m_unread(other.m_unread) {}
     Exchange& operator=(const Exchange& other)
     {
         m_texts = other.m_texts;
-        m_unreadBytes = other.m_unreadBytes;
-        m_readAs = other.m_readAs;
+        m_unread = other.m_unread;
         additionalQSOs = 0;
         totalQSOs = 0;
         return *this;
@@ -61,8 +58,12 @@ public:
     // they can be (each bad byte becomes U+FFFD) instead of emptying every text, and kept: while
     // the texts stay as read, storedBytes() gives back the bytes exactly as they were stored.
     static Exchange fromStoredBytes(const QByteArray& bytes);
+    // The same, for a log read row after row: a text equal to the one `previous` holds in the
+    // same place shares its storage (the sent exchange, the report, the zone repeat from QSO to
+    // QSO), so that a large log holds each repeated text once.
+    static Exchange fromStoredBytes(const QByteArray& bytes, const Exchange* previous);
     QByteArray storedBytes() const;
-    bool wasNotUtf8() const { return !m_unreadBytes.isNull(); }
+    bool wasNotUtf8() const { return bool(m_unread); }
 
     // The twelve texts in stored order.
     QStringList texts() const;
@@ -121,9 +122,13 @@ public:
 
 private:
     QString infoPart(int serialPrecision, int infoPrecision, bool infoMightBeSerial) const;
+    // What a stored exchange that was not UTF-8 was read from; rare, so held apart.
+    struct UnreadForm : QSharedData {
+        QByteArray bytes;  // the stored bytes
+        QByteArray readAs; // the stored form they were read as
+    };
     std::array<QString, kFieldCount> m_texts;
-    QByteArray m_unreadBytes; // the stored bytes when they were not UTF-8
-    QByteArray m_readAs;      // the stored form they were read as
+    QExplicitlySharedDataPointer<const UnreadForm> m_unread;
 };
 // Moved in memory as plain bytes (texts and byte arrays only): lists of QSOs grow without a
 // move of each of their texts.

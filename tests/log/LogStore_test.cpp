@@ -438,6 +438,63 @@ TEST_F(LogStoreTest, PageCheckRunsOnlyForAFileNotClosedCleanly)
 
 // A file closed cleanly skips the page check, which does not compare an index with its table:
 // a time index that lost a row must not hide that QSO.
+// The rows are read in the table's order and put in the log's: by time, QSOs of the same time in
+// the order they were stored, as the file's own ORDER BY gives them. Texts repeated from one row
+// to the next are held once.
+TEST_F(LogStoreTest, RowsStoredOutOfTimeOrderLoadInTheLogsOrder)
+{
+    auto log = newLog();
+    const QDateTime start = profile.clock().now();
+    QLError e;
+    ASSERT_TRUE(log->store().begin(&e));
+    const int offsets[] = {30, 10, 20, 10, 0, 30, 5};
+    for (int i = 0; i < int(std::size(offsets)); ++i) {
+        PersistentQso q;
+        q.identifier = QUuid::createUuid();
+        q.timeStamp = start.addSecs(offsets[i]);
+        q.setTransmitFrequency(frequencyForBand(20));
+        q.setModeKeepingReports(QStringLiteral("CW"));
+        q.receivedExchange.setCall(QStringLiteral("K%1").arg(i));
+        q.receivedExchange.setReport(QStringLiteral("599"));
+        q.sentExchange.setReport(QStringLiteral("599"));
+        q.stationName = station;
+        ASSERT_TRUE(log->store().insertQso(q, &e));
+    }
+    ASSERT_TRUE(log->store().commit(&e));
+
+    // The order the file itself gives, read on a connection of its own.
+    QStringList expected;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("order"));
+        db.setDatabaseName(path());
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT receivedExchange FROM PersistentQso ORDER BY timeStamp, rowid")));
+        while (q.next())
+            expected << Exchange(q.value(0).toByteArray()).call();
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("order"));
+    ASSERT_EQ(expected.size(), int(std::size(offsets)));
+    QList<PersistentQso> rows;
+    ASSERT_TRUE(log->store().loadQsos(rows, &e));
+    QStringList calls;
+    for (const PersistentQso& q : std::as_const(rows))
+        calls << q.receivedExchange.call();
+    EXPECT_EQ(calls, expected);
+    EXPECT_EQ(calls, (QStringList{"K4", "K6", "K1", "K3", "K2", "K0", "K5"}));
+
+    // Neighbouring rows share their repeated texts; an edit of one stays its own.
+    ASSERT_EQ(rows.at(1).mode(), QStringLiteral("CW"));
+    EXPECT_EQ(rows.at(1).mode().constData(), rows.at(0).mode().constData());
+    EXPECT_EQ(rows.at(1).stationName.constData(), rows.at(0).stationName.constData());
+    EXPECT_EQ(rows.at(1).sentExchange.report().constData(), rows.at(0).sentExchange.report().constData());
+    rows[1].receivedExchange.setReport(QStringLiteral("339"));
+    EXPECT_EQ(rows.at(0).receivedExchange.report(), QStringLiteral("599"));
+    EXPECT_EQ(rows.at(2).receivedExchange.report(), QStringLiteral("599"));
+}
+
 TEST_F(LogStoreTest, AnIndexMissingARowHidesNoQso)
 {
     const QString file = path(QStringLiteral("index.ql-binary"));

@@ -215,8 +215,10 @@ TEST_F(TrackingProgramTest, SweepstakesSectionsReachTheSectionCheckoff)
         profile.alerts().answerNextFile(dir.filePath(QString::fromLatin1(name) + QStringLiteral(".ql-binary")));
         app->menuRouter().action(QStringLiteral("File"), QStringLiteral("New Log"))->trigger();
         Log* other = LogDocumentController::shared().currentLog();
-        ASSERT_NE(other, log) << name;
         ASSERT_TRUE(other) << name;
+        // The new log is the file just chosen (an earlier log's memory may be reused, so its
+        // address says nothing).
+        ASSERT_TRUE(other->filePath().endsWith(QString::fromLatin1(name) + QStringLiteral(".ql-binary"))) << name;
         EXPECT_FALSE(other->hasSectionMultipliers()) << name;
         ASSERT_TRUE(LogTracking::forLog(other)) << name;
         EXPECT_FALSE(LogTracking::forLog(other)->rules()->gridIsEntryField()) << name;

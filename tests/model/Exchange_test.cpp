@@ -37,6 +37,51 @@ TEST(Exchange, StoredFormRoundTrips)
     EXPECT_EQ(longForm.zone(), "l");
 }
 
+// The log's reading of stored bytes: plain ASCII is split straight from the bytes, anything else
+// decoded as UTF-8; each gives the texts the whole-text reading gives, and a text equal to the
+// previous row's shares its storage without tying the two together.
+TEST(Exchange, StoredBytesReadAsTheWholeTextReadsThem)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QStringList texts; // the twelve texts, or the first ones when the rest are empty
+        bool notUtf8;
+    };
+    const QList<Case> cases = {
+        {"empty", QByteArray(""), {}, false},
+        {"all empty", QByteArray(11, '^'), {}, false},
+        {"report and serial", QByteArray("^^^^^^^^^599^12^"), {"", "", "", "", "", "", "", "", "", "599", "12", ""}, false},
+        {"short form", QByteArray("N2QXZ^A"), {"N2QXZ", "A"}, false},
+        {"extra texts dropped", QByteArray("a^b^c^d^e^f^g^h^i^j^k^l^m^n"),
+         {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"}, false},
+        {"UTF-8", QByteArray("EA3XYZ^^^^^^Jos\xc3\xa9^^^599"),
+         {"EA3XYZ", "", "", "", "", "", QString::fromUtf8("Jos\xc3\xa9"), "", "", "599"}, false},
+        {"not UTF-8", QByteArray("K9\xff^599^^^^^^^^^^"), {QString::fromUtf8("K9\xef\xbf\xbd"), "599"}, true},
+    };
+    Exchange previous = Exchange::fromStoredBytes(QByteArray("N2QXZ^A^^^^^^^^599^12^"));
+    const Exchange* const befores[] = {nullptr, &previous};
+    for (const Case& c : cases) {
+        for (const Exchange* before : befores) {
+            const Exchange e = Exchange::fromStoredBytes(c.bytes, before);
+            for (int i = 0; i < Exchange::kFieldCount; ++i)
+                EXPECT_EQ(e.text(Exchange::Field(i)), c.texts.value(i)) << c.name << " text " << i;
+            EXPECT_EQ(e.wasNotUtf8(), c.notUtf8) << c.name;
+            EXPECT_EQ(e.storedBytes(), c.notUtf8 ? c.bytes : e.exchangeAsData()) << c.name;
+            if (!c.notUtf8) {
+                EXPECT_EQ(e.texts(), Exchange(c.bytes).texts()) << c.name;
+            }
+        }
+    }
+
+    Exchange shared = Exchange::fromStoredBytes(QByteArray("W1AW^A^^^^^^^^599^13^"), &previous);
+    EXPECT_EQ(shared.report().constData(), previous.report().constData()) << "the repeated report is held once";
+    EXPECT_EQ(shared.check().constData(), previous.check().constData());
+    EXPECT_EQ(shared.serial(), QStringLiteral("13"));
+    shared.setReport(QStringLiteral("579"));
+    EXPECT_EQ(previous.report(), QStringLiteral("599")) << "an edit of one leaves the other as it was";
+}
+
 TEST(Exchange, TypedCaretNeverReachesTheStoredForm)
 {
     Exchange e;
