@@ -33,8 +33,9 @@ inline QStringList scpCalls(int n)
 // Every log a benchmark makes has its entry lines, as in the program.
 inline const bool kOperatingPositionInstalled = (OperatingPosition::installAsDefault(), true);
 
-// Plain logging rules for a benchmark: one point a QSO, the dupe key "CALL#band#mode", every
-// exchange complete and no multipliers; subclasses shape the rest in initialize().
+// Plain logging rules for a benchmark: one point a QSO, dupes per band and mode, every exchange
+// complete and no multipliers; subclasses shape the rest in initialize(). The keys are made as
+// the catalogue's rules make them.
 class PlainRules : public ContestRulesBase {
     QL_RULES_CLASS(PlainRules)
 public:
@@ -48,11 +49,12 @@ public:
     bool validateMultipliers(const TransientQso&) const override { return true; }
     bool loggedZoneMatchesZoneForCall(const TransientQso&) const override { return true; }
     qint64 qsoPoints(const TransientQso&) const override { return 1; }
+    // The dupe key the catalogue's rules make (call, band and mode), none without a call.
     QString qsoHash(const TransientQso& q, quint64 band, const QString& mode) const override
     {
         if (q.receivedExchange.call().isEmpty())
             return {};
-        return q.receivedExchange.call() + u'#' + QString::number(band) + u'#' + mode;
+        return ContestRulesBase::qsoHash(q, band, mode);
     }
 
 protected:
@@ -68,7 +70,7 @@ protected:
 };
 
 // Country multipliers (the first two letters of the call) and, unless withZones() says no, zone
-// multipliers, each counted per band.
+// multipliers, each counted per band (the keys made as the catalogue's rules make them).
 class CountryZoneRules : public PlainRules {
     QL_RULES_CLASS(CountryZoneRules)
 public:
@@ -81,14 +83,6 @@ public:
     QString zoneMultiplierCode(const TransientQso& q, QLError*) const override
     {
         return withZones() ? q.receivedExchange.zone() : QString();
-    }
-    QString countryMultiplierHash(const TransientQso& q, quint64 band, const QString&) const override
-    {
-        return countryMultiplierCode(q, nullptr) + u'#' + QString::number(band);
-    }
-    QString zoneMultiplierHash(const TransientQso& q, quint64 band, const QString&) const override
-    {
-        return zoneMultiplierCode(q, nullptr) + u'#' + QString::number(band);
     }
 
 protected:

@@ -318,21 +318,6 @@ void ExchangeDatabase::updateInfoField(const QString& kind, const QString& value
     m_dirty = true;
 }
 
-void ExchangeDatabase::p_makeEntry(const QString& call)
-{
-    if (call.isEmpty())
-        return;
-    QWriteLocker lock(&m_lock);
-    const qsizetype before = m_database.size();
-    QJsonValue& v = m_database[call];
-    if (m_database.size() != before)
-        p_callsChanged();
-    if (!v.isObject()) {
-        v = QJsonObject();
-        m_dirty = true;
-    }
-}
-
 void ExchangeDatabase::p_learnPrimaryFields(const QString& call, const std::pair<QString, const QString*>* fields,
                                             qsizetype count)
 {

@@ -73,7 +73,6 @@ protected:
     // The year a received age counts from.
     virtual int p_yearForAge() const;
     int m_ageYear = 0;  // set around learning a QSO: the QSO's year
-    void p_makeEntry(const QString& call);
     // Makes the call's entry if it has none, and sets each member to its value (pairs of member
     // and value): one look-up and one write for a QSO's fields.
     void p_learnPrimaryFields(const QString& call, const std::pair<QString, const QString*>* fields,

@@ -78,6 +78,26 @@ TEST_F(ArchiverTest, LearnsCompleteQsosOfValidCalls)
     history.update(received("K1ABC", [](Exchange& r) { r.setGrid("FN42"); }), rules);
     EXPECT_EQ(history.grid("K1ABC"), QStringLiteral("FN31PR"));
 
+    // The same QSO learnt again (as every reopening of its log does) changes nothing; a new value
+    // changes its own member only.
+    ASSERT_TRUE(history.saveDatabase());
+    const auto again = [](const QString& name) {
+        return received("K1ABC", [name](Exchange& r) {
+            r.setName(name);
+            r.setInfo("NY");
+            r.setZone("5");
+            r.setPower("KW");
+        });
+    };
+    history.update(again("Joe"), rules);
+    EXPECT_FALSE(history.isDirty());
+    history.update(again("Jim"), rules);
+    EXPECT_TRUE(history.isDirty());
+    EXPECT_EQ(history.name("K1ABC"), QStringLiteral("Jim"));
+    EXPECT_EQ(history.cqZone("K1ABC"), QStringLiteral("5"));
+    EXPECT_EQ(history.precedence("K1ABC"), QStringLiteral("A"));
+    EXPECT_EQ(history.grid("K1ABC"), QStringLiteral("FN31PR"));
+
     // Field days keep the check as the class; ITU zones go to their own member.
     rules.fieldDay = true;
     rules.zone = 1;
