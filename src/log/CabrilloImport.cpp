@@ -357,7 +357,6 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
         trailingWords = 0;
 
     QStringList address, soapbox;
-    QStringList stationWords; // per QSO, the word after the received exchange (may be empty)
     const auto diagnose = [&out](const QString& line) {
         out.diagnostics << QStringLiteral("CabrilloImport::parse %1").arg(line);
     };
@@ -399,7 +398,6 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
     for (const QStringView line : lines)
         qsoLineCount += line.startsWith(QLatin1String("QSO:"), Qt::CaseInsensitive) ? 1 : 0;
     c.qsos.reserve(c.qsos.size() + qsoLineCount);
-    stationWords.reserve(qsoLineCount);
     const qsizetype progressStep = std::max<qsizetype>(1024, lines.size() / 100);
     for (qsizetype lineIndex = 0; lineIndex < lines.size(); ++lineIndex) {
         if (progress && lineIndex % progressStep == 0)
@@ -573,11 +571,14 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
                 skipQso(lineIndex, QStringLiteral("holds \"^\""), value);
                 continue;
             }
-            const QDateTime time = CabrilloFields::dateTimeFromWords(words.at(2), words.at(3));
-            if (!time.isValid()) {
+            const QDateTime written = CabrilloFields::dateTimeFromWords(words.at(2), words.at(3));
+            if (!written.isValid()) {
                 skipQso(lineIndex, QStringLiteral("has no valid date and time"), value);
                 continue;
             }
+            // Held in the form the log's store reads its time stamps back in: the same moment,
+            // kept inside the record (a time stamp in a time zone is a heap block per QSO).
+            const QDateTime time = QDateTime::fromMSecsSinceEpoch(written.toMSecsSinceEpoch(), Qt::UTC);
             // Made in place in the room reserved above.
             PersistentQso& q = c.qsos.emplaceBack();
             bool frequencyOk = false;
@@ -614,7 +615,9 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
             }
             if (!trailingStationWord.isNull())
                 stationWord = trailingStationWord;
-            stationWords << stationWord;
+            // Until every line is read the record holds its transmitter word; the station name
+            // is made of it below.
+            q.stationName = stationWord;
         }
     }
 
@@ -629,8 +632,8 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
 
     // Station names: the host call (or, without one, the station call), and the transmitter word.
     const QString base = c.category.hostCall.isEmpty() ? c.category.sentExchange.call() : c.category.hostCall;
-    for (qsizetype i = 0; i < c.qsos.size(); ++i)
-        c.qsos[i].stationName = stationWords.at(i).isEmpty() ? base : base + u'-' + stationWords.at(i);
+    for (PersistentQso& q : c.qsos)
+        q.stationName = q.stationName.isEmpty() ? base : base + u'-' + q.stationName;
 
     const QString& passHost = setup.runPounceHost;
     if (!passHost.isEmpty() && passHost.compare(c.category.hostCall, Qt::CaseInsensitive) == 0)

@@ -551,6 +551,105 @@ TEST_F(CabrilloImportTest, QsoLineFrequencyModeTimeExchangeAndStationName)
     EXPECT_EQ(log->persistentQsos().first().stationName, QStringLiteral("W3HQ-0"));
 }
 
+// What the import holds in memory is what the log's file gives back when it is opened again:
+// time stamps (midnight, a leap day, the year's last minute), station names, modes and texts.
+TEST_F(CabrilloImportTest, ImportedQsosAreWhatTheReopenedLogReads)
+{
+    const struct {
+        const char* line;
+        QDateTime time;
+        const char* stationName;
+    } cases[] = { // in time order, as the log holds them
+        {"28025 CW 2026-12-13 0000 W3HQ 599 001 K1AA 599 MA", QDateTime(QDate(2026, 12, 13), QTime(0, 0), QTimeZone::utc()),
+         "W3HQ"},
+        {"28450 PH 2026-12-31 2359 W3HQ 59 002 VE3CC 59 ON 0",
+         QDateTime(QDate(2026, 12, 31), QTime(23, 59), QTimeZone::utc()), "W3HQ-0"},
+        {"28030 CW 2028-02-29 1234 W3HQ 599 003 K2BB 599 NY 1",
+         QDateTime(QDate(2028, 2, 29), QTime(12, 34), QTimeZone::utc()), "W3HQ-1"},
+    };
+    QString text = header(QStringLiteral("OPERATORS: K1ABC @W3HQ\n"));
+    for (const auto& c : cases)
+        text += qsoLine(QString::fromLatin1(c.line));
+    auto log = freshLog(QStringLiteral("reread.ql-binary"));
+    ASSERT_TRUE(log);
+    ASSERT_TRUE(importText(*log, text));
+    ASSERT_EQ(log->qsoCount(), qsizetype(std::size(cases)));
+    for (qsizetype i = 0; i < log->qsoCount(); ++i) {
+        SCOPED_TRACE(cases[i].line);
+        const PersistentQso& q = log->persistentQsos().at(i);
+        EXPECT_EQ(q.timeStamp, cases[i].time);
+        EXPECT_EQ(q.timeStamp.toUTC().time(), cases[i].time.time());
+        EXPECT_EQ(q.stationName, QString::fromLatin1(cases[i].stationName));
+    }
+
+    const auto rows = [](const Log& l) {
+        QStringList out;
+        for (const PersistentQso& q : l.persistentQsos())
+            out << QStringLiteral("%1 %2 spec %3 %4 %5 %6 %7 %8")
+                       .arg(q.identifier.toString(), q.timeStamp.toString(Qt::ISODateWithMs))
+                       .arg(int(q.timeStamp.timeSpec()))
+                       .arg(q.stationName, q.mode(), q.notes, q.operatorCall)
+                       .arg(QString::fromUtf8(q.receivedExchange.storedBytes() + '|' + q.sentExchange.storedBytes()));
+        return out;
+    };
+    const QStringList inMemory = rows(*log);
+    const QString file = log->filePath();
+    log.reset();
+    QLError error;
+    LogEnvironment e = env();
+    e.rulesFactory = &LogContestRules::fromCatalogue;
+    auto reopened = Log::openFile(file, e, &error);
+    ASSERT_TRUE(reopened) << error.recoverySuggestion.toStdString();
+    EXPECT_EQ(rows(*reopened), inMemory);
+}
+
+// Equal words of different lines share one text in memory; editing one imported QSO (its mode,
+// its received report and zone) changes that QSO alone, in memory and in the file.
+TEST_F(CabrilloImportTest, EditingOneImportedQsoChangesOnlyIt)
+{
+    auto log = freshLog(QStringLiteral("edit.ql-binary"));
+    ASSERT_TRUE(log);
+    QString text = header();
+    for (int i = 0; i < 4; ++i)
+        text += qsoLine(QStringLiteral("28025 CW 2026-12-13 12%1 W3HQ 599 00%2 K%2AA 599 MA").arg(10 + i).arg(i + 1));
+    ASSERT_TRUE(importText(*log, text));
+    ASSERT_EQ(log->qsoCount(), 4);
+    const QList<PersistentQso>& qsos = log->persistentQsos();
+    EXPECT_TRUE(qsos.at(0).receivedExchange.report().isSharedWith(qsos.at(3).receivedExchange.report()));
+    EXPECT_TRUE(qsos.at(0).sentExchange.call().isSharedWith(qsos.at(2).sentExchange.call()));
+    EXPECT_TRUE(qsos.at(0).receivedExchange.info().isSharedWith(qsos.at(1).receivedExchange.info()));
+
+    PersistentQso edited = qsos.at(1);
+    edited.setModeKeepingReports(QStringLiteral("SSB"));
+    edited.receivedExchange.setReport(QStringLiteral("57"));
+    edited.receivedExchange.setInfo(QStringLiteral("NH"));
+    QLError error;
+    ASSERT_TRUE(log->changeQso(edited, false, &error)) << error.description.toStdString();
+    settle();
+
+    const auto check = [](const Log& l) {
+        ASSERT_EQ(l.qsoCount(), 4);
+        for (qsizetype i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            const PersistentQso& q = l.persistentQsos().at(i);
+            const bool isEdited = i == 1;
+            EXPECT_EQ(q.mode(), isEdited ? QStringLiteral("SSB") : QStringLiteral("CW"));
+            EXPECT_EQ(q.receivedExchange.report(), isEdited ? QStringLiteral("57") : QStringLiteral("599"));
+            EXPECT_EQ(q.receivedExchange.info(), isEdited ? QStringLiteral("NH") : QStringLiteral("MA"));
+            EXPECT_EQ(q.sentExchange.report(), QStringLiteral("599"));
+            EXPECT_EQ(q.receivedExchange.call(), QStringLiteral("K%1AA").arg(i + 1));
+        }
+    };
+    check(*log);
+    const QString file = log->filePath();
+    log.reset();
+    LogEnvironment e = env();
+    e.rulesFactory = &LogContestRules::fromCatalogue;
+    auto reopened = Log::openFile(file, e, &error);
+    ASSERT_TRUE(reopened) << error.recoverySuggestion.toStdString();
+    check(*reopened);
+}
+
 TEST_F(CabrilloImportTest, QsoLinesOutOfTimeOrderStartTheContestOnTheEarliestDay)
 {
     // The second line is a day earlier than the first: the contest starts on its day, and the
