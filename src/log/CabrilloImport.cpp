@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QHash>
 #include <QSet>
 #include <QStringDecoder>
 #include <QTimeZone>
@@ -617,7 +618,8 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
                 stationWord = trailingStationWord;
             // Until every line is read the record holds its transmitter word; the station name
             // is made of it below.
-            q.stationName = stationWord;
+            if (!stationWord.isEmpty())
+                q.stationName = shared(stationWord);
         }
     }
 
@@ -632,8 +634,18 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
 
     // Station names: the host call (or, without one, the station call), and the transmitter word.
     const QString base = c.category.hostCall.isEmpty() ? c.category.sentExchange.call() : c.category.hostCall;
-    for (PersistentQso& q : c.qsos)
-        q.stationName = q.stationName.isEmpty() ? base : base + u'-' + q.stationName;
+    // Each name is made once and shared by the QSOs of its station.
+    QHash<QString, QString> stationNames;
+    for (PersistentQso& q : c.qsos) {
+        if (q.stationName.isEmpty()) {
+            q.stationName = base;
+            continue;
+        }
+        auto name = stationNames.constFind(q.stationName);
+        if (name == stationNames.cend())
+            name = stationNames.insert(q.stationName, base + u'-' + q.stationName);
+        q.stationName = *name;
+    }
 
     const QString& passHost = setup.runPounceHost;
     if (!passHost.isEmpty() && passHost.compare(c.category.hostCall, Qt::CaseInsensitive) == 0)

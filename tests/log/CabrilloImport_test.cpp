@@ -611,13 +611,15 @@ TEST_F(CabrilloImportTest, EditingOneImportedQsoChangesOnlyIt)
     ASSERT_TRUE(log);
     QString text = header();
     for (int i = 0; i < 4; ++i)
-        text += qsoLine(QStringLiteral("28025 CW 2026-12-13 12%1 W3HQ 599 00%2 K%2AA 599 MA").arg(10 + i).arg(i + 1));
+        text += qsoLine(QStringLiteral("28025 CW 2026-12-13 12%1 W3HQ 599 00%2 K%2AA 599 MA 1").arg(10 + i).arg(i + 1));
     ASSERT_TRUE(importText(*log, text));
     ASSERT_EQ(log->qsoCount(), 4);
     const QList<PersistentQso>& qsos = log->persistentQsos();
     EXPECT_TRUE(qsos.at(0).receivedExchange.report().isSharedWith(qsos.at(3).receivedExchange.report()));
     EXPECT_TRUE(qsos.at(0).sentExchange.call().isSharedWith(qsos.at(2).sentExchange.call()));
     EXPECT_TRUE(qsos.at(0).receivedExchange.info().isSharedWith(qsos.at(1).receivedExchange.info()));
+    EXPECT_EQ(qsos.at(0).stationName, QStringLiteral("W3HQ-1"));
+    EXPECT_TRUE(qsos.at(0).stationName.isSharedWith(qsos.at(3).stationName));
 
     PersistentQso edited = qsos.at(1);
     edited.setModeKeepingReports(QStringLiteral("SSB"));
@@ -638,6 +640,7 @@ TEST_F(CabrilloImportTest, EditingOneImportedQsoChangesOnlyIt)
             EXPECT_EQ(q.receivedExchange.info(), isEdited ? QStringLiteral("NH") : QStringLiteral("MA"));
             EXPECT_EQ(q.sentExchange.report(), QStringLiteral("599"));
             EXPECT_EQ(q.receivedExchange.call(), QStringLiteral("K%1AA").arg(i + 1));
+            EXPECT_EQ(q.stationName, QStringLiteral("W3HQ-1"));
         }
     };
     check(*log);
