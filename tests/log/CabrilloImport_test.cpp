@@ -653,6 +653,54 @@ TEST_F(CabrilloImportTest, EditingOneImportedQsoChangesOnlyIt)
     check(*reopened);
 }
 
+// Every imported QSO gets a new identifier of its own, random as any other (version 4), handed
+// out in ascending order down the log; a replace keeps the identifiers QSOs already carry.
+TEST_F(CabrilloImportTest, ImportedQsosGetNewIdentifiersInAscendingOrder)
+{
+    auto log = freshLog(QStringLiteral("identifiers.ql-binary"));
+    ASSERT_TRUE(log);
+    QString text = header();
+    for (int i = 0; i < 60; ++i)
+        text += qsoLine(QStringLiteral("28025 CW 2026-12-13 %1 W3HQ 599 %2 K%2AA 599 MA")
+                            .arg(QTime(12, 0).addSecs(i * 60).toString(QStringLiteral("HHmm")))
+                            .arg(i + 1));
+    const auto check = [](const Log& l, const QSet<QUuid>& earlier) {
+        QSet<QUuid> seen;
+        QUuid previous;
+        for (const PersistentQso& q : l.persistentQsos()) {
+            EXPECT_EQ(q.identifier.version(), QUuid::Random);
+            EXPECT_FALSE(earlier.contains(q.identifier));
+            EXPECT_TRUE(previous.isNull() || previous < q.identifier);
+            // The store's order of the texts is the same.
+            EXPECT_TRUE(previous.isNull() || previous.toString() < q.identifier.toString());
+            previous = q.identifier;
+            seen << q.identifier;
+        }
+        return seen;
+    };
+    ASSERT_TRUE(importText(*log, text));
+    ASSERT_EQ(log->qsoCount(), 60);
+    const QSet<QUuid> first = check(*log, {});
+    EXPECT_EQ(first.size(), 60);
+    // The same file again: new identifiers once more.
+    ASSERT_TRUE(importText(*log, text));
+    EXPECT_EQ(check(*log, first).size(), 60);
+
+    // A replace with QSOs that carry identifiers (out of order) keeps them; the rest get new ones.
+    LogContents contents = fixtureContents(*log);
+    ASSERT_GE(contents.qsos.size(), 3);
+    const QUuid kept(QStringLiteral("{ffffffff-0000-4000-8000-000000000001}"));
+    contents.qsos[0].identifier = kept;
+    contents.qsos[1].identifier = QUuid();
+    contents.qsos[2].identifier = QUuid();
+    replace(*log, contents);
+    const QList<PersistentQso>& qsos = log->persistentQsos();
+    ASSERT_EQ(qsos.size(), contents.qsos.size());
+    EXPECT_EQ(qsos.at(0).identifier, kept);
+    EXPECT_EQ(qsos.at(1).identifier.version(), QUuid::Random);
+    EXPECT_LT(qsos.at(1).identifier, qsos.at(2).identifier);
+}
+
 TEST_F(CabrilloImportTest, QsoLinesOutOfTimeOrderStartTheContestOnTheEarliestDay)
 {
     // The second line is a day earlier than the first: the contest starts on its day, and the
