@@ -16,11 +16,12 @@ struct StatementCloser {
 };
 using RawStatement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
 
-// The page cache a bulk change may use. Rows merged from elsewhere bring identifiers in no
-// particular order, and with a small cache the identifier index's pages are read and written
-// again and again. The cache is memory held while the log's whole QSO list is in memory too:
-// it is kept to what most of that index of a very large log needs (a replaced log's new
-// identifiers ascend, and its rows are written in time order, so its indexes grow at their end).
+// The page cache a bulk change may use. Rows that bring identifiers of their own, in no
+// particular order, touch the identifier index's pages all over; with the usual small cache
+// they are read and written again and again (200,000 such rows take about twice as long). This
+// much writes them as fast as four times as much did, and it is memory held while the log's
+// whole QSO list is in memory too. A replaced log's new identifiers ascend and its rows come in
+// time order, so its indexes grow at their end and need little of it.
 constexpr int kBulkCacheKiB = 8 * 1024;
 
 sqlite3* connectionOf(const QSqlDatabase& db)
