@@ -392,6 +392,7 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
         return known != wordPool.cend() ? *known : *wordPool.insert(word);
     };
     bool ended = false; // an END-OF-LOG line was read
+    const QTimeZone utcZone = QTimeZone::utc();
 
     const QList<QStringView> lines = splitLines(text);
     // The QSO list is made once at its size: growing a list of QSO records copies every one.
@@ -577,9 +578,9 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
                 skipQso(lineIndex, QStringLiteral("has no valid date and time"), value);
                 continue;
             }
-            // Held in the form the log's store reads its time stamps back in: the same moment,
-            // kept inside the record (a time stamp in a time zone is a heap block per QSO).
-            const QDateTime time = QDateTime::fromMSecsSinceEpoch(written.toMSecsSinceEpoch(), Qt::UTC);
+            // The same date and time in the same zone, the zone shared by every QSO of the file:
+            // a time stamp as read holds a UTC zone object of its own, several heap blocks per QSO.
+            const QDateTime time(written.date(), written.time(), utcZone);
             // Made in place in the room reserved above.
             PersistentQso& q = c.qsos.emplaceBack();
             bool frequencyOk = false;

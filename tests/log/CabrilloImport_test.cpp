@@ -552,7 +552,7 @@ TEST_F(CabrilloImportTest, QsoLineFrequencyModeTimeExchangeAndStationName)
 }
 
 // What the import holds in memory is what the log's file gives back when it is opened again:
-// time stamps (midnight, a leap day, the year's last minute), station names, modes and texts.
+// time stamps (midnight, the year's last minute, a leap day), station names, modes and texts.
 TEST_F(CabrilloImportTest, ImportedQsosAreWhatTheReopenedLogReads)
 {
     const struct {
@@ -578,16 +578,17 @@ TEST_F(CabrilloImportTest, ImportedQsosAreWhatTheReopenedLogReads)
         SCOPED_TRACE(cases[i].line);
         const PersistentQso& q = log->persistentQsos().at(i);
         EXPECT_EQ(q.timeStamp, cases[i].time);
-        EXPECT_EQ(q.timeStamp.toUTC().time(), cases[i].time.time());
+        // In the zone the file's times are in, as every import has given them.
+        EXPECT_EQ(q.timeStamp.toString(Qt::ISODate), cases[i].time.toString(Qt::ISODate));
         EXPECT_EQ(q.stationName, QString::fromLatin1(cases[i].stationName));
     }
 
     const auto rows = [](const Log& l) {
         QStringList out;
         for (const PersistentQso& q : l.persistentQsos())
-            out << QStringLiteral("%1 %2 spec %3 %4 %5 %6 %7 %8")
-                       .arg(q.identifier.toString(), q.timeStamp.toString(Qt::ISODateWithMs))
-                       .arg(int(q.timeStamp.timeSpec()))
+            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+                       .arg(q.identifier.toString())
+                       .arg(q.timeStamp.toMSecsSinceEpoch())
                        .arg(q.stationName, q.mode(), q.notes, q.operatorCall)
                        .arg(QString::fromUtf8(q.receivedExchange.storedBytes() + '|' + q.sentExchange.storedBytes()));
         return out;
