@@ -58,15 +58,25 @@ std::unique_ptr<Log>& holder()
     return log;
 }
 
+// The settings file, the support folder and the contest catalogue every case uses.
+void benchSettings()
+{
+    static const bool done = [] {
+        UserDefaults::useSettingsFile(folder().filePath(QStringLiteral("settings.ini")));
+        UserDefaults::standard().setString(QStringLiteral("SentExchangeGrid"), QStringLiteral("FN20xa"));
+        AppFolders::setApplicationSupportFolderForTesting(folder().path());
+        ContestInformation::sharedContestInformation();
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
 Log& sharedLog()
 {
     std::unique_ptr<Log>& log = holder();
     if (log)
         return *log;
-    UserDefaults::useSettingsFile(folder().filePath(QStringLiteral("settings.ini")));
-    UserDefaults::standard().setString(QStringLiteral("SentExchangeGrid"), QStringLiteral("FN20xa"));
-    AppFolders::setApplicationSupportFolderForTesting(folder().path());
-    ContestInformation::sharedContestInformation();
+    benchSettings();
     LogEnvironment env;
     env.rulesFactory = &LogContestRules::fromCatalogue;
     env.stationName = [] { return QStringLiteral("Bench"); };
@@ -357,6 +367,18 @@ void BM_CsvExport(benchmark::State& state)
 }
 BENCHMARK(BM_CsvExport)->Unit(benchmark::kMillisecond);
 
+// The process's resident memory now, in MB.
+double residentMB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
 // A CQ WW CW file of n QSOs over the contest's 48 hours, calls from the partial-call file.
 QString cqwwText(int n)
 {
@@ -381,11 +403,14 @@ QString cqwwText(int n)
 // Arg 0: reading the file only; arg 1: the whole import as the program runs it from the menu
 // (the import job: the file read and checked, its lines read on a worker thread, the replace, the
 // save and the rescore on the main thread), timed until the job has finished and the score is
-// counted. The counter "maxRssMB" is the process's peak memory so far; "mainBlockedMs" the
-// longest time the main thread's event loop did not turn while the job ran.
+// counted. The counter "maxRssMB" is the process's peak memory so far, "startRssMB" its memory
+// when the import starts (the program, the catalogue and the country file; for arg 0 the file's
+// text too); "mainBlockedMs" the longest time the main thread's event loop did not turn while the
+// job ran. Run one arg per process for a peak of that arg alone. The bench keeps no copy of the
+// file's text for arg 1, nor another log open: the peak is the import's.
 void BM_CabrilloImport200k(benchmark::State& state)
 {
-    sharedLog(); // settings and folders
+    benchSettings();
     static Countries countries;
     static const bool loaded = countries.loadDatabaseFromPath(QStringLiteral(QL_SHARED_DATA_DIR "/cty.dat"));
     const auto previousCountries = RulesServices::countries();
@@ -393,13 +418,14 @@ void BM_CabrilloImport200k(benchmark::State& state)
         RulesServices::setCountries(std::make_shared<CountryFileLookup>(&countries));
     ReplacingAlerts alerts;
     AlertPresenter::setShared(&alerts);
-    static const QString text = cqwwText(200000);
     const QString file = folder().filePath(QStringLiteral("cqww200k.log"));
     if (!QFile::exists(file)) {
         QFile out(file);
         if (out.open(QIODevice::WriteOnly))
-            out.write(text.toUtf8());
+            out.write(cqwwText(200000).toUtf8());
     }
+    // Arg 0 reads the text in memory; the menu's import (arg 1) reads the file.
+    const QString text = state.range(0) == 0 ? cqwwText(200000) : QString();
     LogEnvironment env;
     env.rulesFactory = &LogContestRules::fromCatalogue;
     env.stationName = [] { return QStringLiteral("Bench"); };
@@ -407,6 +433,7 @@ void BM_CabrilloImport200k(benchmark::State& state)
     const QString logFile = folder().filePath(QStringLiteral("import200k-%1.ql-binary").arg(state.range(0)));
     QFile::remove(logFile);
     auto log = Log::createNew(logFile, QStringLiteral("CQ World Wide DX Contest CW"), env, &e);
+    state.counters["startRssMB"] = residentMB();
     for (auto _ : state) {
         if (state.range(0) == 0) {
             const CabrilloImport::Parsed parsed = CabrilloImport::parse(*log, text);

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QHash>
 #include <QSet>
 #include <QStringDecoder>
 #include <QTimeZone>
@@ -357,7 +358,6 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
         trailingWords = 0;
 
     QStringList address, soapbox;
-    QStringList stationWords; // per QSO, the word after the received exchange (may be empty)
     const auto diagnose = [&out](const QString& line) {
         out.diagnostics << QStringLiteral("CabrilloImport::parse %1").arg(line);
     };
@@ -392,6 +392,7 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
         return known != wordPool.cend() ? *known : *wordPool.insert(word);
     };
     bool ended = false; // an END-OF-LOG line was read
+    const QTimeZone utcZone = QTimeZone::utc();
 
     const QList<QStringView> lines = splitLines(text);
     // The QSO list is made once at its size: growing a list of QSO records copies every one.
@@ -399,7 +400,6 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
     for (const QStringView line : lines)
         qsoLineCount += line.startsWith(QLatin1String("QSO:"), Qt::CaseInsensitive) ? 1 : 0;
     c.qsos.reserve(c.qsos.size() + qsoLineCount);
-    stationWords.reserve(qsoLineCount);
     const qsizetype progressStep = std::max<qsizetype>(1024, lines.size() / 100);
     for (qsizetype lineIndex = 0; lineIndex < lines.size(); ++lineIndex) {
         if (progress && lineIndex % progressStep == 0)
@@ -573,11 +573,14 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
                 skipQso(lineIndex, QStringLiteral("holds \"^\""), value);
                 continue;
             }
-            const QDateTime time = CabrilloFields::dateTimeFromWords(words.at(2), words.at(3));
-            if (!time.isValid()) {
+            const QDateTime written = CabrilloFields::dateTimeFromWords(words.at(2), words.at(3));
+            if (!written.isValid()) {
                 skipQso(lineIndex, QStringLiteral("has no valid date and time"), value);
                 continue;
             }
+            // The same date and time in the same zone, the zone shared by every QSO of the file:
+            // a time stamp as read holds a UTC zone object of its own, several heap blocks per QSO.
+            const QDateTime time(written.date(), written.time(), utcZone);
             // Made in place in the room reserved above.
             PersistentQso& q = c.qsos.emplaceBack();
             bool frequencyOk = false;
@@ -614,7 +617,10 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
             }
             if (!trailingStationWord.isNull())
                 stationWord = trailingStationWord;
-            stationWords << stationWord;
+            // Until every line is read the record holds its transmitter word; the station name
+            // is made of it below.
+            if (!stationWord.isEmpty())
+                q.stationName = shared(stationWord);
         }
     }
 
@@ -629,8 +635,18 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
 
     // Station names: the host call (or, without one, the station call), and the transmitter word.
     const QString base = c.category.hostCall.isEmpty() ? c.category.sentExchange.call() : c.category.hostCall;
-    for (qsizetype i = 0; i < c.qsos.size(); ++i)
-        c.qsos[i].stationName = stationWords.at(i).isEmpty() ? base : base + u'-' + stationWords.at(i);
+    // Each name is made once and shared by the QSOs of its station.
+    QHash<QString, QString> stationNames;
+    for (PersistentQso& q : c.qsos) {
+        if (q.stationName.isEmpty()) {
+            q.stationName = base;
+            continue;
+        }
+        auto name = stationNames.constFind(q.stationName);
+        if (name == stationNames.cend())
+            name = stationNames.insert(q.stationName, base + u'-' + q.stationName);
+        q.stationName = *name;
+    }
 
     const QString& passHost = setup.runPounceHost;
     if (!passHost.isEmpty() && passHost.compare(c.category.hostCall, Qt::CaseInsensitive) == 0)

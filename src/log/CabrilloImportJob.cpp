@@ -94,7 +94,11 @@ void CabrilloImportJob::run(const QString& text)
             },
             Qt::QueuedConnection);
     });
-    watcher->setFuture(QtConcurrent::run([setup = std::move(setup), text, report] {
-        return CabrilloImport::parse(setup, text, report);
+    watcher->setFuture(QtConcurrent::run([setup = std::move(setup), source = text, report]() mutable {
+        CabrilloImport::Parsed parsed = CabrilloImport::parse(setup, source, report);
+        // The file's text goes before the result is handed over, not when the pool gets round
+        // to deleting this task: the replace on the main thread must not find it still held.
+        source = QString();
+        return parsed;
     }));
 }

@@ -14,11 +14,20 @@ bool Log::replaceContents(LogContents contents, QLError* error)
     const auto earlier = [](const PersistentQso& a, const PersistentQso& b) { return a.timeStamp < b.timeStamp; };
     if (!std::is_sorted(qsos.cbegin(), qsos.cend(), earlier))
         std::stable_sort(qsos.begin(), qsos.end(), earlier);
+    // QSOs without an identifier get new ones, random as ever, handed out in ascending order
+    // down the list: the store's identifier index then grows at its end, page after page, not
+    // at random places all over a file the size of the log.
+    QList<QUuid> fresh;
     for (PersistentQso& q : qsos) {
         q.rowId = 0;
         if (q.identifier.isNull())
-            q.identifier = QUuid::createUuid();
+            fresh << QUuid::createUuid();
     }
+    std::sort(fresh.begin(), fresh.end());
+    qsizetype next = 0;
+    for (PersistentQso& q : qsos)
+        if (q.identifier.isNull())
+            q.identifier = fresh.at(next++);
     const bool wae = isWAEDCContest();
     const bool wasStable = m_logIsStable;
     m_logIsStable = false;

@@ -16,9 +16,13 @@ struct StatementCloser {
 };
 using RawStatement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
 
-// The page cache a bulk change may use: a replaced log writes its time and identifier indexes
-// in no particular page order, and a small cache reads and writes the same pages again and again.
-constexpr int kBulkCacheKiB = 32 * 1024;
+// The page cache a bulk change may use. Rows that bring identifiers of their own, in no
+// particular order, touch the identifier index's pages all over; with the usual small cache
+// they are read and written again and again (200,000 such rows take about twice as long). This
+// much writes them as fast as four times as much did, and it is memory held while the log's
+// whole QSO list is in memory too. A replaced log's new identifiers ascend and its rows come in
+// time order, so its indexes grow at their end and need little of it.
+constexpr int kBulkCacheKiB = 8 * 1024;
 
 sqlite3* connectionOf(const QSqlDatabase& db)
 {
@@ -125,6 +129,14 @@ const char kUpdate[] =
     "UPDATE PersistentQso SET identifier=?, timeStamp=?, mainReceiveFrequency=?, subReceiveFrequency=?, "
     "transmitFrequency=?, mode=?, receivedExchange=?, sentExchange=?, notes=?, operatorCall=?, "
     "stationName=?, flags=? WHERE rowid=?";
+// The same update of a row whose identifier and time stamp stay as stored (a rescore changes
+// flags and notes only): the row is found by its rowid, and the two indexed columns, equal to
+// what they hold, are not written, so neither index is touched. No row changes when either
+// differs; the full update then writes the row. The parameters are numbered as in kUpdate.
+const char kUpdateKeepingIndexes[] =
+    "UPDATE PersistentQso SET mainReceiveFrequency=?3, subReceiveFrequency=?4, transmitFrequency=?5, "
+    "mode=?6, receivedExchange=?7, sentExchange=?8, notes=?9, operatorCall=?10, stationName=?11, "
+    "flags=?12 WHERE rowid=?13 AND identifier=?1 AND timeStamp=?2";
 
 } // namespace
 
@@ -161,7 +173,8 @@ bool LogStore::updateQsos(const QList<PersistentQso>& qsos, const QList<int>& in
 {
     sqlite3* c = connectionOf(db());
     const RawStatement update = c ? prepare(c, kUpdate) : nullptr;
-    if (!update) {
+    const RawStatement keeping = c ? prepare(c, kUpdateKeepingIndexes) : nullptr;
+    if (!update || !keeping) {
         for (int i : indexes)
             if (!updateQso(qsos.at(i), error))
                 return false;
@@ -169,15 +182,19 @@ bool LogStore::updateQsos(const QList<PersistentQso>& qsos, const QList<int>& in
     }
     BulkCache cache(c);
     BoundRow keep;
-    for (int i : indexes) {
-        const PersistentQso& q = qsos.at(i);
-        sqlite3_stmt* s = update.get();
+    const auto run = [&](sqlite3_stmt* s, const PersistentQso& q) {
         const int next = bindRow(s, q, keep);
         const bool done = next > 0 && sqlite3_bind_int64(s, next, q.rowId) == SQLITE_OK &&
                           sqlite3_step(s) == SQLITE_DONE;
         sqlite3_reset(s);
         sqlite3_clear_bindings(s);
-        if (!done && !updateQso(q, error))
+        return done;
+    };
+    for (int i : indexes) {
+        const PersistentQso& q = qsos.at(i);
+        if (run(keeping.get(), q) && sqlite3_changes(c) == 1)
+            continue;
+        if (!run(update.get(), q) && !updateQso(q, error))
             return false;
     }
     return true;

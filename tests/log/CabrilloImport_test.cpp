@@ -551,6 +551,157 @@ TEST_F(CabrilloImportTest, QsoLineFrequencyModeTimeExchangeAndStationName)
     EXPECT_EQ(log->persistentQsos().first().stationName, QStringLiteral("W3HQ-0"));
 }
 
+// What the import holds in memory is what the log's file gives back when it is opened again:
+// time stamps (midnight, the year's last minute, a leap day), station names, modes and texts.
+TEST_F(CabrilloImportTest, ImportedQsosAreWhatTheReopenedLogReads)
+{
+    const struct {
+        const char* line;
+        QDateTime time;
+        const char* stationName;
+    } cases[] = { // in time order, as the log holds them
+        {"28025 CW 2026-12-13 0000 W3HQ 599 001 K1AA 599 MA", QDateTime(QDate(2026, 12, 13), QTime(0, 0), QTimeZone::utc()),
+         "W3HQ"},
+        {"28450 PH 2026-12-31 2359 W3HQ 59 002 VE3CC 59 ON 0",
+         QDateTime(QDate(2026, 12, 31), QTime(23, 59), QTimeZone::utc()), "W3HQ-0"},
+        {"28030 CW 2028-02-29 1234 W3HQ 599 003 K2BB 599 NY 1",
+         QDateTime(QDate(2028, 2, 29), QTime(12, 34), QTimeZone::utc()), "W3HQ-1"},
+    };
+    QString text = header(QStringLiteral("OPERATORS: K1ABC @W3HQ\n"));
+    for (const auto& c : cases)
+        text += qsoLine(QString::fromLatin1(c.line));
+    auto log = freshLog(QStringLiteral("reread.ql-binary"));
+    ASSERT_TRUE(log);
+    ASSERT_TRUE(importText(*log, text));
+    ASSERT_EQ(log->qsoCount(), qsizetype(std::size(cases)));
+    for (qsizetype i = 0; i < log->qsoCount(); ++i) {
+        SCOPED_TRACE(cases[i].line);
+        const PersistentQso& q = log->persistentQsos().at(i);
+        EXPECT_EQ(q.timeStamp, cases[i].time);
+        // In the zone the file's times are in, as every import has given them.
+        EXPECT_EQ(q.timeStamp.toString(Qt::ISODate), cases[i].time.toString(Qt::ISODate));
+        EXPECT_EQ(q.stationName, QString::fromLatin1(cases[i].stationName));
+    }
+
+    const auto rows = [](const Log& l) {
+        QStringList out;
+        for (const PersistentQso& q : l.persistentQsos())
+            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+                       .arg(q.identifier.toString())
+                       .arg(q.timeStamp.toMSecsSinceEpoch())
+                       .arg(q.stationName, q.mode(), q.notes, q.operatorCall)
+                       .arg(QString::fromUtf8(q.receivedExchange.storedBytes() + '|' + q.sentExchange.storedBytes()));
+        return out;
+    };
+    const QStringList inMemory = rows(*log);
+    const QString file = log->filePath();
+    log.reset();
+    QLError error;
+    LogEnvironment e = env();
+    e.rulesFactory = &LogContestRules::fromCatalogue;
+    auto reopened = Log::openFile(file, e, &error);
+    ASSERT_TRUE(reopened) << error.recoverySuggestion.toStdString();
+    EXPECT_EQ(rows(*reopened), inMemory);
+}
+
+// Equal words of different lines share one text in memory; editing one imported QSO (its mode,
+// its received report and zone) changes that QSO alone, in memory and in the file.
+TEST_F(CabrilloImportTest, EditingOneImportedQsoChangesOnlyIt)
+{
+    auto log = freshLog(QStringLiteral("edit.ql-binary"));
+    ASSERT_TRUE(log);
+    QString text = header();
+    for (int i = 0; i < 4; ++i)
+        text += qsoLine(QStringLiteral("28025 CW 2026-12-13 12%1 W3HQ 599 00%2 K%2AA 599 MA 1").arg(10 + i).arg(i + 1));
+    ASSERT_TRUE(importText(*log, text));
+    ASSERT_EQ(log->qsoCount(), 4);
+    const QList<PersistentQso>& qsos = log->persistentQsos();
+    EXPECT_TRUE(qsos.at(0).receivedExchange.report().isSharedWith(qsos.at(3).receivedExchange.report()));
+    EXPECT_TRUE(qsos.at(0).sentExchange.call().isSharedWith(qsos.at(2).sentExchange.call()));
+    EXPECT_TRUE(qsos.at(0).receivedExchange.info().isSharedWith(qsos.at(1).receivedExchange.info()));
+    EXPECT_EQ(qsos.at(0).stationName, QStringLiteral("W3HQ-1"));
+    EXPECT_TRUE(qsos.at(0).stationName.isSharedWith(qsos.at(3).stationName));
+
+    PersistentQso edited = qsos.at(1);
+    edited.setModeKeepingReports(QStringLiteral("SSB"));
+    edited.receivedExchange.setReport(QStringLiteral("57"));
+    edited.receivedExchange.setInfo(QStringLiteral("NH"));
+    QLError error;
+    ASSERT_TRUE(log->changeQso(edited, false, &error)) << error.description.toStdString();
+    settle();
+
+    const auto check = [](const Log& l) {
+        ASSERT_EQ(l.qsoCount(), 4);
+        for (qsizetype i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            const PersistentQso& q = l.persistentQsos().at(i);
+            const bool isEdited = i == 1;
+            EXPECT_EQ(q.mode(), isEdited ? QStringLiteral("SSB") : QStringLiteral("CW"));
+            EXPECT_EQ(q.receivedExchange.report(), isEdited ? QStringLiteral("57") : QStringLiteral("599"));
+            EXPECT_EQ(q.receivedExchange.info(), isEdited ? QStringLiteral("NH") : QStringLiteral("MA"));
+            EXPECT_EQ(q.sentExchange.report(), QStringLiteral("599"));
+            EXPECT_EQ(q.receivedExchange.call(), QStringLiteral("K%1AA").arg(i + 1));
+            EXPECT_EQ(q.stationName, QStringLiteral("W3HQ-1"));
+        }
+    };
+    check(*log);
+    const QString file = log->filePath();
+    log.reset();
+    LogEnvironment e = env();
+    e.rulesFactory = &LogContestRules::fromCatalogue;
+    auto reopened = Log::openFile(file, e, &error);
+    ASSERT_TRUE(reopened) << error.recoverySuggestion.toStdString();
+    check(*reopened);
+}
+
+// Every imported QSO gets a new identifier of its own, random as any other (version 4), handed
+// out in ascending order down the log; a replace keeps the identifiers QSOs already carry.
+TEST_F(CabrilloImportTest, ImportedQsosGetNewIdentifiersInAscendingOrder)
+{
+    auto log = freshLog(QStringLiteral("identifiers.ql-binary"));
+    ASSERT_TRUE(log);
+    QString text = header();
+    for (int i = 0; i < 60; ++i)
+        text += qsoLine(QStringLiteral("28025 CW 2026-12-13 %1 W3HQ 599 %2 K%2AA 599 MA")
+                            .arg(QTime(12, 0).addSecs(i * 60).toString(QStringLiteral("HHmm")))
+                            .arg(i + 1));
+    const auto check = [](const Log& l, const QSet<QUuid>& earlier) {
+        QSet<QUuid> seen;
+        QUuid previous;
+        for (const PersistentQso& q : l.persistentQsos()) {
+            EXPECT_EQ(q.identifier.version(), QUuid::Random);
+            EXPECT_FALSE(earlier.contains(q.identifier));
+            EXPECT_TRUE(previous.isNull() || previous < q.identifier);
+            // The store's order of the texts is the same.
+            EXPECT_TRUE(previous.isNull() || previous.toString() < q.identifier.toString());
+            previous = q.identifier;
+            seen << q.identifier;
+        }
+        return seen;
+    };
+    ASSERT_TRUE(importText(*log, text));
+    ASSERT_EQ(log->qsoCount(), 60);
+    const QSet<QUuid> first = check(*log, {});
+    EXPECT_EQ(first.size(), 60);
+    // The same file again: new identifiers once more.
+    ASSERT_TRUE(importText(*log, text));
+    EXPECT_EQ(check(*log, first).size(), 60);
+
+    // A replace with QSOs that carry identifiers (out of order) keeps them; the rest get new ones.
+    LogContents contents = fixtureContents(*log);
+    ASSERT_GE(contents.qsos.size(), 3);
+    const QUuid kept(QStringLiteral("{ffffffff-0000-4000-8000-000000000001}"));
+    contents.qsos[0].identifier = kept;
+    contents.qsos[1].identifier = QUuid();
+    contents.qsos[2].identifier = QUuid();
+    replace(*log, contents);
+    const QList<PersistentQso>& qsos = log->persistentQsos();
+    ASSERT_EQ(qsos.size(), contents.qsos.size());
+    EXPECT_EQ(qsos.at(0).identifier, kept);
+    EXPECT_EQ(qsos.at(1).identifier.version(), QUuid::Random);
+    EXPECT_LT(qsos.at(1).identifier, qsos.at(2).identifier);
+}
+
 TEST_F(CabrilloImportTest, QsoLinesOutOfTimeOrderStartTheContestOnTheEarliestDay)
 {
     // The second line is a day earlier than the first: the contest starts on its day, and the

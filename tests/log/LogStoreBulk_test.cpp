@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <functional>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTimeZone>
@@ -113,6 +114,67 @@ TEST_F(LogStoreBulkTest, RowsWrittenAtOnceAreTheRowsWrittenOneByOne)
     const QStringList expected = dump(QStringLiteral("single.ql-binary"));
     ASSERT_EQ(expected.size(), 40);
     EXPECT_EQ(dump(QStringLiteral("bulk.ql-binary")), expected);
+}
+
+// Updates of every kind a log makes, written at once, against the same updates one by one: a
+// rescore's flags and notes (identifier and time as stored), a moved time, a new identifier, both,
+// an exchange edit, a row whose flag word is kept as read, and a row the file does not hold.
+TEST_F(LogStoreBulkTest, UpdatesOfEveryKindAreTheRowsUpdatedOneByOne)
+{
+    const struct {
+        const char* name;
+        std::function<void(PersistentQso&, int)> edit; // the row and its index
+    } edits[] = {
+        {"flags and notes", [](PersistentQso& q, int) {
+             q.flags ^= QsoFlag::Duplicate;
+             q.notes = QStringLiteral("Dupe ✓");
+         }},
+        {"time moved", [](PersistentQso& q, int) { q.timeStamp = q.timeStamp.addSecs(3600); }},
+        {"time moved onto another row's", [](PersistentQso& q, int) { q.timeStamp = q.timeStamp.addSecs(61); }},
+        {"new identifier", [](PersistentQso& q, int i) { q.identifier = QUuid(0xc0ffee00u + uint(i), 1, 2, 3, 4, 5, 6, 7, 8, 9, 10); }},
+        {"new identifier and time", [](PersistentQso& q, int i) {
+             q.identifier = QUuid(0xc0ffee00u + uint(i), 1, 2, 3, 4, 5, 6, 7, 8, 9, 10);
+             q.timeStamp = q.timeStamp.addSecs(-30);
+         }},
+        {"exchange and frequency", [](PersistentQso& q, int) {
+             q.receivedExchange.setInfo(QStringLiteral("日本"));
+             q.setTransmitFrequency(q.transmitFrequency() + 500);
+         }},
+        {"nothing", [](PersistentQso&, int) {}},
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.name);
+        const QString oneName = QStringLiteral("single-%1.ql-binary").arg(&e - edits);
+        const QString manyName = QStringLiteral("bulk-%1.ql-binary").arg(&e - edits);
+        QList<PersistentQso> single = rows();
+        QLError error;
+        {
+            auto one = newStore(oneName);
+            auto many = newStore(manyName);
+            ASSERT_TRUE(one->begin(&error) && many->begin(&error));
+            for (PersistentQso& q : single)
+                ASSERT_TRUE(one->insertQso(q, &error));
+            QList<PersistentQso> bulk = single;
+            ASSERT_TRUE(many->insertQsos(bulk, &error));
+            ASSERT_TRUE(one->commit(&error) && many->commit(&error));
+
+            // Rows 13 (flag word kept as read) and 39 (taken out of the file below) among them.
+            const QList<int> changed = {0, 2, 13, 21, 39};
+            for (QList<PersistentQso>* list : {&single, &bulk})
+                for (int i : changed)
+                    e.edit((*list)[i], i);
+            for (QList<PersistentQso>* list : {&single, &bulk})
+                (*list)[39].rowId = 1000;
+            ASSERT_TRUE(one->begin(&error) && many->begin(&error));
+            for (int i : changed)
+                ASSERT_TRUE(one->updateQso(single.at(i), &error));
+            ASSERT_TRUE(many->updateQsos(bulk, changed, &error)) << error.recoverySuggestion.toStdString();
+            ASSERT_TRUE(one->commit(&error) && many->commit(&error));
+        }
+        const QStringList expected = dump(oneName);
+        ASSERT_EQ(expected.size(), 40);
+        EXPECT_EQ(dump(manyName), expected);
+    }
 }
 
 // A row SQLite refuses (an identifier already stored) fails the bulk write as it fails a single
