@@ -79,16 +79,6 @@ protected:
         return file;
     }
 
-    std::unique_ptr<Log> reopen(const QString& file)
-    {
-        QLError error;
-        LogEnvironment e = env();
-        e.rulesFactory = &LogContestRules::fromCatalogue;
-        auto log = Log::openFile(file, e, &error);
-        EXPECT_TRUE(log) << error.recoverySuggestion.toStdString();
-        return log;
-    }
-
     static QStringList rows(const Log& log)
     {
         QStringList out;

@@ -596,11 +596,8 @@ TEST_F(CabrilloImportTest, ImportedQsosAreWhatTheReopenedLogReads)
     const QStringList inMemory = rows(*log);
     const QString file = log->filePath();
     log.reset();
-    QLError error;
-    LogEnvironment e = env();
-    e.rulesFactory = &LogContestRules::fromCatalogue;
-    auto reopened = Log::openFile(file, e, &error);
-    ASSERT_TRUE(reopened) << error.recoverySuggestion.toStdString();
+    auto reopened = reopen(file);
+    ASSERT_TRUE(reopened);
     EXPECT_EQ(rows(*reopened), inMemory);
 }
 
@@ -647,10 +644,8 @@ TEST_F(CabrilloImportTest, EditingOneImportedQsoChangesOnlyIt)
     check(*log);
     const QString file = log->filePath();
     log.reset();
-    LogEnvironment e = env();
-    e.rulesFactory = &LogContestRules::fromCatalogue;
-    auto reopened = Log::openFile(file, e, &error);
-    ASSERT_TRUE(reopened) << error.recoverySuggestion.toStdString();
+    auto reopened = reopen(file);
+    ASSERT_TRUE(reopened);
     check(*reopened);
 }
 
@@ -976,11 +971,8 @@ TEST_F(CabrilloImportTest, StoreFailureDuringTheReplaceRollsBack)
 
     // The file holds the old log as well.
     log.reset();
-    QLError error;
-    LogEnvironment e = env();
-    e.rulesFactory = &LogContestRules::fromCatalogue;
-    auto reopened = Log::openFile(file, e, &error);
-    ASSERT_TRUE(reopened) << error.recoverySuggestion.toStdString();
+    auto reopened = reopen(file);
+    ASSERT_TRUE(reopened);
     EXPECT_EQ(identifiers(*reopened), before);
     EXPECT_EQ(reopened->operators().size(), 2);
     EXPECT_EQ(reopened->me().name, QStringLiteral("Hans Müller"));

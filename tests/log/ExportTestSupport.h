@@ -38,6 +38,17 @@ struct ExportFixture : LogFixtureBase {
         return log;
     }
 
+    // A log file opened again with the catalogue's rules, as the program opens it.
+    std::unique_ptr<Log> reopen(const QString& file)
+    {
+        LogEnvironment e = env();
+        e.rulesFactory = &LogContestRules::fromCatalogue;
+        QLError error;
+        auto log = Log::openFile(file, e, &error);
+        EXPECT_TRUE(log) << error.recoverySuggestion.toStdString();
+        return log;
+    }
+
     static QDateTime utc(int day, int hour, int minute)
     {
         return QDateTime(QDate(2026, 12, day), QTime(hour, minute), QTimeZone::utc());
