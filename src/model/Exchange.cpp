@@ -101,17 +101,18 @@ Exchange Exchange::fromStoredBytes(const QByteArray& bytes, const Exchange* prev
     if (std::all_of(begin, end, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
         // Plain ASCII, as nearly every stored exchange is: each text is widened straight from
         // its bytes.
-        const char* piece = begin;
-        for (int i = 0; i < kFieldCount && piece <= end; ++i) {
-            const char* stop = static_cast<const char*>(std::memchr(piece, '^', size_t(end - piece)));
-            if (!stop)
-                stop = end;
-            const QLatin1StringView text(piece, stop - piece);
+        const qsizetype size = end - begin;
+        qsizetype from = 0;
+        for (int i = 0; i < kFieldCount && from <= size; ++i) {
+            const auto* stop = from < size ? static_cast<const char*>(std::memchr(begin + from, '^', size_t(size - from)))
+                                           : nullptr;
+            const qsizetype to = stop ? stop - begin : size;
+            const QLatin1StringView text(begin + from, to - from);
             if (previous && !text.isEmpty() && previous->m_texts[i] == text)
                 e.m_texts[i] = previous->m_texts[i];
             else
                 e.m_texts[i] = QString(text);
-            piece = stop + 1;
+            from = to + 1;
         }
         return e;
     }

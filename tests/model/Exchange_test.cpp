@@ -49,7 +49,9 @@ TEST(Exchange, StoredBytesReadAsTheWholeTextReadsThem)
         bool notUtf8;
     };
     const QList<Case> cases = {
+        {"none", QByteArray(), {}, false},
         {"empty", QByteArray(""), {}, false},
+        {"zero-length in place", QByteArray::fromRawData(nullptr, 0), {}, false},
         {"all empty", QByteArray(11, '^'), {}, false},
         {"report and serial", QByteArray("^^^^^^^^^599^12^"), {"", "", "", "", "", "", "", "", "", "599", "12", ""}, false},
         {"short form", QByteArray("N2QXZ^A"), {"N2QXZ", "A"}, false},
