@@ -313,48 +313,52 @@ using Counts = ScoreTables::Counts;
 using ModeCounts = QMap<QString, Counts>;
 using BandCounts = QMap<QString, ModeCounts>;
 
+// The counts at map[a] (or map[a][b]) when they are there, without adding them.
+const Counts* countsAt(const ModeCounts& map, const QString& a)
+{
+    const auto it = map.constFind(a);
+    return it != map.cend() ? &*it : nullptr;
+}
+
+const Counts* countsAt(const BandCounts& map, const QString& a, const QString& b)
+{
+    const auto it = map.constFind(a);
+    return it != map.cend() ? countsAt(*it, b) : nullptr;
+}
+
+// Whether the counts hold `value` at `key` already.
+bool holds(const Counts* counts, const QString& key, qint64 value)
+{
+    if (!counts)
+        return false;
+    const auto at = counts->constFind(key);
+    return at != counts->cend() && *at == value;
+}
+
 void put(Counts& map, const QString& key, qint64 value)
 {
-    const auto it = std::as_const(map).constFind(key);
-    if (it == map.cend() || *it != value)
+    if (!holds(&std::as_const(map), key, value))
         map[key] = value;
 }
 
 void put(ModeCounts& map, const QString& a, const QString& key, qint64 value)
 {
-    const auto it = std::as_const(map).constFind(a);
-    if (it != map.cend()) {
-        const auto at = it->constFind(key);
-        if (at != it->cend() && *at == value)
-            return;
-    }
-    map[a][key] = value;
+    if (!holds(countsAt(std::as_const(map), a), key, value))
+        map[a][key] = value;
 }
 
 void put(BandCounts& map, const QString& a, const QString& b, const QString& key, qint64 value)
 {
-    const auto it = std::as_const(map).constFind(a);
-    if (it != map.cend()) {
-        const auto bt = it->constFind(b);
-        if (bt != it->cend()) {
-            const auto at = bt->constFind(key);
-            if (at != bt->cend() && *at == value)
-                return;
-        }
-    }
-    map[a][b][key] = value;
+    if (!holds(countsAt(std::as_const(map), a, b), key, value))
+        map[a][b][key] = value;
 }
 
 qint64 get(BandCounts& map, const QString& a, const QString& b, const QString& key)
 {
-    const auto it = std::as_const(map).constFind(a);
-    if (it != map.cend()) {
-        const auto bt = it->constFind(b);
-        if (bt != it->cend()) {
-            const auto at = bt->constFind(key);
-            if (at != bt->cend())
-                return *at;
-        }
+    if (const Counts* counts = countsAt(std::as_const(map), a, b)) {
+        const auto at = counts->constFind(key);
+        if (at != counts->cend())
+            return *at;
     }
     return map[a][b][key];
 }
@@ -362,20 +366,15 @@ qint64 get(BandCounts& map, const QString& a, const QString& b, const QString& k
 // map[a].value(key): the row is added when missing, the count is not.
 qint64 valueIn(ModeCounts& map, const QString& a, const QString& key)
 {
-    const auto it = std::as_const(map).constFind(a);
-    if (it != map.cend())
-        return it->value(key);
+    if (const Counts* counts = countsAt(std::as_const(map), a))
+        return counts->value(key);
     return map[a].value(key);
 }
 
 qint64 valueIn(BandCounts& map, const QString& a, const QString& b, const QString& key)
 {
-    const auto it = std::as_const(map).constFind(a);
-    if (it != map.cend()) {
-        const auto bt = it->constFind(b);
-        if (bt != it->cend())
-            return bt->value(key);
-    }
+    if (const Counts* counts = countsAt(std::as_const(map), a, b))
+        return counts->value(key);
     return map[a][b].value(key);
 }
 

@@ -297,6 +297,15 @@ std::vector<std::string> described(const QList<FuzzyMatch>& list)
     return out;
 }
 
+// The program's list for the snapshot is the plain comparison's, place for place.
+void expectPlainList(const PartialCheckSnapshot& s, Model model, int limit)
+{
+    FuzzySettings settings;
+    settings.model = model;
+    settings.limit = limit;
+    EXPECT_EQ(described(PartialCheck::fuzzyMatches(s, settings)), described(plainFuzzyMatches(s, settings)));
+}
+
 bool sameRecord(const FuzzyMatch& a, const FuzzyMatch& b)
 {
     return a.call == b.call && a.call.isNull() == b.call.isNull() && a.distance == b.distance &&
@@ -471,11 +480,7 @@ TEST_F(FuzzyEquivalence, EightPlacesMatchThePlainListForEveryModelAndSetting)
                         if (withDatabase)
                             s.database = std::make_shared<const CallSet>(
                                 &cost == &kSettings[0] ? *s_sample : *s_few, CallSet::Layout::WithSearchText);
-                        FuzzySettings settings;
-                        settings.model = model;
-                        settings.limit = limit;
-                        EXPECT_EQ(described(PartialCheck::fuzzyMatches(s, settings)),
-                                  described(plainFuzzyMatches(s, settings)));
+                        expectPlainList(s, model, limit);
                     }
                 }
             }
@@ -498,11 +503,7 @@ TEST_F(FuzzyEquivalence, SourcesWithoutSearchTextGiveTheSameList)
             s.historyCalls = std::make_shared<const CallSet>(history);
             s.database = std::make_shared<const CallSet>(database, CallSet::Layout::WithSearchText);
             ASSERT_FALSE(s.database->hasSearchText() && s.historyCalls->hasSearchText());
-            FuzzySettings settings;
-            settings.model = model;
-            settings.limit = 40;
-            EXPECT_EQ(described(PartialCheck::fuzzyMatches(s, settings)),
-                      described(plainFuzzyMatches(s, settings)));
+            expectPlainList(s, model, 40);
         }
     }
 }
@@ -546,11 +547,7 @@ TEST_F(FuzzyEquivalence, UnusualCandidatesGiveThePlainList)
                 s.workedCalls = {QStringLiteral("DL6FBQ"), QStringLiteral("\u00c4L6FBQ")};
                 s.historyCalls = std::make_shared<const CallSet>(odd, CallSet::Layout::WithSearchText);
                 s.database = std::make_shared<const CallSet>(sampleAndOdd, CallSet::Layout::WithSearchText);
-                FuzzySettings settings;
-                settings.model = model;
-                settings.limit = 40;
-                EXPECT_EQ(described(PartialCheck::fuzzyMatches(s, settings)),
-                          described(plainFuzzyMatches(s, settings)));
+                expectPlainList(s, model, 40);
             }
         }
     }

@@ -561,20 +561,31 @@ MultiplierInfoPtr plainLookup(const Countries& db, const QString& call, CountryL
 }
 } // namespace
 
+// The real country file loaded, and the calls of the public partial-call list (skipped when
+// either file is not beside the project).
+class CountriesOverMasterScp : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString cty = TestProfile::sharedDataPath("cty.dat");
+        const QString scp = TestProfile::sharedDataPath("MASTER.SCP");
+        if (cty.isEmpty() || scp.isEmpty())
+            GTEST_SKIP() << "cty.dat or MASTER.SCP is not present beside the project";
+        ASSERT_TRUE(db.loadDatabaseFromPath(cty));
+        calls = masterScpCalls(scp);
+        ASSERT_GT(calls.size(), 10000);
+    }
+
+    TestProfile profile;
+    Countries db;
+    QStringList calls;
+};
+
 // Every call of the public partial-call list, with and without portable designators and with
 // user aliases (a call, a prefix longer than any of the file's, a lower-case key), resolves to
 // the same record as the table-by-table lookup, on both lists, from several threads at once.
-TEST(Countries, MergedLookupAgreesWithTheTablesOverMasterScp)
+TEST_F(CountriesOverMasterScp, MergedLookupAgreesWithTheTablesOverMasterScp)
 {
-    const QString cty = TestProfile::sharedDataPath("cty.dat");
-    const QString scp = TestProfile::sharedDataPath("MASTER.SCP");
-    if (cty.isEmpty() || scp.isEmpty())
-        GTEST_SKIP() << "cty.dat or MASTER.SCP is not present beside the project";
-    TestProfile profile;
-    Countries db;
-    ASSERT_TRUE(db.loadDatabaseFromPath(cty));
-    QStringList calls = masterScpCalls(scp);
-    ASSERT_GT(calls.size(), 10000);
     const QStringList extra = {"KH6/" + calls[0], calls[1] + "/KH6", "70/" + calls[2], calls[3] + "/P",
                                "3D2AG/P", "n2qxz", "VP2EAAAAAAAA", "/", "0", "Q"};
     calls << extra;
@@ -622,17 +633,8 @@ QString reversed(QString text)
 // before and after, call-area digits, designators the parse drops, three parts, lower case,
 // letters outside ASCII), on both lists, resolves to the record of the table-by-table lookup;
 // again with aliases for calls, prefixes, and keys outside ASCII or in lower case.
-TEST(Countries, EveryFormOfEachMasterScpCallAgreesWithTheTables)
+TEST_F(CountriesOverMasterScp, EveryFormOfEachMasterScpCallAgreesWithTheTables)
 {
-    const QString cty = TestProfile::sharedDataPath("cty.dat");
-    const QString scp = TestProfile::sharedDataPath("MASTER.SCP");
-    if (cty.isEmpty() || scp.isEmpty())
-        GTEST_SKIP() << "cty.dat or MASTER.SCP is not present beside the project";
-    TestProfile profile;
-    Countries db;
-    ASSERT_TRUE(db.loadDatabaseFromPath(cty));
-    const QStringList calls = masterScpCalls(scp);
-    ASSERT_GT(calls.size(), 10000);
 
     struct Form {
         const char* name;
