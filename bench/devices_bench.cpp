@@ -170,8 +170,11 @@ static void BM_TcpLoopbackThroughput(benchmark::State& state)
     ::listen(server, 1);
     ::getsockname(server, reinterpret_cast<sockaddr*>(&a), &len);
     std::atomic<qint64> drained{0};
+    std::atomic<bool> closed{false};
+    std::atomic<int> accepted{-1};
     std::thread reader([&] {
         const int c = ::accept(server, nullptr, nullptr);
+        accepted = c;
         char buf[65536];
         for (;;) {
             const ssize_t n = ::read(c, buf, sizeof buf);
@@ -180,13 +183,15 @@ static void BM_TcpLoopbackThroughput(benchmark::State& state)
             drained += n;
         }
         ::close(c);
+        closed = true;
     });
     auto delegate = std::make_shared<TimingDelegate>();
     auto t = std::make_shared<DeviceTcpTransport>(
         NetworkTcpSettings::make(QString("127.0.0.1"), ntohs(a.sin_port), {}, {}, {}, {}, {}, false));
     t->setDelegate(delegate);
     t->connect();
-    spinUntil([&] { return delegate->connected.load() > 0; });
+    if (!spinUntil([&] { return delegate->connected.load() > 0; }, 30000))
+        state.SkipWithError("the transport did not connect");
     const QByteArray block(4162, 'k');
     for (auto _ : state) {
         for (int i = 0; i < 100; ++i)
@@ -194,7 +199,15 @@ static void BM_TcpLoopbackThroughput(benchmark::State& state)
         t->flush();
     }
     state.SetBytesProcessed(state.iterations() * 100 * block.size());
+    // A delegate call still queued may hold the last reference; it hands the transport back to
+    // the main thread to be released, so the main loop runs until the socket is closed.
     t.reset();
+    if (!spinUntil([&] { return closed.load(); }, 60000)) {
+        state.SkipWithError("the transport never closed its connection");
+        ::shutdown(server, SHUT_RDWR); // wakes an accept still waiting
+        if (accepted.load() >= 0)
+            ::shutdown(accepted.load(), SHUT_RDWR);
+    }
     reader.join();
     ::close(server);
 }
