@@ -205,8 +205,9 @@ Log& logOfSize(int n)
     return *log;
 }
 
-// The reference for logging: one row of the same columns inserted and committed by bare SQLite
-// (write-ahead log, synchronous=FULL) in a file beside the logs.
+// The reference for logging: one row inserted and committed by bare SQLite (write-ahead log,
+// synchronous=FULL) in a file beside the logs, into a table of the log's shape: the same
+// columns, the unique identifier and the index of time stamps.
 class BareInsert {
 public:
     BareInsert()
@@ -223,6 +224,7 @@ public:
                               "timeStamp INTEGER, mainReceiveFrequency INTEGER, subReceiveFrequency INTEGER, "
                               "transmitFrequency INTEGER, mode TEXT, receivedExchange BLOB, sentExchange BLOB, "
                               "notes TEXT, operatorCall TEXT, stationName TEXT, flags INTEGER)"));
+        q.exec(QStringLiteral("CREATE INDEX tTime ON t (timeStamp)"));
         m_insert = QSqlQuery(m_db);
         m_insert.prepare(QStringLiteral("INSERT INTO t VALUES (NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     }

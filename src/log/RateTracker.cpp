@@ -16,7 +16,7 @@ const QList<uint>& RateTracker::cumulativeBands()
     return bands;
 }
 
-RateTracker::RateTracker(QObject* parent) : QObject(parent) {}
+RateTracker::RateTracker(QObject* parent) : QObject(parent), m_kept(std::make_shared<KeptPass>()) {}
 
 RateTracker::~RateTracker() = default;
 
@@ -175,6 +175,90 @@ std::vector<std::pair<qint64, uint>> RateTracker::p_cumulativeQsosToSend(const L
     return out;
 }
 
+// A log holds a handful of bands: a short list searched from the front beats a hash here.
+struct RateTracker::CumulativeSums {
+    struct BandSums {
+        uint band;
+        double count, seconds;
+    };
+    std::vector<BandSums> bands;
+    uint previousBand = 0;
+    // Where the pass ended: the off periods it read, the QSOs it read and the time of the last,
+    // and whether its last segment (from the end of the last off period) was running; then
+    // the time its next QSO is measured from.
+    std::vector<std::pair<qint64, qint64>> offPeriods;
+    size_t read = 0;
+    qint64 lastTime = 0;
+    bool lastSegmentOpen = false;
+    qint64 previousTime = 0;
+
+    BandSums& of(uint band)
+    {
+        for (BandSums& b : bands)
+            if (b.band == band)
+                return b;
+        return bands.emplace_back(BandSums{band, 0, 0});
+    }
+    double value(uint band, double BandSums::*member) const
+    {
+        for (const BandSums& b : bands)
+            if (b.band == band)
+                return b.*member;
+        return 0.0;
+    }
+    // Counts the QSOs of one segment; the time of the first is measured from the segment's start.
+    template <typename It>
+    void count(It first, It last, qint64& previous)
+    {
+        for (auto it = first; it != last; ++it) {
+            const uint b = it->second;
+            BandSums& here = of(b);
+            here.count += 1;
+            if (previousBand != 0) {
+                const double d = double(it->first - previous) / 1000.0;
+                of(previousBand).seconds += d / 2;
+                here.seconds += d / 2;
+                previous = it->first;
+            }
+            previousBand = b;
+        }
+    }
+    CumulativeResult result() const
+    {
+        CumulativeResult r;
+        double totalCount = 0, totalHours = 0;
+        for (uint b : cumulativeBands()) {
+            const double h = value(b, &BandSums::seconds) / 3600.0;
+            const double c = value(b, &BandSums::count);
+            r.perBand[b] = h > 0 ? c / h : 0.0;
+            totalCount += c;
+            totalHours += h;
+        }
+        r.total = totalHours > 0 ? totalCount / totalHours : 0.0;
+        return r;
+    }
+    // Whether a pass over these off periods and these QSOs (those read, then later ones, all
+    // sorted) comes to the same sums by counting only the QSOs added in the last segment.
+    bool canGoOn(const std::vector<std::pair<qint64, uint>>& qsos,
+                 const std::vector<std::pair<qint64, qint64>>& periods) const
+    {
+        if (!lastSegmentOpen || read == 0 || read > qsos.size() || qsos[read - 1].first != lastTime ||
+            periods != offPeriods)
+            return false;
+        // An added QSO at or before the start of an off period would fall in an earlier segment.
+        for (const auto& period : periods)
+            if (period.first >= lastTime)
+                return false;
+        const auto earlier = [](const auto& a, const auto& b) { return a.first < b.first; };
+        return std::is_sorted(qsos.begin() + qsizetype(read - 1), qsos.end(), earlier);
+    }
+};
+
+struct RateTracker::KeptPass {
+    std::vector<std::pair<qint64, uint>> qsos;
+    CumulativeSums sums;
+};
+
 RateTracker::CumulativeResult RateTracker::computeCumulativeRates(CumulativeInput in)
 {
     auto& qsos = in.qsos;
@@ -185,60 +269,42 @@ RateTracker::CumulativeResult RateTracker::computeCumulativeRates(CumulativeInpu
 }
 
 RateTracker::CumulativeResult
-RateTracker::p_cumulativeRatesOfKept(const std::vector<std::pair<qint64, uint>>& qsos,
-                                     const std::vector<std::pair<qint64, qint64>>& offPeriods)
+RateTracker::p_cumulativeRatesOfKept(KeptPass& kept, const std::vector<std::pair<qint64, qint64>>& offPeriods)
 {
+    const auto& qsos = kept.qsos;
+    CumulativeSums& sums = kept.sums;
+    if (sums.canGoOn(qsos, offPeriods)) {
+        // QSOs logged at the end: the last segment goes on with them.
+        sums.count(qsos.begin() + qsizetype(sums.read), qsos.end(), sums.previousTime);
+        sums.read = qsos.size();
+        sums.lastTime = qsos.back().first;
+        return sums.result();
+    }
+    sums = CumulativeSums();
     const auto earlier = [](const auto& a, const auto& b) { return a.first < b.first; };
     if (std::is_sorted(qsos.begin(), qsos.end(), earlier))
-        return p_cumulativeRatesOfSorted(qsos, offPeriods);
+        return p_cumulativeRatesOfSorted(qsos, offPeriods, &sums);
     // The kept entries stay in the log's order: a sorted copy is read.
     return computeCumulativeRates({qsos, offPeriods});
 }
 
 RateTracker::CumulativeResult
 RateTracker::p_cumulativeRatesOfSorted(const std::vector<std::pair<qint64, uint>>& qsos,
-                                       const std::vector<std::pair<qint64, qint64>>& offPeriods)
+                                       const std::vector<std::pair<qint64, qint64>>& offPeriods,
+                                       CumulativeSums* kept)
 {
-    CumulativeResult result;
     if (qsos.empty())
-        return result;
-    // A log holds a handful of bands: a short list searched from the front beats a hash here.
-    struct BandSums {
-        uint band;
-        double count, seconds;
-    };
-    std::vector<BandSums> sums;
-    const auto sumsOf = [&sums](uint band) -> BandSums& {
-        for (BandSums& b : sums)
-            if (b.band == band)
-                return b;
-        return sums.emplace_back(BandSums{band, 0, 0});
-    };
-    const auto valueOf = [&sums](uint band, double BandSums::*member) {
-        for (const BandSums& b : sums)
-            if (b.band == band)
-                return b.*member;
-        return 0.0;
-    };
-    uint previousBand = 0;
-    auto segment = [&](qint64 s, qint64 upTo) {
+        return {};
+    CumulativeSums local;
+    CumulativeSums& sums = kept ? *kept : local;
+    const auto segment = [&](qint64 s, qint64 upTo) {
         auto first = std::lower_bound(qsos.begin(), qsos.end(), s,
                                       [](const auto& q, qint64 t) { return q.first < t; });
         auto last =
             std::upper_bound(first, qsos.end(), upTo, [](qint64 t, const auto& q) { return t < q.first; });
         qint64 previousTime = s;
-        for (auto it = first; it != last; ++it) {
-            const uint b = it->second;
-            BandSums& here = sumsOf(b);
-            here.count += 1;
-            if (previousBand != 0) {
-                const double d = double(it->first - previousTime) / 1000.0;
-                sumsOf(previousBand).seconds += d / 2;
-                here.seconds += d / 2;
-                previousTime = it->first;
-            }
-            previousBand = b;
-        }
+        sums.count(first, last, previousTime);
+        return previousTime;
     };
     qint64 s = qsos.front().first;
     const qint64 lastTime = qsos.back().first;
@@ -246,18 +312,14 @@ RateTracker::p_cumulativeRatesOfSorted(const std::vector<std::pair<qint64, uint>
         segment(s, begin);
         s = end;
     }
-    if (s < lastTime)
-        segment(s, lastTime);
-    double totalCount = 0, totalHours = 0;
-    for (uint b : cumulativeBands()) {
-        const double h = valueOf(b, &BandSums::seconds) / 3600.0;
-        const double count = valueOf(b, &BandSums::count);
-        result.perBand[b] = h > 0 ? count / h : 0.0;
-        totalCount += count;
-        totalHours += h;
+    if (s < lastTime) {
+        sums.previousTime = segment(s, lastTime);
+        sums.lastSegmentOpen = true;
     }
-    result.total = totalHours > 0 ? totalCount / totalHours : 0.0;
-    return result;
+    sums.offPeriods = offPeriods;
+    sums.read = qsos.size();
+    sums.lastTime = lastTime;
+    return sums.result();
 }
 
 void RateTracker::updatePerBandCumulativeRates()
@@ -281,11 +343,13 @@ void RateTracker::updatePerBandCumulativeRates(const Log& log)
     const int generation = *m_generation;
     std::weak_ptr<int> alive = m_generation;
     QPointer<RateTracker> self(this);
-    queue().async([input = std::move(input), replace, kept = m_keptQsos, alive, generation, self]() mutable {
-        if (replace)
-            *kept = std::move(input.qsos);
-        else
-            kept->insert(kept->end(), input.qsos.begin(), input.qsos.end());
+    queue().async([input = std::move(input), replace, kept = m_kept, alive, generation, self]() mutable {
+        if (replace) {
+            kept->qsos = std::move(input.qsos);
+            kept->sums = CumulativeSums();
+        } else {
+            kept->qsos.insert(kept->qsos.end(), input.qsos.begin(), input.qsos.end());
+        }
         CumulativeResult result = p_cumulativeRatesOfKept(*kept, input.offPeriods);
         Dispatch::onMain([result = std::move(result), alive, generation, self] {
             const auto gen = alive.lock();

@@ -106,11 +106,17 @@ private:
     // end of the log sends one entry; any other change of the log's rows (its QSO epoch moves)
     // sends them all again (replace is set then).
     std::vector<std::pair<qint64, uint>> p_cumulativeQsosToSend(const Log& log, bool* replace);
+    // The sums of a pass, and where it ended: a pass over the same off periods and the same
+    // QSOs followed by later ones goes on from there and reads only the QSOs added.
+    struct CumulativeSums;
+    // What the queue keeps from pass to pass: the input and the last pass's sums.
+    struct KeptPass;
     // A pass over the kept input, sorted already or not.
-    static CumulativeResult p_cumulativeRatesOfKept(const std::vector<std::pair<qint64, uint>>& qsos,
+    static CumulativeResult p_cumulativeRatesOfKept(KeptPass& kept,
                                                     const std::vector<std::pair<qint64, qint64>>& offPeriods);
     static CumulativeResult p_cumulativeRatesOfSorted(const std::vector<std::pair<qint64, uint>>& qsos,
-                                                      const std::vector<std::pair<qint64, qint64>>& offPeriods);
+                                                      const std::vector<std::pair<qint64, qint64>>& offPeriods,
+                                                      CumulativeSums* sums = nullptr);
 
     QPointer<Log> m_log;
     std::function<bool()> m_hasPeers;
@@ -125,9 +131,8 @@ private:
     QHash<uint, double> m_cumulative;
     int m_passes = 0;
     std::shared_ptr<int> m_generation = std::make_shared<int>(0);
-    // The kept input: read and changed by the queue's passes only, in their order.
-    std::shared_ptr<std::vector<std::pair<qint64, uint>>> m_keptQsos =
-        std::make_shared<std::vector<std::pair<qint64, uint>>>();
+    // The kept input and sums: read and changed by the queue's passes only, in their order.
+    std::shared_ptr<KeptPass> m_kept;
     // What the main thread has sent of it: how many entries, and the last one.
     qsizetype m_sentCount = 0;
     std::pair<qint64, uint> m_sentLast;

@@ -208,6 +208,20 @@ TEST_F(RateTrackerTest, CumulativeRatesKeptAcrossLoggingEqualAWholePassAfterEach
     profile.clock().advance(60);
     logQso(*log, QStringLiteral("K9ZZ"), 10);
     expectWholePass("logged after the deletion");
+
+    // A pass goes on from the last one's sums only while the off periods stay as they were: a
+    // long break makes one, and the QSOs after it (two in the same second among them) count
+    // from its end.
+    profile.clock().advance(3 * 3600);
+    logQso(*log, QStringLiteral("K1BRK"), 20);
+    expectWholePass("logged after a break");
+    ASSERT_FALSE(log->timeTracker().offPeriodsData().isEmpty());
+    const int after[] = {20, 40, 40, 15, 20};
+    for (int band : after) {
+        profile.clock().advance(n % 2 == 0 ? 0 : 50);
+        logQso(*log, QStringLiteral("K%1BB").arg(n++), band);
+        expectWholePass("logged after the off period");
+    }
 }
 
 } // namespace
