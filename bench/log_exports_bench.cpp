@@ -401,9 +401,9 @@ QString cqwwText(int n)
 }
 
 // Arg 0: reading the file only; arg 1: the whole import as the program runs it from the menu
-// (the import job: the file read and checked, its lines read on a worker thread, the replace, the
-// save and the rescore on the main thread), timed until the job has finished and the score is
-// counted. The counter "maxRssMB" is the process's peak memory so far, "startRssMB" its memory
+// (the import job: the file read and checked, its lines read on a worker thread, the replace in
+// memory and the rescore on the main thread, the file written on a worker thread again), timed
+// until the job has finished and the score is counted. The counter "maxRssMB" is the process's peak memory so far, "startRssMB" its memory
 // when the import starts (the program, the catalogue and the country file; for arg 0 the file's
 // text too); "mainBlockedMs" the longest time the main thread's event loop did not turn while the
 // job ran. Run one arg per process for a peak of that arg alone. The bench keeps no copy of the

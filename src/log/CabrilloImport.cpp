@@ -732,6 +732,32 @@ QDateTime CabrilloImport::periodStartFor(const Log& log, const QDateTime& earlie
 
 bool CabrilloImport::finishImport(Log& log, Parsed parsed)
 {
+    const Accepted accepted = acceptImport(log, parsed);
+    if (!accepted.replace)
+        return false;
+    QLError error;
+    if (!log.replaceContents(std::move(parsed.contents), &error)) {
+        replaceFailed(error);
+        return false;
+    }
+    replaced(accepted);
+    return true;
+}
+
+void CabrilloImport::replaceFailed(const QLError& error)
+{
+    StatusLog::shared().informUser(error.description + u' ' + error.recoverySuggestion, true);
+    AlertPresenter::shared().showError(error);
+}
+
+void CabrilloImport::replaced(const Accepted& accepted)
+{
+    if (accepted.grid)
+        UserDefaults::standard().setString(QStringLiteral("SentExchangeGrid"), *accepted.grid);
+}
+
+CabrilloImport::Accepted CabrilloImport::acceptImport(Log& log, Parsed& parsed)
+{
     for (const QString& d : std::as_const(parsed.diagnostics))
         qCInfo(lcCabrilloImport, "%s", qUtf8Printable(d));
     for (const QString& line : std::as_const(parsed.statusLines))
@@ -752,7 +778,7 @@ bool CabrilloImport::finishImport(Log& log, Parsed parsed)
                     .arg(parsed.qsoLines);
         StatusLog::shared().informUser(alert.messageText + u' ' + alert.informativeText, true);
         AlertPresenter::shared().runModal(alert);
-        return false;
+        return {};
     }
 
     // QSOs already logged are replaced only when the operator says so.
@@ -767,7 +793,7 @@ bool CabrilloImport::finishImport(Log& log, Parsed parsed)
         alert.buttons = {QStringLiteral("No"), QStringLiteral("Replace")};
         if (AlertPresenter::shared().runModal(alert) != 1) {
             StatusLog::shared().informUser(QStringLiteral("Cabrillo import cancelled; the log is unchanged."), false);
-            return false;
+            return {};
         }
     }
 
@@ -806,15 +832,11 @@ bool CabrilloImport::finishImport(Log& log, Parsed parsed)
             true);
     }
 
-    QLError error;
-    if (!log.replaceContents(std::move(parsed.contents), &error)) {
-        StatusLog::shared().informUser(error.description + u' ' + error.recoverySuggestion, true);
-        AlertPresenter::shared().showError(error);
-        return false;
-    }
+    Accepted accepted;
+    accepted.replace = true;
     if (takeGrid)
-        defaults.setString(QStringLiteral("SentExchangeGrid"), parsed.gridLocator);
-    return true;
+        accepted.grid = parsed.gridLocator;
+    return accepted;
 }
 
 bool CabrilloImport::doCabrilloFileImport(Log& log, const QString& text)

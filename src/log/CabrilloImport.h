@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 // Reads a Cabrillo 3.0 file of the log's own contest back into the log. The whole file is read
 // and checked first; only then are the log's QSOs, category, summary, postal identity and
 // operators replaced, in one change that leaves the log as it was when anything fails.
@@ -66,6 +67,17 @@ public:
     // QSO line, the question before QSOs are replaced, the contest period set from the file's
     // first QSO, and the replace itself. True when the log was replaced.
     static bool finishImport(Log& log, Parsed parsed);
+    // The steps of finishImport around the replace. What the operator agreed to: whether the
+    // log's QSOs are replaced, and the grid locator setting to take with them.
+    struct Accepted {
+        bool replace = false;
+        std::optional<QString> grid;
+    };
+    // Everything before the replace (the contest period set in parsed's contents).
+    static Accepted acceptImport(Log& log, Parsed& parsed);
+    // After the replace: the grid locator taken, or the failure told.
+    static void replaced(const Accepted& accepted);
+    static void replaceFailed(const QLError& error);
     // The file's text, or a null text after the alert (unreadable, or not UTF-8).
     static QString readFile(const QString& path);
     // The contest period's start for QSOs beginning at earliest. With the contest's dates known:

@@ -8,6 +8,7 @@
 #include "log/Log.h"
 #include "log/LogExportFile.h"
 #include "platform/Dispatch.h"
+#include "platform/Error.h"
 #include "platform/StatusLog.h"
 
 namespace {
@@ -75,27 +76,35 @@ void CabrilloImportJob::run(const QString& text)
         QFuture<CabrilloImport::Parsed> future = watcher->future();
         CabrilloImport::Parsed parsed = future.takeResult();
         watcher->deleteLater();
-        // The questions and the replace run in this turn of the event loop: nothing can be
-        // logged between the operator's "Replace" and the replace itself.
-        const bool replaced = m_log && CabrilloImport::finishImport(*m_log, std::move(parsed));
-        if (!replaced) {
+        // The questions, the replace in memory and the rescore run in this turn of the event
+        // loop: nothing can be logged between the operator's "Replace" and the replace itself.
+        // The file is written on a worker; a change made meanwhile waits for it.
+        const CabrilloImport::Accepted accepted =
+            m_log ? CabrilloImport::acceptImport(*m_log, parsed) : CabrilloImport::Accepted();
+        if (!accepted.replace) {
             finish(false);
             return;
         }
-        // The save and the rescore in a later turn, so that the program answers in between.
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (m_log) {
-                    m_log->saveDocument();
-                    m_log->rescoreLog();
-                }
-                finish(true);
-            },
-            Qt::QueuedConnection);
+        QPointer<CabrilloImportJob> self(this);
+        m_log->replaceContentsInBackground(std::move(parsed.contents),
+                                           [self, accepted](bool ok, const QLError& error) {
+                                               if (!self)
+                                                   return;
+                                               if (!ok) {
+                                                   CabrilloImport::replaceFailed(error);
+                                                   self->finish(false);
+                                                   return;
+                                               }
+                                               CabrilloImport::replaced(accepted);
+                                               if (self->m_log)
+                                                   self->m_log->saveDocument();
+                                               self->finish(true);
+                                           });
     });
     watcher->setFuture(QtConcurrent::run([setup = std::move(setup), source = text, report]() mutable {
         CabrilloImport::Parsed parsed = CabrilloImport::parse(setup, source, report);
+        // In time order, with identifiers, here rather than on the main thread.
+        Log::orderReplacedQsos(parsed.contents.qsos);
         // The file's text goes before the result is handed over, not when the pool gets round
         // to deleting this task: the replace on the main thread must not find it still held.
         source = QString();

@@ -1,8 +1,8 @@
 #pragma once
 // A Cabrillo import that reads the file's lines on a worker thread, so that a large file keeps
-// the program answering; the checks, the operator's questions and the replace run on the main
-// thread when the reading is done, the save and the rescore in a later turn of its event loop.
-// The job deletes itself after finished().
+// the program answering; the checks, the operator's questions, the replace in memory and the
+// rescore run on the main thread when the reading is done, and the file is written on a worker
+// again (a change made meanwhile waits for it). The job deletes itself after finished().
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -25,7 +25,8 @@ public:
 signals:
     // Lines read so far and all lines of the file.
     void progress(qint64 linesRead, qint64 lines);
-    // After the replace, the save and the rescore (true), or after a refusal or a "No" (false).
+    // After the replace, the rescore and the save (true), or after a refusal, a "No" or a
+    // failed write (false).
     void finished(bool replaced);
 
 private:

@@ -904,7 +904,8 @@ void Log::rescoreLog()
     const double maximumOnTime = m_event.maximumOnTime;
     LogContestPeriod::limitMaximumOnTime(m_event, m_category.time);
     const bool limited = m_event.maximumOnTime != maximumOnTime;
-    if ((m_timeTracker.reset(m_event, m_rules->mandatoryOffPeriods()) || limited) && m_store.isOpen()) {
+    if ((m_timeTracker.reset(m_event, m_rules->mandatoryOffPeriods()) || limited) && m_store.isOpen() &&
+        !m_storeWritesHeld) {
         // The limit and the tracker's repairs of the event (no start, no duration...) are kept with the log.
         QLError error;
         if (!p_commitChange([&](QLError* e) { return m_store.writeContestEvent(m_event, e); }, &error))
@@ -971,7 +972,7 @@ void Log::rescoreLog()
     m_rateTracker.updatePerBandCumulativeRates();
     for (const PersistentQso& q : std::as_const(m_qsos))
         m_env.window->updatePassInformation(q);
-    if (!changed.isEmpty() && m_store.isOpen()) {
+    if (!changed.isEmpty() && m_store.isOpen() && !m_storeWritesHeld) {
         QLError error;
         const bool ok = p_commitChange(
             [&](QLError* e) { return m_store.updateQsos(m_qsos, changed, e); },

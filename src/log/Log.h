@@ -118,6 +118,15 @@ public:
     // Replaces QSOs, records and operators in one change, as the log is emptied first (serials,
     // entry lines and QTC series start afresh). On failure nothing changes. No rescore.
     bool replaceContents(LogContents contents, QLError* error);
+    // The same for a large import, rescore included: the log takes the QSOs and records and is
+    // rescored at once, and the file is written on a worker thread (LogStore::changeInBackground)
+    // while the program goes on; done runs on the main thread when the file holds them. Should
+    // that write fail, the log is read back from its file, which holds what it held. A WAE log
+    // (whose QTC series go too) is replaced in this turn.
+    void replaceContentsInBackground(LogContents contents, std::function<void(bool ok, const QLError& error)> done);
+    // The QSOs of a replace put in time order, those without an identifier given new ones; a
+    // replace does it (again) itself, any thread may do it before.
+    static void orderReplacedQsos(QList<PersistentQso>& qsos);
     // Edits of the log settings sheet (LogSettingsEdits.cpp).
     bool setCategory(const ContestCategory& c, QLError* error);
     bool setOperators(const QList<Operator>& operators, QLError* error);
@@ -441,6 +450,10 @@ private:
     void p_configureContestRules(const QString& name, bool fallBack);
     void p_afterOpen();
     void p_openQtcRecords();
+    // The replace's steps (LogReplace.cpp): the records taken in memory; the log read again
+    // from its file.
+    void p_takeReplacedContents(const LogContents& contents, QList<PersistentQso> qsos, bool wae);
+    void p_reloadFromStore();
     void p_fillQtcSnapshot();
     void p_publish();
     QStringList p_logsQsoModeNames() const;
@@ -499,6 +512,7 @@ private:
     RateTracker m_rateTracker;
     QString m_previousRunSentSerial, m_previousPounceSentSerial;
     bool m_logIsStable = false;
+    bool m_storeWritesHeld = false; // a rescore before a replace written in the background
     bool m_merging = false;
     bool m_commitingQso = false;
     bool m_stationNamesDirty = true;

@@ -1,15 +1,14 @@
 // A whole-log replacement in one change of the store (the Cabrillo import).
 #include <algorithm>
+#include <QPointer>
 
 #include "log/Log.h"
 #include "log/LogContents.h"
 #include "platform/Error.h"
 #include "platform/UserDefaults.h"
 
-bool Log::replaceContents(LogContents contents, QLError* error)
+void Log::orderReplacedQsos(QList<PersistentQso>& qsos)
 {
-    // Taken over, not copied: a large import holds its QSO list once.
-    QList<PersistentQso> qsos = std::move(contents.qsos);
     // An imported file is normally in time order already: no sort (and no copies) then.
     const auto earlier = [](const PersistentQso& a, const PersistentQso& b) { return a.timeStamp < b.timeStamp; };
     if (!std::is_sorted(qsos.cbegin(), qsos.cend(), earlier))
@@ -28,6 +27,35 @@ bool Log::replaceContents(LogContents contents, QLError* error)
     for (PersistentQso& q : qsos)
         if (q.identifier.isNull())
             q.identifier = fresh.at(next++);
+}
+
+void Log::p_takeReplacedContents(const LogContents& contents, QList<PersistentQso> qsos, bool wae)
+{
+    m_rules->reset();
+    m_category = contents.category;
+    m_event = contents.event;
+    m_me = contents.me;
+    m_summary = contents.summary;
+    m_qsos = std::move(qsos);
+    ++m_qsoEpoch;
+    emit qsosReset();
+    m_previousRunSentSerial.clear();
+    m_previousPounceSentSerial.clear();
+    m_operating->clearEntryLines();
+    m_refusedQtcCalls.clear();
+    if (wae)
+        p_openQtcRecords();
+    m_stationNamesDirty = true;
+    UserDefaults::standard().setBool(QStringLiteral("DoNotSuspectTimeStamp"), false);
+    configureEntryControllers();
+    p_publish();
+}
+
+bool Log::replaceContents(LogContents contents, QLError* error)
+{
+    // Taken over, not copied: a large import holds its QSO list once.
+    QList<PersistentQso> qsos = std::move(contents.qsos);
+    orderReplacedQsos(qsos);
     const bool wae = isWAEDCContest();
     const bool wasStable = m_logIsStable;
     m_logIsStable = false;
@@ -48,25 +76,69 @@ bool Log::replaceContents(LogContents contents, QLError* error)
         m_logIsStable = wasStable;
         return false;
     }
-    m_rules->reset();
-    m_category = contents.category;
-    m_event = contents.event;
-    m_me = contents.me;
-    m_summary = contents.summary;
-    m_qsos = std::move(qsos);
-    ++m_qsoEpoch;
-    emit qsosReset();
-    m_previousRunSentSerial.clear();
-    m_previousPounceSentSerial.clear();
-    m_operating->clearEntryLines();
-    m_refusedQtcCalls.clear();
-    if (wae)
-        p_openQtcRecords();
-    m_stationNamesDirty = true;
-    UserDefaults::standard().setBool(QStringLiteral("DoNotSuspectTimeStamp"), false);
-    configureEntryControllers();
-    p_publish();
+    p_takeReplacedContents(contents, std::move(qsos), wae);
     m_logIsStable = true;
     emit qsosChanged();
     return true;
+}
+
+void Log::replaceContentsInBackground(LogContents contents, std::function<void(bool, const QLError&)> done)
+{
+    if (isWAEDCContest() || !m_store.isOpen()) {
+        QLError error;
+        const bool ok = replaceContents(std::move(contents), &error);
+        if (ok)
+            rescoreLog();
+        done(ok, error);
+        return;
+    }
+    QList<PersistentQso> qsos = std::move(contents.qsos);
+    orderReplacedQsos(qsos);
+    // Numbered as SQLite numbers the rows of an emptied table: every row has its id at once, so
+    // an edit made while the file is written finds it.
+    for (qsizetype i = 0; i < qsos.size(); ++i)
+        qsos[i].rowId = i + 1;
+    m_logIsStable = false;
+    p_takeReplacedContents(contents, std::move(qsos), false);
+    // The rescore's flags, notes and event repairs go to the file with the rows.
+    m_storeWritesHeld = true;
+    rescoreLog();
+    m_storeWritesHeld = false;
+    emit qsosChanged();
+
+    // The worker reads the list the log holds (shared, not copied) and the records as they are now.
+    m_store.changeInBackground(
+        [rows = m_qsos, event = m_event, summary = m_summary, category = m_category, me = m_me,
+         operators = contents.operators](LogStore& store, QLError* e) {
+            if (!store.deleteAllQsos(e) || !store.writeSummary(summary, e) || !store.writeCategory(category, e) ||
+                !store.writeMe(me, e) || !store.writeContestEvent(event, e) || !store.deleteAllOperators(e))
+                return false;
+            for (const Operator& op : operators)
+                if (!store.addOperator(op, e))
+                    return false;
+            return store.insertQsosWithRowIds(rows, e);
+        },
+        [self = QPointer<Log>(this), done = std::move(done)](bool ok, const QLError& error) {
+            if (self && !ok)
+                self->p_reloadFromStore();
+            done(ok, error);
+        });
+}
+
+void Log::p_reloadFromStore()
+{
+    QLError error;
+    if (!p_loadRecords(&error)) {
+        p_reportFailure(error);
+        return;
+    }
+    m_rules->reset();
+    m_previousRunSentSerial.clear();
+    m_previousPounceSentSerial.clear();
+    m_operating->clearEntryLines();
+    configureEntryControllers();
+    updatePreviousSentSerials();
+    p_openQtcRecords();
+    rescoreLog();
+    emit qsosChanged();
 }

@@ -18,8 +18,10 @@
 #include <QTimeZone>
 #include <QUrl>
 #include <QVariant>
+#include <QtConcurrent/QtConcurrentRun>
 #include <sqlite3.h>
 
+#include "platform/Dispatch.h"
 #include "platform/Error.h"
 #include "platform/StatusLog.h"
 
@@ -227,12 +229,50 @@ LogStore::~LogStore()
 
 QSqlDatabase LogStore::db() const
 {
+    waitForBackgroundChange();
     return QSqlDatabase::database(m_connection, false);
 }
 
 bool LogStore::isOpen() const
 {
-    return QSqlDatabase::contains(m_connection) && db().isOpen();
+    return QSqlDatabase::contains(m_connection) && QSqlDatabase::database(m_connection, false).isOpen();
+}
+
+namespace {
+std::atomic<bool> g_failNextBackgroundChange{false};
+}
+
+void LogStore::setFailNextBackgroundChangeForTesting(bool fail)
+{
+    g_failNextBackgroundChange = fail;
+}
+
+void LogStore::waitForBackgroundChange() const
+{
+    if (m_background.isValid())
+        m_background.waitForFinished();
+}
+
+void LogStore::changeInBackground(std::function<bool(LogStore&, QLError*)> change,
+                                  std::function<void(bool, const QLError&)> done)
+{
+    waitForBackgroundChange();
+    m_background = QtConcurrent::run([path = m_path, change = std::move(change), done = std::move(done)] {
+        QLError error;
+        bool ok = false;
+        {
+            LogStore store;
+            // The program's own connection folds the journal into the file when it closes.
+            store.m_checkpointOnClose = false;
+            ok = store.open(path, &error) && store.begin(&error);
+            if (ok && g_failNextBackgroundChange.exchange(false))
+                store.setFailNextCommitForTesting(true);
+            ok = ok && change(store, &error) && store.commit(&error);
+            if (!ok)
+                store.rollback();
+        }
+        Dispatch::onMain([done, ok, error] { done(ok, error); });
+    });
 }
 
 bool LogStore::p_fail(QLError* error, const QString& what) const
@@ -528,9 +568,11 @@ void LogStore::close()
             if (m_inTransaction)
                 d.rollback();
             m_inTransaction = false;
-            QSqlQuery q(d);
-            q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-            q.finish();
+            if (m_checkpointOnClose) {
+                QSqlQuery q(d);
+                q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+                q.finish();
+            }
             d.close();
         }
     }
@@ -638,6 +680,21 @@ bool LogStore::insertQso(PersistentQso& r, QLError* error)
     }
     r.rowId = q->lastInsertId().toLongLong();
     q->finish();
+    return true;
+}
+
+bool LogStore::p_insertQsoWithRowId(const PersistentQso& r, QLError* error)
+{
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral(
+        "INSERT INTO PersistentQso (identifier, timeStamp, mainReceiveFrequency, subReceiveFrequency, "
+        "transmitFrequency, mode, receivedExchange, sentExchange, notes, operatorCall, stationName, flags, rowid) "
+        "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+    q.bindValue(bindQso(q, r), r.rowId);
+    if (!q.exec())
+        return failWith(error, QStringLiteral("Unable to save the log"),
+                        QStringLiteral("Storing a QSO failed for the log %1: %2")
+                            .arg(QFileInfo(m_path).fileName(), q.lastError().text()));
     return true;
 }
 

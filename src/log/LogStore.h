@@ -6,6 +6,7 @@
 // transaction per change, checkpointed on close so the file alone holds the log.
 #include <memory>
 #include <functional>
+#include <QFuture>
 #include <QList>
 #include <QStringList>
 #include <QSqlDatabase>
@@ -80,6 +81,9 @@ public:
     // is stored exactly as insertQso / updateQso store it, straight through SQLite, with room in
     // the page cache for the whole change (LogStoreBulk.cpp). insertQsos fills the row ids.
     bool insertQsos(QList<PersistentQso>& qsos, QLError* error);
+    // The same with the row ids the QSOs hold (a replaced log's rows, numbered from 1 as SQLite
+    // numbers the rows of an emptied table).
+    bool insertQsosWithRowIds(const QList<PersistentQso>& qsos, QLError* error);
     bool updateQsos(const QList<PersistentQso>& qsos, const QList<int>& indexes, QLError* error);
     bool deleteQso(qint64 rowId, QLError* error);
     bool deleteAllQsos(QLError* error);
@@ -103,11 +107,25 @@ public:
     // Test seam: the next commit fails and rolls back.
     void setFailNextCommitForTesting(bool fail) { m_failNextCommit = fail; }
 
+    // A change written on a worker thread (a large log replaced) while the program goes on: the
+    // file is opened again there, on a connection of its own, the change runs in one transaction
+    // and that connection closes without a checkpoint. Until it has finished, every use of this
+    // store's connection (a change, a read, the close) waits for it, so changes keep their order.
+    // done runs on the main thread afterwards with the outcome.
+    void changeInBackground(std::function<bool(LogStore& store, QLError* error)> change,
+                            std::function<void(bool ok, const QLError& error)> done);
+    // Waits until a change running in the background has been written or rolled back.
+    void waitForBackgroundChange() const;
+    bool backgroundChangeRunning() const { return m_background.isValid() && !m_background.isFinished(); }
+    // Test seam: the next background change fails and rolls back.
+    static void setFailNextBackgroundChangeForTesting(bool fail);
+
 private:
     bool p_exec(const QString& sql, QLError* error);
     bool p_createSchema(QLError* error);
     bool p_migrate(int from, QLError* error);
     bool p_fail(QLError* error, const QString& what) const;
+    bool p_insertQsoWithRowId(const PersistentQso& q, QLError* error);
     QSqlDatabase db() const;
     // The statement for one kind of write, prepared once per connection and reused.
     enum class Statement { InsertQso, UpdateQso, DeleteQso, WriteSummary, Count };
@@ -119,4 +137,6 @@ private:
     QString m_path;
     bool m_inTransaction = false;
     bool m_failNextCommit = false;
+    bool m_checkpointOnClose = true;
+    mutable QFuture<void> m_background;
 };

@@ -125,6 +125,10 @@ const char kInsert[] =
     "INSERT INTO PersistentQso (identifier, timeStamp, mainReceiveFrequency, subReceiveFrequency, "
     "transmitFrequency, mode, receivedExchange, sentExchange, notes, operatorCall, stationName, flags) "
     "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)";
+const char kInsertWithRowId[] =
+    "INSERT INTO PersistentQso (identifier, timeStamp, mainReceiveFrequency, subReceiveFrequency, "
+    "transmitFrequency, mode, receivedExchange, sentExchange, notes, operatorCall, stationName, flags, rowid) "
+    "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)";
 const char kUpdate[] =
     "UPDATE PersistentQso SET identifier=?, timeStamp=?, mainReceiveFrequency=?, subReceiveFrequency=?, "
     "transmitFrequency=?, mode=?, receivedExchange=?, sentExchange=?, notes=?, operatorCall=?, "
@@ -164,6 +168,31 @@ bool LogStore::insertQsos(QList<PersistentQso>& qsos, QLError* error)
         // A row the driver must bind, or one SQLite refused: the driver's way stores it or
         // names the failure as a single insert does.
         if (!insertQso(q, error))
+            return false;
+    }
+    return true;
+}
+
+bool LogStore::insertQsosWithRowIds(const QList<PersistentQso>& qsos, QLError* error)
+{
+    sqlite3* c = connectionOf(db());
+    const RawStatement insert = c ? prepare(c, kInsertWithRowId) : nullptr;
+    if (!insert) {
+        for (const PersistentQso& q : qsos)
+            if (!p_insertQsoWithRowId(q, error))
+                return false;
+        return true;
+    }
+    BulkCache cache(c);
+    BoundRow keep;
+    for (const PersistentQso& q : qsos) {
+        sqlite3_stmt* s = insert.get();
+        const int next = bindRow(s, q, keep);
+        const bool done =
+            next > 0 && sqlite3_bind_int64(s, next, q.rowId) == SQLITE_OK && sqlite3_step(s) == SQLITE_DONE;
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        if (!done && !p_insertQsoWithRowId(q, error))
             return false;
     }
     return true;

@@ -157,6 +157,65 @@ TEST_F(CabrilloImportJobTest, TheMainThreadTurnsWhileALargeFileIsImported)
     EXPECT_EQ(rows(*reopened), inMemory);
 }
 
+// The file is written on a worker after the replace and the rescore in memory. A QSO logged
+// meanwhile waits for that write and lands after it, in the file as in the log; a write that
+// fails leaves the file as it was, and the log reads it back.
+TEST_F(CabrilloImportJobTest, TheFileIsWrittenOnAWorkerAndWhatIsLoggedMeanwhileStays)
+{
+    struct Case {
+        const char* name;
+        bool failWrite;
+        bool replaced;
+        int qsosAfter; // the file's 2,001 QSOs or the log's 3, and the one logged meanwhile
+    };
+    const Case cases[] = {
+        {"written", false, true, 2002},
+        {"write fails", true, false, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        profile.alerts().alerts.clear();
+        profile.alerts().errors.clear();
+        const QString name = QStringLiteral("%1.ql-binary").arg(QString::fromLatin1(c.name).replace(u' ', u'-'));
+        auto log = catalogueLog(name);
+        ASSERT_TRUE(log);
+        replace(*log, fixtureContents(*log));
+        profile.alerts().answerAlways(QStringLiteral("Replace the QSOs of this log?"), 1);
+        const QStringList before = rows(*log);
+        LogStore::setFailNextBackgroundChangeForTesting(c.failWrite);
+        CabrilloImportJob* job = CabrilloImportJob::start(*log, writeFile(2000));
+        ASSERT_TRUE(job);
+        QSignalSpy finished(job, &CabrilloImportJob::finished);
+        // The turn that replaces the log in memory also starts the write.
+        for (int turns = 0; log->qsoCount() != 2001 && finished.isEmpty() && turns < 100000; ++turns)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_EQ(log->qsoCount(), 2001);
+        EXPECT_NE(log->persistentQsos().first().flags, 0u) << "rescored before the write";
+        QLError error;
+        ASSERT_TRUE(log->addPeerQso(
+            qso(utc(13, 30, 0), 28040000, QStringLiteral("CW"), QStringLiteral("N5DD"), QStringLiteral("TX"),
+                QStringLiteral("a"))
+                .transientCopy(),
+            &error))
+            << error.description.toStdString();
+        ASSERT_TRUE(finished.wait(60000) || !finished.isEmpty());
+        EXPECT_EQ(finished.first().first().toBool(), c.replaced);
+        EXPECT_EQ(profile.alerts().errors.size(), c.failWrite ? 1 : 0);
+        EXPECT_EQ(log->qsoCount(), c.qsosAfter);
+        if (c.failWrite) {
+            QStringList kept = rows(*log);
+            kept.removeIf([](const QString& row) { return row.contains(QLatin1String(" N5DD ")); });
+            EXPECT_EQ(kept, before);
+        }
+        const QStringList inMemory = rows(*log);
+        log.reset();
+        auto reopened = reopen(path(name));
+        ASSERT_TRUE(reopened);
+        EXPECT_EQ(rows(*reopened), inMemory);
+    }
+    LogStore::setFailNextBackgroundChangeForTesting(false);
+}
+
 // A log closed while its import runs keeps what was logged; a QSO logged meanwhile stays
 // unless the operator then agrees to replace the log's QSOs (the question counts it).
 TEST_F(CabrilloImportJobTest, WhatIsLoggedBeforeTheReplaceIsKeptUnlessTheOperatorReplacesIt)
