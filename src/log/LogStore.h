@@ -116,7 +116,6 @@ public:
                             std::function<void(bool ok, const QLError& error)> done);
     // Waits until a change running in the background has been written or rolled back.
     void waitForBackgroundChange() const;
-    bool backgroundChangeRunning() const { return m_background.isValid() && !m_background.isFinished(); }
     // Test seam: the next background change fails and rolls back.
     static void setFailNextBackgroundChangeForTesting(bool fail);
 

@@ -186,9 +186,9 @@ TEST_F(CabrilloImportJobTest, TheFileIsWrittenOnAWorkerAndWhatIsLoggedMeanwhileS
         CabrilloImportJob* job = CabrilloImportJob::start(*log, writeFile(2000));
         ASSERT_TRUE(job);
         QSignalSpy finished(job, &CabrilloImportJob::finished);
-        // The turn that replaces the log in memory also starts the write.
-        for (int turns = 0; log->qsoCount() != 2001 && finished.isEmpty() && turns < 100000; ++turns)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // The turn that replaces the log in memory also starts the write; the wait ends after it.
+        QSignalSpy reset(log.get(), &Log::qsosReset);
+        ASSERT_TRUE(reset.wait(60000));
         ASSERT_EQ(log->qsoCount(), 2001);
         EXPECT_NE(log->persistentQsos().first().flags, 0u) << "rescored before the write";
         QLError error;
