@@ -249,8 +249,10 @@ void LogStore::setFailNextBackgroundChangeForTesting(bool fail)
 
 void LogStore::waitForBackgroundChange() const
 {
-    if (m_background.isValid())
+    if (m_background.isValid()) {
         m_background.waitForFinished();
+        m_background = QFuture<void>(); // every later use of the connection goes straight on
+    }
 }
 
 void LogStore::changeInBackground(std::function<bool(LogStore&, QLError*)> change,
@@ -686,10 +688,7 @@ bool LogStore::insertQso(PersistentQso& r, QLError* error)
 bool LogStore::p_insertQsoWithRowId(const PersistentQso& r, QLError* error)
 {
     QSqlQuery q(db());
-    q.prepare(QStringLiteral(
-        "INSERT INTO PersistentQso (identifier, timeStamp, mainReceiveFrequency, subReceiveFrequency, "
-        "transmitFrequency, mode, receivedExchange, sentExchange, notes, operatorCall, stationName, flags, rowid) "
-        "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+    q.prepare(QString::fromLatin1(kInsertWithRowId));
     q.bindValue(bindQso(q, r), r.rowId);
     if (!q.exec())
         return failWith(error, QStringLiteral("Unable to save the log"),

@@ -124,6 +124,8 @@ private:
     bool p_createSchema(QLError* error);
     bool p_migrate(int from, QLError* error);
     bool p_fail(QLError* error, const QString& what) const;
+    // A row stored with the row id it holds, through the driver (LogStoreBulk.cpp has the statement).
+    static const char kInsertWithRowId[];
     bool p_insertQsoWithRowId(const PersistentQso& q, QLError* error);
     QSqlDatabase db() const;
     // The statement for one kind of write, prepared once per connection and reused.

@@ -125,10 +125,6 @@ const char kInsert[] =
     "INSERT INTO PersistentQso (identifier, timeStamp, mainReceiveFrequency, subReceiveFrequency, "
     "transmitFrequency, mode, receivedExchange, sentExchange, notes, operatorCall, stationName, flags) "
     "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)";
-const char kInsertWithRowId[] =
-    "INSERT INTO PersistentQso (identifier, timeStamp, mainReceiveFrequency, subReceiveFrequency, "
-    "transmitFrequency, mode, receivedExchange, sentExchange, notes, operatorCall, stationName, flags, rowid) "
-    "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)";
 const char kUpdate[] =
     "UPDATE PersistentQso SET identifier=?, timeStamp=?, mainReceiveFrequency=?, subReceiveFrequency=?, "
     "transmitFrequency=?, mode=?, receivedExchange=?, sentExchange=?, notes=?, operatorCall=?, "
@@ -172,6 +168,11 @@ bool LogStore::insertQsos(QList<PersistentQso>& qsos, QLError* error)
     }
     return true;
 }
+
+const char LogStore::kInsertWithRowId[] =
+    "INSERT INTO PersistentQso (identifier, timeStamp, mainReceiveFrequency, subReceiveFrequency, "
+    "transmitFrequency, mode, receivedExchange, sentExchange, notes, operatorCall, stationName, flags, rowid) "
+    "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)";
 
 bool LogStore::insertQsosWithRowIds(const QList<PersistentQso>& qsos, QLError* error)
 {
