@@ -126,12 +126,17 @@ TEST_F(QsoPartyLogWestToMidwestTest, BonusStationsAndOtherMultipliersThroughTheL
                                    {"DL1ABC", 20, "CW", "DX"}};
     EXPECT_EQ(scoreOf(QStringLiteral("Kentucky QSO Party In Kentucky"), "W4XYZ", "FRA", "QRP", kentucky), 531u);
 
-    // Without the operator's file: no bonus station, Kentucky's 100 stays.
+    settle();
+    EXPECT_TRUE(StatusLog::shared().lines().isEmpty()) << StatusLog::shared().text().toStdString();
+    // Without the operator's file: no bonus station, Kentucky's 100 stays, and the status log
+    // says once that the shipped file lists none.
     QFile::remove(QDir(profile.supportFolder()).filePath(QsoPartyBonusStations::fileName()));
     EXPECT_EQ(scoreOf(QStringLiteral("Kentucky QSO Party In Kentucky"), "W4XYZ", "FRA", "QRP", kentucky),
               (11u * 7u) * 3u + 100u);
     settle();
-    EXPECT_TRUE(StatusLog::shared().lines().isEmpty()) << StatusLog::shared().text().toStdString();
+    const QStringList lines = StatusLog::shared().lines();
+    ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.first().contains(QStringLiteral("lists no bonus station for KYQP"))) << lines.first().toStdString();
 }
 
 // Oklahoma's county activation counts the county each QSO was sent from, as the log keeps it.

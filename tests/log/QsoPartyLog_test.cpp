@@ -89,6 +89,11 @@ protected:
 TEST_F(QsoPartyLogTest, WestVirginiaBonusStationFromTheOperatorsFile)
 {
     EXPECT_EQ(westVirginiaScore(), 5u) << "the shipped file names no bonus station";
+    settle();
+    const QStringList lines = StatusLog::shared().lines();
+    ASSERT_EQ(lines.size(), 1) << "the empty list is named once: " << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.first().contains(QStringLiteral("lists no bonus station for WVQP"))) << lines.first().toStdString();
+    StatusLog::shared().clear();
     write(profile.supportFolder(), R"({"format": 1, "parties": {"WVQP": ["w8yyy"]}})");
     EXPECT_EQ(westVirginiaScore(), 305u) << "(2 + 1 + 2) x 1 county + 3 x 100";
     settle();
@@ -96,7 +101,8 @@ TEST_F(QsoPartyLogTest, WestVirginiaBonusStationFromTheOperatorsFile)
 }
 
 // A bad file in the application folder: one status line naming it and the entry; the log opens
-// and scores as with the shipped file (or with the good entries of the operator's file).
+// and scores as with the shipped file (or with the good entries of the operator's file). When
+// that leaves West Virginia without a bonus station, a second line says so.
 TEST_F(QsoPartyLogTest, BadBonusFilesSayWhatIsWrongAndScoreAsShipped)
 {
     struct Case {
@@ -114,7 +120,7 @@ TEST_F(QsoPartyLogTest, BadBonusFilesSayWhatIsWrongAndScoreAsShipped)
         {"no call", R"({"format": 1, "parties": {"WVQP": ["w8 yy!"]}})", {"WVQP entry 1", "\"w8 yy!\"", "is not a call"}, 5},
         {"unknown key", R"({"format": 1, "parties": {"WVQP": ["W8YYY"]}, "extra": 1})", {"unknown key \"extra\""}, 305},
         {"unknown party", R"({"format": 1, "parties": {"XX-QSO-PARTY": ["W8YYY"], "WVQP": ["W8YYY"]}})",
-         {"unknown party \"XX-QSO-PARTY\""}, 305},
+         {"unknown contest \"XX-QSO-PARTY\""}, 305},
         {"surplus", R"({"format": 1, "parties": {"WVQP": ["W8YYY", "W8ZZZ"]}})", {"WVQP entry 2", "W8ZZZ", "one station"}, 305},
         {"repeated", R"({"format": 1, "parties": {"WVQP": ["W8YYY", "w8yyy "]}})", {"WVQP entry 2", "repeats"}, 305},
     };
@@ -128,10 +134,15 @@ TEST_F(QsoPartyLogTest, BadBonusFilesSayWhatIsWrongAndScoreAsShipped)
         EXPECT_EQ(westVirginiaScore(), c.score);
         settle();
         const QStringList lines = StatusLog::shared().lines();
-        ASSERT_EQ(lines.size(), 1) << "once per file, however often it is read: " << lines.join('\n').toStdString();
+        const qsizetype expected = c.score == 5 ? 2 : 1;
+        ASSERT_EQ(lines.size(), expected) << "once per file, however often it is read: " << lines.join('\n').toStdString();
         EXPECT_TRUE(lines.first().contains(QDir::toNativeSeparators(ownFile()))) << lines.first().toStdString();
         for (const QString& part : c.lineParts)
             EXPECT_TRUE(lines.first().contains(part)) << lines.first().toStdString();
+        if (expected == 2) {
+            EXPECT_TRUE(lines.last().contains(QStringLiteral("lists no bonus station for WVQP")))
+                << lines.last().toStdString();
+        }
     }
 }
 

@@ -68,25 +68,71 @@ QString fileName()
     return QStringLiteral("qso-party-bonus-stations.json");
 }
 
+namespace {
+
+struct ContestSlots {
+    int count;
+    EntryKind kind;
+};
+
+const QHash<QString, ContestSlots>& contests()
+{
+    static const QHash<QString, ContestSlots> table{
+        {QStringLiteral("AR-QSO-PARTY"), {1, EntryKind::Call}},
+        {QStringLiteral("BC-QSO-PARTY"), {1, EntryKind::Call}},
+        {QStringLiteral("COQP"), {2, EntryKind::Call}},
+        {QStringLiteral("KYQP"), {1, EntryKind::Call}},
+        {QStringLiteral("LA-QSO-PARTY"), {1, EntryKind::Call}},
+        {QStringLiteral("MDC-QSO-PARTY"), {1, EntryKind::Call}},
+        {QStringLiteral("MO-QSO-PARTY"), {2, EntryKind::Call}},
+        {QStringLiteral("NC-QSO-PARTY"), {6, EntryKind::Call}},
+        {QStringLiteral("NE-QSO-PARTY"), {7, EntryKind::Call}},
+        {QStringLiteral("ON-QSO-PARTY"), {5, EntryKind::Call}},
+        {QStringLiteral("PA-QSO-PARTY"), {2, EntryKind::Call}},
+        {QStringLiteral("QC-QSO-PARTY"), {1, EntryKind::Call}},
+        {QStringLiteral("SC-QSO-PARTY"), {2, EntryKind::Call}},
+        {QStringLiteral("SDQSOP"), {1, EntryKind::Call}},
+        {QStringLiteral("TN-QSO-PARTY"), {1, EntryKind::Call}},
+        {QStringLiteral("WA-SALMON-RUN"), {1, EntryKind::Call}},
+        {QStringLiteral("WVQP"), {1, EntryKind::Call}},
+        // The club's own stations: one in Ireland and one in each UK entity, 15 points each.
+        {QStringLiteral("UKEICC-80M"), {8, EntryKind::Call}},
+        // One station, 5 points for a "G..." call ending in its suffix.
+        {QStringLiteral("RSGB-80M-CC"), {1, EntryKind::CallSuffix}},
+        // Four stations worth 10, 5, 5 and 3 points in that order.
+        {QStringLiteral("CONCURSO-80M-CW-URE"), {4, EntryKind::Call}},
+    };
+    return table;
+}
+
+} // namespace
+
 const QHash<QString, int>& slotCounts()
 {
-    static const QHash<QString, int> counts{
-        {QStringLiteral("AR-QSO-PARTY"), 1},  {QStringLiteral("BC-QSO-PARTY"), 1},
-        {QStringLiteral("COQP"), 2},          {QStringLiteral("KYQP"), 1},
-        {QStringLiteral("LA-QSO-PARTY"), 1},  {QStringLiteral("MDC-QSO-PARTY"), 1},
-        {QStringLiteral("MO-QSO-PARTY"), 2},  {QStringLiteral("NC-QSO-PARTY"), 6},
-        {QStringLiteral("NE-QSO-PARTY"), 7},  {QStringLiteral("ON-QSO-PARTY"), 5},
-        {QStringLiteral("PA-QSO-PARTY"), 2},  {QStringLiteral("QC-QSO-PARTY"), 1},
-        {QStringLiteral("SC-QSO-PARTY"), 2},  {QStringLiteral("SDQSOP"), 1},
-        {QStringLiteral("TN-QSO-PARTY"), 1},  {QStringLiteral("WA-SALMON-RUN"), 1},
-        {QStringLiteral("WVQP"), 1},
-    };
+    static const QHash<QString, int> counts = [] {
+        QHash<QString, int> out;
+        for (auto it = contests().cbegin(); it != contests().cend(); ++it)
+            out.insert(it.key(), it.value().count);
+        return out;
+    }();
     return counts;
 }
 
 int slotCount(const QString& cabrilloContestName)
 {
     return slotCounts().value(cabrilloContestName, 0);
+}
+
+EntryKind entryKind(const QString& cabrilloContestName)
+{
+    return contests().value(cabrilloContestName, ContestSlots{0, EntryKind::Call}).kind;
+}
+
+bool isCallSuffix(const QString& text)
+{
+    const auto letter = [](QChar c) { return c >= QLatin1Char('A') && c <= QLatin1Char('Z'); };
+    return text.size() == 3 && text.at(0) >= QLatin1Char('0') && text.at(0) <= QLatin1Char('9') &&
+           letter(text.at(1)) && letter(text.at(2));
 }
 
 ParsedFile parse(const QByteArray& bytes, const QString& fileName)
@@ -122,8 +168,9 @@ ParsedFile parse(const QByteArray& bytes, const QString& fileName)
     for (auto it = partyObject.constBegin(); it != partyObject.constEnd(); ++it) {
         const QString party = it.key();
         const int partySlots = slotCount(party);
+        const EntryKind kind = entryKind(party);
         if (partySlots == 0) {
-            result.problems << QStringLiteral("Bonus stations file %1: unknown party %2 ignored.").arg(fileName, quoted(party));
+            result.problems << QStringLiteral("Bonus stations file %1: unknown contest %2 ignored.").arg(fileName, quoted(party));
             continue;
         }
         if (!it.value().isArray()) {
@@ -136,11 +183,20 @@ ParsedFile parse(const QByteArray& bytes, const QString& fileName)
             const QJsonValue entry = entries.at(i);
             const QString where = QStringLiteral("%1 entry %2").arg(party, QString::number(i + 1));
             if (!entry.isString()) {
-                result.problems << QStringLiteral("Bonus stations file %1: %2 is not a call and was ignored.").arg(fileName, where);
+                result.problems << QStringLiteral("Bonus stations file %1: %2 is not %3 and was ignored.")
+                                       .arg(fileName, where,
+                                            kind == EntryKind::Call ? QStringLiteral("a call")
+                                                                    : QStringLiteral("a call suffix"));
                 continue;
             }
             const QString call = entry.toString().trimmed().toUpper();
-            if (call.isEmpty() || !CallCheck::isValidCall(call)) {
+            if (kind == EntryKind::CallSuffix && !isCallSuffix(call)) {
+                result.problems << QStringLiteral("Bonus stations file %1: %2, %3, is not a call suffix (a digit and "
+                                                  "two letters) and was ignored.")
+                                       .arg(fileName, where, quoted(entry.toString()));
+                continue;
+            }
+            if (kind == EntryKind::Call && (call.isEmpty() || !CallCheck::isValidCall(call))) {
                 result.problems << QStringLiteral("Bonus stations file %1: %2, %3, is not a call and was ignored.")
                                        .arg(fileName, where, quoted(entry.toString()));
                 continue;
@@ -151,7 +207,7 @@ ParsedFile parse(const QByteArray& bytes, const QString& fileName)
                 continue;
             }
             if (calls.size() >= partySlots) {
-                result.problems << QStringLiteral("Bonus stations file %1: %2, %3, is more than the party's %4 and was ignored.")
+                result.problems << QStringLiteral("Bonus stations file %1: %2, %3, is more than the contest's %4 and was ignored.")
                                        .arg(fileName, where, call,
                                             partySlots == 1 ? QStringLiteral("one station")
                                                        : QStringLiteral("%1 stations").arg(partySlots));
@@ -167,13 +223,29 @@ ParsedFile parse(const QByteArray& bytes, const QString& fileName)
 std::shared_ptr<const QStringList> callsFor(const QString& cabrilloContestName)
 {
     const QString support = AppFolders::applicationSupportFolder();
-    if (!support.isEmpty()) {
-        const ParsedFile own = readFile(QDir(support).filePath(fileName()));
-        if (own.accepted)
-            return std::make_shared<const QStringList>(own.calls.value(cabrilloContestName));
+    const QString own = support.isEmpty() ? QString() : QDir(support).filePath(fileName());
+    QString used = own;
+    ParsedFile parsed = readFile(own);
+    if (!parsed.accepted) {
+        used = AppFolders::resourcePath(fileName());
+        parsed = readFile(used);
     }
-    const ParsedFile shipped = readFile(AppFolders::resourcePath(fileName()));
-    return std::make_shared<const QStringList>(shipped.calls.value(cabrilloContestName));
+    auto calls = std::make_shared<const QStringList>(parsed.calls.value(cabrilloContestName));
+    if (calls->isEmpty() && slotCount(cabrilloContestName) > 0) {
+        // Said once: the operator learns why a bonus station's QSO scores no bonus, and where
+        // the year's calls go.
+        QString line = parsed.accepted
+                           ? QStringLiteral("Bonus stations file %1 lists no bonus station for %2: no QSO scores "
+                                            "a bonus station's points.")
+                                 .arg(QDir::toNativeSeparators(used), cabrilloContestName)
+                           : QStringLiteral("No bonus stations file lists the bonus stations of %1: no QSO scores "
+                                            "a bonus station's points.")
+                                 .arg(cabrilloContestName);
+        if (used != own && !own.isEmpty())
+            line += QStringLiteral(" The year's calls go in %1.").arg(QDir::toNativeSeparators(own));
+        report(used.isEmpty() ? own : used, {line});
+    }
+    return calls;
 }
 
 void forgetReportedProblemsForTesting()

@@ -1,10 +1,9 @@
 #include "contest/definitions/RSGBClubChampionship.h"
 
-#include <QMutex>
-
 #include "contest/RulesLogContext.h"
 #include "contest/RulesRegistry.h"
 #include "contest/definitions/DefinitionSupport.h"
+#include "contest/definitions/QsoPartyBonusStations.h"
 #include "model/TransientQso.h"
 
 QL_REGISTER_CONTEST_RULES(RSGBCC);
@@ -18,10 +17,6 @@ QL_REGISTER_CONTEST_RULES(RSGB80mAutumnContestData);
 using namespace DefinitionSupport;
 
 namespace {
-QMutex g_suffixMutex;
-// No published rule names the bonus station: none until one is configured.
-QString g_bonusStationSuffix;
-
 const QStringList& dataModes()
 {
     static const QStringList modes{QStringLiteral("FSK"), QStringLiteral("PSK")};
@@ -29,16 +24,9 @@ const QStringList& dataModes()
 }
 } // namespace
 
-QString RSGBCC::bonusStationSuffix()
+void RSGBCC::loadBonusStation()
 {
-    QMutexLocker lock(&g_suffixMutex);
-    return g_bonusStationSuffix;
-}
-
-QString RSGBCC::setBonusStationSuffix(const QString& suffix)
-{
-    QMutexLocker lock(&g_suffixMutex);
-    return std::exchange(g_bonusStationSuffix, suffix);
+    m_bonusSuffixes = QsoPartyBonusStations::callsFor(QStringLiteral("RSGB-80M-CC"));
 }
 
 const QStringList& RSGBCC::ukEntityCodes()
@@ -137,20 +125,22 @@ void RSGBCC::appendCabrillo(QString& text, const TransientQso& qso) const
 
 // ---- The series --------------------------------------------------------------------------
 
-#define QL_RSGBCC_SERIES(Name, duration, ...)                                                                  \
+#define QL_RSGBCC_SERIES(Name, duration, bonus, ...)                                                           \
     void Name::initialize()                                                                                    \
     {                                                                                                          \
         RSGBCC::initialize();                                                                                  \
         configureEvents();                                                                                     \
+        if (bonus)                                                                                             \
+            loadBonusStation();                                                                                \
     }                                                                                                          \
     void Name::configureEvents() { configureSeries(duration, __VA_ARGS__); }
 
-QL_RSGBCC_SERIES(RSGBClubChampionshipSSB, 5400, {QStringLiteral("SSB")})
-QL_RSGBCC_SERIES(RSGBClubChampionshipCW, 5400, {QStringLiteral("CW")})
-QL_RSGBCC_SERIES(RSGBClubChampionshipData, 5400, dataModes())
-QL_RSGBCC_SERIES(RSGB80mAutumnContestSSB, -1, {QStringLiteral("SSB")})
-QL_RSGBCC_SERIES(RSGB80mAutumnContestCW, -1, {QStringLiteral("CW")})
-QL_RSGBCC_SERIES(RSGB80mAutumnContestData, -1, dataModes())
+QL_RSGBCC_SERIES(RSGBClubChampionshipSSB, 5400, true, {QStringLiteral("SSB")})
+QL_RSGBCC_SERIES(RSGBClubChampionshipCW, 5400, true, {QStringLiteral("CW")})
+QL_RSGBCC_SERIES(RSGBClubChampionshipData, 5400, true, dataModes())
+QL_RSGBCC_SERIES(RSGB80mAutumnContestSSB, -1, false, {QStringLiteral("SSB")})
+QL_RSGBCC_SERIES(RSGB80mAutumnContestCW, -1, false, {QStringLiteral("CW")})
+QL_RSGBCC_SERIES(RSGB80mAutumnContestData, -1, false, dataModes())
 #undef QL_RSGBCC_SERIES
 
 bool RSGBClubChampionshipData::maybeViable(const TransientQso& qso, QLError* error) const

@@ -1,15 +1,17 @@
 #pragma once
+#include <memory>
+#include <QStringList>
+
 #include "contest/ContestRulesBase.h"
 
 // The RSGB 80 m Club Championship and Autumn series: one side of every QSO in the UK.
 class RSGBCC : public ContestRulesBase {
     QL_RULES_CLASS(RSGBCC)
 public:
-    // The call suffix (a digit and two letters) of the Club Championship's bonus station. Empty
-    // as shipped: no published source names it, so no call scores the bonus until it is set.
-    static QString bonusStationSuffix();
-    // Sets it for the process (tests set and restore it); returns the previous one.
-    static QString setBonusStationSuffix(const QString& suffix);
+    // The call suffix (a digit and two letters) of the Club Championship's bonus station, read
+    // from the bonus-station file when the rules are made; empty (no bonus) as shipped and in
+    // the Autumn series.
+    QString bonusStationSuffix() const { return m_bonusSuffixes->value(0); }
 
     static const QStringList& ukEntityCodes();
     bool isUK(const QString& call) const;
@@ -27,6 +29,11 @@ protected:
     bool isDataMode(const TransientQso& qso, QLError* error, const QString& title) const;
     // The Autumn series scores by the entrant's own licence class.
     static qint64 autumnPoints(const ContestRulesBase& rules, const TransientQso& qso);
+    // The Club Championship reads its bonus station.
+    void loadBonusStation();
+
+private:
+    std::shared_ptr<const QStringList> m_bonusSuffixes = std::make_shared<const QStringList>(); // fixed at initialisation
 };
 
 class RSGBClubChampionshipSSB : public RSGBCC {

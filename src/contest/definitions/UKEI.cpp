@@ -1,10 +1,10 @@
 #include "contest/definitions/UKEI.h"
 
 #include <cmath>
-#include <QMutex>
 
 #include "contest/RulesRegistry.h"
 #include "contest/definitions/DefinitionSupport.h"
+#include "contest/definitions/QsoPartyBonusStations.h"
 #include "contest/regions/UKEIDistricts.h"
 #include "model/TransientQso.h"
 
@@ -145,23 +145,6 @@ void UKEIDXContest::appendCabrillo(QString& text, const TransientQso& qso) const
 
 // ---- UKEICC 80 m -------------------------------------------------------------------------
 
-namespace {
-QMutex g_bonusMutex;
-QStringList g_bonusStations;
-} // namespace
-
-QStringList UKEICC80m::bonusStations()
-{
-    QMutexLocker lock(&g_bonusMutex);
-    return g_bonusStations;
-}
-
-QStringList UKEICC80m::setBonusStations(const QStringList& calls)
-{
-    QMutexLocker lock(&g_bonusMutex);
-    return std::exchange(g_bonusStations, calls);
-}
-
 void UKEICC80m::initialize()
 {
     ContestRulesBase::initialize();
@@ -171,6 +154,7 @@ void UKEICC80m::initialize()
     setActiveQsoEntryFieldTags({EntryField::Call, EntryField::Grid});
     setContestBands({80});
     setContestQsoModeNames({isSSB() ? QStringLiteral("SSB") : QStringLiteral("CW")});
+    m_bonusStations = QsoPartyBonusStations::callsFor(QStringLiteral("UKEICC-80M"));
 }
 
 qint64 UKEICC80m::pointsForDistance(double metres)
@@ -182,7 +166,7 @@ qint64 UKEICC80m::qsoPoints(const TransientQso& qso) const
 {
     if (!maybeViable(qso))
         return -1;
-    if (bonusStations().contains(qso.receivedExchange.call(), Qt::CaseInsensitive))
+    if (m_bonusStations->contains(qso.receivedExchange.call()))
         return 15;
     const double metres = scoringDistance(qso);
     if (metres < 0)

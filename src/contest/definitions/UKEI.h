@@ -1,4 +1,7 @@
 #pragma once
+#include <memory>
+#include <QStringList>
+
 #include "contest/ContestRulesBase.h"
 
 // The UKEI DX contest: UK and Irish stations send their district, others serials only;
@@ -28,11 +31,9 @@ protected:
 class UKEICC80m : public ContestRulesBase {
     QL_RULES_CLASS(UKEICC80m)
 public:
-    // The club's own calls, each worth 15 points. Empty as shipped: no published source lists
-    // them here, so none scores the bonus until they are set.
-    static QStringList bonusStations();
-    // Sets them for the process (tests set and restore them); returns the previous list.
-    static QStringList setBonusStations(const QStringList& calls);
+    // The club's own calls, each worth 15 points: read from the bonus-station file when the
+    // rules are made (none as shipped).
+    QStringList bonusStations() const { return *m_bonusStations; }
     static qint64 pointsForDistance(double metres);
 
     qint64 qsoPoints(const TransientQso& qso) const override;
@@ -41,4 +42,7 @@ public:
 protected:
     using ContestRulesBase::ContestRulesBase;
     void initialize() override;
+
+private:
+    std::shared_ptr<const QStringList> m_bonusStations = std::make_shared<const QStringList>(); // fixed at initialisation
 };

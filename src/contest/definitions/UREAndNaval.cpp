@@ -2,17 +2,16 @@
 
 #include <QDebug>
 #include <QMutexLocker>
-#include <QRegularExpression>
 
 #include "contest/RulesRegistry.h"
 #include "contest/RulesServices.h"
 #include "contest/definitions/DefinitionSupport.h"
+#include "contest/definitions/QsoPartyBonusStations.h"
 #include "contest/definitions/WorldwideSupport.h"
 #include "contest/regions/PortugueseDistricts.h"
 #include "contest/regions/SpanishProvinces.h"
 #include "model/Callsigns.h"
 #include "model/TransientQso.h"
-#include "platform/UserDefaults.h"
 
 QL_REGISTER_CONTEST_RULES(Concurso80mCWURE);
 QL_REGISTER_CONTEST_RULES(InternationalNavalContest);
@@ -56,23 +55,17 @@ void Concurso80mCWURE::initialize()
     }
     setRegionMultipliers(std::move(iberia));
 
-    m_bonusStations = parseBonusStations(UserDefaults::standard().string(bonusStationsKey()));
+    const auto calls = QsoPartyBonusStations::callsFor(QStringLiteral("CONCURSO-80M-CW-URE"));
+    QList<BonusStation> stations;
+    for (qsizetype i = 0; i < calls->size() && i < bonusStationPoints().size(); ++i)
+        stations.append({calls->at(i), bonusStationPoints().at(i)});
+    m_bonusStations = std::move(stations);
 }
 
-QList<Concurso80mCWURE::BonusStation> Concurso80mCWURE::parseBonusStations(const QString& text)
+const QList<qint64>& Concurso80mCWURE::bonusStationPoints()
 {
-    static const QRegularExpression separators(QStringLiteral("[\\s,;]+"));
-    QList<BonusStation> stations;
-    for (const QString& word : text.split(separators, Qt::SkipEmptyParts)) {
-        const qsizetype equals = word.indexOf(QLatin1Char('='));
-        if (equals <= 0)
-            continue;
-        bool ok = false;
-        const qint64 points = word.mid(equals + 1).toLongLong(&ok);
-        if (ok && points > 0)
-            stations.append({word.left(equals).toUpper(), points});
-    }
-    return stations;
+    static const QList<qint64> points{10, 5, 5, 3};
+    return points;
 }
 
 bool Concurso80mCWURE::isValidParticipant(const QString& call) const

@@ -14,10 +14,10 @@ public:
         QString call;
         qint64 points = 0;
     };
-    // The bonus stations are data the operator enters each year under this setting: words
-    // "CALL=POINTS" separated by blanks or commas. None until entered.
-    static QString bonusStationsKey() { return QStringLiteral("Concurso80mCWUREBonusStations"); }
-    static QList<BonusStation> parseBonusStations(const QString& text);
+    // The four bonus stations change every year: their calls are read from the bonus-station
+    // file when the rules are made and score 10, 5, 5 and 3 points in the file's order. None
+    // as shipped.
+    static const QList<qint64>& bonusStationPoints();
     QList<BonusStation> bonusStations() const { return m_bonusStations; }
 
     bool isValidParticipant(const QString& call) const;

@@ -1,10 +1,13 @@
 #pragma once
 #include <functional>
 #include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
 
 #include "../kit/KitChecks.h"
 #include "support/FakeClock.h"
 #include "support/TestProfile.h"
+#include "contest/definitions/QsoPartyBonusStations.h"
 #include "platform/UserDefaults.h"
 
 // A profile with the kit's country fixture, a fake log and the clock in 2026.
@@ -47,6 +50,14 @@ protected:
             EXPECT_EQ(scored.points, f.points);
             EXPECT_EQ(scored.total, f.total);
         }
+    }
+    // The bonus-station file an operator puts in the application folder; rules made afterwards
+    // read it.
+    void writeOwnBonusFile(const QByteArray& json)
+    {
+        QFile file(QDir(profile.supportFolder()).filePath(QsoPartyBonusStations::fileName()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(json);
     }
     static ContestKit::QsoBuilder qso(const QString& call, int band = 20, const QString& mode = QStringLiteral("CW"))
     {

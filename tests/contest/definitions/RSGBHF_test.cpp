@@ -435,16 +435,27 @@ TEST_F(DefinitionsTest, ClubSeriesNeedAUKStationOnOneSide)
     EXPECT_EQ(autumn->contestEventTemplate()->duration(), calendar->contestEventTemplate()->duration());
 }
 
-TEST_F(DefinitionsTest, ClubChampionshipBonusStationNeedsAConfiguredSuffix)
+// The bonus station is a call suffix in the operator's bonus file; the Autumn series has none.
+TEST_F(DefinitionsTest, ClubChampionshipBonusStationComesFromTheBonusFile)
 {
-    const auto rules = make("RSGBClubChampionshipCW", kSeries[0].name, "G4XYZ");
-    EXPECT_TRUE(RSGBCC::bonusStationSuffix().isEmpty()) << "no published source names it";
-    checkRows(*rules, {{qso("GB4RS", 80).sentCall("G4XYZ"), true, {}, {}, 1}});
-    const QString previous = RSGBCC::setBonusStationSuffix(QStringLiteral("4RS"));
-    const auto restore = qScopeGuard([&] { RSGBCC::setBonusStationSuffix(previous); });
-    checkRows(*rules, {{qso("GB4RS", 80).sentCall("G4XYZ"), true, {}, {}, 5},
-                       {qso("MB4RS", 80).sentCall("G4XYZ"), true, {}, {}, 1},
-                       {qso("G4XYZ", 80).sentCall("G4XYZ"), true, {}, {}, 1}});
+    const auto shipped = make("RSGBClubChampionshipCW", kSeries[0].name, "G4XYZ");
+    EXPECT_TRUE(static_cast<const RSGBCC&>(*shipped).bonusStationSuffix().isEmpty()) << "none without a bonus file";
+    checkRows(*shipped, {{qso("GB4RS", 80).sentCall("G4XYZ"), true, {}, {}, 1}});
+    writeOwnBonusFile(R"({"format": 1, "parties": {"RSGB-80M-CC": [" 4rs "]}})");
+    for (const Series& s : kSeries) {
+        SCOPED_TRACE(s.cls);
+        const bool autumn = QString::fromLatin1(s.cls).contains("Autumn");
+        const auto rules = make(s.cls, s.name, "G4XYZ");
+        const QString mode = QString::fromLatin1(s.mode);
+        EXPECT_EQ(static_cast<const RSGBCC&>(*rules).bonusStationSuffix(), autumn ? "" : "4RS");
+        if (autumn)
+            continue;
+        checkRows(*rules, {{qso("GB4RS", 80, mode).sentCall("G4XYZ"), true, {}, {}, 5},
+                           {qso("GM4RS", 80, mode).sentCall("G4XYZ"), true, {}, {}, 5},
+                           {qso("MB4RS", 80, mode).sentCall("G4XYZ"), true, {}, {}, 1},
+                           {qso("G4XYZ", 80, mode).sentCall("G4XYZ"), true, {}, {}, 1}});
+    }
+    EXPECT_EQ(shipped->qsoPoints(qso("GB4RS", 80).sentCall("G4XYZ")), 1) << "rules made before the file keep what they read";
 }
 
 TEST_F(DefinitionsTest, AutumnScoresByTheEntrantsOwnCall)

@@ -1,7 +1,6 @@
 #include "DefinitionsFixture.h"
 
 #include <QFileInfo>
-#include <QScopeGuard>
 
 #include "contest/ContestEventFactory.h"
 #include "contest/definitions/RSGBIOTA.h"
@@ -270,7 +269,7 @@ TEST_F(DefinitionsTest, UkeiccScoresByDistanceFromTheSentGrid)
 {
     const auto rules = make("UKEICC80m", "UKEICC 80m CW Contest", "G4XYZ");
     ASSERT_TRUE(rules);
-    EXPECT_TRUE(UKEICC80m::bonusStations().isEmpty()) << "no published source lists them";
+    EXPECT_TRUE(static_cast<const UKEICC80m&>(*rules).bonusStations().isEmpty()) << "none without a bonus file";
     const auto cc = [](const char* call, const char* grid) {
         return ContestKit::QsoBuilder(call).band(80).sentCall("G4XYZ").sent(Exchange::Grid, "IO91wm")
             .received(Exchange::Grid, grid);
@@ -285,10 +284,13 @@ TEST_F(DefinitionsTest, UkeiccScoresByDistanceFromTheSentGrid)
     // The own side is the QSO's sent grid, not where the station is now.
     EXPECT_EQ(rules->qsoPoints(cc("I5ABC", "JN65ll").sent(Exchange::Grid, "JN65kl")), 1);
 
-    const QStringList previous = UKEICC80m::setBonusStations({QStringLiteral("G0BNS")});
-    const auto restore = qScopeGuard([&] { UKEICC80m::setBonusStations(previous); });
-    checkRows(*rules, {{cc("G0BNS", "IO83ll"), true, {}, {}, 15}, {cc("G0BNS", "JN65ll"), true, {}, {}, 15},
-                       {cc("G0BNS", ""), true, {}, {}, 15}});
+    // The club's stations come from the operator's bonus file, read when the rules are made.
+    writeOwnBonusFile(R"({"format": 1, "parties": {"UKEICC-80M": ["g0bns", "EI0BNS"]}})");
+    const auto withBonus = make("UKEICC80m", "UKEICC 80m CW Contest", "G4XYZ");
+    checkRows(*withBonus, {{cc("G0BNS", "IO83ll"), true, {}, {}, 15}, {cc("G0BNS", "JN65ll"), true, {}, {}, 15},
+                           {cc("G0BNS", ""), true, {}, {}, 15}, {cc("EI0BNS", "IO63ll"), true, {}, {}, 15},
+                           {cc("G0BNS/P", "IO83ll"), true, {}, {}, 1}});
+    EXPECT_EQ(rules->qsoPoints(cc("G0BNS", "IO83ll")), 1) << "rules made before the file keep what they read";
     EXPECT_EQ(make("UKEICC80m", "UKEICC 80m SSB Contest", "G4XYZ")->contestQsoModeNames(), QStringList{"SSB"});
 }
 

@@ -2,7 +2,7 @@
 #include "contest/definitions/UREAndNaval.h"
 
 // The URE 80 m CW contest (Iberian participants, provinces, districts and prefixes, bonus
-// stations entered as data) and the International Naval Contest (members worked).
+// stations from the bonus file) and the International Naval Contest (members worked).
 namespace {
 
 using namespace ContestKit;
@@ -46,18 +46,23 @@ TEST_F(UREAndNavalTest, UreTakesIberianParticipantsWithProvincesDistrictsAndPref
     EXPECT_EQ(scored.points, 2);
 }
 
-TEST_F(UREAndNavalTest, UreBonusStationsAreDataTheOperatorEnters)
+// The four bonus stations are the operator's bonus file's, worth 10, 5, 5 and 3 in its order.
+TEST_F(UREAndNavalTest, UreBonusStationsComeFromTheBonusFile)
 {
-    EXPECT_TRUE(static_cast<Concurso80mCWURE&>(*ure()).bonusStations().isEmpty()) << "none built in";
+    EXPECT_TRUE(static_cast<Concurso80mCWURE&>(*ure()).bonusStations().isEmpty()) << "none without a bonus file";
     EXPECT_EQ(ure()->qsoPoints(cw80("EA4URE").info("M")), 1);
-    UserDefaults::standard().setString(Concurso80mCWURE::bonusStationsKey(), "EA4URE=10, EA5URE=5 ea3ure=5 EA7URE=3 EA8URE=x");
+    writeOwnBonusFile(R"({"format": 1, "parties": {"CONCURSO-80M-CW-URE": ["ea4ure", "EA5URE", "EA3URE", "EA7URE"]}})");
     const auto r = ure();
     EXPECT_EQ(static_cast<Concurso80mCWURE&>(*r).bonusStations().size(), 4);
     checkRows(*r, {{cw80("EA4URE").info("M"), true, {}, {}, 10},
+                   {cw80("EA5URE").info("V"), true, {}, {}, 5},
                    {cw80("EA3URE").info("B"), true, {}, {}, 5},
                    {cw80("EA7URE").info("SE"), true, {}, {}, 3},
-                   {cw80("EA7URE/P").info("SE"), true, {}, {}, 1}});
-    UserDefaults::standard().removeValue(Concurso80mCWURE::bonusStationsKey());
+                   {cw80("EA7URE/P").info("SE"), true, {}, {}, 1},
+                   {cw80("EA1XYZ").info("LU"), true, {}, {}, 1}});
+    // A shorter list fills the first slots.
+    writeOwnBonusFile(R"({"format": 1, "parties": {"CONCURSO-80M-CW-URE": ["EA7URE"]}})");
+    EXPECT_EQ(ure()->qsoPoints(cw80("EA7URE").info("SE")), 10);
 }
 
 TEST_F(UREAndNavalTest, NavalMembersAreMultipliersOnceInTheLog)
