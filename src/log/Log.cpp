@@ -611,14 +611,15 @@ void Log::p_identifyRover(TransientQso& q, QList<int>* marked)
         return;
     q.setFlag(QsoFlag::Rover);
     m_context.sets.roverCalls.insert(call);
+    if (!marked)
+        return;
     for (int i = 0; i < m_qsos.size(); ++i) {
         PersistentQso& p = m_qsos[i];
         if (p.receivedExchange.call() != call || p.isRover())
             continue;
         p.setFlag(QsoFlag::Rover);
         ++m_qsoEpoch;
-        if (marked)
-            marked->append(i);
+        marked->append(i);
     }
 }
 
@@ -920,8 +921,7 @@ void Log::rescoreLog()
     QList<QDateTime> times;
     times.reserve(m_qsos.size());
     QList<int> changed;
-    // What each row showed before: the rows the rescore changes are announced at the end
-    // (a rover's mark may land on rows already passed).
+    // What each row showed before: the rows the rescore changes are announced at the end.
     QList<std::pair<quint32, QString>> shown;
     shown.reserve(m_qsos.size());
     for (const PersistentQso& q : std::as_const(m_qsos))
@@ -945,15 +945,15 @@ void Log::rescoreLog()
         q.notes = setGeneratedNote(q.notes, p_generatedNoteText(q));
         times.append(q.timeStamp);
         if (q.flags != flagsBefore || q.notes != notesBefore) {
-            // Rover marks made by a later QSO land on earlier rows too.
+            // A row keeps the rover mark it holds: one made when a later QSO of its station was
+            // logged, by the rover box or by a peer.
             const quint32 rover = m_qsos.at(i).flags & QsoFlag::Rover;
             q.flags |= rover;
             m_qsos[i] = q;
             ++m_qsoEpoch;
         }
     }
-    // Every row that differs from what it held, rows marked rover by a later QSO among them,
-    // goes to the store.
+    // Every row that differs from what it held goes to the store.
     for (int i = 0; i < m_qsos.size(); ++i)
         if (m_qsos.at(i).flags != shown.at(i).first || m_qsos.at(i).notes != shown.at(i).second)
             changed.append(i);

@@ -463,7 +463,9 @@ public:
     void publishFlagContext() { p_publish(); }
 
 private:
-    // Marks a rover; the stored QSOs newly marked with it are added to marked when given.
+    // Marks a rover. With marked (a QSO being logged) the stored QSOs of its call are marked
+    // too and those newly marked added to it; without (a rescore) only q is judged, so that an
+    // edit of one QSO marks no other.
     void p_identifyRover(TransientQso& q, QList<int>* marked = nullptr);
     bool p_storeOne(const TransientQso& source, QList<TransientQso>& stored, QList<PersistentQso>& rows,
                     QLError* error);

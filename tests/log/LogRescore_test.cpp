@@ -302,8 +302,10 @@ TEST_F(LogRescoreTest, CountyLineCorrectionFitsTheGroupOrBeeps)
     }
 }
 
-// A rover's mark on earlier QSOs of the same call reaches the file, both when the QSO that
-// shows it is logged and when a rescore finds it (the earlier rows change in nothing else).
+// A rover's mark on earlier QSOs of the same call reaches the file when the QSO that shows it
+// is logged (the earlier rows change in nothing else). A rescore judges each QSO alone: it
+// marks the QSO that shows the other location and keeps the marks the file holds, so that a
+// correction of one QSO marks no other.
 TEST_F(LogRescoreTest, RoverMarksOnEarlierQsosReachTheFile)
 {
     rulesTemplate->rovers = true;
@@ -331,7 +333,8 @@ TEST_F(LogRescoreTest, RoverMarksOnEarlierQsosReachTheFile)
     }
     EXPECT_EQ(storedRover(QStringLiteral("logged.ql-binary")), (QList<bool>{true, false, true}));
 
-    // The same QSOs written without any mark: opening the log rescores and stores the marks.
+    // The same QSOs written without any mark: opening the log rescores and stores the mark of
+    // the QSO from the other location.
     {
         auto log = newLog(QStringLiteral("rescored.ql-binary"));
         QLError e;
@@ -355,10 +358,20 @@ TEST_F(LogRescoreTest, RoverMarksOnEarlierQsosReachTheFile)
         auto log = Log::openFile(path(QStringLiteral("rescored.ql-binary")), env(), &e);
         ASSERT_TRUE(log);
         settle();
-        EXPECT_TRUE(log->persistentQsos().first().isRover());
+        EXPECT_FALSE(log->persistentQsos().first().isRover());
+        EXPECT_TRUE(log->persistentQsos().last().isRover());
         log->close();
     }
-    EXPECT_EQ(storedRover(QStringLiteral("rescored.ql-binary")), (QList<bool>{true, false, true}));
+    EXPECT_EQ(storedRover(QStringLiteral("rescored.ql-binary")), (QList<bool>{false, false, true}));
+    // The logged file's marks stay through the rescore of its opening.
+    {
+        QLError e;
+        auto log = Log::openFile(path(QStringLiteral("logged.ql-binary")), env(), &e);
+        ASSERT_TRUE(log);
+        settle();
+        log->close();
+    }
+    EXPECT_EQ(storedRover(QStringLiteral("logged.ql-binary")), (QList<bool>{true, false, true}));
 }
 
 TEST_F(LogRescoreTest, SetsStayExactAtAnySize)

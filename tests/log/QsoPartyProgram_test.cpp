@@ -1,0 +1,135 @@
+// A QSO party in the running program: QSOs typed into the run line of a real log, and a QSO's
+// county corrected in the log table as an operator does it (F2 on the cell, the county, Return).
+#include <gtest/gtest.h>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "contest/ContestInformation.h"
+#include "contest/kit/ContestKit.h"
+#include "entry/QsoEntryController.h"
+#include "log/Log.h"
+#include "log/LogDocumentController.h"
+#include "log/LogStore.h"
+#include "model/EntryFieldTags.h"
+#include "ui/entry/EntryLinesPane.h"
+#include "ui/entry/QsoEntryLineView.h"
+#include "ui/log/LogTableModel.h"
+#include "ui/log/LogWindow.h"
+#include "LogProgramTest.h"
+#include "platform/UserDefaults.h"
+
+namespace {
+
+class QsoPartyProgramTest : public LogProgramTest {
+protected:
+    void SetUp() override
+    {
+        UserDefaults::standard().setString(QStringLiteral("MyCall"), QStringLiteral("W1XYZ"));
+        startProgram(QDateTime(QDate(2026, 4, 4), QTime(18, 0, 0), Qt::UTC));
+    }
+    void TearDown() override
+    {
+        stopProgram();
+        ContestInformation::destroyForTesting();
+    }
+
+    // A new West Virginia log from Massachusetts, in its contest period.
+    LogWindow* openWestVirginia()
+    {
+        LogWindow* w = newLogThroughChooser(QStringLiteral("West Virginia QSO Party Outside West Virginia"),
+                                            dir.filePath(QStringLiteral("wv.ql-binary")));
+        if (!w)
+            return nullptr;
+        Log& log = *w->log();
+        Exchange sent = log.category().sentExchange;
+        sent.setCall(QStringLiteral("W1XYZ"));
+        sent.setInfo(QStringLiteral("MA"));
+        QLError error;
+        EXPECT_TRUE(log.setCategorySentExchange(sent, &error)) << error.recoverySuggestion.toStdString();
+        ContestEvent event = log.contestEvent();
+        event.startDate = profile.clock().now().addSecs(-3600);
+        event.duration = 30 * 3600;
+        EXPECT_TRUE(log.setContestEvent(event, &error)) << error.recoverySuggestion.toStdString();
+        return w;
+    }
+    // Types the call and the county of a QSO on the band and logs it with Return.
+    void type(LogWindow* w, quint64 hz, const QString& call, const QString& county)
+    {
+        QsoEntryLineView* run = w->entryLines()->runLine();
+        w->log()->entryControllerForRun()->qso().setTransmitFrequency(hz);
+        QsoEntryTextField* callField = run->field(EntryField::Call);
+        callField->setFocus();
+        QTest::keyClicks(callField, call);
+        QsoEntryTextField* info = run->field(EntryField::Info);
+        ASSERT_TRUE(info);
+        info->setFocus();
+        info->selectAll();
+        QTest::keyClicks(info, county);
+        QTest::keyClick(info, Qt::Key_Return);
+        profile.clock().advance(60);
+        LogFixtureBase::settle();
+    }
+    // Corrects the county of a table row: the cell is clicked, F2 opens it, the new county
+    // replaces the selected text and Return stores it.
+    void correctCounty(LogWindow* w, int row, const QString& county)
+    {
+        QTableView* table = w->qsoTableView();
+        const int column = w->tableModel()->columnForIdentifier(QStringLiteral("info"));
+        table->setColumnHidden(column, false);
+        const QModelIndex cell = table->model()->index(row, column);
+        table->scrollTo(cell);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cell).center());
+        QTest::keyClick(table, Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_TRUE(editor) << "F2 opens the cell";
+        editor->selectAll();
+        QTest::keyClicks(editor, county);
+        QTest::keyClick(editor, Qt::Key_Return);
+        LogFixtureBase::settle();
+    }
+    static QList<bool> roverMarks(const QList<PersistentQso>& qsos)
+    {
+        QList<bool> marks;
+        for (const PersistentQso& q : qsos)
+            marks.append(q.isRover());
+        return marks;
+    }
+
+    ContestKit::KitCountries countries;
+    QTemporaryDir dir;
+};
+
+// Two QSOs with W8YYY from Monongalia; the newer one's county corrected to Marion marks that
+// QSO a rover's and no other, in the window, in the file and after a rescore.
+TEST_F(QsoPartyProgramTest, CorrectingOneQsosCountyMarksOnlyThatQso)
+{
+    LogWindow* w = openWestVirginia();
+    ASSERT_TRUE(w);
+    Log* log = w->log();
+    type(w, 14025000, QStringLiteral("W8YYY"), QStringLiteral("MON"));
+    type(w, 7025000, QStringLiteral("W8YYY"), QStringLiteral("MON"));
+    type(w, 14026000, QStringLiteral("K8ABC"), QStringLiteral("MAR"));
+    ASSERT_EQ(log->qsoCount(), 3);
+    EXPECT_EQ(roverMarks(log->persistentQsos()), (QList<bool>{false, false, false}));
+
+    correctCounty(w, 1, QStringLiteral("MAR")); // newest first: the 40 m QSO
+    ASSERT_EQ(log->persistentQsos().at(1).receivedExchange.info(), QStringLiteral("MAR"));
+    EXPECT_EQ(roverMarks(log->persistentQsos()), (QList<bool>{false, true, false}));
+    QAbstractItemModel* shown = w->qsoTableView()->model();
+    const int rover = w->tableModel()->columnForIdentifier(QStringLiteral("rover"));
+    EXPECT_EQ(shown->data(shown->index(1, rover), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    EXPECT_EQ(shown->data(shown->index(2, rover), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+
+    QList<PersistentQso> stored;
+    QLError error;
+    ASSERT_TRUE(log->store().loadQsos(stored, &error));
+    EXPECT_EQ(roverMarks(stored), (QList<bool>{false, true, false}));
+    log->rescoreLog();
+    EXPECT_EQ(roverMarks(log->persistentQsos()), (QList<bool>{false, true, false})) << "a rescore keeps it so";
+}
+
+} // namespace
