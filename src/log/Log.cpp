@@ -27,10 +27,19 @@ UserDefaults& defaults()
 }
 
 // The category mode of a contest's QSO modes: the one mode's, or "Mixed".
-QString categoryModeFor(const QStringList& qsoModes)
+// A log's category mode for its rules: the rules' one QSO mode; with several, the catalogue's
+// mode for the entry when it is one of them (a CW entry of rules that take CW and SSB); else
+// "Mixed".
+QString categoryModeFor(const ContestRulesBase& rules)
 {
-    return qsoModes.size() == 1 ? QLConstants::cabrilloModeNameFromQsoModeName(qsoModes.first())
-                                : QStringLiteral("Mixed");
+    const QStringList qsoModes = rules.contestQsoModeNames();
+    if (qsoModes.size() == 1)
+        return QLConstants::cabrilloModeNameFromQsoModeName(qsoModes.first());
+    const ContestEventTemplatePtr entry = rules.contestEventTemplate();
+    const QString catalogue = entry ? entry->categoryMode() : QString();
+    if (!catalogue.isEmpty() && qsoModes.contains(QLConstants::qsoModeNameFromCabrilloCategoryModeName(catalogue)))
+        return catalogue;
+    return QStringLiteral("Mixed");
 }
 
 std::shared_ptr<ContestRulesBase> makeRules(const LogEnvironment& env, RulesLogContext* log, const QString& name)
@@ -150,7 +159,7 @@ std::unique_ptr<Log> Log::createNew(const QString& path, const QString& contestN
     ContestCategory c;
     c.assisted = defaults().string(QStringLiteral("CategoryAssisted"));
     c.band = LogContestRules::bands(rules).size() == 1 ? event.categoryBand : QStringLiteral("All");
-    c.mode = categoryModeFor(rules.contestQsoModeNames());
+    c.mode = categoryModeFor(rules);
     c.hostCall = defaults().string(QStringLiteral("MyCall"));
     c.operatorType = defaults().string(QStringLiteral("CategoryOperator"));
     c.overlay = defaults().string(QStringLiteral("CategoryOverlay"));
@@ -355,7 +364,7 @@ void Log::replaceContestRules(const QString& name)
     s.contestName = name;
     ContestCategory c = m_category;
     c.band = LogContestRules::bands(*m_rules).size() == 1 ? m_event.categoryBand : QStringLiteral("All");
-    c.mode = categoryModeFor(m_rules->contestQsoModeNames());
+    c.mode = categoryModeFor(*m_rules);
     QLError error;
     if (p_commitChange([&](QLError* e) { return m_store.writeSummary(s, e) && m_store.writeCategory(c, e); },
                        &error)) {

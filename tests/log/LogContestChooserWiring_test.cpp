@@ -691,6 +691,37 @@ TEST_F(LogContestChooserWiringTest, RsgbVhfEntryLinesAndObsoleteVhfLogsReopen)
 
 } // namespace
 
+// A new log's category mode is the catalogue's for the entry whenever the rules take that mode:
+// a WAE CW log is a CW entry though its rules take CW and SSB; rules of one mode give it, and a
+// catalogue mode the rules do not log ("DIGI" for FSK and PSK) leaves the category Mixed.
+TEST_F(LogContestChooserWiringTest, ANewLogsCategoryModeIsTheEntrysMode)
+{
+    struct Case {
+        const char* name;
+        const char* mode;
+    };
+    const Case cases[] = {
+        {"Worked All Europe CW In Europe", "CW"},
+        {"Worked All Europe CW Outside Europe", "CW"},
+        {"Worked All Europe SSB In Europe", "SSB"},
+        {"CQ 160m Contest SSB", "SSB"},
+        {"RSGB International Low Power Contest", "CW"},
+        {"CQ World Wide DX Contest CW", "CW"},
+        {"IARU HF Championship", "Mixed"},
+        {"RSGB 80m Club Championship Data Contest", "Mixed"},
+    };
+    int index = 400;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogWindow* w = newLogFor(QString::fromUtf8(c.name), index++);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->log()->category().mode, QString::fromUtf8(c.mode));
+        ContestCategory stored;
+        ASSERT_TRUE(w->log()->store().loadCategory(stored));
+        EXPECT_EQ(stored.mode, QString::fromUtf8(c.mode)) << "as the file keeps it";
+    }
+}
+
 // The IARU and WAE logs show report and info or serial, carry their Cabrillo names and category
 // modes; the obsolete WRTC championships are not offered.
 TEST_F(LogContestChooserWiringTest, IaruAndWaeLogsShowTheirFieldsAndTheWrtcOnesAreNotOffered)
