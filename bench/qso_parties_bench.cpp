@@ -202,16 +202,20 @@ BENCHMARK_CAPTURE(BM_PartyRescore, NEQPIn, kNEQPIn)
 BENCHMARK_CAPTURE(BM_PartyRescore, VirginiaIn, kVirginiaIn)
     ->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
-// A bonus file naming a station for every slot of every party: 36 calls.
+// A bonus file naming a station for every slot of every contest: 49 entries, the Club
+// Championship's a call suffix.
 void BM_BonusStationFile(benchmark::State& state)
 {
     QJsonObject parties;
     int serial = 0;
     const QHash<QString, int>& counts = QsoPartyBonusStations::slotCounts();
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const bool suffix =
+            QsoPartyBonusStations::entryKind(it.key()) == QsoPartyBonusStations::EntryKind::CallSuffix;
         QJsonArray calls;
-        for (int i = 0; i < it.value(); ++i)
-            calls.append(QStringLiteral("w%1b%2 ").arg(serial % 10).arg(QChar('A' + serial++ % 26)));
+        for (int i = 0; i < it.value(); ++i, ++serial)
+            calls.append(suffix ? QStringLiteral("%1rs").arg(serial % 10)
+                                : QStringLiteral("w%1b%2 ").arg(serial % 10).arg(QChar('A' + serial % 26)));
         parties.insert(it.key(), calls);
     }
     const QByteArray bytes =

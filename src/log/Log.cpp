@@ -37,7 +37,8 @@ QString categoryModeFor(const ContestRulesBase& rules)
         return QLConstants::cabrilloModeNameFromQsoModeName(qsoModes.first());
     const ContestEventTemplatePtr entry = rules.contestEventTemplate();
     const QString catalogue = entry ? entry->categoryMode() : QString();
-    if (!catalogue.isEmpty() && qsoModes.contains(QLConstants::qsoModeNameFromCabrilloCategoryModeName(catalogue)))
+    if (!catalogue.isEmpty() &&
+        qsoModes.contains(QLConstants::qsoModeNameFromCabrilloCategoryModeName(catalogue)))
         return catalogue;
     return QStringLiteral("Mixed");
 }

@@ -33,7 +33,8 @@ protected:
     void loadBonusStation();
 
 private:
-    std::shared_ptr<const QStringList> m_bonusSuffixes = std::make_shared<const QStringList>(); // fixed at initialisation
+    // Fixed at initialisation.
+    std::shared_ptr<const QStringList> m_bonusSuffixes = std::make_shared<const QStringList>();
 };
 
 class RSGBClubChampionshipSSB : public RSGBCC {

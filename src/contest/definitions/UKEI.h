@@ -44,5 +44,6 @@ protected:
     void initialize() override;
 
 private:
-    std::shared_ptr<const QStringList> m_bonusStations = std::make_shared<const QStringList>(); // fixed at initialisation
+    // Fixed at initialisation.
+    std::shared_ptr<const QStringList> m_bonusStations = std::make_shared<const QStringList>();
 };
