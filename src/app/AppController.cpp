@@ -14,6 +14,7 @@
 #include "platform/AppInfo.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
+#include "platform/ExternalDeviceRegistry.h"
 #include "platform/Logging.h"
 #include "platform/SleepWatcher.h"
 #include "platform/StatusLog.h"
@@ -123,6 +124,7 @@ AppController::~AppController()
 void AppController::clearHooks()
 {
     ProgramRegistry::shared().clear();
+    ExternalDeviceRegistry::shared().clearDeviceList();
     QMutexLocker lock(&g_mutex);
     versionSources().clear();
     phoneBandEdges() = {};
@@ -304,7 +306,8 @@ void AppController::applicationDidFinishLaunching()
         defaults.observe(QStringLiteral("MyCall"), this, [this](const QVariant&) { myCallDidChange(); });
     });
     p_step(ProgramPoint::ExternalDevices, [this] {
-        m_externalDevices = ProgramRegistry::shared().makeDevices();
+        m_externalDevices = ExternalDeviceRegistry::shared().makeDeviceList();
+        p_externalDevicesLaunch();
     });
     p_step(ProgramPoint::ConfigureSerialPorts);
     p_step(ProgramPoint::UpdateMenuItemTitles, [this] { p_updateMenuItemTitles(); });
@@ -484,6 +487,12 @@ void AppController::closePreviousLogDocumentsAndSetCurrent(QObject* log)
 }
 
 // ---- Devices --------------------------------------------------------------------------------
+
+void AppController::p_externalDevicesLaunch()
+{
+    for (ExternalDevice* d : std::as_const(m_externalDevices))
+        d->launch();
+}
 
 void AppController::p_externalDevicesQuit()
 {

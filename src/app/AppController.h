@@ -119,6 +119,7 @@ public:
     // ---- Devices ----------------------------------------------------------------------------
     const QList<ExternalDevice*>& externalDevices() const { return m_externalDevices; }
     void setExternalDevicesForTesting(const QList<ExternalDevice*>& devices) { m_externalDevices = devices; }
+    void p_externalDevicesLaunch();
     void p_externalDevicesQuit();
     void p_externalDevicesReenable();
     void p_externalDevicesSleep();

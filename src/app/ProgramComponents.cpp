@@ -20,6 +20,7 @@
 #include "messages/MessagesController.h"
 #include "messages/MorseKeyerController.h"
 #include "model/Countries.h"
+#include "platform/ExternalDeviceRegistry.h"
 #include "net/DXClusterController.h"
 #include "radio/RadioController.h"
 #include "station/AmplifierController.h"
@@ -30,18 +31,26 @@
 #include "app/wiring/RadioControlProgram.h"
 #include "app/wiring/ScorePostingProgram.h"
 
+namespace {
+// A class with one instance joins the list under its own name, made by its own factory.
+template <class Device>
+void addToDeviceList()
+{
+    ExternalDeviceRegistry::shared().addToDeviceList(Device::kDeviceName, Device::kDeviceName, &Device::make);
+}
+} // namespace
+
 namespace ProgramComponents {
 void registerDevices()
 {
-    ProgramRegistry& r = ProgramRegistry::shared();
-    r.addDevice([] { return RadioController::sharedInstance(); });
-    r.addDevice([] { return AmplifierController::sharedInstance(); });
-    r.addDevice([] { return QLAntennaController::sharedInstance(); });
-    r.addDevice([] { return DXClusterController::sharedInstance(); });
-    r.addDevice([] { return MorseKeyerController::sharedInstance(); });
-    r.addDevice([] { return RotatorController::sharedInstance(); });
-    r.addDevice([] { return XK24KeyPadWindowController::sharedInstance(); });
-    r.addDevice([] { return YcccSo2rController::sharedInstance(); });
+    addToDeviceList<RadioController>();
+    addToDeviceList<AmplifierController>();
+    addToDeviceList<QLAntennaController>();
+    addToDeviceList<DXClusterController>();
+    addToDeviceList<MorseKeyerController>();
+    addToDeviceList<RotatorController>();
+    addToDeviceList<XK24KeyPadWindowController>();
+    addToDeviceList<YcccSo2rController>();
 }
 
 void connectAll()

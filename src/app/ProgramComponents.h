@@ -4,7 +4,8 @@
 // object. Each component adds its lines to connectAll(), for example
 //     AppController::setVersionSource("Countries", [] { return ...country file version...; });
 //     ProgramRegistry::shared().at(ProgramPoint::SharedPartials, [](const QVariantMap&) { ...; });
-// and each external device one line to registerDevices(). The program entry calls connectAll
+// and each member of the device list one line to registerDevices(), which names it in the
+// device registry (ExternalDeviceRegistry) with its factory. The program entry calls connectAll
 // once, after creating the application object and before the launch sequence; the start-up
 // tests call it too, so they run what the program runs.
 namespace ProgramComponents {

@@ -3,7 +3,6 @@
 #include <QMutexLocker>
 
 #include "platform/ExternalDevice.h"
-#include "platform/ProgramComponent.h"
 
 ProgramRegistry& ProgramRegistry::shared()
 {
@@ -19,7 +18,7 @@ void ProgramRegistry::at(ProgramPoint point, Work work)
     m_work[int(point)].append(std::move(work));
 }
 
-void ProgramRegistry::addComponent(std::shared_ptr<ProgramComponent> component, ProgramPoint launchAt,
+void ProgramRegistry::addComponent(std::shared_ptr<ExternalDevice> component, ProgramPoint launchAt,
                                    ProgramPoint quitAt)
 {
     if (!component)
@@ -27,15 +26,7 @@ void ProgramRegistry::addComponent(std::shared_ptr<ProgramComponent> component, 
     at(launchAt, [component](const QVariantMap&) { component->launch(); });
     at(quitAt, [component](const QVariantMap&) { component->quit(); });
     at(ProgramPoint::Sleep, [component](const QVariantMap&) { component->sleep(); });
-    at(ProgramPoint::Wake, [component](const QVariantMap&) { component->wake(); });
-}
-
-void ProgramRegistry::addDevice(DeviceMaker make)
-{
-    if (!make)
-        return;
-    QMutexLocker lock(&m_mutex);
-    m_devices.append(std::move(make));
+    at(ProgramPoint::Wake, [component](const QVariantMap&) { component->awake(); });
 }
 
 void ProgramRegistry::run(ProgramPoint point, const QVariantMap& info) const
@@ -49,20 +40,6 @@ void ProgramRegistry::run(ProgramPoint point, const QVariantMap& info) const
         w(info);
 }
 
-QList<ExternalDevice*> ProgramRegistry::makeDevices() const
-{
-    QList<DeviceMaker> makers;
-    {
-        QMutexLocker lock(&m_mutex);
-        makers = m_devices;
-    }
-    QList<ExternalDevice*> devices;
-    for (const DeviceMaker& make : std::as_const(makers))
-        if (ExternalDevice* device = make())
-            devices.append(device);
-    return devices;
-}
-
 int ProgramRegistry::workCount(ProgramPoint point) const
 {
     QMutexLocker lock(&m_mutex);
@@ -73,7 +50,6 @@ void ProgramRegistry::clear()
 {
     QMutexLocker lock(&m_mutex);
     m_work.clear();
-    m_devices.clear();
 }
 
 QString programPointName(ProgramPoint point)

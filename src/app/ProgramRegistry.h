@@ -3,7 +3,7 @@
 // sequences of points (their order is the application object's); sleep and wake and a few
 // events are points too. Work registered at a point runs there, after the application's own
 // work of that point; everything registered at one point runs, in the order registered.
-// The external devices are listed here as well, in the order registered.
+// The devices and their list are the device registry's (ExternalDeviceRegistry).
 #include <functional>
 #include <memory>
 #include <QHash>
@@ -13,7 +13,6 @@
 #include <QVariantMap>
 
 class ExternalDevice;
-class ProgramComponent;
 
 enum class ProgramPoint {
     // Launch, in this order.
@@ -68,23 +67,19 @@ QString programPointName(ProgramPoint point);
 class ProgramRegistry {
 public:
     using Work = std::function<void(const QVariantMap& info)>;
-    using DeviceMaker = std::function<ExternalDevice*()>;
 
     static ProgramRegistry& shared();
 
     // Work at a point.
     void at(ProgramPoint point, Work work);
-    // A component: launch() at its launch point, quit() at its quit point, sleep() and wake()
-    // with the others at sleep and wake.
-    void addComponent(std::shared_ptr<ProgramComponent> component, ProgramPoint launchAt, ProgramPoint quitAt);
-    // A member of the device list; made when the list is made at launch.
-    void addDevice(DeviceMaker make);
+    // A part of the program with the devices' lifecycle that is not a member of the device
+    // list: launch() at its launch point, quit() at its quit point, sleep() and awake() with
+    // the others at sleep and wake.
+    void addComponent(std::shared_ptr<ExternalDevice> component, ProgramPoint launchAt, ProgramPoint quitAt);
 
     // Runs what is registered at the point, in order. Work may register more work; what it
     // adds at the running point runs from the next time on.
     void run(ProgramPoint point, const QVariantMap& info = {}) const;
-    // The device list, in registration order.
-    QList<ExternalDevice*> makeDevices() const;
     int workCount(ProgramPoint point) const;
     // Forgets every registration (tests).
     void clear();
@@ -94,5 +89,4 @@ private:
 
     mutable QMutex m_mutex;
     QHash<int, QList<Work>> m_work;
-    QList<DeviceMaker> m_devices;
 };

@@ -7,6 +7,7 @@
 #include "messages/MessageIds.h"
 #include "messages/MessagesController.h"
 #include "platform/AlertPresenter.h"
+#include "platform/ExternalDeviceRegistry.h"
 #include "platform/StatusLog.h"
 #include "platform/UserDefaults.h"
 
@@ -41,8 +42,13 @@ MorseKeyerController::~MorseKeyerController()
 
 MorseKeyerController* MorseKeyerController::sharedInstance()
 {
-    static MorseKeyerController* instance = new MorseKeyerController; // lives for the process
-    return instance;
+    return ExternalDeviceRegistry::shared().sharedInstance<MorseKeyerController>(kDeviceName,
+                                                                                  &MorseKeyerController::make);
+}
+
+std::unique_ptr<ExternalDevice> MorseKeyerController::make(const QString&)
+{
+    return std::make_unique<MorseKeyerController>();
 }
 
 QVariantMap MorseKeyerController::defaults()

@@ -6,6 +6,7 @@
 // keyer's reports into actions of the engine. It registers the "WK" settings.
 // Main thread only.
 #include <functional>
+#include <memory>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -26,8 +27,10 @@ public:
     explicit MorseKeyerController(QObject* parent = nullptr);
     ~MorseKeyerController() override;
 
-    // The program's instance, created on first call.
+    static inline const QString kDeviceName = QStringLiteral("MorseKeyerController");
+    // The program's instance: the device registry's of that name, made on first call.
     static MorseKeyerController* sharedInstance();
+    static std::unique_ptr<ExternalDevice> make(const QString& name);
 
     // The "WK" settings; registered once by the program entry.
     static QVariantMap defaults();

@@ -1,7 +1,12 @@
 #include "net/DXClusterController.h"
+#include "platform/ExternalDeviceRegistry.h"
 
 DXClusterController* DXClusterController::sharedInstance()
 {
-    static DXClusterController* instance = new DXClusterController; // lives for the process
-    return instance;
+    return ExternalDeviceRegistry::shared().sharedInstance<DXClusterController>(kDeviceName, &DXClusterController::make);
+}
+
+std::unique_ptr<ExternalDevice> DXClusterController::make(const QString&)
+{
+    return std::unique_ptr<ExternalDevice>(new DXClusterController);
 }

@@ -4,6 +4,7 @@
 
 #include "platform/AlertPresenter.h"
 #include "platform/Clock.h"
+#include "platform/ExternalDeviceRegistry.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SecretStore.h"
 #include "platform/StatusLog.h"
@@ -28,7 +29,6 @@ QString kHzText(quint64 hz)
 {
     return QString::asprintf("%.3f", double(hz) / 1000.0);
 }
-RadioController* g_shared = nullptr;
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -74,15 +74,16 @@ RadioController::~RadioController()
             delete r.data();
         }
     }
-    if (g_shared == this)
-        g_shared = nullptr;
 }
 
 RadioController* RadioController::sharedInstance()
 {
-    if (!g_shared)
-        g_shared = new RadioController;
-    return g_shared;
+    return ExternalDeviceRegistry::shared().sharedInstance<RadioController>(kDeviceName, &RadioController::make);
+}
+
+std::unique_ptr<ExternalDevice> RadioController::make(const QString&)
+{
+    return std::make_unique<RadioController>();
 }
 
 QVariantMap RadioController::defaults()

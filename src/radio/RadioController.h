@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <QHash>
 #include <QObject>
@@ -42,8 +43,10 @@ public:
     explicit RadioController(RadioHubLinks links = {}, QObject* parent = nullptr);
     ~RadioController() override;
 
-    // The program's hub, created on first use.
+    static inline const QString kDeviceName = QStringLiteral("RadioController");
+    // The program's hub: the device registry's instance of that name, made on first use.
     static RadioController* sharedInstance();
+    static std::unique_ptr<ExternalDevice> make(const QString& name);
     // Registers the hub's defaults (called by the program entry before anything else).
     static void registerDefaults();
     static QVariantMap defaults();

@@ -1,10 +1,15 @@
 #include "station/AmplifierController.h"
+#include "platform/ExternalDeviceRegistry.h"
 #include "platform/UserDefaults.h"
 
 AmplifierController* AmplifierController::sharedInstance()
 {
-    static AmplifierController* instance = new AmplifierController; // lives for the process
-    return instance;
+    return ExternalDeviceRegistry::shared().sharedInstance<AmplifierController>(kDeviceName, &AmplifierController::make);
+}
+
+std::unique_ptr<ExternalDevice> AmplifierController::make(const QString&)
+{
+    return std::unique_ptr<ExternalDevice>(new AmplifierController);
 }
 
 QVariantMap AmplifierController::defaults()

@@ -1,7 +1,12 @@
 #include "station/QLAntennaController.h"
+#include "platform/ExternalDeviceRegistry.h"
 
 QLAntennaController* QLAntennaController::sharedInstance()
 {
-    static QLAntennaController* instance = new QLAntennaController; // lives for the process
-    return instance;
+    return ExternalDeviceRegistry::shared().sharedInstance<QLAntennaController>(kDeviceName, &QLAntennaController::make);
+}
+
+std::unique_ptr<ExternalDevice> QLAntennaController::make(const QString&)
+{
+    return std::unique_ptr<ExternalDevice>(new QLAntennaController);
 }

@@ -1,40 +1,62 @@
 #pragma once
-#include "platform/ExternalDevice.h"
-
+// The station's rotators (up to three), a member of the device list. Each rotator is a named
+// instance of the device registry ("Rotator1" to "Rotator3", made by the rotator kind's
+// factory); the controller turns them on request, keeps the bearing each reports under its
+// Bearing key, and takes them through quit, re-enabling, sleep and wake in their order.
+// Main thread only.
+#include <functional>
+#include <memory>
 #include <QObject>
+#include <QStringList>
 #include <QVariantMap>
 
-// The rotators of the station (up to three), a member of the device list.
-// Until its devices are built it has none: the device-list operations have nothing to do.
+#include "platform/ExternalDevice.h"
+
+class StationRotator;
+
 class RotatorController : public QObject, public ExternalDevice {
     Q_OBJECT
 public:
-    // The one instance, created on first call.
+    static inline const QString kDeviceName = QStringLiteral("RotatorController");
+    // The registry's instance of that name, made on first call.
     static RotatorController* sharedInstance();
+    static std::unique_ptr<ExternalDevice> make(const QString& name);
+    ~RotatorController() override;
 
     // Registers the defaults of its settings; called once by the program entry.
     static QVariantMap defaults();
     static void registerDefaults();
+    // The type names of the rotator drivers, sorted without regard to case.
+    static QStringList rotatorTypeNames();
 
-    // Turns rotator 1, 2 or 3 to the bearing in degrees (until the rotator drivers are built,
-    // the bearing is remembered and reported in the status messages).
+    // Rotator index 0 to 2; nothing for another index.
+    StationRotator* rotator(int index) const;
+
+    // Turns rotator 1, 2 or 3 to the bearing in degrees when it is enabled; nothing otherwise.
     void setBearing(double degrees);
     void setBearing2(double degrees);
     void setBearing3(double degrees);
-    // The last bearing asked of rotator 1, 2 or 3; -1 when none was asked.
-    double requestedBearing(int rotator) const;
+    // The last bearing rotator index 0 to 2 reported.
+    double bearingDegrees(int index) const;
+    // Stops rotator index 0 to 2, or all three for 3; nothing for another value.
+    void stopRotation(int tag);
 
-    void sleep() override {}
-    void awake() override {}
-    void quit() override {}
-    void reenable() override {}
-    void reopenWindow() override {}
+    // The Rotators window: whether it is shown, and showing it. Without a window it is never
+    // shown.
+    void setWindowHooks(std::function<bool()> isVisible, std::function<void()> show);
 
-signals:
-    void bearingRequested(int rotator, double degrees);
+    // ExternalDevice: each operation reaches the three rotators in order.
+    void quit() override;
+    void reenable() override;
+    void sleep() override;
+    void awake() override;
+    void reopenWindow() override;
 
 private:
-    RotatorController() = default;
-    void p_turn(int rotator, double degrees);
-    double m_requested[3] = {-1, -1, -1};
+    RotatorController();
+    void p_turn(int index, double degrees);
+    void p_eachRotator(const std::function<void(StationRotator*)>& fn) const;
+
+    std::function<bool()> m_windowVisible;
+    std::function<void()> m_showWindow;
 };

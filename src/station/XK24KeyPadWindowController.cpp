@@ -1,7 +1,12 @@
 #include "station/XK24KeyPadWindowController.h"
+#include "platform/ExternalDeviceRegistry.h"
 
 XK24KeyPadWindowController* XK24KeyPadWindowController::sharedInstance()
 {
-    static XK24KeyPadWindowController* instance = new XK24KeyPadWindowController; // lives for the process
-    return instance;
+    return ExternalDeviceRegistry::shared().sharedInstance<XK24KeyPadWindowController>(kDeviceName, &XK24KeyPadWindowController::make);
+}
+
+std::unique_ptr<ExternalDevice> XK24KeyPadWindowController::make(const QString&)
+{
+    return std::unique_ptr<ExternalDevice>(new XK24KeyPadWindowController);
 }

@@ -2,21 +2,19 @@
 #include "platform/ExternalDevice.h"
 
 #include <QObject>
+#include <QString>
+#include <memory>
 #include <QVariantMap>
 
 // The programmable keypad, a member of the device list.
-// Until its devices are built it has none: the device-list operations have nothing to do.
+// Until its devices are built it has none: the device-list operations do nothing.
 class XK24KeyPadWindowController : public QObject, public ExternalDevice {
     Q_OBJECT
 public:
-    // The one instance, created on first call.
+    static inline const QString kDeviceName = QStringLiteral("XK24KeyPadWindowController");
+    // The registry's instance of that name, made on first call.
     static XK24KeyPadWindowController* sharedInstance();
-
-    void sleep() override {}
-    void awake() override {}
-    void quit() override {}
-    void reenable() override {}
-    void reopenWindow() override {}
+    static std::unique_ptr<ExternalDevice> make(const QString& name);
 
 private:
     XK24KeyPadWindowController() = default;

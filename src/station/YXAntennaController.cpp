@@ -3,6 +3,7 @@
 #include <QVariantMap>
 
 #include "model/Bands.h"
+#include "platform/ExternalDeviceRegistry.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "radio/Radio.h"
@@ -12,8 +13,12 @@ YXAntennaController::YXAntennaController() = default;
 
 YXAntennaController* YXAntennaController::sharedInstance()
 {
-    static YXAntennaController* instance = new YXAntennaController; // lives for the process
-    return instance;
+    return ExternalDeviceRegistry::shared().sharedInstance<YXAntennaController>(kDeviceName, &YXAntennaController::make);
+}
+
+std::unique_ptr<ExternalDevice> YXAntennaController::make(const QString&)
+{
+    return std::unique_ptr<ExternalDevice>(new YXAntennaController);
 }
 
 void YXAntennaController::setTransmitFrequencyProvider(std::function<quint64(int)> provider)

@@ -1,16 +1,21 @@
 #pragma once
 // The station's antenna switching: which antennas each radio uses on its band. Until an
 // antenna configuration is read the station has no antennas, so every selection announces
-// that the radio has none.
+// that the radio has none. It is a device of the registry but not a member of the device list.
 #include <functional>
+#include <memory>
 #include <QObject>
 #include <QString>
 
-class YXAntennaController : public QObject {
+#include "platform/ExternalDevice.h"
+
+class YXAntennaController : public QObject, public ExternalDevice {
     Q_OBJECT
 public:
-    // The one controller, created on first call.
+    static inline const QString kDeviceName = QStringLiteral("YXAntennaController");
+    // The registry's instance of that name, made on first call.
     static YXAntennaController* sharedInstance();
+    static std::unique_ptr<ExternalDevice> make(const QString& name);
 
     // The transmit frequency of a radio (0 or 1) in hertz, 0 when it has none; by default the
     // radio control's radios.

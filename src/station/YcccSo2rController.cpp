@@ -1,10 +1,15 @@
 #include "station/YcccSo2rController.h"
+#include "platform/ExternalDeviceRegistry.h"
 #include "platform/UserDefaults.h"
 
 YcccSo2rController* YcccSo2rController::sharedInstance()
 {
-    static YcccSo2rController* instance = new YcccSo2rController; // lives for the process
-    return instance;
+    return ExternalDeviceRegistry::shared().sharedInstance<YcccSo2rController>(kDeviceName, &YcccSo2rController::make);
+}
+
+std::unique_ptr<ExternalDevice> YcccSo2rController::make(const QString&)
+{
+    return std::unique_ptr<ExternalDevice>(new YcccSo2rController);
 }
 
 QVariantMap YcccSo2rController::defaults()

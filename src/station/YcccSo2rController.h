@@ -3,6 +3,8 @@
 #include "platform/MorseKeyer.h"
 
 #include <QObject>
+#include <QString>
+#include <memory>
 #include <QVariantMap>
 
 // The keyer of the YCCC SO2R box (keyer type 2 of the keyer manager). The box itself is not
@@ -51,8 +53,10 @@ public:
 class YcccSo2rController : public QObject, public ExternalDevice {
     Q_OBJECT
 public:
-    // The one instance, created on first call.
+    static inline const QString kDeviceName = QStringLiteral("YcccSo2rController");
+    // The registry's instance of that name, made on first call.
     static YcccSo2rController* sharedInstance();
+    static std::unique_ptr<ExternalDevice> make(const QString& name);
 
     // Registers the defaults of its settings; called once by the program entry.
     static QVariantMap defaults();
@@ -61,12 +65,6 @@ public:
     const YcccSo2rBox* box() const { return &m_box; }
     // The SO2R Mini device; none until it is built.
     QObject* mini() const { return nullptr; }
-
-    void sleep() override {}
-    void awake() override {}
-    void quit() override {}
-    void reenable() override {}
-    void reopenWindow() override {}
 
 private:
     YcccSo2rController() = default;

@@ -1,7 +1,6 @@
 #include "AppTestFixture.h"
 #include "app/ProgramRegistry.h"
-#include "platform/ExternalDevice.h"
-#include "platform/ProgramComponent.h"
+#include "platform/ExternalDeviceRegistry.h"
 
 #include <memory>
 #include <vector>
@@ -9,23 +8,13 @@
 namespace {
 
 // Writes what it is told into a shared list, under its name.
-struct RecordingComponent : ProgramComponent {
-    RecordingComponent(QString name, QStringList& calls) : name(std::move(name)), calls(calls) {}
-    void launch() override { calls << name + ".launch"; }
-    void quit() override { calls << name + ".quit"; }
-    void sleep() override { calls << name + ".sleep"; }
-    void wake() override { calls << name + ".wake"; }
-    QString name;
-    QStringList& calls;
-};
-
 struct RecordingDevice : ExternalDevice {
     RecordingDevice(QString name, QStringList& calls) : name(std::move(name)), calls(calls) {}
+    void launch() override { calls << name + ".launch"; }
     void sleep() override { calls << name + ".sleep"; }
     void awake() override { calls << name + ".awake"; }
     void quit() override { calls << name + ".quit"; }
     void reenable() override { calls << name + ".reenable"; }
-    void reopenWindow() override {}
     QString name;
     QStringList& calls;
 };
@@ -65,32 +54,41 @@ TEST_F(AppTest, EverythingRegisteredAtAPointRunsInRegistrationOrder)
     }
 }
 
-TEST_F(AppTest, ComponentsLaunchQuitSleepAndWakeAtTheirPoints)
+// Components and devices share one lifecycle: a component at the points it was registered
+// for, a member of the device list (made by its kind's factory under its name) with the list.
+TEST_F(AppTest, ComponentsAndDevicesLaunchQuitSleepAndWakeAtTheirPoints)
 {
     QStringList calls;
     ProgramRegistry& r = ProgramRegistry::shared();
-    r.addComponent(std::make_shared<RecordingComponent>("A", calls), ProgramPoint::SharedPartials,
+    r.addComponent(std::make_shared<RecordingDevice>("A", calls), ProgramPoint::SharedPartials,
                    ProgramPoint::PracticeOff);
-    r.addComponent(std::make_shared<RecordingComponent>("B", calls), ProgramPoint::SharedPartials,
+    r.addComponent(std::make_shared<RecordingDevice>("B", calls), ProgramPoint::SharedPartials,
                    ProgramPoint::PrepareCurrentLogToClose);
     r.at(ProgramPoint::SharedPartials, [&calls](const QVariantMap&) { calls << "work"; });
-    RecordingDevice device("device", calls);
-    r.addDevice([&device] { return &device; });
+    ExternalDeviceRegistry& devices = ExternalDeviceRegistry::shared();
+    devices.addToDeviceList("RecordingDevice", "RecordingDevice",
+                            [&calls](const QString& name) { return std::make_unique<RecordingDevice>(name, calls); });
 
     app->applicationDidFinishLaunching();
-    EXPECT_EQ(calls, (QStringList{"A.launch", "B.launch", "work", "device.reenable"}));
-    EXPECT_EQ(app->externalDevices(), QList<ExternalDevice*>{&device});
+    EXPECT_EQ(calls, (QStringList{"A.launch", "B.launch", "work", "RecordingDevice.launch",
+                                  "RecordingDevice.reenable"}));
+    ASSERT_EQ(app->externalDevices().size(), 1);
+    EXPECT_EQ(app->externalDevices().constFirst(), devices.existing("RecordingDevice"));
 
     calls.clear();
     app->willSleep();
     app->didWake();
-    EXPECT_EQ(calls, (QStringList{"device.sleep", "A.sleep", "B.sleep", "device.awake", "A.wake", "B.wake"}));
+    EXPECT_EQ(calls, (QStringList{"RecordingDevice.sleep", "A.sleep", "B.sleep", "RecordingDevice.awake", "A.awake",
+                                  "B.awake"}));
 
     // Quit runs the points in their order: closing the log (B), the simulator (A), then the
     // devices with the windows.
     calls.clear();
     app->requestQuit(false);
-    EXPECT_EQ(calls, (QStringList{"B.quit", "A.quit", "device.quit"}));
+    EXPECT_EQ(calls, (QStringList{"B.quit", "A.quit", "RecordingDevice.quit"}));
+
+    devices.discard("RecordingDevice");
+    devices.setFactory("RecordingDevice", {});
 }
 
 TEST_F(AppTest, WorkAddedWhileItsPointRunsWaitsForTheNextRun)
