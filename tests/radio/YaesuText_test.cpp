@@ -29,19 +29,19 @@ TEST_F(Driverless, EveryTypeIsItsRow)
         bool dvr, sub;
     };
     const Case cases[] = {
-        {"FT-2000", "YaesuFT2000", "38400 8N1", 0.2, "FA;FB;IF;FT;RI4;", "FA07000000;", true, false},
-        {"FT-450", "YaesuFT450", "38400 8N1", 0.2, "FA;FB;IF;FT;RI4;", "FA07000000;", true, false},
-        {"FT-710", "Yaesu710", "38400 8N1", 0.2, "FA;FB;IF;FT;", "FA007000000;", false, false},
-        {"FT-891", "YaesuFT891", "38400 8N1", 0.1, "IF;OI;", "FA007000000;", true, false},
-        {"FT-950", "YaesuFT950", "19200 8N1", 0.2, "FA;FB;IF;FT;RI4;", "FA07000000;", true, false},
-        {"FT-991", "YaesuFT991", "4800 8N1", 0.2, "FA;FB;IF;FT;", "FA007000000;", true, false},
-        {"FTdx-1200", "YaesuFT1200", "38400 8N1", 0.2, "FA;FB;IF;FT;RI4;", "FA07000000;", true, false},
-        {"FTdx-5000", "YaesuFTDX5000", "19200 8N2", 0.2, "FA;FB;IF;FT;", "FA07000000;", true, false},
-        {"FTdx10", "YaesuFTDX101MP", "38400 8N1", 0.2, "FA;FB;IF;ST;RI4;AN0;AN1;", "FA007000000;RC;ST0;", true, true},
-        {"FTdx101D", "YaesuFTDX101MP", "38400 8N1", 0.2, "FA;FB;IF;ST;RI4;AN0;AN1;", "FA007000000;RC;ST0;", true, true},
-        {"FTdx101MP", "YaesuFTDX101MP", "38400 8N1", 0.2, "FA;FB;IF;ST;RI4;AN0;AN1;", "FA007000000;RC;ST0;", true, true},
+        {"FT-2000", "YaesuText", "38400 8N1", 0.2, "FA;FB;IF;FT;RI4;", "FA07000000;", true, false},
+        {"FT-450", "YaesuText", "38400 8N1", 0.2, "FA;FB;IF;FT;RI4;", "FA07000000;", true, false},
+        {"FT-710", "YaesuText", "38400 8N1", 0.2, "FA;FB;IF;FT;", "FA007000000;", false, false},
+        {"FT-891", "YaesuText", "38400 8N1", 0.1, "IF;OI;", "FA007000000;", true, false},
+        {"FT-950", "YaesuText", "19200 8N1", 0.2, "FA;FB;IF;FT;RI4;", "FA07000000;", true, false},
+        {"FT-991", "YaesuText", "4800 8N1", 0.2, "FA;FB;IF;FT;", "FA007000000;", true, false},
+        {"FTdx-1200", "YaesuText", "38400 8N1", 0.2, "FA;FB;IF;FT;RI4;", "FA07000000;", true, false},
+        {"FTdx-5000", "YaesuText", "19200 8N2", 0.2, "FA;FB;IF;FT;", "FA07000000;", true, false},
+        {"FTdx10", "YaesuText", "38400 8N1", 0.2, "FA;FB;IF;ST;RI4;AN0;AN1;", "FA007000000;RC;ST0;", true, true},
+        {"FTdx101D", "YaesuText", "38400 8N1", 0.2, "FA;FB;IF;ST;RI4;AN0;AN1;", "FA007000000;RC;ST0;", true, true},
+        {"FTdx101MP", "YaesuText", "38400 8N1", 0.2, "FA;FB;IF;ST;RI4;AN0;AN1;", "FA007000000;RC;ST0;", true, true},
         {"FTdx-3000", "YaesuFTDX3000", "38400 8N2", 0.2, "IF;FB;FT;FR;XT;RT;PC;", "", true, false},
-        {"FTdx-3000 NO DVR", "YaesuFTDX3000NoDVR", "38400 8N2", 0.2, "IF;FB;FT;FR;XT;RT;PC;", "", false, false},
+        {"FTdx-3000 NO DVR", "YaesuFTDX3000", "38400 8N2", 0.2, "IF;FB;FT;FR;XT;RT;PC;", "", false, false},
     };
     QStringList menu;
     for (const RadioTypes::MenuGroup& g : RadioTypes::menuGroups())
