@@ -380,7 +380,7 @@ TEST_F(Driverless, TheDiagnosticsOfEachModel)
         int count;
     };
     const Case cases[] = {
-        {"FT-710", ";;", " Unexpected response = ", 2},
+        {"FT-710", ";;", " Unexpected response = ", 1},
         {"FT-991", "RI41;", " Unexpected response = RI41", 1},
         {"FT-891", "FA014025000;", " Unexpected response = FA014025000", 1},
         {"FTdx-1200", "XX1;", "Unexpected or garbled response: XX1", 1},
@@ -397,6 +397,17 @@ TEST_F(Driverless, TheDiagnosticsOfEachModel)
         feed(*t.radio, c.chunk);
         EXPECT_EQ(diagnostics.count(c.line), c.count) << diagnostics.captured().join('\n').toStdString();
     }
+    // The same warning again on one connection is counted; the count is written when the
+    // connection ends.
+    DiagnosticCapture diagnostics;
+    {
+        Text t("FT-710");
+        feed(*t.radio, ";;");
+        feed(*t.radio, ";");
+        EXPECT_EQ(diagnostics.count(" Unexpected response = "), 1);
+    }
+    EXPECT_EQ(diagnostics.count(" Unexpected response =  (3 times on this connection)"), 1)
+        << diagnostics.captured().join('\n').toStdString();
 }
 
 // One byte stream through the three ways of cutting it.

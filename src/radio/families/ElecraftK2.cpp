@@ -94,8 +94,8 @@ void ElecraftK2::p_endOfRead()
                 shown << QStringLiteral("… %1 more").arg(pieces.size() - 8);
             within = QLatin1Char('(') + shown.join(QStringLiteral(", ")) + QLatin1Char(')');
         }
-        qCWarning(lcRadioBase, "Unhandled K2 message: %s  within response: %s", qUtf8Printable(printable(p)),
-                  qUtf8Printable(within));
+        warnOncePerConnection(QString::asprintf("Unhandled K2 message: %s  within response: %s", qUtf8Printable(printable(p)),
+                  qUtf8Printable(within)));
     }
     ReportOnChange::mainReceive(*this, quint64(qint64(m_vfoA) + (m_ritOn ? m_offset : 0)));
     ReportOnChange::transmit(*this, quint64(qint64(m_splitOn ? m_vfoB : m_vfoA) + (m_xitOn ? m_offset : 0)));
@@ -107,8 +107,8 @@ void ElecraftK2::p_examine(const QByteArray& piece)
     quint64 hz = 0;
     // A frequency field that is not all digits drops the reply: no report of 0 Hz.
     if (!readDigits(p.sliced(2, 11), &hz)) {
-        qCWarning(lcRadioBase, "Unhandled K2 message: %s  within response: (%s)", qUtf8Printable(printable(p)),
-                  qUtf8Printable(printable(p)));
+        warnOncePerConnection(QString::asprintf("Unhandled K2 message: %s  within response: (%s)", qUtf8Printable(printable(p)),
+                  qUtf8Printable(printable(p))));
         return;
     }
     if (p.startsWith("FA")) {
@@ -118,8 +118,8 @@ void ElecraftK2::p_examine(const QByteArray& piece)
     } else {
         qint64 offset = 0;
         if (!readSigned(p.sliced(18, 5), &offset)) {
-            qCWarning(lcRadioBase, "Unhandled K2 message: %s  within response: (%s)", qUtf8Printable(printable(p)),
-                      qUtf8Printable(printable(p)));
+            warnOncePerConnection(QString::asprintf("Unhandled K2 message: %s  within response: (%s)", qUtf8Printable(printable(p)),
+                      qUtf8Printable(printable(p))));
             return;
         }
         m_vfoA = hz;

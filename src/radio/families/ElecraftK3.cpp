@@ -302,7 +302,7 @@ void ElecraftRadio::p_processResponse(QByteArrayView r)
         return r.startsWith(name) && r.size() >= minimum;
     };
     const auto garbled = [&] {
-        qCWarning(lcRadioBase, "%s Unexpected or garbled response: %s", kProcess, qUtf8Printable(printable(r)));
+        warnOncePerConnection(QString::asprintf("%s Unexpected or garbled response: %s", kProcess, qUtf8Printable(printable(r))));
     };
     if (r.startsWith('?')) {
         qCInfo(lcRadioBase, "%s Busy response", kProcess);
@@ -414,7 +414,7 @@ void ElecraftRadio::p_handleTextBuffer(QByteArrayView r)
 {
     quint64 waiting = 0, decoded = 0;
     if (!readDigits(r.sliced(2, 1), &waiting) || !readDigits(r.sliced(3, 2), &decoded)) {
-        qCWarning(lcRadioBase, "%s Unexpected or garbled response: %s", kProcess, qUtf8Printable(printable(r)));
+        warnOncePerConnection(QString::asprintf("%s Unexpected or garbled response: %s", kProcess, qUtf8Printable(printable(r))));
         return;
     }
     if (waiting == 0 && m_playingData) {

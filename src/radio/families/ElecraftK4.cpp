@@ -209,7 +209,7 @@ void ElecraftK4Serial::processReply(QByteArrayView r)
         if (n >= 13 && digits(r, 2, 11, &v))
             m_vfoB = v;
         else if (n < 13)
-            qCWarning(lcRadioBase, "Truncated K4 'FB' packet: %s", qUtf8Printable(printable(r)));
+            warnOncePerConnection(QString::asprintf("Truncated K4 'FB' packet: %s", qUtf8Printable(printable(r))));
     } else if (starts(r, "RO$")) {
     } else if (starts(r, "RO")) {
         if (n == 7 && readSigned(r.sliced(2, 5), &s))
@@ -253,7 +253,7 @@ void ElecraftK4Serial::processReply(QByteArrayView r)
             radioDelegate()->didReceivedDecodedText(text);
         }
     } else if (r.contains('?')) {
-        qCWarning(lcRadioBase, "K4 Serial error response: %s", qUtf8Printable(printable(r)));
+        warnOncePerConnection(QString::asprintf("K4 Serial error response: %s", qUtf8Printable(printable(r))));
     } else if (starts(r, "DA0")) {
         if (m_playingVoice) {
             m_playingVoice = false;
@@ -547,7 +547,7 @@ void ElecraftK4Tcp::processReply(QByteArrayView r)
             if (digits(r, 2, 11, &v))
                 m_vfoB = v;
         } else {
-            qCWarning(lcRadioBase, "Truncated K4 'FB' packet: %s", qUtf8Printable(printable(r)));
+            warnOncePerConnection(QString::asprintf("Truncated K4 'FB' packet: %s", qUtf8Printable(printable(r))));
         }
     } else if (starts(r, "RO$") && n >= 8) {
         if (readSigned(r.sliced(3, 5), &s))
@@ -619,7 +619,7 @@ void ElecraftK4Tcp::processReply(QByteArrayView r)
     } else if (starts(r, "TB") && n >= 5) {
         p_textBuffer(r);
     } else if (r.contains('?')) {
-        qCWarning(lcRadioBase, "K4 Tcp error response: %s", qUtf8Printable(printable(r)));
+        warnOncePerConnection(QString::asprintf("K4 Tcp error response: %s", qUtf8Printable(printable(r))));
     } else if (starts(r, "OM") && n >= 12) {
         setHasSubReceiver(r[11] == '4');
         setHasDiversity(hasSubReceiver() && (r[6] == 'S' || r[7] == 'H'));

@@ -133,7 +133,7 @@ void RadioFlex::processResponse(QByteArrayView r, int)
     quint64 v = 0;
     if (r.startsWith("IF")) {
         if (r.size() < 37) {
-            qCWarning(lcRadioBase, "Truncated 'IF' response: %s", qUtf8Printable(printable(r)));
+            warnOncePerConnection(QString::asprintf("Truncated 'IF' response: %s", qUtf8Printable(printable(r))));
             return;
         }
         QByteArrayView off = r.sliced(17, 6);
@@ -161,7 +161,7 @@ void RadioFlex::processResponse(QByteArrayView r, int)
             m_vfoA = v;
     } else if (r.startsWith("FB")) {
         if (r.size() < 13)
-            qCWarning(lcRadioBase, "Truncated 'FB' response: %s", qUtf8Printable(printable(r)));
+            warnOncePerConnection(QString::asprintf("Truncated 'FB' response: %s", qUtf8Printable(printable(r))));
         else if (readDigits(r.sliced(2, 11), &v))
             m_vfoB = v;
     }

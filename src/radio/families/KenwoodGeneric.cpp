@@ -1097,8 +1097,9 @@ void KenwoodGeneric::p_polledPiece(QByteArrayView p, bool* gotIf, bool* transmit
     }
     if (m_row.logsErrorReplies) {
         if (p.startsWith("?") || p.startsWith("E") || p.startsWith("O"))
-            qCWarning(lcRadioBase, "%s radio responded with error %s", "-[KenwoodGeneric processResponse]",
-                      qUtf8Printable(printable(p)));
+            warnOncePerConnection(QString::asprintf("%s radio responded with error %s",
+                                                    "-[KenwoodGeneric processResponse]",
+                                                    qUtf8Printable(printable(p))));
         return;
     }
     if (p.startsWith("LM") && p.size() == 7 && m_isRecording) {

@@ -119,7 +119,7 @@ void RgoTx500Radio::p_examine(QByteArrayView p)
         m_splitOn = p[2] == '1';
         return;
     }
-    qCWarning(lcRadioBase, " Unexpected response = %s", qUtf8Printable(printable(p)));
+    warnOncePerConnection(QString::asprintf(" Unexpected response = %s", qUtf8Printable(printable(p))));
 }
 
 void RgoTx500Radio::p_tuneA(qint64 hz)

@@ -500,11 +500,11 @@ void YaesuTextRadio::p_unexpected(QByteArrayView answer)
 {
     switch (m_row.unknown) {
     case Unknown::Garbled:
-        qCWarning(lcRadioBase, "%s Unexpected or garbled response: %s", "serialPortDidReceiveData",
-                  qUtf8Printable(printable(answer)));
+        warnOncePerConnection(QString::asprintf("%s Unexpected or garbled response: %s", "serialPortDidReceiveData",
+                  qUtf8Printable(printable(answer))));
         return;
     case Unknown::Unexpected:
-        qCWarning(lcRadioBase, " Unexpected response = %s", qUtf8Printable(printable(answer)));
+        warnOncePerConnection(QString::asprintf(" Unexpected response = %s", qUtf8Printable(printable(answer))));
         return;
     case Unknown::Ignored: return;
     }
