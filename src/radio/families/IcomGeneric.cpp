@@ -271,7 +271,10 @@ bool IcomGeneric::p_tick()
     // Every tick is the driver's own: its polls leave from here and the serial base never
     // counts them. A radio that has stopped answering is told by its silence instead: with a
     // poll every 32 ms, ten unanswered polls are only a third of a second.
-    if (p_silentSeconds() >= kSilenceLimit) {
+    const qint64 now = Clock::shared().now().toMSecsSinceEpoch();
+    if (std::exchange(m_heardSinceTick, false))
+        m_lastHeardMs = now;
+    if (double(now - m_lastHeardMs) / 1000.0 >= kSilenceLimit) {
         p_stoppedResponding();
         return true;
     }
@@ -301,11 +304,6 @@ bool IcomGeneric::p_tick()
         m_nextPoll = (m_nextPoll + 1) % reads.size();
     }
     return true;
-}
-
-double IcomGeneric::p_silentSeconds() const
-{
-    return double(Clock::shared().now().toMSecsSinceEpoch() - m_lastHeardMs) / 1000.0;
 }
 
 void IcomGeneric::p_stoppedResponding()
@@ -349,6 +347,7 @@ void IcomGeneric::transportDidOpen()
     m_partialHold = 0;
     m_nextPoll = 0;
     m_lastHeardMs = Clock::shared().now().toMSecsSinceEpoch();
+    m_heardSinceTick = false;
     m_commands.clear();
     m_updates.clear();
     // Each opening starts a parser of its own: nothing of an earlier stream is left in it.
@@ -368,7 +367,7 @@ void IcomGeneric::p_resetParse()
 
 void IcomGeneric::handleReply(const QByteArray& chunk)
 {
-    m_lastHeardMs = Clock::shared().now().toMSecsSinceEpoch();
+    m_heardSinceTick = true;
     if (chunk.isEmpty()) {
         p_log(QStringLiteral("zero-length data in Icom serialPort:didReceiveData:"));
         return;

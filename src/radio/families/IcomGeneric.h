@@ -105,7 +105,6 @@ private:
     bool p_busFree() const;
     bool p_receivingFrame() const;
     bool p_tick();
-    double p_silentSeconds() const;
     void p_stoppedResponding();
     void p_select(bool b);
     void p_resendModeAfterSelect();
@@ -146,7 +145,8 @@ private:
     int m_fcCount = 0;
     int m_partialHold = 0;
     qsizetype m_nextPoll = 0;
-    qint64 m_lastHeardMs = 0; // when the radio's last bytes came (or the port opened)
+    qint64 m_lastHeardMs = 0;      // the tick that found the radio's last bytes (or the opening)
+    bool m_heardSinceTick = false; // bytes came since the last tick
     quint8 m_lastCommandByte = 0;
     quint8 m_source = 0;
     bool m_awaitingReply = false;
