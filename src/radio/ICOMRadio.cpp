@@ -1,6 +1,7 @@
 #include "radio/ICOMRadio.h"
 
 #include "radio/UnavailableRadio.h"
+#include "radio/families/ICOMFamily.h"
 
 ICOMRadio::ICOMRadio(const QString& typeName, std::optional<TransportSettings> settings, int which,
                      RadioDelegate* delegate, double, QObject* parent)
@@ -12,9 +13,10 @@ ICOMRadio::ICOMRadio(const QString& typeName, std::optional<TransportSettings> s
     setRadioMode(4);
 }
 
-qint32 ICOMRadio::defaultBaudRateForRadioType(const QString&)
+qint32 ICOMRadio::defaultBaudRateForRadioType(const QString& typeName)
 {
-    return 19200;
+    const IcomFamily::Row* row = IcomFamily::row(typeName);
+    return row ? row->defaultBaud : 19200;
 }
 
 namespace {

@@ -43,6 +43,7 @@ void ModelRadio::p_wire()
 {
     ByteTransport* t = m_transport.get();
     connect(t, &ByteTransport::opened, this, [this] {
+        p_endOfConnectionWarnings();
         m_framer.reset();
         transportDidOpen();
         p_report([this](RadioDelegate* d) { d->radioDidEnable(int(whichRadio())); });
@@ -51,22 +52,28 @@ void ModelRadio::p_wire()
         m_framer.feed(bytes, [this](const QByteArray& reply) { handleReply(reply); });
     });
     connect(t, &ByteTransport::failed, this, [this](const QString& message) {
+        p_endOfConnectionWarnings();
         p_report([this, message](RadioDelegate* d) {
             d->radioDidEncounterError(int(whichRadio()), QLError::make(message));
         });
     });
-    connect(t, &ByteTransport::closed, this,
-            [this] { p_report([this](RadioDelegate* d) { d->radioPortDidClose(int(whichRadio())); }); });
+    connect(t, &ByteTransport::closed, this, [this] {
+        p_endOfConnectionWarnings();
+        p_report([this](RadioDelegate* d) { d->radioPortDidClose(int(whichRadio())); });
+    });
     connect(t, &ByteTransport::stoppedResponding, this, [this](double seconds) {
+        p_endOfConnectionWarnings();
         p_report([this, seconds](RadioDelegate* d) { d->radioDidNotRespond(int(whichRadio()), seconds); });
     });
     connect(t, &ByteTransport::removedFromSystem, this, [this](SerialPort* port) {
+        p_endOfConnectionWarnings();
         p_report([this, port](RadioDelegate* d) { d->portWasRemovedFromSystem(port, int(whichRadio())); });
     });
 }
 
 ModelRadio::~ModelRadio()
 {
+    p_endOfConnectionWarnings();
     if (m_transport)
         m_transport->disconnect(this);
 }
@@ -90,6 +97,7 @@ void ModelRadio::enable()
 
 void ModelRadio::disable()
 {
+    p_endOfConnectionWarnings();
     m_transport->close();
 }
 
@@ -116,6 +124,25 @@ bool ModelRadio::hasBand(int band) const
 }
 
 void ModelRadio::handleReply(const QByteArray&) {}
+
+void ModelRadio::warnOncePerConnection(const QString& text)
+{
+    for (auto& [seen, times] : m_warnings) {
+        if (seen == text) {
+            ++times;
+            return;
+        }
+    }
+    m_warnings.append({text, 1});
+    qCWarning(lcRadioBase, "%s", qUtf8Printable(text));
+}
+
+void ModelRadio::p_endOfConnectionWarnings()
+{
+    for (const auto& [text, times] : std::exchange(m_warnings, {}))
+        if (times > 1)
+            qCWarning(lcRadioBase, "%s (%d times on this connection)", qUtf8Printable(text), times);
+}
 
 bool ModelRadio::writeBytes(const QByteArray& bytes)
 {

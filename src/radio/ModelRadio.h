@@ -1,5 +1,8 @@
 #pragma once
 #include <memory>
+#include <utility>
+#include <QList>
+#include <QString>
 
 #include "radio/ByteTransport.h"
 #include "radio/Radio.h"
@@ -42,12 +45,18 @@ protected:
     virtual void transportDidOpen() {}
     // Every write of a family goes through here, whole: one call is one write to the line.
     virtual bool writeBytes(const QByteArray& bytes);
+    // A warning about what the radio said. The first of its text on a connection is written at
+    // once; the same text again on that connection is only counted, and when the connection
+    // ends one line gives the count (a radio answers the same way to every poll).
+    void warnOncePerConnection(const QString& text);
 
 private:
     void p_wire();
     void p_report(const std::function<void(RadioDelegate*)>& fn);
+    void p_endOfConnectionWarnings();
 
     RadioModel m_model;
+    QList<std::pair<QString, int>> m_warnings; // each text of this connection and how often it came
     std::unique_ptr<ByteTransport> m_transport;
     ReplyFramer m_framer;
 };

@@ -21,70 +21,6 @@ QString RadioModel::lineText() const
 }
 
 namespace {
-// The program's type table: maker groups in menu order, each maker's types in menu order, with
-// the family that is to serve them.
-const QList<RadioModel>& baseRows()
-{
-    static const QList<RadioModel> rows = [] {
-        QList<RadioModel> t;
-        int place = 0;
-        QString current;
-        const auto add = [&](const QString& maker, const char* name, const char* family,
-                             QStringList transports = {QStringLiteral("serial")}) {
-            if (maker != current) {
-                current = maker;
-                place = 0;
-            }
-            RadioModel m;
-            m.name = QString::fromLatin1(name);
-            m.maker = maker;
-            m.place = (place += 10);
-            m.family = QString::fromLatin1(family);
-            m.transports = std::move(transports);
-            t.append(m);
-        };
-        const QString elecraft = QStringLiteral("Elecraft");
-        add(elecraft, "K2", "ElecraftK2");
-        add(elecraft, "K3", "ElecraftK3");
-        add(elecraft, "K3 + P3", "ElecraftK3");
-        add(elecraft, "K3 Remote", "ElecraftK3");
-        add(elecraft, "K4 Serial", "ElecraftK4Serial");
-        add(elecraft, "K4 TCP", "ElecraftK4Tcp", {QStringLiteral("tcp")});
-        add(elecraft, "KX3", "ElecraftKX3");
-        add(elecraft, "KX2", "ElecraftKX3");
-        add(QStringLiteral("Flex"), "SmartSDR", "Flex", {QStringLiteral("tcp")});
-        for (const char* name : {"IC-703", "IC-705", "IC-706 MKIIG", "IC-718", "IC-746 Pro", "IC-751A", "IC-756",
-                                 "IC-756 Pro", "IC-756 Pro II", "IC-756 Pro III", "IC-775", "IC-910H", "IC-7200",
-                                 "IC-7300", "IC-7600", "IC-7610", "IC-7000", "IC-7100", "IC-7700", "IC-7800",
-                                 "IC-7850", "IC-9100", "IC-9700"})
-            add(QStringLiteral("ICOM"), name, "ICOM");
-        for (const char* name :
-             {"TS-480", "TS-590S", "TS-790", "TS-850SAT", "TS-870", "TS-890S", "TS-950SDX", "TS-990", "TS-2000"})
-            add(QStringLiteral("Kenwood"), name, "KenwoodGeneric");
-        const QString tentec = QStringLiteral("TenTec");
-        add(tentec, "TenTec Omni VI", "TenTecOmni6");
-        add(tentec, "TenTec Omni VII", "TenTecOmni7");
-        add(tentec, "TenTec Eagle", "TenTecEagle");
-        const std::pair<const char*, const char*> yaesu[] = {
-            {"FT-100", "YaesuFT100"},        {"FT-450", "YaesuFT450"},           {"FT-710", "Yaesu710"},
-            {"FT-817", "YaesuFT817"},        {"FT-818", "YaesuFT817"},           {"FT-847", "YaesuFT847"},
-            {"FT-857", "YaesuFT897"},        {"FT-891", "YaesuFT891"},           {"FT-897", "YaesuFT897"},
-            {"FT-950", "YaesuFT950"},        {"FT-991", "YaesuFT991"},           {"FT-1000D", "YaesuFT1000"},
-            {"FT-1000MP", "YaesuFT1000MP"},  {"FTdx-1200", "YaesuFT1200"},       {"FT-2000", "YaesuFT2000"},
-            {"FTdx10", "YaesuFTDX101MP"},    {"FTdx101D", "YaesuFTDX101MP"},     {"FTdx101MP", "YaesuFTDX101MP"},
-            {"FTdx-3000", "YaesuFTDX3000"},  {"FTdx-3000 NO DVR", "YaesuFTDX3000NoDVR"},
-            {"FTdx-5000", "YaesuFTDX5000"}};
-        for (const auto& [name, family] : yaesu)
-            add(QStringLiteral("Yaesu"), name, family);
-        const QString other = QStringLiteral("Other");
-        add(other, "TX-500", "Tx500");
-        add(other, "RGO One", "RgoOne");
-        add(other, "Phantom", "Phantom");
-        return t;
-    }();
-    return rows;
-}
-
 const QStringList& makerOrder()
 {
     static const QStringList order{"Elecraft", "Flex", "ICOM", "Kenwood", "TenTec", "Yaesu", "Other"};
@@ -123,11 +59,10 @@ void rebuild(Registry& r)
     if (!r.dirty)
         return;
     r.dirty = false;
-    // Base rows, replaced by a family's row of the same name; a family's new rows join.
-    QList<RadioModel> rows = baseRows();
+    // Each family's rows, in the order the families were registered; a row of a name already
+    // listed takes that row's place.
+    QList<RadioModel> rows;
     QHash<QString, int> index;
-    for (int i = 0; i < rows.size(); ++i)
-        index.insert(rows[i].name, i);
     for (const Family& f : r.families) {
         for (RadioModel row : f.rows) {
             if (row.family.isEmpty())
@@ -143,7 +78,7 @@ void rebuild(Registry& r)
     }
     const auto rank = [](const QString& maker) {
         const int i = int(makerOrder().indexOf(maker));
-        // A maker the base table does not know stands before "Other".
+        // A maker of no listed group stands before "Other".
         return i < 0 ? int(makerOrder().size()) - 1 : (maker == QLatin1String("Other") ? 1000 : i);
     };
     std::stable_sort(rows.begin(), rows.end(), [&](const RadioModel& a, const RadioModel& b) {

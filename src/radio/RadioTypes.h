@@ -11,11 +11,12 @@ class Radio;
 class RadioDelegate;
 
 // The radio-type table: one row per model the operator can choose (RadioModel), each naming
-// the family of drivers that serves it. The program's types stand in one base table; a family
-// registers its factory and its own rows (replacing base rows of the same name, or adding
-// models) from its own file, with QL_REGISTER_RADIO_FAMILY. The hub builds every driver through
-// the family of its type (build); a type whose family is not built gets the driver of the
-// "Unavailable" family, which says so when enabled. Main thread only.
+// the family of drivers that serves it. Every model is a row of its family, listed there and
+// nowhere else: a family registers its factory and its rows from its own file, with
+// QL_REGISTER_RADIO_FAMILY (a row of a name already listed takes that row's place). The hub
+// builds every driver through the family of its type (build); a type whose family registers
+// rows but no factory gets the driver of the "Unavailable" family, which says so when enabled.
+// Main thread only.
 namespace RadioTypes {
 
 // The type of the radio without hardware, which stands in when no other type can be used.
@@ -81,8 +82,8 @@ struct Family {
 
 // Registers (or replaces) a family by name; its rows join the table at once.
 void registerFamily(const Family& family);
-// Removes a family registered at run time and its rows; base rows it had replaced come back,
-// and so does the program's own family of that name, which can be replaced but never removed.
+// Removes a family registered at run time and its rows; rows it had replaced come back, and
+// so does the program's own family of that name, which can be replaced but never removed.
 void unregisterFamily(const QString& name);
 std::optional<Family> family(const QString& name);
 // The families the program was built with (the registrations of the family files).

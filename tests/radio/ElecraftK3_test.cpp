@@ -632,4 +632,32 @@ TEST_F(PeerModel, SplitRepliesAndGarbage)
     EXPECT_EQ(r->mainReceiveFrequency(), 7025000u);
 }
 
+// The K3 answers its diversity query, on every third poll, with "DV0;", a reply the driver
+// does not read: its warning is written once for the connection and, when the radio is
+// disabled, once more with how often it came (not three lines a second); a new connection
+// starts its own count.
+TEST_F(PeerModel, ARepeatedUnknownReplyIsWrittenOncePerConnectionWithItsCount)
+{
+    peer.defineValue("DV", "0");
+    const QString line = QStringLiteral("processResponse Unexpected or garbled response: DV0");
+    DiagnosticCapture diagnostics;
+    for (int connection = 1; connection <= 2; ++connection) {
+        SCOPED_TRACE(connection);
+        peer.heard.clear();
+        enable("K3", peer.pty());
+        ASSERT_TRUE(peer.serveUntil([&] { return peer.heard.contains("OM"); }));
+        for (int i = 0; i < 6; ++i)
+            pollRound();
+        const int replies = int(peer.heard.count("DV"));
+        ASSERT_GE(replies, 10);
+        EXPECT_EQ(diagnostics.count(line), 2 * connection - 1) << diagnostics.captured().join('\n').toStdString();
+        defaults().setBool("Radio1IsEnabled", false);
+        drainEvents();
+        EXPECT_TRUE(diagnostics.contains(QStringLiteral("%1 (%2 times on this connection)").arg(line).arg(replies)))
+            << diagnostics.captured().join('\n').toStdString();
+        EXPECT_EQ(diagnostics.count(QStringLiteral("times on this connection")), connection);
+        EXPECT_EQ(diagnostics.count(line), 2 * connection);
+    }
+}
+
 } // namespace

@@ -46,7 +46,7 @@ TEST(RadioFamilies, TheTypeMenuHoldsThePartsTypesAndUnbuiltTypesGetTheStandIn)
     EXPECT_EQ(leaves, 68);
     EXPECT_EQ(titles, QStringList({"Elecraft", "Flex", "ICOM", "Kenwood", "TenTec", "Yaesu", "Other"}));
     const QStringList builtIn = RadioTypes::builtInFamilyNames();
-    for (const char* name : {"ICOM", "Phantom", "Unavailable", "ElecraftK2", "ElecraftK3", "ElecraftKX3"})
+    for (const char* name : {"ICOM", "Phantom", "Unavailable", "ElecraftK2", "ElecraftK3", "KenwoodGeneric", "YaesuText"})
         EXPECT_TRUE(builtIn.contains(name)) << name;
     EXPECT_TRUE(RadioTypes::isBuilt("IC-7300"));
     EXPECT_TRUE(RadioTypes::isBuilt("Phantom"));

@@ -25,9 +25,9 @@ TEST(RadioTypes, NamesThatShareADriverAndTheFallback)
 {
     // Types served by another type's driver, and a name the table does not know.
     const std::pair<const char*, const char*> rows[] = {{"K3 + P3", "ElecraftK3"},
-                                                        {"KX2", "ElecraftKX3"},
+                                                        {"KX2", "ElecraftK3"},
                                                         {"FT-857", "YaesuFT897"},
-                                                        {"FTdx10", "YaesuFTDX101MP"},
+                                                        {"FTdx10", "YaesuText"},
                                                         {"IC-9999", "Phantom"}};
     for (const auto& [name, family] : rows)
         EXPECT_EQ(RadioTypes::familyFor(name), QString::fromLatin1(family)) << name;

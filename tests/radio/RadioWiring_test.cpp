@@ -141,6 +141,7 @@ TEST_F(ProgramFixture, ANetworkRadioConnectsToTheAddressTypedAndApplied)
     k4.factory = [](const RadioModel& m, const RadioTypes::RadioSlot& s) -> Radio* {
         return new radiokit::KitTestRadio(m, s);
     };
+    k4.rows = RadioTypes::family(k4.name)->rows; // the type is the family's row
     FamilyScope k4Scope(k4);
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress("127.0.0.1"), 0));

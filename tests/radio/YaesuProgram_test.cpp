@@ -95,8 +95,8 @@ TEST(YaesuInTheProgram, AnFTdx101DIsPickedEnabledFollowedAndLogsTheQso)
     radioprogram::pickType(tab, QStringLiteral("Yaesu"), QStringLiteral("FT-710"));
     tab->enableBox()->click();
     ASSERT_TRUE(peer.serveUntil([&] { return qobject_cast<YaesuTextRadio*>(hub->radio(0)) &&
-                                             qobject_cast<YaesuTextRadio*>(hub->radio(0))->kind() ==
-                                                 YaesuTextRadio::Kind::FT710; }));
+                                             qobject_cast<YaesuTextRadio*>(hub->radio(0))->row().name ==
+                                                 QLatin1String("FT-710"); }));
     drainEvents();
     EXPECT_FALSE(app->menuRouter().action("Radio", "20 m")->isEnabled());
     EXPECT_FALSE(app->menuRouter().action("Radio", "160 m")->isEnabled());

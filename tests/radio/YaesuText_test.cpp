@@ -29,19 +29,19 @@ TEST_F(Driverless, EveryTypeIsItsRow)
         bool dvr, sub;
     };
     const Case cases[] = {
-        {"FT-2000", "YaesuFT2000", "38400 8N1", 0.2, "FA;FB;IF;FT;RI4;", "FA07000000;", true, false},
-        {"FT-450", "YaesuFT450", "38400 8N1", 0.2, "FA;FB;IF;FT;RI4;", "FA07000000;", true, false},
-        {"FT-710", "Yaesu710", "38400 8N1", 0.2, "FA;FB;IF;FT;", "FA007000000;", false, false},
-        {"FT-891", "YaesuFT891", "38400 8N1", 0.1, "IF;OI;", "FA007000000;", true, false},
-        {"FT-950", "YaesuFT950", "19200 8N1", 0.2, "FA;FB;IF;FT;RI4;", "FA07000000;", true, false},
-        {"FT-991", "YaesuFT991", "4800 8N1", 0.2, "FA;FB;IF;FT;", "FA007000000;", true, false},
-        {"FTdx-1200", "YaesuFT1200", "38400 8N1", 0.2, "FA;FB;IF;FT;RI4;", "FA07000000;", true, false},
-        {"FTdx-5000", "YaesuFTDX5000", "19200 8N2", 0.2, "FA;FB;IF;FT;", "FA07000000;", true, false},
-        {"FTdx10", "YaesuFTDX101MP", "38400 8N1", 0.2, "FA;FB;IF;ST;RI4;AN0;AN1;", "FA007000000;RC;ST0;", true, true},
-        {"FTdx101D", "YaesuFTDX101MP", "38400 8N1", 0.2, "FA;FB;IF;ST;RI4;AN0;AN1;", "FA007000000;RC;ST0;", true, true},
-        {"FTdx101MP", "YaesuFTDX101MP", "38400 8N1", 0.2, "FA;FB;IF;ST;RI4;AN0;AN1;", "FA007000000;RC;ST0;", true, true},
+        {"FT-2000", "YaesuText", "38400 8N1", 0.2, "FA;FB;IF;FT;RI4;", "FA07000000;", true, false},
+        {"FT-450", "YaesuText", "38400 8N1", 0.2, "FA;FB;IF;FT;RI4;", "FA07000000;", true, false},
+        {"FT-710", "YaesuText", "38400 8N1", 0.2, "FA;FB;IF;FT;", "FA007000000;", false, false},
+        {"FT-891", "YaesuText", "38400 8N1", 0.1, "IF;OI;", "FA007000000;", true, false},
+        {"FT-950", "YaesuText", "19200 8N1", 0.2, "FA;FB;IF;FT;RI4;", "FA07000000;", true, false},
+        {"FT-991", "YaesuText", "4800 8N1", 0.2, "FA;FB;IF;FT;", "FA007000000;", true, false},
+        {"FTdx-1200", "YaesuText", "38400 8N1", 0.2, "FA;FB;IF;FT;RI4;", "FA07000000;", true, false},
+        {"FTdx-5000", "YaesuText", "19200 8N2", 0.2, "FA;FB;IF;FT;", "FA07000000;", true, false},
+        {"FTdx10", "YaesuText", "38400 8N1", 0.2, "FA;FB;IF;ST;RI4;AN0;AN1;", "FA007000000;RC;ST0;", true, true},
+        {"FTdx101D", "YaesuText", "38400 8N1", 0.2, "FA;FB;IF;ST;RI4;AN0;AN1;", "FA007000000;RC;ST0;", true, true},
+        {"FTdx101MP", "YaesuText", "38400 8N1", 0.2, "FA;FB;IF;ST;RI4;AN0;AN1;", "FA007000000;RC;ST0;", true, true},
         {"FTdx-3000", "YaesuFTDX3000", "38400 8N2", 0.2, "IF;FB;FT;FR;XT;RT;PC;", "", true, false},
-        {"FTdx-3000 NO DVR", "YaesuFTDX3000NoDVR", "38400 8N2", 0.2, "IF;FB;FT;FR;XT;RT;PC;", "", false, false},
+        {"FTdx-3000 NO DVR", "YaesuFTDX3000", "38400 8N2", 0.2, "IF;FB;FT;FR;XT;RT;PC;", "", false, false},
     };
     QStringList menu;
     for (const RadioTypes::MenuGroup& g : RadioTypes::menuGroups())
@@ -380,7 +380,7 @@ TEST_F(Driverless, TheDiagnosticsOfEachModel)
         int count;
     };
     const Case cases[] = {
-        {"FT-710", ";;", " Unexpected response = ", 2},
+        {"FT-710", ";;", " Unexpected response = ", 1},
         {"FT-991", "RI41;", " Unexpected response = RI41", 1},
         {"FT-891", "FA014025000;", " Unexpected response = FA014025000", 1},
         {"FTdx-1200", "XX1;", "Unexpected or garbled response: XX1", 1},
@@ -397,6 +397,17 @@ TEST_F(Driverless, TheDiagnosticsOfEachModel)
         feed(*t.radio, c.chunk);
         EXPECT_EQ(diagnostics.count(c.line), c.count) << diagnostics.captured().join('\n').toStdString();
     }
+    // The same warning again on one connection is counted; the count is written when the
+    // connection ends.
+    DiagnosticCapture diagnostics;
+    {
+        Text t("FT-710");
+        feed(*t.radio, ";;");
+        feed(*t.radio, ";");
+        EXPECT_EQ(diagnostics.count(" Unexpected response = "), 1);
+    }
+    EXPECT_EQ(diagnostics.count(" Unexpected response =  (3 times on this connection)"), 1)
+        << diagnostics.captured().join('\n').toStdString();
 }
 
 // One byte stream through the three ways of cutting it.

@@ -1,5 +1,6 @@
 // The Elecraft K2 ("K2"), a family of its own: same command style as the K3, another set.
 #include "radio/families/ElecraftK2.h"
+#include "radio/families/ReportOnChange.h"
 #include "radio/TextReplyFields.h"
 
 #include "platform/Logging.h"
@@ -93,23 +94,11 @@ void ElecraftK2::p_endOfRead()
                 shown << QStringLiteral("… %1 more").arg(pieces.size() - 8);
             within = QLatin1Char('(') + shown.join(QStringLiteral(", ")) + QLatin1Char(')');
         }
-        qCWarning(lcRadioBase, "Unhandled K2 message: %s  within response: %s", qUtf8Printable(printable(p)),
-                  qUtf8Printable(within));
+        warnOncePerConnection(QString::asprintf("Unhandled K2 message: %s  within response: %s", qUtf8Printable(printable(p)),
+                  qUtf8Printable(within)));
     }
-    RadioDelegate* d = radioDelegate();
-    const quint64 rx = quint64(qint64(m_vfoA) + (m_ritOn ? m_offset : 0));
-    if (rx != mainReceiveFrequency()) {
-        setMainReceiveFrequency(rx);
-        if (d)
-            d->mainReceiveFrequencyDidChange(rx, this);
-    }
-    const quint64 tx = quint64(qint64(m_splitOn ? m_vfoB : m_vfoA) + (m_xitOn ? m_offset : 0));
-    if (tx != transmitFrequency()) {
-        const int oldBand = RadioBands::bandForFrequency(transmitFrequency());
-        setTransmitFrequency(tx);
-        if (d)
-            d->transmitFrequencyDidChange(tx, this, oldBand, RadioBands::bandForFrequency(tx));
-    }
+    ReportOnChange::mainReceive(*this, quint64(qint64(m_vfoA) + (m_ritOn ? m_offset : 0)));
+    ReportOnChange::transmit(*this, quint64(qint64(m_splitOn ? m_vfoB : m_vfoA) + (m_xitOn ? m_offset : 0)));
 }
 
 void ElecraftK2::p_examine(const QByteArray& piece)
@@ -118,8 +107,8 @@ void ElecraftK2::p_examine(const QByteArray& piece)
     quint64 hz = 0;
     // A frequency field that is not all digits drops the reply: no report of 0 Hz.
     if (!readDigits(p.sliced(2, 11), &hz)) {
-        qCWarning(lcRadioBase, "Unhandled K2 message: %s  within response: (%s)", qUtf8Printable(printable(p)),
-                  qUtf8Printable(printable(p)));
+        warnOncePerConnection(QString::asprintf("Unhandled K2 message: %s  within response: (%s)", qUtf8Printable(printable(p)),
+                  qUtf8Printable(printable(p))));
         return;
     }
     if (p.startsWith("FA")) {
@@ -129,17 +118,12 @@ void ElecraftK2::p_examine(const QByteArray& piece)
     } else {
         qint64 offset = 0;
         if (!readSigned(p.sliced(18, 5), &offset)) {
-            qCWarning(lcRadioBase, "Unhandled K2 message: %s  within response: (%s)", qUtf8Printable(printable(p)),
-                      qUtf8Printable(printable(p)));
+            warnOncePerConnection(QString::asprintf("Unhandled K2 message: %s  within response: (%s)", qUtf8Printable(printable(p)),
+                      qUtf8Printable(printable(p))));
             return;
         }
         m_vfoA = hz;
-        const quint64 mode = mapModeCode(p[29]);
-        if (mode != radioMode()) {
-            setRadioMode(mode);
-            if (radioDelegate())
-                radioDelegate()->modeDidChange(mode, this);
-        }
+        ReportOnChange::mode(*this, mapModeCode(p[29]));
         m_offset = offset;
         m_ritOn = p[23] == '1';
         m_xitOn = p[24] == '1';

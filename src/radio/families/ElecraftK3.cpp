@@ -1,6 +1,7 @@
-// The Elecraft K3 family: "K3", "K3 + P3", "K3 Remote" (family ElecraftK3) and "KX3", "KX2"
-// (family ElecraftKX3), one protocol with a few differences by model.
+// The Elecraft K3 family: "K3", "K3 + P3", "K3 Remote", "KX3" and "KX2", one protocol whose
+// differences by model are the rows' fields.
 #include "radio/families/ElecraftK3.h"
+#include "radio/families/ReportOnChange.h"
 #include "radio/TextReplyFields.h"
 
 #include "model/Bands.h"
@@ -24,64 +25,6 @@ using TextReplyFields::readSigned;
 
 const char* const kProcess = "processResponse";
 
-RadioModel elecraftRow(const char* name, int place, const QString& family)
-{
-    RadioModel m;
-    m.name = QString::fromLatin1(name);
-    m.maker = QStringLiteral("Elecraft");
-    m.place = place;
-    m.family = family;
-    m.line.baudRate = 38400;
-    m.line.dataBits = 8;
-    m.line.parity = 0;
-    m.line.stopBits = 1;
-    // The radio reads DTR and RTS as keying lines: both stay off.
-    m.line.rts = false;
-    m.line.dtr = false;
-    m.line.flowControl = false;
-    m.framing = FrameRule::semicolon();
-    m.flags.hasSubReceiver = true;
-    m.flags.hasTextDecode = true;
-    m.flags.hasDVR = false;
-    m.flags.hasTRDetection = false;
-    m.ops = {RadioOp::ChangeSubReceiverFrequency,
-             RadioOp::ChangeModeToCW,
-             RadioOp::ChangeModeToSSB,
-             RadioOp::ChangeModeToFSK,
-             RadioOp::ChangeModeToPSK,
-             RadioOp::ChangeModeToData,
-             RadioOp::ChangeModeToFM,
-             RadioOp::ChangeBand,
-             RadioOp::HasBand,
-             RadioOp::TransmitMode,
-             RadioOp::ReceiveMode,
-             RadioOp::RitXitClear,
-             RadioOp::RitXitUp,
-             RadioOp::RitXitDown,
-             RadioOp::RitXitReverse,
-             RadioOp::ToggleRIT,
-             RadioOp::ToggleXIT,
-             RadioOp::TurnRitOff,
-             RadioOp::VfoBToA,
-             RadioOp::VfoAToB,
-             RadioOp::ToggleSplit,
-             RadioOp::VfoAUp,
-             RadioOp::VfoBUp,
-             RadioOp::VfoADown,
-             RadioOp::VfoBDown,
-             RadioOp::VfoReverse,
-             RadioOp::ToggleSpotTone,
-             RadioOp::PlayDVRMessage,
-             RadioOp::SubRxOn,
-             RadioOp::SubRxOff,
-             RadioOp::ToggleSubReceiver,
-             RadioOp::StopTransmitting,
-             RadioOp::ChangeSetPower,
-             RadioOp::SendDataMessage,
-             RadioOp::IsPlayingDVRMessage};
-    return m;
-}
-
 QList<QByteArray> repeated(const QByteArray& poll, int times)
 {
     QList<QByteArray> out;
@@ -94,44 +37,135 @@ QList<QByteArray> repeated(const QByteArray& poll, int times)
 
 // ---- rows ----
 
-QList<RadioModel> ElecraftRadio::k3Rows()
+const QList<ElecraftRadio::Row>& ElecraftRadio::table()
 {
-    const QList<int> bands{160, 80, 40, 30, 20, 17, 15, 12, 10, 6, 4, 2, 222, 70, 902, 1200, 2300, 3300, 5650};
-    const QList<QByteArray> k3Polls{"TQ;FB;IF;TB;PC;", "TQ;FB;IF;TB;IC;", "TQ;FB;IF;TB;SB;DV;"};
-    RadioModel k3 = elecraftRow("K3", 20, k3FamilyName());
-    k3.pollInterval = 0.1;
-    k3.pollCommands = k3Polls;
-    k3.bands = bands;
-    k3.flags.hasDiversity = true;
-    k3.ops += {RadioOp::DiversityOn, RadioOp::DiversityOff,        RadioOp::ToggleDiversity,
-               RadioOp::MuteAudio,   RadioOp::ToggleMainRXAntenna, RadioOp::RecordDVRMessage};
+    static const QList<Row> rows = [] {
+        Row k3;
+        k3.name = QStringLiteral("K3");
+        k3.place = 20;
+        k3.pollInterval = 0.1;
+        k3.polls = {"TQ;FB;IF;TB;PC;", "TQ;FB;IF;TB;IC;", "TQ;FB;IF;TB;SB;DV;"};
+        k3.bands = {160, 80, 40, 30, 20, 17, 15, 12, 10, 6, 4, 2, 222, 70, 902, 1200, 2300, 3300, 5650};
+        k3.diversity = true;
+        k3.muteBySquelch = true;
+        k3.mainAntennaCommand = QStringLiteral("SWT25;");
+        k3.splitCommand = QStringLiteral("SWH13;FT;");
+        k3.spotCommand = QStringLiteral("SWT42;TQ;");
 
-    RadioModel p3 = k3;
-    p3.name = QStringLiteral("K3 + P3");
-    p3.place = 30;
-    p3.pollCommands = repeated("TQ;FB;IF;TB;", 6) +
-                      QList<QByteArray>{"TQ;FB;IF;TB;PC;", "TQ;FB;IF;TB;IC;", "TQ;FB;IF;TB;SB;DV;#FXT;"};
-    p3.ops += {RadioOp::ChangeP3TrackingMode, RadioOp::ChangeSpanMode};
+        Row p3 = k3;
+        p3.name = QStringLiteral("K3 + P3");
+        p3.place = 30;
+        p3.polls = repeated("TQ;FB;IF;TB;", 6) +
+                   QList<QByteArray>{"TQ;FB;IF;TB;PC;", "TQ;FB;IF;TB;IC;", "TQ;FB;IF;TB;SB;DV;#FXT;"};
+        p3.panadapter = true;
 
-    RadioModel remote = k3;
-    remote.name = QStringLiteral("K3 Remote");
-    remote.place = 40;
-    remote.line.baudRate = 9600;
-    return {k3, p3, remote};
+        Row remote = k3;
+        remote.name = QStringLiteral("K3 Remote");
+        remote.place = 40;
+        remote.baudRate = 9600;
+
+        Row kx3;
+        kx3.name = QStringLiteral("KX3");
+        kx3.place = 70;
+        kx3.pollInterval = 0.2;
+        kx3.polls = repeated("TQ;FB;IF;TB;", 11) + QList<QByteArray>{"PC;IC;SB;"};
+        kx3.bands = {160, 80, 40, 30, 20, 17, 15, 12, 10, 6};
+        kx3.splitCommand = QStringLiteral("SWH25;");
+        kx3.spotCommand = QStringLiteral("SWT28;");
+        kx3.messages = VoiceMessages::PanelKeys;
+        kx3.subTuning = SubTuning::SameBandWhileOn;
+
+        Row kx2 = kx3;
+        kx2.name = QStringLiteral("KX2");
+        kx2.place = 80;
+        kx2.bands = {80, 40, 30, 20, 17, 15, 12, 10};
+        return QList<Row>{k3, p3, remote, kx3, kx2};
+    }();
+    return rows;
 }
 
-QList<RadioModel> ElecraftRadio::kx3Rows()
+const ElecraftRadio::Row& ElecraftRadio::rowFor(const QString& typeName)
 {
-    const QList<QByteArray> polls = repeated("TQ;FB;IF;TB;", 11) + QList<QByteArray>{"PC;IC;SB;"};
-    RadioModel kx3 = elecraftRow("KX3", 70, kx3FamilyName());
-    kx3.pollInterval = 0.2;
-    kx3.pollCommands = polls;
-    kx3.bands = {160, 80, 40, 30, 20, 17, 15, 12, 10, 6};
-    RadioModel kx2 = kx3;
-    kx2.name = QStringLiteral("KX2");
-    kx2.place = 80;
-    kx2.bands = {80, 40, 30, 20, 17, 15, 12, 10};
-    return {kx3, kx2};
+    for (const Row& r : table())
+        if (r.name == typeName)
+            return r;
+    return table().first();
+}
+
+QList<RadioModel> ElecraftRadio::rows()
+{
+    QList<RadioModel> out;
+    for (const Row& row : table()) {
+        RadioModel m;
+        m.name = row.name;
+        m.maker = QStringLiteral("Elecraft");
+        m.place = row.place;
+        m.family = familyName();
+        m.line.baudRate = row.baudRate;
+        m.line.dataBits = 8;
+        m.line.parity = 0;
+        m.line.stopBits = 1;
+        // The radio reads DTR and RTS as keying lines: both stay off.
+        m.line.rts = false;
+        m.line.dtr = false;
+        m.line.flowControl = false;
+        m.framing = FrameRule::semicolon();
+        m.pollInterval = row.pollInterval;
+        m.pollCommands = row.polls;
+        m.bands = row.bands;
+        m.flags.hasSubReceiver = true;
+        m.flags.hasTextDecode = true;
+        m.flags.hasDVR = false;
+        m.flags.hasTRDetection = false;
+        m.flags.hasDiversity = row.diversity;
+        m.ops = {RadioOp::ChangeSubReceiverFrequency,
+                 RadioOp::ChangeModeToCW,
+                 RadioOp::ChangeModeToSSB,
+                 RadioOp::ChangeModeToFSK,
+                 RadioOp::ChangeModeToPSK,
+                 RadioOp::ChangeModeToData,
+                 RadioOp::ChangeModeToFM,
+                 RadioOp::ChangeBand,
+                 RadioOp::HasBand,
+                 RadioOp::TransmitMode,
+                 RadioOp::ReceiveMode,
+                 RadioOp::RitXitClear,
+                 RadioOp::RitXitUp,
+                 RadioOp::RitXitDown,
+                 RadioOp::RitXitReverse,
+                 RadioOp::ToggleRIT,
+                 RadioOp::ToggleXIT,
+                 RadioOp::TurnRitOff,
+                 RadioOp::VfoBToA,
+                 RadioOp::VfoAToB,
+                 RadioOp::ToggleSplit,
+                 RadioOp::VfoAUp,
+                 RadioOp::VfoBUp,
+                 RadioOp::VfoADown,
+                 RadioOp::VfoBDown,
+                 RadioOp::VfoReverse,
+                 RadioOp::ToggleSpotTone,
+                 RadioOp::PlayDVRMessage,
+                 RadioOp::SubRxOn,
+                 RadioOp::SubRxOff,
+                 RadioOp::ToggleSubReceiver,
+                 RadioOp::StopTransmitting,
+                 RadioOp::ChangeSetPower,
+                 RadioOp::SendDataMessage,
+                 RadioOp::IsPlayingDVRMessage};
+        if (row.diversity)
+            m.ops += {RadioOp::DiversityOn, RadioOp::DiversityOff, RadioOp::ToggleDiversity};
+        if (row.muteBySquelch)
+            m.ops += {RadioOp::MuteAudio};
+        if (!row.mainAntennaCommand.isEmpty())
+            m.ops += {RadioOp::ToggleMainRXAntenna};
+        if (row.messages == VoiceMessages::Banks)
+            m.ops += {RadioOp::RecordDVRMessage};
+        if (row.panadapter)
+            m.ops += {RadioOp::ChangeP3TrackingMode, RadioOp::ChangeSpanMode};
+        out.append(m);
+    }
+    return out;
 }
 
 int ElecraftRadio::bandCode(int band)
@@ -175,8 +209,8 @@ QString ElecraftRadio::keyableText(const QString& text)
 
 // ---- life ----
 
-ElecraftRadio::ElecraftRadio(const RadioModel& model, const RadioTypes::RadioSlot& slot, Kind kind, QObject* parent)
-    : TextRadioBase(model, slot, parent), m_kind(kind)
+ElecraftRadio::ElecraftRadio(const RadioModel& model, const RadioTypes::RadioSlot& slot, QObject* parent)
+    : TextRadioBase(model, slot, parent), m_row(rowFor(model.name))
 {
     setRadioMode(0);
     setHasDVR(false);
@@ -268,7 +302,7 @@ void ElecraftRadio::p_processResponse(QByteArrayView r)
         return r.startsWith(name) && r.size() >= minimum;
     };
     const auto garbled = [&] {
-        qCWarning(lcRadioBase, "%s Unexpected or garbled response: %s", kProcess, qUtf8Printable(printable(r)));
+        warnOncePerConnection(QString::asprintf("%s Unexpected or garbled response: %s", kProcess, qUtf8Printable(printable(r))));
     };
     if (r.startsWith('?')) {
         qCInfo(lcRadioBase, "%s Busy response", kProcess);
@@ -380,7 +414,7 @@ void ElecraftRadio::p_handleTextBuffer(QByteArrayView r)
 {
     quint64 waiting = 0, decoded = 0;
     if (!readDigits(r.sliced(2, 1), &waiting) || !readDigits(r.sliced(3, 2), &decoded)) {
-        qCWarning(lcRadioBase, "%s Unexpected or garbled response: %s", kProcess, qUtf8Printable(printable(r)));
+        warnOncePerConnection(QString::asprintf("%s Unexpected or garbled response: %s", kProcess, qUtf8Printable(printable(r))));
         return;
     }
     if (waiting == 0 && m_playingData) {
@@ -420,35 +454,17 @@ void ElecraftRadio::p_handleModeChange(char m, char d)
         else if (d == '3')
             mode = 11;
     }
-    if (mode != radioMode()) {
-        setRadioMode(mode);
-        if (radioDelegate())
-            radioDelegate()->modeDidChange(mode, this);
-    }
+    ReportOnChange::mode(*this, mode);
 }
 
 void ElecraftRadio::p_frequencyUpdate()
 {
-    RadioDelegate* d = radioDelegate();
     const quint64 tx = quint64(qint64(m_splitOn ? m_vfoB : m_vfoA) + (m_xitOn ? m_offset : 0));
-    if (tx != transmitFrequency()) {
-        const int oldBand = RadioBands::bandForFrequency(transmitFrequency());
-        const int newBand = RadioBands::bandForFrequency(tx);
-        setTransmitFrequency(tx);
-        if (newBand != 0 && d)
-            d->transmitFrequencyDidChange(tx, this, oldBand, newBand);
-    }
+    ReportOnChange::transmit(*this, tx, true);
     const quint64 rx = quint64(qint64(m_vfoA) + (m_ritOn ? m_offset : 0));
-    if (rx != mainReceiveFrequency()) {
-        setMainReceiveFrequency(rx);
-        if (d)
-            d->mainReceiveFrequencyDidChange(rx, this);
-    }
+    ReportOnChange::mainReceive(*this, rx);
     const quint64 sub = diversityIsOn() ? mainReceiveFrequency() : m_vfoB;
-    if (sub != subReceiveFrequency()) {
-        setSubReceiveFrequency(sub);
-        if (d)
-            d->subReceiveFrequencyDidChange(sub, this);
+    if (ReportOnChange::subReceive(*this, sub)) {
         if (UserDefaults::standard().boolean(p_trackSubKey()))
             p_enqueue(QStringLiteral("#CTF+%1;#CTF;").arg(freq11(sub)));
     }
@@ -567,7 +583,7 @@ void ElecraftRadio::changeSubReceiverFrequency(quint64 hz, const QString&)
 {
     if (!isSupportedFrequency(hz) || m_splitOn)
         return;
-    if (m_kind == Kind::K3) {
+    if (m_row.subTuning == SubTuning::UnlessDiversity) {
         if (diversityIsOn())
             return;
     } else {
@@ -714,7 +730,7 @@ void ElecraftRadio::vfoReverse()
 
 void ElecraftRadio::toggleSplit()
 {
-    p_enqueue(m_kind == Kind::KX3 ? QStringLiteral("SWH25;") : QStringLiteral("SWH13;FT;"));
+    p_enqueue(m_row.splitCommand);
 }
 
 namespace {
@@ -747,7 +763,7 @@ void ElecraftRadio::vfoBDown()
 
 void ElecraftRadio::toggleSpotTone()
 {
-    p_enqueue(m_kind == Kind::KX3 ? QStringLiteral("SWT28;") : QStringLiteral("SWT42;TQ;"));
+    p_enqueue(m_row.spotCommand);
 }
 
 // ---- receivers ----
@@ -772,31 +788,31 @@ void ElecraftRadio::toggleSubReceiver()
 
 void ElecraftRadio::diversityOn()
 {
-    if (m_kind == Kind::K3)
+    if (m_row.diversity)
         p_enqueue(QStringLiteral("DV1;DV;"));
 }
 
 void ElecraftRadio::diversityOff()
 {
-    if (m_kind == Kind::K3)
+    if (m_row.diversity)
         p_enqueue(QStringLiteral("DV0;DV;"));
 }
 
 void ElecraftRadio::toggleDiversity()
 {
-    if (m_kind == Kind::K3)
+    if (m_row.diversity)
         p_enqueue(QStringLiteral("DVS;DV;"));
 }
 
 void ElecraftRadio::toggleMainRXAntenna()
 {
-    if (m_kind == Kind::K3)
-        p_enqueue(QStringLiteral("SWT25;"));
+    if (!m_row.mainAntennaCommand.isEmpty())
+        p_enqueue(m_row.mainAntennaCommand);
 }
 
 void ElecraftRadio::muteAudio(bool mute)
 {
-    if (m_kind == Kind::K3)
+    if (m_row.muteBySquelch)
         p_enqueue(mute ? QStringLiteral("SQ029;SQ;") : QStringLiteral("SQ000;SQ;"));
 }
 
@@ -846,7 +862,7 @@ int ElecraftRadio::p_bankSwitchAndKey(int n, int* key)
 
 bool ElecraftRadio::playDVRMessage(int n)
 {
-    if (m_kind == Kind::KX3) {
+    if (m_row.messages == VoiceMessages::PanelKeys) {
         // The KX3 and KX2 play their two messages by front-panel keys; other numbers are not
         // theirs, and the answer no lets the hub end them at once.
         if (n == 1)
@@ -868,7 +884,7 @@ bool ElecraftRadio::playDVRMessage(int n)
 
 void ElecraftRadio::recordDVRMessage(int n)
 {
-    if (m_kind != Kind::K3)
+    if (m_row.messages != VoiceMessages::Banks)
         return;
     int key = 0;
     if (!p_bankSwitchAndKey(n, &key))
@@ -933,21 +949,10 @@ void ElecraftRadio::changeSpanMode(int preset)
 QL_REGISTER_RADIO_FAMILY(ElecraftK3)
 {
     RadioTypes::Family family;
-    family.name = ElecraftRadio::k3FamilyName();
+    family.name = ElecraftRadio::familyName();
     family.factory = [](const RadioModel& model, const RadioTypes::RadioSlot& slot) -> Radio* {
-        return new ElecraftRadio(model, slot, ElecraftRadio::Kind::K3);
+        return new ElecraftRadio(model, slot);
     };
-    family.rows = ElecraftRadio::k3Rows();
-    return family;
-}
-
-QL_REGISTER_RADIO_FAMILY(ElecraftKX3)
-{
-    RadioTypes::Family family;
-    family.name = ElecraftRadio::kx3FamilyName();
-    family.factory = [](const RadioModel& model, const RadioTypes::RadioSlot& slot) -> Radio* {
-        return new ElecraftRadio(model, slot, ElecraftRadio::Kind::KX3);
-    };
-    family.rows = ElecraftRadio::kx3Rows();
+    family.rows = ElecraftRadio::rows();
     return family;
 }

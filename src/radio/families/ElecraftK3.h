@@ -8,22 +8,46 @@
 #include "radio/ModelRadio.h"
 
 // The Elecraft K3 family's text protocol: the K3 (alone, with the P3 panadapter, or behind a
-// remote link), the KX3 and the KX2. Commands and replies are ASCII ending in ";". The driver
-// polls the radio's VFOs, offset, split, mode, sub receiver and transmit state, queues its own
-// commands between the polls (one per poll tick), plays the radio's voice messages, sends text
-// through the radio's encoder, passes decoded text on and steers the P3.
+// remote link), the KX3 and the KX2, one driver over the family's rows. Commands and replies
+// are ASCII ending in ";". The driver polls the radio's VFOs, offset, split, mode, sub receiver
+// and transmit state, queues its own commands between the polls (one per poll tick), plays
+// the radio's voice messages, sends text through the radio's encoder, passes decoded text on
+// and steers the P3.
 class ElecraftRadio : public TextRadioBase {
     Q_OBJECT
 public:
-    enum class Kind { K3, KX3 };
+    // The voice messages: eight in two banks, played and recorded by the message keys, or the
+    // two of the front panel, played only.
+    enum class VoiceMessages { Banks, PanelKeys };
+    // When the sub receiver is tuned: unless diversity is on, or only while it is on and on the
+    // band of VFO A.
+    enum class SubTuning { UnlessDiversity, SameBandWhileOn };
 
-    ElecraftRadio(const RadioModel& model, const RadioTypes::RadioSlot& slot, Kind kind, QObject* parent = nullptr);
+    struct Row {
+        QString name;
+        int place = 0;
+        qint32 baudRate = 38400;
+        double pollInterval = 0.1;
+        QList<QByteArray> polls;
+        QList<int> bands;
+        bool panadapter = false;     // the P3: tracking mode and span
+        bool diversity = false;      // "DV1;", "DV0;", "DVS;"
+        bool muteBySquelch = false;  // "SQ029;" and "SQ000;"
+        QString mainAntennaCommand;  // switches the main receiver's antenna; empty: none
+        QString splitCommand;
+        QString spotCommand;
+        VoiceMessages messages = VoiceMessages::Banks;
+        SubTuning subTuning = SubTuning::UnlessDiversity;
+    };
+
+    ElecraftRadio(const RadioModel& model, const RadioTypes::RadioSlot& slot, QObject* parent = nullptr);
     ~ElecraftRadio() override;
 
-    static QString k3FamilyName() { return QStringLiteral("ElecraftK3"); }
-    static QString kx3FamilyName() { return QStringLiteral("ElecraftKX3"); }
-    static QList<RadioModel> k3Rows();
-    static QList<RadioModel> kx3Rows();
+    static QString familyName() { return QStringLiteral("ElecraftK3"); }
+    static const QList<Row>& table();
+    // The row of a type name (the K3's for a name outside the table).
+    static const Row& rowFor(const QString& typeName);
+    static QList<RadioModel> rows();
     // The radio's own band number for a band, -1 when it has none (60 m has none).
     static int bandCode(int band);
     // Text as the radio's keyer may take it: printable ASCII without ";", letters upper-cased.
@@ -80,7 +104,7 @@ public:
     bool isSupportedFrequency(quint64 hz) const;
 
     // The driver's view of the radio.
-    Kind kind() const { return m_kind; }
+    const Row& row() const { return m_row; }
     const QStringList& commandQueue() const { return m_queue; }
     quint64 vfoA() const { return m_vfoA; }
     quint64 vfoB() const { return m_vfoB; }
@@ -115,7 +139,7 @@ private:
     int p_bankSwitchAndKey(int n, int* key);
     void p_tuneNearSplit(quint64 rx, quint64 tx);
 
-    Kind m_kind;
+    const Row& m_row;
     QStringList m_queue;
     quint64 m_vfoA = 0;
     quint64 m_vfoB = 0;

@@ -2,6 +2,7 @@
 // one text dialect close to the K3's. The network driver's panadapter side is in
 // ElecraftK4Panadapter.cpp.
 #include "radio/families/ElecraftK4.h"
+#include "radio/families/ReportOnChange.h"
 
 #include "platform/Clock.h"
 #include "platform/Logging.h"
@@ -208,7 +209,7 @@ void ElecraftK4Serial::processReply(QByteArrayView r)
         if (n >= 13 && digits(r, 2, 11, &v))
             m_vfoB = v;
         else if (n < 13)
-            qCWarning(lcRadioBase, "Truncated K4 'FB' packet: %s", qUtf8Printable(printable(r)));
+            warnOncePerConnection(QString::asprintf("Truncated K4 'FB' packet: %s", qUtf8Printable(printable(r))));
     } else if (starts(r, "RO$")) {
     } else if (starts(r, "RO")) {
         if (n == 7 && readSigned(r.sliced(2, 5), &s))
@@ -252,7 +253,7 @@ void ElecraftK4Serial::processReply(QByteArrayView r)
             radioDelegate()->didReceivedDecodedText(text);
         }
     } else if (r.contains('?')) {
-        qCWarning(lcRadioBase, "K4 Serial error response: %s", qUtf8Printable(printable(r)));
+        warnOncePerConnection(QString::asprintf("K4 Serial error response: %s", qUtf8Printable(printable(r))));
     } else if (starts(r, "DA0")) {
         if (m_playingVoice) {
             m_playingVoice = false;
@@ -263,32 +264,13 @@ void ElecraftK4Serial::processReply(QByteArrayView r)
 
 void ElecraftK4Serial::p_update()
 {
-    RadioDelegate* d = radioDelegate();
-    const quint64 tx = (m_splitOn ? m_vfoB : m_vfoA) + quint64(m_xitOn ? m_offset : 0);
-    if (tx != transmitFrequency()) {
-        const int oldBand = RadioBands::bandForFrequency(transmitFrequency());
-        setTransmitFrequency(tx);
-        if (d)
-            d->transmitFrequencyDidChange(tx, this, oldBand, RadioBands::bandForFrequency(tx));
-    }
+    ReportOnChange::transmit(*this, (m_splitOn ? m_vfoB : m_vfoA) + quint64(m_xitOn ? m_offset : 0));
     const quint64 main = m_vfoA + quint64(m_ritOn ? m_offset : 0);
-    if (main != mainReceiveFrequency()) {
-        setMainReceiveFrequency(main);
-        if (d)
-            d->mainReceiveFrequencyDidChange(main, this);
-    }
-    const quint64 sub = diversityIsOn() ? main : m_vfoB;
-    if (sub != subReceiveFrequency()) {
-        setSubReceiveFrequency(sub);
-        if (d)
-            d->subReceiveFrequencyDidChange(sub, this);
-    }
+    ReportOnChange::mainReceive(*this, main);
+    ReportOnChange::subReceive(*this, diversityIsOn() ? main : m_vfoB);
     const int mode = K4Dialect::radioModeFor(m_modeDigit, m_dataDigit, false);
-    if (mode >= 0 && quint64(mode) != radioMode()) {
-        setRadioMode(quint64(mode));
-        if (d)
-            d->modeDidChange(quint64(mode), this);
-    }
+    if (mode >= 0)
+        ReportOnChange::mode(*this, quint64(mode));
 }
 
 void ElecraftK4Serial::p_post(const QString& name)
@@ -565,7 +547,7 @@ void ElecraftK4Tcp::processReply(QByteArrayView r)
             if (digits(r, 2, 11, &v))
                 m_vfoB = v;
         } else {
-            qCWarning(lcRadioBase, "Truncated K4 'FB' packet: %s", qUtf8Printable(printable(r)));
+            warnOncePerConnection(QString::asprintf("Truncated K4 'FB' packet: %s", qUtf8Printable(printable(r))));
         }
     } else if (starts(r, "RO$") && n >= 8) {
         if (readSigned(r.sliced(3, 5), &s))
@@ -637,7 +619,7 @@ void ElecraftK4Tcp::processReply(QByteArrayView r)
     } else if (starts(r, "TB") && n >= 5) {
         p_textBuffer(r);
     } else if (r.contains('?')) {
-        qCWarning(lcRadioBase, "K4 Tcp error response: %s", qUtf8Printable(printable(r)));
+        warnOncePerConnection(QString::asprintf("K4 Tcp error response: %s", qUtf8Printable(printable(r))));
     } else if (starts(r, "OM") && n >= 12) {
         setHasSubReceiver(r[11] == '4');
         setHasDiversity(hasSubReceiver() && (r[6] == 'S' || r[7] == 'H'));
@@ -709,44 +691,27 @@ int ElecraftK4Tcp::p_transmitFocus() const
 
 void ElecraftK4Tcp::p_frequencyUpdate()
 {
-    RadioDelegate* d = radioDelegate();
     m_rxA = m_vfoA + quint64(m_ritA ? m_offsetA : 0);
     m_rxB = m_vfoB + quint64(m_ritB ? m_offsetB : 0);
     m_txA = m_splitOn ? m_vfoB : m_vfoA + quint64(m_xitA ? m_offsetA : 0);
     const quint64 tx = m_txA;
-    if (tx != transmitFrequency()) {
-        const int oldBand = RadioBands::bandForFrequency(transmitFrequency());
-        const int newBand = RadioBands::bandForFrequency(tx);
-        if (oldBand != newBand)
-            transmitFocusDidChange(p_transmitFocus());
-        setTransmitFrequency(tx);
-        if (d)
-            d->transmitFrequencyDidChange(tx, this, oldBand, newBand);
-    }
-    if (m_rxA != mainReceiveFrequency()) {
-        setMainReceiveFrequency(m_rxA);
-        if (d)
-            d->mainReceiveFrequencyDidChange(m_rxA, this);
-    }
-    if (m_rxB != subReceiveFrequency()) {
-        setSubReceiveFrequency(m_rxB);
-        if (d)
-            d->subReceiveFrequencyDidChange(m_rxB, this);
-    }
+    // A new band: the radio's transmit side follows the log's focus before the hub hears it.
+    if (tx != transmitFrequency() &&
+        RadioBands::bandForFrequency(transmitFrequency()) != RadioBands::bandForFrequency(tx))
+        transmitFocusDidChange(p_transmitFocus());
+    ReportOnChange::transmit(*this, tx);
+    ReportOnChange::mainReceive(*this, m_rxA);
+    ReportOnChange::subReceive(*this, m_rxB);
 }
 
 void ElecraftK4Tcp::p_modeUpdate()
 {
-    RadioDelegate* d = radioDelegate();
     m_modeA = K4Dialect::radioModeFor(m_modeDigitA, m_subModeA, true);
     m_modeB = K4Dialect::radioModeFor(m_modeDigitB, m_subModeB, true);
     if (m_modeB == 0)
         m_modeB = m_modeA;
-    if (m_modeA != 0 && quint64(m_modeA) != radioMode()) {
-        setRadioMode(quint64(m_modeA));
-        if (d)
-            d->modeDidChange(quint64(m_modeA), this);
-    }
+    if (m_modeA != 0)
+        ReportOnChange::mode(*this, quint64(m_modeA));
 }
 
 // ---- operations ----

@@ -1,5 +1,6 @@
 // FlexRadio's SmartSDR CAT port: type "SmartSDR", family Flex.
 #include "radio/families/Flex.h"
+#include "radio/families/ReportOnChange.h"
 
 #include "platform/Clock.h"
 #include "platform/Logging.h"
@@ -132,7 +133,7 @@ void RadioFlex::processResponse(QByteArrayView r, int)
     quint64 v = 0;
     if (r.startsWith("IF")) {
         if (r.size() < 37) {
-            qCWarning(lcRadioBase, "Truncated 'IF' response: %s", qUtf8Printable(printable(r)));
+            warnOncePerConnection(QString::asprintf("Truncated 'IF' response: %s", qUtf8Printable(printable(r))));
             return;
         }
         QByteArrayView off = r.sliced(17, 6);
@@ -160,7 +161,7 @@ void RadioFlex::processResponse(QByteArrayView r, int)
             m_vfoA = v;
     } else if (r.startsWith("FB")) {
         if (r.size() < 13)
-            qCWarning(lcRadioBase, "Truncated 'FB' response: %s", qUtf8Printable(printable(r)));
+            warnOncePerConnection(QString::asprintf("Truncated 'FB' response: %s", qUtf8Printable(printable(r))));
         else if (readDigits(r.sliced(2, 11), &v))
             m_vfoB = v;
     }
@@ -168,35 +169,15 @@ void RadioFlex::processResponse(QByteArrayView r, int)
 
 void RadioFlex::handleFrequencyChanges()
 {
-    RadioDelegate* d = radioDelegate();
-    const quint64 tx = (m_split ? m_vfoB : m_vfoA) + quint64(m_xit ? m_offset : 0);
-    if (tx != transmitFrequency()) {
-        const int oldBand = RadioBands::bandForFrequency(transmitFrequency());
-        setTransmitFrequency(tx);
-        if (d)
-            d->transmitFrequencyDidChange(tx, this, oldBand, RadioBands::bandForFrequency(tx));
-    }
+    ReportOnChange::transmit(*this, (m_split ? m_vfoB : m_vfoA) + quint64(m_xit ? m_offset : 0));
     const quint64 main = m_vfoA + quint64(m_rit ? m_offset : 0);
-    if (main != mainReceiveFrequency()) {
-        setMainReceiveFrequency(main);
-        if (d)
-            d->mainReceiveFrequencyDidChange(main, this);
-    }
-    const quint64 sub = diversityIsOn() ? main : m_vfoB;
-    if (sub != subReceiveFrequency()) {
-        setSubReceiveFrequency(sub);
-        if (d)
-            d->subReceiveFrequencyDidChange(sub, this);
-    }
+    ReportOnChange::mainReceive(*this, main);
+    ReportOnChange::subReceive(*this, diversityIsOn() ? main : m_vfoB);
 }
 
 void RadioFlex::handleModeChange()
 {
-    if (m_newMode == radioMode())
-        return;
-    setRadioMode(m_newMode);
-    if (RadioDelegate* d = radioDelegate())
-        d->modeDidChange(m_newMode, this);
+    ReportOnChange::mode(*this, m_newMode);
 }
 
 void RadioFlex::changeReceiveFrequency(quint64 rx, quint64 tx, const QString& qsoModeName)

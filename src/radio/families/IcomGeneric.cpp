@@ -9,11 +9,10 @@
 #include "platform/Logging.h"
 #include "platform/UserDefaults.h"
 #include "radio/RadioBands.h"
+#include "radio/families/ICOMFamily.h"
 #include "radio/families/ReportOnChange.h"
 
-#include <QHash>
 #include <QLoggingCategory>
-#include <QMap>
 #include <utility>
 
 namespace {
@@ -27,47 +26,8 @@ constexpr double kSendRetry = 0.5;
 constexpr double kAmplifierSearch = 12.0;
 constexpr int kBroadcastHoldTicks = 16;
 constexpr int kPartialFrameHoldTicks = 16;
-
-const QHash<QString, quint8>& addressTable()
-{
-    static const QHash<QString, quint8> table{
-        {"IC-703", 0x68},       {"IC-705", 0xA4},          {"IC-706 MKIIG", 0x58},  {"IC-718", 0x5E},
-        {"IC-746 Pro", 0x66},   {"IC-751A", 0x1C},         {"IC-756", 0x50},        {"IC-756 Pro", 0x5C},
-        // The type table's names, and the older spellings kept for profiles that hold them.
-        {"IC-756 Pro II", 0x64}, {"IC-756 ProII", 0x64},   {"IC-756 Pro III", 0x6E}, {"IC-756 ProIII", 0x6E},
-        {"IC-910H", 0x60},      {"IC-7000", 0x70},         {"IC-7100", 0x88},       {"IC-7200", 0x76},
-        {"IC-7300", 0x94},      {"IC-7600", 0x7A},         {"IC-7610", 0x98},       {"IC-7700", 0x74},
-        {"IC-7800", 0x6A},      {"IC-7850", 0x8E},         {"IC-9100", 0x7C},       {"IC-9700", 0xA2},
-    };
-    return table;
-}
-
-// Band number to band-stacking code for a radio address.
-QMap<int, int> bandCodesFor(quint8 address)
-{
-    const QList<int> hf{160, 80, 40, 30, 20, 17, 15, 12, 10};
-    QMap<int, int> codes;
-    const auto addHf = [&] {
-        for (int i = 0; i < hf.size(); ++i)
-            codes.insert(hf[i], i + 1);
-    };
-    switch (address) {
-    case 0x5E: case 0x68: addHf(); break;
-    case 0x60: case 0xA2: codes = {{2, 1}, {70, 2}, {1200, 3}}; break;
-    case 0x70: case 0x7C: codes = {{2, 1}, {70, 2}}; break;
-    case 0xA4: addHf(); codes.insert(6, 16); codes.insert(2, 19); codes.insert(70, 20); break;
-    default: addHf(); codes.insert(6, 16); break;
-    }
-    return codes;
-}
-
-bool isDualWatchAddress(quint8 a)
-{
-    switch (a) {
-    case 0x50: case 0x5C: case 0x64: case 0x6A: case 0x6E: case 0x7A: case 0x8E: case 0x98: return true;
-    default: return false;
-    }
-}
+// How long a radio may stay silent before it counts as gone (the watchdog's period).
+constexpr double kSilenceLimit = 10.0;
 
 // A frame of the driver's own: command, sub-command and data bytes as given.
 class RawRequest final : public CIV::BaseCommand {
@@ -107,28 +67,27 @@ QString captured(const QByteArray& frame, int upTo)
 
 quint8 IcomGeneric::addressForType(const QString& typeName)
 {
-    return addressTable().value(typeName, 0x74);
+    return IcomFamily::rowOrDefault(typeName).civAddress;
 }
 
 RadioModel IcomGeneric::modelFor(const QString& typeName)
 {
-    const quint8 a = addressForType(typeName);
-    RadioModel m;
+    const IcomFamily::Row row = IcomFamily::rowOrDefault(typeName);
+    const quint8 a = row.civAddress;
+    RadioModel m = IcomFamily::typeRow(row);
     m.name = typeName;
-    m.maker = QStringLiteral("ICOM");
-    m.family = QStringLiteral("IcomGeneric");
-    m.line.baudRate = (a == 0x1C || a == 0x6A || a == 0xA4) ? 9600 : (a == 0x98 ? 115200 : 19200);
     m.line.dataBits = 8;
     m.line.parity = 0;
     m.line.stopBits = 1;
-    m.line.rts = !(a == 0x7C || a == 0x60);
     m.pollInterval = 0.032;
     const BusRig rig(a);
     for (const QByteArray& read : {QByteArray::fromHex("03"), QByteArray::fromHex("2100"), QByteArray::fromHex("04"),
                                    QByteArray::fromHex("2101"), QByteArray::fromHex("2102"), QByteArray::fromHex("0F")})
         m.pollCommands.append(*rig.frameData(RawRequest(quint8(read[0]), read.mid(1)), kOwnAddress, a));
     m.framing = FrameRule::chunks();
-    m.bands = bandCodesFor(a).keys();
+    m.bands.clear();
+    for (const auto& [band, code] : row.bandStackCodes)
+        m.bands.append(band);
     m.ops = {RadioOp::ChangeModeToCW, RadioOp::ChangeModeToSSB, RadioOp::ChangeModeToFSK, RadioOp::ChangeModeToFM,
              RadioOp::VfoAUp,         RadioOp::VfoADown,        RadioOp::VfoBUp,          RadioOp::VfoBDown,
              RadioOp::VfoAToB,        RadioOp::VfoBToA,         RadioOp::VfoReverse,      RadioOp::ChangeBand,
@@ -161,14 +120,18 @@ quint8 IcomGeneric::civModeForRadioMode(quint64 radioMode)
 }
 
 IcomGeneric::IcomGeneric(const RadioTypes::RadioSlot& slot, QObject* parent)
+    : IcomGeneric(IcomFamily::rowOrDefault(slot.typeName), slot, parent)
+{
+}
+
+IcomGeneric::IcomGeneric(const IcomFamily::Row& row, const RadioTypes::RadioSlot& slot, QObject* parent)
     : BinaryRadioBase(modelFor(slot.typeName), slot, parent),
-      m_radioAddr(addressForType(slot.typeName)),
-      m_dualWatch(isDualWatchAddress(m_radioAddr)),
+      m_radioAddr(row.civAddress),
+      m_dualWatch(row.mainAndSub),
       m_parser(std::make_unique<CIV::RespParser>())
 {
-    const QMap<int, int> codes = bandCodesFor(m_radioAddr);
-    for (auto it = codes.cbegin(); it != codes.cend(); ++it)
-        m_bandCodes << it.key() << it.value();
+    for (const auto& [band, code] : row.bandStackCodes)
+        m_bandCodes << band << code;
     m_parser->setHandler(this);
     setMainReceiveFrequency(0);
     setTransmitFrequency(0);
@@ -305,6 +268,16 @@ void IcomGeneric::sendCommandToRadio()
 
 bool IcomGeneric::p_tick()
 {
+    // Every tick is the driver's own: its polls leave from here and the serial base never
+    // counts them. A radio that has stopped answering is told by its silence instead: with a
+    // poll every 32 ms, ten unanswered polls are only a third of a second.
+    const qint64 now = Clock::shared().now().toMSecsSinceEpoch();
+    if (std::exchange(m_heardSinceTick, false))
+        m_lastHeardMs = now;
+    if (double(now - m_lastHeardMs) / 1000.0 >= kSilenceLimit) {
+        p_stoppedResponding();
+        return true;
+    }
     if (m_broadcastWait > 0) {
         --m_broadcastWait;
         return true;
@@ -313,7 +286,7 @@ bool IcomGeneric::p_tick()
         return true;
     if (p_receivingFrame()) {
         // A frame the radio began and never ended holds the polls for a few ticks only; then
-        // it is dropped and polling goes on (and the watchdog counts again).
+        // it is dropped and polling goes on.
         if (++m_partialHold <= kPartialFrameHoldTicks)
             return true;
         p_log(QStringLiteral("*** Unfinished frame dropped: %1").arg(QString::fromLatin1(m_parser->pendingData().left(kMaxFrame).toHex(' '))));
@@ -322,7 +295,22 @@ bool IcomGeneric::p_tick()
         m_awaitingReply = false;
     }
     m_partialHold = 0;
-    return false;
+    // The reads go round: the first is sent and moves to the end.
+    const QList<QByteArray>& reads = model().pollCommands;
+    if (!reads.isEmpty()) {
+        if (m_nextPoll >= reads.size())
+            m_nextPoll = 0;
+        sendBlock(reads.at(m_nextPoll));
+        m_nextPoll = (m_nextPoll + 1) % reads.size();
+    }
+    return true;
+}
+
+void IcomGeneric::p_stoppedResponding()
+{
+    disable();
+    if (RadioDelegate* d = radioDelegate())
+        d->radioDidNotRespond(int(whichRadio()), kSilenceLimit);
 }
 
 // ---- the port ----
@@ -357,6 +345,9 @@ void IcomGeneric::transportDidOpen()
     m_selectedB = false;
     m_awaitingReply = false;
     m_partialHold = 0;
+    m_nextPoll = 0;
+    m_lastHeardMs = Clock::shared().now().toMSecsSinceEpoch();
+    m_heardSinceTick = false;
     m_commands.clear();
     m_updates.clear();
     // Each opening starts a parser of its own: nothing of an earlier stream is left in it.
@@ -376,6 +367,7 @@ void IcomGeneric::p_resetParse()
 
 void IcomGeneric::handleReply(const QByteArray& chunk)
 {
+    m_heardSinceTick = true;
     if (chunk.isEmpty()) {
         p_log(QStringLiteral("zero-length data in Icom serialPort:didReceiveData:"));
         return;

@@ -8,14 +8,17 @@
 
 #include "devices/civ/CivParser.h"
 #include "radio/ModelRadio.h"
+#include "radio/families/ICOMFamily.h"
 
 class Timer;
 
-// An ICOM transceiver spoken to in CI-V directly over a serial line: its address comes from
-// the type name, a rotating set of reads polls it, set commands wait in a queue and go one at
-// a time while the bus is free, and the radio's frames (cut by the program's CI-V stream
-// parser, one per driver) are read by a small state machine. No type of the type table
-// selects it; it is made directly for a type name.
+// An ICOM transceiver spoken to in CI-V directly over a serial line: its address, line and
+// bands come from the type's row of the ICOM family, a rotating set of reads polls it, set
+// commands wait in a queue and go one at a time while the bus is free, and the radio's frames
+// (cut by the program's CI-V stream parser, one per driver) are read by a small state
+// machine. A radio silent for ten seconds is reported as not responding; its polls, one every
+// 32 ms, do not count. No type of the type table selects it; it is made directly for a type
+// name.
 class IcomGeneric : public BinaryRadioBase, private CIV::RespHandler {
     Q_OBJECT
 public:
@@ -23,6 +26,7 @@ public:
     static constexpr int kMaxFrame = 64;
 
     explicit IcomGeneric(const RadioTypes::RadioSlot& slot, QObject* parent = nullptr);
+    IcomGeneric(const IcomFamily::Row& row, const RadioTypes::RadioSlot& slot, QObject* parent = nullptr);
     ~IcomGeneric() override;
 
     // The radio's CI-V address for a type name (74 for a name not known).
@@ -101,6 +105,7 @@ private:
     bool p_busFree() const;
     bool p_receivingFrame() const;
     bool p_tick();
+    void p_stoppedResponding();
     void p_select(bool b);
     void p_resendModeAfterSelect();
     void p_step(bool b, bool up);
@@ -139,6 +144,9 @@ private:
     int m_newBandCode = 0;
     int m_fcCount = 0;
     int m_partialHold = 0;
+    qsizetype m_nextPoll = 0;
+    qint64 m_lastHeardMs = 0;      // the tick that found the radio's last bytes (or the opening)
+    bool m_heardSinceTick = false; // bytes came since the last tick
     quint8 m_lastCommandByte = 0;
     quint8 m_source = 0;
     bool m_awaitingReply = false;

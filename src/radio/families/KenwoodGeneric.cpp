@@ -12,9 +12,9 @@
 #include "radio/RadioController.h"
 #include "radio/RadioHubLinks.h"
 #include "radio/RadioTypes.h"
+#include "radio/families/ReportOnChange.h"
 
 #include <algorithm>
-#include <QHash>
 #include <QLoggingCategory>
 #include <utility>
 
@@ -44,44 +44,22 @@ constexpr qint64 kVfoStepMultiplier = 6;
 constexpr qint64 kStepFactor = 100;
 constexpr int kCwRitStep = 5, kSsbRitStep = 10, kCwVfoStep = 4, kSsbVfoStep = 8;
 
-struct ModelInfo {
-    const char* name;
-    unsigned code;
-    qint32 speed;
-    int stopBits;
-    double pollInterval;
-    int place;
-};
+// The band codes of the auto-information models.
+const QList<std::pair<int, int>> kBandCodes{{160, 0}, {80, 1}, {40, 2}, {30, 3}, {20, 4},
+                                            {17, 5},  {15, 6}, {12, 7}, {10, 8}, {6, 9}};
+// The band tables of the older radios: where a band change takes them in CW and in SSB.
+const QList<std::pair<int, qint64>> kHfCw{{160, 1800000}, {80, 3500000}, {40, 7000000},
+                                          {20, 14000000}, {15, 21000000}, {10, 28000000}};
+const QList<std::pair<int, qint64>> kHfSsb{{160, 1900000}, {80, 3700000}, {40, 7150000},
+                                           {20, 14200000}, {15, 21250000}, {10, 28450000}};
 
-// The TS-870's line speed: the radio's own default of 9600 baud (the table holds none).
-const ModelInfo kModels[] = {
-    {"TS-480", 18, 38400, 1, 0.1, 10},    {"TS-590S", 19, 115200, 1, 5.0, 20}, {"TS-790", 7, 4800, 2, 0.5, 30},
-    {"TS-850SAT", 9, 4800, 2, 0.3, 40},   {"TS-870", 15, 9600, 1, 0.5, 50},    {"TS-890S", 20, 57600, 1, 5.0, 60},
-    {"TS-950SDX", 12, 4800, 2, 5.0, 70}, {"TS-990", 20, 115200, 1, 5.0, 80},  {"TS-2000", 17, 9600, 1, 0.5, 90},
-};
-
-// Band tables: band number → hertz (CW and SSB tables) or the radio's band code.
-const QHash<int, qint64>& cwTable(unsigned model)
+template <typename T>
+const T* lookup(const QList<std::pair<int, T>>& table, int band)
 {
-    static const QHash<int, qint64> vhf{{2, 144000000}, {70, 432000000}};
-    static const QHash<int, qint64> hf{{160, 1800000},   {80, 3500000},   {40, 7000000},
-                                       {20, 14000000},   {15, 21000000},  {10, 28000000}};
-    static const QHash<int, qint64> none;
-    return model == 7 ? vhf : (model == 9 || model == 12) ? hf : none;
-}
-const QHash<int, qint64>& ssbTable(unsigned model)
-{
-    static const QHash<int, qint64> vhf{{2, 144200000}, {70, 432100000}};
-    static const QHash<int, qint64> hf{{160, 1900000},   {80, 3700000},   {40, 7150000},
-                                       {20, 14200000},   {15, 21250000},  {10, 28450000}};
-    static const QHash<int, qint64> none;
-    return model == 7 ? vhf : (model == 9 || model == 12) ? hf : none;
-}
-const QHash<int, qint64>& bandCodes()
-{
-    static const QHash<int, qint64> codes{{160, 0}, {80, 1}, {40, 2}, {30, 3}, {20, 4},
-                                          {17, 5},  {15, 6}, {12, 7}, {10, 8}, {6, 9}};
-    return codes;
+    for (const auto& [b, value] : table)
+        if (b == band)
+            return &value;
+    return nullptr;
 }
 
 bool flagOn(char c)
@@ -103,36 +81,126 @@ bool preferUpper()
 
 // ---- model rows ----
 
-unsigned KenwoodGeneric::modelCodeFor(const QString& typeName)
+const QList<KenwoodGeneric::Row>& KenwoodGeneric::table()
 {
-    for (const ModelInfo& m : kModels)
-        if (typeName == QLatin1String(m.name))
-            return m.code;
-    return 0;
+    static const QList<Row> rows = [] {
+        QList<Row> t;
+        const auto polled = [](const char* name, int place, unsigned code, qint32 speed, int stopBits,
+                               double poll) {
+            Row r;
+            r.name = QString::fromLatin1(name);
+            r.place = place;
+            r.modelCode = code;
+            r.baudRate = speed;
+            r.stopBits = stopBits;
+            r.pollInterval = poll;
+            return r;
+        };
+        const auto autoInformation = [](Row r) {
+            r.pollInterval = 5.0; // half the watchdog's period
+            r.polls = {"ID;"};
+            r.following = Following::AutoInformation;
+            r.bandCodes = kBandCodes;
+            r.filterControl = true;
+            return r;
+        };
+        const QList<QByteArray> commonAsks{"FA;", "FB;", "RT;", "XT;", "FS;", "PC;", "ID;"};
+
+        t << polled("TS-480", 10, 18, 38400, 1, 0.1);
+        {
+            Row r = autoInformation(polled("TS-590S", 20, 19, 115200, 1, 0));
+            r.opening = QStringLiteral("ID;AI2;IF;FA;FB;FR;FT;RT;XT;XI;FS;PC;RX;VR;AN;_IJ;");
+            r.bandCodePrefix = QStringLiteral("BD");
+            r.subReceiver = SubReceiver::SecondVfoWithInjector;
+            r.vfoAStep = VfoAStep::Accelerated;
+            r.rxAntenna = RxAntenna::Menu;
+            r.readsAntennaReply = true;
+            r.muteBySquelch = true;
+            r.recorder = Recorder::KeyedWithMenu;
+            r.fineReplyLength = 3;
+            r.asks = QList<QByteArray>{"IF;", "FR;", "FT;", "XI;", "AN;"} + commonAsks;
+            t << r;
+        }
+        {
+            Row r = polled("TS-790", 30, 7, 4800, 2, 0.5);
+            r.rtsCts = false;
+            r.cwBands = {{2, 144000000}, {70, 432000000}};
+            r.ssbBands = {{2, 144200000}, {70, 432100000}};
+            t << r;
+        }
+        {
+            Row r = polled("TS-850SAT", 40, 9, 4800, 2, 0.3);
+            r.cwBands = kHfCw;
+            r.ssbBands = kHfSsb;
+            r.recorder = Recorder::None;
+            t << r;
+        }
+        // The TS-870's line speed: the radio's own default of 9600 baud (the model table holds
+        // none).
+        t << polled("TS-870", 50, 15, 9600, 1, 0.5);
+        const auto newest = [&](const char* name, int place, qint32 speed) {
+            Row r = autoInformation(polled(name, place, 20, speed, 1, 0));
+            r.opening = QStringLiteral("ID;AI2;FA;FB;RT;XT;OM0;TB;RF;FS0;PC;RX;SL0;");
+            r.modePrefix = QStringLiteral("OM0");
+            r.tuning = Tuning::TransmitVfo;
+            r.subReceiver = SubReceiver::VfoA;
+            r.subPower = true;
+            r.bandCodePrefix = QStringLiteral("BD0");
+            r.filterByIndex = true;
+            r.rxAntenna = RxAntenna::Direct;
+            r.recorder = Recorder::Numbered;
+            r.fineReplyLength = 4;
+            r.asks = QList<QByteArray>{"RF;", "OM0;", "TB;"} + commonAsks;
+            return r;
+        };
+        t << newest("TS-890S", 60, 57600);
+        {
+            Row r = polled("TS-950SDX", 70, 12, 4800, 2, 5.0);
+            r.polls = {"AI0;", "FA;", "FB;", "FC;", "IF;"};
+            r.tuning = Tuning::OneString;
+            r.subReceiver = SubReceiver::ThirdVfo;
+            r.subPower = true;
+            r.cwBands = kHfCw;
+            r.ssbBands = kHfSsb;
+            r.ritStep = RitStep::Plain;
+            r.vfoAStep = VfoAStep::Plain;
+            r.recorder = Recorder::Timed;
+            r.logsErrorReplies = true;
+            t << r;
+        }
+        t << newest("TS-990", 80, 115200);
+        t << polled("TS-2000", 90, 17, 9600, 1, 0.5);
+        return t;
+    }();
+    return rows;
+}
+
+const KenwoodGeneric::Row& KenwoodGeneric::rowFor(const QString& typeName)
+{
+    for (const Row& r : table())
+        if (r.name == typeName)
+            return r;
+    static const Row unknown;
+    return unknown;
 }
 
 QList<RadioModel> KenwoodGeneric::rows()
 {
     QList<RadioModel> out;
-    for (const ModelInfo& m : kModels) {
+    for (const Row& row : table()) {
         RadioModel r;
-        r.name = QString::fromLatin1(m.name);
+        r.name = row.name;
         r.maker = QStringLiteral("Kenwood");
-        r.place = m.place;
+        r.place = row.place;
         r.family = familyName();
-        r.line.baudRate = m.speed;
+        r.line.baudRate = row.baudRate;
         r.line.dataBits = 8;
         r.line.parity = 0;
-        r.line.stopBits = m.stopBits;
+        r.line.stopBits = row.stopBits;
         r.line.rts = true;
-        r.line.flowControl = m.code != 7; // the TS-790 runs without RTS/CTS
-        r.pollInterval = m.pollInterval;
-        if (m.code == 12)
-            r.pollCommands = {"AI0;", "FA;", "FB;", "FC;", "IF;"};
-        else if (m.code == 19 || m.code == 20)
-            r.pollCommands = {"ID;"};
-        else
-            r.pollCommands = {"FA;FB;IF;"};
+        r.line.flowControl = row.rtsCts;
+        r.pollInterval = row.pollInterval;
+        r.pollCommands = row.polls;
         r.framing = FrameRule::semicolon();
         r.ops = {RadioOp::ChangeSubReceiverFrequency, RadioOp::ChangeModeToCW, RadioOp::ChangeModeToSSB,
                  RadioOp::ChangeModeToFSK, RadioOp::ChangeModeToFM, RadioOp::ChangeBand, RadioOp::HasBand,
@@ -143,19 +211,21 @@ QList<RadioModel> KenwoodGeneric::rows()
                  RadioOp::WidenRXFilter, RadioOp::HasRXFilterWidthControl, RadioOp::PlayDVRMessage,
                  RadioOp::IsPlayingDVRMessage, RadioOp::HasDVRPlayRepeat, RadioOp::SubModeDidChange,
                  RadioOp::SwapRadioIsAboutToBeDone};
-        if (m.code != 20)
+        if (row.recorder != Recorder::Numbered)
             r.ops.insert(RadioOp::RecordDVRMessage);
-        if (m.code == 19)
+        if (row.muteBySquelch)
             r.ops.insert(RadioOp::MuteAudio);
-        if (m.code == 12 || m.code == 20)
+        if (row.subPower)
             r.ops.unite({RadioOp::SubRxOn, RadioOp::SubRxOff});
-        if (m.code == 19 || m.code == 20)
+        if (row.rxAntenna != RxAntenna::None)
             r.ops.insert(RadioOp::ToggleRXInput);
         r.flags.hasDVR = true;
-        r.flags.hasTRDetection = m.code == 19 || m.code == 20;
-        r.flags.hasSubReceiver = m.code == 12 || m.code == 20;
-        const QHash<int, qint64>& bands = (m.code == 19 || m.code == 20) ? bandCodes() : cwTable(m.code);
-        r.bands = bands.keys();
+        r.flags.hasTRDetection = row.following == Following::AutoInformation;
+        r.flags.hasSubReceiver = row.subReceiver == SubReceiver::ThirdVfo || row.subReceiver == SubReceiver::VfoA;
+        for (const auto& [band, code] : row.bandCodePrefix.isEmpty() ? QList<std::pair<int, int>>() : row.bandCodes)
+            r.bands.append(band);
+        for (const auto& [band, hz] : row.bandCodePrefix.isEmpty() ? row.cwBands : QList<std::pair<int, qint64>>())
+            r.bands.append(band);
         std::sort(r.bands.begin(), r.bands.end(), std::greater<int>());
         out.append(r);
     }
@@ -201,15 +271,15 @@ void KenwoodGeneric::resetAccelerationCounters()
 // ---- creation ----
 
 KenwoodGeneric::KenwoodGeneric(const RadioModel& model, const RadioTypes::RadioSlot& slot, QObject* parent)
-    : TextRadioBase(effectiveModel(model), slot, parent), m_model(modelCodeFor(model.name))
+    : TextRadioBase(effectiveModel(model), slot, parent), m_row(rowFor(model.name))
 {
     registerDefaults();
-    if (m_model != 0)
+    if (m_row.modelCode != 0)
         m_rigName = model.name;
     setRadioMode(0);
     setHasDVR(true);
-    setHasTRDetection(m_model == 19 || m_model == 20);
-    setHasSubReceiver(m_model == 12 || m_model == 20);
+    setHasTRDetection(m_row.following == Following::AutoInformation);
+    setHasSubReceiver(m_row.subReceiver == SubReceiver::ThirdVfo || m_row.subReceiver == SubReceiver::VfoA);
     const qint64 now = p_nowMs();
     m_lastChangedMs = now;
     m_ritChanged.fill(now);
@@ -232,12 +302,7 @@ KenwoodGeneric::~KenwoodGeneric()
 
 void KenwoodGeneric::transportDidOpen()
 {
-    if (m_model == 19)
-        send(QStringLiteral("ID;AI2;IF;FA;FB;FR;FT;RT;XT;XI;FS;PC;RX;VR;AN;_IJ;"));
-    else if (m_model == 20)
-        send(QStringLiteral("ID;AI2;FA;FB;RT;XT;OM0;TB;RF;FS0;PC;RX;SL0;"));
-    else
-        send(QStringLiteral("AI0;"));
+    send(m_row.opening);
 }
 
 void KenwoodGeneric::send(const QString& text)
@@ -267,13 +332,13 @@ bool KenwoodGeneric::respondsTo(RadioOp op) const
     case RadioOp::HasBand:
         return true;
     case RadioOp::ToggleRXOutput:
-        return (m_model == 19 || m_model == 20) && m_hasRxOutput;
+        return m_row.rxAntenna != RxAntenna::None && m_hasRxOutput;
     case RadioOp::TransmitFocusDidChange:
     case RadioOp::ChangePounceReceiveFrequency:
         return m_injectorInserted;
     case RadioOp::SubRxOn:
     case RadioOp::SubRxOff:
-        return m_model == 12 || m_model == 20;
+        return m_row.subPower;
     default:
         return ModelRadio::respondsTo(op);
     }
@@ -281,9 +346,9 @@ bool KenwoodGeneric::respondsTo(RadioOp op) const
 
 bool KenwoodGeneric::hasBand(int band) const
 {
-    if (m_model == 19 || m_model == 20)
-        return bandCodes().contains(band);
-    return cwTable(m_model).contains(band);
+    if (!m_row.bandCodePrefix.isEmpty())
+        return lookup(m_row.bandCodes, band) != nullptr;
+    return lookup(m_row.cwBands, band) != nullptr;
 }
 
 // ---- frequencies ----
@@ -305,7 +370,7 @@ QString KenwoodGeneric::p_offsetCommand(qint64 d) const
 
 QString KenwoodGeneric::p_modeCommand(const QString& name, quint64 tx) const
 {
-    const QString prefix = m_model == 20 ? QStringLiteral("OM0") : QStringLiteral("MD");
+    const QString& prefix = m_row.modePrefix;
     if (name == QLatin1String("CW"))
         return prefix + (preferUpper() ? QStringLiteral("3;") : QStringLiteral("7;"));
     if (name == QLatin1String("SSB"))
@@ -328,7 +393,7 @@ void KenwoodGeneric::changeReceiveFrequency(quint64 rx, quint64 tx, const QStrin
         if (!m.isEmpty())
             send(m);
     };
-    if (m_model == 20) {
+    if (m_row.tuning == Tuning::TransmitVfo) {
         if (rx == tx) {
             send(QStringLiteral("RC;TB0;FA%1;").arg(freq11(rx)));
         } else if (smallSplit) {
@@ -342,7 +407,7 @@ void KenwoodGeneric::changeReceiveFrequency(quint64 rx, quint64 tx, const QStrin
         modeStep();
         return;
     }
-    if (m_model == 12) {
+    if (m_row.tuning == Tuning::OneString) {
         QString s;
         const QString off = smallSplit ? p_offsetCommand(d) : QString();
         if (p_mainOnVfoA()) {
@@ -393,7 +458,7 @@ void KenwoodGeneric::changeReceiveFrequency(quint64 rx, quint64 tx, const QStrin
         return;
     }
     int side = 0;
-    if (m_model == 19)
+    if (m_row.following == Following::AutoInformation)
         side = m_rxVfo == 1 ? 1 : m_rxVfo == 2 ? 2 : 0;
     else
         side = p_mainOnVfoA() ? 1 : p_mainOnVfoB() ? 2 : 0;
@@ -419,14 +484,14 @@ void KenwoodGeneric::changeSubReceiverFrequency(quint64 f, const QString& qsoMod
 {
     if (subReceiveFrequency() == 0 || f == 0 || m_splitOn)
         return;
-    if (m_model == 12) {
+    if (m_row.subReceiver == SubReceiver::ThirdVfo) {
         send(QStringLiteral("FC%1;").arg(freq11(f)));
         return;
     }
     const qint64 target = qint64(f) - m_roffset;
     if (target <= 0)
         return;
-    if (p_mainOnVfoA() || m_model == 20) {
+    if (p_mainOnVfoA() || m_row.subReceiver == SubReceiver::VfoA) {
         if (qint64(m_vfoB) + m_roffset == qint64(f))
             return;
         send(QStringLiteral("FB%1;").arg(freq11(quint64(target))));
@@ -466,16 +531,15 @@ void KenwoodGeneric::changePounceReceiveFrequency(quint64, quint64 t, const QStr
 
 void KenwoodGeneric::changeBand(int band)
 {
-    if (m_model == 19 || m_model == 20) {
-        const auto at = bandCodes().constFind(band);
-        if (at == bandCodes().constEnd())
+    if (!m_row.bandCodePrefix.isEmpty()) {
+        const int* code = lookup(m_row.bandCodes, band);
+        if (!code)
             return;
-        send(m_model == 20 ? QStringLiteral("BD0%1;").arg(padded(*at, 2)) : QStringLiteral("BD%1;").arg(padded(*at, 2)));
+        send(m_row.bandCodePrefix + padded(*code, 2) + QLatin1Char(';'));
         return;
     }
-    const QHash<int, qint64>& table = (radioMode() == 1 || radioMode() == 2) ? ssbTable(m_model) : cwTable(m_model);
-    const auto at = table.constFind(band);
-    if (at == table.constEnd())
+    const qint64* at = lookup((radioMode() == 1 || radioMode() == 2) ? m_row.ssbBands : m_row.cwBands, band);
+    if (!at)
         return;
     const qint64 hz = *at - m_roffset;
     if (hz <= 0)
@@ -523,7 +587,7 @@ qint64 KenwoodGeneric::p_accelerate(std::array<qint64, 150>& ring, int& index, q
 
 void KenwoodGeneric::p_ritStep(bool up)
 {
-    if (m_model == 12) {
+    if (m_row.ritStep == RitStep::Plain) {
         if (!m_ritOn)
             send(QStringLiteral("RT1;"));
         send(up ? QStringLiteral("RU;") : QStringLiteral("RD;"));
@@ -541,7 +605,7 @@ void KenwoodGeneric::p_ritStep(bool up)
 
 void KenwoodGeneric::p_vfoAStep(bool up)
 {
-    if (m_model == 19) {
+    if (m_row.vfoAStep == VfoAStep::Accelerated) {
         const qint64 multiplier = p_accelerate(m_vfoChanged, m_vfoIndex, kMinimumVfoChangeUs, kVfoThresholdMs,
                                                kStepFactor, kVfoStepMultiplier, up ? g_vfoUpCount : g_vfoDownCount);
         if (multiplier == 0)
@@ -550,7 +614,7 @@ void KenwoodGeneric::p_vfoAStep(bool up)
         send((up ? QStringLiteral("UP") : QStringLiteral("DN")) + padded(step, 2) + QLatin1Char(';'));
         return;
     }
-    if (m_model == 12) {
+    if (m_row.vfoAStep == VfoAStep::Plain) {
         send(up ? QStringLiteral("UP;") : QStringLiteral("DN;"));
         return;
     }
@@ -593,24 +657,22 @@ void KenwoodGeneric::ritXitReverse()
 
 void KenwoodGeneric::changeModeToCW()
 {
-    const QString prefix = m_model == 20 ? QStringLiteral("OM0") : QStringLiteral("MD");
-    send(prefix + (preferUpper() ? QStringLiteral("3;") : QStringLiteral("7;")));
+    send(m_row.modePrefix + (preferUpper() ? QStringLiteral("3;") : QStringLiteral("7;")));
 }
 
 void KenwoodGeneric::changeModeToSSB()
 {
-    const QString prefix = m_model == 20 ? QStringLiteral("OM0") : QStringLiteral("MD");
-    send(prefix + (transmitFrequency() < 14000000 ? QStringLiteral("1;") : QStringLiteral("2;")));
+    send(m_row.modePrefix + (transmitFrequency() < 14000000 ? QStringLiteral("1;") : QStringLiteral("2;")));
 }
 
 void KenwoodGeneric::changeModeToFSK()
 {
-    send(m_model == 20 ? QStringLiteral("OM06;") : QStringLiteral("MD6;"));
+    send(m_row.modePrefix + QStringLiteral("6;"));
 }
 
 void KenwoodGeneric::changeModeToFM()
 {
-    send(m_model == 20 ? QStringLiteral("OM04;") : QStringLiteral("MD4;"));
+    send(m_row.modePrefix + QStringLiteral("4;"));
 }
 
 void KenwoodGeneric::transmitMode()
@@ -637,36 +699,37 @@ void KenwoodGeneric::changeSetPower(const QVariant& watts)
 
 void KenwoodGeneric::muteAudio(bool mute)
 {
-    if (m_model == 19)
+    if (m_row.muteBySquelch)
         send(mute ? QStringLiteral("SQ0255;") : QStringLiteral("SQ0000;"));
 }
 
 void KenwoodGeneric::subRxOn()
 {
-    if (m_model == 12 || m_model == 20)
+    if (m_row.subPower)
         send(QStringLiteral("SB1;"));
 }
 
 void KenwoodGeneric::subRxOff()
 {
-    if (m_model == 12 || m_model == 20)
+    if (m_row.subPower)
         send(QStringLiteral("SB0;"));
 }
 
 void KenwoodGeneric::toggleRXOutput()
 {
-    if ((m_model != 19 && m_model != 20) || !m_hasRxOutput)
+    if (m_row.rxAntenna == RxAntenna::None || !m_hasRxOutput)
         return;
+    const bool direct = m_row.rxAntenna == RxAntenna::Direct;
     if (m_extRxOutputOn)
-        send(m_model == 20 ? QStringLiteral("AN00990;") : QStringLiteral("EX08500001;AN990;"));
+        send(direct ? QStringLiteral("AN00990;") : QStringLiteral("EX08500001;AN990;"));
     else
-        send(m_model == 20 ? QStringLiteral("AN00991;") : QStringLiteral("EX08500001;AN991;"));
+        send(direct ? QStringLiteral("AN00991;") : QStringLiteral("EX08500001;AN991;"));
     m_extRxOutputOn = !m_extRxOutputOn;
 }
 
 void KenwoodGeneric::toggleRXInput()
 {
-    if (m_model != 19 && m_model != 20)
+    if (m_row.rxAntenna == RxAntenna::None)
         return;
     send(m_extRxInputOn ? QStringLiteral("AN909;") : QStringLiteral("AN919;"));
     m_extRxInputOn = !m_extRxInputOn;
@@ -674,7 +737,7 @@ void KenwoodGeneric::toggleRXInput()
 
 void KenwoodGeneric::p_sendFilter()
 {
-    if (m_model == 20)
+    if (m_row.filterByIndex)
         send(QStringLiteral("SL0%1;").arg(padded(m_rxFilterIndex, 2)));
     else
         send(QStringLiteral("FW%1;").arg(padded(kFilterWidths[size_t(m_rxFilterIndex)], 4)));
@@ -704,7 +767,9 @@ bool KenwoodGeneric::playDVRMessage(int n)
         p_post(RadioController::kDidEndDVRPlay);
         return false;
     };
-    if (m_model == 20) {
+    switch (m_row.recorder) {
+    case Recorder::None: return refuse();
+    case Recorder::Numbered:
         if (m_foundDVR != 2 || m_isRecording || m_isWriting)
             return refuse();
         if (n < 1 || n > 6)
@@ -713,8 +778,7 @@ bool KenwoodGeneric::playDVRMessage(int n)
         send(QStringLiteral("PB01;PB1") + QString::number(n) + QStringLiteral("5;"));
         m_isPlaying = true;
         return true;
-    }
-    if (m_model == 12) {
+    case Recorder::Timed: {
         const int code = n == 1 ? 1 : n == 3 ? 2 : n == 4 ? 3 : 0;
         if (code == 0)
             return refuse();
@@ -722,11 +786,12 @@ bool KenwoodGeneric::playDVRMessage(int n)
         p_startTimedPlay();
         return true;
     }
-    if (m_model == 9)
-        return refuse();
+    case Recorder::Keyed:
+    case Recorder::KeyedWithMenu: break;
+    }
     if (m_foundDVR != 2 || m_isRecording || m_isWriting)
         return refuse();
-    if (m_model == 19)
+    if (m_row.recorder == Recorder::KeyedWithMenu)
         n = n == 6 ? 3 : n == 7 ? 4 : n;
     if (n < 1 || n > 4)
         return refuse();
@@ -758,7 +823,7 @@ void KenwoodGeneric::p_endTimedPlay()
 
 void KenwoodGeneric::recordDVRMessage(int n)
 {
-    if (m_foundDVR != 2 || m_model == 20 || m_isRecording || m_isWriting || m_isPlaying)
+    if (m_foundDVR != 2 || m_row.recorder == Recorder::Numbered || m_isRecording || m_isWriting || m_isPlaying)
         return;
     if (n >= 1 && n <= 4)
         m_recordingChannel = n;
@@ -784,7 +849,7 @@ void KenwoodGeneric::stopTransmitting()
     if (m_foundDVR != 2)
         return;
     if (m_isPlaying) {
-        if (m_model == 20) {
+        if (m_row.recorder == Recorder::Numbered) {
             if (m_playChannel >= 1 && m_playChannel <= 6)
                 send(QStringLiteral("PB1") + QString::number(m_playChannel) + QStringLiteral("0;"));
         } else {
@@ -799,7 +864,7 @@ void KenwoodGeneric::stopTransmitting()
         m_isRecording = false;
         m_isWriting = true;
     }
-    if (m_model == 19)
+    if (m_row.recorder == Recorder::KeyedWithMenu)
         send(m_hasRxOutput ? QStringLiteral("EX06200000;") : QStringLiteral("EX05600000;"));
 }
 
@@ -811,9 +876,7 @@ void KenwoodGeneric::p_operatingModeChanged()
     if (!m_injectorInserted)
         return;
     if (m_operatingMode != 0) {
-        setSubReceiveFrequency(0);
-        if (RadioDelegate* d = radioDelegate())
-            d->subReceiveFrequencyDidChange(0, this);
+        ReportOnChange::subReceiverGone(*this);
         send(QStringLiteral("_1R;"));
     } else {
         send(QStringLiteral("_2R;"));
@@ -823,15 +886,8 @@ void KenwoodGeneric::p_operatingModeChanged()
 
 void KenwoodGeneric::opModeDidChange()
 {
-    if (!m_injectorInserted)
-        return;
-    RadioDelegate* d = radioDelegate();
-    if (!d)
-        return;
-    d->mainReceiveFrequencyDidChange(mainReceiveFrequency(), this);
-    d->subReceiveFrequencyDidChange(subReceiveFrequency(), this);
-    const int band = RadioBands::bandForFrequency(transmitFrequency());
-    d->transmitFrequencyDidChange(transmitFrequency(), this, band, band);
+    if (m_injectorInserted)
+        ReportOnChange::restate(*this);
 }
 
 void KenwoodGeneric::transmitFocusDidChange(int f)
@@ -919,7 +975,7 @@ void KenwoodGeneric::p_endOfRead(const QByteArray& bytes)
         qCInfo(lcRadioBase, "zero-length data in KenwoodGeneric serialPort:didReceiveData:");
         return;
     }
-    if (m_model == 19 || m_model == 20)
+    if (m_row.following == Following::AutoInformation)
         p_processResponseFor590();
     else
         p_processResponse();
@@ -927,48 +983,31 @@ void KenwoodGeneric::p_endOfRead(const QByteArray& bytes)
 
 void KenwoodGeneric::p_setMode(quint64 mode)
 {
-    if (mode == radioMode())
-        return;
-    setRadioMode(mode);
-    if (RadioDelegate* d = radioDelegate())
-        d->modeDidChange(mode, this);
+    ReportOnChange::mode(*this, mode);
 }
 
 void KenwoodGeneric::p_reportMain(quint64 hz, bool announce)
 {
-    if (hz == 0 || hz == m_lastMain)
-        return;
-    m_lastMain = hz;
-    setMainReceiveFrequency(hz);
-    if (announce)
-        if (RadioDelegate* d = radioDelegate())
-            d->mainReceiveFrequencyDidChange(hz, this);
+    if (hz != 0)
+        ReportOnChange::mainReceive(*this, hz, m_lastMain, announce);
 }
 
 void KenwoodGeneric::p_reportSub(quint64 hz, bool announce)
 {
-    if (hz == 0 || hz == m_lastSub)
-        return;
-    m_lastSub = hz;
-    setSubReceiveFrequency(hz);
-    if (announce)
-        if (RadioDelegate* d = radioDelegate())
-            d->subReceiveFrequencyDidChange(hz, this);
+    if (hz != 0)
+        ReportOnChange::subReceive(*this, hz, m_lastSub, announce);
 }
 
 void KenwoodGeneric::p_reportTransmit(quint64 hz, bool announce)
 {
-    if (hz == 0 || hz == m_lastTransmit)
+    if (hz == 0)
         return;
     const int oldBand = RadioBands::bandForFrequency(m_lastTransmit);
+    if (!ReportOnChange::transmit(*this, hz, m_lastTransmit, announce))
+        return;
     const int newBand = RadioBands::bandForFrequency(hz);
-    m_lastTransmit = hz;
-    setTransmitFrequency(hz);
-    if (announce)
-        if (RadioDelegate* d = radioDelegate())
-            d->transmitFrequencyDidChange(hz, this, oldBand, newBand);
     // The band-change commands of the two-radio switching.
-    if (m_model == 19 || m_model == 20) {
+    if (m_row.following == Following::AutoInformation) {
         if (oldBand != 0 && newBand != 0 && oldBand != newBand) {
             send(QStringLiteral("QR10;QD;"));
             if (m_injectorInserted && m_operatingMode != 0)
@@ -1020,7 +1059,7 @@ void KenwoodGeneric::p_processResponse()
             sub = (m_splitOn ? b : a) + m_roffset;
         }
     }
-    if (m_model == 12)
+    if (m_row.subReceiver == SubReceiver::ThirdVfo)
         sub = qint64(m_vfoC);
     p_reportMain(main > 0 ? quint64(main) : 0, true);
     p_reportSub(sub > 0 ? quint64(sub) : 0, true);
@@ -1056,10 +1095,11 @@ void KenwoodGeneric::p_polledPiece(QByteArrayView p, bool* gotIf, bool* transmit
         *gotIf = true;
         return;
     }
-    if (m_model == 12) {
+    if (m_row.logsErrorReplies) {
         if (p.startsWith("?") || p.startsWith("E") || p.startsWith("O"))
-            qCWarning(lcRadioBase, "%s radio responded with error %s", "-[KenwoodGeneric processResponse]",
-                      qUtf8Printable(printable(p)));
+            warnOncePerConnection(QString::asprintf("%s radio responded with error %s",
+                                                    "-[KenwoodGeneric processResponse]",
+                                                    qUtf8Printable(printable(p))));
         return;
     }
     if (p.startsWith("LM") && p.size() == 7 && m_isRecording) {
@@ -1109,7 +1149,7 @@ void KenwoodGeneric::p_autoPiece(QByteArrayView p, bool* reportedA, bool* report
     };
     if (p.startsWith("PC")) {
         if (n == 5 && readDigits(p.sliced(2, 3), &v)) {
-            m_gotPC = true;
+            m_reported.insert("PC;");
             setTransmitPower(QVariant(qint64(v)));
         }
     } else if (p == QByteArrayView("RX")) {
@@ -1121,7 +1161,7 @@ void KenwoodGeneric::p_autoPiece(QByteArrayView p, bool* reportedA, bool* report
         if (n != 3 || p[2] < '0' || p[2] > '2')
             return;
         const bool rx = p[1] == 'R';
-        (rx ? m_gotFR : m_gotFT) = true;
+        m_reported.insert(rx ? QByteArray("FR;") : QByteArray("FT;"));
         int& vfo = rx ? m_rxVfo : m_txVfo;
         if (p[2] == '2') {
             vfo = 0;
@@ -1133,7 +1173,7 @@ void KenwoodGeneric::p_autoPiece(QByteArrayView p, bool* reportedA, bool* report
     } else if (p.startsWith("TB")) {
         m_rxVfo = 1;
         if (n == 3) {
-            m_gotTB = true;
+            m_reported.insert("TB;");
             m_splitOn = flagOn(p[2]);
             m_txVfo = m_splitOn ? 2 : 1;
         }
@@ -1141,7 +1181,7 @@ void KenwoodGeneric::p_autoPiece(QByteArrayView p, bool* reportedA, bool* report
         if (n != 3)
             return;
         const bool rit = p[0] == 'R';
-        (rit ? m_gotRT : m_gotXT) = true;
+        m_reported.insert(rit ? QByteArray("RT;") : QByteArray("XT;"));
         bool& on = rit ? m_ritOn : m_xitOn;
         bool& last = rit ? m_lastRitOn : m_lastXitOn;
         last = on;
@@ -1152,25 +1192,25 @@ void KenwoodGeneric::p_autoPiece(QByteArrayView p, bool* reportedA, bool* report
         if (n != 13 || !readDigits(p.sliced(2, 11), &v) || v == 0)
             return;
         if (p[1] == 'A') {
-            m_gotFA = true;
+            m_reported.insert("FA;");
             m_vfoA = v;
             *reportedA = true;
         } else {
-            m_gotFB = true;
+            m_reported.insert("FB;");
             m_vfoB = v;
             *reportedB = true;
         }
     } else if (p.startsWith("XI")) {
         if (n != 17)
             return;
-        m_gotXI = true;
+        m_reported.insert("XI;");
         p_setMode(mapModeCode(p[13]));
         if (p_inCW())
             send(QStringLiteral("FW;"));
     } else if (p.startsWith("OM0")) {
         if (n != 4)
             return;
-        m_gotOM = true;
+        m_reported.insert("OM0;");
         p_setMode(mapModeCode(p[3]));
         if (p_inCW())
             send(QStringLiteral("SL0;"));
@@ -1178,23 +1218,20 @@ void KenwoodGeneric::p_autoPiece(QByteArrayView p, bool* reportedA, bool* report
         qint64 offset = 0;
         if (n != 37 || !readSigned(p.sliced(18, 5), &offset))
             return;
-        m_gotIF = true;
+        m_reported.insert("IF;");
         readOffset(offset);
         *reportedA = *reportedB = true;
     } else if (p.startsWith("RF")) {
         if (n != 7 || !readDigits(p.sliced(3, 4), &v))
             return;
-        m_gotRF = true;
+        m_reported.insert("RF;");
         readOffset(flagOn(p[2]) ? -qint64(v) : qint64(v));
         *reportedA = *reportedB = true;
     } else if (p.startsWith("FS")) {
-        if (m_model == 20 && n == 4)
-            m_fineOn = flagOn(p[3]);
-        else if (m_model == 19 && n == 3)
-            m_fineOn = flagOn(p[2]);
-        else
+        if (m_row.fineReplyLength == 0 || n != m_row.fineReplyLength)
             return;
-        m_gotFS = true;
+        m_fineOn = flagOn(p[n - 1]);
+        m_reported.insert("FS;");
     } else if (p.startsWith("VR")) {
         if (n != 3)
             return;
@@ -1226,8 +1263,8 @@ void KenwoodGeneric::p_autoPiece(QByteArrayView p, bool* reportedA, bool* report
                 p_endPlayback();
         }
     } else if (p.startsWith("AN")) {
-        if (m_model == 19 && n == 5) {
-            m_gotAN = true;
+        if (m_row.readsAntennaReply && n == 5) {
+            m_reported.insert("AN;");
             m_extRxInputOn = flagOn(p[3]);
             m_extRxOutputOn = flagOn(p[4]);
         }
@@ -1247,7 +1284,7 @@ void KenwoodGeneric::p_autoPiece(QByteArrayView p, bool* reportedA, bool* report
     } else if (p.startsWith("ID")) {
         if (n != 5 || !readDigits(p.sliced(2, 3), &v))
             return;
-        m_gotID = true;
+        m_reported.insert("ID;");
         if ((v == 22 || v == 23) && !m_hasRxOutput) {
             m_hasRxOutput = true;
             p_hubRereadsFlags();
@@ -1269,7 +1306,7 @@ void KenwoodGeneric::p_autoPiece(QByteArrayView p, bool* reportedA, bool* report
             send(QStringLiteral("_1;"));
         if (!m_injectorInserted) {
             m_injectorInserted = true;
-            if (m_model == 19)
+            if (m_row.subReceiver == SubReceiver::SecondVfoWithInjector)
                 setHasSubReceiver(true);
             p_hubRereadsFlags();
         }
@@ -1299,11 +1336,11 @@ void KenwoodGeneric::p_afterAutoPieces(bool reportedA, bool reportedB)
         main = qint64(m_vfoA) + m_roffset;
     if (main > 0)
         p_reportMain(quint64(main), !quietHere);
-    if (m_model == 20) {
+    if (m_row.subReceiver == SubReceiver::VfoA) {
         const qint64 sub = qint64(m_vfoA) + m_roffset;
         if (m_vfoA != 0 && sub > 0)
             p_reportSub(quint64(sub), true);
-    } else if (m_model == 19 && m_injectorInserted && m_operatingMode != 0) {
+    } else if (m_row.subReceiver == SubReceiver::SecondVfoWithInjector && m_injectorInserted && m_operatingMode != 0) {
         const quint64 sub = m_rxVfo == 1 ? m_vfoB : m_rxVfo == 2 ? m_vfoA : 0;
         if (sub != 0)
             p_reportSub(sub, whichRadio() == 0);
@@ -1311,30 +1348,8 @@ void KenwoodGeneric::p_afterAutoPieces(bool reportedA, bool reportedB)
     if (tx > 0)
         p_reportTransmit(quint64(tx), !quietHere);
 
-    if (m_model == 20) {
-        if (!m_gotRF)
-            send(QStringLiteral("RF;"));
-        if (!m_gotOM)
-            send(QStringLiteral("OM0;"));
-        if (!m_gotTB)
-            send(QStringLiteral("TB;"));
-    } else {
-        if (!m_gotIF)
-            send(QStringLiteral("IF;"));
-        if (!m_gotFR)
-            send(QStringLiteral("FR;"));
-        if (!m_gotFT)
-            send(QStringLiteral("FT;"));
-        if (!m_gotXI)
-            send(QStringLiteral("XI;"));
-        if (!m_gotAN)
-            send(QStringLiteral("AN;"));
-    }
-    const std::pair<bool, const char*> asks[] = {{m_gotFA, "FA;"}, {m_gotFB, "FB;"}, {m_gotRT, "RT;"},
-                                                 {m_gotXT, "XT;"}, {m_gotFS, "FS;"}, {m_gotPC, "PC;"},
-                                                 {m_gotID, "ID;"}};
-    for (const auto& [got, ask] : asks)
-        if (!got)
+    for (const QByteArray& ask : m_row.asks)
+        if (!m_reported.contains(ask))
             send(QString::fromLatin1(ask));
 }
 

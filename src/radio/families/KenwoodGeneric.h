@@ -5,31 +5,88 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <utility>
 
 #include "radio/ModelRadio.h"
 
 class Timer;
 
-// The Kenwood text protocol ("FA00014025000;") for nine Kenwood transceivers, one class that
-// branches on the model code of its type:
-// - the polled models (TS-480, TS-790, TS-850SAT, TS-870, TS-2000) poll "FA;FB;IF;" and take
-//   their frequencies from the information reply;
-// - the TS-950SDX polls five commands in turn and has a third VFO as its sub receiver;
-// - the auto-information models (TS-590S 19, TS-890S and TS-990 20) have the radio push its
-//   state ("AI2;"), poll only "ID;" and ask once for what has not been reported.
-// The TS-590S can sit behind the injector (a box on its line that answers commands starting
-// with "_") for one-transmitter two-receiver work.
+// The Kenwood text protocol ("FA00014025000;") for nine Kenwood transceivers: one driver over
+// the family's rows, each row saying how its model is followed and commanded. The polled
+// models poll "FA;FB;IF;" and take their frequencies from the information reply; the
+// TS-950SDX polls five commands in turn and has a third VFO as its sub receiver; the
+// auto-information models have the radio push its state ("AI2;"), poll only "ID;" and ask
+// once for what has not been reported. The TS-590S can sit behind the injector (a box on its
+// line that answers commands starting with "_") for one-transmitter two-receiver work.
 class KenwoodGeneric : public TextRadioBase {
     Q_OBJECT
 public:
+    // How the driver learns the radio's state: from the information replies of its polls, or
+    // from what the radio reports by itself.
+    enum class Following { Polled, AutoInformation };
+    // How a frequency change is sent: the VFO the receiver is on and the other (with RIT for a
+    // near split), one string that also selects the VFOs, or the transmit-VFO command ("TB").
+    enum class Tuning { Vfos, OneString, TransmitVfo };
+    // What serves as the sub receiver: nothing of its own (the other VFO is reported), a third
+    // VFO ("FC"), VFO A beside the main receiver, or the second VFO once the injector answers.
+    enum class SubReceiver { OtherVfo, ThirdVfo, VfoA, SecondVfoWithInjector };
+    enum class RitStep { Accelerated, Plain };
+    enum class VfoAStep { Frequency, Plain, Accelerated };
+    // How the voice recorder is played: not at all, by a code and a time limit (the radio never
+    // says when a message ends), by transmitting and "PB" (with the channel numbers and the
+    // menu reset of the TS-590S), or by the numbered play commands.
+    enum class Recorder { None, Timed, Keyed, KeyedWithMenu, Numbered };
+    // The receive-antenna commands: none, through the menu ("EX085"), or direct ("AN0").
+    enum class RxAntenna { None, Menu, Direct };
+
+    struct Row {
+        QString name;
+        int place = 0;
+        unsigned modelCode = 0; // the radio's model code
+        qint32 baudRate = 9600;
+        int stopBits = 1;
+        bool rtsCts = true;
+        double pollInterval = 0.5;
+        QList<QByteArray> polls{"FA;FB;IF;"};
+        Following following = Following::Polled;
+        QString opening = QStringLiteral("AI0;"); // sent when the port opens
+        QString modePrefix = QStringLiteral("MD"); // "MD3;", or "OM03;" with "OM0"
+        Tuning tuning = Tuning::Vfos;
+        SubReceiver subReceiver = SubReceiver::OtherVfo;
+        bool subPower = false;       // "SB1;" and "SB0;"
+        // Band change: the radio's band codes after this prefix ("BD05;"), or, with no prefix,
+        // the frequencies of the CW and SSB tables.
+        QString bandCodePrefix;
+        QList<std::pair<int, int>> bandCodes;
+        QList<std::pair<int, qint64>> cwBands;
+        QList<std::pair<int, qint64>> ssbBands;
+        RitStep ritStep = RitStep::Accelerated;
+        VfoAStep vfoAStep = VfoAStep::Frequency;
+        bool filterControl = false;  // narrows and widens the receive filter
+        bool filterByIndex = false;  // "SL0nn;" with the width's index, else "FWnnnn;"
+        RxAntenna rxAntenna = RxAntenna::None;
+        bool muteBySquelch = false;  // mutes with the squelch ("SQ0255;")
+        Recorder recorder = Recorder::Keyed;
+        bool logsErrorReplies = false; // "?", "E" and "O" replies are logged (no recorder replies)
+        int fineReplyLength = 0;       // the fine-tuning reply ("FS1" or "FS01"), 0 when not read
+        bool readsAntennaReply = false; // the "AN" reply gives the receive-antenna states
+        // What an auto-information read asks for until the radio has reported it.
+        QList<QByteArray> asks;
+    };
+
     KenwoodGeneric(const RadioModel& model, const RadioTypes::RadioSlot& slot, QObject* parent = nullptr);
     ~KenwoodGeneric() override;
 
     static QString familyName() { return QStringLiteral("KenwoodGeneric"); }
+    static const QList<Row>& table();
     static QList<RadioModel> rows();
+    // The row of a type name; a name outside the table gets the row of an unknown model
+    // (polled, model code 0).
+    static const Row& rowFor(const QString& typeName);
     // The model code of a type name, 0 for a name outside the table.
-    static unsigned modelCodeFor(const QString& typeName);
+    static unsigned modelCodeFor(const QString& typeName) { return rowFor(typeName).modelCode; }
     // The row a driver of this type runs with: a type outside the table is logged and polls
     // "FA;FB;IF;" every 0.5 s with the row's other settings.
     static RadioModel effectiveModel(const RadioModel& row);
@@ -80,7 +137,7 @@ public:
     void subRxOff() override;
     void toggleRXOutput() override;
     void toggleRXInput() override;
-    bool hasRXFilterWidthControl() const override { return m_model == 19 || m_model == 20; }
+    bool hasRXFilterWidthControl() const override { return m_row.filterControl; }
     void narrowRXFilter() override;
     void widenRXFilter() override;
     bool playDVRMessage(int playID) override;
@@ -94,7 +151,8 @@ public:
     void opModeDidChange();
 
     // The driver's view of the radio.
-    unsigned modelCode() const { return m_model; }
+    unsigned modelCode() const { return m_row.modelCode; }
+    const Row& row() const { return m_row; }
     quint64 vfoA() const { return m_vfoA; }
     quint64 vfoB() const { return m_vfoB; }
     quint64 vfoC() const { return m_vfoC; }
@@ -159,7 +217,7 @@ private:
     bool p_engineDueOnThisRadio() const;
     void p_hubRereadsFlags();
 
-    unsigned m_model = 0;
+    const Row& m_row;
     QString m_rigName;
     WriteWatcher m_writeWatcher;
     QList<QByteArray> m_pieces; // the replies of the read being handled
@@ -200,7 +258,5 @@ private:
     QString m_newMode;
     qint64 m_lastStopMs = -1;
 
-    bool m_gotIF = false, m_gotFA = false, m_gotFB = false, m_gotFR = false, m_gotFT = false, m_gotRT = false,
-         m_gotXT = false, m_gotXI = false, m_gotOM = false, m_gotFS = false, m_gotPC = false, m_gotAN = false,
-         m_gotRF = false, m_gotTB = false, m_gotID = false;
+    QSet<QByteArray> m_reported; // the words of the row's asks the radio has answered
 };

@@ -9,5 +9,11 @@ QL_REGISTER_RADIO_FAMILY(Phantom)
     family.factory = [](const RadioModel& model, const RadioTypes::RadioSlot& slot) -> Radio* {
         return new PhantomRadio(model.name, slot.portKey, slot.which, slot.delegate);
     };
+    RadioModel row;
+    row.name = RadioTypes::phantomTypeName();
+    row.maker = QStringLiteral("Other");
+    row.place = 30;
+    row.family = family.name;
+    family.rows = {row};
     return family;
 }

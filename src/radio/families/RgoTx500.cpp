@@ -1,5 +1,6 @@
 // The RGO One ("RGO One") and the TX-500 ("TX-500"), one driver with a row each.
 #include "radio/families/RgoTx500.h"
+#include "radio/families/ReportOnChange.h"
 #include "radio/TextReplyFields.h"
 
 #include "platform/Logging.h"
@@ -85,21 +86,13 @@ void RgoTx500Radio::p_endOfRead(const QByteArray& bytes)
         return;
     for (const QByteArray& piece : std::exchange(m_pieces, {}))
         p_examine(piece);
-    RadioDelegate* d = radioDelegate();
     const qint64 rx = qint64(m_vfoA) + (m_ritOn ? m_offset : 0);
-    if (m_vfoA != 0 && rx > 0 && quint64(rx) != mainReceiveFrequency()) {
-        setMainReceiveFrequency(quint64(rx));
-        if (d)
-            d->mainReceiveFrequencyDidChange(quint64(rx), this);
-    }
+    if (m_vfoA != 0 && rx > 0)
+        ReportOnChange::mainReceive(*this, quint64(rx));
     const quint64 base = m_splitOn ? m_vfoB : m_vfoA;
     const qint64 tx = qint64(base) + (m_xitOn ? m_offset : 0);
-    if (base != 0 && tx > 0 && quint64(tx) != transmitFrequency()) {
-        const int oldBand = RadioBands::bandForFrequency(transmitFrequency());
-        setTransmitFrequency(quint64(tx));
-        if (d)
-            d->transmitFrequencyDidChange(quint64(tx), this, oldBand, RadioBands::bandForFrequency(quint64(tx)));
-    }
+    if (base != 0 && tx > 0)
+        ReportOnChange::transmit(*this, quint64(tx));
 }
 
 void RgoTx500Radio::p_examine(QByteArrayView p)
@@ -118,12 +111,7 @@ void RgoTx500Radio::p_examine(QByteArrayView p)
             m_ritOn = p[23] == '1';
             m_xitOn = p[24] == '1';
             if (p.size() >= 30) {
-                const quint64 mode = mapModeCode(p[29]);
-                if (mode != radioMode()) {
-                    setRadioMode(mode);
-                    if (radioDelegate())
-                        radioDelegate()->modeDidChange(mode, this);
-                }
+                ReportOnChange::mode(*this, mapModeCode(p[29]));
             }
             return;
         }
@@ -131,7 +119,7 @@ void RgoTx500Radio::p_examine(QByteArrayView p)
         m_splitOn = p[2] == '1';
         return;
     }
-    qCWarning(lcRadioBase, " Unexpected response = %s", qUtf8Printable(printable(p)));
+    warnOncePerConnection(QString::asprintf(" Unexpected response = %s", qUtf8Printable(printable(p))));
 }
 
 void RgoTx500Radio::p_tuneA(qint64 hz)

@@ -120,7 +120,7 @@ void TenTecOmni7::p_endOfRead()
         m_splitOn = on;
         sendBlock(QByteArrayLiteral("?A\r"));
     } else {
-        qCWarning(lcRadioBase, "Unexpected Omni 7 response: %s", qUtf8Printable(shown(r)));
+        warnOncePerConnection(QString::asprintf("Unexpected Omni 7 response: %s", qUtf8Printable(shown(r))));
     }
     ReportOnChange::mainReceive(*this, m_vfoA);
     ReportOnChange::transmit(*this, m_splitOn ? m_vfoB : m_vfoA);
@@ -228,8 +228,8 @@ void TenTecEagle::handleReply(const QByteArray& reply)
         const char c = line[4];
         handlePotentialModeChange(c >= '0' && c <= '9' ? c - '0' : 0);
     } else {
-        qCWarning(lcRadioBase, "%s Unhandled poll response: %s", "serialPortDidReceiveData",
-                  qUtf8Printable(shown(line)));
+        warnOncePerConnection(QString::asprintf("%s Unhandled poll response: %s", "serialPortDidReceiveData",
+                  qUtf8Printable(shown(line))));
     }
 }
 

@@ -402,17 +402,7 @@ void YaesuFT1000::transportDidOpen()
 
 void YaesuFT1000::handleReply(const QByteArray& record)
 {
-    const quint64 vfoA = recordFrequency(record);
-    if (vfoA != mainReceiveFrequency()) {
-        const int oldBand = RadioBands::bandForFrequency(transmitFrequency());
-        const int newBand = RadioBands::bandForFrequency(vfoA);
-        setMainReceiveFrequency(vfoA);
-        setTransmitFrequency(vfoA);
-        if (RadioDelegate* d = radioDelegate()) {
-            d->mainReceiveFrequencyDidChange(vfoA, this);
-            d->transmitFrequencyDidChange(vfoA, this, oldBand, newBand);
-        }
-    }
+    ReportOnChange::receiveAndTransmit(*this, recordFrequency(record));
     ReportOnChange::mode(*this, recordMode(record));
 }
 

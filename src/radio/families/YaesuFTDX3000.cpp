@@ -1,5 +1,6 @@
 // The FTdx-3000 pair: the Yaesu text protocol with the radio's automatic reports.
 #include "radio/families/YaesuFTDX3000.h"
+#include "radio/families/ReportOnChange.h"
 #include "radio/families/YaesuText.h"
 
 #include "platform/Clock.h"
@@ -47,13 +48,36 @@ constexpr StepRule kVfo{7, 2100, 6, 100};
 
 } // namespace
 
-QList<RadioModel> YaesuFTDX3000::rows(bool withRecorder)
+const QList<YaesuFTDX3000::Row>& YaesuFTDX3000::table()
+{
+    static const QList<Row> rows{{QStringLiteral("FTdx-3000"), 190, true},
+                                 {QStringLiteral("FTdx-3000 NO DVR"), 200, false}};
+    return rows;
+}
+
+const YaesuFTDX3000::Row& YaesuFTDX3000::rowFor(const QString& typeName)
+{
+    for (const Row& r : table())
+        if (r.name == typeName)
+            return r;
+    return table().first();
+}
+
+QList<RadioModel> YaesuFTDX3000::rows()
+{
+    QList<RadioModel> out;
+    for (const Row& row : table())
+        out << p_typeRow(row.name, row.place, row.recorder);
+    return out;
+}
+
+RadioModel YaesuFTDX3000::p_typeRow(const QString& name, int place, bool withRecorder)
 {
     RadioModel m;
-    m.name = withRecorder ? QStringLiteral("FTdx-3000") : QStringLiteral("FTdx-3000 NO DVR");
+    m.name = name;
     m.maker = QStringLiteral("Yaesu");
-    m.place = withRecorder ? 190 : 200;
-    m.family = familyName(withRecorder);
+    m.place = place;
+    m.family = familyName();
     m.line.baudRate = 38400;
     m.line.dataBits = 8;
     m.line.parity = 0;
@@ -72,7 +96,7 @@ QList<RadioModel> YaesuFTDX3000::rows(bool withRecorder)
         m.ops << O::PlayDVRMessage << O::RecordDVRMessage;
     for (const auto& [band, code] : bandCodes())
         m.bands.append(band);
-    return {m};
+    return m;
 }
 
 quint64 YaesuFTDX3000::mapModeCode(char code)
@@ -90,9 +114,8 @@ std::array<qint64, 4>& YaesuFTDX3000::fastStepCounters(bool withRecorder)
     return withRecorder ? recorder : plain;
 }
 
-YaesuFTDX3000::YaesuFTDX3000(const RadioModel& model, const RadioTypes::RadioSlot& slot, bool withRecorder,
-                             QObject* parent)
-    : TextRadioBase(model, slot, parent), m_withRecorder(withRecorder)
+YaesuFTDX3000::YaesuFTDX3000(const RadioModel& model, const RadioTypes::RadioSlot& slot, QObject* parent)
+    : TextRadioBase(model, slot, parent), m_withRecorder(rowFor(model.name).recorder)
 {
     setMainReceiveFrequency(0);
     setSubReceiveFrequency(0);
@@ -160,12 +183,7 @@ void YaesuFTDX3000::p_decode(QByteArrayView p)
     } else if (is("FT", 3)) {
         m_txVfo = yaesuFlagOn(p[2]) ? 2 : 1;
     } else if (is("MD0", 4)) {
-        const quint64 mode = mapModeCode(p[3]);
-        if (mode != radioMode()) {
-            setRadioMode(mode);
-            if (radioDelegate())
-                radioDelegate()->modeDidChange(mode, this);
-        }
+        ReportOnChange::mode(*this, mapModeCode(p[3]));
     } else if (is("RT", 3)) {
         m_ritOn = yaesuFlagOn(p[2]);
         p_send(QStringLiteral("IF;"));
@@ -231,18 +249,9 @@ void YaesuFTDX3000::p_report()
     else if (m_txVfo == 1 && m_vfoA != 0)
         tx = quint64(qMax<qint64>(0, qint64(m_vfoA) + (m_xitOn ? m_offset : 0)));
     setTransmitFrequency(tx);
-    RadioDelegate* d = radioDelegate();
-    if (main != m_lastMain) {
-        m_lastMain = main;
-        if (d)
-            d->mainReceiveFrequencyDidChange(main, this);
-    }
-    if (tx != m_lastTransmit) {
-        const int oldBand = RadioBands::bandForFrequency(m_lastTransmit);
-        m_lastTransmit = tx;
-        if (d)
-            d->transmitFrequencyDidChange(tx, this, oldBand, RadioBands::bandForFrequency(tx));
-    }
+    // Told against what was last told: the properties move as the radio is read.
+    ReportOnChange::mainReceive(*this, main, m_lastMain);
+    ReportOnChange::transmit(*this, tx, m_lastTransmit);
 }
 
 // ---- commands ----
@@ -463,21 +472,10 @@ void YaesuFTDX3000::vfoADown()
 QL_REGISTER_RADIO_FAMILY(YaesuFTDX3000)
 {
     RadioTypes::Family family;
-    family.name = YaesuFTDX3000::familyName(true);
+    family.name = YaesuFTDX3000::familyName();
     family.factory = [](const RadioModel& model, const RadioTypes::RadioSlot& slot) -> Radio* {
-        return new YaesuFTDX3000(model, slot, true);
+        return new YaesuFTDX3000(model, slot);
     };
-    family.rows = YaesuFTDX3000::rows(true);
-    return family;
-}
-
-QL_REGISTER_RADIO_FAMILY(YaesuFTDX3000NoDVR)
-{
-    RadioTypes::Family family;
-    family.name = YaesuFTDX3000::familyName(false);
-    family.factory = [](const RadioModel& model, const RadioTypes::RadioSlot& slot) -> Radio* {
-        return new YaesuFTDX3000(model, slot, false);
-    };
-    family.rows = YaesuFTDX3000::rows(false);
+    family.rows = YaesuFTDX3000::rows();
     return family;
 }

@@ -15,14 +15,20 @@
 class YaesuFTDX3000 : public TextRadioBase {
     Q_OBJECT
 public:
-    YaesuFTDX3000(const RadioModel& model, const RadioTypes::RadioSlot& slot, bool withRecorder,
-                  QObject* parent = nullptr);
+    // The family's two models: the radio with its recorder, and without.
+    struct Row {
+        QString name;
+        int place = 0;
+        bool recorder = true;
+    };
 
-    static QList<RadioModel> rows(bool withRecorder);
-    static QString familyName(bool withRecorder)
-    {
-        return withRecorder ? QStringLiteral("YaesuFTDX3000") : QStringLiteral("YaesuFTDX3000NoDVR");
-    }
+    YaesuFTDX3000(const RadioModel& model, const RadioTypes::RadioSlot& slot, QObject* parent = nullptr);
+
+    static QString familyName() { return QStringLiteral("YaesuFTDX3000"); }
+    static const QList<Row>& table();
+    // The row of a type name (the radio with its recorder for a name outside the table).
+    static const Row& rowFor(const QString& typeName);
+    static QList<RadioModel> rows();
     static quint64 mapModeCode(char code);
     // The fast-step counters of the class, one each for ritXitUp, ritXitDown, vfoAUp, vfoADown.
     static std::array<qint64, 4>& fastStepCounters(bool withRecorder);
@@ -78,13 +84,14 @@ protected:
     void transportDidOpen() override;
 
 private:
+    static RadioModel p_typeRow(const QString& name, int place, bool withRecorder);
     void p_send(const QString& text);
     void p_endOfRead(const QByteArray& bytes);
     void p_decode(QByteArrayView part);
     void p_report();
     void p_step(Step step);
 
-    bool m_withRecorder;
+    const bool m_withRecorder;
     bool m_ritOn = false;
     bool m_xitOn = false;
     qint64 m_offset = 0;

@@ -9,6 +9,7 @@
 #include "radio/RadioBands.h"
 #include "radio/RadioTypes.h"
 #include "radio/TextReplyFields.h"
+#include "radio/families/ReportOnChange.h"
 
 #include <QLoggingCategory>
 #include <cstdio>
@@ -19,58 +20,25 @@ namespace {
 using TextReplyFields::printable;
 using TextReplyFields::readDigits;
 using TextReplyFields::readSigned;
-using Kind = YaesuTextRadio::Kind;
+using Row = YaesuTextRadio::Row;
+using Scheme = YaesuTextRadio::Scheme;
+using Answers = YaesuTextRadio::Answers;
+using Unknown = YaesuTextRadio::Unknown;
+using SubReport = YaesuTextRadio::SubReport;
+using Tuning = YaesuTextRadio::Tuning;
+using Reverse = YaesuTextRadio::Reverse;
+using VfoStep = YaesuTextRadio::VfoStep;
 
 bool preferUpperCw()
 {
     return UserDefaults::standard().boolean(QStringLiteral("PreferCwUpperSideband"));
 }
 
-bool eightDigits(Kind k)
-{
-    return YaesuTextRadio::frequencyDigits(k) == 8;
-}
-
-// Band number to band-select code, the ten HF and 6 m bands most models share.
-const QList<std::pair<int, int>>& tenBands()
-{
-    static const QList<std::pair<int, int>> b{{160, 0}, {80, 1}, {40, 3}, {30, 4}, {20, 5},
-                                              {17, 6},  {15, 7}, {12, 8}, {10, 9}, {6, 10}};
-    return b;
-}
-
-QList<std::pair<int, int>> bandTable(Kind k)
-{
-    switch (k) {
-    case Kind::FT2000:
-    case Kind::FT450:
-    case Kind::FT1200:
-        return {{160, 0}, {80, 1}, {40, 3}, {20, 5}, {15, 7}, {10, 9}, {6, 10}};
-    case Kind::FT891:
-    case Kind::FT950:
-    case Kind::FTDX5000:
-        return tenBands();
-    case Kind::FT991: {
-        QList<std::pair<int, int>> b = tenBands();
-        b.append({2, 15});
-        b.append({70, 16});
-        return b;
-    }
-    case Kind::FTDX101: {
-        QList<std::pair<int, int>> b = tenBands();
-        b.append({4, 17});
-        return b;
-    }
-    case Kind::FT710:
-        break;
-    }
-    return {};
-}
-
-bool hasRecorderFlag(Kind k)
-{
-    return k == Kind::FT2000 || k == Kind::FT450 || k == Kind::FT950 || k == Kind::FT1200 || k == Kind::FTDX101;
-}
+// Band number to band-select code: the six contest bands and 6 m of the older radios, the ten
+// HF bands and 6 m of the newer.
+const QList<std::pair<int, int>> kSevenBands{{160, 0}, {80, 1}, {40, 3}, {20, 5}, {15, 7}, {10, 9}, {6, 10}};
+const QList<std::pair<int, int>> kTenBands{{160, 0}, {80, 1}, {40, 3}, {30, 4}, {20, 5},
+                                           {17, 6},  {15, 7}, {12, 8}, {10, 9}, {6, 10}};
 
 } // namespace
 
@@ -150,199 +118,287 @@ void YaesuVoiceEnd::p_end()
 
 // ---- rows ----
 
-QString YaesuTextRadio::familyName(Kind k)
+const QList<Row>& YaesuTextRadio::table()
 {
-    switch (k) {
-    case Kind::FT2000: return QStringLiteral("YaesuFT2000");
-    case Kind::FT450: return QStringLiteral("YaesuFT450");
-    case Kind::FT710: return QStringLiteral("Yaesu710");
-    case Kind::FT891: return QStringLiteral("YaesuFT891");
-    case Kind::FT950: return QStringLiteral("YaesuFT950");
-    case Kind::FT991: return QStringLiteral("YaesuFT991");
-    case Kind::FT1200: return QStringLiteral("YaesuFT1200");
-    case Kind::FTDX5000: return QStringLiteral("YaesuFTDX5000");
-    case Kind::FTDX101: return QStringLiteral("YaesuFTDX101MP");
-    }
-    return {};
+    static const QList<Row> rows = [] {
+        // Radio modes of the codes 1 to 9 (then A, B, C).
+        using Modes = std::array<quint8, 12>;
+        const Modes ft991{1, 2, 4, 8, 9, 9, 3, 5, 9, 9, 9, 9};
+        const Modes ft950{1, 2, 4, 9, 9, 9, 3, 5, 9, 9, 9, 9};
+        const Modes ft450{1, 2, 4, 8, 9, 10, 3, 5, 10, 9, 9, 9};
+        const Modes ft5000{1, 2, 4, 9, 9, 5, 3, 5, 5, 9, 9, 9};
+        const Modes ft2000{1, 2, 4, 8, 7, 10, 3, 5, 10, 5, 8, 5};
+        const Modes ftdx101{1, 2, 4, 8, 9, 10, 3, 5, 10, 9, 9, 5};
+        QList<Row> t;
+        const auto named = [](const char* name, int place) {
+            Row r;
+            r.name = QString::fromLatin1(name);
+            r.place = place;
+            return r;
+        };
+        {
+            Row r = named("FT-450", 20);
+            r.exactLengths = true;
+            r.hasXit = false;
+            r.recorderFlag = true;
+            r.modes = ft450;
+            r.tuning = Tuning::SplitByFt3;
+            r.bandCodes = kSevenBands;
+            r.bandSelect = true;
+            r.subTuning = true;
+            r.ritStep = QStringLiteral("0010");
+            r.ritUnlessXit = false;
+            r.reverse = Reverse::None;
+            r.ritToggle = true;
+            r.spotTone = true;
+            r.playable = 2;
+            r.playPrefix = QStringLiteral("PB");
+            r.recordable = 2;
+            t << r;
+        }
+        {
+            Row r = named("FT-710", 30);
+            r.polls = {"FA;", "FB;", "IF;", "FT;"};
+            r.lineSuffix = QStringLiteral(" (CAT-1)");
+            r.frequencyDigits = 9;
+            r.unknown = Unknown::Unexpected;
+            r.modes = ft991;
+            r.clearCommand.clear();
+            r.ritSteps = false;
+            r.reverse = Reverse::None;
+            r.vfoStep = VfoStep::None;
+            r.vfoCopies = false;
+            r.playable = 0;
+            r.stopCommand.clear();
+            r.stopEndsRecording = false;
+            t << r;
+        }
+        {
+            Row r = named("FT-891", 80);
+            r.pollInterval = 0.1;
+            r.polls = {"IF;", "OI;"};
+            r.opening = QStringLiteral("AI1;IF;OI;EX0518;CF0;ST;");
+            r.frequencyDigits = 9;
+            r.answers = Answers::InformationPair;
+            r.unknown = Unknown::Unexpected;
+            r.modes = ft450;
+            r.cwUpper = QStringLiteral("EX07070;MD03;");
+            r.cwLower = QStringLiteral("EX07071;MD07;");
+            r.fmCommand = QStringLiteral("MD04;");
+            r.bandCodes = kTenBands;
+            r.bandSelect = true;
+            r.ritStep = QStringLiteral("0050");
+            r.ritOn = QStringLiteral("EX05181;CF010;");
+            r.reverse = Reverse::Menu;
+            r.stopCommand = QStringLiteral("PB00;");
+            r.stopEndsRecording = false;
+            t << r;
+        }
+        {
+            Row r = named("FT-950", 100);
+            r.baudRate = 19200;
+            r.opening = QStringLiteral("ID;");
+            r.scheme = Scheme::OnePerBuffer;
+            r.recorderFlag = true;
+            r.subReport = SubReport::BeforeTransmit;
+            r.modes = ft950;
+            r.tuning = Tuning::ReceiveAndTransmitVfo;
+            r.bandCodes = kTenBands;
+            r.clearCommand = QStringLiteral("RC;RT1;XT0;");
+            r.spotTone = true;
+            r.stopCommand = QStringLiteral("PB00;");
+            r.stopEndsRecording = false;
+            t << r;
+        }
+        {
+            Row r = named("FT-991", 110);
+            r.baudRate = 4800;
+            r.polls = {"FA;", "FB;", "IF;", "FT;"};
+            r.frequencyDigits = 9;
+            r.unknown = Unknown::Unexpected;
+            r.modes = ft991;
+            r.fmCommand = QStringLiteral("MD04;");
+            r.tuning = Tuning::TransmitVfo;
+            r.bandCodes = kTenBands + QList<std::pair<int, int>>{{2, 15}, {70, 16}};
+            r.clearCommand = QStringLiteral("RC;RT1;XT0;");
+            r.ritStep = QStringLiteral("0050");
+            r.stopCommand = QStringLiteral("PB00;");
+            r.stopEndsRecording = false;
+            t << r;
+        }
+        {
+            Row r = named("FTdx-1200", 140);
+            r.opening = QStringLiteral("FA;");
+            r.scheme = Scheme::PerAnswer;
+            r.exactLengths = true;
+            r.recorderFlag = true;
+            r.unknown = Unknown::Garbled;
+            r.modes = ft950;
+            r.tuning = Tuning::SplitByFt3;
+            r.bandCodes = kSevenBands;
+            r.bandSelect = true;
+            r.subTuning = true;
+            r.ritUnlessXit = false;
+            r.ritOnSameWrite = true;
+            r.reverse = Reverse::Toggles;
+            r.ritToggle = true;
+            r.xitToggle = true;
+            r.playable = 4;
+            r.recordable = 4;
+            t << r;
+        }
+        {
+            Row r = named("FT-2000", 150);
+            r.opening = QStringLiteral("FA;");
+            r.exactLengths = true;
+            r.recorderFlag = true;
+            r.subReport = SubReport::BeforeTransmit;
+            r.modes = ft2000;
+            r.fmCommand = QStringLiteral("MD0B;");
+            r.tuning = Tuning::SplitByFt3;
+            r.bandCodes = kSevenBands;
+            r.bandSelect = true;
+            r.subTuning = true;
+            r.clearCommand = QStringLiteral("RC;RT1;XT0;");
+            r.ritStep = QStringLiteral("0010");
+            r.spotTone = true;
+            r.playable = 4;
+            r.playingFromCommand = true;
+            r.recordable = 4;
+            t << r;
+        }
+        for (const auto& [name, place] : {std::pair{"FTdx10", 160}, std::pair{"FTdx101D", 170},
+                                          std::pair{"FTdx101MP", 180}}) {
+            Row r = named(name, place);
+            r.polls = {"FA;", "FB;", "IF;", "ST;", "RI4;", "AN0;", "AN1;"};
+            r.opening = QStringLiteral("FA;");
+            r.frequencyDigits = 9;
+            r.scheme = Scheme::PerAnswer;
+            r.exactLengths = true;
+            r.splitAnswer = "ST";
+            r.recorderFlag = true;
+            r.antennaAnswers = true;
+            r.unknown = Unknown::Garbled;
+            r.subReport = SubReport::AfterTransmit;
+            r.modes = ftdx101;
+            r.tuning = Tuning::OneCommand;
+            r.bandCodes = kTenBands + QList<std::pair<int, int>>{{4, 17}};
+            r.bandSelect = true;
+            r.subTuning = true;
+            r.ritUnlessXit = false;
+            r.ritOnSameWrite = true;
+            r.reverse = Reverse::Toggles;
+            r.ritToggle = true;
+            r.xitToggle = true;
+            r.transmitCommands = true;
+            r.recordable = 5;
+            t << r;
+        }
+        {
+            Row r = named("FTdx-5000", 210);
+            r.baudRate = 19200;
+            r.stopBits = 2;
+            r.polls = {"FA;", "FB;", "IF;", "FT;"};
+            r.scheme = Scheme::OnePerBuffer;
+            r.chainedQueries = true;
+            r.modes = ft5000;
+            r.tuning = Tuning::SplitByFt3;
+            r.bandCodes = kTenBands;
+            r.subTuning = true;
+            r.clearCommand = QStringLiteral("RC;RT1;XT0;");
+            r.ritStep = QStringLiteral("0010");
+            r.vfoStep = VfoStep::Frequency;
+            r.stopCommand = QStringLiteral("PB10;");
+            r.stopEndsRecording = false;
+            t << r;
+        }
+        return t;
+    }();
+    return rows;
 }
 
-YaesuTextRadio::Scheme YaesuTextRadio::scheme(Kind k)
+const Row& YaesuTextRadio::rowFor(const QString& typeName)
 {
-    switch (k) {
-    case Kind::FT1200:
-    case Kind::FTDX101: return Scheme::PerAnswer;
-    case Kind::FT950:
-    case Kind::FTDX5000: return Scheme::OnePerBuffer;
-    default: return Scheme::PerRead;
-    }
+    for (const Row& r : table())
+        if (r.name == typeName)
+            return r;
+    return table().first();
 }
 
-int YaesuTextRadio::frequencyDigits(Kind k)
+QList<RadioModel> YaesuTextRadio::rows()
 {
-    switch (k) {
-    case Kind::FT710:
-    case Kind::FT891:
-    case Kind::FT991:
-    case Kind::FTDX101: return 9;
-    default: return 8;
-    }
-}
-
-QList<RadioModel> YaesuTextRadio::rows(Kind k)
-{
-    struct Row {
-        const char* name;
-        int place;
-    };
-    QList<Row> names;
-    switch (k) {
-    case Kind::FT2000: names = {{"FT-2000", 150}}; break;
-    case Kind::FT450: names = {{"FT-450", 20}}; break;
-    case Kind::FT710: names = {{"FT-710", 30}}; break;
-    case Kind::FT891: names = {{"FT-891", 80}}; break;
-    case Kind::FT950: names = {{"FT-950", 100}}; break;
-    case Kind::FT991: names = {{"FT-991", 110}}; break;
-    case Kind::FT1200: names = {{"FTdx-1200", 140}}; break;
-    case Kind::FTDX5000: names = {{"FTdx-5000", 210}}; break;
-    case Kind::FTDX101: names = {{"FTdx10", 160}, {"FTdx101D", 170}, {"FTdx101MP", 180}}; break;
-    }
-
-    RadioModel m;
-    m.maker = QStringLiteral("Yaesu");
-    m.family = familyName(k);
-    m.line.baudRate = 38400;
-    m.line.dataBits = 8;
-    m.line.parity = 0;
-    m.line.stopBits = 1;
-    m.line.rts = true;
-    m.line.dtr = true;
-    m.pollInterval = 0.2;
-    m.pollCommands = {"FA;", "FB;", "IF;", "FT;", "RI4;"};
-    m.framing = FrameRule::semicolon();
-    m.flags.hasDVR = true;
-    switch (k) {
-    case Kind::FT710:
-        m.pollCommands = {"FA;", "FB;", "IF;", "FT;"};
-        m.flags.hasDVR = false;
-        break;
-    case Kind::FT891:
-        m.pollInterval = 0.1;
-        m.pollCommands = {"IF;", "OI;"};
-        break;
-    case Kind::FT950: m.line.baudRate = 19200; break;
-    case Kind::FT991:
-        m.line.baudRate = 4800;
-        m.pollCommands = {"FA;", "FB;", "IF;", "FT;"};
-        break;
-    case Kind::FTDX5000:
-        m.line.baudRate = 19200;
-        m.line.stopBits = 2;
-        m.pollCommands = {"FA;", "FB;", "IF;", "FT;"};
-        break;
-    case Kind::FTDX101:
-        m.pollCommands = {"FA;", "FB;", "IF;", "ST;", "RI4;", "AN0;", "AN1;"};
-        m.flags.hasSubReceiver = true;
-        break;
-    default: break;
-    }
-
     using O = RadioOp;
-    const auto is = [k](std::initializer_list<Kind> kinds) {
-        for (Kind x : kinds)
-            if (x == k)
-                return true;
-        return false;
-    };
-    QSet<RadioOp>& ops = m.ops;
-    ops = {O::ChangeModeToCW, O::ChangeModeToSSB};
-    if (is({Kind::FT2000, Kind::FT891, Kind::FT991}))
-        ops << O::ChangeModeToFM;
-    if (is({Kind::FT2000, Kind::FT450, Kind::FT1200, Kind::FTDX5000, Kind::FTDX101}))
-        ops << O::ChangeSubReceiverFrequency;
-    if (is({Kind::FT2000, Kind::FT450, Kind::FT891, Kind::FT1200, Kind::FTDX101}))
-        ops << O::ChangeBand;
-    if (k != Kind::FT710) {
-        ops << O::HasBand << O::RitXitUp << O::RitXitDown << O::RitXitClear << O::VfoAUp << O::VfoADown
-            << O::VfoBUp << O::VfoBDown << O::VfoBToA << O::VfoReverse << O::StopTransmitting
-            << O::PlayDVRMessage;
-        if (k != Kind::FT450)
-            ops << O::RitXitReverse;
-    }
-    if (is({Kind::FT450, Kind::FT1200, Kind::FTDX101}))
-        ops << O::ToggleRIT;
-    if (is({Kind::FT1200, Kind::FTDX101}))
-        ops << O::ToggleXIT;
-    if (is({Kind::FT2000, Kind::FT450, Kind::FT950}))
-        ops << O::ToggleSpotTone;
-    if (k == Kind::FTDX101)
-        ops << O::TransmitMode << O::ReceiveMode << O::ToggleMainRXAntenna << O::ToggleSubRXAntenna;
-    if (is({Kind::FT2000, Kind::FT450, Kind::FT1200, Kind::FTDX101}))
-        ops << O::RecordDVRMessage;
-    for (const auto& [band, code] : bandTable(k))
-        m.bands.append(band);
-
     QList<RadioModel> out;
-    for (const Row& r : names) {
-        RadioModel row = m;
-        row.name = QString::fromLatin1(r.name);
-        row.place = r.place;
-        out.append(row);
+    for (const Row& row : table()) {
+        RadioModel m;
+        m.name = row.name;
+        m.maker = QStringLiteral("Yaesu");
+        m.place = row.place;
+        m.family = familyName();
+        m.line.baudRate = row.baudRate;
+        m.line.dataBits = 8;
+        m.line.parity = 0;
+        m.line.stopBits = row.stopBits;
+        m.line.rts = true;
+        m.line.dtr = true;
+        m.pollInterval = row.pollInterval;
+        m.pollCommands = row.polls;
+        m.framing = FrameRule::semicolon();
+        m.flags.hasDVR = row.playable > 0;
+        m.flags.hasSubReceiver = row.subReport == SubReport::AfterTransmit;
+        QSet<RadioOp>& ops = m.ops;
+        ops = {O::ChangeModeToCW, O::ChangeModeToSSB};
+        const auto add = [&ops](bool when, std::initializer_list<RadioOp> these) {
+            if (when)
+                for (RadioOp op : these)
+                    ops << op;
+        };
+        add(!row.fmCommand.isEmpty(), {O::ChangeModeToFM});
+        add(row.subTuning, {O::ChangeSubReceiverFrequency});
+        add(row.bandSelect, {O::ChangeBand});
+        add(!row.bandCodes.isEmpty(), {O::HasBand});
+        add(row.ritSteps, {O::RitXitUp, O::RitXitDown});
+        add(!row.clearCommand.isEmpty(), {O::RitXitClear});
+        add(row.vfoStep != VfoStep::None, {O::VfoAUp, O::VfoADown, O::VfoBUp, O::VfoBDown});
+        add(row.vfoCopies, {O::VfoBToA, O::VfoReverse});
+        add(!row.stopCommand.isEmpty(), {O::StopTransmitting});
+        add(row.playable > 0, {O::PlayDVRMessage});
+        add(row.reverse != Reverse::None, {O::RitXitReverse});
+        add(row.ritToggle, {O::ToggleRIT});
+        add(row.xitToggle, {O::ToggleXIT});
+        add(row.spotTone, {O::ToggleSpotTone});
+        add(row.transmitCommands, {O::TransmitMode, O::ReceiveMode});
+        add(row.antennaAnswers, {O::ToggleMainRXAntenna, O::ToggleSubRXAntenna});
+        add(row.recordable > 0, {O::RecordDVRMessage});
+        for (const auto& [band, code] : row.bandCodes)
+            m.bands.append(band);
+        out.append(m);
     }
     return out;
 }
 
-quint64 YaesuTextRadio::mapModeCode(Kind k, char code)
+quint64 YaesuTextRadio::mapModeCode(const Row& row, char code)
 {
-    if (k == Kind::FT2000 || k == Kind::FTDX101) {
-        switch (code) {
-        case '1': return 1;
-        case '2': return 2;
-        case '3': return 4;
-        case '4': return 8;
-        case '5': return k == Kind::FT2000 ? 7 : 9;
-        case '6': return 10;
-        case '7': return 3;
-        case '8': return 5;
-        case '9': return 10;
-        case 'A': return k == Kind::FT2000 ? 5 : 9;
-        case 'B': return k == Kind::FT2000 ? 8 : 9;
-        case 'C': return 5;
-        default: return 9;
-        }
-    }
-    if (code < '1' || code > '9')
-        return 9;
-    //                                 1  2  3  4  5  6   7  8  9
-    static const quint64 ft991[] = {1, 2, 4, 8, 9, 9, 3, 5, 9};
-    static const quint64 ft950[] = {1, 2, 4, 9, 9, 9, 3, 5, 9};
-    static const quint64 ft450[] = {1, 2, 4, 8, 9, 10, 3, 5, 10};
-    static const quint64 ft5000[] = {1, 2, 4, 9, 9, 5, 3, 5, 5};
-    const int i = code - '1';
-    switch (k) {
-    case Kind::FT710:
-    case Kind::FT991: return ft991[i];
-    case Kind::FT950:
-    case Kind::FT1200: return ft950[i];
-    case Kind::FT450:
-    case Kind::FT891: return ft450[i];
-    case Kind::FTDX5000: return ft5000[i];
-    default: return 9;
-    }
+    int i = -1;
+    if (code >= '1' && code <= '9')
+        i = code - '1';
+    else if (code >= 'A' && code <= 'C')
+        i = 9 + (code - 'A');
+    return i < 0 ? 9 : row.modes[size_t(i)];
 }
 
 // ---- the driver ----
 
-YaesuTextRadio::YaesuTextRadio(const RadioModel& model, const RadioTypes::RadioSlot& slot, Kind kind,
-                               QObject* parent)
+YaesuTextRadio::YaesuTextRadio(const RadioModel& model, const RadioTypes::RadioSlot& slot, QObject* parent)
     : TextRadioBase(model, slot, parent),
-      m_kind(kind),
+      m_row(rowFor(model.name)),
       m_voiceEnd([this] { NotificationCenter::defaultCenter().post(QStringLiteral("RadioDidEndDVRPlay"), this); },
-                 hasRecorderFlag(kind))
+                 m_row.recorderFlag)
 {
     YaesuVoiceEnd::registerDefault();
     // Heard after the base has cut this read's answers.
     connect(transport(), &ByteTransport::bytesReceived, this, [this](const QByteArray& bytes) { p_endOfRead(bytes); });
-    if (scheme(kind) == Scheme::PerAnswer) {
+    if (m_row.scheme == Scheme::PerAnswer) {
         // These models start every poll with an empty buffer: an answer cut by the tick is lost.
         transport()->setTickHandler([this] {
             framer().reset();
@@ -360,21 +416,15 @@ YaesuTextRadio::~YaesuTextRadio()
 QString YaesuTextRadio::connectionProperties() const
 {
     const QString base = TextRadioBase::connectionProperties();
-    return m_kind == Kind::FT710 && !isTcp() ? base + QStringLiteral(" (CAT-1)") : base;
+    return isTcp() ? base : base + m_row.lineSuffix;
 }
 
 void YaesuTextRadio::transportDidOpen()
 {
     m_head.truncate(0);
     m_bufferLength = 0;
-    switch (m_kind) {
-    case Kind::FT2000:
-    case Kind::FT1200:
-    case Kind::FTDX101: p_send(QStringLiteral("FA;")); break;
-    case Kind::FT891: p_send(QStringLiteral("AI1;IF;OI;EX0518;CF0;ST;")); break;
-    case Kind::FT950: p_send(QStringLiteral("ID;")); break;
-    default: break;
-    }
+    if (!m_row.opening.isEmpty())
+        p_send(m_row.opening);
 }
 
 void YaesuTextRadio::p_send(const QString& text)
@@ -388,12 +438,12 @@ void YaesuTextRadio::p_send(const QString& text)
 
 bool YaesuTextRadio::ritIsOn() const
 {
-    return m_kind == Kind::FT891 ? m_clarEnabled && m_ritEnabled : m_ritOn;
+    return m_row.answers == Answers::InformationPair ? m_clarEnabled && m_ritEnabled : m_ritOn;
 }
 
 bool YaesuTextRadio::xitIsOn() const
 {
-    return m_kind == Kind::FT891 ? m_clarEnabled && m_xitEnabled : m_xitOn;
+    return m_row.answers == Answers::InformationPair ? m_clarEnabled && m_xitEnabled : m_xitOn;
 }
 
 // ---- receiving ----
@@ -404,7 +454,7 @@ void YaesuTextRadio::handleReply(const QByteArray& reply)
     QByteArrayView answer(reply);
     if (answer.endsWith(';'))
         answer.chop(1);
-    switch (scheme(m_kind)) {
+    switch (m_row.scheme) {
     case Scheme::OnePerBuffer:
         // Only the buffer's beginning is read (27 characters at most) and its length counted.
         if (m_head.size() < kHeadLength)
@@ -417,8 +467,8 @@ void YaesuTextRadio::handleReply(const QByteArray& reply)
         p_report();
         return;
     case Scheme::PerRead:
-        if (!answer.isEmpty() || m_kind == Kind::FT710 || m_kind == Kind::FT991 || m_kind == Kind::FT891)
-            p_decode(answer, answer.size());
+        // An empty answer is one the driver does not know too (written when the row says so).
+        p_decode(answer, answer.size());
         return;
     }
 }
@@ -428,7 +478,7 @@ void YaesuTextRadio::p_endOfRead(const QByteArray& bytes)
     const bool hadAnswer = std::exchange(m_readHadAnswer, false);
     if (bytes.isEmpty())
         return;
-    switch (scheme(m_kind)) {
+    switch (m_row.scheme) {
     case Scheme::PerAnswer: return;
     case Scheme::PerRead: p_report(); return;
     case Scheme::OnePerBuffer: break;
@@ -440,7 +490,7 @@ void YaesuTextRadio::p_endOfRead(const QByteArray& bytes)
     framer().reset();
     p_decode(QByteArrayView(m_head), length);
     p_report();
-    if (m_kind == Kind::FTDX5000)
+    if (m_row.chainedQueries)
         p_chainNext(QByteArrayView(m_head));
     m_head.truncate(0);
     m_bufferLength = 0;
@@ -448,35 +498,30 @@ void YaesuTextRadio::p_endOfRead(const QByteArray& bytes)
 
 void YaesuTextRadio::p_unexpected(QByteArrayView answer)
 {
-    switch (m_kind) {
-    case Kind::FT1200:
-    case Kind::FTDX101:
-        qCWarning(lcRadioBase, "%s Unexpected or garbled response: %s", "serialPortDidReceiveData",
-                  qUtf8Printable(printable(answer)));
+    switch (m_row.unknown) {
+    case Unknown::Garbled:
+        warnOncePerConnection(QString::asprintf("%s Unexpected or garbled response: %s", "serialPortDidReceiveData",
+                  qUtf8Printable(printable(answer))));
         return;
-    case Kind::FT710:
-    case Kind::FT991:
-    case Kind::FT891:
-        qCWarning(lcRadioBase, " Unexpected response = %s", qUtf8Printable(printable(answer)));
+    case Unknown::Unexpected:
+        warnOncePerConnection(QString::asprintf(" Unexpected response = %s", qUtf8Printable(printable(answer))));
         return;
-    default: return; // these models pass over what they do not know
+    case Unknown::Ignored: return;
     }
 }
 
 // One answer (without its ";"); `length` is what its length checks measure.
 void YaesuTextRadio::p_decode(QByteArrayView a, qsizetype length)
 {
-    if (m_kind == Kind::FT891) {
-        p_decodeFT891(a);
+    if (m_row.answers == Answers::InformationPair) {
+        p_decodeInformationPair(a);
         return;
     }
-    const bool eight = eightDigits(m_kind);
-    const qsizetype freqLength = eight ? 10 : 11;
-    const qsizetype ifLength = eight ? 26 : 27;
+    const qsizetype freqLength = 2 + m_row.frequencyDigits;
+    const qsizetype ifLength = 18 + m_row.frequencyDigits;
     // "= n" for the exact models, "≥ n" for the others.
-    const bool exact = m_kind == Kind::FTDX101 || m_kind == Kind::FT2000 || m_kind == Kind::FT1200 ||
-                       m_kind == Kind::FT450;
-    const bool onePerBuffer = scheme(m_kind) == Scheme::OnePerBuffer;
+    const bool exact = m_row.exactLengths;
+    const bool onePerBuffer = m_row.scheme == Scheme::OnePerBuffer;
     const auto fits = [&](qsizetype n) { return exact ? length == n : length >= n; };
     const qsizetype ifMinimum = onePerBuffer ? 21 : ifLength;
 
@@ -492,26 +537,25 @@ void YaesuTextRadio::p_decode(QByteArrayView a, qsizetype length)
         return;
     }
     if (a.startsWith("IF")) {
-        if (!fits(ifMinimum) || !p_decodeIF(a, m_kind != Kind::FT450))
+        if (!fits(ifMinimum) || !p_decodeIF(a, m_row.hasXit))
             p_unexpected(a);
         return;
     }
-    const char* splitWord = m_kind == Kind::FTDX101 ? "ST" : "FT";
-    if (a.startsWith(splitWord)) {
+    if (a.startsWith(QByteArrayView(m_row.splitAnswer))) {
         if (fits(3) && a.size() >= 3)
             m_splitOn = yaesuFlagOn(a[2]);
         else
             p_unexpected(a);
         return;
     }
-    if (a.startsWith("RI4") && hasRecorderFlag(m_kind)) {
+    if (a.startsWith("RI4") && m_row.recorderFlag) {
         if (fits(4) && a.size() >= 4)
             p_flagAnswer(yaesuFlagOn(a[3]));
         else
             p_unexpected(a);
         return;
     }
-    if (m_kind == Kind::FTDX101 && (a.startsWith("AN0") || a.startsWith("AN1")) && a.size() >= 4) {
+    if (m_row.antennaAnswers && (a.startsWith("AN0") || a.startsWith("AN1")) && a.size() >= 4) {
         (a[2] == '0' ? m_mainAntenna1 : m_subAntenna1) = a[3] == '1';
         return;
     }
@@ -520,7 +564,7 @@ void YaesuTextRadio::p_decode(QByteArrayView a, qsizetype length)
 
 bool YaesuTextRadio::p_decodeIF(QByteArrayView a, bool readXit)
 {
-    const qsizetype at = eightDigits(m_kind) ? 13 : 14; // the offset, after the frequency
+    const qsizetype at = 5 + m_row.frequencyDigits; // the offset, after the frequency
     if (a.size() < at + 8)
         return false;
     qint64 offset = 0;
@@ -534,7 +578,7 @@ bool YaesuTextRadio::p_decodeIF(QByteArrayView a, bool readXit)
     return true;
 }
 
-void YaesuTextRadio::p_decodeFT891(QByteArrayView a)
+void YaesuTextRadio::p_decodeInformationPair(QByteArrayView a)
 {
     if ((a.startsWith("IF") || a.startsWith("OI")) && a.size() >= 27) {
         quint64 hz = 0;
@@ -581,45 +625,22 @@ void YaesuTextRadio::p_flagAnswer(bool playing)
 
 void YaesuTextRadio::p_setMode(quint64 mode)
 {
-    if (mode == radioMode())
-        return;
-    setRadioMode(mode);
-    if (radioDelegate())
-        radioDelegate()->modeDidChange(mode, this);
+    ReportOnChange::mode(*this, mode);
 }
 
 void YaesuTextRadio::p_report()
 {
-    RadioDelegate* d = radioDelegate();
     const auto plus = [](quint64 hz, qint64 offset) { return quint64(qMax<qint64>(0, qint64(hz) + offset)); };
     const quint64 main = plus(m_vfoA, ritIsOn() ? m_offset : 0);
     quint64 tx = m_splitOn ? m_vfoB : m_vfoA;
-    if (m_kind != Kind::FT450)
+    if (m_row.hasXit)
         tx = plus(tx, xitIsOn() ? m_offset : 0);
-    const bool subFirst = m_kind == Kind::FT2000 || m_kind == Kind::FT950;
-    const bool reportsSub = subFirst || m_kind == Kind::FTDX101;
-    if (main != mainReceiveFrequency()) {
-        setMainReceiveFrequency(main);
-        if (d)
-            d->mainReceiveFrequencyDidChange(main, this);
-    }
-    const auto sub = [&] {
-        if (reportsSub && m_vfoB != subReceiveFrequency()) {
-            setSubReceiveFrequency(m_vfoB);
-            if (d)
-                d->subReceiveFrequencyDidChange(m_vfoB, this);
-        }
-    };
-    if (subFirst)
-        sub();
-    if (tx != transmitFrequency()) {
-        const int oldBand = RadioBands::bandForFrequency(transmitFrequency());
-        setTransmitFrequency(tx);
-        if (d)
-            d->transmitFrequencyDidChange(tx, this, oldBand, RadioBands::bandForFrequency(tx));
-    }
-    if (!subFirst)
-        sub();
+    ReportOnChange::mainReceive(*this, main);
+    if (m_row.subReport == SubReport::BeforeTransmit)
+        ReportOnChange::subReceive(*this, m_vfoB);
+    ReportOnChange::transmit(*this, tx);
+    if (m_row.subReport == SubReport::AfterTransmit)
+        ReportOnChange::subReceive(*this, m_vfoB);
 }
 
 void YaesuTextRadio::p_chainNext(QByteArrayView answer)
@@ -648,15 +669,12 @@ void YaesuTextRadio::p_chainNext(QByteArrayView answer)
 
 QString YaesuTextRadio::p_freq(quint64 hz) const
 {
-    return QStringLiteral("%1").arg(hz, frequencyDigits(m_kind), 10, QLatin1Char('0'));
+    return QStringLiteral("%1").arg(hz, m_row.frequencyDigits, 10, QLatin1Char('0'));
 }
 
 QString YaesuTextRadio::p_cwCommand() const
 {
-    const bool upper = preferUpperCw();
-    if (m_kind == Kind::FT891)
-        return upper ? QStringLiteral("EX07070;MD03;") : QStringLiteral("EX07071;MD07;");
-    return upper ? QStringLiteral("MD03;") : QStringLiteral("MD07;");
+    return preferUpperCw() ? m_row.cwUpper : m_row.cwLower;
 }
 
 QString YaesuTextRadio::p_ssbCommand(quint64 transmitHz) const
@@ -710,39 +728,33 @@ void YaesuTextRadio::p_tuneCombined(quint64 r, quint64 t, const QString& m)
 
 void YaesuTextRadio::changeReceiveFrequency(quint64 r, quint64 t, const QString& m)
 {
-    if (m_kind == Kind::FTDX101) {
+    if (m_row.tuning == Tuning::OneCommand) {
         p_tuneCombined(r, t, m);
         return;
     }
     // Where the VFOs must go for the radio to land on r and t with its clarifier unchanged.
     const qint64 a = qint64(r) - (ritIsOn() ? m_offset : 0);
     qint64 b = qint64(t) - (xitIsOn() ? m_offset : 0);
-    if (m_kind == Kind::FT450)
+    if (!m_row.hasXit)
         b = qint64(t);
     if (a >= 1)
         p_send(QStringLiteral("FA%1;").arg(p_freq(quint64(a))));
-    switch (m_kind) {
-    case Kind::FT2000:
-    case Kind::FT1200:
-    case Kind::FTDX5000:
-    case Kind::FT450:
+    if (m_row.tuning == Tuning::SplitByFt3) {
         if (a != b && b >= 1) {
             p_send(QStringLiteral("FB%1;").arg(p_freq(quint64(b))));
             p_send(QStringLiteral("FT3;"));
         } else {
             p_send(QStringLiteral("FR0;FT2;"));
         }
-        break;
-    default:
+    } else {
         if (b >= 1)
             p_send(QStringLiteral("FB%1;").arg(p_freq(quint64(b))));
-        if (m_kind == Kind::FT950)
+        if (m_row.tuning == Tuning::ReceiveAndTransmitVfo)
             p_send(a == b ? QStringLiteral("FR2;FT2;") : QStringLiteral("FR0;FT3;"));
-        else if (m_kind == Kind::FT991)
+        else if (m_row.tuning == Tuning::TransmitVfo)
             p_send(a == b ? QStringLiteral("FT2;") : QStringLiteral("FT3;"));
         else
             p_send(a == b ? QStringLiteral("ST0;") : QStringLiteral("ST1;"));
-        break;
     }
     p_modePart(m, t);
 }
@@ -768,15 +780,13 @@ void YaesuTextRadio::changeModeToSSB()
 
 void YaesuTextRadio::changeModeToFM()
 {
-    if (m_kind == Kind::FT2000)
-        p_send(QStringLiteral("MD0B;"));
-    else if (m_kind == Kind::FT991 || m_kind == Kind::FT891)
-        p_send(QStringLiteral("MD04;"));
+    if (!m_row.fmCommand.isEmpty())
+        p_send(m_row.fmCommand);
 }
 
 QString YaesuTextRadio::bandCommand(int band) const
 {
-    for (const auto& [b, code] : bandTable(m_kind))
+    for (const auto& [b, code] : m_row.bandCodes)
         if (b == band)
             return QStringLiteral("BS%1;").arg(code, 2, 10, QLatin1Char('0'));
     return {};
@@ -793,76 +803,45 @@ void YaesuTextRadio::changeBand(int band)
 
 void YaesuTextRadio::ritXitClear()
 {
-    switch (m_kind) {
-    case Kind::FT2000:
-    case Kind::FTDX5000:
-    case Kind::FT991:
-    case Kind::FT950: p_send(QStringLiteral("RC;RT1;XT0;")); break;
-    case Kind::FT710: break;
-    default: p_send(QStringLiteral("RC;")); break;
+    if (!m_row.clearCommand.isEmpty())
+        p_send(m_row.clearCommand);
+}
+
+void YaesuTextRadio::p_ritStep(bool up)
+{
+    if (!m_row.ritSteps)
+        return;
+    const bool off = m_row.ritUnlessXit ? !ritIsOn() && !xitIsOn() : !ritIsOn();
+    const QString step = (up ? QStringLiteral("RU") : QStringLiteral("RD")) + m_row.ritStep + QLatin1Char(';');
+    if (off && m_row.ritOnSameWrite) {
+        p_send(m_row.ritOn + step);
+        return;
     }
+    if (off)
+        p_send(m_row.ritOn);
+    p_send(step);
 }
 
 void YaesuTextRadio::ritXitUp()
 {
-    switch (m_kind) {
-    case Kind::FT1200:
-    case Kind::FTDX101: p_send(m_ritOn ? QStringLiteral("RU;") : QStringLiteral("RT1;RU;")); return;
-    case Kind::FT450:
-        if (!m_ritOn)
-            p_send(QStringLiteral("RT1;"));
-        p_send(QStringLiteral("RU0010;"));
-        return;
-    case Kind::FT891:
-        if (!ritIsOn() && !xitIsOn())
-            p_send(QStringLiteral("EX05181;CF010;"));
-        p_send(QStringLiteral("RU0050;"));
-        return;
-    case Kind::FT710: return;
-    default: break;
-    }
-    if (!m_ritOn && !m_xitOn)
-        p_send(QStringLiteral("RT1;"));
-    p_send(m_kind == Kind::FT991 ? QStringLiteral("RU0050;")
-                                 : m_kind == Kind::FT950 ? QStringLiteral("RU;") : QStringLiteral("RU0010;"));
+    p_ritStep(true);
 }
 
 void YaesuTextRadio::ritXitDown()
 {
-    switch (m_kind) {
-    case Kind::FT1200:
-    case Kind::FTDX101: p_send(m_ritOn ? QStringLiteral("RD;") : QStringLiteral("RT1;RD;")); return;
-    case Kind::FT450:
-        if (!m_ritOn)
-            p_send(QStringLiteral("RT1;"));
-        p_send(QStringLiteral("RD0010;"));
-        return;
-    case Kind::FT891:
-        if (!ritIsOn() && !xitIsOn())
-            p_send(QStringLiteral("EX05181;CF010;"));
-        p_send(QStringLiteral("RD0050;"));
-        return;
-    case Kind::FT710: return;
-    default: break;
-    }
-    if (!m_ritOn && !m_xitOn)
-        p_send(QStringLiteral("RT1;"));
-    p_send(m_kind == Kind::FT991 ? QStringLiteral("RD0050;")
-                                 : m_kind == Kind::FT950 ? QStringLiteral("RD;") : QStringLiteral("RD0010;"));
+    p_ritStep(false);
 }
 
 void YaesuTextRadio::ritXitReverse()
 {
-    switch (m_kind) {
-    case Kind::FT1200:
-    case Kind::FTDX101:
+    switch (m_row.reverse) {
+    case Reverse::Toggles:
         toggleRIT();
         toggleXIT();
         return;
-    case Kind::FT891: p_send(ritIsOn() ? QStringLiteral("EX05181;") : QStringLiteral("EX05180;")); return;
-    case Kind::FT450:
-    case Kind::FT710: return;
-    default: p_send(m_ritOn ? QStringLiteral("RT0;XT1;") : QStringLiteral("RT1;XT0;")); return;
+    case Reverse::Menu: p_send(ritIsOn() ? QStringLiteral("EX05181;") : QStringLiteral("EX05180;")); return;
+    case Reverse::None: return;
+    case Reverse::Commands: p_send(m_ritOn ? QStringLiteral("RT0;XT1;") : QStringLiteral("RT1;XT0;")); return;
     }
 }
 
@@ -880,49 +859,49 @@ void YaesuTextRadio::toggleXIT()
 
 void YaesuTextRadio::vfoAUp()
 {
-    if (m_kind == Kind::FTDX5000)
+    if (m_row.vfoStep == VfoStep::Frequency)
         p_send(QStringLiteral("FA%1;").arg(p_freq(m_vfoA + 10)));
-    else if (m_kind != Kind::FT710)
+    else if (m_row.vfoStep == VfoStep::UpDown)
         p_send(QStringLiteral("UP;"));
 }
 
 void YaesuTextRadio::vfoADown()
 {
-    if (m_kind == Kind::FTDX5000) {
+    if (m_row.vfoStep == VfoStep::Frequency) {
         if (m_vfoA > 10)
             p_send(QStringLiteral("FA%1;").arg(p_freq(m_vfoA - 10)));
-    } else if (m_kind != Kind::FT710) {
+    } else if (m_row.vfoStep == VfoStep::UpDown) {
         p_send(QStringLiteral("DN;"));
     }
 }
 
 void YaesuTextRadio::vfoBUp()
 {
-    if (m_kind == Kind::FTDX5000)
+    if (m_row.vfoStep == VfoStep::Frequency)
         p_send(QStringLiteral("FB%1;").arg(p_freq(m_vfoB + 10)));
-    else if (m_kind != Kind::FT710)
+    else if (m_row.vfoStep == VfoStep::UpDown)
         p_send(QStringLiteral("SV;UP;SV;"));
 }
 
 void YaesuTextRadio::vfoBDown()
 {
-    if (m_kind == Kind::FTDX5000) {
+    if (m_row.vfoStep == VfoStep::Frequency) {
         if (m_vfoB > 10)
             p_send(QStringLiteral("FB%1;").arg(p_freq(m_vfoB - 10)));
-    } else if (m_kind != Kind::FT710) {
+    } else if (m_row.vfoStep == VfoStep::UpDown) {
         p_send(QStringLiteral("SV;DN;SV;"));
     }
 }
 
 void YaesuTextRadio::vfoBToA()
 {
-    if (m_kind != Kind::FT710)
+    if (m_row.vfoCopies)
         p_send(QStringLiteral("FA%1;").arg(p_freq(m_vfoB)));
 }
 
 void YaesuTextRadio::vfoReverse()
 {
-    if (m_kind != Kind::FT710)
+    if (m_row.vfoCopies)
         p_send(QStringLiteral("SV;"));
 }
 
@@ -936,56 +915,40 @@ void YaesuTextRadio::toggleSpotTone()
 
 void YaesuTextRadio::transmitMode()
 {
-    if (m_kind == Kind::FTDX101)
+    if (m_row.transmitCommands)
         p_send(QStringLiteral("MX1;"));
 }
 
 void YaesuTextRadio::receiveMode()
 {
-    if (m_kind == Kind::FTDX101)
+    if (m_row.transmitCommands)
         p_send(QStringLiteral("MX0;"));
 }
 
 void YaesuTextRadio::toggleMainRXAntenna()
 {
-    if (m_kind == Kind::FTDX101)
+    if (m_row.antennaAnswers)
         p_send(m_mainAntenna1 ? QStringLiteral("AN03;") : QStringLiteral("AN01;"));
 }
 
 void YaesuTextRadio::toggleSubRXAntenna()
 {
-    if (m_kind == Kind::FTDX101)
+    if (m_row.antennaAnswers)
         p_send(m_subAntenna1 ? QStringLiteral("AN13;") : QStringLiteral("AN11;"));
 }
 
 bool YaesuTextRadio::playDVRMessage(int n)
 {
-    int last = 5;
-    switch (m_kind) {
-    case Kind::FT710: return false;
-    case Kind::FT2000:
-    case Kind::FT1200: last = 4; break;
-    case Kind::FT450: last = 2; break;
-    default: break;
-    }
-    if (n < 1 || n > last)
+    if (n < 1 || n > m_row.playable)
         return false;
-    p_send(m_kind == Kind::FT450 ? QStringLiteral("PB%1;").arg(n) : QStringLiteral("PB0%1;").arg(n));
-    m_voiceEnd.playStarted(m_kind == Kind::FT2000);
+    p_send(m_row.playPrefix + QString::number(n) + QLatin1Char(';'));
+    m_voiceEnd.playStarted(m_row.playingFromCommand);
     return true;
 }
 
 void YaesuTextRadio::recordDVRMessage(int n)
 {
-    int last = 0;
-    switch (m_kind) {
-    case Kind::FT2000:
-    case Kind::FT1200: last = 4; break;
-    case Kind::FT450: last = 2; break;
-    case Kind::FTDX101: last = 5; break;
-    default: return;
-    }
-    if (n < 1 || n > last)
+    if (n < 1 || n > m_row.recordable)
         return;
     m_recordCommand = QStringLiteral("LM0%1;").arg(n);
     p_send(m_recordCommand);
@@ -993,77 +956,23 @@ void YaesuTextRadio::recordDVRMessage(int n)
 
 void YaesuTextRadio::stopTransmitting()
 {
-    switch (m_kind) {
-    case Kind::FT710: return;
-    case Kind::FT950:
-    case Kind::FT991:
-    case Kind::FT891: p_send(QStringLiteral("PB00;")); break;
-    case Kind::FTDX5000: p_send(QStringLiteral("PB10;")); break;
-    default:
-        p_send(QStringLiteral("TX0;PB00;"));
-        if (!m_recordCommand.isEmpty())
-            p_send(std::exchange(m_recordCommand, {}));
-        break;
-    }
+    if (m_row.stopCommand.isEmpty())
+        return;
+    p_send(m_row.stopCommand);
+    if (m_row.stopEndsRecording && !m_recordCommand.isEmpty())
+        p_send(std::exchange(m_recordCommand, {}));
     m_voiceEnd.stopped();
 }
 
-// ---- registration: one family per driver class ----
+// ---- registration ----
 
-namespace {
-RadioTypes::Family yaesuFamily(Kind kind)
+QL_REGISTER_RADIO_FAMILY(YaesuText)
 {
     RadioTypes::Family family;
-    family.name = YaesuTextRadio::familyName(kind);
-    family.factory = [kind](const RadioModel& model, const RadioTypes::RadioSlot& slot) -> Radio* {
-        return new YaesuTextRadio(model, slot, kind);
+    family.name = YaesuTextRadio::familyName();
+    family.factory = [](const RadioModel& model, const RadioTypes::RadioSlot& slot) -> Radio* {
+        return new YaesuTextRadio(model, slot);
     };
-    family.rows = YaesuTextRadio::rows(kind);
+    family.rows = YaesuTextRadio::rows();
     return family;
-}
-} // namespace
-
-QL_REGISTER_RADIO_FAMILY(YaesuFT2000)
-{
-    return yaesuFamily(Kind::FT2000);
-}
-
-QL_REGISTER_RADIO_FAMILY(YaesuFT450)
-{
-    return yaesuFamily(Kind::FT450);
-}
-
-QL_REGISTER_RADIO_FAMILY(Yaesu710)
-{
-    return yaesuFamily(Kind::FT710);
-}
-
-QL_REGISTER_RADIO_FAMILY(YaesuFT891)
-{
-    return yaesuFamily(Kind::FT891);
-}
-
-QL_REGISTER_RADIO_FAMILY(YaesuFT950)
-{
-    return yaesuFamily(Kind::FT950);
-}
-
-QL_REGISTER_RADIO_FAMILY(YaesuFT991)
-{
-    return yaesuFamily(Kind::FT991);
-}
-
-QL_REGISTER_RADIO_FAMILY(YaesuFT1200)
-{
-    return yaesuFamily(Kind::FT1200);
-}
-
-QL_REGISTER_RADIO_FAMILY(YaesuFTDX5000)
-{
-    return yaesuFamily(Kind::FTDX5000);
-}
-
-QL_REGISTER_RADIO_FAMILY(YaesuFTDX101MP)
-{
-    return yaesuFamily(Kind::FTDX101);
 }

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <array>
+#include <utility>
 
 #include "radio/ModelRadio.h"
 
@@ -56,27 +58,100 @@ private:
 };
 
 // The Yaesu transceivers with the ";"-ended text CAT protocol, all but the FTdx-3000 (its own
-// file): each type's line, polls, frequency digits and capabilities are its row; the kind
-// picks the few places where the models answer or command differently.
+// file): one driver over the family's rows, each row saying how its model answers and is
+// commanded: its line, polls and frequency digits, how its answers are cut and read, and the
+// commands of its tuning, offsets, VFOs and recorder.
 class YaesuTextRadio : public TextRadioBase {
     Q_OBJECT
 public:
-    enum class Kind { FT2000, FT450, FT710, FT891, FT950, FT991, FT1200, FTDX5000, FTDX101 };
     // How the received text is cut: answer by answer with a report after each, answer by
     // answer with one report per read, or the whole buffer as one answer.
     enum class Scheme { PerAnswer, PerRead, OnePerBuffer };
+    // What the radio's answers are: VFO A and B, information and split ("FA", "FB", "IF",
+    // "FT"), or the information of both VFOs with the clarifier set through the menu ("IF",
+    // "OI", "CF0", "EX0518").
+    enum class Answers { Vfos, InformationPair };
+    // What is written of an answer the driver does not know.
+    enum class Unknown { Ignored, Garbled, Unexpected };
+    // Which receiver frequencies are reported besides the main: none, or VFO B as the sub
+    // receiver, before or after the transmit frequency.
+    enum class SubReport { None, BeforeTransmit, AfterTransmit };
+    // How a frequency change is sent: all of it as one command string, or VFO A, then VFO B and
+    // the selection of the transmit VFO ("FT3;" for split, "FR0;FT2;" without), or "FR"/"FT",
+    // "FT" or "ST" after VFO B.
+    enum class Tuning { OneCommand, SplitByFt3, ReceiveAndTransmitVfo, TransmitVfo, SplitFlag };
+    // How RIT and XIT are swapped: by toggling each, through the clarifier menu, by the pair of
+    // commands, or not at all.
+    enum class Reverse { None, Toggles, Menu, Commands };
+    // How the VFOs are stepped: "UP;"/"DN;" ("SV;" around them for VFO B), by writing the VFO
+    // 10 Hz on, or not at all.
+    enum class VfoStep { None, UpDown, Frequency };
 
-    YaesuTextRadio(const RadioModel& model, const RadioTypes::RadioSlot& slot, Kind kind, QObject* parent = nullptr);
+    struct Row {
+        QString name;
+        int place = 0;
+        qint32 baudRate = 38400;
+        int stopBits = 1;
+        double pollInterval = 0.2;
+        QList<QByteArray> polls{"FA;", "FB;", "IF;", "FT;", "RI4;"};
+        QString opening;           // sent when the port opens
+        QString lineSuffix;        // after the line settings in the connection text (serial only)
+        int frequencyDigits = 8;
+        Scheme scheme = Scheme::PerRead;
+        Answers answers = Answers::Vfos;
+        bool exactLengths = false; // answers of exactly their length (else at least)
+        QByteArray splitAnswer = "FT";
+        bool hasXit = true;        // the information answer's XIT flag counts
+        bool recorderFlag = false; // answers "RI4" with the recorder's playing flag
+        bool antennaAnswers = false; // "AN0" and "AN1": the receive antennas
+        Unknown unknown = Unknown::Ignored;
+        SubReport subReport = SubReport::None;
+        bool chainedQueries = false; // each whole-buffer answer asks the next of FA, FB, IF, FT
+        // Radio modes of the mode codes "1" to "9", "A", "B", "C" (any other code: 9).
+        std::array<quint8, 12> modes{1, 2, 4, 9, 9, 9, 3, 5, 9, 9, 9, 9};
+        QString cwUpper = QStringLiteral("MD03;");
+        QString cwLower = QStringLiteral("MD07;");
+        QString fmCommand;         // empty: no FM
+        Tuning tuning = Tuning::SplitFlag;
+        QList<std::pair<int, int>> bandCodes; // band number → band-select code ("BS05;")
+        bool bandSelect = false;   // changes band with the codes (else only answers hasBand:)
+        bool subTuning = false;    // tunes the sub receiver (VFO B)
+        QString clearCommand = QStringLiteral("RC;"); // empty: no clear
+        // RIT steps ("RU" + `ritStep` + ";"), after the command that turns RIT on when RIT (or,
+        // with `ritUnlessXit`, either offset) is off, in the same write as the step or apart.
+        bool ritSteps = true;
+        QString ritStep;           // "", "0010", "0050"
+        QString ritOn = QStringLiteral("RT1;");
+        bool ritUnlessXit = true;
+        bool ritOnSameWrite = false;
+        Reverse reverse = Reverse::Commands;
+        bool ritToggle = false;
+        bool xitToggle = false;
+        bool spotTone = false;
+        VfoStep vfoStep = VfoStep::UpDown;
+        bool vfoCopies = true;     // B to A and the VFO swap ("SV;")
+        bool transmitCommands = false; // "MX1;" and "MX0;"
+        // Recorder.
+        int playable = 5;          // messages 1 to this play (0: none)
+        QString playPrefix = QStringLiteral("PB0");
+        bool playingFromCommand = false; // counts a message as playing from its command on
+        int recordable = 0;        // messages 1 to this record (0: none)
+        QString stopCommand = QStringLiteral("TX0;PB00;"); // empty: nothing
+        bool stopEndsRecording = true; // the stop also stores a recording under way
+    };
+
+    YaesuTextRadio(const RadioModel& model, const RadioTypes::RadioSlot& slot, QObject* parent = nullptr);
     ~YaesuTextRadio() override;
 
-    static QList<RadioModel> rows(Kind kind);
-    static QString familyName(Kind kind);
-    static quint64 mapModeCode(Kind kind, char code);
-    static Scheme scheme(Kind kind);
-    static int frequencyDigits(Kind kind);
+    static QString familyName() { return QStringLiteral("YaesuText"); }
+    static const QList<Row>& table();
+    static QList<RadioModel> rows();
+    // The row of a type name (the first row for a name outside the table).
+    static const Row& rowFor(const QString& typeName);
+    static quint64 mapModeCode(const Row& row, char code);
 
-    Kind kind() const { return m_kind; }
-    quint64 mapModeCode(char code) const { return mapModeCode(m_kind, code); }
+    const Row& row() const { return m_row; }
+    quint64 mapModeCode(char code) const { return mapModeCode(m_row, code); }
 
     void changeReceiveFrequency(quint64 rxHz, quint64 txHz, const QString& qsoModeName) override;
     QString connectionProperties() const override;
@@ -135,7 +210,8 @@ private:
     void p_send(const QString& text);
     void p_endOfRead(const QByteArray& bytes);
     void p_decode(QByteArrayView answer, qsizetype length);
-    void p_decodeFT891(QByteArrayView answer);
+    void p_decodeInformationPair(QByteArrayView answer);
+    void p_ritStep(bool up);
     bool p_decodeIF(QByteArrayView answer, bool readXit);
     void p_flagAnswer(bool playing);
     void p_unexpected(QByteArrayView answer);
@@ -148,7 +224,7 @@ private:
     void p_tuneCombined(quint64 rx, quint64 tx, const QString& qsoModeName);
     void p_chainNext(QByteArrayView answer);
 
-    Kind m_kind;
+    const Row& m_row;
     // One answer per buffer: the buffer's beginning and its length so far.
     static constexpr qsizetype kHeadLength = 32;
     QByteArray m_head;

@@ -241,6 +241,7 @@ struct K4TcpScope : FamilyScope {
         f.factory = [](const RadioModel& m, const RadioTypes::RadioSlot& s) -> Radio* {
             return new KitTestRadio(m, s);
         };
+        f.rows = RadioTypes::family(f.name)->rows; // the type is the family's row
         return f;
     }
 };

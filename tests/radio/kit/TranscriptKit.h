@@ -11,6 +11,7 @@
 
 #include "../RadioHubFixture.h"
 #include "radio/ByteTransport.h"
+#include "radio/ModelRadio.h"
 #include "support/LoopbackOnlyConnector.h"
 
 namespace radiokit {
@@ -28,6 +29,7 @@ struct Transcript {
     QString name;
     QList<Step> steps;
     QString error; // empty when it parsed
+    bool whole = false; // the radio's bytes are played only as written, never split
 
     static QByteArray unescape(const QString& text, bool* ok)
     {
@@ -74,6 +76,10 @@ struct Transcript {
             const QString line = lines[i].trimmed();
             if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
                 continue;
+            if (line == QLatin1String("whole")) {
+                t.whole = true;
+                continue;
+            }
             Step s;
             s.line = i + 1;
             bool ok = true;
@@ -105,7 +111,7 @@ struct Transcript {
     {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
-            return {path, {}, QStringLiteral("%1: cannot be read").arg(path)};
+            return {path, {}, QStringLiteral("%1: cannot be read").arg(path), false};
         return parse(path, QString::fromLatin1(f.readAll()));
     }
 };
@@ -194,6 +200,18 @@ struct Runner {
         QStringList faults;
         if (!t.error.isEmpty())
             return {t.error};
+        // Time moves on only once the driver has heard everything the radio said (a network
+        // driver hears it some time after the peer wrote it).
+        qsizetype said = 0, heard = 0;
+        QMetaObject::Connection hearing;
+        if (auto* m = qobject_cast<ModelRadio*>(hub.hub->radio(0)))
+            hearing = QObject::connect(m->transport(), &ByteTransport::bytesReceived,
+                                       [&heard](const QByteArray& b) { heard += b.size(); });
+        const auto settle = [&] { testsupport::waitUntil([&] { return heard >= said; }, 2000); };
+        const struct Disconnect {
+            QMetaObject::Connection& c;
+            ~Disconnect() { QObject::disconnect(c); }
+        } disconnect{hearing};
         QByteArray expected;
         for (const Step& s : t.steps) {
             const QString where = QStringLiteral("%1:%2").arg(t.name).arg(s.line);
@@ -210,6 +228,7 @@ struct Runner {
                 break;
             }
             case Step::Kind::Send:
+                said += s.bytes.size();
                 if (splitEveryByte) {
                     for (char c : s.bytes) {
                         peer.send(QByteArray(1, c));
@@ -220,6 +239,7 @@ struct Runner {
                 }
                 break;
             case Step::Kind::Tick:
+                settle();
                 testsupport::drainEvents();
                 clock.advance(s.seconds);
                 break;
@@ -234,6 +254,7 @@ struct Runner {
                 break;
             }
             case Step::Kind::Do:
+                settle();
                 if (perform)
                     perform(s.text);
                 break;

@@ -1,9 +1,12 @@
 // A "TS-2000" driver against an independent peer: Hamlib's TS-2000 emulator (rigctlcom) in
 // front of Hamlib's dummy radio (rigctld on 127.0.0.1), joined to the driver by two pty links
-// of socat. Runs in real time (about 15 s); the poll ticks are the injected clock's, each one
-// waited for until the emulator's reply is in. The emulator of Debian 12 falls over on mode
-// and VFO commands (see the setup below), so the test keeps to polling, simplex tuning and
-// transmit/receive. Every program is ended by its own process id, also when a check fails.
+// of socat. The dummy keeps VFO A and VFO B apart (rigctld in its VFO mode, set up through
+// rigctl), so a driver that mixed them up would report the wrong one. Runs in real time
+// (about 15 s); the poll ticks are the injected clock's, each one waited for until the
+// emulator's reply is in. The emulator of Debian 12 falls over on mode and VFO commands (see
+// the setup below), so the test keeps to polling, split as the dummy reports it, simplex
+// tuning, transmit/receive, and the emulator going away and coming back. Every program is
+// ended by its own process id, also when a check fails.
 #include "../KenwoodTestSupport.h"
 
 #include <fcntl.h>
@@ -64,6 +67,14 @@ struct HamlibTs2000 : ElecraftHub {
         EXPECT_TRUE(p->waitForStarted(5000)) << program.toStdString();
         return p;
     }
+    // Ends a program the test started, by its own process id, and forgets it.
+    bool stop(QProcess* p)
+    {
+        p->terminate();
+        const bool ended = p->waitForFinished(5000);
+        std::erase_if(programs, [p](const Program& program) { return program.process.get() == p; });
+        return ended;
+    }
     // Every program still runs; a crash is reported with its exit status and last words.
     void expectAllRunning()
     {
@@ -120,22 +131,31 @@ struct HamlibTs2000 : ElecraftHub {
     }
 };
 
-TEST_F(HamlibTs2000, TheEmulatorIsPolledTunedAndKeyed)
+TEST_F(HamlibTs2000, TheEmulatorIsPolledTunedKeyedAndMissed)
 {
     port = freePort();
     ASSERT_NE(port, 0);
     const QString address = QStringLiteral("127.0.0.1:%1").arg(port);
-    ASSERT_TRUE(start("rigctld", {"-m", "1", "-P", "RIG", "-T", "127.0.0.1", "-t", QString::number(port)}));
+    // The dummy in VFO mode: every command names its VFO, so VFO A and B stay apart.
+    ASSERT_TRUE(start("rigctld",
+                      {"-m", "1", "-P", "RIG", "-o", "-T", "127.0.0.1", "-t", QString::number(port)}));
     ASSERT_TRUE(waitUntil([&] { return listening(); }, 10000)) << "rigctld does not listen";
+    const auto rigctl = [&](const QStringList& commands) {
+        QProcess* p = start("rigctl", QStringList{"-m", "2", "-r", address, "--vfo"} + commands);
+        if (!p || !p->waitForFinished(10000))
+            return QByteArray("rigctl did not finish");
+        return p->exitCode() == 0 ? QByteArray() : p->readAll();
+    };
     // The emulator falls over on "MD;" and "IF;" while the dummy is in FM, its first mode.
-    QProcess* mode = start("rigctl", {"-m", "2", "-r", address, "M", "CW", "500"});
-    ASSERT_TRUE(mode);
-    ASSERT_TRUE(mode->waitForFinished(10000));
-    ASSERT_EQ(mode->exitCode(), 0) << mode->readAll().toStdString();
+    ASSERT_EQ(rigctl({"M", "VFOA", "CW", "500", "M", "VFOB", "CW", "500", "F", "VFOB", "14100000", "F", "VFOA",
+                      "7025000"}),
+              QByteArray());
     const QString linkA = dir.filePath("a"), linkB = dir.filePath("b");
     ASSERT_TRUE(start("socat", {"pty,raw,echo=0,link=" + linkA, "pty,raw,echo=0,link=" + linkB}));
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(linkA) && QFileInfo::exists(linkB); }, 5000));
-    ASSERT_TRUE(start("rigctlcom", {"-m", "2", "-r", address, "-R", linkA, "-S", "9600"}));
+    const QStringList emulator{"-m", "2", "-r", address, "-R", linkA, "-S", "9600"};
+    QProcess* com = start("rigctlcom", emulator);
+    ASSERT_TRUE(com);
     ASSERT_TRUE(emulatorAnswers(linkB)) << "the emulator does not answer \"ID;\"";
 
     // The program's own driver, its writes seen on their way out.
@@ -164,40 +184,81 @@ TEST_F(HamlibTs2000, TheEmulatorIsPolledTunedAndKeyed)
     ASSERT_FALSE(writes.isEmpty());
     EXPECT_EQ(writes.first(), "AI0;");
 
-    // Polls: 145 MHz in CW, main and transmit, from band 0 to 2 m.
-    ASSERT_TRUE(tick()) << replies.toStdString();
-    EXPECT_TRUE(replies.contains("FA00145000000;FB00145000000;IF00145000000")) << replies.toStdString();
-    EXPECT_EQ(radio->mainReceiveFrequency(), 145'000'000u);
-    EXPECT_EQ(radio->transmitFrequency(), 145'000'000u);
-    EXPECT_EQ(radio->radioMode(), 4u);
-    EXPECT_TRUE(links.calls.contains("log.tx 145000000 0 2 0")) << links.calls.join("|").toStdString();
-
-    // Simplex tuning without a mode.
-    writes.clear();
-    radio->changeReceiveFrequency(7'025'000, 7'025'000, QString());
-    EXPECT_EQ(writes, QList<QByteArray>{"RC;FA00007025000;"});
-    ASSERT_TRUE(tick());
-    if (radio->mainReceiveFrequency() != 7'025'000u)
-        ASSERT_TRUE(tick());
+    // Polls: VFO A on 40 m receives and transmits, VFO B on 20 m stays apart. (The emulator
+    // may still be busy with the commands of the opening when the first poll comes.)
+    ASSERT_TRUE(tick() || tick()) << replies.toStdString();
+    EXPECT_TRUE(replies.contains("FA00007025000;FB00014100000;IF00007025000")) << replies.toStdString();
     EXPECT_EQ(radio->mainReceiveFrequency(), 7'025'000u);
-    EXPECT_TRUE(links.calls.contains("log.tx 7025000 2 40 0")) << links.calls.join("|").toStdString();
+    EXPECT_EQ(radio->transmitFrequency(), 7'025'000u);
+    EXPECT_EQ(radio->radioMode(), 4u);
+    EXPECT_TRUE(links.calls.contains("log.tx 7025000 0 40 0")) << links.calls.join("|").toStdString();
+
+    // Split, as the dummy reports it: transmit on VFO B, receive still on VFO A; and back.
+    ASSERT_EQ(rigctl({"S", "VFOA", "1", "VFOB"}), QByteArray());
+    for (int i = 0; i < 30 && radio->transmitFrequency() != 14'100'000u; ++i)
+        ASSERT_TRUE(tick());
+    EXPECT_EQ(radio->transmitFrequency(), 14'100'000u) << replies.right(200).toStdString();
+    EXPECT_EQ(radio->mainReceiveFrequency(), 7'025'000u);
+    EXPECT_TRUE(links.calls.contains("log.tx 14100000 40 20 0")) << links.calls.join("|").toStdString();
+    ASSERT_EQ(rigctl({"S", "VFOA", "0", "VFOA"}), QByteArray());
+    for (int i = 0; i < 30 && radio->transmitFrequency() != 7'025'000u; ++i)
+        ASSERT_TRUE(tick());
+    EXPECT_EQ(radio->transmitFrequency(), 7'025'000u) << replies.right(200).toStdString();
+    EXPECT_TRUE(links.calls.contains("log.tx 7025000 20 40 0")) << links.calls.join("|").toStdString();
+
+    // Simplex tuning without a mode moves VFO A; VFO B stays.
+    writes.clear();
+    radio->changeReceiveFrequency(7'030'000, 7'030'000, QString());
+    EXPECT_EQ(writes, QList<QByteArray>{"RC;FA00007030000;"});
+    ASSERT_TRUE(tick());
+    if (radio->mainReceiveFrequency() != 7'030'000u)
+        ASSERT_TRUE(tick());
+    EXPECT_EQ(radio->mainReceiveFrequency(), 7'030'000u);
+    EXPECT_TRUE(replies.contains("FA00007030000;FB00014100000;")) << replies.toStdString();
 
     // Keyed: the transmit frequency is the one shown; the "RX0;" replies change nothing.
     radio->transmitMode();
     ASSERT_TRUE(tick());
-    EXPECT_EQ(radio->transmitFrequency(), 7'025'000u);
+    EXPECT_EQ(radio->transmitFrequency(), 7'030'000u);
     links.calls.clear();
     radio->receiveMode();
     ASSERT_TRUE(waitUntil([&] { return replies.contains("RX0;"); }, 5000));
     ASSERT_TRUE(tick());
-    EXPECT_EQ(radio->mainReceiveFrequency(), 7'025'000u);
-    EXPECT_EQ(radio->transmitFrequency(), 7'025'000u);
+    EXPECT_EQ(radio->mainReceiveFrequency(), 7'030'000u);
+    EXPECT_EQ(radio->transmitFrequency(), 7'030'000u);
 
     // Twelve seconds of polls: every one answered, no watchdog alarm.
     for (int i = 0; i < 24; ++i)
         ASSERT_TRUE(tick()) << "poll " << i << " unanswered";
     EXPECT_TRUE(hub->radioIsEnabled(0));
     EXPECT_TRUE(alertTexts().isEmpty()) << alertTexts().join("|").toStdString();
+    expectAllRunning();
+
+    // The emulator goes away: the polls go unanswered and the watchdog disables the radio with
+    // its alert.
+    ASSERT_TRUE(stop(com));
+    drainEvents();
+    for (int i = 0; i < 40 && hub->radioIsEnabled(0); ++i) {
+        profile.clock().advance(0.5);
+        drainEvents();
+    }
+    EXPECT_FALSE(hub->radioIsEnabled(0));
+    EXPECT_EQ(alertTexts(), QStringList{"Radio 1 did not respond for 10.0 seconds."});
+
+    // It comes back: enabling again follows the radio.
+    com = start("rigctlcom", emulator);
+    ASSERT_TRUE(com);
+    ASSERT_TRUE(emulatorAnswers(linkB)) << "the emulator does not answer \"ID;\" again";
+    ASSERT_EQ(rigctl({"F", "VFOA", "7010000"}), QByteArray());
+    defaults().setBool("Radio1IsEnabled", true);
+    drainEvents();
+    ASSERT_TRUE(hub->radioIsEnabled(0));
+    radio = hub->radio(0);
+    for (int i = 0; i < 4 && radio->mainReceiveFrequency() != 7'010'000u; ++i)
+        ASSERT_TRUE(tick());
+    EXPECT_EQ(radio->mainReceiveFrequency(), 7'010'000u);
+    EXPECT_EQ(alertTexts(), QStringList{"Radio 1 did not respond for 10.0 seconds."});
+    EXPECT_TRUE(hub->radioIsEnabled(0));
     expectAllRunning();
 }
 
