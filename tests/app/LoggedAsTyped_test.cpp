@@ -117,8 +117,10 @@ TEST_P(LoggedAsTyped, EachQsoIsLoggedExportedAndLearntAsTyped)
             EXPECT_EQ(field->selectedText(), step.selected);
         }
         profile.clock().advance(60);
-        if (qso.cabrillo.isEmpty())
+        if (qso.cabrillo.isEmpty()) {
+            EXPECT_EQ(log->qsoCount(), logged) << "a command logs nothing";
             continue;
+        }
         ASSERT_EQ(log->qsoCount(), ++logged) << qso.cabrillo.toStdString();
         for (const auto& [tag, value] : qso.logged)
             EXPECT_EQ(EntryTags::valueForTag(*log->mostRecentQso(), tag), value) << qso.cabrillo.toStdString();
@@ -151,6 +153,13 @@ QString precedence(const ExchangeArchiver& h, const QString& call)
 QString westVirginiaCounty(const ExchangeArchiver& h, const QString& call)
 {
     return h.info(call).value(QStringLiteral("InfoKindWestVirginiaCounty")).toString();
+}
+QString illinoisStateOrCounty(const ExchangeArchiver& h, const QString& call)
+{
+    const QJsonObject info = h.info(call);
+    return info.value(info.contains(QStringLiteral("InfoKindState")) ? QStringLiteral("InfoKindState")
+                                                                      : QStringLiteral("InfoKindIllinoisCounty"))
+        .toString();
 }
 QString iaruExchange(const ExchangeArchiver& h, const QString& call)
 {
@@ -211,6 +220,18 @@ const Row kRows[] = {
      },
      westVirginiaCounty,
      {{"W8ABC", "KAN"}, {"W8XYZ", "OHI"}}},
+    // A QSO party inside its state: a state or a county from the history, on the next band.
+    {QStringLiteral("Illinois QSO Party In Illinois"),
+     {
+         {{{"14025\n"}}, {}, {}},
+         {{{"w1xyz ma\n"}}, {{2, "MA"}}, "W1XYZ 599 MA"},
+         {{{"w9abc cook\n"}}, {{2, "COOK"}}, "W9ABC 599 COOK"},
+         {{{"7025\n"}}, {}, {}},
+         {{{"w1xyz ", "MA", "MA"}, {"nh\n"}}, {{2, "NH"}}, "W1XYZ 599 NH"},
+         {{{"w9abc ", "COOK", "COOK"}, {"\n"}}, {{2, "COOK"}}, "W9ABC 599 COOK"},
+     },
+     illinoisStateOrCounty,
+     {{"W1XYZ", "NH"}, {"W9ABC", "COOK"}}},
     // IARU: the ITU zone is guessed from the country file; a society replaces it.
     {QStringLiteral("IARU HF Championship"),
      {
