@@ -165,6 +165,10 @@ void QsoEntryController::userEditedField(int tag, const QString& text)
         return;
     // What the user typed is the user's: the next guess leaves it alone.
     m_highlighted.remove(tag);
+    if (!m_refusal.isEmpty()) {
+        m_refusal.clear();
+        updateEntryStatus();
+    }
     emit displayChanged();
 }
 
@@ -176,6 +180,10 @@ void QsoEntryController::callFieldTextDidChange(const QString& text)
         m_qso.receivedExchange.setCall(first);
         callDidChange();
     } else {
+        if (!m_refusal.isEmpty()) {
+            m_refusal.clear();
+            updateEntryStatus();
+        }
         emit displayChanged();
     }
 }
@@ -190,6 +198,7 @@ void QsoEntryController::p_setCallFieldText(const QString& text)
 
 void QsoEntryController::callDidChange()
 {
+    m_refusal.clear();
     const QString call = m_qso.receivedExchange.call();
     m_host->updateQsoFlags(m_qso);
     prefillReceivedExchange();
@@ -393,7 +402,7 @@ void QsoEntryController::updateEntryStatus()
         if (services.setTargetLocation)
             services.setTargetLocation(nullptr);
     }
-    m_entryStatus = text.value_or(QString());
+    m_entryStatus = m_refusal.isEmpty() ? text.value_or(QString()) : m_refusal;
     emit displayChanged();
 }
 
@@ -596,6 +605,7 @@ void QsoEntryController::clear()
     isCallMatched = false;
     m_entryStatus.clear();
     m_statusRed = false;
+    m_refusal.clear();
     m_information.clear();
     resetMagicMessagePhase();
     configureEntryFields();
@@ -659,8 +669,15 @@ void QsoEntryController::setStatus(const QString& text, bool red)
 {
     m_entryStatus = text;
     m_statusRed = red;
+    m_refusal.clear();
     m_entryStatusColor = red ? kSystemRed : TextAdornments::textColor();
     emit displayChanged();
+}
+
+void QsoEntryController::showRefusal(const QString& description)
+{
+    setStatus(QStringLiteral("✦ %1 ✦").arg(description), false);
+    m_refusal = m_entryStatus;
 }
 
 void QsoEntryController::setSerialIsRed(bool red)

@@ -132,6 +132,9 @@ public:
     QString statusText() const { return m_entryStatus; }
     bool statusIsRed() const { return m_statusRed; }
     void setStatus(const QString& text, bool red);
+    // A character a field refused that is no key command: the status line names it until an
+    // edit the fields take, a new QSO in the line or the log's own words.
+    void showRefusal(const QString& description);
     bool serialIsRed() const { return m_serialRed; }
     void setSerialIsRed(bool red);
 
@@ -183,6 +186,7 @@ private:
     QColor m_transmitFrequencyColor;
     QString m_entryStatus;
     bool m_statusRed = false;
+    QString m_refusal;  // shown in place of the status while not empty
     QFont m_entryStatusFont;
     QColor m_entryStatusColor;
     QString m_information;

@@ -225,8 +225,11 @@ void QsoEntryDelegate::handleSpecialCharacter(const QString& character, bool con
     for (int i = 0; i < keys.size() && which < 0; ++i)
         if (specialKeyChar(keys.at(i)) == c)
             which = i;
-    if (which < 0)
+    if (which < 0) {
+        // Neither space nor a key command: a character the field does not take.
+        m_line->showRefusal(character);
         return;
+    }
     EntryMessageSender& m = *services().messages;
     switch (which) {
     case 0:

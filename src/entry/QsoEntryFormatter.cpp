@@ -154,7 +154,12 @@ EntryFilterResult QsoEntryFormatter::filter(const QString& proposed, int propose
         return r;
     }
     switch (caseFolding()) {
-    case Case::Upper: text = text.toUpper(); break;
+    case Case::Upper:
+        // One character for one: a letter whose capital is two letters (ß) stays itself and is
+        // refused below, never turned into text the operator did not type.
+        for (QChar& c : text)
+            c = c.toUpper();
+        break;
     case Case::Capitalize: text = capitalizeWords(text); break;
     case Case::Keep: break;
     }

@@ -4,107 +4,44 @@
 // none enabled).
 #include <gtest/gtest.h>
 
-#include <QAction>
-#include <QApplication>
 #include <QLabel>
-#include <QPushButton>
 #include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
 
-#include "app/AppController.h"
-#include "app/ProgramComponents.h"
-#include "app/ProgramDefaults.h"
-#include "app/wiring/LogWindowProgram.h"
-#include "contest/RulesServices.h"
-#include "entry/EntryServices.h"
 #include "entry/ExchangeArchiver.h"
 #include "entry/QsoEntryController.h"
 #include "log/Log.h"
-#include "log/LogDocumentController.h"
 #include "log/PersistentQso.h"
-#include "model/Countries.h"
 #include "platform/UserDefaults.h"
 #include "radio/RadioController.h"
-#include "radio/SerialPortRegistry.h"
-#include "ui/MenuRouter.h"
-#include "ui/contest/ContestChooserWindow.h"
 #include "ui/entry/EntryLinesPane.h"
 #include "ui/entry/QsoEntryLineView.h"
-#include "ui/log/LogWindow.h"
-#include "support/AlertRecorder.h"
+#include "RunningProgram.h"
 #include "support/FakeClock.h"
-#include "support/FakeEnumerator.h"
 #include "support/TestProfile.h"
 
 namespace {
 void drain()
 {
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
+    RunningProgram::drain();
 }
 
 class EntryLinesInTheProgram : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_previousHistory = RulesServices::exchangeHistory();
-        SerialPortRegistry::setShared(&m_ports);
-        ProgramDefaults::registerAll();
-        AppController::clearHooks();
-        ProgramComponents::connectAll();
-        app = AppController::sharedInstance();
-        app->setTerminator([] {});
-        app->awakeFromNib();
-        LogWindowProgram::installLogCommands();
-        app->applicationDidFinishLaunching();
-        drain();
+        program = std::make_unique<RunningProgram>(profile.alerts());
         UserDefaults::standard().setString(QStringLiteral("MyCall"), QStringLiteral("K1ZZ"));
         UserDefaults::standard().setString(QStringLiteral("SentExchangeGrid"), QStringLiteral("FN31pr"));
     }
-    void TearDown() override
-    {
-        LogDocumentController::shared().closeCurrentLog();
-        LogDocumentController::shared().setContestChooser(nullptr);
-        LogDocumentController::shared().setWindowHooks(nullptr);
-        // The radio hub lives as long as the program, as it does at launch.
-        EntryServices::shared().reset();
-        AppController::resetSharedInstanceForTesting();
-        AppController::clearHooks();
-        RulesServices::setExchangeHistory(m_previousHistory);
-        // Other tests expect the shared country tables empty.
-        if (m_loadedCountries)
-            Countries::sharedCountries().loadDatabaseFromPath(QString());
-        SerialPortRegistry::setShared(nullptr);
-        drain();
-    }
+    void TearDown() override { program.reset(); }
 
     // The program's country database reads the shared country file; false when it is absent.
-    bool loadCountryFile()
-    {
-        const QString path = TestProfile::sharedDataPath(QStringLiteral("cty.dat"));
-        if (path.isEmpty())
-            return false;
-        m_loadedCountries = true;
-        return Countries::sharedCountries().loadDatabaseFromPath(path);
-    }
+    bool loadCountryFile() { return program->loadCountryFile(TestProfile::sharedDataPath(QStringLiteral("cty.dat"))); }
 
     // File > New Log, the contest chosen in the chooser as the operator would.
     LogWindow* newLog(const QString& contest)
     {
-        profile.alerts().answerNextFile(dir.filePath(QString(contest).replace(u'/', u'-') + ".ql-binary"));
-        QTimer::singleShot(0, qApp, [contest] {
-            if (auto* w = qobject_cast<ContestChooserWindow*>(QApplication::activeModalWidget())) {
-                w->controller().setSelectedContestName(contest);
-                w->okButton()->click();
-            }
-        });
-        app->menuRouter().action(QStringLiteral("File"), QStringLiteral("New Log"))->trigger();
-        drain();
-        LogWindow* w = LogWindow::current();
-        if (w)
-            QApplication::setActiveWindow(w);
-        return w;
+        return program->newLog(contest, dir.filePath(QString(contest).replace(u'/', u'-') + ".ql-binary"));
     }
     static void type(QWidget* field, const QString& text, Qt::Key end = Qt::Key_unknown)
     {
@@ -117,10 +54,7 @@ protected:
 
     TestProfile profile;
     QTemporaryDir dir;
-    SerialPortRegistry m_ports{std::make_unique<FakeEnumerator>()};
-    AppController* app = nullptr;
-    std::shared_ptr<const ExchangeHistoryLookup> m_previousHistory;
-    bool m_loadedCountries = false;
+    std::unique_ptr<RunningProgram> program;
 };
 } // namespace
 
@@ -230,4 +164,41 @@ TEST_F(EntryLinesInTheProgram, TypedFrequenciesAndBandsTakeEffectOnTheNextQso)
         EXPECT_EQ(q->band(), r.band);
         profile.clock().advance(60);
     }
+}
+
+// A character the call field does not take leaves the field as it was and is named under the
+// line; the next key the field takes brings the call's own status back, and the call is logged
+// as the operator typed it.
+TEST_F(EntryLinesInTheProgram, ACharacterTheCallFieldDoesNotTakeIsNamedAndLeavesTheCall)
+{
+    LogWindow* w = newLog(QStringLiteral("CQ World Wide DX Contest CW"));
+    ASSERT_TRUE(w);
+    Log* log = w->log();
+    QsoEntryLineView* run = w->entryLines()->runLine();
+    auto* status = run->findChild<QLabel*>(QStringLiteral("entryStatus"));
+    ASSERT_EQ(QApplication::focusWidget(), run->field(0));
+    RunningProgram::typeKeys(QStringLiteral("14025\n"));
+    const struct {
+        QString typed;
+        QString named;
+    } refused[] = {{"ß", "ß"}, {"ä", "Ä"}, {"Ä", "Ä"}, {"ö", "Ö"}, {"Ö", "Ö"}, {"ü", "Ü"}, {"Ü", "Ü"}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.typed.toStdString());
+        RunningProgram::typeKeys(QStringLiteral("dl1"));
+        RunningProgram::typeKeys(r.typed);
+        EXPECT_EQ(run->field(0)->text(), QStringLiteral("DL1"));
+        EXPECT_EQ(run->controller()->hisCall(), QStringLiteral("DL1"));
+        EXPECT_EQ(status->text(), QStringLiteral("✦ %1 ✦").arg(r.named));
+        RunningProgram::typeKeys(QStringLiteral("abc"));
+        EXPECT_EQ(run->field(0)->text(), QStringLiteral("DL1ABC"));
+        EXPECT_NE(status->text(), QStringLiteral("✦ %1 ✦").arg(r.named));
+        // The operator clears the line (Ctrl+W) for the next try.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
+        drain();
+        EXPECT_EQ(run->field(0)->text(), QString());
+    }
+    RunningProgram::typeKeys(QStringLiteral("w1ßaw 5\n"));
+    ASSERT_EQ(log->qsoCount(), 1);
+    EXPECT_EQ(log->mostRecentQso()->receivedExchange.call(), QStringLiteral("W1AW"));
+    EXPECT_EQ(log->mostRecentQso()->receivedExchange.zone(), QStringLiteral("5"));
 }

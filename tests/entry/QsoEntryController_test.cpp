@@ -81,6 +81,40 @@ TEST_F(LineTest, StatusTexts)
     EXPECT_EQ(beeps, 1);
 }
 
+// A refused character is named under the line while the status is worked out again for other
+// reasons (a late partial match, a radio change), and gives way to the next edit a field
+// takes, to the log's own words and to a cleared line.
+TEST_F(LineTest, ARefusalStaysNamedUntilTheNextTakenEdit)
+{
+    host.flagsForCall = {{"W1AW", QsoFlag::Duplicate}};
+    type(*run, "W1AW");
+    run->delegateForTag(0).handleSpecialCharacter(QStringLiteral("ß"));
+    EXPECT_EQ(run->entryStatus(), QStringLiteral("✦ ß ✦"));
+    run->updateEntryStatus();
+    run->changeCallFieldBackgroundColor(QColor(Qt::yellow), true);
+    EXPECT_EQ(run->entryStatus(), QStringLiteral("✦ ß ✦"));
+    type(*run, "W1AW,");  // taken, the call unchanged
+    EXPECT_EQ(run->entryStatus(), QStringLiteral("✦ Duplicate QSO ✦"));
+
+    run->delegateForTag(1).handleSpecialCharacter(QStringLiteral("X"));
+    EXPECT_EQ(run->entryStatus(), QStringLiteral("✦ X ✦"));
+    run->userEditedField(1, QStringLiteral("5"));
+    EXPECT_EQ(run->entryStatus(), QStringLiteral("✦ Duplicate QSO ✦"));
+
+    run->delegateForTag(0).handleSpecialCharacter(QStringLiteral("Ä"));
+    run->setStatus(QStringLiteral("✦ Will not log invalid call ✦"), true);
+    run->updateEntryStatus();
+    EXPECT_EQ(run->entryStatus(), QStringLiteral("✦ Duplicate QSO ✦"));
+    run->delegateForTag(0).handleSpecialCharacter(QStringLiteral("Ä"));
+    run->clear();
+    EXPECT_EQ(run->entryStatus(), QString());
+
+    // Control held: nothing at all; the notes take what they are given.
+    run->delegateForTag(0).handleSpecialCharacter(QStringLiteral("Ä"), true);
+    run->delegateForTag(13).handleSpecialCharacter(QStringLiteral("Ä"));
+    EXPECT_EQ(run->entryStatus(), QString());
+}
+
 TEST_F(LineTest, CallFontAndColourFollowTheState)
 {
     host.flagsForCall = {{"W1AW", QsoFlag::Duplicate}};

@@ -66,6 +66,14 @@ TEST(QsoEntryFormatter, FieldsTakeTheirOwnCharacters)
         {2, "ny/m", true, "NY/M", ""},
         {2, "ny.", false, "", "."},
         {13, "Hello, World 5!", true, "Hello, World 5!", ""},
+        // A letter the field does not take is refused as itself, never spelt out ("SS").
+        {0, "w1ß", false, "", "ß"},
+        {0, "dl1ä", false, "", "Ä"},
+        {0, "DL1Ö", false, "", "Ö"},
+        {0, "dl1ü", false, "", "Ü"},
+        {2, "ß", false, "", "ß"},
+        {6, "jürgen", false, "", "ü"},
+        {13, "Straße", true, "Straße", ""},
     };
     for (const Case& c : cases) {
         auto f = makeEntryFormatterForTag(c.tag);

@@ -143,20 +143,52 @@ TEST_F(LineViewTest, KeyboardModeSendsToTheKeyerAndLeavesTheField)
     EXPECT_EQ(keyer->sent, QStringLiteral("K;"));
 }
 
-TEST_F(LineViewTest, GuessesShowHighlightedAndTypingClearsTheHighlight)
+// A guess shows highlighted. Entered from the keyboard (space, Tab, Shift-Tab) its field has
+// the whole text selected, so what is typed replaces the guess; a click leaves the cursor where
+// it fell, and "MoveToEndWhenFocusQSOEntryField" puts it after the text. Typing clears the
+// highlight either way.
+TEST_F(LineViewTest, AFieldEnteredFromTheKeyboardHasItsGuessSelected)
 {
-    host.scripted.tags = {0, 1};
+    host.scripted.tags = {0, 11, 1};
     host.scripted.guesses = [](const TransientQso& q) {
         return q.receivedExchange.call().startsWith("K1") ? QHash<int, QString>{{1, "5"}} : QHash<int, QString>{};
     };
     line->configureEntryFields();
-    QTest::keyClicks(call(), "k1abc");
+    QApplication::setActiveWindow(view.get());
     const QColor highlight = TextAdornments::sharedTextAdornments().entryFieldHighlightBackgroundColor();
-    EXPECT_EQ(view->field(1)->text(), QStringLiteral("5"));
-    EXPECT_EQ(view->field(1)->palette().color(QPalette::Base), highlight);
-    QTest::keyClicks(view->field(1), "4");
-    EXPECT_EQ(line->qso().receivedExchange.zone(), QStringLiteral("54"));
-    EXPECT_NE(view->field(1)->palette().color(QPalette::Base), highlight);
+    enum Way { Space, Tab, BackTab, Click };
+    const struct {
+        Way way;
+        bool moveToEnd;
+        QString logged;
+    } rows[] = {
+        {Space, false, "4"}, {Tab, false, "4"}, {BackTab, false, "4"}, {Click, false, "45"}, {Space, true, "54"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(int(r.way) * 10 + r.moveToEnd);
+        UserDefaults::standard().setBool("MoveToEndWhenFocusQSOEntryField", r.moveToEnd);
+        line->wipe();
+        call()->setFocus();
+        QTest::keyClicks(call(), "k1abc");
+        QsoEntryTextField* zone = view->field(1);
+        EXPECT_EQ(zone->text(), QStringLiteral("5"));
+        EXPECT_EQ(zone->palette().color(QPalette::Base), highlight);
+        switch (r.way) {
+        case Space: QTest::keyClick(call(), Qt::Key_Space); break;
+        case Tab:
+            QTest::keyClick(call(), Qt::Key_Tab);
+            QTest::keyClick(view->field(11), Qt::Key_Tab);
+            break;
+        case BackTab: QTest::keyClick(call(), Qt::Key_Backtab, Qt::ShiftModifier); break;
+        case Click: QTest::mouseClick(zone, Qt::LeftButton, {}, QPoint(1, zone->height() / 2)); break;
+        }
+        QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), zone);
+        QTest::keyClicks(zone, "4");
+        EXPECT_EQ(zone->text(), r.logged);
+        EXPECT_EQ(line->qso().receivedExchange.zone(), r.logged);
+        EXPECT_NE(zone->palette().color(QPalette::Base), highlight);
+    }
 }
 
 TEST_F(LineViewTest, SentSerialAndBorderFollowTheLine)

@@ -65,7 +65,9 @@ void QsoEntryTextField::showText(const QString& text)
 void QsoEntryTextField::focusInEvent(QFocusEvent* e)
 {
     QLineEdit::focusInEvent(e);
-    emit focusEntered(m_tag);
+    const Qt::FocusReason r = e->reason();
+    emit focusEntered(m_tag, r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::ShortcutFocusReason ||
+                                 r == Qt::OtherFocusReason);
 }
 
 void QsoEntryTextField::focusOutEvent(QFocusEvent* e)
@@ -188,7 +190,7 @@ QsoEntryLineView::QsoEntryLineView(QsoEntryController* line, QWidget* parent) : 
         field->commandHandler = [this, tag](EntryCommand command, bool shift) {
             return m_line && m_line->delegateForTag(tag).doCommandBySelector(command, shift);
         };
-        connect(field, &QsoEntryTextField::focusEntered, this, [this, field](int t) {
+        connect(field, &QsoEntryTextField::focusEntered, this, [this, field](int t, bool byKeyboard) {
             if (!m_line)
                 return;
             m_line->setEditingTag(t);
@@ -196,8 +198,12 @@ QsoEntryLineView::QsoEntryLineView(QsoEntryController* line, QWidget* parent) : 
             // Typing goes where the keyboard is: the log's keyboard focus follows the field.
             if (m_line->host()->keyboardFocus() != (m_line->isPounce() ? 1 : 0))
                 m_line->host()->focusLine(m_line->isPounce());
-            const EntrySelection platform{field->hasSelectedText() ? field->selectionStart() : field->cursorPosition(),
-                                          int(field->selectedText().size())};
+            // The keyboard entering a field selects its whole text, so that what is typed
+            // replaces a guess; a click leaves the cursor where it fell.
+            const EntrySelection platform =
+                byKeyboard ? EntrySelection{0, int(field->text().size())}
+                           : EntrySelection{field->hasSelectedText() ? field->selectionStart() : field->cursorPosition(),
+                                            int(field->selectedText().size())};
             const EntrySelection s = m_line->delegateForTag(t).changeSelection(field->text(), platform);
             if (s.length > 0)
                 field->setSelection(s.start, s.length);

@@ -39,7 +39,9 @@ public:
 signals:
     // A character the formatter refused: a key command for the line (space, special keys).
     void refusedCharacter(int tag, const QString& character);
-    void focusEntered(int tag);
+    // byKeyboard: Tab, Shift-Tab, a shortcut or the line's own moves brought the focus (not a
+    // click, nor the window coming back to the front).
+    void focusEntered(int tag, bool byKeyboard);
     void focusLeft(int tag);
     void clicked(int tag);
 
