@@ -3,7 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Logging.h"
 #include "platform/UserDefaults.h"
-#include "radio/TcpConnector.h"
+#include "io/TcpConnector.h"
 
 #include <QLoggingCategory>
 #include <QMetaObject>

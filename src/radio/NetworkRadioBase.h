@@ -9,7 +9,7 @@
 #include <atomic>
 #include <memory>
 
-#include "radio/ByteTransport.h"
+#include "io/ByteTransport.h"
 #include "radio/ModelRadio.h"
 
 class QThread;

@@ -1,7 +1,7 @@
 #include "radio/RadioConnectionSettings.h"
 
 #include "platform/UserDefaults.h"
-#include "radio/ByteTransport.h"
+#include "io/ByteTransport.h"
 #include "radio/RadioController.h"
 #include "radio/RadioTypes.h"
 

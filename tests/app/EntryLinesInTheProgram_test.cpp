@@ -26,7 +26,7 @@
 #include "model/Countries.h"
 #include "platform/UserDefaults.h"
 #include "radio/RadioController.h"
-#include "radio/SerialPortRegistry.h"
+#include "io/SerialPortRegistry.h"
 #include "ui/MenuRouter.h"
 #include "ui/contest/ContestChooserWindow.h"
 #include "ui/entry/EntryLinesPane.h"

@@ -4,10 +4,10 @@
 // registry does not hand out gives its slot to the simulated radio. The transports of each
 // type are the ICOM driver's own table.
 #include "platform/UserDefaults.h"
-#include "radio/ByteTransport.h"
+#include "io/ByteTransport.h"
 #include "radio/ICOMRadio.h"
 #include "radio/RadioTypes.h"
-#include "radio/SerialPortRegistry.h"
+#include "io/SerialPortRegistry.h"
 
 namespace {
 RadioTypes::Built buildIcom(const RadioModel&, const RadioTypes::RadioSlot& slot,

@@ -1,7 +1,7 @@
 #include "ui/radio/RadioConnectionSettingsPane.h"
 
 #include "radio/RadioConnectionSettings.h"
-#include "radio/SerialPortRegistry.h"
+#include "io/SerialPortRegistry.h"
 #include "ui/radio/SerialPortMenuView.h"
 
 #include <QButtonGroup>

@@ -1,6 +1,6 @@
 #include "ui/radio/SerialPortMenuView.h"
 
-#include "radio/SerialPortRegistry.h"
+#include "io/SerialPortRegistry.h"
 
 #include <QComboBox>
 #include <QStandardItemModel>

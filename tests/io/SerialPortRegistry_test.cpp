@@ -1,9 +1,9 @@
-#include "RadioTestSupport.h"
+#include "radio/RadioTestSupport.h"
 
 #include "platform/StatusLog.h"
 #include "platform/UserDefaults.h"
 #include "ui/radio/SerialPortMenuView.h"
-#include "radio/SerialPortRegistry.h"
+#include "io/SerialPortRegistry.h"
 #include "support/AlertRecorder.h"
 #include "support/FakeClock.h"
 #include "support/TestProfile.h"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "devices/DeviceTransport.h"
+#include "io/DeviceTransport.h"
 
 class QThread;
 class Timer;

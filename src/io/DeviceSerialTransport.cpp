@@ -1,11 +1,11 @@
-#include "devices/DeviceSerialTransport.h"
+#include "io/DeviceSerialTransport.h"
 
 #include <QFileInfo>
 #include <sys/stat.h>
 
-#include "devices/DeviceUtilities.h"
+#include "io/DeviceUtilities.h"
 #include "platform/Dispatch.h"
-#include "radio/SerialPortRegistry.h"
+#include "io/SerialPortRegistry.h"
 
 namespace {
 #define TLOG Devices::transportLogger()

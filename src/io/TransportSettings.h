@@ -2,7 +2,7 @@
 #include <QString>
 #include <QtGlobal>
 
-#include "devices/DeviceTransport.h"
+#include "io/DeviceTransport.h"
 
 // How a radio built on the device package is reached: a serial port at a baud rate, or a
 // network address (type 0 TCP, 1 UDP) with the LAN login. The password is held only in memory.

@@ -1,9 +1,9 @@
-#include "radio/ByteTransport.h"
+#include "io/ByteTransport.h"
 
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
-#include "radio/SerialPortRegistry.h"
-#include "radio/TcpConnector.h"
+#include "io/SerialPortRegistry.h"
+#include "io/TcpConnector.h"
 
 #include <QLoggingCategory>
 #include <QMutex>
@@ -47,7 +47,7 @@ void TcpConnector::setShared(Connect connect)
 
 // ---- serial ----
 
-SerialByteTransport::SerialByteTransport(const RadioModel& model, const QString& portKey, QObject* parent)
+SerialByteTransport::SerialByteTransport(const PolledLine& model, const QString& portKey, QObject* parent)
     : ByteTransport(parent)
 {
     portNameKey = portKey;
@@ -138,7 +138,7 @@ void SerialByteTransport::deviceStoppedResponding()
 
 // ---- TCP ----
 
-TcpByteTransport::TcpByteTransport(const RadioModel& model, const QString& typeName, int which, QObject* parent)
+TcpByteTransport::TcpByteTransport(const PolledLine& model, const QString& typeName, int which, QObject* parent)
     : ByteTransport(parent),
       m_type(typeName),
       m_which(which),

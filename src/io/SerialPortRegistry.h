@@ -7,8 +7,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "radio/SerialPort.h"
-#include "radio/SerialPortEnumerator.h"
+#include "io/SerialPort.h"
+#include "io/SerialPortEnumerator.h"
 
 class Timer;
 

@@ -1,4 +1,4 @@
-#include "devices/DeviceArchive.h"
+#include "io/DeviceArchive.h"
 
 #include <QCborArray>
 

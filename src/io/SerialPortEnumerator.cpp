@@ -1,4 +1,4 @@
-#include "radio/SerialPortEnumerator.h"
+#include "io/SerialPortEnumerator.h"
 
 #include <QDir>
 #include <QFileInfo>

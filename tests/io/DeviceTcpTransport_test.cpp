@@ -1,6 +1,6 @@
-#include "DevicesTestSupport.h"
+#include "devices/DevicesTestSupport.h"
 
-#include "devices/DeviceNetworkTransport.h"
+#include "io/DeviceNetworkTransport.h"
 #include "support/FakeClock.h"
 #include "support/TestProfile.h"
 

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "radio/SerialPort.h"
+#include "io/SerialPort.h"
 
 class Timer;
 

@@ -1,4 +1,4 @@
-#include "radio/ReplyFramer.h"
+#include "io/ReplyFramer.h"
 
 #include <gtest/gtest.h>
 #include <QRandomGenerator>

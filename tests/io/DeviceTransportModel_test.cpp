@@ -1,7 +1,7 @@
-#include "DevicesTestSupport.h"
+#include "devices/DevicesTestSupport.h"
 
-#include "devices/DeviceNetworkTransport.h"
-#include "devices/DeviceSerialTransport.h"
+#include "io/DeviceNetworkTransport.h"
+#include "io/DeviceSerialTransport.h"
 
 using namespace devicetest;
 

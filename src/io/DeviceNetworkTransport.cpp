@@ -1,4 +1,4 @@
-#include "devices/DeviceNetworkTransport.h"
+#include "io/DeviceNetworkTransport.h"
 
 #include <chrono>
 #include <QHostAddress>
@@ -16,8 +16,8 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
-#include "devices/DeviceThreads.h"
-#include "devices/DeviceUtilities.h"
+#include "io/DeviceThreads.h"
+#include "io/DeviceUtilities.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 

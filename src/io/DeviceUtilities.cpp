@@ -1,4 +1,4 @@
-#include "devices/DeviceUtilities.h"
+#include "io/DeviceUtilities.h"
 
 namespace Devices {
 

@@ -1,7 +1,7 @@
-#include "DevicesTestSupport.h"
+#include "devices/DevicesTestSupport.h"
 
-#include "devices/DeviceSerialTransport.h"
-#include "radio/SerialPortRegistry.h"
+#include "io/DeviceSerialTransport.h"
+#include "io/SerialPortRegistry.h"
 #include "support/TestProfile.h"
 
 #include <QTemporaryFile>

@@ -1,8 +1,8 @@
-#include "RadioTestSupport.h"
+#include "radio/RadioTestSupport.h"
 
 #include "platform/StatusLog.h"
 #include "platform/UserDefaults.h"
-#include "radio/SerialDeviceBase.h"
+#include "io/SerialDeviceBase.h"
 #include "support/TestProfile.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
-#include "radio/SerialDeviceBase.h"
+#include "io/SerialDeviceBase.h"
 
 #include "platform/Logging.h"
 
 #include "platform/Clock.h"
 #include "platform/StatusLog.h"
 #include "platform/UserDefaults.h"
-#include "radio/SerialPortRegistry.h"
+#include "io/SerialPortRegistry.h"
 
 #include <QLoggingCategory>
 

@@ -1,7 +1,7 @@
-#include "devices/DeviceTransport.h"
+#include "io/DeviceTransport.h"
 
-#include "devices/DeviceNetworkTransport.h"
-#include "devices/DeviceSerialTransport.h"
+#include "io/DeviceNetworkTransport.h"
+#include "io/DeviceSerialTransport.h"
 
 std::shared_ptr<DeviceTransport> DeviceTransportType::makeTransport() const
 {

@@ -1,7 +1,7 @@
-#include "radio/PortDeviceNames.h"
+#include "io/PortDeviceNames.h"
 
 #include "platform/UserDefaults.h"
-#include "radio/SerialPortRegistry.h"
+#include "io/SerialPortRegistry.h"
 
 QList<PortDeviceNames::Row> PortDeviceNames::rows()
 {

@@ -1,4 +1,4 @@
-#include "radio/SerialPortRegistry.h"
+#include "io/SerialPortRegistry.h"
 
 #include "platform/AlertPresenter.h"
 #include "platform/Clock.h"

@@ -6,11 +6,19 @@
 #include <QObject>
 #include <QString>
 
-#include "radio/RadioModel.h"
-#include "radio/SerialDeviceBase.h"
+#include "io/SerialDeviceBase.h"
+#include "io/SerialPort.h"
 
 class QTcpSocket;
 class Timer;
+
+// How a polled line is set up: its line settings (serial only), and the polls sent in turn at
+// the interval while it is open (none: no polls, and no watchdog).
+struct PolledLine {
+    SerialLineSettings line;
+    double pollInterval = 1.0; // seconds
+    QList<QByteArray> pollCommands;
+};
 
 // The byte pipe under a driver family: opened, written, and heard through signals on the main
 // thread. It also sends the model's poll commands in turn while open.
@@ -56,7 +64,7 @@ private:
 class SerialByteTransport : public ByteTransport, public SerialDeviceBase {
     Q_OBJECT
 public:
-    SerialByteTransport(const RadioModel& model, const QString& portKey, QObject* parent = nullptr);
+    SerialByteTransport(const PolledLine& model, const QString& portKey, QObject* parent = nullptr);
     ~SerialByteTransport() override;
 
     void open() override;
@@ -80,7 +88,7 @@ public:
 class TcpByteTransport : public ByteTransport {
     Q_OBJECT
 public:
-    TcpByteTransport(const RadioModel& model, const QString& typeName, int which, QObject* parent = nullptr);
+    TcpByteTransport(const PolledLine& model, const QString& typeName, int which, QObject* parent = nullptr);
     ~TcpByteTransport() override;
 
     static QString tcpIPKey(const QString& typeName, int which);

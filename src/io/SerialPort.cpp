@@ -1,4 +1,4 @@
-#include "radio/SerialPort.h"
+#include "io/SerialPort.h"
 
 #include "platform/Logging.h"
 

@@ -1,11 +1,11 @@
-#include "devices/DeviceSettings.h"
+#include "io/DeviceSettings.h"
 
 #include <QHashFunctions>
 
-#include "devices/DeviceArchive.h"
-#include "devices/DeviceUtilities.h"
+#include "io/DeviceArchive.h"
+#include "io/DeviceUtilities.h"
 #include "platform/Dispatch.h"
-#include "radio/SerialPortEnumerator.h"
+#include "io/SerialPortEnumerator.h"
 
 using namespace DeviceArchive;
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <variant>
 
-#include "devices/DeviceSettings.h"
+#include "io/DeviceSettings.h"
 #include "platform/Error.h"
 
 class DeviceTransport;

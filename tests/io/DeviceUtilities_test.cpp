@@ -1,7 +1,7 @@
-#include "DevicesTestSupport.h"
+#include "devices/DevicesTestSupport.h"
 
-#include "devices/DeviceSettings.h"
-#include "devices/DeviceUtilities.h"
+#include "io/DeviceSettings.h"
+#include "io/DeviceUtilities.h"
 
 #include <QCborArray>
 

@@ -2,8 +2,8 @@
 #include <mutex>
 #include <QPointer>
 
-#include "devices/DeviceTransport.h"
-#include "radio/SerialPort.h"
+#include "io/DeviceTransport.h"
+#include "io/SerialPort.h"
 
 // The device package's transport over a serial line. Ports come from the station's port
 // registry (so a port a device holds shows as taken in every port menu); a path that the

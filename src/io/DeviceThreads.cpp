@@ -1,4 +1,4 @@
-#include "devices/DeviceThreads.h"
+#include "io/DeviceThreads.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -7,7 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "devices/DeviceUtilities.h"
+#include "io/DeviceUtilities.h"
 
 namespace Devices {
 namespace {

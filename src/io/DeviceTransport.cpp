@@ -1,9 +1,9 @@
-#include "devices/DeviceTransport.h"
+#include "io/DeviceTransport.h"
 
 
-#include "devices/DeviceArchive.h"
-#include "devices/DeviceThreads.h"
-#include "devices/DeviceUtilities.h"
+#include "io/DeviceArchive.h"
+#include "io/DeviceThreads.h"
+#include "io/DeviceUtilities.h"
 #include "platform/Dispatch.h"
 
 namespace DeviceTransportError {
