@@ -9,7 +9,13 @@
 #include "io/SerialDeviceBase.h"
 #include "io/SerialPort.h"
 
-class QTcpSocket;
+// The two transports of the station: ByteTransport, the main-thread face the radio families
+// see, and the device package's DeviceTransport, which owns the sockets. A TCP byte transport
+// is a thin adapter over a DeviceTcpTransport; a serial one runs the polled serial device over
+// the registry's SerialPort, the port object the device package's serial transport uses too.
+
+class DeviceTcpTransport;
+class DeviceTransport;
 class Timer;
 
 // How a polled line is set up: its line settings (serial only), and the polls sent in turn at
@@ -64,7 +70,7 @@ private:
 class SerialByteTransport : public ByteTransport, public SerialDeviceBase {
     Q_OBJECT
 public:
-    SerialByteTransport(const PolledLine& model, const QString& portKey, QObject* parent = nullptr);
+    SerialByteTransport(const PolledLine& line, const QString& portKey, QObject* parent = nullptr);
     ~SerialByteTransport() override;
 
     void open() override;
@@ -83,35 +89,101 @@ public:
 };
 
 // A TCP connection to the address and port kept under the type's keys (type + " 1 TCPIP",
-// " 1 TCPPort" for radio 1, " 2 …" for radio 2), polled at the model's interval without a
-// watchdog. The socket lives on the main thread.
+// " 1 TCPPort" for radio 1, " 2 …" for radio 2), over the device package's TCP transport: that
+// transport owns the socket and a thread of its own, named by the type and the slot ("K4 TCP 1"),
+// and reports to this side on the main thread. Each open makes a new connection; whatever the
+// one before still reports is not heard. Polls at the given interval while open, without a
+// watchdog.
 class TcpByteTransport : public ByteTransport {
     Q_OBJECT
 public:
-    TcpByteTransport(const PolledLine& model, const QString& typeName, int which, QObject* parent = nullptr);
+    static constexpr const char* kDefaultAddress = "192.168.136.3";
+    static constexpr int kDefaultPort = 9200;
+
+    TcpByteTransport(const PolledLine& polls, const QString& typeName, int which, QObject* parent = nullptr);
     ~TcpByteTransport() override;
 
     static QString tcpIPKey(const QString& typeName, int which);
     static QString tcpPortKey(const QString& typeName, int which);
     static QString macKey(const QString& typeName, int which);
+    static QString connectTimeoutKey() { return QStringLiteral("RadioTcpConnectTimeout"); }
 
     void open() override;
     void close() override;
-    bool isOpen() const override;
+    bool isOpen() const override { return m_connected; }
     bool write(const QByteArray& bytes) override;
     QString connectionProperties() const override;
     bool isTcp() const override { return true; }
-    QTcpSocket* socket() const { return m_socket; }
+
+    // Ends the connection and reports the message as the connection's failure.
+    void fail(const QString& message);
+    // A write whose bytes have not all left for the system within this many seconds fails the
+    // connection with "TCP write timeout."; 0 (the default) waits without limit.
+    void setWriteTimeout(double seconds);
+    // Whether bytes written are still waiting to go out (tests).
+    bool isWriting() const { return m_writesSent > m_writesDone; }
+    void changeIP(const QString& address, qint64 port, const QString& mac);
+
+    QString address() const;
+    qint64 port() const;
+    QString mac() const;
+    // The socket's thread ("K4 TCP 1").
+    QString threadName() const;
+    // The name of the thread the socket last reported from (tests).
+    QString lastSocketThreadName() const;
+    // The device package's transport of the connection now open or opening (tests).
+    DeviceTcpTransport* deviceTransport() const { return m_device.get(); }
+
+protected:
+    // How a kind of radio wants its connection kept.
+    struct Manner {
+        // Give up connecting after "RadioTcpConnectTimeout" seconds (5 when unset).
+        bool connectTimeout = false;
+        // Take writes while connecting; they go out, in order, once connected (at most 64 KB).
+        bool writesWhileConnecting = false;
+        // After a failure of an open connection, also report it closed.
+        bool closedAfterFailure = true;
+    };
+    TcpByteTransport(const PolledLine& polls, const QString& typeName, int which, Manner manner, QObject* parent);
 
 private:
+    class Bridge;
     void p_establishProperties();
+    void p_connected(DeviceTransport* from, bool success);
+    void p_disconnected(DeviceTransport* from);
+    void p_received(DeviceTransport* from, const QByteArray& bytes);
+    void p_written(DeviceTransport* from);
+    void p_ended(const QString& message);
+    void p_stop();
+    void p_startWriteTimer();
     void p_poll();
+
     QString m_type;
     int m_which;
+    Manner m_manner;
     double m_pollInterval;
     QList<QByteArray> m_polls;
     int m_pollIndex = 0;
-    QTcpSocket* m_socket;
+    std::shared_ptr<Bridge> m_bridge;
+    std::shared_ptr<DeviceTcpTransport> m_device;
+    QString m_lastSocketThread;
     std::unique_ptr<Timer> m_pollTimer;
-    bool m_closing = false;
+    std::unique_ptr<Timer> m_connectTimer;
+    std::unique_ptr<Timer> m_writeTimer;
+    double m_writeTimeout = 0;
+    quint64 m_writesSent = 0, m_writesDone = 0;
+    qsizetype m_waitingBytes = 0;
+    bool m_connecting = false;
+    bool m_connected = false;
+};
+
+// The connection of the radios reached over the network (the K4, the Flex): no polls (their
+// drivers keep their own time), a connect time-out, writes taken while connecting, and a failure
+// reported once.
+class ThreadedTcpTransport : public TcpByteTransport {
+    Q_OBJECT
+public:
+    ThreadedTcpTransport(const QString& typeName, int which, QObject* parent = nullptr);
+
+    static QString enabledKey(const QString& typeName) { return typeName + QStringLiteral(" Enabled"); }
 };

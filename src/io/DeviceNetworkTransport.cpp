@@ -18,6 +18,7 @@
 
 #include "io/DeviceThreads.h"
 #include "io/DeviceUtilities.h"
+#include "io/TcpConnector.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 
@@ -36,6 +37,8 @@ struct DeviceNetworkTransport::Core {
     bool groupActive = false;
     qint64 pending = 0;
     qintptr descriptor = -1;
+    QString lastError;    // the socket's text of what ended the last connection
+    QString socketThread; // the thread that heard the last connection come up
 };
 
 class DeviceNetworkTransport::Worker : public QObject {
@@ -87,7 +90,14 @@ public:
         });
         m_port = p.port;
         m_host = p.host;
-        s->connectToHost(p.host, p.port);
+        {
+            std::unique_lock lock(m_core->mutex);
+            m_core->lastError.clear();
+        }
+        if (tcp)
+            TcpConnector::connectToHost(static_cast<QTcpSocket*>(s), p.host, p.port);
+        else
+            s->connectToHost(p.host, p.port);
     }
 
     void timedOut()
@@ -100,6 +110,7 @@ public:
                 return;
         }
         qCCritical(TLOG, "%s: Unable to make connection: %s", qUtf8Printable(m_desc), "Connection timed out");
+        setLastError(QStringLiteral("Connection timed out"));
         cancel();
     }
 
@@ -262,6 +273,7 @@ private:
             m_core->ready = true;
             m_core->status = QStringLiteral("Connected");
             m_core->descriptor = m_socket->socketDescriptor();
+            m_core->socketThread = QThread::currentThread()->objectName();
         }
         qCDebug(TLOG, "%s: Connection state is now %s", qUtf8Printable(m_desc),
                 qUtf8Printable(Devices::connectionStateDescription(Devices::ConnectionState::Ready)));
@@ -335,6 +347,12 @@ private:
         m_core->status = text;
     }
 
+    void setLastError(const QString& text)
+    {
+        std::unique_lock lock(m_core->mutex);
+        m_core->lastError = text;
+    }
+
     void onError(QAbstractSocket::SocketError e)
     {
         if (!m_socket)
@@ -347,6 +365,7 @@ private:
         const QString text = m_socket->errorString();
         if (!ready) {
             qCCritical(TLOG, "%s: Unable to make connection: %s", qUtf8Printable(m_desc), qUtf8Printable(text));
+            setLastError(text);
             cancel();
             return;
         }
@@ -354,6 +373,7 @@ private:
             onReadyRead(); // what the peer sent before closing
             qCInfo(TLOG, "%s: Remote end closed connection", qUtf8Printable(m_desc));
             setStatus(QStringLiteral("Remote end closed connection"));
+            setLastError(text);
             cancel();
             return;
         }
@@ -365,6 +385,7 @@ private:
         }
         qCCritical(TLOG, "%s: Error receiving data: %s", qUtf8Printable(m_desc), qUtf8Printable(text));
         setStatus(QStringLiteral("Error receiving data"));
+        setLastError(text);
         cancel();
     }
 
@@ -497,12 +518,36 @@ DeviceNetworkTransport::~DeviceNetworkTransport()
     }
 }
 
+void DeviceNetworkTransport::setThreadName(const QString& name)
+{
+    m_threadName = name;
+    if (m_thread)
+        m_thread->setObjectName(name);
+}
+
+QString DeviceNetworkTransport::threadName() const
+{
+    return m_threadName.isEmpty() ? QStringLiteral("Queue-") + m_label : m_threadName;
+}
+
+QString DeviceNetworkTransport::lastError() const
+{
+    std::unique_lock lock(m_core->mutex);
+    return m_core->lastError;
+}
+
+QString DeviceNetworkTransport::socketThreadName() const
+{
+    std::unique_lock lock(m_core->mutex);
+    return m_core->socketThread;
+}
+
 void DeviceNetworkTransport::ensureThread()
 {
     if (m_thread)
         return;
     m_thread = new QThread;
-    m_thread->setObjectName(QStringLiteral("Queue-") + m_label);
+    m_thread->setObjectName(threadName());
     m_worker = new Worker(m_core, m_delegateQueue);
     m_worker->moveToThread(m_thread);
     m_thread->start();

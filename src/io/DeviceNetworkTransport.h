@@ -33,8 +33,17 @@ public:
     QString status() const override;
     bool connected() const override;
     bool connecting() const;
-    // "TCP-host:port", "UDP-<multicast>:port", ...; the socket thread is named "Queue-" + label.
+    // "TCP-host:port", "UDP-<multicast>:port", ...; the socket thread is named "Queue-" + label
+    // unless the owner names it (a radio names it by its type and slot).
     const QString& endpointLabel() const { return m_label; }
+    void setThreadName(const QString& name);
+    QString threadName() const;
+    // What the socket said when it ended the last connection or attempt ("Connection refused",
+    // "The remote host closed the connection", "Connection timed out"); empty when it was ended
+    // by disconnect() or is still up. The delegate hears of the ending without it.
+    QString lastError() const;
+    // The name of the thread that heard the last connection come up (tests).
+    QString socketThreadName() const;
     SerialQueue* delegateQueue() const { return m_delegateQueue; }
 
     virtual bool isListenOnly() const { return false; }
@@ -62,6 +71,7 @@ private:
 
     QString m_transportDescription;
     QString m_label;
+    QString m_threadName;
     SerialQueue* m_delegateQueue = nullptr;
     std::shared_ptr<Core> m_core;
     QThread* m_thread = nullptr;
