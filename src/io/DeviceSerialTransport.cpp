@@ -1,24 +1,11 @@
 #include "io/DeviceSerialTransport.h"
 
-#include <QFileInfo>
-#include <sys/stat.h>
-
 #include "io/DeviceUtilities.h"
 #include "platform/Dispatch.h"
 #include "io/SerialPortRegistry.h"
 
 namespace {
 #define TLOG Devices::transportLogger()
-
-// Only character devices under /dev are opened from a stored path (pseudo-terminals included).
-bool isCharacterDeviceUnderDev(const QString& path)
-{
-    const QString real = QFileInfo(path).canonicalFilePath();
-    if (real.isEmpty() || !real.startsWith(QLatin1String("/dev/")))
-        return false;
-    struct stat st {};
-    return ::stat(real.toLocal8Bit().constData(), &st) == 0 && S_ISCHR(st.st_mode);
-}
 
 DeviceError posixError(int code, const QString& text)
 {
@@ -47,16 +34,13 @@ DeviceSerialTransport::~DeviceSerialTransport()
     QPointer<SerialPort> port = m_port;
     if (!port)
         return;
-    const bool owned = m_ownsPort;
     const void* self = this;
-    auto release = [port, owned, self] {
+    auto release = [port, self] {
         if (!port)
             return;
         if (port->delegate() == self)
             port->setDelegate(nullptr);
         port->close();
-        if (owned)
-            port->deleteLater();
     };
     if (Dispatch::isMainThread())
         release();
@@ -124,7 +108,6 @@ bool DeviceSerialTransport::connect()
     }
 
     SerialPort* port = nullptr;
-    bool owned = false;
     if (s->portDevice) {
         port = listedPort(*s->portDevice);
         if (!port) {
@@ -143,18 +126,14 @@ bool DeviceSerialTransport::connect()
         return false;
     }
     if (!port) {
+        // Only character devices under /dev are opened from a stored path (pseudo-terminals
+        // included); the registry keeps their port objects as it does the listed ones.
         const QString path = *s->portPath;
         qCInfo(TLOG, "Attempting to connect to device on %s", qUtf8Printable(path));
-        for (SerialPort* p : SerialPortRegistry::shared().portsArray())
-            if (p->systemLocation() == path)
-                port = p;
+        port = SerialPortRegistry::shared().portForPath(path);
         if (!port) {
-            if (!isCharacterDeviceUnderDev(path)) {
-                qCCritical(TLOG, "Unable to open serial path at %s", qUtf8Printable(path));
-                return false;
-            }
-            port = new SerialPort(path, path);
-            owned = true;
+            qCCritical(TLOG, "Unable to open serial path at %s", qUtf8Printable(path));
+            return false;
         }
     }
 
@@ -163,8 +142,6 @@ bool DeviceSerialTransport::connect()
         const QString text = DeviceTransportError::make(DeviceTransportErrorKind::deviceInUse).description;
         qCCritical(TLOG, "Received error from serial port %s: %s", qUtf8Printable(port->systemLocation()),
                    qUtf8Printable(text));
-        if (owned)
-            delete port;
         setStatus(text);
         scheduleDelegate(queue(), [](DeviceTransportDelegate& d, const auto& t) {
             d.deviceConnected(false, DeviceTransportError::make(DeviceTransportErrorKind::deviceInUse), t);
@@ -175,7 +152,6 @@ bool DeviceSerialTransport::connect()
     if (m_port && m_port != port)
         dropPort();
     m_port = port;
-    m_ownsPort = owned;
     port->setDelegate(this);
     SerialLineSettings line;
     line.baudRate = qint32(s->baudRate);
@@ -198,9 +174,6 @@ void DeviceSerialTransport::dropPort()
         return;
     if (port->delegate() == this)
         port->setDelegate(nullptr);
-    if (m_ownsPort)
-        port->deleteLater(); // may be inside one of its own callbacks
-    m_ownsPort = false;
 }
 
 bool DeviceSerialTransport::disconnect(const std::optional<QString>& status)

@@ -7,7 +7,8 @@
 
 // The device package's transport over a serial line. Ports come from the station's port
 // registry (so a port a device holds shows as taken in every port menu); a path that the
-// registry does not list is opened when it is a character device under /dev.
+// registry does not list is opened when it is a character device under /dev, through the port
+// object the registry keeps for it.
 // Operations and port callbacks run on the main thread; the delegate hears of them later, on
 // the queue its settings name.
 class DeviceSerialTransport : public DeviceTransport, public SerialPortDelegate {
@@ -48,5 +49,4 @@ private:
     QString m_transportDescription = QStringLiteral("UART");
     QString m_status = QStringLiteral("Disconnected");
     QPointer<SerialPort> m_port;
-    bool m_ownsPort = false; // a port made for a path the registry does not list
 };

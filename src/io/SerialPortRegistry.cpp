@@ -6,8 +6,15 @@
 #include "platform/StatusLog.h"
 #include "platform/UserDefaults.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <QFileInfo>
 #include <QSet>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 std::atomic<SerialPortRegistry*> g_override{nullptr};
@@ -17,6 +24,19 @@ const QStringList& excludedNames()
     static const QStringList names{QStringLiteral("Bluetooth-Incoming-Port"), QStringLiteral("debug-console"),
                                    QStringLiteral("wlan-debug")};
     return names;
+}
+
+// The device a path leads to, when it is a character device under /dev (links followed, so a
+// path climbing out of /dev is refused); empty otherwise.
+QString characterDeviceUnderDev(const QString& path)
+{
+    const QString real = QFileInfo(path).canonicalFilePath();
+    if (real.isEmpty() || !real.startsWith(QLatin1String("/dev/")))
+        return {};
+    struct stat st {};
+    if (::stat(real.toLocal8Bit().constData(), &st) != 0 || !S_ISCHR(st.st_mode))
+        return {};
+    return real;
 }
 } // namespace
 
@@ -117,6 +137,53 @@ QString SerialPortRegistry::portNameForDeviceName(const QString& deviceName) con
     return {};
 }
 
+bool SerialPortRegistry::isDevicePath(const QString& storedName)
+{
+    return storedName.startsWith(QLatin1Char('/'));
+}
+
+std::optional<QString> SerialPortRegistry::problemWithDevicePath(const QString& path)
+{
+    if (!isDevicePath(path))
+        return QStringLiteral("Type the full path of the serial device, such as /dev/rfcomm0.");
+    if (!QFileInfo::exists(path))
+        return QStringLiteral("There is no device at %1.").arg(path);
+    const QString device = characterDeviceUnderDev(path);
+    if (device.isEmpty())
+        return QStringLiteral("%1 is not a serial device.").arg(path);
+    // Only a terminal is a serial line. Opening without waiting for a carrier and without
+    // becoming the controlling terminal asks the device itself; a device another program (or
+    // a radio of ours) holds is busy, and that is for enabling to tell.
+    const int fd = ::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == EBUSY)
+            return std::nullopt;
+        return QStringLiteral("%1 cannot be opened: %2.").arg(path, QString::fromLocal8Bit(std::strerror(error)));
+    }
+    const bool terminal = ::isatty(fd) == 1;
+    ::close(fd);
+    if (!terminal)
+        return QStringLiteral("%1 is not a serial device.").arg(path);
+    return std::nullopt;
+}
+
+SerialPort* SerialPortRegistry::portForPath(const QString& path)
+{
+    const QString device = characterDeviceUnderDev(path);
+    if (device.isEmpty())
+        return nullptr;
+    for (SerialPort* p : std::as_const(m_ports))
+        if (p->systemLocation() == path || QFileInfo(p->systemLocation()).canonicalFilePath() == device)
+            return p;
+    SerialPort* p = m_byPath.value(device);
+    if (!p) {
+        p = new SerialPort(path, path, this);
+        m_byPath.insert(device, p);
+    }
+    return p;
+}
+
 SerialPort* SerialPortRegistry::serialPortForName(const QString& storedName)
 {
     QString portName = portNameForDeviceName(storedName);
@@ -129,6 +196,9 @@ SerialPort* SerialPortRegistry::serialPortForName(const QString& storedName)
             break;
         }
     }
+    // A device the system does not list is asked for by its path.
+    if (!found && isDevicePath(portName))
+        found = portForPath(portName);
     if (found && !found->isOpen())
         return found;
     if (found) {
@@ -169,6 +239,12 @@ QList<SerialPortMenuEntry> SerialPortRegistry::portMenuEntries() const
         const QString device = names.value(p->name()).toString();
         out.append({device.isEmpty() ? p->name() : device, p->name(), !p->isOpen()});
     }
+    // Then the devices chosen by their path that are still there, by the path.
+    QList<SerialPort*> typed = m_byPath.values();
+    std::sort(typed.begin(), typed.end(), [](SerialPort* a, SerialPort* b) { return a->name() < b->name(); });
+    for (SerialPort* p : std::as_const(typed))
+        if (!m_ports.contains(p) && QFileInfo::exists(p->systemLocation()))
+            out.append({p->name(), p->name(), !p->isOpen()});
     return out;
 }
 

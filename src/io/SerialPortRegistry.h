@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -22,6 +23,9 @@ struct SerialPortMenuEntry {
 // The serial ports every device of the station takes its port from: the usable ports, the
 // user's device names for them ("DeviceNamesForPortNames"), handing a port to a device that
 // asks by device or port name after checking it is present and free, and hot-plug.
+// A device may also name a serial device the system does not list by its path (a
+// pseudo-terminal, /dev/rfcomm0, a /dev/serial/by-id link): the registry keeps one port object
+// for each such device too, so that whether it is open is known everywhere.
 // Main thread only. It never opens or closes a port itself.
 class SerialPortRegistry : public QObject {
     Q_OBJECT
@@ -50,8 +54,19 @@ public:
     QString deviceNameForPortName(const QString& portName) const;
     QString portNameForDeviceName(const QString& deviceName) const; // empty when none
     SerialPort* serialPortForName(const QString& storedName);
+
+    // Whether a stored name is the path of a device rather than a port or device name.
+    static bool isDevicePath(const QString& storedName);
+    // Why the operator cannot choose this path as a port ("There is no device at …", "… is not
+    // a serial device."); nothing when it is a terminal device. Looks at the device itself.
+    static std::optional<QString> problemWithDevicePath(const QString& path);
+    // The port of a device path: the listed port of that device when there is one, else the
+    // one port object kept for the path. Nothing when the path is no character device under
+    // /dev (checked without opening it).
+    SerialPort* portForPath(const QString& path);
     bool isUsefulSerialPortName(const QString& portName) const;
     void reportAddedPort(const QString& portName);
+    // The listed ports, then the devices chosen by their path this run that are still there.
     QList<SerialPortMenuEntry> portMenuEntries() const;
 
     // Hot-plug: observe the connected/disconnected notifications, and watch the enumerator
@@ -71,6 +86,7 @@ private:
     std::unique_ptr<SerialPortEnumerator> m_enumerator;
     std::function<QString()> m_antennaPortName;
     QHash<QString, SerialPort*> m_known; // every port ever seen, by name (owned as children)
+    QHash<QString, SerialPort*> m_byPath; // ports of unlisted device paths, by device (owned as children)
     QList<SerialPort*> m_ports;
     QStringList m_lastSeen;
     std::unique_ptr<Timer> m_watchTimer;

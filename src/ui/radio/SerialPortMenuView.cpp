@@ -19,5 +19,10 @@ void SerialPortMenuView::fill(QComboBox* box, const SerialPortRegistry& registry
         if (e.portName == storedName || e.title == storedName)
             selected = row;
     }
+    // A device chosen by its path shows as itself, whether or not it is there now.
+    if (selected == 0 && SerialPortRegistry::isDevicePath(storedName)) {
+        box->addItem(storedName, storedName);
+        selected = box->count() - 1;
+    }
     box->setCurrentIndex(selected);
 }
