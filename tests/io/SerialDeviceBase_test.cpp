@@ -34,23 +34,20 @@ public:
     }
 };
 
+// The device's port is a pseudo-terminal named by its path, as the operator may type one; the
+// registry is the system's own.
 struct PolledFixture : ::testing::Test {
     TestProfile profile;
     PtyPeer peer;
-    FakeEnumerator* ports = nullptr;
     std::unique_ptr<SerialPortRegistry> registry;
     PolledDevice device;
 
     void SetUp() override
     {
         ASSERT_TRUE(peer.ok());
-        auto e = std::make_unique<FakeEnumerator>();
-        ports = e.get();
-        ports->add("usb-test-device", peer.path());
-        registry = std::make_unique<SerialPortRegistry>(std::move(e));
+        registry = std::make_unique<SerialPortRegistry>();
         SerialPortRegistry::setShared(registry.get());
-        registry->configureSerialPorts();
-        UserDefaults::standard().setString("TestDevicePortName", "usb-test-device");
+        UserDefaults::standard().setString("TestDevicePortName", peer.path());
     }
     void TearDown() override
     {
@@ -109,7 +106,7 @@ TEST_F(PolledFixture, SilentPeerDiesAtTheFirstWatchdogTickWithTenPolls)
     }
     drainEvents();
     EXPECT_TRUE(StatusLog::shared().lines().last().endsWith(
-        "The serial device using port usb-test-device stopped responding"));
+        "The serial device using port " + peer.path() + " stopped responding"));
 }
 
 TEST_F(PolledFixture, TimersAreNeverDoubledAndDontPollStartsNone)
@@ -146,9 +143,9 @@ TEST_F(PolledFixture, ClosedPortsAndNonAsciiTextSendNothing)
     device.putBytes("FB;");
     drainEvents();
     EXPECT_EQ(peer.received(), QByteArray("FA;KY CQ;"));
-    EXPECT_TRUE(diag.contains("sendAsciiString attempted to write FA; to closed port usb-test-device"));
+    EXPECT_TRUE(diag.contains("sendAsciiString attempted to write FA; to closed port " + peer.path()));
     EXPECT_TRUE(diag.contains(
-        "putBytes PROGRAMMING ERROR - attempting to write to closed serial port named: usb-test-device"));
+        "putBytes PROGRAMMING ERROR - attempting to write to closed serial port named: " + peer.path()));
 }
 
 TEST_F(PolledFixture, LineSettingsReachTheSerialPort)
@@ -200,6 +197,6 @@ TEST_F(PolledFixture, ThePeerHangingUpIsAPortRemoval)
     ASSERT_TRUE(waitUntil([&] { return removing.removed == 1; }));
     EXPECT_FALSE(removing.port()->isOpen());
     drainEvents();
-    EXPECT_TRUE(StatusLog::shared().lines().last().endsWith("Serial port usb-test-device disappeared"));
+    EXPECT_TRUE(StatusLog::shared().lines().last().endsWith("Serial port " + peer.path() + " disappeared"));
     removing.disable();
 }
