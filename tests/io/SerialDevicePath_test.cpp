@@ -224,9 +224,17 @@ TEST_F(SystemPortsHub, ATypedPortHeldElsewhereIsInUseAndOneGoneIsNotAvailable)
     defaults().setBool("Radio1IsEnabled", false);
     drainEvents();
 
+    const auto menuHolds = [&](const QString& path) {
+        for (const SerialPortMenuEntry& e : registry->portMenuEntries())
+            if (e.portName == path)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(menuHolds(held.path())); // chosen by its path, it is in every port menu
     const QString gone = held.path();
     held.closeMaster(); // the pseudo-terminal is no more
     ASSERT_FALSE(QFile::exists(gone));
+    EXPECT_FALSE(menuHolds(gone));
     defaults().setBool("Radio1IsEnabled", true);
     drainEvents();
     EXPECT_EQ(alertTexts(), QStringList{"The port " + gone + " is not available."});
