@@ -4,10 +4,10 @@
 // TCP 4,162-byte writes >= 10 MB/s; pty master to delegate < 5 ms; delegate dispatch < 20 µs;
 // device archive round trip < 50 µs; a 4 KB send with debug off within 5 % of no logging.
 #include "devices/ConnectableDevice.h"
-#include "devices/DeviceNetworkTransport.h"
-#include "devices/DeviceSerialTransport.h"
+#include "io/DeviceNetworkTransport.h"
+#include "io/DeviceSerialTransport.h"
 #include "platform/Dispatch.h"
-#include "radio/SerialPortRegistry.h"
+#include "io/SerialPortRegistry.h"
 
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>

@@ -19,8 +19,8 @@
 #include "messages/MorseKeyerController.h"
 #include "platform/Error.h"
 #include "platform/UserDefaults.h"
-#include "radio/SerialPortEnumerator.h"
-#include "radio/SerialPortRegistry.h"
+#include "io/SerialPortEnumerator.h"
+#include "io/SerialPortRegistry.h"
 #include "station/WinKeyerUSB.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "radio/PhantomRadio.h"
 #include "radio/RadioConnectionSettings.h"
 #include "radio/RadioController.h"
-#include "radio/ReplyFramer.h"
-#include "radio/SerialPortRegistry.h"
+#include "io/ReplyFramer.h"
+#include "io/SerialPortRegistry.h"
 #include "ui/radio/RadioConnectionSettingsPane.h"
 
 #include <benchmark/benchmark.h>

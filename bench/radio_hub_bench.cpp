@@ -5,7 +5,7 @@
 #include "platform/UserDefaults.h"
 #include "radio/PhantomRadio.h"
 #include "radio/RadioController.h"
-#include "radio/SerialPortRegistry.h"
+#include "io/SerialPortRegistry.h"
 
 #include <benchmark/benchmark.h>
 #include <QApplication>

@@ -44,7 +44,7 @@ foreach(_file IN LISTS _files)
     endforeach()
 endforeach()
 
-file(WRITE "${OUTPUT}" "// Made by the build from the radio family registrations of the family files
+file(WRITE "${OUTPUT}.new" "// Made by the build from the radio family registrations of the family files
 // (cmake/RadioFamilyRegistrations.cmake); not to be edited.
 #include <vector>
 #include \"radio/RadioTypes.h\"
@@ -60,3 +60,6 @@ ${_calls}    };
 
 } // namespace BuiltInRadioFamilies
 ")
+# Written only when the list changed, so that an edit inside a family file rebuilds that file alone.
+file(COPY_FILE "${OUTPUT}.new" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.new")

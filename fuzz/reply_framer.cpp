@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "radio/ReplyFramer.h"
+#include "io/ReplyFramer.h"
 #include "support/FuzzEnvironment.h"
 
 namespace {

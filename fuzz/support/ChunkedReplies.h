@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "radio/ModelRadio.h"
-#include "radio/ReplyFramer.h"
+#include "io/ReplyFramer.h"
 #include "support/FuzzEnvironment.h"
 
 inline void deliverInChunks(ModelRadio& radio, const QByteArray& bytes, qsizetype chunk)

@@ -2,8 +2,8 @@
 
 #include <QCborArray>
 
-#include "devices/DeviceArchive.h"
-#include "devices/DeviceUtilities.h"
+#include "io/DeviceArchive.h"
+#include "io/DeviceUtilities.h"
 #include "platform/SecretStore.h"
 
 #define DLOG Devices::deviceLogger()

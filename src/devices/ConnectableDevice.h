@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "devices/DeviceKinds.h"
-#include "devices/DeviceTransport.h"
+#include "io/DeviceTransport.h"
 
 // The opaque value addEventHandler hands back; it compares by the identifier it carries.
 struct EventHandlerToken {

@@ -1,6 +1,6 @@
 #include "devices/DeviceKinds.h"
 
-#include "devices/DeviceArchive.h"
+#include "io/DeviceArchive.h"
 
 QString deviceKnobTypeText(DeviceKnobType type)
 {

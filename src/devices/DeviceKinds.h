@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "devices/DeviceTransport.h"
+#include "io/DeviceTransport.h"
 
 class ConnectableDevice;
 

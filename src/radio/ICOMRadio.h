@@ -5,7 +5,7 @@
 
 #include "radio/Radio.h"
 #include "radio/RadioDelegate.h"
-#include "radio/TransportSettings.h"
+#include "io/TransportSettings.h"
 
 // An ICOM transceiver driven through the device package. Until that driver exists, enabling
 // reports a communication error so the hub disables the radio with a clear message.

@@ -16,10 +16,11 @@ ModelRadio::ModelRadio(const RadioModel& model, const RadioTypes::RadioSlot& slo
     setHasDiversity(model.flags.hasDiversity);
     setHasTRDetection(model.flags.hasTRDetection);
     setHasTextDecode(model.flags.hasTextDecode);
+    const PolledLine line{model.line, model.pollInterval, model.pollCommands};
     if (slot.connectionType == 1 || slot.connectionType == 2)
-        m_transport = std::make_unique<TcpByteTransport>(model, slot.typeName, slot.which);
+        m_transport = std::make_unique<TcpByteTransport>(line, slot.typeName, slot.which);
     else
-        m_transport = std::make_unique<SerialByteTransport>(model, slot.portKey);
+        m_transport = std::make_unique<SerialByteTransport>(line, slot.portKey);
     p_wire();
 }
 

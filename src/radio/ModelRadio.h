@@ -4,12 +4,12 @@
 #include <QList>
 #include <QString>
 
-#include "radio/ByteTransport.h"
+#include "io/ByteTransport.h"
 #include "radio/Radio.h"
 #include "radio/RadioDelegate.h"
 #include "radio/RadioModel.h"
 #include "radio/RadioTypes.h"
-#include "radio/ReplyFramer.h"
+#include "io/ReplyFramer.h"
 
 // The base of the driver families: a radio made from its model row. The row gives the
 // optional operations it answers, its bands, its first flags, its line settings and polls and

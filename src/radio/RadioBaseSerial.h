@@ -1,7 +1,7 @@
 #pragma once
 #include "radio/Radio.h"
 #include "radio/RadioDelegate.h"
-#include "radio/SerialDeviceBase.h"
+#include "io/SerialDeviceBase.h"
 
 // The base of every radio driver on a serial line (and of the simulated radio): the radio's
 // state as plain fields, the connection text, and the serial layer's events turned into

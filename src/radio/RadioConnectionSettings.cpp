@@ -1,7 +1,8 @@
 #include "radio/RadioConnectionSettings.h"
 
 #include "platform/UserDefaults.h"
-#include "radio/ByteTransport.h"
+#include "io/ByteTransport.h"
+#include "io/SerialPortRegistry.h"
 #include "radio/RadioController.h"
 #include "radio/RadioTypes.h"
 
@@ -81,6 +82,24 @@ void RadioConnectionSettings::setPortName(const QString& portName)
 {
     UserDefaults::standard().setString(RadioController::radioPortNameKey(m_which), portName);
     emit changed();
+}
+
+bool RadioConnectionSettings::choosePortPath(const QString& path, QString* message)
+{
+    const QString typed = path.trimmed();
+    if (const std::optional<QString> problem = SerialPortRegistry::problemWithDevicePath(typed)) {
+        if (message)
+            *message = *problem;
+        return false;
+    }
+    SerialPortRegistry& registry = SerialPortRegistry::shared();
+    QString stored = typed;
+    if (SerialPort* port = registry.portForPath(typed); port && registry.portsArray().contains(port))
+        stored = port->name();
+    setPortName(stored);
+    if (message)
+        *message = QStringLiteral("Radio %1 uses the port %2.").arg(m_which + 1).arg(stored);
+    return true;
 }
 
 QString RadioConnectionSettings::lanUser() const

@@ -35,6 +35,11 @@ public:
 
     QString portName() const;
     void setPortName(const QString& portName);
+    // The operator typed the path of a serial device, one the system need not list (a
+    // pseudo-terminal, /dev/rfcomm0, a /dev/serial/by-id link). A terminal device becomes the
+    // slot's port, remembered as a listed port is (by the listed port's own name when the
+    // path leads to one); anything else is refused with the reason, and nothing changes.
+    bool choosePortPath(const QString& path, QString* message = nullptr);
     QString lanUser() const;
     void setLanUser(const QString& user);
     // Goes to the keyring only.

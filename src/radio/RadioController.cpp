@@ -11,7 +11,7 @@
 #include "platform/UserDefaults.h"
 #include "radio/RadioBands.h"
 #include "radio/RadioTypes.h"
-#include "radio/SerialPortRegistry.h"
+#include "io/SerialPortRegistry.h"
 
 #include <QLoggingCategory>
 

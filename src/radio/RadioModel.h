@@ -6,8 +6,8 @@
 #include <QStringList>
 
 #include "radio/Radio.h"
-#include "radio/ReplyFramer.h"
-#include "radio/SerialPort.h"
+#include "io/ReplyFramer.h"
+#include "io/SerialPort.h"
 
 // The flags a driver starts with; the driver may change them as the radio reports.
 struct RadioInitialFlags {

@@ -10,7 +10,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "radio/SerialPort.h"
+#include "io/SerialPort.h"
 #include "station/Rotator.h"
 
 class Timer;

@@ -2,7 +2,7 @@
 
 #include "platform/AlertPresenter.h"
 #include "platform/UserDefaults.h"
-#include "radio/SerialPortRegistry.h"
+#include "io/SerialPortRegistry.h"
 
 StationPortDevice::StationPortDevice(Keys keys, QObject* parent) : QObject(parent), m_keys(std::move(keys)) {}
 

@@ -8,7 +8,7 @@
 #include "platform/Error.h"
 #include "platform/StatusLog.h"
 #include "platform/UserDefaults.h"
-#include "radio/SerialPortRegistry.h"
+#include "io/SerialPortRegistry.h"
 
 Q_LOGGING_CATEGORY(lcWinKeyer, "quorvellogger.winkeyer")
 

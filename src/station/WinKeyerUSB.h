@@ -11,7 +11,7 @@
 #include <QString>
 
 #include "platform/MorseKeyer.h"
-#include "radio/SerialPort.h"
+#include "io/SerialPort.h"
 
 class Timer;
 

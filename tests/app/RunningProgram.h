@@ -21,7 +21,7 @@
 #include "entry/EntryServices.h"
 #include "log/LogDocumentController.h"
 #include "model/Countries.h"
-#include "radio/SerialPortRegistry.h"
+#include "io/SerialPortRegistry.h"
 #include "ui/MenuRouter.h"
 #include "ui/contest/ContestChooserWindow.h"
 #include "ui/log/LogWindow.h"

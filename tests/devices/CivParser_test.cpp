@@ -3,8 +3,8 @@
 #include "CivTestSupport.h"
 #include "DevicesTestSupport.h"
 
-#include "devices/DeviceSerialTransport.h"
-#include "radio/SerialPortRegistry.h"
+#include "io/DeviceSerialTransport.h"
+#include "io/SerialPortRegistry.h"
 #include "support/TestProfile.h"
 
 #include <QScopeGuard>

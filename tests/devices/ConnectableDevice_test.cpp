@@ -1,6 +1,6 @@
 #include "DevicesTestSupport.h"
 
-#include "devices/DeviceNetworkTransport.h"
+#include "io/DeviceNetworkTransport.h"
 #include "platform/SecretStore.h"
 
 #include <QCborArray>

@@ -3,7 +3,7 @@
 #include "platform/Logging.h"
 #include "radio/ICOMRadio.h"
 #include "radio/RadioHubFixture.h"
-#include "radio/TransportSettings.h"
+#include "io/TransportSettings.h"
 
 #include <QDirIterator>
 #include <QFile>

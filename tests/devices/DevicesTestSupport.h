@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "devices/ConnectableDevice.h"
-#include "devices/DeviceTransport.h"
+#include "io/DeviceTransport.h"
 #include "platform/Dispatch.h"
 #include "radio/RadioTestSupport.h"
 

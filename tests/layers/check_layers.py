@@ -2,9 +2,14 @@
 """Checks every include of src/ against the layer table in src/Layers.txt.
 
 Usage: check_layers.py SRC_DIR [QT_WIDGETS_INCLUDE_DIR]
+       check_layers.py --folder-cycles SRC_DIR
 
 Prints one line for each include that reaches a layer its file may not use, or Qt Widgets
 outside the ui and program layers, as "file:line: ..." and exits 1; exits 0 when there is none.
+
+With --folder-cycles, it looks at the folders of the table instead (a file belongs to the
+longest one that holds it): folders that include each other, directly or through others, are
+refused even within one layer, each cycle printed with one include of every step.
 """
 import os
 import re
@@ -48,9 +53,113 @@ def layer_of(rel, folders):
     return best[1] if best else None
 
 
+def folder_of(rel, folders):
+    best = None
+    for d in folders:
+        if (rel == d or rel.startswith(d + "/")) and (best is None or len(d) > len(best)):
+            best = d
+    return best
+
+
+def source_files(src):
+    for root, _dirs, names in os.walk(src):
+        for file_name in sorted(names):
+            if file_name.endswith((".h", ".cpp")):
+                path = os.path.join(root, file_name)
+                yield path, os.path.relpath(path, src)
+
+
+def folder_cycles(src):
+    """The cycles among the table's folders, each as "a -> b -> a" with one include per step."""
+    _layers, folders, _allowed, _pending = read_table(os.path.join(src, "Layers.txt"))
+    edges = {}  # folder -> {folder it includes: the first include that shows it}
+    for path, rel in source_files(src):
+        own = folder_of(rel, folders)
+        if own is None:
+            continue
+        with open(path, encoding="utf-8", errors="replace") as f:
+            for number, text in enumerate(f, 1):
+                m = INCLUDE.match(text)
+                if not m or m.group(1) != '"' or not os.path.exists(os.path.join(src, m.group(2))):
+                    continue
+                theirs = folder_of(m.group(2), folders)
+                if theirs is not None and theirs != own:
+                    edges.setdefault(own, {}).setdefault(theirs, f"{rel}:{number} includes {m.group(2)}")
+    # Strongly connected components (Tarjan), without recursion.
+    index, low, on_stack, stack, found = {}, {}, set(), [], []
+    counter = 0
+    for start in sorted(edges):
+        if start in index:
+            continue
+        work = [(start, iter(sorted(edges.get(start, {}))))]
+        index[start] = low[start] = counter
+        counter += 1
+        stack.append(start)
+        on_stack.add(start)
+        while work:
+            node, children = work[-1]
+            child = next(children, None)
+            if child is not None:
+                if child not in index:
+                    index[child] = low[child] = counter
+                    counter += 1
+                    stack.append(child)
+                    on_stack.add(child)
+                    work.append((child, iter(sorted(edges.get(child, {})))))
+                elif child in on_stack:
+                    low[node] = min(low[node], index[child])
+                continue
+            work.pop()
+            if work:
+                low[work[-1][0]] = min(low[work[-1][0]], low[node])
+            if low[node] == index[node]:
+                component = []
+                while True:
+                    member = stack.pop()
+                    on_stack.discard(member)
+                    component.append(member)
+                    if member == node:
+                        break
+                if len(component) > 1:
+                    found.append(sorted(component))
+    cycles = []
+    for component in sorted(found):
+        # One cycle through the component's first folder: the shortest way back to it.
+        members, first = set(component), component[0]
+        paths, seen, queue = {first: [first]}, {first}, [first]
+        cycle = None
+        while queue and cycle is None:
+            node = queue.pop(0)
+            for nxt in sorted(edges.get(node, {})):
+                if nxt not in members:
+                    continue
+                if nxt == first:
+                    cycle = paths[node] + [first]
+                    break
+                if nxt not in seen:
+                    seen.add(nxt)
+                    paths[nxt] = paths[node] + [nxt]
+                    queue.append(nxt)
+        steps = "; ".join(edges[a][b] for a, b in zip(cycle, cycle[1:]))
+        cycles.append(f"folder cycle {' -> '.join(cycle)}: {steps}")
+    return cycles
+
+
+def main_cycles(src):
+    cycles = folder_cycles(os.path.abspath(src))
+    for c in cycles:
+        print(c)
+    print(f"{len(cycles)} folder cycles")
+    return 1 if cycles else 0
+
+
 def main():
     if len(sys.argv) < 2:
         raise SystemExit(__doc__)
+    if sys.argv[1] == "--folder-cycles":
+        if len(sys.argv) != 3:
+            raise SystemExit(__doc__)
+        return main_cycles(sys.argv[2])
     src = os.path.abspath(sys.argv[1])
     widgets_dir = sys.argv[2] if len(sys.argv) > 2 else ""
     widget_headers = set(os.listdir(widgets_dir)) if widgets_dir and os.path.isdir(widgets_dir) else set()

@@ -42,6 +42,11 @@ class LayerCheck(unittest.TestCase):
         done = subprocess.run([sys.executable, CHECK, src, widgets], capture_output=True, text=True)
         return done.returncode, done.stdout + done.stderr
 
+    def run_cycles(self, files, table=TABLE):
+        src, _widgets = self.make_tree(files, table)
+        done = subprocess.run([sys.executable, CHECK, "--folder-cycles", src], capture_output=True, text=True)
+        return done.returncode, done.stdout + done.stderr
+
     def test_allowed_includes_pass(self):
         code, out = self.run_check({
             "base/A.h": "#pragma once\n#include <QString>\n",
@@ -82,6 +87,34 @@ class LayerCheck(unittest.TestCase):
         code, out = self.run_check({"a/X.h": ""}, table)
         self.assertNotEqual(code, 0)
         self.assertIn("not lower layers", out + "")
+
+
+    def test_folder_cycles_are_refused_within_one_layer_and_through_others(self):
+        cases = [
+            ("two folders of one layer",
+             {"mid/D.h": '#include "mid2/C.h"\n', "mid2/C.h": '\n#include "mid/D.h"\n'},
+             "folder cycle mid -> mid2 -> mid: mid/D.h:1 includes mid2/C.h; mid2/C.h:2 includes mid/D.h"),
+            ("through a third folder",
+             {"low/A.h": '#include "low/sub/B.h"\n', "low/sub/B.h": '#include "low/other/C.h"\n',
+              "low/other/C.h": '#include "low/A.h"\n'},
+             "folder cycle low -> low/sub -> low/other -> low"),
+        ]
+        table = TABLE + "deep | low/sub low/other | low base\n"
+        for what, files, expected in cases:
+            with self.subTest(what):
+                code, out = self.run_cycles(files, table)
+                self.assertEqual(code, 1, out)
+                self.assertIn(expected, out)
+
+    def test_one_way_folders_and_missing_targets_pass_the_cycle_check(self):
+        code, out = self.run_cycles({
+            "mid/D.h": '#include "mid2/C.h"\n#include "mid/E.h"\n#include "generated/Version.h"\n',
+            "mid/E.h": '#include "mid/D.h"\n',  # within one folder: no cycle between folders
+            "mid2/C.h": '#include "low/B.h"\n#include <QString>\n',
+            "low/B.h": "",
+        })
+        self.assertEqual(code, 0, out)
+        self.assertIn("0 folder cycles", out)
 
 
 if __name__ == "__main__":

@@ -5,7 +5,7 @@
 #include <QSerialPort>
 
 #include "ElecraftTestSupport.h"
-#include "radio/SerialPortRegistry.h"
+#include "io/SerialPortRegistry.h"
 
 namespace otherradios {
 

@@ -5,22 +5,20 @@ using namespace radiotest;
 namespace {
 using TwoRadio = HubFixture;
 
-// Radio 1 (and radio 2 when asked) enabled as scripted serial radios in the given mode.
+// Radio 1 (and radio 2 when asked) enabled as scripted serial radios in the given mode, each on
+// a pseudo-terminal named by its path.
 struct ScriptedHub : HubFixture {
     std::unique_ptr<ScriptedDriverScope> scope;
     PtyPeer peer1, peer2;
     void useScripted(QSet<RadioOp> ops, bool both = false)
     {
         scope = std::make_unique<ScriptedDriverScope>(ops);
-        ports->add("usb-k3-a", peer1.path());
-        ports->add("usb-k3-b", peer2.path());
-        registry->configureSerialPorts();
         defaults().setString("Radio1TypeName", "K3");
-        defaults().setString("Radio1PortName", "usb-k3-a");
+        defaults().setString("Radio1PortName", peer1.path());
         defaults().setBool("Radio1IsEnabled", true);
         if (both) {
             defaults().setString("Radio2TypeName", "K3");
-            defaults().setString("Radio2PortName", "usb-k3-b");
+            defaults().setString("Radio2PortName", peer2.path());
             defaults().setBool("Radio2IsEnabled", true);
         }
         links.calls.clear();

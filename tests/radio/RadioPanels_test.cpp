@@ -2,7 +2,7 @@
 
 #include "radio/DecodedTextPanel.h"
 #include "radio/ICOMRadio.h"
-#include "radio/PortDeviceNames.h"
+#include "io/PortDeviceNames.h"
 #include "radio/RadioConnectionSettings.h"
 #include "ui/radio/PortDeviceNameEditor.h"
 #include "ui/radio/RadioConnectionSettingsPane.h"

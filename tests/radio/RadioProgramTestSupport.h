@@ -20,7 +20,7 @@
 #include "app/wiring/LogWindowProgram.h"
 #include "platform/UserDefaults.h"
 #include "radio/RadioController.h"
-#include "radio/SerialPortRegistry.h"
+#include "io/SerialPortRegistry.h"
 #include "support/EventWait.h"
 #include "support/TestProfile.h"
 #include "ui/MenuRouter.h"

@@ -23,9 +23,7 @@ TEST(TransmitFocusInTheProgram, TheLogsFocusReachesTheTransmitRadio)
     // A hub that observes this profile's settings (an earlier test's hub watched another).
     delete RadioController::sharedInstance();
     PtyPeer pty;
-    auto enumerator = std::make_unique<FakeEnumerator>();
-    enumerator->add("usb-k3", pty.path());
-    SerialPortRegistry registry(std::move(enumerator));
+    SerialPortRegistry registry; // the system's ports; the radio's is named by its path
     SerialPortRegistry::setShared(&registry);
     ProgramDefaults::registerAll();
     AppController::clearHooks();
@@ -50,7 +48,7 @@ TEST(TransmitFocusInTheProgram, TheLogsFocusReachesTheTransmitRadio)
         auto& d = UserDefaults::standard();
         d.setBool("Radio1IsEnabled", false);
         d.setString("Radio1TypeName", "K3");
-        d.setString("Radio1PortName", "usb-k3");
+        d.setString("Radio1PortName", pty.path());
         d.setInteger("Radio1ConnectionType", 0);
         d.setBool("Radio1IsEnabled", true);
         drainEvents();

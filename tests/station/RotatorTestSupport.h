@@ -8,7 +8,7 @@
 
 #include "platform/ExternalDeviceRegistry.h"
 #include "platform/UserDefaults.h"
-#include "radio/SerialPortRegistry.h"
+#include "io/SerialPortRegistry.h"
 #include "station/RotatorController.h"
 #include "station/StationRotator.h"
 #include "station/RotatorPeer.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include <QList>
 
-#include "radio/SerialPortEnumerator.h"
+#include "io/SerialPortEnumerator.h"
 
 // A port list the test scripts.
 class FakeEnumerator : public SerialPortEnumerator {

@@ -1,6 +1,6 @@
 #include "support/LoopbackOnlyConnector.h"
 
-#include "radio/TcpConnector.h"
+#include "io/TcpConnector.h"
 
 #include <gtest/gtest.h>
 #include <QTcpSocket>

@@ -7,7 +7,7 @@
 #include "log/LogDocumentController.h"
 #include "radio/DecodedTextPanel.h"
 #include "radio/RadioController.h"
-#include "radio/SerialPortRegistry.h"
+#include "io/SerialPortRegistry.h"
 #include "ui/MenuRouter.h"
 #include "ui/radio/PortDeviceNameEditor.h"
 #include "ui/radio/RadioFrequencyEditorWindow.h"

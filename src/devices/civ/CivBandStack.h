@@ -1,7 +1,7 @@
 #pragma once
 // Values numbered differently per model (the band-stack bands and the scope's fixed ranges),
 // the per-model lookups behind them, and the band-stack register contents with their layouts.
-#include "devices/DeviceUtilities.h"
+#include "io/DeviceUtilities.h"
 #include "devices/civ/CivValues.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "devices/civ/CivCommand.h"
 
-#include "devices/DeviceUtilities.h"
+#include "io/DeviceUtilities.h"
 
 #include <functional>
 

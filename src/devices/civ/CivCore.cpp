@@ -1,6 +1,6 @@
 #include "devices/civ/CivCore.h"
 
-#include "devices/DeviceUtilities.h"
+#include "io/DeviceUtilities.h"
 #include "devices/civ/CivCommand.h"
 #include "devices/civ/CivEnums.h"
 

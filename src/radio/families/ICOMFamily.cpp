@@ -6,10 +6,10 @@
 #include "radio/families/ICOMFamily.h"
 
 #include "platform/UserDefaults.h"
-#include "radio/ByteTransport.h"
+#include "io/ByteTransport.h"
 #include "radio/ICOMRadio.h"
 #include "radio/RadioTypes.h"
-#include "radio/SerialPortRegistry.h"
+#include "io/SerialPortRegistry.h"
 
 #include <tuple>
 

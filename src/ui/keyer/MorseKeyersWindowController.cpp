@@ -6,7 +6,7 @@
 
 #include "messages/MorseKeyerController.h"
 #include "platform/UserDefaults.h"
-#include "radio/SerialPortRegistry.h"
+#include "io/SerialPortRegistry.h"
 #include "station/WinKeyerUSB.h"
 #include "ui/keyer/MorseKeyersWindow.h"
 

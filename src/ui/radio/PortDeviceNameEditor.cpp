@@ -1,7 +1,7 @@
 #include "ui/radio/PortDeviceNameEditor.h"
 
-#include "radio/PortDeviceNames.h"
-#include "radio/SerialPortRegistry.h"
+#include "io/PortDeviceNames.h"
+#include "io/SerialPortRegistry.h"
 
 #include <QHeaderView>
 #include <QLabel>

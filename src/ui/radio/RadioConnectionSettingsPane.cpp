@@ -1,7 +1,7 @@
 #include "ui/radio/RadioConnectionSettingsPane.h"
 
 #include "radio/RadioConnectionSettings.h"
-#include "radio/SerialPortRegistry.h"
+#include "io/SerialPortRegistry.h"
 #include "ui/radio/SerialPortMenuView.h"
 
 #include <QButtonGroup>
@@ -29,6 +29,12 @@ RadioConnectionSettingsPane::RadioConnectionSettingsPane(RadioController* hub, i
     m_group->addButton(m_udp, 2);
     m_ports = new QComboBox(this);
     m_ports->setObjectName(QStringLiteral("portPopUp"));
+    m_portPath = new QLineEdit(this);
+    m_portPath->setObjectName(QStringLiteral("portPathField"));
+    m_portPath->setPlaceholderText(QStringLiteral("a port not listed, such as /dev/rfcomm0"));
+    m_portMessage = new QLabel(this);
+    m_portMessage->setObjectName(QStringLiteral("portMessage"));
+    m_portMessage->setWordWrap(true);
     m_address = new QLineEdit(this);
     m_address->setObjectName(QStringLiteral("lanAddressField"));
     m_port = new QLineEdit(this);
@@ -52,6 +58,8 @@ RadioConnectionSettingsPane::RadioConnectionSettingsPane(RadioController* hub, i
     auto* form = new QFormLayout(this);
     form->addRow(QStringLiteral("Connection:"), buttons);
     form->addRow(QStringLiteral("Port:"), m_ports);
+    form->addRow(QStringLiteral("Device path:"), m_portPath);
+    form->addRow(QString(), m_portMessage);
     form->addRow(QStringLiteral("Address:"), m_address);
     form->addRow(QStringLiteral("TCP/UDP port:"), m_port);
     form->addRow(QString(), m_apply);
@@ -63,8 +71,11 @@ RadioConnectionSettingsPane::RadioConnectionSettingsPane(RadioController* hub, i
         m_settings->changeRadioConnectionType(id);
         p_showState();
     });
-    connect(m_ports, &QComboBox::activated, this,
-            [this](int index) { m_settings->setPortName(m_ports->itemData(index).toString()); });
+    connect(m_ports, &QComboBox::activated, this, [this](int index) {
+        m_settings->setPortName(m_ports->itemData(index).toString());
+        m_portMessage->clear();
+    });
+    connect(m_portPath, &QLineEdit::returnPressed, this, &RadioConnectionSettingsPane::p_choosePortPath);
     connect(m_apply, &QPushButton::clicked, this, &RadioConnectionSettingsPane::p_apply);
     connect(m_port, &QLineEdit::returnPressed, this, &RadioConnectionSettingsPane::p_apply);
     connect(m_user, &QLineEdit::editingFinished, this, [this] { m_settings->setLanUser(m_user->text()); });
@@ -106,7 +117,18 @@ void RadioConnectionSettingsPane::p_showState()
     m_port->setEnabled(network);
     m_apply->setEnabled(network);
     m_ports->setEnabled(m_settings->radioHasSerialComm());
+    m_portPath->setEnabled(m_settings->radioHasSerialComm());
     refreshPorts();
+}
+
+void RadioConnectionSettingsPane::p_choosePortPath()
+{
+    QString message;
+    if (m_settings->choosePortPath(m_portPath->text(), &message)) {
+        m_portPath->clear();
+        refreshPorts();
+    }
+    m_portMessage->setText(message);
 }
 
 void RadioConnectionSettingsPane::p_apply()

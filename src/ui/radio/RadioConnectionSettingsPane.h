@@ -11,7 +11,8 @@ class RadioConnectionSettings;
 class RadioController;
 
 // One slot's connection settings: serial, TCP or UDP (only what the type offers is enabled),
-// the serial port by its device name, the network address and port, and the LAN login.
+// the serial port by its device name or a typed device path, the network address and port,
+// and the LAN login.
 class RadioConnectionSettingsPane : public QWidget {
     Q_OBJECT
 public:
@@ -26,6 +27,8 @@ public:
     QRadioButton* tcpButton() const { return m_tcp; }
     QRadioButton* udpButton() const { return m_udp; }
     QComboBox* portBox() const { return m_ports; }
+    QLineEdit* portPathField() const { return m_portPath; }
+    QLabel* portMessageLabel() const { return m_portMessage; }
     QLineEdit* addressField() const { return m_address; }
     QLineEdit* portField() const { return m_port; }
     QPushButton* applyButton() const { return m_apply; }
@@ -36,6 +39,7 @@ public:
 private:
     void p_showState();
     void p_apply();
+    void p_choosePortPath();
 
     RadioConnectionSettings* m_settings;
     QButtonGroup* m_group;
@@ -43,6 +47,8 @@ private:
     QRadioButton* m_tcp;
     QRadioButton* m_udp;
     QComboBox* m_ports;
+    QLineEdit* m_portPath;
+    QLabel* m_portMessage;
     QLineEdit* m_address;
     QLineEdit* m_port;
     QPushButton* m_apply;

@@ -1,6 +1,6 @@
 #include "ui/radio/SerialPortMenuView.h"
 
-#include "radio/SerialPortRegistry.h"
+#include "io/SerialPortRegistry.h"
 
 #include <QComboBox>
 #include <QStandardItemModel>
@@ -18,6 +18,11 @@ void SerialPortMenuView::fill(QComboBox* box, const SerialPortRegistry& registry
             model->item(row)->setEnabled(e.enabled);
         if (e.portName == storedName || e.title == storedName)
             selected = row;
+    }
+    // A device chosen by its path shows as itself, whether or not it is there now.
+    if (selected == 0 && SerialPortRegistry::isDevicePath(storedName)) {
+        box->addItem(storedName, storedName);
+        selected = box->count() - 1;
     }
     box->setCurrentIndex(selected);
 }

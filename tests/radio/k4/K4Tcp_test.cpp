@@ -6,7 +6,7 @@
 #include "radio/RadioController.h"
 #include "support/DiagnosticCapture.h"
 #include "support/NotificationLog.h"
-#include "radio/TcpConnector.h"
+#include "io/TcpConnector.h"
 
 #include <optional>
 

@@ -303,13 +303,17 @@ TEST_F(KitFixture, AnUnbuiltTcpTypeTakesTheNetworkPathAndSaysSo)
 TEST_F(KitFixture, TheLoopbackConnectorFailsATestThatReachesAnotherAddress)
 {
     K4TcpScope k4;
-    EXPECT_NONFATAL_FAILURE(
+    // The socket connects from its own thread; the attempt ends with the radio's error alert.
+    static KitFixture* fixture = nullptr;
+    fixture = this;
+    EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(
         {
             defaults().setString("K4 TCP 1 TCPIP", "192.0.2.7");
             defaults().setInteger("K4 TCP 1 TCPPort", 9200);
             defaults().setInteger("Radio1ConnectionType", 1);
             defaults().setString("Radio1TypeName", "K4 TCP");
             defaults().setBool("Radio1IsEnabled", true);
+            waitUntil([] { return !fixture->alertTexts().isEmpty(); });
         },
         "tests reach 127.0.0.1 only");
     EXPECT_EQ(loopback.requests(), QStringList{"192.0.2.7:9200"});

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "../RadioHubFixture.h"
-#include "radio/ByteTransport.h"
+#include "io/ByteTransport.h"
 #include "radio/ModelRadio.h"
 #include "support/LoopbackOnlyConnector.h"
 
