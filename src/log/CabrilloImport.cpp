@@ -2,6 +2,7 @@
 #include "platform/AppInfo.h"
 
 #include <algorithm>
+#include <optional>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -216,6 +217,111 @@ QString bandLetterName(uint band, bool run)
     return QString::number(band) + (run ? u'A' : u'B');
 }
 
+// One "QTC:" line: the series it belongs to (frequency, mode, date and time, received-by call,
+// series number and count, sent-by call) and the QTC (time, call and serial of the QSO reported).
+struct QtcLine {
+    QString seriesKey; // the words that name the series, as written
+    QtcSeriesRecord series;
+    QtcRecord qtc;
+};
+
+// The QTCs of the series the station sent report its own QSOs: each takes the first QSO of
+// the file not yet reported with that call, time (hours and minutes) and received serial, which
+// is marked as reported. A QTC whose QSO the file does not hold is kept, and named.
+void linkSentQtcs(LogContents& c, const QList<QList<qsizetype>>& lineNumbers, QStringList& statusLines)
+{
+    const QString own = c.category.sentExchange.call().trimmed();
+    QHash<QString, QList<qsizetype>> qsosByCall;
+    bool indexed = false;
+    for (qsizetype s = 0; s < c.qtcSeries.size(); ++s) {
+        QtcSeriesRecord& series = c.qtcSeries[s];
+        if (own.isEmpty() || series.sentByCall.compare(own, Qt::CaseInsensitive) != 0)
+            continue;
+        if (!indexed) {
+            for (qsizetype i = 0; i < c.qsos.size(); ++i)
+                qsosByCall[c.qsos.at(i).receivedExchange.call().toUpper()].append(i);
+            indexed = true;
+        }
+        for (qsizetype k = 0; k < series.qtcs.size(); ++k) {
+            QtcRecord& qtc = series.qtcs[k];
+            qsizetype found = -1;
+            for (const qsizetype i : qsosByCall.value(qtc.qsoCall.toUpper())) {
+                const PersistentQso& q = c.qsos.at(i);
+                const QTime at = q.timeStamp.toUTC().time();
+                if (!q.didQtc() && at.hour() * 100 + at.minute() == qtc.qsoHourMinute.value_or(-1) &&
+                    StringUtilities::integerValue(q.receivedExchange.serial()) == qtc.qsoSerial.value_or(-1)) {
+                    found = i;
+                    break;
+                }
+            }
+            if (found < 0) {
+                statusLines << QStringLiteral("Line %1 of the Cabrillo file reports a QSO with %2 at %3 (serial %4) "
+                                              "that the file does not hold; the QTC is kept without it.")
+                                   .arg(lineNumbers.at(s).at(k))
+                                   .arg(qtc.qsoCall)
+                                   .arg(qtc.qsoHourMinute.value_or(0), 4, 10, QLatin1Char('0'))
+                                   .arg(qtc.qsoSerial.value_or(0));
+                continue;
+            }
+            PersistentQso& q = c.qsos[found];
+            if (q.identifier.isNull())
+                q.identifier = QUuid::createUuid();
+            q.setDidQtc(true);
+            qtc.qsoIdentifier = q.identifier;
+        }
+    }
+}
+
+std::optional<QtcLine> readQtcLine(const QStringList& words, QString* why)
+{
+    // The series word ("003/10") stands after the received-by call, or in its place when the
+    // series has no such call.
+    static const QRegularExpression seriesWord(QStringLiteral("^([0-9]{1,9})/([0-9]{1,9})$"));
+    qsizetype at = -1;
+    QRegularExpressionMatch series;
+    for (const qsizetype i : {qsizetype(5), qsizetype(4)}) {
+        if (i < words.size() && (series = seriesWord.match(words.at(i))).hasMatch()) {
+            at = i;
+            break;
+        }
+    }
+    if (at < 0 || words.size() != at + 5) {
+        *why = QStringLiteral("is no QTC line (frequency, mode, date, time, received by, series, sent by, "
+                              "time, call and serial)");
+        return std::nullopt;
+    }
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+    static const QRegularExpression time(QStringLiteral("^-?[0-9]{1,9}$"));
+    static const QRegularExpression number(QStringLiteral("^-?[0-9]{1,12}$"));
+    if (!digits.match(words.at(0)).hasMatch()) {
+        *why = QStringLiteral("has no frequency in kilohertz");
+        return std::nullopt;
+    }
+    QtcLine out;
+    out.series.timeStamp = CabrilloFields::dateTimeFromWords(words.at(2), words.at(3));
+    if (!out.series.timeStamp.isValid()) {
+        *why = QStringLiteral("has no valid date and time");
+        return std::nullopt;
+    }
+    if (!time.match(words.at(at + 2)).hasMatch() || !number.match(words.at(at + 4)).hasMatch()) {
+        *why = QStringLiteral("has no QSO time or serial number");
+        return std::nullopt;
+    }
+    out.series.frequency = words.at(0).toULongLong() * 1000;
+    const QString& mode = words.at(1);
+    out.series.mode = mode == u"CW" || mode == u"PH" || mode == u"RY" ? QLConstants::qsoModeNameFromCabrilloMode(mode)
+                                                                     : mode;
+    out.series.receivedByCall = at == 5 ? words.at(4) : QStringLiteral("");
+    out.series.seriesNumber = series.captured(1).toLongLong();
+    out.series.seriesCount = series.captured(2).toLongLong();
+    out.series.sentByCall = words.at(at + 1);
+    out.seriesKey = words.mid(0, at + 2).join(u' ');
+    out.qtc.qsoHourMinute = int(words.at(at + 2).toLongLong());
+    out.qtc.qsoCall = words.at(at + 3);
+    out.qtc.qsoSerial = words.at(at + 4).toLongLong();
+    return out;
+}
+
 } // namespace
 
 const QStringList& CabrilloImport::keywords()
@@ -324,6 +430,7 @@ CabrilloImport::Setup CabrilloImport::setupFor(Log& log)
     setup.lineWords = CabrilloWriter::qsoLineWords(log);
     setup.runPounceHost = UserDefaults::standard().string(runPounceHostCallKey()).trimmed();
     setup.logModes = log.logsQsoModeNames();
+    setup.keepsQtcs = log.isWAEDCContest();
     return setup;
 }
 
@@ -382,7 +489,8 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
     // value stays.
     static const QStringList repeatable = {QStringLiteral("ADDRESS"), QStringLiteral("SOAPBOX"),
                                            QStringLiteral("OPERATORS"), QStringLiteral("OFFTIME"),
-                                           QStringLiteral("QSO"), QStringLiteral("END-OF-LOG")};
+                                           QStringLiteral("QSO"), QStringLiteral("QTC"),
+                                           QStringLiteral("END-OF-LOG")};
     QHash<QString, QString> firstValues;
     // Exchange words repeat from line to line (the sent exchange on every line, reports, zones,
     // calls worked again): equal words share one text.
@@ -391,10 +499,12 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
         const auto known = wordPool.constFind(word);
         return known != wordPool.cend() ? *known : *wordPool.insert(word);
     };
+    // The QTC series by the words that name them, and the line of each of their QTCs.
+    QHash<QString, qsizetype> qtcSeriesByKey;
+    QList<QList<qsizetype>> qtcLineNumbers;
     bool ended = false; // an END-OF-LOG line was read
     const QTimeZone utcZone = QTimeZone::utc();
 
-    const QList<QStringView> lines = splitLines(text);
     // The QSO list is made once at its size: growing a list of QSO records copies every one.
     qsizetype qsoLineCount = 0;
     for (const QStringView line : lines)
@@ -409,7 +519,8 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
         if (line.isEmpty() || colon < 0)
             continue;
         const QString keyword = line.left(colon).toString().toUpper();
-        if (!keywords().contains(keyword)) {
+        // Besides the table: the QTC lines of a log that keeps QTCs.
+        if (!(setup.keepsQtcs && keyword == u"QTC") && !keywords().contains(keyword)) {
             diagnose(QStringLiteral("Ignoring unhandled tag %1.").arg(keyword));
             continue;
         }
@@ -651,6 +762,8 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
     const QString& passHost = setup.runPounceHost;
     if (!passHost.isEmpty() && passHost.compare(c.category.hostCall, Qt::CaseInsensitive) == 0)
         guessRunPounceFlagAndStationName(c.qsos, c.category.hostCall);
+
+    linkSentQtcs(c, qtcLineNumbers, out.statusLines);
 
     // The next serial number follows the highest one sent in the file.
     qint64 highestSerial = 0;

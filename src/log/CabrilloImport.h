@@ -42,6 +42,7 @@ public:
         QList<CabrilloWriter::QsoLineWord> lineWords;
         QString runPounceHost;
         QStringList logModes; // the QSO modes the log takes
+        bool keepsQtcs = false; // the log's contest has QTC traffic: its "QTC:" lines are read
     };
     static Setup setupFor(Log& log);
     // Called now and then while the lines are read: lines read so far and all lines.
