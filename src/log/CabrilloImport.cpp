@@ -217,6 +217,20 @@ QString bandLetterName(uint band, bool run)
     return QString::number(band) + (run ? u'A' : u'B');
 }
 
+// How many refused lines the question before a replace quotes, and how much of each.
+constexpr qsizetype kRefusedLinesQuoted = 3;
+constexpr qsizetype kQuoteLength = 80;
+
+// A line as the file has it, in quotes, cut when long; control characters show as blanks.
+QString quoted(QStringView line)
+{
+    QString text = line.left(kQuoteLength).toString();
+    for (QChar& c : text)
+        if (c.category() == QChar::Other_Control)
+            c = u' ';
+    return u'"' + text + (line.size() > kQuoteLength ? QStringLiteral("\u2026\"") : QStringLiteral("\""));
+}
+
 // One "QTC:" line: the series it belongs to (frequency, mode, date and time, received-by call,
 // series number and count, sent-by call) and the QTC (time, call and serial of the QSO reported).
 struct QtcLine {
@@ -471,8 +485,11 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
     // Each line the import does not take gets a status line of its own (up to a limit, then
     // one line that counts the rest).
     constexpr qsizetype kRefusalLinesShown = 100;
+    const QList<QStringView> lines = splitLines(text);
     const auto refuseLine = [&](qsizetype lineIndex, const QString& why, bool qso) {
         out.refusedLines << lineIndex + 1;
+        if (out.refusedQuotes.size() < kRefusedLinesQuoted)
+            out.refusedQuotes << QStringLiteral("Line %1 (%2): %3").arg(lineIndex + 1).arg(why, quoted(lines.at(lineIndex)));
         if (qso)
             out.skippedQsoLines++;
         if (out.refusedLines.size() <= kRefusalLinesShown)
@@ -903,6 +920,17 @@ CabrilloImport::Accepted CabrilloImport::acceptImport(Log& log, Parsed& parsed)
                                                "with the file's %2 QSOs.")
                                     .arg(kept)
                                     .arg(parsed.contents.qsos.size());
+        // What the file holds and the log would not get is said before anything is replaced.
+        const qsizetype refused = parsed.refusedLines.size();
+        if (refused > 0) {
+            alert.informativeText +=
+                (refused == 1 ? QStringLiteral("\n\n1 line of the file is not imported:\n")
+                              : QStringLiteral("\n\n%1 lines of the file are not imported:\n").arg(refused)) +
+                parsed.refusedQuotes.join(u'\n');
+            if (refused > parsed.refusedQuotes.size())
+                alert.informativeText += QStringLiteral("\nand %1 more (the status window names each line).")
+                                             .arg(refused - parsed.refusedQuotes.size());
+        }
         alert.buttons = {QStringLiteral("No"), QStringLiteral("Replace")};
         if (AlertPresenter::shared().runModal(alert) != 1) {
             StatusLog::shared().informUser(QStringLiteral("Cabrillo import cancelled; the log is unchanged."), false);
