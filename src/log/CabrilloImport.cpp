@@ -11,6 +11,7 @@
 #include <QStringDecoder>
 #include <QTimeZone>
 
+#include "contest/CabrilloCategoryLines.h"
 #include "contest/ContestEventFactory.h"
 #include "contest/ContestInformation.h"
 #include "contest/ContestRulesBase.h"
@@ -434,9 +435,15 @@ CabrilloImport::Setup CabrilloImport::setupFor(Log& log)
     LogContents& c = setup.base;
     c.category = log.category();
     c.category.hostCall = QStringLiteral("");
+    // The two category lines a file leaves out when they say nothing: no overlay line is no
+    // overlay, no time line a time category that does not apply.
+    c.category.overlay = QStringLiteral("None");
+    c.category.time = QStringLiteral("Not Applicable");
     c.event = log.contestEvent();
-    const QString empty = QStringLiteral("");
-    c.me = Me{empty, empty, empty, empty, empty, empty, empty, empty, empty, empty};
+    // The postal identity is what the file says: a line gives its field, even an empty one, and
+    // a field without a line is absent (the export then writes no line for it either).
+    c.me = Me{};
+    c.me.call = QStringLiteral("");
     c.summary = log.summary();
     c.summary.soapbox = QString(); // absent until a SOAPBOX line gives one (even an empty one)
     c.summary.nextSerialNumber = 1;
@@ -536,8 +543,9 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
         if (line.isEmpty() || colon < 0)
             continue;
         const QString keyword = line.left(colon).toString().toUpper();
-        // Besides the table: the QTC lines of a log that keeps QTCs.
-        if (!(setup.keepsQtcs && keyword == u"QTC") && !keywords().contains(keyword)) {
+        // Besides the table: the QTC lines of a log that keeps QTCs, and the overlay line this
+        // program writes for the RSGB Club Calls.
+        if (!(setup.keepsQtcs && keyword == u"QTC") && keyword != u"CLUB-OVERLAY" && !keywords().contains(keyword)) {
             diagnose(QStringLiteral("Ignoring unhandled tag %1.").arg(keyword));
             continue;
         }
@@ -596,9 +604,39 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
             soapbox << raw.toString();
             continue;
         }
+        if (QString* field = keyword == u"CLUB"                     ? &c.me.clubName
+                             : keyword == u"EMAIL"                  ? &c.me.email
+                             : keyword == u"LOCATION"               ? &c.me.location
+                             : keyword == u"NAME"                   ? &c.me.name
+                             : keyword == u"ADDRESS-CITY"           ? &c.me.city
+                             : keyword == u"ADDRESS-STATE-PROVINCE" ? &c.me.state
+                             : keyword == u"ADDRESS-POSTALCODE"     ? &c.me.postalCode
+                             : keyword == u"ADDRESS-COUNTRY"        ? &c.me.country
+                                                                    : nullptr) {
+            *field = value.isEmpty() ? empty : value;
+            continue;
+        }
         if (value.isEmpty())
             continue;
 
+        if (keyword == u"QTC") {
+            QString why;
+            const std::optional<QtcLine> read = readQtcLine(wordsOf(value), &why);
+            if (!read) {
+                diagnose(QStringLiteral("%1: %2").arg(why, value));
+                refuseLine(lineIndex, why, false);
+                continue;
+            }
+            auto known = qtcSeriesByKey.constFind(read->seriesKey);
+            if (known == qtcSeriesByKey.cend()) {
+                known = qtcSeriesByKey.insert(read->seriesKey, c.qtcSeries.size());
+                c.qtcSeries.append(read->series);
+                qtcLineNumbers.emplaceBack();
+            }
+            c.qtcSeries[*known].qtcs.append(read->qtc);
+            qtcLineNumbers[*known].append(lineIndex + 1);
+            continue;
+        }
         if (keyword == u"CALLSIGN") {
             c.category.sentExchange.setCall(value);
         } else if (keyword == u"CATEGORY-ASSISTED") {
@@ -613,10 +651,16 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
             c.category.time = capitalizedWords(value);
         } else if (keyword == u"CATEGORY-TRANSMITTER") {
             c.category.transmitter = capitalizedWords(value);
-        } else if (keyword == u"CATEGORY-OVERLAY") {
-            c.category.overlay = capitalizedWords(value);
+        } else if (keyword == u"CATEGORY-OVERLAY" || keyword == u"CLUB-OVERLAY") {
+            const QString overlay = CabrilloCategoryLines::overlayForValue(keyword, value);
+            if (!overlay.isNull())
+                c.category.overlay = overlay;
+            else if (keyword == u"CATEGORY-OVERLAY")
+                c.category.overlay = capitalizedWords(value);
+            else
+                diagnose(QStringLiteral("Ignoring the unknown club overlay %1.").arg(value));
         } else if (keyword == u"CATEGORY-BAND") {
-            c.category.band = Bands::categoryBandNameForCabrilloBand(value);
+            c.category.band = CabrilloCategoryLines::bandForValue(value, c.category.band);
         } else if (keyword == u"CATEGORY-MODE") {
             c.category.mode = QLConstants::categoryModeNameFromCabrilloText(value);
         } else if (keyword == u"OFFTIME") {
@@ -632,22 +676,6 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
             out.statusLines << QStringLiteral("Claimed score = %1").arg(value);
         } else if (keyword == u"CREATED-BY") {
             out.statusLines << QStringLiteral("Importing Cabrillo file created by %1.").arg(value);
-        } else if (keyword == u"CLUB") {
-            c.me.clubName = value;
-        } else if (keyword == u"EMAIL") {
-            c.me.email = value;
-        } else if (keyword == u"LOCATION") {
-            c.me.location = value;
-        } else if (keyword == u"NAME") {
-            c.me.name = value;
-        } else if (keyword == u"ADDRESS-CITY") {
-            c.me.city = value;
-        } else if (keyword == u"ADDRESS-STATE-PROVINCE") {
-            c.me.state = value;
-        } else if (keyword == u"ADDRESS-POSTALCODE") {
-            c.me.postalCode = value;
-        } else if (keyword == u"ADDRESS-COUNTRY") {
-            c.me.country = value;
         } else if (keyword == u"GRID-LOCATOR") {
             out.hasGridLocator = true;
             out.gridLocator = value;
@@ -731,8 +759,11 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
                 out.earliestQso = time;
             const auto take = [&](qsizetype layoutIndex, const QString& word) {
                 const CabrilloWriter::QsoLineWord& w = lineWords.at(layoutIndex);
-                if (w.field >= 0)
-                    (w.sent ? q.sentExchange : q.receivedExchange).setText(Exchange::Field(w.field), shared(word));
+                if (w.field < 0)
+                    return;
+                const QString value = CabrilloWriter::valueOfWord(w, word);
+                (w.sent ? q.sentExchange : q.receivedExchange)
+                    .setText(Exchange::Field(w.field), value.isEmpty() ? empty : shared(value));
             };
             QString stationWord;
             if (placed.isEmpty()) {
@@ -742,6 +773,12 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
             } else {
                 for (qsizetype i = 0; i < placed.size(); ++i)
                     take(placed.at(i), words.at(4 + i));
+                // An empty last column may stand for a value (a station without a district).
+                const qsizetype last = lineWords.size() - 1;
+                const CabrilloWriter::QsoLineWord& w = lineWords.at(last);
+                if (w.field >= 0 && !w.missingValue.isNull() && !placed.contains(last))
+                    (w.sent ? q.sentExchange : q.receivedExchange)
+                        .setText(Exchange::Field(w.field), shared(w.missingValue));
             }
             if (!trailingStationWord.isNull())
                 stationWord = trailingStationWord;
@@ -972,6 +1009,11 @@ CabrilloImport::Accepted CabrilloImport::acceptImport(Log& log, Parsed& parsed)
                      parsed.earliestQso.toUTC().toString(QStringLiteral("yyyy-MM-dd HHmm'Z'"))),
             true);
     }
+
+    // The received infos as the entry line stores them ("EU-5" of an IOTA log is "EU005").
+    if (ContestRulesBase* rules = log.contestRules())
+        for (PersistentQso& q : parsed.contents.qsos)
+            rules->reformatInfo(q);
 
     Accepted accepted;
     accepted.replace = true;

@@ -438,6 +438,75 @@ TEST_F(CabrilloImportTest, ContestNamesAsThisProgramWritesThemAreAccepted)
     EXPECT_FALSE(CabrilloImport::checkContestAndVersion(*plain, QStringLiteral("CONTEST: CQ-WW-CW\n")));
 }
 
+// The header lines the export writes read back as the records they were written from: a
+// category band or overlay written in words of its own, a postal identity field written empty
+// or not at all, and no operator line for an operator without a call.
+TEST_F(CabrilloImportTest, HeaderLinesOfTheOwnExportReadBackAsTheRecordsTheyCameFrom)
+{
+    struct Case {
+        const char* contest;
+        const char* band;
+        const char* overlay;
+        const char* line; // the line the export writes for them
+    };
+    const Case cases[] = {
+        {"RSGB Platinum Jubilee HF CW", "Three Bands", "None", "CATEGORY-BAND: TB\n"},
+        {"ARRL 10 Meter Contest In DX", "HF", "None", "CATEGORY-BAND: ALL\n"},
+        {"ARRL 10 Meter Contest In DX", "10m", "Tribander-wires", "CATEGORY-OVERLAY: TB-WIRES\n"},
+        {"ARRL 10 Meter Contest In DX", "All", "Wires-only", "CATEGORY-OVERLAY: WIRE-ONLY\n"},
+        {"RSGB 160m Affiliated Societies (Club Calls) Contest", "160m", "RSGB Club Calls Member Station",
+         "CLUB-OVERLAY: MEMBER\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.contest) + " / " + c.band + " / " + c.overlay);
+        QFile::remove(path(QStringLiteral("header.ql-binary")));
+        auto log = catalogueLog(QStringLiteral("header.ql-binary"), QString::fromLatin1(c.contest));
+        ASSERT_TRUE(log);
+        LogContents contents = fixtureContents(*log);
+        contents.category.band = QString::fromLatin1(c.band);
+        contents.category.overlay = QString::fromLatin1(c.overlay);
+        // A postal identity with an empty e-mail and no city, an operator without a call.
+        contents.me.email = QStringLiteral("");
+        contents.me.city = QString();
+        contents.operators = {{QStringLiteral("K1ABC")}, {QStringLiteral("")}};
+        contents.qsos = {qso(utc(12, 0, 0), 1830000, QStringLiteral("CW"), QStringLiteral("G4ABC"),
+                             QStringLiteral("MA"), QStringLiteral("a"))};
+        replace(*log, contents);
+        const QString first = exported(*log);
+        EXPECT_TRUE(first.contains(QLatin1String(c.line))) << first.toStdString();
+        EXPECT_TRUE(first.contains(QLatin1String("\nEMAIL: \n")));
+        EXPECT_FALSE(first.contains(QLatin1String("ADDRESS-CITY")));
+        EXPECT_TRUE(first.contains(QLatin1String("\nOPERATORS: K1ABC @W3HQ\n"))) << first.toStdString();
+
+        // Into a log whose own records say otherwise.
+        QFile::remove(path(QStringLiteral("header-read.ql-binary")));
+        auto fresh = catalogueLog(QStringLiteral("header-read.ql-binary"), QString::fromLatin1(c.contest));
+        ASSERT_TRUE(fresh);
+        ContestCategory other = fresh->category();
+        other.band = QStringLiteral("40m");
+        other.overlay = QStringLiteral("Classic");
+        QLError error;
+        ASSERT_TRUE(fresh->setCategory(other, &error));
+        ASSERT_TRUE(importText(*fresh, first));
+        EXPECT_EQ(fresh->category().band, QString::fromLatin1(c.band) == u"HF" ? QStringLiteral("All")
+                                                                              : QString::fromLatin1(c.band));
+        EXPECT_EQ(fresh->category().overlay, QString::fromLatin1(c.overlay));
+        EXPECT_EQ(fresh->me().email, QStringLiteral(""));
+        EXPECT_FALSE(fresh->me().email.isNull());
+        EXPECT_TRUE(fresh->me().city.isNull());
+        EXPECT_EQ(exported(*fresh).toStdString(), first.toStdString());
+
+        // Imported again into itself, a log of "HF" keeps it: it writes the same "ALL".
+        if (QString::fromLatin1(c.band) == u"HF") {
+            other = fresh->category();
+            other.band = QStringLiteral("HF");
+            ASSERT_TRUE(fresh->setCategory(other, &error));
+            ASSERT_TRUE(importText(*fresh, first));
+            EXPECT_EQ(fresh->category().band, QStringLiteral("HF"));
+        }
+    }
+}
+
 TEST_F(CabrilloImportTest, HeaderValuesLandInTheLogRecords)
 {
     auto log = freshLog();
@@ -533,7 +602,8 @@ TEST_F(CabrilloImportTest, QsoLineFrequencyModeTimeExchangeAndStationName)
     EXPECT_EQ(a.timeStamp, utc(13, 12, 34));
     EXPECT_EQ(a.sentExchange.call(), QStringLiteral("W3HQ"));
     EXPECT_EQ(a.sentExchange.report(), QStringLiteral("599"));
-    EXPECT_EQ(a.sentExchange.serial(), QStringLiteral("001"));
+    // The contest's line pads serials with zeros: "001" is serial 1, as the log numbers it.
+    EXPECT_EQ(a.sentExchange.serial(), QStringLiteral("1"));
     EXPECT_EQ(a.receivedExchange.call(), QStringLiteral("K1AA"));
     EXPECT_EQ(a.receivedExchange.report(), QStringLiteral("599"));
     EXPECT_EQ(a.receivedExchange.info(), QStringLiteral("MA"));
