@@ -604,7 +604,8 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
             soapbox << raw.toString();
             continue;
         }
-        if (QString* field = keyword == u"CLUB"                     ? &c.me.clubName
+        if (QString* field = qsoLine                                ? nullptr
+                             : keyword == u"CLUB"                   ? &c.me.clubName
                              : keyword == u"EMAIL"                  ? &c.me.email
                              : keyword == u"LOCATION"               ? &c.me.location
                              : keyword == u"NAME"                   ? &c.me.name
@@ -761,7 +762,8 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
                 const CabrilloWriter::QsoLineWord& w = lineWords.at(layoutIndex);
                 if (w.field < 0)
                     return;
-                const QString value = CabrilloWriter::valueOfWord(w, word);
+                const QString value =
+                    w.wordValues.isEmpty() && !w.zeroPadded ? word : CabrilloWriter::valueOfWord(w, word);
                 (w.sent ? q.sentExchange : q.receivedExchange)
                     .setText(Exchange::Field(w.field), value.isEmpty() ? empty : shared(value));
             };

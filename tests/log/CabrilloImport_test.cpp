@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include "contest/ContestRulesBase.h"
+#include "contest/CountryFileLookup.h"
+#include "contest/RulesServices.h"
+#include "model/Countries.h"
 #include "log/Score.h"
 #include "ExportTestSupport.h"
 #include "log/CabrilloImport.h"
@@ -805,6 +809,69 @@ TEST_F(CabrilloImportTest, PeriodFollowsTheCalendarWhenItKnowsTheContest)
     };
     for (const Case& c : cases)
         EXPECT_EQ(CabrilloImport::periodStartFor(*log, c.firstQso), c.start) << c.firstQso.toString().toStdString();
+}
+
+// Lines that write a field only when it holds a value of its kind, or a word of their own in
+// place of an empty one: the values come back as logged, the words of their own as the empty
+// field or the entry line's pre-fill they stand for, and no word lands in another field.
+TEST_F(CabrilloImportTest, FieldsWrittenOnlyOfTheirKindComeBackAsLogged)
+{
+    // The entry line's pre-fills that some words stand for come from the real country file.
+    const QString cty = TestProfile::sharedDataPath(QStringLiteral("cty.dat"));
+    if (cty.isEmpty())
+        GTEST_SKIP() << "cty.dat is not in the shared data folder";
+    Countries countries;
+    ASSERT_TRUE(countries.loadDatabaseFromPath(cty));
+    const std::shared_ptr<const CountryLookup> previous = RulesServices::countries();
+    RulesServices::setCountries(std::make_shared<CountryFileLookup>(&countries));
+    const auto restore = qScopeGuard([&] {
+        settle();
+        RulesServices::setCountries(previous);
+    });
+    struct Case {
+        const char* contest;
+        quint64 hz;
+        const char* mode;
+        const char* sentInfo;
+        const char* receivedInfo;
+        const char* receivedSerial;
+        const char* receivedGrid;
+        const char* sentGrid;
+    };
+    const Case cases[] = {
+        // The island references of both sides; a station on no island ("-", written "------").
+        {"RSGB Islands On The Air Contest", 14025000, "CW", "EU-005", "OC001", "123", "", ""},
+        {"RSGB Islands On The Air Contest", 14025000, "CW", "EU-005", "-", "7", "", ""},
+        // A section of three letters.
+        {"UBA Spring 80m CW Contest", 3525000, "CW", "", "ANR", "42", "", ""},
+        // No serial received: the report stays the report.
+        {"RSGB Platinum Jubilee HF CW", 3525000, "CW", "", "", "", "", ""},
+        {"RSGB Platinum Jubilee HF CW", 3525000, "CW", "", "", "17", "", ""},
+        // No locator received: the QSO is still read.
+        {"RSGB Platinum Jubilee VHF", 144300000, "CW", "", "", "", "", "IO91WM"},
+        {"RSGB Platinum Jubilee VHF", 144300000, "CW", "", "", "", "JO01AB", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.contest) + " / " + c.receivedInfo + " / " + c.receivedSerial + " / " +
+                     c.receivedGrid);
+        PersistentQso q = qso(utc(12, 0, 0), c.hz, QString::fromLatin1(c.mode), QStringLiteral("ON4ABC"),
+                              QString::fromLatin1(c.receivedInfo), QStringLiteral("W3HQ"));
+        q.sentExchange.setInfo(QString::fromLatin1(c.sentInfo));
+        q.sentExchange.setGrid(QString::fromLatin1(c.sentGrid));
+        q.receivedExchange.setSerial(QString::fromLatin1(c.receivedSerial));
+        q.receivedExchange.setGrid(QString::fromLatin1(c.receivedGrid));
+        const RoundTrip r = exportThenImport(QString::fromLatin1(c.contest), q);
+        ASSERT_TRUE(r.log && r.log->qsoCount() == 1) << r.first.toStdString();
+        const PersistentQso& got = r.log->persistentQsos().first();
+        EXPECT_EQ(got.receivedExchange.call(), QStringLiteral("ON4ABC")) << r.first.toStdString();
+        EXPECT_EQ(got.receivedExchange.report(), q.receivedExchange.report()) << r.first.toStdString();
+        EXPECT_EQ(got.receivedExchange.serial(), q.receivedExchange.serial()) << r.first.toStdString();
+        EXPECT_EQ(got.receivedExchange.info(), q.receivedExchange.info()) << r.first.toStdString();
+        EXPECT_EQ(got.receivedExchange.grid(), q.receivedExchange.grid()) << r.first.toStdString();
+        EXPECT_EQ(got.sentExchange.info(), q.sentExchange.info()) << r.first.toStdString();
+        EXPECT_EQ(got.sentExchange.grid(), q.sentExchange.grid()) << r.first.toStdString();
+        EXPECT_EQ(exported(*r.log).toStdString(), r.first.toStdString());
+    }
 }
 
 TEST_F(CabrilloImportTest, EmptyColumnsOfCqWwRttyLinesSurviveExportImportExport)
