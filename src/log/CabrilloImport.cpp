@@ -617,8 +617,22 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
             *field = value.isEmpty() ? empty : value;
             continue;
         }
-        if (value.isEmpty())
+        // A category line with no value (the export writes one for a category left empty) empties
+        // the category: a file without the line keeps the log's, or for the overlay and the time
+        // has none.
+        if (value.isEmpty()) {
+            if (QString* category = qsoLine                                  ? nullptr
+                                    : keyword == u"CATEGORY-ASSISTED"         ? &c.category.assisted
+                                    : keyword == u"CATEGORY-OPERATOR"         ? &c.category.operatorType
+                                    : keyword == u"CATEGORY-POWER"            ? &c.category.power
+                                    : keyword == u"CATEGORY-STATION"          ? &c.category.station
+                                    : keyword == u"CATEGORY-TIME"             ? &c.category.time
+                                    : keyword == u"CATEGORY-TRANSMITTER"      ? &c.category.transmitter
+                                    : keyword == u"CATEGORY-OVERLAY"          ? &c.category.overlay
+                                                                              : nullptr)
+                *category = empty;
             continue;
+        }
 
         if (keyword == u"QTC") {
             QString why;

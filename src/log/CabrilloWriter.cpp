@@ -1,6 +1,7 @@
 #include "log/CabrilloWriter.h"
 
 #include <algorithm>
+#include <optional>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -232,19 +233,14 @@ QList<QPair<bool, int>> enteredFields(const ContestRulesBase& rules)
 }
 
 // Values of the kinds some line builders write only when the value is of that kind (an IOTA
-// reference, a section of three letters, a code of the contest's own list), in pairs of two
-// different ones. A field whose number the builder leaves out is looked for with these.
-QList<QPair<QString, QString>> kindSamples(const ContestRulesBase& rules, int field)
+// reference, a section of three letters), in pairs of two different ones. A field whose number
+// the builder leaves out is looked for with these, then (an info) with two codes of the
+// contest's own list.
+QList<QPair<QString, QString>> kindSamples()
 {
-    QList<QPair<QString, QString>> out = {{QStringLiteral("EU-005"), QStringLiteral("OC-001")},
-                                          {QStringLiteral("ABC"), QStringLiteral("XYZ")},
-                                          {QStringLiteral("AB"), QStringLiteral("YZ")}};
-    if (field == Exchange::Info) {
-        const QStringList codes = rules.infoCodes();
-        if (codes.size() >= 2)
-            out.prepend({codes.at(0), codes.at(1)});
-    }
-    return out;
+    return {{QStringLiteral("EU-005"), QStringLiteral("OC-001")},
+            {QStringLiteral("ABC"), QStringLiteral("XYZ")},
+            {QStringLiteral("AB"), QStringLiteral("YZ")}};
 }
 
 // The entry tag that edits an exchange field of one side; -1 for none.
@@ -337,6 +333,14 @@ QList<QsoLineWord> qsoLineWords(Log& log)
             }))
             missing << key;
     if (!missing.isEmpty()) {
+        // The contest's own codes, made once when the other kinds do not show the info (a long
+        // list is sorted to make it).
+        std::optional<QStringList> codes;
+        const auto infoCodes = [&]() -> const QStringList& {
+            if (!codes)
+                codes = rules->infoCodes();
+            return *codes;
+        };
         QStringList calls = {probe.receivedExchange.call()};
         calls << probeCalls();
         for (const QString& call : std::as_const(calls)) {
@@ -354,11 +358,13 @@ QList<QsoLineWord> qsoLineWords(Log& log)
             for (const QPair<bool, int>& key : std::as_const(missing)) {
                 if (shows(key))
                     continue;
-                for (const QPair<QString, QString>& pair : kindSamples(*rules, key.second)) {
+                // The one word that changes between two values of the kind, in no other field's
+                // column, is the field's.
+                const auto shownBy = [&](const QPair<QString, QString>& pair) {
                     const LineWords a = words(withField(base, key.first, key.second, pair.first));
                     const LineWords b = words(withField(base, key.first, key.second, pair.second));
                     if (a.texts.size() != baseWords.texts.size() || b.texts.size() != a.texts.size())
-                        continue;
+                        return false;
                     qsizetype changed = -1, changes = 0;
                     for (qsizetype i = 0; i < a.texts.size(); ++i) {
                         if (a.texts.at(i) != b.texts.at(i)) {
@@ -367,11 +373,15 @@ QList<QsoLineWord> qsoLineWords(Log& log)
                         }
                     }
                     if (changes != 1 || a.starts != b.starts || claimed.at(changed).field >= 0)
-                        continue;
+                        return false;
                     found.insert(key, changed);
                     base = withField(base, key.first, key.second, pair.first);
-                    break;
-                }
+                    return true;
+                };
+                const QList<QPair<QString, QString>> samples = kindSamples();
+                if (std::none_of(samples.cbegin(), samples.cend(), shownBy) && key.second == Exchange::Info &&
+                    infoCodes().size() >= 2)
+                    shownBy({infoCodes().at(0), infoCodes().at(1)});
             }
             if (found.isEmpty() && !shownByNumber)
                 continue;

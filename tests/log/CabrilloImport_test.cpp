@@ -509,6 +509,25 @@ TEST_F(CabrilloImportTest, HeaderLinesOfTheOwnExportReadBackAsTheRecordsTheyCame
             EXPECT_EQ(fresh->category().band, QStringLiteral("HF"));
         }
     }
+
+    // Categories left empty are written as lines without a value, and read back empty.
+    auto log = freshLog(QStringLiteral("empty-categories.ql-binary"));
+    ASSERT_TRUE(log);
+    LogContents contents = fixtureContents(*log);
+    contents.category.power = QStringLiteral("");
+    contents.category.time = QStringLiteral("");
+    contents.category.overlay = QStringLiteral("");
+    replace(*log, contents);
+    const QString first = exported(*log);
+    for (const char* line : {"\nCATEGORY-POWER: \n", "\nCATEGORY-TIME: \n", "\nCATEGORY-OVERLAY: \n"})
+        EXPECT_TRUE(first.contains(QLatin1String(line))) << line;
+    auto fresh = freshLog(QStringLiteral("empty-categories-read.ql-binary"));
+    ASSERT_TRUE(fresh);
+    ASSERT_TRUE(importText(*fresh, first));
+    EXPECT_EQ(fresh->category().power, QStringLiteral(""));
+    EXPECT_EQ(fresh->category().time, QStringLiteral(""));
+    EXPECT_EQ(fresh->category().overlay, QStringLiteral(""));
+    EXPECT_EQ(exported(*fresh).toStdString(), first.toStdString());
 }
 
 TEST_F(CabrilloImportTest, HeaderValuesLandInTheLogRecords)
