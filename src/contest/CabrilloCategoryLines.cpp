@@ -14,7 +14,7 @@ void line(QString& text, const QString& content)
     text += QLatin1Char('\n');
 }
 
-QString bandLine(const QString& band)
+QString bandValue(const QString& band)
 {
     static const QHash<QString, QString> groups = {
         {QStringLiteral("Three Bands"), QStringLiteral("TB")},
@@ -24,9 +24,47 @@ QString bandLine(const QString& band)
     QString value = groups.value(band);
     if (value.isNull())
         value = Bands::cabrilloBandForBand(Bands::bandForBandName(band));
-    return QStringLiteral("CATEGORY-BAND: ") + (value.isNull() ? band.toUpper() : value);
+    return value.isNull() ? band.toUpper() : value;
 }
+
+QString bandLine(const QString& band)
+{
+    return QStringLiteral("CATEGORY-BAND: ") + bandValue(band);
+}
+
+// The overlays written in words of their own: the overlay, the line's keyword and its value.
+struct OverlayWords {
+    const char* overlay;
+    const char* keyword;
+    const char* value;
+};
+constexpr OverlayWords kOverlayWords[] = {
+    {"Tribander-wires", "CATEGORY-OVERLAY", "TB-WIRES"},
+    {"Wires-only", "CATEGORY-OVERLAY", "WIRE-ONLY"},
+    {"RSGB Club Calls Club Station", "CLUB-OVERLAY", "CLUB-STATION"},
+    {"RSGB Club Calls Member Station", "CLUB-OVERLAY", "MEMBER"},
+    {"RSGB Club Calls Nonmember", "CLUB-OVERLAY", "NONE"},
+};
 } // namespace
+
+QString bandForValue(const QString& value, const QString& current)
+{
+    const QString upper = value.toUpper();
+    if (!current.isEmpty() && bandValue(current) == upper)
+        return current;
+    if (upper == QLatin1String("TB"))
+        return QStringLiteral("Three Bands");
+    return Bands::categoryBandNameForCabrilloBand(value);
+}
+
+QString overlayForValue(const QString& keyword, const QString& value)
+{
+    for (const OverlayWords& w : kOverlayWords)
+        if (keyword.compare(QLatin1String(w.keyword), Qt::CaseInsensitive) == 0 &&
+            value.compare(QLatin1String(w.value), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(w.overlay);
+    return {};
+}
 
 QString& append(QString& text, const CabrilloCategory& c)
 {
@@ -49,18 +87,13 @@ QString& append(QString& text, const CabrilloCategory& c)
 
     if (c.overlay == QLatin1String("None"))
         return text;
-    if (c.overlay == QLatin1String("Tribander-wires"))
-        line(text, QStringLiteral("CATEGORY-OVERLAY: TB-WIRES"));
-    else if (c.overlay == QLatin1String("Wires-only"))
-        line(text, QStringLiteral("CATEGORY-OVERLAY: WIRE-ONLY"));
-    else if (c.overlay == QLatin1String("RSGB Club Calls Club Station"))
-        line(text, QStringLiteral("CLUB-OVERLAY: CLUB-STATION"));
-    else if (c.overlay == QLatin1String("RSGB Club Calls Member Station"))
-        line(text, QStringLiteral("CLUB-OVERLAY: MEMBER"));
-    else if (c.overlay == QLatin1String("RSGB Club Calls Nonmember"))
-        line(text, QStringLiteral("CLUB-OVERLAY: NONE"));
-    else
-        line(text, QStringLiteral("CATEGORY-OVERLAY: ") + c.overlay.toUpper());
+    for (const OverlayWords& w : kOverlayWords) {
+        if (c.overlay == QLatin1String(w.overlay)) {
+            line(text, QLatin1String(w.keyword) + QLatin1String(": ") + QLatin1String(w.value));
+            return text;
+        }
+    }
+    line(text, QStringLiteral("CATEGORY-OVERLAY: ") + c.overlay.toUpper());
     return text;
 }
 

@@ -2,6 +2,7 @@
 #include "platform/AppInfo.h"
 
 #include <algorithm>
+#include <optional>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -10,6 +11,7 @@
 #include <QStringDecoder>
 #include <QTimeZone>
 
+#include "contest/CabrilloCategoryLines.h"
 #include "contest/ContestEventFactory.h"
 #include "contest/ContestInformation.h"
 #include "contest/ContestRulesBase.h"
@@ -216,6 +218,125 @@ QString bandLetterName(uint band, bool run)
     return QString::number(band) + (run ? u'A' : u'B');
 }
 
+// How many refused lines the question before a replace quotes, and how much of each.
+constexpr qsizetype kRefusedLinesQuoted = 3;
+constexpr qsizetype kQuoteLength = 80;
+
+// A line as the file has it, in quotes, cut when long; control characters show as blanks.
+QString quoted(QStringView line)
+{
+    QString text = line.left(kQuoteLength).toString();
+    for (QChar& c : text)
+        if (c.category() == QChar::Other_Control)
+            c = u' ';
+    return u'"' + text + (line.size() > kQuoteLength ? QStringLiteral("\u2026\"") : QStringLiteral("\""));
+}
+
+// One "QTC:" line: the series it belongs to (frequency, mode, date and time, received-by call,
+// series number and count, sent-by call) and the QTC (time, call and serial of the QSO reported).
+struct QtcLine {
+    QString seriesKey; // the words that name the series, as written
+    QtcSeriesRecord series;
+    QtcRecord qtc;
+};
+
+// The QTCs of the series the station sent report its own QSOs: each takes the first QSO of
+// the file not yet reported with that call, time (hours and minutes) and received serial, which
+// is marked as reported. A QTC whose QSO the file does not hold is kept, and named.
+void linkSentQtcs(LogContents& c, const QList<QList<qsizetype>>& lineNumbers, QStringList& statusLines)
+{
+    const QString own = c.category.sentExchange.call().trimmed();
+    QHash<QString, QList<qsizetype>> qsosByCall;
+    bool indexed = false;
+    for (qsizetype s = 0; s < c.qtcSeries.size(); ++s) {
+        QtcSeriesRecord& series = c.qtcSeries[s];
+        if (own.isEmpty() || series.sentByCall.compare(own, Qt::CaseInsensitive) != 0)
+            continue;
+        if (!indexed) {
+            for (qsizetype i = 0; i < c.qsos.size(); ++i)
+                qsosByCall[c.qsos.at(i).receivedExchange.call().toUpper()].append(i);
+            indexed = true;
+        }
+        for (qsizetype k = 0; k < series.qtcs.size(); ++k) {
+            QtcRecord& qtc = series.qtcs[k];
+            qsizetype found = -1;
+            for (const qsizetype i : qsosByCall.value(qtc.qsoCall.toUpper())) {
+                const PersistentQso& q = c.qsos.at(i);
+                const QTime at = q.timeStamp.toUTC().time();
+                if (!q.didQtc() && at.hour() * 100 + at.minute() == qtc.qsoHourMinute.value_or(-1) &&
+                    StringUtilities::integerValue(q.receivedExchange.serial()) == qtc.qsoSerial.value_or(-1)) {
+                    found = i;
+                    break;
+                }
+            }
+            if (found < 0) {
+                statusLines << QStringLiteral("Line %1 of the Cabrillo file reports a QSO with %2 at %3 (serial %4) "
+                                              "that the file does not hold; the QTC is kept without it.")
+                                   .arg(lineNumbers.at(s).at(k))
+                                   .arg(qtc.qsoCall)
+                                   .arg(qtc.qsoHourMinute.value_or(0), 4, 10, QLatin1Char('0'))
+                                   .arg(qtc.qsoSerial.value_or(0));
+                continue;
+            }
+            PersistentQso& q = c.qsos[found];
+            if (q.identifier.isNull())
+                q.identifier = QUuid::createUuid();
+            q.setDidQtc(true);
+            qtc.qsoIdentifier = q.identifier;
+        }
+    }
+}
+
+std::optional<QtcLine> readQtcLine(const QStringList& words, QString* why)
+{
+    // The series word ("003/10") stands after the received-by call, or in its place when the
+    // series has no such call.
+    static const QRegularExpression seriesWord(QStringLiteral("^([0-9]{1,9})/([0-9]{1,9})$"));
+    qsizetype at = -1;
+    QRegularExpressionMatch series;
+    for (const qsizetype i : {qsizetype(5), qsizetype(4)}) {
+        if (i < words.size() && (series = seriesWord.match(words.at(i))).hasMatch()) {
+            at = i;
+            break;
+        }
+    }
+    if (at < 0 || words.size() != at + 5) {
+        *why = QStringLiteral("is no QTC line (frequency, mode, date, time, received by, series, sent by, "
+                              "time, call and serial)");
+        return std::nullopt;
+    }
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+    static const QRegularExpression time(QStringLiteral("^-?[0-9]{1,9}$"));
+    static const QRegularExpression number(QStringLiteral("^-?[0-9]{1,12}$"));
+    if (!digits.match(words.at(0)).hasMatch()) {
+        *why = QStringLiteral("has no frequency in kilohertz");
+        return std::nullopt;
+    }
+    QtcLine out;
+    out.series.timeStamp = CabrilloFields::dateTimeFromWords(words.at(2), words.at(3));
+    if (!out.series.timeStamp.isValid()) {
+        *why = QStringLiteral("has no valid date and time");
+        return std::nullopt;
+    }
+    if (!time.match(words.at(at + 2)).hasMatch() || !number.match(words.at(at + 4)).hasMatch()) {
+        *why = QStringLiteral("has no QSO time or serial number");
+        return std::nullopt;
+    }
+    out.series.frequency = words.at(0).toULongLong() * 1000;
+    const QString& mode = words.at(1);
+    out.series.mode = mode == u"CW" || mode == u"PH" || mode == u"RY" ? QLConstants::qsoModeNameFromCabrilloMode(mode)
+                                                                     : mode;
+    out.series.receivedByCall = at == 5 ? words.at(4) : QStringLiteral("");
+    out.series.seriesNumber = series.captured(1).toLongLong();
+    out.series.seriesCount = series.captured(2).toLongLong();
+    out.series.sentByCall = words.at(at + 1);
+    out.seriesKey = words.mid(0, at + 2).join(u' ');
+    out.qtc.qsoHourMinute = int(words.at(at + 2).toLongLong());
+    out.qtc.qsoCall = words.at(at + 3);
+    out.qtc.qsoSerial = words.at(at + 4).toLongLong();
+    return out;
+}
+
 } // namespace
 
 const QStringList& CabrilloImport::keywords()
@@ -314,9 +435,15 @@ CabrilloImport::Setup CabrilloImport::setupFor(Log& log)
     LogContents& c = setup.base;
     c.category = log.category();
     c.category.hostCall = QStringLiteral("");
+    // The two category lines a file leaves out when they say nothing: no overlay line is no
+    // overlay, no time line a time category that does not apply.
+    c.category.overlay = QStringLiteral("None");
+    c.category.time = QStringLiteral("Not Applicable");
     c.event = log.contestEvent();
-    const QString empty = QStringLiteral("");
-    c.me = Me{empty, empty, empty, empty, empty, empty, empty, empty, empty, empty};
+    // The postal identity is what the file says: a line gives its field, even an empty one, and
+    // a field without a line is absent (the export then writes no line for it either).
+    c.me = Me{};
+    c.me.call = QStringLiteral("");
     c.summary = log.summary();
     c.summary.soapbox = QString(); // absent until a SOAPBOX line gives one (even an empty one)
     c.summary.nextSerialNumber = 1;
@@ -324,6 +451,7 @@ CabrilloImport::Setup CabrilloImport::setupFor(Log& log)
     setup.lineWords = CabrilloWriter::qsoLineWords(log);
     setup.runPounceHost = UserDefaults::standard().string(runPounceHostCallKey()).trimmed();
     setup.logModes = log.logsQsoModeNames();
+    setup.keepsQtcs = log.isWAEDCContest();
     return setup;
 }
 
@@ -364,8 +492,11 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
     // Each line the import does not take gets a status line of its own (up to a limit, then
     // one line that counts the rest).
     constexpr qsizetype kRefusalLinesShown = 100;
+    const QList<QStringView> lines = splitLines(text);
     const auto refuseLine = [&](qsizetype lineIndex, const QString& why, bool qso) {
         out.refusedLines << lineIndex + 1;
+        if (out.refusedQuotes.size() < kRefusedLinesQuoted)
+            out.refusedQuotes << QStringLiteral("Line %1 (%2): %3").arg(lineIndex + 1).arg(why, quoted(lines.at(lineIndex)));
         if (qso)
             out.skippedQsoLines++;
         if (out.refusedLines.size() <= kRefusalLinesShown)
@@ -382,7 +513,8 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
     // value stays.
     static const QStringList repeatable = {QStringLiteral("ADDRESS"), QStringLiteral("SOAPBOX"),
                                            QStringLiteral("OPERATORS"), QStringLiteral("OFFTIME"),
-                                           QStringLiteral("QSO"), QStringLiteral("END-OF-LOG")};
+                                           QStringLiteral("QSO"), QStringLiteral("QTC"),
+                                           QStringLiteral("END-OF-LOG")};
     QHash<QString, QString> firstValues;
     // Exchange words repeat from line to line (the sent exchange on every line, reports, zones,
     // calls worked again): equal words share one text.
@@ -391,10 +523,12 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
         const auto known = wordPool.constFind(word);
         return known != wordPool.cend() ? *known : *wordPool.insert(word);
     };
+    // The QTC series by the words that name them, and the line of each of their QTCs.
+    QHash<QString, qsizetype> qtcSeriesByKey;
+    QList<QList<qsizetype>> qtcLineNumbers;
     bool ended = false; // an END-OF-LOG line was read
     const QTimeZone utcZone = QTimeZone::utc();
 
-    const QList<QStringView> lines = splitLines(text);
     // The QSO list is made once at its size: growing a list of QSO records copies every one.
     qsizetype qsoLineCount = 0;
     for (const QStringView line : lines)
@@ -409,7 +543,9 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
         if (line.isEmpty() || colon < 0)
             continue;
         const QString keyword = line.left(colon).toString().toUpper();
-        if (!keywords().contains(keyword)) {
+        // Besides the table: the QTC lines of a log that keeps QTCs, and the overlay line this
+        // program writes for the RSGB Club Calls.
+        if (!(setup.keepsQtcs && keyword == u"QTC") && keyword != u"CLUB-OVERLAY" && !keywords().contains(keyword)) {
             diagnose(QStringLiteral("Ignoring unhandled tag %1.").arg(keyword));
             continue;
         }
@@ -468,9 +604,54 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
             soapbox << raw.toString();
             continue;
         }
-        if (value.isEmpty())
+        if (QString* field = qsoLine                                ? nullptr
+                             : keyword == u"CLUB"                   ? &c.me.clubName
+                             : keyword == u"EMAIL"                  ? &c.me.email
+                             : keyword == u"LOCATION"               ? &c.me.location
+                             : keyword == u"NAME"                   ? &c.me.name
+                             : keyword == u"ADDRESS-CITY"           ? &c.me.city
+                             : keyword == u"ADDRESS-STATE-PROVINCE" ? &c.me.state
+                             : keyword == u"ADDRESS-POSTALCODE"     ? &c.me.postalCode
+                             : keyword == u"ADDRESS-COUNTRY"        ? &c.me.country
+                                                                    : nullptr) {
+            *field = value.isEmpty() ? empty : value;
             continue;
+        }
+        // A category line with no value (the export writes one for a category left empty) empties
+        // the category: a file without the line keeps the log's, or for the overlay and the time
+        // has none.
+        if (value.isEmpty()) {
+            if (QString* category = qsoLine                                  ? nullptr
+                                    : keyword == u"CATEGORY-ASSISTED"         ? &c.category.assisted
+                                    : keyword == u"CATEGORY-OPERATOR"         ? &c.category.operatorType
+                                    : keyword == u"CATEGORY-POWER"            ? &c.category.power
+                                    : keyword == u"CATEGORY-STATION"          ? &c.category.station
+                                    : keyword == u"CATEGORY-TIME"             ? &c.category.time
+                                    : keyword == u"CATEGORY-TRANSMITTER"      ? &c.category.transmitter
+                                    : keyword == u"CATEGORY-OVERLAY"          ? &c.category.overlay
+                                                                              : nullptr)
+                *category = empty;
+            continue;
+        }
 
+        if (keyword == u"QTC") {
+            QString why;
+            const std::optional<QtcLine> read = readQtcLine(wordsOf(value), &why);
+            if (!read) {
+                diagnose(QStringLiteral("%1: %2").arg(why, value));
+                refuseLine(lineIndex, why, false);
+                continue;
+            }
+            auto known = qtcSeriesByKey.constFind(read->seriesKey);
+            if (known == qtcSeriesByKey.cend()) {
+                known = qtcSeriesByKey.insert(read->seriesKey, c.qtcSeries.size());
+                c.qtcSeries.append(read->series);
+                qtcLineNumbers.emplaceBack();
+            }
+            c.qtcSeries[*known].qtcs.append(read->qtc);
+            qtcLineNumbers[*known].append(lineIndex + 1);
+            continue;
+        }
         if (keyword == u"CALLSIGN") {
             c.category.sentExchange.setCall(value);
         } else if (keyword == u"CATEGORY-ASSISTED") {
@@ -485,10 +666,16 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
             c.category.time = capitalizedWords(value);
         } else if (keyword == u"CATEGORY-TRANSMITTER") {
             c.category.transmitter = capitalizedWords(value);
-        } else if (keyword == u"CATEGORY-OVERLAY") {
-            c.category.overlay = capitalizedWords(value);
+        } else if (keyword == u"CATEGORY-OVERLAY" || keyword == u"CLUB-OVERLAY") {
+            const QString overlay = CabrilloCategoryLines::overlayForValue(keyword, value);
+            if (!overlay.isNull())
+                c.category.overlay = overlay;
+            else if (keyword == u"CATEGORY-OVERLAY")
+                c.category.overlay = capitalizedWords(value);
+            else
+                diagnose(QStringLiteral("Ignoring the unknown club overlay %1.").arg(value));
         } else if (keyword == u"CATEGORY-BAND") {
-            c.category.band = Bands::categoryBandNameForCabrilloBand(value);
+            c.category.band = CabrilloCategoryLines::bandForValue(value, c.category.band);
         } else if (keyword == u"CATEGORY-MODE") {
             c.category.mode = QLConstants::categoryModeNameFromCabrilloText(value);
         } else if (keyword == u"OFFTIME") {
@@ -504,22 +691,6 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
             out.statusLines << QStringLiteral("Claimed score = %1").arg(value);
         } else if (keyword == u"CREATED-BY") {
             out.statusLines << QStringLiteral("Importing Cabrillo file created by %1.").arg(value);
-        } else if (keyword == u"CLUB") {
-            c.me.clubName = value;
-        } else if (keyword == u"EMAIL") {
-            c.me.email = value;
-        } else if (keyword == u"LOCATION") {
-            c.me.location = value;
-        } else if (keyword == u"NAME") {
-            c.me.name = value;
-        } else if (keyword == u"ADDRESS-CITY") {
-            c.me.city = value;
-        } else if (keyword == u"ADDRESS-STATE-PROVINCE") {
-            c.me.state = value;
-        } else if (keyword == u"ADDRESS-POSTALCODE") {
-            c.me.postalCode = value;
-        } else if (keyword == u"ADDRESS-COUNTRY") {
-            c.me.country = value;
         } else if (keyword == u"GRID-LOCATOR") {
             out.hasGridLocator = true;
             out.gridLocator = value;
@@ -603,8 +774,12 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
                 out.earliestQso = time;
             const auto take = [&](qsizetype layoutIndex, const QString& word) {
                 const CabrilloWriter::QsoLineWord& w = lineWords.at(layoutIndex);
-                if (w.field >= 0)
-                    (w.sent ? q.sentExchange : q.receivedExchange).setText(Exchange::Field(w.field), shared(word));
+                if (w.field < 0)
+                    return;
+                const QString value =
+                    w.wordValues.isEmpty() && !w.zeroPadded ? word : CabrilloWriter::valueOfWord(w, word);
+                (w.sent ? q.sentExchange : q.receivedExchange)
+                    .setText(Exchange::Field(w.field), value.isEmpty() ? empty : shared(value));
             };
             QString stationWord;
             if (placed.isEmpty()) {
@@ -614,6 +789,12 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
             } else {
                 for (qsizetype i = 0; i < placed.size(); ++i)
                     take(placed.at(i), words.at(4 + i));
+                // An empty last column may stand for a value (a station without a district).
+                const qsizetype last = lineWords.size() - 1;
+                const CabrilloWriter::QsoLineWord& w = lineWords.at(last);
+                if (w.field >= 0 && !w.missingValue.isNull() && !placed.contains(last))
+                    (w.sent ? q.sentExchange : q.receivedExchange)
+                        .setText(Exchange::Field(w.field), shared(w.missingValue));
             }
             if (!trailingStationWord.isNull())
                 stationWord = trailingStationWord;
@@ -651,6 +832,8 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
     const QString& passHost = setup.runPounceHost;
     if (!passHost.isEmpty() && passHost.compare(c.category.hostCall, Qt::CaseInsensitive) == 0)
         guessRunPounceFlagAndStationName(c.qsos, c.category.hostCall);
+
+    linkSentQtcs(c, qtcLineNumbers, out.statusLines);
 
     // The next serial number follows the highest one sent in the file.
     qint64 highestSerial = 0;
@@ -790,6 +973,17 @@ CabrilloImport::Accepted CabrilloImport::acceptImport(Log& log, Parsed& parsed)
                                                "with the file's %2 QSOs.")
                                     .arg(kept)
                                     .arg(parsed.contents.qsos.size());
+        // What the file holds and the log would not get is said before anything is replaced.
+        const qsizetype refused = parsed.refusedLines.size();
+        if (refused > 0) {
+            alert.informativeText +=
+                (refused == 1 ? QStringLiteral("\n\n1 line of the file is not imported:\n")
+                              : QStringLiteral("\n\n%1 lines of the file are not imported:\n").arg(refused)) +
+                parsed.refusedQuotes.join(u'\n');
+            if (refused > parsed.refusedQuotes.size())
+                alert.informativeText += QStringLiteral("\nand %1 more (the status window names each line).")
+                                             .arg(refused - parsed.refusedQuotes.size());
+        }
         alert.buttons = {QStringLiteral("No"), QStringLiteral("Replace")};
         if (AlertPresenter::shared().runModal(alert) != 1) {
             StatusLog::shared().informUser(QStringLiteral("Cabrillo import cancelled; the log is unchanged."), false);
@@ -831,6 +1025,11 @@ CabrilloImport::Accepted CabrilloImport::acceptImport(Log& log, Parsed& parsed)
                      parsed.earliestQso.toUTC().toString(QStringLiteral("yyyy-MM-dd HHmm'Z'"))),
             true);
     }
+
+    // The received infos as the entry line stores them ("EU-5" of an IOTA log is "EU005").
+    if (ContestRulesBase* rules = log.contestRules())
+        for (PersistentQso& q : parsed.contents.qsos)
+            rules->reformatInfo(q);
 
     Accepted accepted;
     accepted.replace = true;

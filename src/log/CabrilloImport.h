@@ -33,6 +33,8 @@ public:
         QDateTime earliestQso;     // the earliest time stamp of the QSOs read
         QDateTime earliestOfftime; // the earliest start of an OFFTIME line
         bool emptyText = false;    // the file holds nothing but white space
+        // The first few lines not taken: "Line n (why): " and the line as the file has it.
+        QStringList refusedQuotes;
     };
 
     // What reading a file needs of the log, taken on the main thread; reading itself may then
@@ -42,6 +44,7 @@ public:
         QList<CabrilloWriter::QsoLineWord> lineWords;
         QString runPounceHost;
         QStringList logModes; // the QSO modes the log takes
+        bool keepsQtcs = false; // the log's contest has QTC traffic: its "QTC:" lines are read
     };
     static Setup setupFor(Log& log);
     // Called now and then while the lines are read: lines read so far and all lines.

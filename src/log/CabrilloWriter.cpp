@@ -1,8 +1,11 @@
 #include "log/CabrilloWriter.h"
 
+#include <algorithm>
+#include <optional>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSysInfo>
 #include <QTimeZone>
 
@@ -14,6 +17,7 @@
 #include "log/LogContestRules.h"
 #include "log/Log.h"
 #include "log/LogExportFile.h"
+#include "model/EntryFieldTags.h"
 #include "model/QLLocation.h"
 #include "model/TransientQso.h"
 #include "platform/AlertPresenter.h"
@@ -144,10 +148,14 @@ void appendGridLocator(QString& text, const QString& grid)
 
 void appendOperators(QString& text, const QList<Operator>& operators, const QString& hostCall)
 {
-    if (operators.isEmpty())
+    // An operator without a call (a log made before the own call was set) names nobody.
+    const auto named = [](const Operator& op) { return !op.call.trimmed().isEmpty(); };
+    if (std::none_of(operators.cbegin(), operators.cend(), named))
         return;
     text += QLatin1String("OPERATORS: ");
     for (const Operator& op : operators) {
+        if (!named(op))
+            continue;
         text += op.call;
         text += QLatin1Char(' ');
     }
@@ -178,11 +186,92 @@ const ContestRulesBase* qsoLineRules(Log& log, std::shared_ptr<ContestRulesBase>
 constexpr int kSentProbe = 20;
 constexpr int kReceivedProbe = 50;
 
+// The words after the time word of a QSO line, with where each starts (counted from the end
+// of the time word).
+struct LineWords {
+    QStringList texts;
+    QList<qsizetype> starts;
+};
+
+LineWords lineWordsOf(const ContestRulesBase& rules, const TransientQso& q)
+{
+    QString line;
+    rules.appendCabrillo(line, q);
+    static const QRegularExpression wordPattern(QStringLiteral("\\S+"));
+    LineWords all;
+    for (const QRegularExpressionMatch& m : wordPattern.globalMatch(line.mid(line.indexOf(u':') + 1))) {
+        all.texts << m.captured(0);
+        all.starts << m.capturedStart(0);
+    }
+    LineWords out;
+    if (all.texts.size() < 4)
+        return out;
+    const qsizetype timeEnd = all.starts.at(3) + all.texts.at(3).size();
+    for (qsizetype i = 4; i < all.texts.size(); ++i) {
+        out.texts << all.texts.at(i);
+        out.starts << all.starts.at(i) - timeEnd;
+    }
+    return out;
+}
+
+// The exchange fields the contest's entry line and sent exchange hold: (sent side, field).
+QList<QPair<bool, int>> enteredFields(const ContestRulesBase& rules)
+{
+    QList<QPair<bool, int>> out;
+    for (const bool sent : {true, false}) {
+        for (const int tag : sent ? rules.activeSentExchangeFieldTags() : rules.activeQsoEntryFieldTags()) {
+            // The entry line's sent report is the sent exchange's, its received report the
+            // received exchange's.
+            const int stored = tag == EntryTags::ReceivedReport ? int(EntryTags::SentReport) : tag;
+            const int field = EntryTags::exchangeFieldForTag(stored);
+            const QPair<bool, int> key{sent || tag == EntryTags::SentReport, field};
+            if (field >= 0 && !out.contains(key))
+                out << key;
+        }
+    }
+    return out;
+}
+
+// Values of the kinds some line builders write only when the value is of that kind (an IOTA
+// reference, a section of three letters), in pairs of two different ones. A field whose number
+// the builder leaves out is looked for with these, then (an info) with two codes of the
+// contest's own list.
+QList<QPair<QString, QString>> kindSamples()
+{
+    return {{QStringLiteral("EU-005"), QStringLiteral("OC-001")},
+            {QStringLiteral("ABC"), QStringLiteral("XYZ")},
+            {QStringLiteral("AB"), QStringLiteral("YZ")}};
+}
+
+// The entry tag that edits an exchange field of one side; -1 for none.
+int entryTagForField(int field, bool sent)
+{
+    if (field == Exchange::Report)
+        return sent ? EntryTags::SentReport : EntryTags::ReceivedReport;
+    for (int tag = 0; tag <= EntryTags::Grid; ++tag)
+        if (tag != EntryTags::ReceivedReport && EntryTags::exchangeFieldForTag(tag) == field)
+            return tag;
+    return -1;
+}
+
+// Calls of several countries: a builder may write a field only for a station of its own kind
+// (a district only for a station in the UK, say).
+const QStringList& probeCalls()
+{
+    static const QStringList calls = {QStringLiteral("G4AAA"), QStringLiteral("EI5AA"), QStringLiteral("K1AA"),
+                                      QStringLiteral("VE3AA"), QStringLiteral("DL1AA"), QStringLiteral("ON4AA"),
+                                      QStringLiteral("JA1AA"), QStringLiteral("VK2AA")};
+    return calls;
+}
+
 } // namespace
 
 QList<QsoLineWord> qsoLineWords(Log& log)
 {
-    PersistentQso probe;
+    std::shared_ptr<ContestRulesBase> plain;
+    const ContestRulesBase* rules = qsoLineRules(log, plain);
+    // The probe: every field holds a number of its own, so each word shows the field it carries.
+    TransientQso probe;
     probe.timeStamp = QDateTime(QDate(2000, 1, 1), QTime(0, 0), QTimeZone::utc());
     probe.setTransmitFrequency(14000000);
     probe.setModeKeepingReports(QStringLiteral("CW"));
@@ -190,60 +279,179 @@ QList<QsoLineWord> qsoLineWords(Log& log)
         probe.sentExchange.setText(Exchange::Field(i), QString::number(kSentProbe + i));
         probe.receivedExchange.setText(Exchange::Field(i), QString::number(kReceivedProbe + i));
     }
-    std::shared_ptr<ContestRulesBase> plain;
-    const ContestRulesBase* rules = qsoLineRules(log, plain);
-    // The words after the time word of the line written for a QSO, with where each starts
-    // (counted from the end of the time word).
-    struct Words {
-        QStringList texts;
-        QList<qsizetype> starts;
+    const auto words = [rules](const TransientQso& q) { return lineWordsOf(*rules, q); };
+    const auto withField = [](TransientQso q, bool sent, int field, const QString& value) {
+        (sent ? q.sentExchange : q.receivedExchange).setText(Exchange::Field(field), value);
+        return q;
     };
-    const auto wordsOf = [rules](const PersistentQso& q) {
-        QString line;
-        rules->appendCabrillo(line, q);
-        static const QRegularExpression wordPattern(QStringLiteral("\\S+"));
-        Words all;
-        for (const QRegularExpressionMatch& m : wordPattern.globalMatch(line.mid(line.indexOf(u':') + 1))) {
-            all.texts << m.captured(0);
-            all.starts << m.capturedStart(0);
-        }
-        Words out;
-        if (all.texts.size() < 4)
-            return out;
-        const qsizetype timeEnd = all.starts.at(3) + all.texts.at(3).size();
-        for (qsizetype i = 4; i < all.texts.size(); ++i) {
-            out.texts << all.texts.at(i);
-            out.starts << all.starts.at(i) - timeEnd;
+    // The word each field stands in: the word that is the field's own text, else (a field found
+    // by its kind below) the word that changes with it.
+    const auto identify = [&](const TransientQso& q, const QHash<QPair<bool, int>, qsizetype>& byChange) {
+        const LineWords lw = words(q);
+        QList<QsoLineWord> out;
+        QSet<QPair<bool, int>> seen;
+        for (qsizetype i = 0; i < lw.texts.size(); ++i) {
+            QsoLineWord word;
+            word.column = lw.starts.at(i);
+            word.width = lw.texts.at(i).size();
+            // A number may stand padded with zeros ("030").
+            bool numeric = false;
+            const int number = lw.texts.at(i).toInt(&numeric);
+            for (const bool sent : {true, false}) {
+                const Exchange& e = sent ? q.sentExchange : q.receivedExchange;
+                for (int f = 0; f < Exchange::kFieldCount && word.field < 0; ++f) {
+                    const QString& value = e.text(Exchange::Field(f));
+                    bool valueNumeric = false;
+                    const bool same = value == lw.texts.at(i) ||
+                                      (numeric && value.toInt(&valueNumeric) == number && valueNumeric);
+                    if (same && !seen.contains({sent, f}) && !byChange.contains({sent, f})) {
+                        word.sent = sent;
+                        word.field = f;
+                        seen.insert({sent, f});
+                    }
+                }
+            }
+            for (auto it = byChange.cbegin(); it != byChange.cend(); ++it) {
+                if (it.value() == i) {
+                    word.sent = it.key().first;
+                    word.field = it.key().second;
+                }
+            }
+            out << word;
         }
         return out;
     };
-    const Words words = wordsOf(probe);
-    QList<QsoLineWord> out;
-    QList<int> seen;
-    for (qsizetype i = 0; i < words.texts.size(); ++i) {
-        bool ok = false;
-        const int n = words.texts.at(i).toInt(&ok);
-        QsoLineWord word;
-        word.column = words.starts.at(i);
-        word.width = words.texts.at(i).size();
-        if (ok && !seen.contains(n)) {
-            if (n >= kSentProbe && n < kSentProbe + Exchange::kFieldCount) {
-                word.sent = true;
-                word.field = n - kSentProbe;
-            } else if (n >= kReceivedProbe && n < kReceivedProbe + Exchange::kFieldCount) {
-                word.field = n - kReceivedProbe;
+
+    QHash<QPair<bool, int>, qsizetype> byChange;
+    QList<QsoLineWord> out = identify(probe, byChange);
+    // Fields the contest has that no word carries: a builder that writes only values of their
+    // kind shows them with a value of it, perhaps only for a station of its kind.
+    QList<QPair<bool, int>> missing;
+    for (const QPair<bool, int>& key : enteredFields(*rules))
+        if (std::none_of(out.cbegin(), out.cend(), [&](const QsoLineWord& w) {
+                return w.field == key.second && w.sent == key.first;
+            }))
+            missing << key;
+    if (!missing.isEmpty()) {
+        // The contest's own codes, made once when the other kinds do not show the info (a long
+        // list is sorted to make it).
+        std::optional<QStringList> codes;
+        const auto infoCodes = [&]() -> const QStringList& {
+            if (!codes)
+                codes = rules->infoCodes();
+            return *codes;
+        };
+        QStringList calls = {probe.receivedExchange.call()};
+        calls << probeCalls();
+        for (const QString& call : std::as_const(calls)) {
+            TransientQso base = withField(probe, false, Exchange::Call, call);
+            QHash<QPair<bool, int>, qsizetype> found;
+            const LineWords baseWords = words(base);
+            const QList<QsoLineWord> claimed = identify(base, {});
+            // With this call the field's number may show as it is.
+            const auto shows = [&claimed](const QPair<bool, int>& key) {
+                return std::any_of(claimed.cbegin(), claimed.cend(), [&](const QsoLineWord& w) {
+                    return w.field == key.second && w.sent == key.first;
+                });
+            };
+            const bool shownByNumber = std::any_of(missing.cbegin(), missing.cend(), shows);
+            for (const QPair<bool, int>& key : std::as_const(missing)) {
+                if (shows(key))
+                    continue;
+                // The one word that changes between two values of the kind, in no other field's
+                // column, is the field's.
+                const auto shownBy = [&](const QPair<QString, QString>& pair) {
+                    const LineWords a = words(withField(base, key.first, key.second, pair.first));
+                    const LineWords b = words(withField(base, key.first, key.second, pair.second));
+                    if (a.texts.size() != baseWords.texts.size() || b.texts.size() != a.texts.size())
+                        return false;
+                    qsizetype changed = -1, changes = 0;
+                    for (qsizetype i = 0; i < a.texts.size(); ++i) {
+                        if (a.texts.at(i) != b.texts.at(i)) {
+                            changed = i;
+                            ++changes;
+                        }
+                    }
+                    if (changes != 1 || a.starts != b.starts || claimed.at(changed).field >= 0)
+                        return false;
+                    found.insert(key, changed);
+                    base = withField(base, key.first, key.second, pair.first);
+                    return true;
+                };
+                const QList<QPair<QString, QString>> samples = kindSamples();
+                if (std::none_of(samples.cbegin(), samples.cend(), shownBy) && key.second == Exchange::Info &&
+                    infoCodes().size() >= 2)
+                    shownBy({infoCodes().at(0), infoCodes().at(1)});
             }
-            if (word.field >= 0)
-                seen << n;
+            if (found.isEmpty() && !shownByNumber)
+                continue;
+            probe = base;
+            byChange = found;
+            out = identify(probe, byChange);
+            break;
         }
-        out << word;
     }
-    learnColumnExtents(out, [&](const QsoLineWord& longWord, const QString& value) {
-        PersistentQso q = probe;
-        (longWord.sent ? q.sentExchange : q.receivedExchange).setText(Exchange::Field(longWord.field), value);
-        return wordsOf(q).starts;
+
+    learnColumnExtents(out, [&](const QsoLineWord& w, const QString& value) {
+        return words(withField(probe, w.sent, w.field, value)).starts;
     });
+    // The words that stand for values in a column: the entry line's guess for a station of
+    // some kind (the info "-" of a station on no island, "--" or "DX" of one outside the
+    // contest's area) where the builder writes it in a word of its own ("------", "DX") or
+    // leaves its column empty; then the word it writes for an empty value ("-", "000"); and
+    // whether it pads a number with zeros ("0007"). Each reads back as the value.
+    QStringList calls = {probe.receivedExchange.call()};
+    calls << probeCalls();
+    QList<QHash<int, QString>> guesses;
+    for (const QString& call : std::as_const(calls))
+        guesses << rules->guessesForQso(withField(probe, false, Exchange::Call, call));
+    for (qsizetype k = 0; k < out.size(); ++k) {
+        QsoLineWord& w = out[k];
+        if (w.field < 0)
+            continue;
+        const int tag = entryTagForField(w.field, w.sent);
+        for (qsizetype c = 0; c < calls.size() && tag >= 0; ++c) {
+            const QString guess = guesses.at(c).value(tag);
+            if (guess.isEmpty())
+                continue;
+            TransientQso q = withField(probe, false, Exchange::Call, calls.at(c));
+            const LineWords written = words(withField(q, w.sent, w.field, guess));
+            if (written.texts.size() == out.size()) {
+                const QString& word = written.texts.at(k);
+                if (std::none_of(w.wordValues.cbegin(), w.wordValues.cend(),
+                                 [&](const QPair<QString, QString>& p) { return p.first == word; }))
+                    w.wordValues << QPair<QString, QString>{word, guess};
+            } else if (written.texts.size() == out.size() - 1 && k + 1 == out.size() && w.missingValue.isNull()) {
+                w.missingValue = guess;
+            }
+        }
+        const LineWords empty = words(withField(probe, w.sent, w.field, QString()));
+        if (empty.texts.size() == out.size() &&
+            std::none_of(w.wordValues.cbegin(), w.wordValues.cend(),
+                         [&](const QPair<QString, QString>& p) { return p.first == empty.texts.at(k); }))
+            w.wordValues << QPair<QString, QString>{empty.texts.at(k), QString()};
+        // A word that is its own value needs no entry.
+        w.wordValues.removeIf([](const QPair<QString, QString>& p) { return p.first == p.second; });
+        const LineWords seven = words(withField(probe, w.sent, w.field, QStringLiteral("7")));
+        static const QRegularExpression padded(QStringLiteral("^0+7$"));
+        w.zeroPadded = seven.texts.size() == out.size() && padded.match(seven.texts.at(k)).hasMatch();
+    }
     return out;
+}
+
+QString valueOfWord(const QsoLineWord& word, const QString& text)
+{
+    for (const QPair<QString, QString>& p : word.wordValues)
+        if (p.first == text)
+            return p.second;
+    if (word.zeroPadded && text.size() > 1 && text.startsWith(u'0')) {
+        qsizetype zeros = 0;
+        while (zeros + 1 < text.size() && text.at(zeros) == u'0')
+            ++zeros;
+        if (std::all_of(text.cbegin() + zeros, text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            return text.mid(zeros);
+    }
+    return text;
 }
 
 void learnColumnExtents(QList<QsoLineWord>& layout,
@@ -279,13 +487,18 @@ void learnColumnExtents(QList<QsoLineWord>& layout,
             const QList<qsizetype> shortStarts = startsWith(w, shortValue);
             if (shortStarts.size() == layout.size() && shortStarts.at(k + 1) < layout.at(k + 1).column) {
                 w.fieldWidth = 0;
-                // With the value empty its word is gone: the next column's word is word k.
+                // With the value empty its word is gone (the next column's word is word k), or
+                // a word of the builder's own stands for it ("-").
                 const QList<qsizetype> emptyStarts = startsWith(w, QString());
-                if (emptyStarts.size() != layout.size() - 1) {
+                const qsizetype nextWord = emptyStarts.size() == layout.size() - 1 ? k
+                                           : emptyStarts.size() == layout.size()   ? k + 1
+                                                                                   : -1;
+                if (nextWord < 0) {
                     unknown();
                     return;
                 }
-                w.emptyWidth = std::max<qsizetype>(0, emptyStarts.at(k) - (layout.at(k + 1).column - w.width));
+                w.emptyWidth =
+                    std::max<qsizetype>(0, emptyStarts.at(nextWord) - (layout.at(k + 1).column - w.width));
             } else
                 w.fieldWidth = longSize - (starts.at(k + 1) - layout.at(k + 1).column);
         } else {

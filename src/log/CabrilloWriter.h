@@ -47,11 +47,23 @@ struct QsoLineWord {
     qsizetype emptyWidth = 0;
     bool rightAligned = false;
     qsizetype gapAfter = 1;
+    // Words that stand for other values in the column: the word the builder writes for the
+    // entry line's guess of a station without a value of the field's kind ("------" for "-",
+    // "DX" for "--") and for an empty value ("-", "000"); the guess an empty last column stands
+    // for (null: empty); and whether the column pads a number with zeros ("0007").
+    QList<QPair<QString, QString>> wordValues; // word, value
+    QString missingValue;
+    bool zeroPadded = false;
 };
 // The words of the log's QSO lines from the station call on, found by writing one QSO whose
-// fields each hold a number of their own through the contest's line builder. The importer reads
-// the words back in this order, so what export writes, import reads.
+// fields each hold a number of their own through the contest's line builder; a field the
+// builder writes only with a value of its kind (an IOTA reference, a section of three letters),
+// perhaps only for a station of its kind, is found with such a value. The importer reads the
+// words back in this order, so what export writes, import reads.
 QList<QsoLineWord> qsoLineWords(Log& log);
+// The value a word of a QSO line stands for in its column (see QsoLineWord::wordValues), a
+// number without the zeros the column pads it with.
+QString valueOfWord(const QsoLineWord& word, const QString& text);
 // Fills in each column's extent from the lines written with one field at a time over-long,
 // short or empty: startsWith gives the words' starts of that line (the words the builder wrote,
 // whatever their number).

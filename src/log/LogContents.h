@@ -12,4 +12,6 @@ struct LogContents {
     Summary summary;
     QList<Operator> operators; // in their stored order
     QList<PersistentQso> qsos; // any order; stored in time order
+    // The QTC series of a log with QTC traffic; a sent QTC names its QSO by the QSO's identifier.
+    QList<QtcSeriesRecord> qtcSeries;
 };

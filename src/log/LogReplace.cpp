@@ -69,6 +69,10 @@ bool Log::replaceContents(LogContents contents, QLError* error)
             for (const Operator& op : contents.operators)
                 if (!m_store.addOperator(op, e))
                     return false;
+            if (wae)
+                for (QtcSeriesRecord& series : contents.qtcSeries)
+                    if (!m_store.insertQtcSeries(series, e))
+                        return false;
             return m_store.insertQsos(qsos, e);
         },
         error);

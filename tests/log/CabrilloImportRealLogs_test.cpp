@@ -272,6 +272,59 @@ TEST_F(CabrilloImportRealLogsTest, ReplacingLoggedQsosAsksFirst)
     EXPECT_EQ(log->qsoCount(), 300);
 }
 
+// Before logged QSOs are replaced, the question says how many lines of the file would not be
+// imported and quotes the first of them with their line numbers.
+TEST_F(CabrilloImportRealLogsTest, TheReplaceQuestionQuotesTheLinesTheImportLeavesOut)
+{
+    QStringList lines = fileText(QStringLiteral("cqww-cw-300.log")).split(u'\n');
+    // Five lines the import cannot take, at lines 30, 41, 52, 63 and 74 of the file.
+    const QStringList bad = {
+        QStringLiteral("QSO: 14025 CW 2025-11-29 0100 W3QV"),
+        QStringLiteral("QSO: 14025 CW 2025-11-29 01x0 W3QV          599 05     DL1ABC        599 14"),
+        QStringLiteral("CALLSIGN: K3ZZ"),
+        QStringLiteral("QSO: 14025 CW 2025-11-29 0102 W3QV          599 05     DL^ABC        599 14"),
+        QStringLiteral("QSO: 14025 CW 2025-11-29 0103 W3QV          599 05     ") + QString(70, u'K') +
+            QStringLiteral(" 599 14"),
+    };
+    for (qsizetype i = 0; i < bad.size(); ++i)
+        lines.insert(29 + 11 * i, bad.at(i));
+    const QString text = lines.join(u'\n');
+
+    auto log = logMadeAt(kCqww, 9, 37, QStringLiteral("quote.ql-binary"));
+    ASSERT_TRUE(log);
+    ASSERT_TRUE(importText(*log, fileText(QStringLiteral("cqww-cw-300.log"))));
+    ASSERT_EQ(log->qsoCount(), 300);
+    profile.alerts().alerts.clear();
+    EXPECT_FALSE(importText(*log, text)); // "No"
+    ASSERT_EQ(profile.alerts().alerts.size(), 1);
+    const Alert& asked = profile.alerts().alerts.first();
+    EXPECT_EQ(asked.messageText, QStringLiteral("Replace the QSOs of this log?"));
+    EXPECT_EQ(asked.informativeText.toStdString(),
+              QStringLiteral("This log holds 300 QSOs. Importing the Cabrillo file replaces them with the "
+                             "file's 300 QSOs.\n\n"
+                             "5 lines of the file are not imported:\n"
+                             "Line 30 (has no call worked): \"QSO: 14025 CW 2025-11-29 0100 W3QV\"\n"
+                             "Line 41 (has no valid date and time): \"QSO: 14025 CW 2025-11-29 01x0 W3QV"
+                             "          599 05     DL1ABC        599 14\"\n"
+                             "Line 52 (repeats CALLSIGN with another value (the first, \"W3QV\", stays)): "
+                             "\"CALLSIGN: K3ZZ\"\n"
+                             "and 2 more (the status window names each line).")
+                  .toStdString());
+    EXPECT_EQ(log->qsoCount(), 300);
+
+    // A single refused line is quoted whole; a long one is cut.
+    lines = fileText(QStringLiteral("cqww-cw-300.log")).split(u'\n');
+    lines.insert(29, bad.last());
+    profile.alerts().alerts.clear();
+    EXPECT_FALSE(importText(*log, lines.join(u'\n')));
+    ASSERT_EQ(profile.alerts().alerts.size(), 1);
+    EXPECT_TRUE(profile.alerts().alerts.first().informativeText.endsWith(
+        QStringLiteral("\n\n1 line of the file is not imported:\n"
+                       "Line 30 (holds a word of more than 64 characters): \"QSO: 14025 CW 2025-11-29 0103 "
+                       "W3QV          599 05     KKKKKKKKKKKKKKKKKKKKKKKKK\u2026\"")))
+        << profile.alerts().alerts.first().informativeText.toStdString();
+}
+
 // Lines the import does not take are refused one by one, each named by its line number in a
 // status line of its own; the rest of the file is imported.
 TEST_F(CabrilloImportRealLogsTest, RefusedLinesAreNamedOneByOne)

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include "contest/ContestRulesBase.h"
+#include "contest/CountryFileLookup.h"
+#include "contest/RulesServices.h"
+#include "model/Countries.h"
 #include "log/Score.h"
 #include "ExportTestSupport.h"
 #include "log/CabrilloImport.h"
@@ -438,6 +442,94 @@ TEST_F(CabrilloImportTest, ContestNamesAsThisProgramWritesThemAreAccepted)
     EXPECT_FALSE(CabrilloImport::checkContestAndVersion(*plain, QStringLiteral("CONTEST: CQ-WW-CW\n")));
 }
 
+// The header lines the export writes read back as the records they were written from: a
+// category band or overlay written in words of its own, a postal identity field written empty
+// or not at all, and no operator line for an operator without a call.
+TEST_F(CabrilloImportTest, HeaderLinesOfTheOwnExportReadBackAsTheRecordsTheyCameFrom)
+{
+    struct Case {
+        const char* contest;
+        const char* band;
+        const char* overlay;
+        const char* line; // the line the export writes for them
+    };
+    const Case cases[] = {
+        {"RSGB Platinum Jubilee HF CW", "Three Bands", "None", "CATEGORY-BAND: TB\n"},
+        {"ARRL 10 Meter Contest In DX", "HF", "None", "CATEGORY-BAND: ALL\n"},
+        {"ARRL 10 Meter Contest In DX", "10m", "Tribander-wires", "CATEGORY-OVERLAY: TB-WIRES\n"},
+        {"ARRL 10 Meter Contest In DX", "All", "Wires-only", "CATEGORY-OVERLAY: WIRE-ONLY\n"},
+        {"RSGB 160m Affiliated Societies (Club Calls) Contest", "160m", "RSGB Club Calls Member Station",
+         "CLUB-OVERLAY: MEMBER\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.contest) + " / " + c.band + " / " + c.overlay);
+        QFile::remove(path(QStringLiteral("header.ql-binary")));
+        auto log = catalogueLog(QStringLiteral("header.ql-binary"), QString::fromLatin1(c.contest));
+        ASSERT_TRUE(log);
+        LogContents contents = fixtureContents(*log);
+        contents.category.band = QString::fromLatin1(c.band);
+        contents.category.overlay = QString::fromLatin1(c.overlay);
+        // A postal identity with an empty e-mail and no city, an operator without a call.
+        contents.me.email = QStringLiteral("");
+        contents.me.city = QString();
+        contents.operators = {{QStringLiteral("K1ABC")}, {QStringLiteral("")}};
+        contents.qsos = {qso(utc(12, 0, 0), 1830000, QStringLiteral("CW"), QStringLiteral("G4ABC"),
+                             QStringLiteral("MA"), QStringLiteral("a"))};
+        replace(*log, contents);
+        const QString first = exported(*log);
+        EXPECT_TRUE(first.contains(QLatin1String(c.line))) << first.toStdString();
+        EXPECT_TRUE(first.contains(QLatin1String("\nEMAIL: \n")));
+        EXPECT_FALSE(first.contains(QLatin1String("ADDRESS-CITY")));
+        EXPECT_TRUE(first.contains(QLatin1String("\nOPERATORS: K1ABC @W3HQ\n"))) << first.toStdString();
+
+        // Into a log whose own records say otherwise.
+        QFile::remove(path(QStringLiteral("header-read.ql-binary")));
+        auto fresh = catalogueLog(QStringLiteral("header-read.ql-binary"), QString::fromLatin1(c.contest));
+        ASSERT_TRUE(fresh);
+        ContestCategory other = fresh->category();
+        other.band = QStringLiteral("40m");
+        other.overlay = QStringLiteral("Classic");
+        QLError error;
+        ASSERT_TRUE(fresh->setCategory(other, &error));
+        ASSERT_TRUE(importText(*fresh, first));
+        EXPECT_EQ(fresh->category().band, QString::fromLatin1(c.band) == u"HF" ? QStringLiteral("All")
+                                                                              : QString::fromLatin1(c.band));
+        EXPECT_EQ(fresh->category().overlay, QString::fromLatin1(c.overlay));
+        EXPECT_EQ(fresh->me().email, QStringLiteral(""));
+        EXPECT_FALSE(fresh->me().email.isNull());
+        EXPECT_TRUE(fresh->me().city.isNull());
+        EXPECT_EQ(exported(*fresh).toStdString(), first.toStdString());
+
+        // Imported again into itself, a log of "HF" keeps it: it writes the same "ALL".
+        if (QString::fromLatin1(c.band) == u"HF") {
+            other = fresh->category();
+            other.band = QStringLiteral("HF");
+            ASSERT_TRUE(fresh->setCategory(other, &error));
+            ASSERT_TRUE(importText(*fresh, first));
+            EXPECT_EQ(fresh->category().band, QStringLiteral("HF"));
+        }
+    }
+
+    // Categories left empty are written as lines without a value, and read back empty.
+    auto log = freshLog(QStringLiteral("empty-categories.ql-binary"));
+    ASSERT_TRUE(log);
+    LogContents contents = fixtureContents(*log);
+    contents.category.power = QStringLiteral("");
+    contents.category.time = QStringLiteral("");
+    contents.category.overlay = QStringLiteral("");
+    replace(*log, contents);
+    const QString first = exported(*log);
+    for (const char* line : {"\nCATEGORY-POWER: \n", "\nCATEGORY-TIME: \n", "\nCATEGORY-OVERLAY: \n"})
+        EXPECT_TRUE(first.contains(QLatin1String(line))) << line;
+    auto fresh = freshLog(QStringLiteral("empty-categories-read.ql-binary"));
+    ASSERT_TRUE(fresh);
+    ASSERT_TRUE(importText(*fresh, first));
+    EXPECT_EQ(fresh->category().power, QStringLiteral(""));
+    EXPECT_EQ(fresh->category().time, QStringLiteral(""));
+    EXPECT_EQ(fresh->category().overlay, QStringLiteral(""));
+    EXPECT_EQ(exported(*fresh).toStdString(), first.toStdString());
+}
+
 TEST_F(CabrilloImportTest, HeaderValuesLandInTheLogRecords)
 {
     auto log = freshLog();
@@ -533,7 +625,8 @@ TEST_F(CabrilloImportTest, QsoLineFrequencyModeTimeExchangeAndStationName)
     EXPECT_EQ(a.timeStamp, utc(13, 12, 34));
     EXPECT_EQ(a.sentExchange.call(), QStringLiteral("W3HQ"));
     EXPECT_EQ(a.sentExchange.report(), QStringLiteral("599"));
-    EXPECT_EQ(a.sentExchange.serial(), QStringLiteral("001"));
+    // The contest's line pads serials with zeros: "001" is serial 1, as the log numbers it.
+    EXPECT_EQ(a.sentExchange.serial(), QStringLiteral("1"));
     EXPECT_EQ(a.receivedExchange.call(), QStringLiteral("K1AA"));
     EXPECT_EQ(a.receivedExchange.report(), QStringLiteral("599"));
     EXPECT_EQ(a.receivedExchange.info(), QStringLiteral("MA"));
@@ -735,6 +828,69 @@ TEST_F(CabrilloImportTest, PeriodFollowsTheCalendarWhenItKnowsTheContest)
     };
     for (const Case& c : cases)
         EXPECT_EQ(CabrilloImport::periodStartFor(*log, c.firstQso), c.start) << c.firstQso.toString().toStdString();
+}
+
+// Lines that write a field only when it holds a value of its kind, or a word of their own in
+// place of an empty one: the values come back as logged, the words of their own as the empty
+// field or the entry line's pre-fill they stand for, and no word lands in another field.
+TEST_F(CabrilloImportTest, FieldsWrittenOnlyOfTheirKindComeBackAsLogged)
+{
+    // The entry line's pre-fills that some words stand for come from the real country file.
+    const QString cty = TestProfile::sharedDataPath(QStringLiteral("cty.dat"));
+    if (cty.isEmpty())
+        GTEST_SKIP() << "cty.dat is not in the shared data folder";
+    Countries countries;
+    ASSERT_TRUE(countries.loadDatabaseFromPath(cty));
+    const std::shared_ptr<const CountryLookup> previous = RulesServices::countries();
+    RulesServices::setCountries(std::make_shared<CountryFileLookup>(&countries));
+    const auto restore = qScopeGuard([&] {
+        settle();
+        RulesServices::setCountries(previous);
+    });
+    struct Case {
+        const char* contest;
+        quint64 hz;
+        const char* mode;
+        const char* sentInfo;
+        const char* receivedInfo;
+        const char* receivedSerial;
+        const char* receivedGrid;
+        const char* sentGrid;
+    };
+    const Case cases[] = {
+        // The island references of both sides; a station on no island ("-", written "------").
+        {"RSGB Islands On The Air Contest", 14025000, "CW", "EU-005", "OC001", "123", "", ""},
+        {"RSGB Islands On The Air Contest", 14025000, "CW", "EU-005", "-", "7", "", ""},
+        // A section of three letters.
+        {"UBA Spring 80m CW Contest", 3525000, "CW", "", "ANR", "42", "", ""},
+        // No serial received: the report stays the report.
+        {"RSGB Platinum Jubilee HF CW", 3525000, "CW", "", "", "", "", ""},
+        {"RSGB Platinum Jubilee HF CW", 3525000, "CW", "", "", "17", "", ""},
+        // No locator received: the QSO is still read.
+        {"RSGB Platinum Jubilee VHF", 144300000, "CW", "", "", "", "", "IO91WM"},
+        {"RSGB Platinum Jubilee VHF", 144300000, "CW", "", "", "", "JO01AB", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.contest) + " / " + c.receivedInfo + " / " + c.receivedSerial + " / " +
+                     c.receivedGrid);
+        PersistentQso q = qso(utc(12, 0, 0), c.hz, QString::fromLatin1(c.mode), QStringLiteral("ON4ABC"),
+                              QString::fromLatin1(c.receivedInfo), QStringLiteral("W3HQ"));
+        q.sentExchange.setInfo(QString::fromLatin1(c.sentInfo));
+        q.sentExchange.setGrid(QString::fromLatin1(c.sentGrid));
+        q.receivedExchange.setSerial(QString::fromLatin1(c.receivedSerial));
+        q.receivedExchange.setGrid(QString::fromLatin1(c.receivedGrid));
+        const RoundTrip r = exportThenImport(QString::fromLatin1(c.contest), q);
+        ASSERT_TRUE(r.log && r.log->qsoCount() == 1) << r.first.toStdString();
+        const PersistentQso& got = r.log->persistentQsos().first();
+        EXPECT_EQ(got.receivedExchange.call(), QStringLiteral("ON4ABC")) << r.first.toStdString();
+        EXPECT_EQ(got.receivedExchange.report(), q.receivedExchange.report()) << r.first.toStdString();
+        EXPECT_EQ(got.receivedExchange.serial(), q.receivedExchange.serial()) << r.first.toStdString();
+        EXPECT_EQ(got.receivedExchange.info(), q.receivedExchange.info()) << r.first.toStdString();
+        EXPECT_EQ(got.receivedExchange.grid(), q.receivedExchange.grid()) << r.first.toStdString();
+        EXPECT_EQ(got.sentExchange.info(), q.sentExchange.info()) << r.first.toStdString();
+        EXPECT_EQ(got.sentExchange.grid(), q.sentExchange.grid()) << r.first.toStdString();
+        EXPECT_EQ(exported(*r.log).toStdString(), r.first.toStdString());
+    }
 }
 
 TEST_F(CabrilloImportTest, EmptyColumnsOfCqWwRttyLinesSurviveExportImportExport)
