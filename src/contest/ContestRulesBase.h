@@ -221,6 +221,11 @@ public:
     bool hasRegionMultipliers() const;
     virtual bool hasMultipliers() const;
     quint64 maxZones() const;
+    // The zone a text names when it is a whole zone number from 1 to maxZones() (blanks around
+    // it allowed); -1 for any other text ("", "0", "55" in CQ zones, "5A").
+    qint64 zoneNumber(const QString& text) const;
+    // What a zone of the contest is, for messages: "a CQ zone (1 to 40)".
+    QString zoneRangeText() const;
     QStringList contestMultTypeNames() const;
     // The own call: the category's sent call, else the "SentExchangeCall" setting, else
     // "MyCall" (an empty text counts as absent); empty when none is set.
@@ -400,6 +405,7 @@ protected:
 private:
     // The station the rules were configured for: its call and the country file's generation.
     QString p_stationKey() const;
+    bool p_isValidGridLength(const TransientQso& qso, QLError* error) const;
     void p_configureForStation();
     QString p_multiplierHash(const QString& code, quint64 band, const QString& mode) const;
     QString p_tableCode(const TransientQso& qso, const std::shared_ptr<const RegionTable>& table,
