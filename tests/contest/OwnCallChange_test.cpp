@@ -1,8 +1,8 @@
 // A log made with one call and then given another scores exactly as a log made with the other
 // call, for every contest of the catalogue: the rules keep nothing they derived from the old
-// call. The call changes the two ways a log takes one later: the log settings (category) and a
-// Cabrillo file's CALLSIGN line. Real catalogue rules, real SQLite logs, the real settings and
-// import paths and the shared cty.dat.
+// call. The call changes the ways a log takes one later: the log settings (category), a
+// Cabrillo file's CALLSIGN line and the sent exchange. Real catalogue rules, real SQLite logs,
+// the real settings, sent-exchange and import paths and the shared cty.dat.
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFileInfo>
@@ -222,7 +222,9 @@ TEST_F(OwnCallChangeTest, ALogGivenAnotherCallScoresAsALogMadeWithThatCall)
         auto changed = madeWith(kCallA, QStringLiteral("a.ql-binary"), name);
         ASSERT_TRUE(changed);
         fill(*changed, qsos);
-        if (judged(*changed).constFirst() != want.constFirst())
+        const QStringList withA = judged(*changed);
+        const Exchange sentA = changed->category().sentExchange;
+        if (withA.constFirst() != want.constFirst())
             callDecides << name;
         ContestCategory category = changed->category();
         category.sentExchange = reference->category().sentExchange;
@@ -231,6 +233,14 @@ TEST_F(OwnCallChangeTest, ALogGivenAnotherCallScoresAsALogMadeWithThatCall)
         settings.sheetDidEnd();
         if (const QString d = difference(want, judged(*changed)); !d.isEmpty())
             problems << QStringLiteral("%1 (%2), call set by the log settings:\n%3").arg(name, cls, d);
+        // And given call A again in its sent exchange (the sent-exchange editor's way), it scores
+        // as it did with A.
+        {
+            QLError error;
+            ASSERT_TRUE(changed->setCategorySentExchange(sentA, &error));
+        }
+        if (const QString d = difference(withA, judged(*changed)); !d.isEmpty())
+            problems << QStringLiteral("%1 (%2), call set again by the sent exchange:\n%3").arg(name, cls, d);
 
         // A file whose CALLSIGN line names call B, read into a log made with A and into one
         // made with B.
