@@ -182,7 +182,7 @@ QStringList ContestRulesBase::contestMultTypeNames() const
     return names;
 }
 
-QString ContestRulesBase::p_sentCall() const
+QString ContestRulesBase::ownCall() const
 {
     // The category's call, then "SentExchangeCall", then "MyCall". An empty text counts as
     // absent: the settings register both keys with the empty text, and an empty call names
@@ -195,19 +195,61 @@ QString ContestRulesBase::p_sentCall() const
         call = defaults.string(QStringLiteral("SentExchangeCall"));
     if (call.isEmpty())
         call = defaults.string(QStringLiteral("MyCall"));
-    if (call.isEmpty())
-        call = QStringLiteral("B0GUS");
     return call;
 }
 
 MultiplierInfoPtr ContestRulesBase::myInfo() const
 {
-    const QString call = p_sentCall();
+    // Looked up again whenever the call, the country file or the list differs from the last
+    // look-up: a log whose call changes scores from its new country at once.
+    QString call = ownCall();
+    if (call.isEmpty())
+        call = QStringLiteral("B0GUS");
+    const auto countries = RulesServices::countries();
+    const quint64 generation = countries ? countries->lookupGeneration() : 0;
+    const int list = countryListId();
+    {
+        QMutexLocker lock(&m_myInfoMutex);
+        if (generation != 0 && generation == m_myInfoGeneration && list == m_myInfoList && call == m_myInfoCall)
+            return m_myInfo;
+    }
     MultiplierInfoPtr info = infoForCall(call);
     if (!info)
         qWarning().noquote() << QStringLiteral("%1 unable to determine info for call: %2")
                                     .arg(QLatin1String(Q_FUNC_INFO), call);
+    QMutexLocker lock(&m_myInfoMutex);
+    m_myInfoCall = call;
+    m_myInfoGeneration = generation;
+    m_myInfoList = list;
+    m_myInfo = info;
     return info;
+}
+
+QString ContestRulesBase::p_stationKey() const
+{
+    const auto countries = RulesServices::countries();
+    return ownCall() + u'\n' + QString::number(countries ? countries->lookupGeneration() : 0);
+}
+
+void ContestRulesBase::p_configureForStation()
+{
+    const QString key = p_stationKey();
+    {
+        QMutexLocker lock(&m_mutex);
+        m_stationKey = key;
+    }
+    configureForStation();
+}
+
+void ContestRulesBase::followLogStation()
+{
+    const QString key = p_stationKey();
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_stationKey == key)
+            return;
+    }
+    p_configureForStation();
 }
 
 QString ContestRulesBase::cabrilloContestName() const

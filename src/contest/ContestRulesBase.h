@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <QHash>
@@ -61,6 +62,7 @@ public:
     {
         std::shared_ptr<T> rules(new T(log, contestName));
         static_cast<ContestRulesBase*>(rules.get())->initialize();
+        static_cast<ContestRulesBase*>(rules.get())->p_configureForStation();
         return rules;
     }
     // A rules object cannot exist without a log and a contest name: logs and gives none.
@@ -197,8 +199,8 @@ public:
     void setZoneKind(int v) { m_zoneKind = v; }
     int gridLocatorType() const { return m_gridLocatorType; }
     void setGridLocatorType(int v) { m_gridLocatorType = v; }
-    bool hasSentSerial() const { return m_hasSentSerial; }
-    void setHasSentSerial(bool v) { m_hasSentSerial = v; }
+    bool hasSentSerial() const { return m_hasSentSerial.load(std::memory_order_relaxed); }
+    void setHasSentSerial(bool v) { m_hasSentSerial.store(v, std::memory_order_relaxed); }
 
     // Flag-only setters: accepted and ignored, the queries below are derived from the tables.
     void setHasCountryMultipliersFlag(bool v) { m_flagHasCountry = v; }
@@ -219,7 +221,17 @@ public:
     bool hasRegionMultipliers() const;
     virtual bool hasMultipliers() const;
     quint64 maxZones() const;
+    // The zone a text names when it is a whole zone number from 1 to maxZones() (blanks around
+    // it allowed); -1 for any other text ("", "0", "55" in CQ zones, "5A").
+    qint64 zoneNumber(const QString& text) const;
+    // What a zone of the contest is, for messages: "a CQ zone (1 to 40)".
+    QString zoneRangeText() const;
     QStringList contestMultTypeNames() const;
+    // The own call: the category's sent call, else the "SentExchangeCall" setting, else
+    // "MyCall" (an empty text counts as absent); empty when none is set.
+    QString ownCall() const;
+    // The country record of the own call as it is now, the placeholder "B0GUS" standing for a
+    // station without a call (no record: logged, none).
     MultiplierInfoPtr myInfo() const;
     QString cabrilloContestName() const;
     QUrl contestRulesWebSite() const;
@@ -229,6 +241,12 @@ public:
 
     void configureTemplateForContestName(const QString& name);
     void configureMandatoryOffPeriodsForContestName(const QString& name);
+
+    // The log calls this after every change of its records (main thread). When the own call
+    // (or the country file) differs from what the rules were configured for, the rules
+    // configure themselves for the station again (configureForStation()), so that nothing
+    // they derived from the old call outlives it.
+    void followLogStation();
 
     // ---- Hooks ---------------------------------------------------------------------------
     virtual void reset() {}
@@ -378,9 +396,17 @@ protected:
     ContestRulesBase(RulesLogContext* log, const QString& contestName);
     // The designated initializer's configuration; subclasses call the base first.
     virtual void initialize();
+    // The part of a contest's configuration that depends on the own station (the sent exchange
+    // of a station inside or outside, the own country left out of the multipliers ...). Called
+    // once the rules are made and again after every change of the own call. Other threads may
+    // read the rules meanwhile: it sets only the object-valued properties and hasSentSerial.
+    virtual void configureForStation() {}
 
 private:
-    QString p_sentCall() const;
+    // The station the rules were configured for: its call and the country file's generation.
+    QString p_stationKey() const;
+    bool p_isValidGridLength(const TransientQso& qso, QLError* error) const;
+    void p_configureForStation();
     QString p_multiplierHash(const QString& code, quint64 band, const QString& mode) const;
     QString p_tableCode(const TransientQso& qso, const std::shared_ptr<const RegionTable>& table,
                         const std::shared_ptr<const AlternateCodeMap>& alternates, bool other,
@@ -415,6 +441,14 @@ private:
     std::shared_ptr<const AlternateCodeMap> m_regionAlternates;
     std::shared_ptr<const AlternateCodeMap> m_otherAlternates;
     std::shared_ptr<const QSet<QString>> m_excludedQsoCountryCodes;
+    QString m_stationKey; // what configureForStation() last saw
+
+    // The own country record and the call and country file it was looked up in.
+    mutable QMutex m_myInfoMutex;
+    mutable QString m_myInfoCall;
+    mutable quint64 m_myInfoGeneration = 0;
+    mutable int m_myInfoList = -1;
+    mutable MultiplierInfoPtr m_myInfo;
 
     int m_countryListId = 0;
     bool m_useRandomSerialNumbers = false;
@@ -441,7 +475,7 @@ private:
     int m_countryMultiplierLimit = 0;
     int m_zoneKind = 0;
     int m_gridLocatorType = 0;
-    bool m_hasSentSerial = false;
+    std::atomic<bool> m_hasSentSerial{false};
     bool m_flagHasCountry = false;
     bool m_flagHasOther = false;
     bool m_flagHasRegion = false;

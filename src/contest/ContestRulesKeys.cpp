@@ -275,10 +275,19 @@ QString ContestRulesBase::locatorMultiplierCode(const TransientQso& qso, QLError
                      QStringLiteral("Unable to determine a Maidenhead locator for the QSO."));
 }
 
-QString ContestRulesBase::zoneMultiplierCode(const TransientQso& qso, QLError*) const
+QString ContestRulesBase::zoneMultiplierCode(const TransientQso& qso, QLError* error) const
 {
-    qint64 zone = RulesText::intValue(qso.receivedExchange.zone());
-    if (zone == 0 || quint64(zone) > maxZones()) {
+    // A zone given is taken whole or not at all: "55" names no CQ zone (it is never read as 5,
+    // nor replaced by another zone). Only a QSO without a zone ("", "0", "00") counts the zone
+    // of the call's country.
+    const QString& text = qso.receivedExchange.zone();
+    qint64 zone = zoneNumber(text);
+    if (zone < 0) {
+        const QString given = text.trimmed();
+        if (!isAllDigits(given) ? !given.isEmpty() : RulesText::intValue(given) != 0)
+            return codeError(error, QStringLiteral("Invalid Zone multiplier:"),
+                             QStringLiteral("The QSO zone field %1 is not %2.").arg(text, zoneRangeText()));
+        zone = 0;
         if (m_zoneKind == 0 || m_zoneKind == 1) {
             const MultiplierInfoPtr info = infoForQso(qso);
             zone = !info ? 0 : qint64(m_zoneKind == 1 ? info->ituZone : info->cqZone);

@@ -303,8 +303,10 @@ QHash<int, QString> ContestRulesBase::guessesForQso(const TransientQso& qso) con
             if (m_zoneKind == 0 || m_zoneKind == 1) {
                 const QString text =
                     stored(call, m_zoneKind == 1 ? QStringLiteral("ITUZone") : QStringLiteral("CQZone"));
-                if (!text.isEmpty())
-                    zone = QString::number(RulesText::intValue(text));
+                // A zone the history holds is guessed only when it is a zone: a stored "1414"
+                // (or "55" for a CQ zone) is no guess, the country's zone is.
+                if (const qint64 number = zoneNumber(text); number > 0)
+                    zone = QString::number(number);
             }
             if (zone.isEmpty()) {
                 if (const MultiplierInfoPtr info = infoForQso(qso))

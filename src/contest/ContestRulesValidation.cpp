@@ -16,7 +16,69 @@ bool emptyFails(const QString& text, QLError* error, const QString& title)
         return true;
     return ContestRulesBase::populateError(error, title, QStringLiteral("Empty value")) && false;
 }
+
+// A text that is not empty, refused with the detail when `formed` says its form is one the
+// field never holds (what the field's keystroke filter would not have let through).
+bool formFails(const QString& text, QLError* error, const QString& title, bool formed, const QString& detail)
+{
+    if (!emptyFails(text, error, title))
+        return false;
+    if (formed)
+        return true;
+    return ContestRulesBase::populateError(error, title, detail) && false;
+}
+
+// Each character of the text is one of the set's.
+bool onlyFrom(const QString& text, QLatin1StringView set)
+{
+    for (QChar c : text) {
+        if (c.unicode() > 0x7f || !set.contains(QLatin1Char(char(c.unicode()))))
+            return false;
+    }
+    return true;
+}
+
+// A signal report: readability 1 to 5, then strength (and tone) 1 to 9.
+bool isReport(const QString& text)
+{
+    return (text.size() == 2 || text.size() == 3) && onlyFrom(text.left(1), QLatin1StringView("12345")) &&
+           onlyFrom(text.mid(1), QLatin1StringView("123456789"));
+}
+
+// A Maidenhead locator of any length: field letters A-R, square digits, subsquare letters A-X,
+// extended-square digits, either case.
+bool isLocatorForm(const QString& grid)
+{
+    static const QLatin1StringView field("ABCDEFGHIJKLMNOPQR"), subsquare("ABCDEFGHIJKLMNOPQRSTUVWX"),
+        digits("0123456789");
+    if (grid.size() != 4 && grid.size() != 6 && grid.size() != 8)
+        return false;
+    const QString upper = grid.toUpper();
+    return onlyFrom(upper.left(2), field) && onlyFrom(upper.mid(2, 2), digits) &&
+           onlyFrom(upper.mid(4, 2), subsquare) && onlyFrom(upper.mid(6, 2), digits);
+}
 } // namespace
+
+QString ContestRulesBase::zoneRangeText() const
+{
+    switch (m_zoneKind) {
+    case 0:
+        return QStringLiteral("a CQ zone (1 to 40)");
+    case 1:
+        return QStringLiteral("an ITU zone (1 to 90)");
+    default:
+        return QStringLiteral("a zone (1 to %1)").arg(maxZones());
+    }
+}
+
+qint64 ContestRulesBase::zoneNumber(const QString& text) const
+{
+    const QString zone = text.trimmed();
+    if (!isAllDigits(zone))
+        return -1;
+    const qint64 value = RulesText::intValue(zone);
+    return value >= 1 && quint64(value) <= maxZones() ? value : -1;
+}
 
 bool ContestRulesBase::populateError(QLError* error, const QString& description, const QString& detail)
 {
@@ -74,7 +136,10 @@ bool ContestRulesBase::isValidCall(const TransientQso& qso, QLError* error) cons
 
 bool ContestRulesBase::isValidCheck(const TransientQso& qso, QLError* error) const
 {
-    return emptyFails(qso.receivedExchange.check(), error, QStringLiteral("Invalid Check: "));
+    const QString& check = qso.receivedExchange.check();
+    // A numeric check (a year, an age) holds digits only.
+    return formFails(check, error, QStringLiteral("Invalid Check: "), !checkIsNumeric() || isAllDigits(check),
+                     QStringLiteral("%1 is not a number").arg(check));
 }
 
 bool ContestRulesBase::isValidClubName(const TransientQso& qso, QLError* error) const
@@ -90,10 +155,27 @@ bool ContestRulesBase::isValidClubName(const TransientQso& qso, QLError* error) 
 
 bool ContestRulesBase::isValidClubStatus(const TransientQso& qso, QLError* error) const
 {
-    return emptyFails(qso.receivedExchange.clubStatus(), error, QStringLiteral("Invalid ClubStatus: "));
+    // C, H or N first, then M, Q or C; two characters at most.
+    const QString status = qso.receivedExchange.clubStatus().toUpper();
+    const bool formed = status.size() <= 2 && onlyFrom(status.left(1), QLatin1StringView("CHN")) &&
+                        onlyFrom(status.mid(1), QLatin1StringView("MQC"));
+    return formFails(status, error, QStringLiteral("Invalid ClubStatus: "), formed,
+                     QStringLiteral("%1 is not a club status").arg(qso.receivedExchange.clubStatus()));
 }
 
 bool ContestRulesBase::isValidGrid(const TransientQso& qso, QLError* error) const
+{
+    if (!p_isValidGridLength(qso, error))
+        return false;
+    const QString& grid = qso.receivedExchange.grid();
+    if (isLocatorForm(grid))
+        return true;
+    populateError(error, QStringLiteral("Invalid Grid: "),
+                  QStringLiteral("%1 is not a Maidenhead locator").arg(grid));
+    return false;
+}
+
+bool ContestRulesBase::p_isValidGridLength(const TransientQso& qso, QLError* error) const
 {
     const qsizetype length = qso.receivedExchange.grid().size();
     QString detail;
@@ -139,33 +221,50 @@ bool ContestRulesBase::isValidName(const TransientQso& qso, QLError* error) cons
 
 bool ContestRulesBase::isValidPrecedence(const TransientQso& qso, QLError* error) const
 {
-    return isGeneralLogging() ||
-           emptyFails(qso.receivedExchange.precedence(), error, QStringLiteral("Invalid Precedence: "));
+    if (isGeneralLogging())
+        return true;
+    const QString& precedence = qso.receivedExchange.precedence();
+    return formFails(precedence, error, QStringLiteral("Invalid Precedence: "),
+                     precedence.size() == 1 && onlyFrom(precedence.toUpper(), QLatin1StringView("ABMQSU")),
+                     QStringLiteral("%1 is not a precedence (A, B, M, Q, S or U)").arg(precedence));
 }
 
 bool ContestRulesBase::isValidPower(const TransientQso& qso, QLError* error) const
 {
-    return emptyFails(qso.receivedExchange.power(), error, QStringLiteral("Invalid Power: "));
+    // A number of watts or kilowatts, or a word the power field takes (QRP, QRO, KW, ...).
+    const QString& power = qso.receivedExchange.power();
+    return formFails(power, error, QStringLiteral("Invalid Power: "),
+                     onlyFrom(power.toUpper(), QLatin1StringView("0123456789KWQROP-.")),
+                     QStringLiteral("%1 is not a power").arg(power));
 }
 
 bool ContestRulesBase::isValidReceivedReport(const TransientQso& qso, QLError* error) const
 {
-    return emptyFails(qso.receivedExchange.report(), error, QStringLiteral("Invalid Received Report: "));
+    const QString& report = qso.receivedExchange.report();
+    return formFails(report, error, QStringLiteral("Invalid Received Report: "), isReport(report),
+                     QStringLiteral("%1 is not a signal report").arg(report));
 }
 
 bool ContestRulesBase::isValidSentReport(const TransientQso& qso, QLError* error) const
 {
-    return emptyFails(qso.sentExchange.report(), error, QStringLiteral("Invalid Sent Report: "));
+    const QString& report = qso.sentExchange.report();
+    return formFails(report, error, QStringLiteral("Invalid Sent Report: "), isReport(report),
+                     QStringLiteral("%1 is not a signal report").arg(report));
 }
 
 bool ContestRulesBase::isValidZone(const TransientQso& qso, QLError* error) const
 {
-    return emptyFails(qso.receivedExchange.zone(), error, QStringLiteral("Invalid Zone: "));
+    // The zone is read whole: "55" is no CQ zone, never zone 5.
+    const QString& zone = qso.receivedExchange.zone();
+    return formFails(zone, error, QStringLiteral("Invalid Zone: "), zoneNumber(zone) > 0,
+                     QStringLiteral("%1 is not %2").arg(zone, zoneRangeText()));
 }
 
 bool ContestRulesBase::isValidSerial(const TransientQso& qso, QLError* error) const
 {
-    return emptyFails(qso.receivedExchange.serial(), error, QStringLiteral("Invalid Serial: "));
+    const QString& serial = qso.receivedExchange.serial();
+    return formFails(serial, error, QStringLiteral("Invalid Serial: "), isAllDigits(serial.trimmed()),
+                     QStringLiteral("%1 is not a serial number").arg(serial));
 }
 
 bool ContestRulesBase::isExchangeComplete(const TransientQso& qso, QLError* error) const

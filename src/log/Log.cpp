@@ -338,11 +338,15 @@ bool Log::setContestEvent(const ContestEvent& e, QLError* error)
 bool Log::setCategorySentExchange(const Exchange& e, QLError* error)
 {
     ContestCategory c = m_category;
+    const bool newCall = c.sentExchange.call() != e.call();
     c.sentExchange = e;
     if (!p_commitChange([&](QLError* err) { return m_store.writeCategory(c, err); }, error))
         return false;
     m_category = c;
     p_publish();
+    // Points, validity and multipliers follow the own call: the log is judged again by the new one.
+    if (newCall && !m_qsos.isEmpty())
+        rescoreLog();
     return true;
 }
 
@@ -586,6 +590,9 @@ void Log::p_publish()
         m_stationNamesDirty = false;
     }
     std::atomic_store(&m_published, std::make_shared<const FlagContext>(m_context));
+    // What the rules derived from the own call follows the call just published.
+    if (m_rules)
+        m_rules->followLogStation();
 }
 
 void Log::p_identifyRover(TransientQso& q, QList<int>* marked)

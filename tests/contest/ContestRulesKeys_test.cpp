@@ -111,22 +111,39 @@ TEST_F(Keys, MultiplierKeys)
     EXPECT_EQ(rules->prefixMultiplierHash(makeQso("N2QXZ")), "N2");
 }
 
-TEST_F(Keys, ZoneCodesFallBackToTheCountry)
+TEST_F(Keys, ZoneCodesAreTheZoneGivenOrTheCountrysWhenNoneIsGiven)
 {
+    // A zone that is none ("91" of the ITU zones, "41" of the CQ zones, letters) has no code: it
+    // is never read in part, nor replaced by the country's zone.
     struct Case {
         const char* zone;
         int kind;
-        const char* code;
+        const char* code; // null: no code
     } cases[] = {
-        {"", 1, "8"},   {"0", 1, "8"},  {"91", 1, "8"},  {"-3", 1, "8"},  {"90", 1, "90"},
-        {"08", 1, "8"}, {"41", 0, "5"}, {"40", 0, "40"}, {"95", 7, "95"},
+        {"", 1, "8"},      {"0", 1, "8"},      {"00", 1, "8"},  {"91", 1, nullptr}, {"-3", 1, nullptr},
+        {"90", 1, "90"},   {"08", 1, "8"},     {" 14 ", 1, "14"}, {"14X", 1, nullptr}, {"1414", 1, nullptr},
+        {"41", 0, nullptr}, {"55", 0, nullptr}, {"40", 0, "40"}, {"95", 7, nullptr},
     };
     for (const Case& c : cases) {
         rules->setZoneKind(c.kind);
         auto qso = makeQso("N2QXZ");
         qso.receivedExchange.setZone(c.zone);
-        EXPECT_EQ(rules->zoneMultiplierCode(qso), c.code) << c.zone << " kind " << c.kind;
+        QLError error;
+        const QString code = rules->zoneMultiplierCode(qso, &error);
+        if (c.code) {
+            EXPECT_EQ(code, c.code) << c.zone << " kind " << c.kind;
+        } else {
+            EXPECT_TRUE(code.isNull()) << c.zone << " kind " << c.kind << " gives " << code.toStdString();
+            EXPECT_EQ(error.code, 1);
+            EXPECT_EQ(error.description, "Invalid Zone multiplier:");
+        }
     }
+    rules->setZoneKind(0);
+    auto qso = makeQso("N2QXZ");
+    qso.receivedExchange.setZone("55");
+    QLError error;
+    EXPECT_TRUE(rules->zoneMultiplierCode(qso, &error).isNull());
+    EXPECT_EQ(error.recoverySuggestion, "The QSO zone field 55 is not a CQ zone (1 to 40).");
     rules->setZoneKind(1);
     EXPECT_EQ(rules->zoneMultiplierCode(makeQso("ZZ1ZZ")), "0");
 }

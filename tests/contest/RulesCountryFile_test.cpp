@@ -46,13 +46,15 @@ TEST_F(CountryFile, GuessesZonesAndOwnCountry)
     EXPECT_EQ(guesses.value(EntryField::Zone), "28");
     EXPECT_EQ(guesses.value(EntryField::ClubName), "----");
 
+    // No zone given: the zone of the call's country; a zone that is none: no zone at all.
     struct Case {
         const char* zone;
-    } zones[] = {{""}, {"0"}, {"91"}};
+        const char* code;
+    } zones[] = {{"", "8"}, {"0", "8"}, {"91", nullptr}};
     for (const Case& c : zones) {
         auto q = makeQso("N2QXZ");
         q.receivedExchange.setZone(c.zone);
-        EXPECT_EQ(rules->zoneMultiplierCode(q), "8") << c.zone;
+        EXPECT_EQ(rules->zoneMultiplierCode(q), c.code ? QString::fromLatin1(c.code) : QString()) << c.zone;
     }
 
     UserDefaults::standard().registerDefaults({{"SentExchangeCall", QString("")}, {"MyCall", QString("")}});

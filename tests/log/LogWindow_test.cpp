@@ -90,6 +90,8 @@ protected:
             QsoEntryTextField* zoneField = w->entryLines()->runLine()->field(1);
             ASSERT_TRUE(zoneField);
             zoneField->setFocus();
+            // The typed zone replaces the guess: a zone written after it ("5" after "5") is no zone.
+            zoneField->selectAll();
             QTest::keyClicks(zoneField, zone);
             field->setFocus();
         }

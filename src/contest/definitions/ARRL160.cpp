@@ -14,14 +14,31 @@ using namespace DefinitionSupport;
 void ARRL160::initialize()
 {
     ContestRulesBase::initialize();
+    setActiveQsoEntryFieldTags({EntryField::Call, EntryField::SentReport, EntryField::ReceivedReport, EntryField::Info});
+    setReceivedInfoTip(QStringLiteral("Section code"));
+    setContestBands({160});
+    setContestQsoModeNames({QStringLiteral("CW")});
+    setMultipliersArePerBand(true);
+    setRegionMultipliers(std::make_shared<const RegionTable>(Multipliers::arrlSections()));
+    setRegionMultiplierCodeForAlternateCode(
+        std::make_shared<const AlternateCodeMap>(Multipliers::arrlSectionsAlternateCodes()));
+}
+
+bool ARRL160::ownCallIsDomestic() const
+{
     const MultiplierInfoPtr mine = myInfo();
     const QString own = mine ? mine->code : QString();
     // Every domestic entrant (the states, their territories and Canada) sends its section and
     // counts entities: a KH6, KL7 or KP4 station is in an ARRL section like any other.
-    m_ownCallIsDomestic = own == QLatin1String("K") || own == QLatin1String("VE") || own.startsWith(QLatin1String("KP"))
-                          || own.startsWith(QLatin1String("KH")) || own == QLatin1String("KL");
-    if (m_ownCallIsDomestic) {
-        const bool canada = own == QLatin1String("VE");
+    return own == QLatin1String("K") || own == QLatin1String("VE") || own.startsWith(QLatin1String("KP"))
+           || own.startsWith(QLatin1String("KH")) || own == QLatin1String("KL");
+}
+
+void ARRL160::configureForStation()
+{
+    const MultiplierInfoPtr mine = myInfo();
+    if (ownCallIsDomestic()) {
+        const bool canada = mine && mine->code == QLatin1String("VE");
         setSentExchangeDescription(canada ? QStringLiteral("Call   Report    RAC Section")
                                           : QStringLiteral("Call   Report   ARRL Section"));
         setActiveSentExchangeFieldTags({EntryField::Call, EntryField::SentReport, EntryField::Info});
@@ -36,17 +53,14 @@ void ARRL160::initialize()
         setCountryMultipliers(countryTable(0, excluded));
         setExcludedCountryCodes(excluded);
     } else {
+        // Outside, the entrant works only domestic stations and counts only their sections.
         setSentExchangeDescription(QStringLiteral("Call   Report"));
         setActiveSentExchangeFieldTags({EntryField::Call, EntryField::SentReport});
+        setSentInfoTip(QStringLiteral("Sent Info"));
+        setSentInfoString(UserDefaults::standard().string(QStringLiteral("SentExchangeRegion")));
+        setCountryMultipliers(nullptr);
+        setExcludedCountryCodes({});
     }
-    setActiveQsoEntryFieldTags({EntryField::Call, EntryField::SentReport, EntryField::ReceivedReport, EntryField::Info});
-    setReceivedInfoTip(QStringLiteral("Section code"));
-    setContestBands({160});
-    setContestQsoModeNames({QStringLiteral("CW")});
-    setMultipliersArePerBand(true);
-    setRegionMultipliers(std::make_shared<const RegionTable>(Multipliers::arrlSections()));
-    setRegionMultiplierCodeForAlternateCode(
-        std::make_shared<const AlternateCodeMap>(Multipliers::arrlSectionsAlternateCodes()));
 }
 
 bool ARRL160::maybeViable(const TransientQso& qso, QLError* error) const
@@ -54,14 +68,14 @@ bool ARRL160::maybeViable(const TransientQso& qso, QLError* error) const
     if (!ContestRulesBase::maybeViable(qso, error))
         return false;
     // A QSO between two stations outside is refused without a text.
-    return m_ownCallIsDomestic || isDomestic(qso.receivedExchange.call());
+    return ownCallIsDomestic() || isDomestic(qso.receivedExchange.call());
 }
 
 qint64 ARRL160::qsoPoints(const TransientQso& qso) const
 {
     if (!maybeViable(qso))
         return -1;
-    return m_ownCallIsDomestic && isDomestic(qso.receivedExchange.call()) ? 2 : 5;
+    return ownCallIsDomestic() && isDomestic(qso.receivedExchange.call()) ? 2 : 5;
 }
 
 QString ARRL160::infoKind(const TransientQso& qso) const
@@ -78,7 +92,7 @@ bool ARRL160::couldBeRegionMultiplier(const TransientQso& qso) const
 // an empty six-column exchange field, so every line keeps the same columns.
 void ARRL160::appendCabrillo(QString& text, const TransientQso& qso) const
 {
-    if (m_ownCallIsDomestic) {
+    if (ownCallIsDomestic()) {
         appendSafeBaseLine(*this, text, qso);
         return;
     }

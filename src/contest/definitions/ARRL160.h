@@ -16,7 +16,9 @@ public:
 protected:
     using ContestRulesBase::ContestRulesBase;
     void initialize() override;
+    void configureForStation() override;
 
 private:
-    bool m_ownCallIsDomestic = false;
+    // The own call is in the states, their territories or Canada (asked afresh each time).
+    bool ownCallIsDomestic() const;
 };

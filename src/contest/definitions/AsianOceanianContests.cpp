@@ -60,21 +60,29 @@ void AllAsianDxContest::initialize()
     setQsosArePerMode(false);
     setMultipliersArePerBand(true);
     setMultipliersArePerMode(false);
-    if (isInside()) {
+    if (isInside())
         setCountryMultipliers(countryTable(countryListId()));
-        const MultiplierInfoPtr own = myInfo();
-        if (own && !own->code.isEmpty()) {
-            setExcludedQsoCountryCodes(std::make_shared<const QSet<QString>>(QSet<QString>{own->code}));
-        } else {
-            // Nothing to exclude: the log's own QSOs are judged like any other Asian's.
-            StatusLog::shared().informUser(
-                QStringLiteral("%1: the country of %2 is unknown, so QSOs with your own country are not refused.")
-                    .arg(contestName(), log() ? log()->categorySentCall() : QString()));
-        }
-    } else {
+    else
         setHasPrefixMultipliers(true);
-    }
     reset();
+}
+
+// An Asian station's QSOs with its own country have no value: the country of the call the
+// log has now.
+void AllAsianDxContest::configureForStation()
+{
+    if (!isInside())
+        return;
+    const MultiplierInfoPtr own = myInfo();
+    if (own && !own->code.isEmpty()) {
+        setExcludedQsoCountryCodes(std::make_shared<const QSet<QString>>(QSet<QString>{own->code}));
+    } else {
+        // Nothing to exclude: the log's own QSOs are judged like any other Asian's.
+        setExcludedQsoCountryCodes(nullptr);
+        StatusLog::shared().informUser(
+            QStringLiteral("%1: the country of %2 is unknown, so QSOs with your own country are not refused.")
+                .arg(contestName(), ownCall()));
+    }
 }
 
 PracticeExchangeGenerator* AllAsianDxContest::practiceGenerator() const

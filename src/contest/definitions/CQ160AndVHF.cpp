@@ -20,13 +20,20 @@ void CQ160::initialize()
     ContestRulesBase::initialize();
     setEventLimits(*this, 108000, 1800);
     setCountryListId(1);
+    setActiveSentExchangeFieldTags({EntryField::Call, EntryField::SentReport, EntryField::Info});
+    setActiveQsoEntryFieldTags({EntryField::Call, EntryField::SentReport, EntryField::ReceivedReport, EntryField::Info});
+    setReceivedInfoTip(QStringLiteral("State/Province/CQZone"));
+    setCountryMultipliers(countryTable(1, {QStringLiteral("K"), QStringLiteral("VE")}));
+    setRegionMultipliers(joinedTables({&UnitedStatesStates::conusStatesAndDC(), &CanadianProvinces::fourteenProvinces()}));
+    setContestBands({160});
+    setMultipliersArePerBand(true);
+}
 
-    // The sent exchange follows the own call's entity: a station without a call sends zone 0.
-    QString own = log() ? log()->categorySentCall() : QString();
-    if (own.isEmpty())
-        own = UserDefaults::standard().string(QStringLiteral("SentExchangeCall"));
-    m_own = own.isEmpty() ? nullptr : infoForCall(own);
-    const MultiplierInfoPtr& mine = m_own;
+// The sent exchange follows the own call's entity: a station without a call or a known entity
+// sends zone 0.
+void CQ160::configureForStation()
+{
+    const MultiplierInfoPtr mine = ownCall().isEmpty() ? nullptr : myInfo();
     const QString entity = mine ? mine->code : QString();
     if (entity == QLatin1String("K") || entity == QLatin1String("VE")) {
         const bool states = entity == QLatin1String("K");
@@ -39,25 +46,19 @@ void CQ160::initialize()
         setSentInfoTip(QStringLiteral("CQ Zone"));
         setSentInfoString(QString::number(mine ? mine->cqZone : 0));
     }
-    setActiveSentExchangeFieldTags({EntryField::Call, EntryField::SentReport, EntryField::Info});
-    setActiveQsoEntryFieldTags({EntryField::Call, EntryField::SentReport, EntryField::ReceivedReport, EntryField::Info});
-    setReceivedInfoTip(QStringLiteral("State/Province/CQZone"));
-    setCountryMultipliers(countryTable(1, {QStringLiteral("K"), QStringLiteral("VE")}));
-    setRegionMultipliers(joinedTables({&UnitedStatesStates::conusStatesAndDC(), &CanadianProvinces::fourteenProvinces()}));
-    setContestBands({160});
-    setMultipliersArePerBand(true);
 }
 
 qint64 CQ160::qsoPoints(const TransientQso& qso) const
 {
     if (!maybeViable(qso))
         return -1;
+    const MultiplierInfoPtr mine = myInfo();
     const MultiplierInfoPtr theirs = infoForQso(qso);
-    if (!m_own || !theirs)
+    if (!mine || !theirs)
         return -1;
-    if (m_own->code == theirs->code)
+    if (mine->code == theirs->code)
         return 2;
-    return m_own->continent == theirs->continent ? 5 : 10;
+    return mine->continent == theirs->continent ? 5 : 10;
 }
 
 QString CQ160::infoKind(const TransientQso& qso) const

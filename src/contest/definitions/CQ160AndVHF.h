@@ -15,10 +15,7 @@ public:
 protected:
     using ContestRulesBase::ContestRulesBase;
     void initialize() override;
-
-private:
-    // The own entity, fixed when the rules are made (a new own call takes effect with new rules).
-    MultiplierInfoPtr m_own;
+    void configureForStation() override;
 };
 
 // CQ World Wide VHF contest on 6 m and 2 m: grids are exchanged, grid squares are the

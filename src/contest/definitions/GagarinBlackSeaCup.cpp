@@ -11,7 +11,6 @@
 #include "model/Callsigns.h"
 #include "model/TransientQso.h"
 #include "platform/Clock.h"
-#include "platform/UserDefaults.h"
 
 QL_REGISTER_CONTEST_RULES(GCDX);
 QL_REGISTER_CONTEST_RULES(BlackSeaCup);
@@ -176,7 +175,12 @@ void BlackSeaCup::initialize()
     } else {
         setOtherMultipliers(std::make_shared<const RegionTable>());
     }
-    const MultiplierInfoPtr own = infoForCall(UserDefaults::standard().string(QStringLiteral("SentExchangeCall")));
+}
+
+// The station sends the ITU zone of the call the log has now.
+void BlackSeaCup::configureForStation()
+{
+    const MultiplierInfoPtr own = ownCall().isEmpty() ? nullptr : myInfo();
     setSentInfoString(own ? QString::number(own->ituZone) : QStringLiteral("0"));
 }
 

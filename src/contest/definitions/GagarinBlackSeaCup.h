@@ -60,6 +60,7 @@ public:
 protected:
     using ContestRulesBase::ContestRulesBase;
     void initialize() override;
+    void configureForStation() override;
     void configureEvents();
 
 private:

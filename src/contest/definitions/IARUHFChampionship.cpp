@@ -4,7 +4,6 @@
 #include "contest/RulesServices.h"
 #include "contest/RulesText.h"
 #include "model/TransientQso.h"
-#include "platform/UserDefaults.h"
 
 QL_REGISTER_CONTEST_RULES(IARUHFChampionship);
 
@@ -78,10 +77,6 @@ void IARUHFChampionship::initialize()
     setSentInfoTip(QStringLiteral("ITU Zone"));
     setSentInfoKind(QStringLiteral("InfoKindITUZone"));
     setCountryListId(1);
-    const QString ownCall = UserDefaults::standard().string(QStringLiteral("SentExchangeCall"));
-    const auto countries = RulesServices::countries();
-    const MultiplierInfoPtr own = countries && !ownCall.isEmpty() ? countries->infoForCall(ownCall, 1) : nullptr;
-    setSentInfoString(own ? QString::number(own->ituZone) : QStringLiteral("0"));
     setActiveQsoEntryFieldTags(
         {EntryField::Call, EntryField::SentReport, EntryField::ReceivedReport, EntryField::Info});
     setReceivedInfoTip(QStringLiteral("ITU Zone/IARU Society"));
@@ -92,6 +87,13 @@ void IARUHFChampionship::initialize()
     setHasZoneMultipliers(true);
     setZoneKind(1);
     setOtherMultipliers(std::make_shared<const RegionTable>());
+}
+
+// The station sends the ITU zone of the call the log has now.
+void IARUHFChampionship::configureForStation()
+{
+    const MultiplierInfoPtr own = ownCall().isEmpty() ? nullptr : myInfo();
+    setSentInfoString(own ? QString::number(own->ituZone) : QStringLiteral("0"));
 }
 
 PracticeExchangeGenerator* IARUHFChampionship::practiceGenerator() const

@@ -7,7 +7,6 @@
 #include "contest/regions/UnitedStatesStates.h"
 #include "model/Callsigns.h"
 #include "model/TransientQso.h"
-#include "platform/UserDefaults.h"
 
 QL_REGISTER_CONTEST_RULES(RAC);
 QL_REGISTER_CONTEST_RULES(RACWinter);
@@ -21,23 +20,6 @@ using namespace DefinitionSupport;
 void RAC::initialize()
 {
     ContestRulesBase::initialize();
-    // The own call decides the sent exchange once, when the rules are made.
-    QString ownCall = log() ? log()->categorySentCall() : QString();
-    if (ownCall.isEmpty()) // a new log: its category is not written yet
-        ownCall = UserDefaults::standard().string(QStringLiteral("SentExchangeCall"));
-    if (ownCall.isEmpty())
-        ownCall = UserDefaults::standard().string(QStringLiteral("MyCall"));
-    if (isCanadian(ownCall)) {
-        setSentExchangeDescription(QStringLiteral("Call   Report   Province/Territory"));
-        setHasSentSerial(false);
-        setActiveSentExchangeFieldTags({EntryField::Call, EntryField::SentReport, EntryField::Info});
-        setSentInfoTip(QStringLiteral("Province or Territory code"));
-        setSentInfoKind(QStringLiteral("InfoKindProvince"));
-    } else {
-        setSentExchangeDescription(QStringLiteral("Call   Report   Serial"));
-        setHasSentSerial(true);
-        setActiveSentExchangeFieldTags({EntryField::Call, EntryField::SentReport, EntryField::Serial});
-    }
     setActiveQsoEntryFieldTags(
         {EntryField::Call, EntryField::SentReport, EntryField::ReceivedReport, EntryField::Info});
     setReceivedInfoTip(QStringLiteral("Province/Territory code or Serial"));
@@ -48,6 +30,25 @@ void RAC::initialize()
     setMultipliersArePerBand(true);
     setMultipliersArePerMode(true);
     setRegionMultipliers(joinedTables({&CanadianProvinces::provinces()}));
+}
+
+// Canadian stations send their province or territory, all others a serial: the call the log
+// has now decides.
+void RAC::configureForStation()
+{
+    if (isCanadian(ownCall())) {
+        setSentExchangeDescription(QStringLiteral("Call   Report   Province/Territory"));
+        setHasSentSerial(false);
+        setActiveSentExchangeFieldTags({EntryField::Call, EntryField::SentReport, EntryField::Info});
+        setSentInfoTip(QStringLiteral("Province or Territory code"));
+        setSentInfoKind(QStringLiteral("InfoKindProvince"));
+    } else {
+        setSentExchangeDescription(QStringLiteral("Call   Report   Serial"));
+        setHasSentSerial(true);
+        setActiveSentExchangeFieldTags({EntryField::Call, EntryField::SentReport, EntryField::Serial});
+        setSentInfoTip(QStringLiteral("Sent Info"));
+        setSentInfoKind(QString());
+    }
 }
 
 bool RAC::isCanadian(const QString& call) const

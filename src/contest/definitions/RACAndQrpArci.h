@@ -16,6 +16,7 @@ public:
 protected:
     using ContestRulesBase::ContestRulesBase;
     void initialize() override;
+    void configureForStation() override;
 };
 
 class RACWinter : public RAC {

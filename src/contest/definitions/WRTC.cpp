@@ -35,9 +35,11 @@ bool hasHistory(const QString& call, const QString& kind)
     return history(call, kind).has_value();
 }
 
-// A zone number from 1 to 90 (the leading number of the info), else 0.
+// The zone the info names when it is a whole number from 1 to 90, else 0 ("14X" names none).
 quint64 infoZone(const QString& info)
 {
+    if (!ContestRulesBase::isAllDigits(info))
+        return 0;
     const qint64 value = RulesText::intValue(info);
     return value >= 1 && quint64(value) <= kItuZones ? quint64(value) : 0;
 }

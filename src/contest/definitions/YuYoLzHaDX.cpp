@@ -201,16 +201,24 @@ QString LZDXContest::infoKind(const TransientQso& qso) const
     return isBulgarian(qso.receivedExchange.call()) ? QStringLiteral("InfoKindLZ") : QStringLiteral("InfoKindITUZone");
 }
 
-// The zone is read from the info; a district or a number outside the zones gives the zone of
-// the station's country.
-QString LZDXContest::zoneMultiplierCode(const TransientQso& qso, QLError*) const
+// The zone is read from the info. A Bulgarian station sends its district and counts the zone
+// of its country, and so does a station that sends no zone ("" or "0"); any other info is
+// read whole, so one that names no ITU zone ("95", "14X") has no zone at all.
+QString LZDXContest::zoneMultiplierCode(const TransientQso& qso, QLError* error) const
 {
-    qint64 zone = RulesText::intValue(qso.receivedExchange.info());
-    if (zone <= 0 || quint64(zone) > maxZones()) {
-        const MultiplierInfoPtr info = infoForQso(qso);
-        zone = info ? qint64(info->ituZone) : 0;
+    const QString& info = qso.receivedExchange.info();
+    if (!isBulgarian(qso.receivedExchange.call())) {
+        if (const qint64 zone = zoneNumber(info); zone > 0)
+            return QString::number(zone);
+        const QString given = info.trimmed();
+        if (!given.isEmpty() && !(isAllDigits(given) && RulesText::intValue(given) == 0)) {
+            refuse(error, QStringLiteral("Invalid Zone multiplier:"),
+                   QStringLiteral("The QSO info field %1 is not %2.").arg(info, zoneRangeText()), 1);
+            return {};
+        }
     }
-    return QString::number(zone);
+    const MultiplierInfoPtr country = infoForQso(qso);
+    return QString::number(country ? qint64(country->ituZone) : 0);
 }
 
 qint64 LZDXContest::qsoPoints(const TransientQso& qso) const

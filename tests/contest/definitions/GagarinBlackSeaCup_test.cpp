@@ -151,9 +151,11 @@ TEST_F(GagarinBlackSeaCupTest, BlackSeaCupGuessesKindsSentInfoAndPeriod)
     EXPECT_EQ(event->minimumOffTime(), 600);
     EXPECT_EQ(ContestEventFactory::dateForTemplate(*event, 2026), QDateTime(QDate(2026, 2, 7), QTime(12, 0), Qt::UTC));
 
-    EXPECT_EQ(r->sentInfoString(), "0") << "no sent call set";
-    UserDefaults::standard().setString(QStringLiteral("SentExchangeCall"), QStringLiteral("LZ1ABC"));
-    EXPECT_EQ(bsc()->sentInfoString(), "28");
+    // The sent zone is the own call's: the log's call, else the setting's; "0" without any.
+    EXPECT_EQ(r->sentInfoString(), "28") << "the log's call DL1ABC";
+    EXPECT_EQ(bsc(QString())->sentInfoString(), "0") << "no call set";
+    UserDefaults::standard().setString(QStringLiteral("SentExchangeCall"), QStringLiteral("JA1ABC"));
+    EXPECT_EQ(bsc(QString())->sentInfoString(), "45");
     UserDefaults::standard().removeValue(QStringLiteral("SentExchangeCall"));
 }
 

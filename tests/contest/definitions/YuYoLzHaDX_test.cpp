@@ -74,7 +74,9 @@ TEST_F(YuYoLzHaTest, LzCountsTheZoneOfTheInfoOrOfTheCountryAndBulgarianDistricts
                           {qso("W1XYZ", 20).info("15"), true, {}, {}, 3, {{"Zone", "15"}, {"Other", ""}},
                            {{"Zone", "1520"}}},
                           {qso("W1XYZ", 20).info("0"), true, {}, {}, 3, {{"Zone", "8"}}},
-                          {qso("W1XYZ", 20).info("95"), true, {}, {}, 3, {{"Zone", "8"}}},
+                          // A zone that is none is no zone: not read as the country's either.
+                          {qso("W1XYZ", 20).info("95"), true, {}, {}, 3, {{"Zone", ""}}},
+                          {qso("W1XYZ", 20).info("15X"), true, {}, {}, 3, {{"Zone", ""}}},
                           {qso("DL2XYZ", 40).info("28"), true, {}, {}, 1, {{"Zone", "28"}}},
                           {qso("LZ1XYZ", 40).info("BU"), true, {}, {}, 10, {{"Zone", "28"}, {"Other", "BU"}}},
                       });
