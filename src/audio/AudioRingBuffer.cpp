@@ -104,6 +104,8 @@ uint32_t AudioRingBuffer::idxBackFromHead(uint32_t frames)
     return index;
 }
 
+// Frames go in and out in at most two contiguous pieces per channel (before and after the end
+// of the storage), with the same result as copying them one by one.
 uint32_t AudioRingBuffer::addFrames(const AudioBufferList& source, const AudioTimeStamp* timeStamp, uint32_t numFrames,
                                     bool overwrite)
 {
@@ -113,19 +115,25 @@ uint32_t AudioRingBuffer::addFrames(const AudioBufferList& source, const AudioTi
         qFatal("Expected a valid host time in addFrames, but found it to be invalid. Check if we need to support "
                "sample times");
     const uint32_t capacity = m_slotCount - 1;
-    uint32_t stored = 0;
-    for (uint32_t i = 0; i < numFrames; ++i) {
-        const bool full = countFromTail(m_tail) == capacity;
-        if (full && !overwrite)
-            break;
+    const uint32_t stored = m_head >= m_tail ? m_head - m_tail : m_head + m_slotCount - m_tail;
+    // Without overwrite the ring takes what fits; with it, every frame, of which only the
+    // newest `capacity` stay.
+    const uint32_t taken = overwrite ? numFrames : std::min(numFrames, capacity - stored);
+    if (taken > 0) {
         if (source.numberBuffers != m_channels)
             qFatal("Expected %d channels, but bufferList has %d buffers", int(m_channels), int(source.numberBuffers));
-        for (uint32_t c = 0; c < m_channels; ++c)
-            m_channelArrays[c][m_head] = source.buffers[c].data[i];
-        if (full)
-            m_tail = (m_tail + 1) % m_slotCount;
-        m_head = (m_head + 1) % m_slotCount;
-        ++stored;
+        const uint32_t skipped = taken > capacity ? taken - capacity : 0;
+        const uint32_t written = taken - skipped;
+        const uint32_t start = uint32_t((uint64_t(m_head) + skipped) % m_slotCount);
+        const uint32_t first = std::min(written, m_slotCount - start);
+        for (uint32_t c = 0; c < m_channels; ++c) {
+            const float* in = source.buffers[c].data + skipped;
+            std::memcpy(m_channelArrays[c] + start, in, size_t(first) * sizeof(float));
+            std::memcpy(m_channelArrays[c], in + first, size_t(written - first) * sizeof(float));
+        }
+        m_head = uint32_t((uint64_t(m_head) + taken) % m_slotCount);
+        const uint32_t now = std::min<uint64_t>(uint64_t(stored) + taken, capacity);
+        m_tail = (m_head + m_slotCount - now) % m_slotCount;
     }
     m_runningTotal += numFrames;
     if (m_enableBlocking && m_condReady) {
@@ -134,7 +142,7 @@ uint32_t AudioRingBuffer::addFrames(const AudioBufferList& source, const AudioTi
             qCCritical(lcAudio, "Error: Failed to signal bufferCond: %d", rc);
     }
     unlock("addFrames");
-    return stored;
+    return taken;
 }
 
 uint32_t AudioRingBuffer::getFrames(AudioBufferList& destination, const AudioTimeStamp*, uint32_t numFrames, bool block,
@@ -142,31 +150,28 @@ uint32_t AudioRingBuffer::getFrames(AudioBufferList& destination, const AudioTim
 {
     if (!lock("getFrames"))
         return 0;
-    uint32_t readPosition = m_tail;
     if (block) {
         if (!m_enableBlocking)
             qFatal("Error: blocking getFrames() is not supported. Instantiate with enableBlocking=YES");
-        while (countFromTail(readPosition) < numFrames) {
+        while (countFromTail(m_tail) < numFrames) {
             const int rc = pthread_cond_wait(&m_bufferCond, &m_bufferLock);
             if (rc != 0)
                 qCCritical(lcAudio, "Error: Failed to wait on bufferCond: %d", rc);
-            readPosition = m_tail;
         }
     }
     if (numFrames > 0 && destination.numberBuffers != m_channels)
         qFatal("Expected %d channels, but bufferList has %d buffers", int(m_channels), int(destination.numberBuffers));
-    bool exhausted = false;
-    for (uint32_t i = 0; i < numFrames; ++i) {
-        if (!exhausted && isEmptyWithTail(readPosition))
-            exhausted = true;
-        for (uint32_t c = 0; c < m_channels; ++c)
-            destination.buffers[c].data[i] = exhausted ? 0.0f : m_channelArrays[c][readPosition];
-        if (!exhausted) {
-            readPosition = (readPosition + 1) % m_slotCount;
-            if (!copyOnly)
-                m_tail = readPosition;
-        }
+    const uint32_t stored = m_head >= m_tail ? m_head - m_tail : m_head + m_slotCount - m_tail;
+    const uint32_t read = std::min(numFrames, stored);
+    const uint32_t first = std::min(read, m_slotCount - m_tail);
+    for (uint32_t c = 0; c < m_channels && numFrames > 0; ++c) {
+        float* out = destination.buffers[c].data;
+        std::memcpy(out, m_channelArrays[c] + m_tail, size_t(first) * sizeof(float));
+        std::memcpy(out + first, m_channelArrays[c], size_t(read - first) * sizeof(float));
+        std::fill(out + read, out + numFrames, 0.0f); // what is not there reads as silence
     }
+    if (!copyOnly)
+        m_tail = (m_tail + read) % m_slotCount;
     unlock("getFrames");
     return numFrames;
 }

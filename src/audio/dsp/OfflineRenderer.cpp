@@ -53,6 +53,8 @@ bool OfflineRenderer::writeWav(const QString& path, const std::vector<float>& le
             *error = QStringLiteral("Cannot write %1: %2").arg(path, QString::fromLocal8Bit(sf_strerror(nullptr)));
         return false;
     }
+    // No peak chunk: it carries the time of writing, and the same audio must give the same file.
+    sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     const size_t frames = std::min(left.size(), right.size());
     std::vector<float> interleaved(2 * frames);
     for (size_t i = 0; i < frames; ++i) {
