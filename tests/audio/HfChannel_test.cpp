@@ -197,6 +197,41 @@ std::vector<float> passTone(long type, uint32_t seed, size_t frames, double hz =
     return out;
 }
 
+TEST(Fading, SeedsComeFromTheInjectedSourceAndStepPerPath)
+{
+    std::vector<uint32_t> handed = {500, 900};
+    size_t next = 0;
+    Model::setSeedSource([&] { return handed[next++ % handed.size()]; });
+    const auto first = Model::modelForType(9);
+    const auto second = Model::modelForType(12);
+    Model::setSeedSource(nullptr);
+    EXPECT_EQ(first->paths()[0]->seed(), 500u);
+    EXPECT_EQ(first->paths()[1]->seed(), 500u + 137u);
+    EXPECT_EQ(second->paths()[0]->seed(), 900u);
+    // The same seed given directly fades the same.
+    HfPath injected(Model::modelForType(12, 900)), again(Model::modelForType(12, 900));
+    std::vector<float> a = sine(4096, 500, 0.5), b = a;
+    injected.applyPathToSamples(a.data(), 4096);
+    again.applyPathToSamples(b.data(), 4096);
+    EXPECT_EQ(a, b);
+}
+
+// A fading process whose converter cannot be made (a ratio beyond the converter's range) is
+// logged and lets the signal through unfaded.
+TEST(Fading, ProcessWithoutAnUpsamplerPassesTheSignalUnfaded)
+{
+    DiagnosticCapture log;
+    Spread spread(0.002f, 3);
+    EXPECT_EQ(spread.upsampler(), nullptr);
+    EXPECT_TRUE(log.contains(QStringLiteral("Spread: setupRateConverter error.")));
+    std::vector<cfloat> t(512);
+    for (size_t i = 0; i < t.size(); ++i)
+        t[i] = cfloat(float(i) * 0.001f, -0.5f);
+    const cfloat* out = spread.processSamples(t.data(), 512);
+    for (size_t i = 0; i < t.size(); ++i)
+        ASSERT_EQ(out[i], t[i]) << i;
+}
+
 TEST(Fading, SameSeedSameBitsOtherSeedOtherFades)
 {
     const std::vector<float> a = passTone(9, 42, 16000);
