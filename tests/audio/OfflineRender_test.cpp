@@ -29,6 +29,14 @@ namespace {
 
 const QString kMessage = QStringLiteral("CQ TEST DE K1ABC");
 
+// ThreadSanitizer reports false races in a process that forks while its worker threads wait
+// (sox is started with fork), so under it the sox part is left out.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kCanStartSox = false;
+#else
+constexpr bool kCanStartSox = true;
+#endif
+
 // Operator's bus (silent) 0, the station 1, the band noise 2; then the CW filter.
 struct Chain {
     MorseSource station;
@@ -185,8 +193,9 @@ double statValue(const QString& stat, const QString& name)
 
 TEST(OfflineRender, CqTestThroughTheWholeChainToAWavFile)
 {
-    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty())
-        << "sox is missing (scripts/setup.sh installs it)";
+    if (kCanStartSox)
+        ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty())
+            << "sox is missing (scripts/setup.sh installs it)";
     const Golden golden = readGolden();
     ASSERT_GT(golden.frames, 0u);
     ASSERT_FALSE(golden.bands.empty());
@@ -231,15 +240,18 @@ TEST(OfflineRender, CqTestThroughTheWholeChainToAWavFile)
         Chain chain(Model::modelForType(17, 0), 1.0);
         ASSERT_TRUE(chain.renderer.renderToFile(noisyPath, golden.frames));
     }
-    const QString stat = soxStat(noisyPath);
-    EXPECT_EQ(statValue(stat, QStringLiteral("Samples read")), 2.0 * double(golden.frames));
-    EXPECT_NEAR(statValue(stat, QStringLiteral("Length (seconds)")), double(golden.frames) / 16000.0, 1e-3);
-    const QString quietStat = soxStat(quietPath);
-    EXPECT_NEAR(statValue(quietStat, QStringLiteral("Maximum amplitude")),
-                double(*std::max_element(quiet.begin(), quiet.end())), 1e-5);
-    EXPECT_GT(statValue(stat, QStringLiteral("Maximum amplitude")), 0.3);
-    EXPECT_LT(statValue(stat, QStringLiteral("Maximum amplitude")), 0.6);
     const std::vector<float> noisy = readWavLeft(noisyPath);
+    if (kCanStartSox) {
+        const QString stat = soxStat(noisyPath);
+        EXPECT_EQ(statValue(stat, QStringLiteral("Samples read")), 2.0 * double(golden.frames));
+        EXPECT_NEAR(statValue(stat, QStringLiteral("Length (seconds)")), double(golden.frames) / 16000.0, 1e-3);
+        EXPECT_GT(statValue(stat, QStringLiteral("Maximum amplitude")), 0.3);
+        EXPECT_LT(statValue(stat, QStringLiteral("Maximum amplitude")), 0.6);
+        EXPECT_NEAR(statValue(stat, QStringLiteral("RMS amplitude")), std::sqrt(power(noisy, 0, noisy.size())), 1e-3);
+        const QString quietStat = soxStat(quietPath);
+        EXPECT_NEAR(statValue(quietStat, QStringLiteral("Maximum amplitude")),
+                    double(*std::max_element(quiet.begin(), quiet.end())), 1e-5);
+    }
     // The first dash of C, steady part: the tone as in the quiet render, far above 450 and 750 Hz.
     const size_t from = 1536 + 3200 + 512 + 300, n = 1600;
     const double tone = toneLevel(noisy, from, n, 600);
@@ -251,8 +263,6 @@ TEST(OfflineRender, CqTestThroughTheWholeChainToAWavFile)
         difference[i] = noisy[i] - quiet[i];
     const double noiseRms = std::sqrt(power(difference, 16000, difference.size() - 16000));
     EXPECT_GT(noiseRms, 0.0);
-    EXPECT_NEAR(statValue(stat, QStringLiteral("RMS amplitude")),
-                std::sqrt(power(noisy, 0, noisy.size())), 1e-3);
 
     // The noise is as set: three times the level, three times the amplitude.
     const QString louderPath = dir.filePath(QStringLiteral("louder.wav"));

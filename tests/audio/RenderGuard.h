@@ -1,8 +1,9 @@
 #pragma once
 // Watches one thread (the render thread of a test) for memory allocations and releases and for
-// the locks it takes. Allocations are seen through the sanitizers' allocator hooks (every
-// malloc, free, new and delete of the process); without a sanitizer, through a replaced global
-// operator new and delete. Locks are the audio chain's own, which report their names.
+// the locks it takes. Allocations are seen through AddressSanitizer's allocator hooks (every
+// malloc, free, new and delete of the process); elsewhere (ThreadSanitizer, whose allocator
+// does not call the hooks, or no sanitizer), through a replaced global operator new and delete.
+// Locks are the audio chain's own, which report their names.
 #include "audio/ObservedLock.h"
 
 #include <atomic>
@@ -13,7 +14,7 @@
 #include <set>
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__)
 #define QL_RENDER_GUARD_HOOKS 1
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, size_t),
                                                          void (*freeHook)(const volatile void*));
