@@ -79,7 +79,10 @@ TEST(BandpassFilterUnit, FirstBlockAfterSilentCallsThenContinuous)
         uint32_t perCall;
         int silentCalls;
     };
-    for (const Case c : {Case{10, 512, 3}, Case{10, 256, 6}, Case{100, 256, 5}}) {
+    // Call sizes that do not divide the block (500, 1024 and 512 against 1408) once let a call
+    // run dry a little after the start: a gap of silence in the middle of the signal.
+    for (const Case c : {Case{10, 512, 3}, Case{10, 256, 6}, Case{100, 256, 5}, Case{10, 1024, 1}, Case{10, 500, 3},
+                         Case{100, 512, 2}}) {
         SCOPED_TRACE(std::to_string(c.skirt) + " Hz skirt, " + std::to_string(c.perCall) + " frames per call");
         ToneNode tone(470, 0.5);
         BandpassFilterUnit f;
@@ -93,7 +96,7 @@ TEST(BandpassFilterUnit, FirstBlockAfterSilentCallsThenContinuous)
             ASSERT_EQ(out[i], 0.0f) << i;
         EXPECT_GT(*std::max_element(out.begin() + ptrdiff_t(latency), out.begin() + ptrdiff_t(latency + c.perCall)), 0.0f);
         const std::vector<double> taps = BandpassFilterUnit::designTaps(500, 100, f.filterLength());
-        for (size_t t = latency; t < frames; t += 37) {
+        for (size_t t = latency; t < frames; t += 7) {
             const size_t n = t - latency;
             double y = 0;
             for (size_t k = 0; k < taps.size() && k <= n; ++k)

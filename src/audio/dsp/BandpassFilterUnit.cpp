@@ -139,6 +139,7 @@ void BandpassFilterUnit::recalculateFFT()
         g_plansMade.fetch_add(2);
     }
     m_spectral = std::move(s);
+    m_outputStarted = false;
     m_fftPcm.assign(size_t(2) * fft, 0.0f);
     m_maxAudioFrames = fft - filterLength() - 1;
     for (AudioRingBuffer* ring : {&m_ringBufferIn, &m_ringBufferOut})
@@ -213,7 +214,9 @@ void BandpassFilterUnit::updateEnvelope()
     s->back = previous & 3;
 }
 
-void BandpassFilterUnit::processBlock()
+// Overlap-add of one block of `block` frames (at most fftLength - L + 1; shorter blocks are as
+// exact, since their convolution fits the transform as well).
+void BandpassFilterUnit::processBlock(size_t block)
 {
     Spectral& s = *m_spectral;
     if (s.middle.load(std::memory_order_acquire) & 4) // a new response waits: take it at this block
@@ -221,7 +224,6 @@ void BandpassFilterUnit::processBlock()
     const fftwf_complex* response = s.responses[s.front].get();
     const size_t fft = s.fftLength;
     const size_t L = filterLength();
-    const size_t block = fft - L + 1;
     const size_t overlap = L - 1;
     for (int ch = 0; ch < 2; ++ch) {
         float* channel = m_fftPcm.data() + ch * fft;
@@ -264,16 +266,26 @@ bool BandpassFilterUnit::render(uint32_t& actionFlags, const AudioTimeStamp& tim
             std::fill_n(p, frames, 0.0f);
     const AudioTimeStamp* stamp = (timeStamp.flags & AudioTimeStamp::HostTimeValid) ? &timeStamp : nullptr;
     m_ringBufferIn.addFrames(in, stamp, frames, true);
-    const uint32_t block = uint32_t(m_spectral->fftLength - filterLength() + 1);
-    if (m_ringBufferIn.count() >= block) {
-        const size_t fft = m_spectral->fftLength;
-        float* blockData[2] = {m_fftPcm.data(), m_fftPcm.data() + fft};
-        AudioBufferList blockList = makeBufferList(blockData, 2, block);
-        m_ringBufferIn.getFrames(blockList, nullptr, block, false, false);
-        processBlock();
-        m_ringBufferOut.addFrames(blockList, stamp, block, true);
+    const size_t fft = m_spectral->fftLength;
+    float* blockData[2] = {m_fftPcm.data(), m_fftPcm.data() + fft};
+    auto filterFrames = [&](uint32_t n) {
+        AudioBufferList blockList = makeBufferList(blockData, 2, n);
+        m_ringBufferIn.getFrames(blockList, nullptr, n, false, false);
+        processBlock(n);
+        m_ringBufferOut.addFrames(blockList, stamp, n, true);
+    };
+    const uint32_t block = uint32_t(fft - filterLength() + 1);
+    if (m_ringBufferIn.count() >= block)
+        filterFrames(block);
+    // Once playing, a call never runs dry: when whole blocks leave too few frames (call sizes
+    // that do not divide the block), the missing frames are filtered as a shorter block.
+    if (m_outputStarted && m_ringBufferOut.count() < frames) {
+        const uint32_t missing = std::min(frames - m_ringBufferOut.count(), m_ringBufferIn.count());
+        if (missing > 0)
+            filterFrames(missing);
     }
     if (m_ringBufferOut.count() >= frames && output.numberBuffers == 2) {
+        m_outputStarted = true;
         m_ringBufferOut.getFrames(output, nullptr, frames, false, false);
     } else {
         for (uint32_t c = 0; c < output.numberBuffers; ++c)

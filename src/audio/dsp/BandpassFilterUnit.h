@@ -2,8 +2,8 @@
 // The receiver's narrow CW filter: a sharp linear-phase band-pass of settable centre, width and
 // skirt, run as a long FIR filter by overlap-add fast convolution (FFTW, real transforms). Input
 // gathers in a ring until a whole block is there, so the output starts after the first block
-// and is continuous from then on, late by the frames played before the first block plus the
-// filter's own (L - 1) / 2 frames.
+// and is continuous from then on, whatever the call sizes, late by the frames played before
+// the first block plus the filter's own (L - 1) / 2 frames.
 //
 // A new centre or width is designed off the render thread into a spare response and taken up
 // by the render thread at the next block; scalars are atomics. A new skirt replaces the
@@ -57,7 +57,7 @@ public:
 private:
     struct Spectral;
     void freeAllocatedData();
-    void processBlock();
+    void processBlock(size_t block);
 
     std::atomic<uint64_t> m_centerFrequency{500};
     std::atomic<uint64_t> m_bandwidth{100};
@@ -71,4 +71,5 @@ private:
     ObservedMutex m_designMutex{"BandpassFilterUnit design"}; // never taken by the render thread
     uint64_t m_currentFftLength = 0;
     uint64_t m_maxAudioFrames = 1024;
+    bool m_outputStarted = false; // the render thread's
 };
