@@ -6,6 +6,8 @@ Morse timing, the Blackman-Harris keying filter, a phase-continuous sine, the di
 analytic band-pass and the Blackman-windowed band-pass filter. Run once by hand
 (/usr/bin/python3 with python3-numpy and python3-scipy); the tests only read the table.
 """
+import os
+
 import numpy as np
 from scipy import signal
 
@@ -110,7 +112,7 @@ def main():
     spectrum = np.fft.rfft(heard)
     hz = np.fft.rfftfreq(len(heard), 1 / RATE)
     energy = np.abs(spectrum) ** 2 * 2 / len(heard)
-    with open("cq_test_bands.txt", "w") as out:
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "cq_test_bands.txt"), "w") as out:
         out.write("# Band energies (sum of squares of the band's part of the signal) of the offline render of\n")
         out.write("# \"CQ TEST DE K1ABC\", made by make_cq_test_bands.py. Columns: low Hz, high Hz, energy.\n")
         out.write(f"frames {frames}\n")
