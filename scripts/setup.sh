@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl1-mesa-dev libxkbcommon-dev
   libqt6serialport6-dev qt6-positioning-dev libqt6positioning6-plugins
   qt6-speech-dev qt6-speech-flite-plugin qt6-multimedia-dev qtkeychain-qt6-dev
-  libsndfile1-dev libfftw3-dev libhidapi-dev libasound2-dev
+  libsndfile1-dev libfftw3-dev libsamplerate0-dev sox libhidapi-dev libasound2-dev
   xvfb xauth python3 iproute2 util-linux
   clang-14 libclang-rt-14-dev
   libhamlib-utils socat

@@ -1,5 +1,7 @@
 // Program entry: settings first, then the application object, then the event loop.
 #include "app/wiring/LogWindowProgram.h"
+#include "audio/dsp/BandpassFilterUnit.h"
+#include "audio/dsp/WorkStrand.h"
 #include "ui/AlertDialog.h"
 #include "app/AppController.h"
 #include "ui/ApplicationWindow.h"
@@ -31,7 +33,8 @@ bool hasDisplay()
 }
 
 // For the start-up test: one line on stdout once the launch sequence has run, naming the radio
-// driver families the program holds and the windows it shows.
+// driver families the program holds, the audio chain's worker threads and transform plans made
+// so far (none until the simulator runs) and the windows it shows.
 void reportReady()
 {
     if (qEnvironmentVariableIsEmpty("QL_REPORT_READY"))
@@ -40,9 +43,10 @@ void reportReady()
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && !w->windowTitle().isEmpty())
             titles << w->windowTitle();
-    std::printf("QuorvelLogger ready pid=%lld radio-families=%s windows=%s\n", static_cast<long long>(::getpid()),
-                qUtf8Printable(RadioTypes::builtInFamilyNames().join(QLatin1Char(','))),
-                qUtf8Printable(titles.join(QLatin1Char('|'))));
+    std::printf("QuorvelLogger ready pid=%lld radio-families=%s audio-workers=%d fft-plans=%d windows=%s\n",
+                static_cast<long long>(::getpid()),
+                qUtf8Printable(RadioTypes::builtInFamilyNames().join(QLatin1Char(','))), WorkPool::threadsStarted(),
+                BandpassFilterUnit::plansMade(), qUtf8Printable(titles.join(QLatin1Char('|'))));
     std::fflush(stdout);
     // And, when asked, a picture of the whole screen (checked by eye).
     const QString shot = qEnvironmentVariable("QL_SCREENSHOT");

@@ -45,6 +45,11 @@ xvfb)
     for f in ICOM Phantom Unavailable; do
         case ",$families," in *",$f,"*) ;; *) kill "$pid"; fail "radio family \"$f\" not registered (registered: $families)" ;; esac
     done
+    # The simulator's audio chain is linked in, but nothing of it runs until practice starts.
+    for lib in libfftw3f libsamplerate libsndfile; do
+        ldd "$bin" | grep -q "$lib" || { kill "$pid"; fail "$lib is not linked"; }
+    done
+    grep -q " audio-workers=0 fft-plans=0 " "$work/out" || { kill "$pid"; fail "audio threads or transform plans made at start"; }
     for w in "QuorvelLogger" "Status Messages" "Getting Started with QuorvelLogger"; do
         case "|$windows|" in *"|$w|"*) ;; *) kill "$pid"; fail "window \"$w\" not shown (shown: $windows)" ;; esac
     done
@@ -54,7 +59,7 @@ xvfb)
     [ "$rc" -eq 0 ] || fail "exit code $rc after SIGTERM"
     conf="$XDG_CONFIG_HOME/QuorvelLogger/QuorvelLogger.conf"
     grep -q "^StatusMessagesToolIsVisible=true" "$conf" 2>/dev/null || fail "window visibility not saved at quit"
-    echo "PASS: windows $windows; radio families $families; clean exit on SIGTERM"
+    echo "PASS: windows $windows; radio families $families; audio chain linked, idle; clean exit on SIGTERM"
     ;;
 *)
     echo "usage: $0 no-display|xvfb <binary>"
