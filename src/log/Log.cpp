@@ -612,13 +612,15 @@ void Log::p_identifyRover(TransientQso& q, QList<int>* marked)
         location = q.receivedExchange.grid();
     else
         hasLocation = false;
-    if (!rover && hasLocation) {
+    // A QSO without a location says nothing of where the station is: it neither makes it a
+    // rover nor is taken for a move by a later QSO with one.
+    if (!rover && hasLocation && !location.isEmpty()) {
         for (const QString& key : std::as_const(m_context.sets.uniqueQso)) {
             const int hash = key.indexOf(u'#');
             if (hash < 0 || QStringView(key).left(hash) != call)
                 continue;
             const int underscore = key.indexOf(u'_');
-            if (underscore >= 0 && key.mid(underscore + 1) != location) {
+            if (underscore >= 0 && underscore + 1 < key.size() && key.mid(underscore + 1) != location) {
                 rover = true;
                 break;
             }

@@ -36,7 +36,12 @@ protected:
         static QStringList lines;
         return lines;
     }
-    static void capture(QtMsgType, const QMessageLogContext&, const QString& m) { diagnostics() << m; }
+    // The editor's own lines; the log it edits may say other things (a missing country file).
+    static void capture(QtMsgType, const QMessageLogContext&, const QString& m)
+    {
+        if (m.startsWith(QLatin1String("-[SentExchangeEditorController")))
+            diagnostics() << m;
+    }
 
     SentExchangeEditorController* open(QList<int> tags)
     {

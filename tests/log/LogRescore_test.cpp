@@ -374,6 +374,30 @@ TEST_F(LogRescoreTest, RoverMarksOnEarlierQsosReachTheFile)
     EXPECT_EQ(storedRover(QStringLiteral("logged.ql-binary")), (QList<bool>{true, false, true}));
 }
 
+TEST_F(LogRescoreTest, AQsoWithoutALocationMakesNoRover)
+{
+    rulesTemplate->rovers = true;
+    rulesTemplate->counties = true;
+    rulesTemplate->entryTags = {0, 2};
+    // An empty county after a known one, and a known one after an empty one: neither is a move.
+    const QList<QStringList> orders = {{"AAA", ""}, {"", "AAA"}};
+    int n = 0;
+    for (const QStringList& infos : orders) {
+        SCOPED_TRACE(infos.join(u',').toStdString());
+        auto log = newLog(QStringLiteral("empty%1.ql-binary").arg(n++));
+        for (const QString& info : infos)
+            logQso(*log, QStringLiteral("K1ABC"), 40, QStringLiteral("CW"), info);
+        settle();
+        for (const PersistentQso& q : log->persistentQsos())
+            EXPECT_FALSE(q.isRover());
+        log->rescoreLog();
+        settle();
+        for (const PersistentQso& q : log->persistentQsos())
+            EXPECT_FALSE(q.isRover());
+        log->close();
+    }
+}
+
 TEST_F(LogRescoreTest, SetsStayExactAtAnySize)
 {
     rulesTemplate->kinds = {QStringLiteral("Zone")};
