@@ -3,7 +3,7 @@
 #include "ui/application/GettingStartedWindowController.h"
 #include "ui/MenuRouter.h"
 #include "ui/application/StatusMessagesToolController.h"
-#include "display/ActivityController.h"
+#include "bandmap/ActivityController.h"
 #include "log/CurrentLogActions.h"
 #include "log/Log.h"
 #include "log/LogDocumentController.h"

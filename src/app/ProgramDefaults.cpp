@@ -9,7 +9,7 @@
 #include "ui/preferences/PreferencesMessages.h"
 #include "ui/preferences/PreferencesOperating.h"
 #include "ui/preferences/PreferencesPractice.h"
-#include "display/ActivityController.h"
+#include "bandmap/ActivityController.h"
 #include "display/PanadapterController.h"
 #include "messages/MorseKeyerController.h"
 #include "radio/PhantomRadio.h"

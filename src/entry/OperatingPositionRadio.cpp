@@ -3,11 +3,11 @@
 // change, and the search-and-pounce side effects with the band maps.
 #include <QLoggingCategory>
 
+#include "bandmap/BandActivityStore.h"
 #include "entry/EntryFields.h"
 #include "entry/OperatingPosition.h"
 #include "entry/QsoEntryController.h"
 #include "log/Log.h"
-#include "log/LogBandActivity.h"
 #include "platform/UserDefaults.h"
 
 Q_LOGGING_CATEGORY(lcLogRadio, "quorvellogger.log.radio")
@@ -70,7 +70,7 @@ void OperatingPosition::handleMainReceiveFrequencyChangeInPounceMode(quint64 hz,
             if (distance(hz, line->receiveFrequencyCache) <= quint64(qMax<qint64>(0, tolerance())))
                 return; // still on the station
             const TransientQso left = line->qso();
-            m_log.createActivityWithQso(left);
+            BandActivityStore::shared().createActivityWithQso(left);
             line->wipe();
             line->receiveFrequencyCache = 0;
             return;
@@ -104,7 +104,7 @@ void OperatingPosition::radioSubReceiveFrequencyDidChange(quint64 hz, int radio)
             TransientQso left = pounce->qso();
             left.mainReceiveFrequency = pounce->subReceiveFrequencyCache;
             left.setTransmitFrequency(pounce->subReceiveFrequencyCache);
-            m_log.createActivityWithQso(left);
+            BandActivityStore::shared().createActivityWithQso(left);
             pounce->wipe();
             pounce->subReceiveFrequencyCache = hz;
         }
@@ -119,7 +119,7 @@ void OperatingPosition::radioSubReceiveFrequencyDidChange(quint64 hz, int radio)
 
 void OperatingPosition::autofillPounceWithNearestActivity(quint64 hz, QsoEntryController* line, bool grab)
 {
-    const QList<BandActivityEntry> near = LogBandActivity::shared().activitiesNearFrequency(hz, tolerance());
+    const QList<Activity> near = BandActivityStore::shared().activitiesNearFrequency(hz, tolerance());
     if (near.isEmpty()) {
         if (!line->qso().receivedExchange.call().isEmpty())
             line->wipe();
@@ -127,7 +127,7 @@ void OperatingPosition::autofillPounceWithNearestActivity(quint64 hz, QsoEntryCo
     }
     if (!line->qso().receivedExchange.isWiped())
         return; // the operator's own entry is left alone
-    const TransientQso entry = near.first().qso;
+    const TransientQso entry = near.first(); // the entry's QSO
     definePounceQso(entry, grab);
     m_log.window().updatePassInformation(entry);
 }

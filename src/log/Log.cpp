@@ -5,7 +5,6 @@
 #include <QFileInfo>
 
 #include "log/Score.h"
-#include "log/LogBandActivity.h"
 #include "log/LogContestPeriod.h"
 #include "model/QLConstants.h"
 #include "platform/AlertPresenter.h"
@@ -1368,11 +1367,6 @@ bool Log::changeQso(const PersistentQso& edited, bool broadcast, QLError* error)
     rescoreLog();
     emit qsosChanged();
     return true;
-}
-
-void Log::createActivityWithQso(const TransientQso& q)
-{
-    LogBandActivity::shared().createActivityWithQso(q);
 }
 
 // ---- what the rules read of their log (any thread: published values only) ----

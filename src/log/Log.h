@@ -361,8 +361,7 @@ public:
     {
         m_operating->autofillPounceWithNearestActivity(hz, line, grab);
     }
-    // A band-map entry for a QSO left behind / the pounce line filled from a band-map entry.
-    void createActivityWithQso(const TransientQso& q);
+    // The pounce line filled from a band-map entry.
     void definePounceQso(const TransientQso& entry, bool grab) { m_operating->definePounceQso(entry, grab); }
 
     // Sent exchange, message template and prompt (LogSentExchange.cpp).

@@ -37,9 +37,14 @@ def read_table(path):
         unknown = [u for u in uses if u not in layers]
         if unknown:
             raise SystemExit(f"{path}:{number}: layer {name} may use {unknown}, which are not lower layers")
+        if name in layers:
+            raise SystemExit(f"{path}:{number}: layer {name} has a line already")
         layers.append(name)
         for d in dirs:
-            folders[d.rstrip("/")] = name
+            d = d.rstrip("/")
+            if d in folders:
+                raise SystemExit(f"{path}:{number}: folder {d} belongs to layer {folders[d]} already")
+            folders[d] = name
         allowed[name] = set(uses) | {name}
     return layers, folders, allowed, pending
 

@@ -82,11 +82,38 @@ class LayerCheck(unittest.TestCase):
         self.assertEqual(code, 1, out)
         self.assertIn("pending include low/B.h -> mid/D.h is gone", out)
 
-    def test_a_layer_may_use_only_lower_layers(self):
-        table = "a | a | b\nb | b | -\n"
-        code, out = self.run_check({"a/X.h": ""}, table)
-        self.assertNotEqual(code, 0)
-        self.assertIn("not lower layers", out + "")
+    def test_malformed_tables_are_refused(self):
+        cases = [
+            ("a use of a higher layer", "a | a | b\nb | b | -\n", "not lower layers"),
+            ("a folder in two layers", "a | a | -\nb | b a/ | a\n", "Layers.txt:2: folder a belongs to layer a already"),
+            ("a layer on two lines", "a | a | -\na | b | -\n", "Layers.txt:2: layer a has a line already"),
+        ]
+        for what, table, expected in cases:
+            with self.subTest(what):
+                code, out = self.run_check({"a/X.h": ""}, table)
+                self.assertNotEqual(code, 0)
+                self.assertIn(expected, out)
+
+    def test_a_row_may_name_a_folder_that_has_no_code_yet(self):
+        # "later" names the folder "later" and "mid/soon", neither made; the other layers may use it.
+        table = TABLE.replace("ui      | ui            | high mid low base",
+                              "later   | later mid/soon | mid low base\n"
+                              "ui      | ui            | later high mid low base")
+        files = {"mid/D.h": '#include "low/B.h"\n', "low/B.h": "", "ui/W.cpp": '#include "later/L.h"\n'}
+        for check in (self.run_check, self.run_cycles):
+            with self.subTest(check.__name__):
+                code, out = check(files, table)
+                self.assertEqual(code, 0, out)
+        # Once code lands there, the row judges it: mid/soon is its own layer, not mid's.
+        files.update({"mid/soon/S.cpp": '#include "mid/D.h"\n#include "ui/W.h"\n', "ui/W.h": ""})
+        code, out = self.run_check(files, table)
+        self.assertEqual(code, 1, out)
+        self.assertIn('mid/soon/S.cpp:2: later includes ui "ui/W.h"', out)
+        self.assertNotIn("S.cpp:1", out)
+        files["mid/D.h"] += '#include "mid/soon/S.h"\n'
+        files["mid/soon/S.h"] = ""
+        code, out = self.run_check(files, table)
+        self.assertIn('mid/D.h:2: mid includes later "mid/soon/S.h"', out)
 
 
     def test_folder_cycles_are_refused_within_one_layer_and_through_others(self):

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "log/LogBandActivity.h"
+#include "bandmap/BandActivityStore.h"
 #include "app/wiring/LogRadioSink.h"
 #include "LogTestSupport.h"
 #include "platform/NotificationCenter.h"
@@ -17,8 +17,8 @@ protected:
                             {"Radio2Submode", 0},
                             {"FrequencyMatchingTolerance", 200},
                             {"PounceFrequencyChangeSideEffectNone", true}});
-        activity = std::make_shared<LogBandActivity>();
-        LogBandActivity::setShared(activity);
+        activity = std::make_shared<BandActivityStore>();
+        BandActivityStore::setShared(activity);
         log = newLog();
         ASSERT_TRUE(log);
         run = log->entryControllerForRun();
@@ -31,7 +31,7 @@ protected:
     void TearDown() override
     {
         log.reset();
-        LogBandActivity::setShared(nullptr);
+        BandActivityStore::setShared(nullptr);
         settle();
     }
     static void set(const char* key, const QVariant& value)
@@ -44,7 +44,7 @@ protected:
         line->qso().receivedExchange.setZone(QStringLiteral("5"));
     }
 
-    std::shared_ptr<LogBandActivity> activity;
+    std::shared_ptr<BandActivityStore> activity;
     std::unique_ptr<Log> log;
     QsoEntryController* run = nullptr;
     QsoEntryController* pounce = nullptr;
@@ -114,13 +114,13 @@ TEST_F(LogRadioEventsTest, TuningAwayFromAFilledPounceEntryLeavesABandMapEntry)
     typeCall(pounce, QStringLiteral("DL1ABC"));
     log->radioMainReceiveFrequencyDidChange(14'025'150, 0);
     EXPECT_EQ(pounce->hisCall(), QStringLiteral("DL1ABC")) << "still on the station";
-    EXPECT_TRUE(activity->entries().isEmpty());
+    EXPECT_TRUE(activity->activities().isEmpty());
 
     const int wipes = pounce->wipeCount();
     log->radioMainReceiveFrequencyDidChange(14'025'300, 0);
-    ASSERT_EQ(activity->entries().size(), 1);
-    EXPECT_EQ(activity->entries().first().qso.receivedExchange.call(), QStringLiteral("DL1ABC"));
-    EXPECT_EQ(activity->entries().first().qso.mainReceiveFrequency, 14'025'300u)
+    ASSERT_EQ(activity->activities().size(), 1);
+    EXPECT_EQ(activity->activities().first().receivedExchange.call(), QStringLiteral("DL1ABC"));
+    EXPECT_EQ(activity->activities().first().mainReceiveFrequency, 14'025'300u)
         << "the QSO as it is at that moment";
     EXPECT_EQ(pounce->wipeCount(), wipes + 1);
     EXPECT_TRUE(pounce->hisCall().isEmpty());
@@ -142,11 +142,11 @@ TEST_F(LogRadioEventsTest, TheSubReceiverLeavesTheEntryWhereTheStationWasHeard)
 
     typeCall(pounce, QStringLiteral("OK1XY"));
     log->radioSubReceiveFrequencyDidChange(7'012'150, 0);
-    EXPECT_TRUE(activity->entries().isEmpty());
+    EXPECT_TRUE(activity->activities().isEmpty());
     log->radioSubReceiveFrequencyDidChange(7'013'000, 0);
-    ASSERT_EQ(activity->entries().size(), 1);
-    EXPECT_EQ(activity->entries().first().qso.mainReceiveFrequency, 7'012'000u);
-    EXPECT_EQ(activity->entries().first().qso.transmitFrequency(), 7'012'000u);
+    ASSERT_EQ(activity->activities().size(), 1);
+    EXPECT_EQ(activity->activities().first().mainReceiveFrequency, 7'012'000u);
+    EXPECT_EQ(activity->activities().first().transmitFrequency(), 7'012'000u);
     EXPECT_TRUE(pounce->hisCall().isEmpty());
     EXPECT_EQ(pounce->subReceiveFrequencyCache, 7'013'000u) << "re-armed at the new frequency";
 
@@ -167,15 +167,15 @@ TEST_F(LogRadioEventsTest, TheSubReceiverLeavesTheEntryWhereTheStationWasHeard)
 TEST_F(LogRadioEventsTest, GrabModeFillsAnEmptyPounceLineOrWipesWithoutAStation)
 {
     set("PounceFrequencyChangeSideEffectGrabActivity", true);
-    BandActivityEntry spot;
-    spot.qso.receivedExchange.setCall(QStringLiteral("9A1A"));
-    spot.qso.mainReceiveFrequency = 14'030'100;
+    Activity spot;
+    spot.receivedExchange.setCall(QStringLiteral("9A1A"));
+    spot.mainReceiveFrequency = 14'030'100;
     spot.sourceCall = QStringLiteral("W3LPL");
-    activity->addEntry(spot);
-    BandActivityEntry own = spot;
-    own.qso.receivedExchange.setCall(QStringLiteral("ZZ9ZZ"));
+    activity->addActivity(spot);
+    Activity own = spot;
+    own.receivedExchange.setCall(QStringLiteral("ZZ9ZZ"));
     own.sourceCall = QStringLiteral("radio");
-    activity->addEntry(own);
+    activity->addActivity(own);
 
     log->setTransmitFocus(1);
     log->radioMainReceiveFrequencyDidChange(14'030'000, 0);

@@ -1,4 +1,4 @@
-#include "display/ActivityController.h"
+#include "bandmap/ActivityController.h"
 #include "platform/UserDefaults.h"
 
 QVariantMap ActivityController::defaults()
