@@ -29,8 +29,8 @@ protected:
 TEST_F(RotatorsInTheProgram, LaunchSleepWakeAndQuitReachEachRotator)
 {
     UserDefaults& d = UserDefaults::standard();
-    RotatorBench::configure(0, "Green Heron", kPortA, true);
-    RotatorBench::configure(1, "Easy Rotator Control", kPortB, true);
+    RotatorBench::configure(0, "Green Heron", bench->port(0), true);
+    RotatorBench::configure(1, "Easy Rotator Control", bench->port(1), true);
     bench->peers[1].protocol = RotatorPeer::Protocol::EasyRotator;
     bench->peers[0].bearing = 15;
     bench->peers[1].bearing = 310;

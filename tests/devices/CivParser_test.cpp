@@ -230,15 +230,12 @@ TEST(CivSerialLink, ReportsFromARadioDecodeThroughTheCommandClasses)
     TestProfile profile;
     devicetest::PtyPeer peer;
     ASSERT_TRUE(peer.ok());
-    auto enumerator = std::make_unique<devicetest::FakeEnumerator>();
-    enumerator->add("usb-ic7300", peer.path());
-    SerialPortRegistry registry(std::move(enumerator));
+    SerialPortRegistry registry; // the system's ports; the radio's is named by its path
     SerialPortRegistry::setShared(&registry);
-    registry.configureSerialPorts();
     auto link = std::make_shared<CivLink>(Model::IC_7300);
     {
         auto transport = std::make_shared<DeviceSerialTransport>(
-            DeviceTransportType(SerialPortSettings::make(QString("usb-ic7300"), {}, 19200, {}, {}, {}, true)));
+            DeviceTransportType(SerialPortSettings::make({}, peer.path(), 19200, {}, {}, {}, true)));
         transport->setDelegate(link);
         ASSERT_TRUE(transport->connect());
 

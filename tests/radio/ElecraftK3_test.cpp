@@ -99,8 +99,6 @@ TEST_F(ElecraftHub, ThePortAndTheWindowFlagsFollowTheRows)
             EXPECT_FALSE(hub->capability(0, f)) << f.toStdString();
         defaults().setBool("Radio1IsEnabled", false);
         drainEvents();
-        ports->ports.clear();
-        registry->configureSerialPorts();
     }
 }
 

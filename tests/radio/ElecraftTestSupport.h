@@ -134,8 +134,10 @@ inline void k3StateModel(TextCatPeer& peer)
         peer.define(silent, TextCatPeer::silent());
 }
 
-// The hub with one Elecraft radio enabled on radio 1 over a pty pair.
+// The hub with one Elecraft radio enabled on radio 1 over a pty pair, the port named by the
+// pseudo-terminal's path.
 struct ElecraftHub : HubFixture {
+    QString portPath; // of the radio enabled last
     void SetUp() override
     {
         HubFixture::SetUp();
@@ -150,21 +152,19 @@ struct ElecraftHub : HubFixture {
     }
     void enable(const QString& type, PtyPeer& pty)
     {
-        ports->add("usb-elecraft", pty.path());
-        registry->configureSerialPorts();
-        defaults().setString("Radio1PortName", "usb-elecraft");
+        portPath = pty.path();
+        defaults().setString("Radio1PortName", portPath);
         defaults().setInteger("Radio1ConnectionType", 0);
         defaults().setString("Radio1TypeName", type);
         defaults().setBool("Radio1IsEnabled", true);
     }
     ElecraftRadio* k3() { return qobject_cast<ElecraftRadio*>(hub->radio(0)); }
     ElecraftK2* k2() { return qobject_cast<ElecraftK2*>(hub->radio(0)); }
+    SerialPort* radioPort() { return registry->portForPath(portPath); }
     QSerialPort* device()
     {
-        for (SerialPort* p : registry->portsArray())
-            if (p->name() == "usb-elecraft")
-                return p->device();
-        return nullptr;
+        SerialPort* p = radioPort();
+        return p ? p->device() : nullptr;
     }
     // Moves the injected clock by whole poll ticks, letting the port carry each tick's bytes.
     void ticks(int n, double interval)

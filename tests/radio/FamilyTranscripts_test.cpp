@@ -64,8 +64,6 @@ struct EveryModel : ElecraftHub {
             faults = runner.run(t);
             defaults().setBool("Radio1IsEnabled", false);
             drainEvents();
-            ports->ports.clear();
-            registry->configureSerialPorts();
         } else {
             TcpTranscriptPeer peer;
             enableTcp(row.name, peer.port());

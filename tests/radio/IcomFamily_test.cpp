@@ -238,8 +238,6 @@ TEST_F(CivWatchdog, ThePauseOfTheRadioNotItsPollsDecides)
         }
         defaults().setBool("Radio1IsEnabled", false);
         drainEvents();
-        ports->ports.clear();
-        registry->configureSerialPorts();
     }
 }
 

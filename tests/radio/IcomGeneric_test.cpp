@@ -74,9 +74,7 @@ TEST_F(Civ, AddressAndLineComeFromTheTypeName)
         EXPECT_EQ(civ->radioAddress(), c.address);
         ASSERT_TRUE(device());
         EXPECT_EQ(device()->baudRate(), c.baud);
-        for (SerialPort* p : registry->portsArray())
-            if (p->name() == "usb-radio")
-                EXPECT_EQ(p->settings().rts, c.rts);
+        EXPECT_EQ(radioPort()->settings().rts, c.rts);
         EXPECT_EQ(civ->connectionProperties(), QString::asprintf("%d 8N1 civ:0x%02X", c.baud, c.address));
         // The first poll reads the frequency, addressed to the radio from AA.
         tick(0.032);

@@ -22,8 +22,6 @@ struct KenwoodOnALine : ElecraftHub {
     {
         defaults().setBool("Radio1IsEnabled", false);
         drainEvents();
-        ports->ports.clear();
-        registry->configureSerialPorts();
     }
 };
 

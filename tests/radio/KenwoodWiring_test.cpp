@@ -62,9 +62,7 @@ TEST(KenwoodInTheProgram, ATS590IsPickedEnabledFollowedTunedAndLogsTheQso)
     TextCatPeer peer;
     ts590StateModel(peer);
     KenwoodGeneric::resetAccelerationCounters();
-    auto enumerator = std::make_unique<FakeEnumerator>();
-    enumerator->add("usb-Silicon_Labs_TS-590S", peer.path());
-    SerialPortRegistry registry(std::move(enumerator));
+    SerialPortRegistry registry; // the system's ports; the radio's is typed by its path
     AppController* app = radioprogram::launch(registry);
     UserDefaults::standard().setBool("PreferCwUpperSideband", false);
 
@@ -72,11 +70,12 @@ TEST(KenwoodInTheProgram, ATS590IsPickedEnabledFollowedTunedAndLogsTheQso)
     LogWindow* logWindow = radioprogram::newLog(app, profile, dir);
     ASSERT_TRUE(logWindow);
 
-    // Radio ▸ Radios…, the type, the port the registry lists, Enable.
+    // Radio ▸ Radios…, the type, the radio's device path typed, Enable.
     RadioTabView* tab = radioprogram::radiosTab(app);
     ASSERT_TRUE(tab);
     radioprogram::pickType(tab, QStringLiteral("Kenwood"), QStringLiteral("TS-590S"));
-    ASSERT_TRUE(radioprogram::choosePort(tab, QStringLiteral("usb-Silicon_Labs_TS-590S")));
+    radioprogram::typePortPath(tab, peer.path());
+    ASSERT_EQ(UserDefaults::standard().string("Radio1PortName"), peer.path());
     tab->enableBox()->click();
     ASSERT_TRUE(peer.serveUntil([&] { return peer.heard.contains("_IJ"); }));
     peer.settle();

@@ -33,10 +33,10 @@ protected:
     }
 };
 
-// One driver on radio 1's port, a pty pair behind it.
+// One driver on radio 1's port, a pty pair behind it named by its path; the registry is the
+// system's own.
 struct PtyRadio : ::testing::Test {
     TestProfile profile;
-    FakeEnumerator* ports = nullptr;
     std::unique_ptr<SerialPortRegistry> registry;
     PtyPeer pty;
     DelegateLog log;
@@ -44,13 +44,9 @@ struct PtyRadio : ::testing::Test {
 
     void SetUp() override
     {
-        auto e = std::make_unique<FakeEnumerator>();
-        ports = e.get();
-        registry = std::make_unique<SerialPortRegistry>(std::move(e));
+        registry = std::make_unique<SerialPortRegistry>();
         SerialPortRegistry::setShared(registry.get());
-        ports->add("usb-radio", pty.path());
-        registry->configureSerialPorts();
-        UserDefaults::standard().setString("Radio1PortName", "usb-radio");
+        UserDefaults::standard().setString("Radio1PortName", pty.path());
         UserDefaults::standard().setBool("PreferCwUpperSideband", false);
     }
     void TearDown() override
@@ -83,12 +79,11 @@ struct PtyRadio : ::testing::Test {
         drainEvents();
         return d;
     }
+    SerialPort* radioPort() { return registry->portForPath(pty.path()); }
     QSerialPort* device()
     {
-        for (SerialPort* p : registry->portsArray())
-            if (p->name() == "usb-radio")
-                return p->device();
-        return nullptr;
+        SerialPort* p = radioPort();
+        return p ? p->device() : nullptr;
     }
     // Everything the driver wrote since the last clear.
     QByteArray written()

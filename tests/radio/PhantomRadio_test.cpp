@@ -189,12 +189,9 @@ TEST_F(PhantomFixture, SerialRadioBaseStartsEmptyAndReportsASilentRadioWithTenSe
 {
     PtyPeer peer;
     ASSERT_TRUE(peer.ok());
-    auto e = std::make_unique<FakeEnumerator>();
-    e->add("usb-rig", peer.path());
-    SerialPortRegistry registry(std::move(e));
+    SerialPortRegistry registry; // the system's ports; the radio's is named by its path
     SerialPortRegistry::setShared(&registry);
-    registry.configureSerialPorts();
-    UserDefaults::standard().setString("Radio1PortName", "usb-rig");
+    UserDefaults::standard().setString("Radio1PortName", peer.path());
 
     SilentRadio radio("K3", "Radio1PortName", 0, &delegate);
     EXPECT_EQ(radio.mainReceiveFrequency(), 0u);

@@ -137,9 +137,8 @@ TEST_F(HubFixture, ATypeWithoutItsFamilyIsUnavailable)
 {
     FamilyScope unbuilt(unbuiltTestFamily());
     defaults().setString("Radio1TypeName", "TEST-U1");
-    defaults().setString("Radio1PortName", "usb-test");
-    ports->add("usb-test");
-    registry->configureSerialPorts();
+    PtyPeer pty;
+    defaults().setString("Radio1PortName", pty.path());
     defaults().setBool("Radio1IsEnabled", true);
     drainEvents();
     EXPECT_TRUE(qobject_cast<UnavailableRadio*>(hub->radio(0)));
@@ -155,9 +154,7 @@ TEST_F(HubFixture, ATypeWithoutItsFamilyIsUnavailable)
 TEST_F(HubFixture, TheScriptedScopeRestoresTheFamilyItReplaced)
 {
     PtyPeer pty;
-    ports->add("usb-test", pty.path());
-    registry->configureSerialPorts();
-    defaults().setString("Radio1PortName", "usb-test");
+    defaults().setString("Radio1PortName", pty.path());
     const auto enable = [&] {
         defaults().setBool("Radio1IsEnabled", false);
         defaults().setString("Radio1TypeName", "TEST-R1");

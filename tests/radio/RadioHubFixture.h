@@ -13,7 +13,9 @@
 namespace radiotest {
 
 // A hub with two simulated radios, a scripted port list, recording neighbours and an
-// in-memory keyring; the simulated radios' first reports have been delivered.
+// in-memory keyring; the simulated radios' first reports have been delivered. The list starts
+// empty, so that the machine's own ports stay out of the hub and listing costs nothing; a
+// radio's pseudo-terminal is named by its path, and only a test about the list adds to it.
 struct HubFixture : ::testing::Test {
     TestProfile profile;
     FakeEnumerator* ports = nullptr;

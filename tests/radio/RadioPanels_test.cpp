@@ -258,9 +258,7 @@ TEST_F(DecodedFixture, ASelectionKeepsTheViewStillAndWithoutOneItFollowsTheEnd)
 TEST_F(DecodedFixture, SendingGoesThroughTheTransmitRadioWithACarriageReturn)
 {
     PtyPeer pty;
-    ports->add("usb-k3", pty.path());
-    registry->configureSerialPorts();
-    defaults().setString("Radio1PortName", "usb-k3");
+    defaults().setString("Radio1PortName", pty.path());
     const auto enableWith = [&](QSet<RadioOp> ops) {
         auto scope = std::make_unique<ScriptedDriverScope>(ops);
         defaults().setBool("Radio1IsEnabled", false);

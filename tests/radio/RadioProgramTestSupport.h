@@ -2,10 +2,11 @@
 // The running program offscreen as the radio wiring tests meet it, step by step as a new user
 // goes: launched over the serial ports a registry lists, a new log made through the contest
 // chooser, the Radios window's first tab, a type picked from its maker's menu, a port chosen by
-// its name, and a QSO typed on the run line.
+// its name or a device typed by its path, and a QSO typed on the run line.
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QString>
@@ -98,6 +99,17 @@ inline bool choosePort(RadioTabView* tab, const QString& name)
     box->setCurrentIndex(at);
     emit box->activated(at);
     return true;
+}
+
+// A device's path typed into the connection settings' path field and taken with Return, key
+// by key as the operator types it.
+inline void typePortPath(RadioTabView* tab, const QString& path)
+{
+    QLineEdit* field = tab->connectionPane()->portPathField();
+    field->setFocus();
+    QTest::keyClicks(field, path);
+    QTest::keyClick(field, Qt::Key_Return);
+    drainEvents();
 }
 
 // The call and one exchange word typed on the run line and logged with Return.

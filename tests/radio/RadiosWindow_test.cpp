@@ -87,12 +87,9 @@ TEST_F(RadiosWindowTest, SendersPickTheirRadioByTag)
 {
     ScriptedDriverScope scope({RadioOp::ChangeBand, RadioOp::ChangeP3TrackingMode, RadioOp::ChangeSpanMode});
     PtyPeer a, b;
-    ports->add("usb-a", a.path());
-    ports->add("usb-b", b.path());
-    registry->configureSerialPorts();
     for (int n = 0; n < 2; ++n) {
         defaults().setString(RadioController::radioTypeNameKey(n), "K3");
-        defaults().setString(RadioController::radioPortNameKey(n), n == 0 ? "usb-a" : "usb-b");
+        defaults().setString(RadioController::radioPortNameKey(n), n == 0 ? a.path() : b.path());
         defaults().setBool(RadioController::radioEnabledKey(n), true);
     }
     auto* r0 = static_cast<ScriptedRadio*>(hub->radio(0));

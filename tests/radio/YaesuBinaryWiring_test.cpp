@@ -1,6 +1,6 @@
 // A binary-CAT Yaesu in the running program, offscreen, as a new user meets it: the Radios
-// window, the port by its name among two, Enable, a radio that answers its status poll with a
-// 16-byte record, and a QSO logged on the run line.
+// window, the radio's device path typed while another device is there too, Enable, a radio
+// that answers its status poll with a 16-byte record, and a QSO logged on the run line.
 #include "OtherRadiosSupport.h"
 
 #include "RadioProgramTestSupport.h"
@@ -43,17 +43,14 @@ TEST(YaesuBinaryInTheProgram, AnFt1000MpIsPickedEnabledFollowedAndLogsTheQso)
     QTemporaryDir dir;
     PtyPeer peer, other;
     ASSERT_TRUE(peer.ok() && other.ok());
-    auto enumerator = std::make_unique<FakeEnumerator>();
-    enumerator->add("usb-FTDI_CAT", peer.path());
-    enumerator->add("usb-Prolific_keyer", other.path());
-    SerialPortRegistry registry(std::move(enumerator));
+    SerialPortRegistry registry; // the system's ports; the radio's is typed by its path
     AppController* app = radioprogram::launch(registry);
 
     // A new log, as the operator makes it.
     LogWindow* logWindow = radioprogram::newLog(app, profile, dir);
     ASSERT_TRUE(logWindow);
 
-    // Radio ▸ Radios…, the type, the port the registry lists, Enable.
+    // Radio ▸ Radios…, the type, the radio's device path typed, Enable.
     RadioTabView* tab = radioprogram::radiosTab(app);
     ASSERT_TRUE(tab);
     radioprogram::pickType(tab, QStringLiteral("Yaesu"), QStringLiteral("FT-1000MP"));
@@ -63,7 +60,8 @@ TEST(YaesuBinaryInTheProgram, AnFt1000MpIsPickedEnabledFollowedAndLogsTheQso)
     EXPECT_TRUE(tab->connectionPane()->serialButton()->isChecked());
     EXPECT_FALSE(tab->connectionPane()->tcpButton()->isEnabled());
     EXPECT_FALSE(tab->connectionPane()->udpButton()->isEnabled());
-    ASSERT_TRUE(radioprogram::choosePort(tab, QStringLiteral("usb-FTDI_CAT")));
+    radioprogram::typePortPath(tab, peer.path());
+    ASSERT_EQ(UserDefaults::standard().string("Radio1PortName"), peer.path());
     tab->enableBox()->click();
     const QByteArray poll = hex("FFFFFF0210");
     EXPECT_EQ(peer.waitForBytes(5), poll);

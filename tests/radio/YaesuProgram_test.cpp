@@ -43,20 +43,19 @@ TEST(YaesuInTheProgram, AnFTdx101DIsPickedEnabledFollowedAndLogsTheQso)
     QTemporaryDir dir;
     TextCatPeer peer;
     yaesuStateModel(peer, 9);
-    auto enumerator = std::make_unique<FakeEnumerator>();
-    enumerator->add("usb-Yaesu_FTdx101", peer.path());
-    SerialPortRegistry registry(std::move(enumerator));
+    SerialPortRegistry registry; // the system's ports; the radio's is typed by its path
     AppController* app = radioprogram::launch(registry);
     UserDefaults::standard().setBool("PreferCwUpperSideband", false);
 
     LogWindow* logWindow = radioprogram::newLog(app, profile, dir);
     ASSERT_TRUE(logWindow);
 
-    // Radio ▸ Radios…, the type, the port the registry lists, Enable.
+    // Radio ▸ Radios…, the type, the radio's device path typed, Enable.
     RadioTabView* tab = radioprogram::radiosTab(app);
     ASSERT_TRUE(tab);
     radioprogram::pickType(tab, QStringLiteral("Yaesu"), QStringLiteral("FTdx101D"));
-    ASSERT_TRUE(radioprogram::choosePort(tab, QStringLiteral("usb-Yaesu_FTdx101")));
+    radioprogram::typePortPath(tab, peer.path());
+    ASSERT_EQ(UserDefaults::standard().string("Radio1PortName"), peer.path());
     tab->enableBox()->click();
     ASSERT_TRUE(peer.serveUntil([&] { return peer.heard.contains("FA"); }));
     RadioController* hub = RadioController::sharedInstance();

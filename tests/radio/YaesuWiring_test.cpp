@@ -57,20 +57,16 @@ TEST_F(YaesuHub, ThePortTheOpeningAndTheWindowFollowTheRows)
         EXPECT_EQ(port->parity(), QSerialPort::NoParity);
         EXPECT_EQ(port->stopBits(), c.stop);
         // The line settings asked of the port (a pty has no modem lines to read back).
-        for (SerialPort* p : registry->portsArray())
-            if (p->name() == "usb-elecraft") {
-                EXPECT_TRUE(p->settings().rts);
-                EXPECT_TRUE(p->settings().dtr);
-                EXPECT_EQ(p->settings().baudRate, c.baud);
-            }
+        const SerialLineSettings& asked = radioPort()->settings();
+        EXPECT_TRUE(asked.rts);
+        EXPECT_TRUE(asked.dtr);
+        EXPECT_EQ(asked.baudRate, c.baud);
         for (const QString& f : c.on)
             EXPECT_TRUE(hub->capability(0, f)) << f.toStdString();
         for (const QString& f : c.off)
             EXPECT_FALSE(hub->capability(0, f)) << f.toStdString();
         defaults().setBool("Radio1IsEnabled", false);
         drainEvents();
-        ports->ports.clear();
-        registry->configureSerialPorts();
     }
 }
 
@@ -111,8 +107,6 @@ TEST_F(YaesuHub, APollTickBetweenTwoPartsOfAnAnswerLosesTheFirst)
                   c.unexpected);
         defaults().setBool("Radio1IsEnabled", false);
         drainEvents();
-        ports->ports.clear();
-        registry->configureSerialPorts();
     }
 }
 
@@ -172,8 +166,6 @@ TEST_F(YaesuHub, AScriptedRadioIsFollowedTunedAndPlaysItsMessages)
 
         defaults().setBool("Radio1IsEnabled", false);
         drainEvents();
-        ports->ports.clear();
-        registry->configureSerialPorts();
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The rotators of the station over pseudo-terminals: two scripted rotator controllers on the
-// ports "rotator-a" and "rotator-b", fresh rotator instances for every test, and waits that
-// let both peers answer while the program's event loop runs.
+// The rotators of the station over pseudo-terminals: two scripted rotator controllers, each
+// port named by its pseudo-terminal's path, fresh rotator instances for every test, and waits
+// that let both peers answer while the program's event loop runs.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,12 +13,8 @@
 #include "station/StationRotator.h"
 #include "station/RotatorPeer.h"
 #include "support/EventWait.h"
-#include "support/FakeEnumerator.h"
 
 namespace rotatortest {
-
-inline const QString kPortA = QStringLiteral("rotator-a");
-inline const QString kPortB = QStringLiteral("rotator-b");
 
 // Puts the rotators and their controller out of the registry, so that the next ask makes them
 // again from the settings of the test.
@@ -30,18 +26,14 @@ inline void discardRotators()
         devices.discard(StationRotator::instanceName(i));
 }
 
-// The two peers and the port registry that lists them. Made after the test's profile and
-// dropped before it (the drivers' timers run on the profile's clock).
+// The two peers and the system's port registry. Made after the test's profile and dropped
+// before it (the drivers' timers run on the profile's clock).
 class RotatorBench {
 public:
     RotatorBench()
     {
-        auto e = std::make_unique<FakeEnumerator>();
-        e->add(kPortA, peers[0].path());
-        e->add(kPortB, peers[1].path());
-        ports = std::make_unique<SerialPortRegistry>(std::move(e));
+        ports = std::make_unique<SerialPortRegistry>();
         SerialPortRegistry::setShared(ports.get());
-        ports->configureSerialPorts();
         discardRotators();
     }
     ~RotatorBench()
@@ -51,6 +43,8 @@ public:
         SerialPortRegistry::setShared(nullptr);
     }
     bool ok() const { return peers[0].ok() && peers[1].ok(); }
+    // The port of a peer, by the path of its pseudo-terminal.
+    QString port(int peer) const { return peers[peer].path(); }
 
     // Rotator index 0 to 2 set up with a type and a port, as the Rotators window leaves them.
     static void configure(int index, const QString& type, const QString& port, bool enabled = false)

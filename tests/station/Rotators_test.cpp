@@ -88,8 +88,8 @@ const QList<DriverCase>& driverCases()
 // reaches only its own controller, and what each reports is kept under its own key.
 TEST_F(RotatorTest, TwoRotatorsOfOneKindAreSeparateInstancesEachOnItsOwnPort)
 {
-    RotatorBench::configure(0, "Green Heron", kPortA);
-    RotatorBench::configure(1, "Green Heron", kPortB);
+    RotatorBench::configure(0, "Green Heron", bench->port(0));
+    RotatorBench::configure(1, "Green Heron", bench->port(1));
     bench->peers[0].bearing = 10;
     bench->peers[1].bearing = 200;
 
@@ -145,7 +145,7 @@ TEST_F(RotatorTest, EachDriverSpeaksItsOwnProtocol)
         RotatorPeer& peer = bench->peers[0];
         peer.protocol = c.protocol;
         peer.bearing = 90;
-        RotatorBench::configure(0, c.type, kPortA, true);
+        RotatorBench::configure(0, c.type, bench->port(0), true);
         defaults().setInteger("Rotator1Bearing", 0); // not the last case's report
         StationRotator* rotator = controller()->rotator(0);
         ASSERT_NE(rotator, nullptr);
@@ -217,7 +217,7 @@ TEST_F(RotatorTest, ReportsAreReadAsTheyArrive)
         SCOPED_TRACE(std::string(c.type) + " " + c.pieces.join('|').toStdString());
         bench.reset();
         bench = std::make_unique<RotatorBench>();
-        RotatorBench::configure(0, c.type, kPortA, true);
+        RotatorBench::configure(0, c.type, bench->port(0), true);
         StationRotator* rotator = controller()->rotator(0);
         rotator->enable();
         ASSERT_TRUE(rotator->isOpen());
@@ -252,8 +252,8 @@ TEST_F(RotatorTest, ReportsAreReadAsTheyArrive)
 // Each rotator keeps its own keys.
 TEST_F(RotatorTest, SleepWakeQuitAndReenablingFollowEachRotatorsOwnKeys)
 {
-    RotatorBench::configure(0, "Green Heron", kPortA, true);
-    RotatorBench::configure(1, "EA4TX Rotator Controller", kPortB, true);
+    RotatorBench::configure(0, "Green Heron", bench->port(0), true);
+    RotatorBench::configure(1, "EA4TX Rotator Controller", bench->port(1), true);
     bench->peers[1].protocol = RotatorPeer::Protocol::EA4TX;
     RotatorController* rotators = controller();
     StationRotator* first = rotators->rotator(0);
@@ -310,8 +310,8 @@ TEST_F(RotatorTest, SleepWakeQuitAndReenablingFollowEachRotatorsOwnKeys)
 // every driver.
 TEST_F(RotatorTest, OnlyEnabledRotatorsTurnAndTheStopOfAllReachesEach)
 {
-    RotatorBench::configure(0, "Green Heron", kPortA, true);
-    RotatorBench::configure(1, "Green Heron", kPortB, true);
+    RotatorBench::configure(0, "Green Heron", bench->port(0), true);
+    RotatorBench::configure(1, "Green Heron", bench->port(1), true);
     RotatorController* rotators = controller();
     rotators->rotator(0)->enable();
     rotators->rotator(1)->enable();
@@ -356,8 +356,8 @@ TEST_F(RotatorTest, EnablingWithoutAUsablePortIsRefused)
 // cleared and the operator told; the other rotator keeps polling.
 TEST_F(RotatorTest, ARotatorWhosePortVanishesIsDisabledAlone)
 {
-    RotatorBench::configure(0, "Green Heron", kPortA, true);
-    RotatorBench::configure(1, "Green Heron", kPortB, true);
+    RotatorBench::configure(0, "Green Heron", bench->port(0), true);
+    RotatorBench::configure(1, "Green Heron", bench->port(1), true);
     RotatorController* rotators = controller();
     rotators->rotator(0)->enable();
     rotators->rotator(1)->enable();
@@ -386,7 +386,7 @@ TEST_F(RotatorTest, TheTypeListAndAnUnknownType)
 {
     EXPECT_EQ(RotatorController::rotatorTypeNames(),
               (QStringList{"EA4TX Rotator Controller", "Easy Rotator Control", "Green Heron", "Sartek"}));
-    RotatorBench::configure(0, "Rotor-Matic 3000", kPortA);
+    RotatorBench::configure(0, "Rotor-Matic 3000", bench->port(0));
     StationRotator* rotator = controller()->rotator(0);
     EXPECT_NE(dynamic_cast<GreenHeronRotator*>(rotator->driver()), nullptr);
     EXPECT_EQ(defaults().string("Rotator1SerialProperties"), "4800 8N1");

@@ -48,11 +48,8 @@ protected:
     {
         MorseKeyerController::registerDefaults();
         ASSERT_TRUE(emulator.ok());
-        auto e = std::make_unique<FakeEnumerator>();
-        e->add(QStringLiteral("usb-WinKeyer"), emulator.path());
-        registry = std::make_unique<SerialPortRegistry>(std::move(e));
+        registry = std::make_unique<SerialPortRegistry>(); // the keyer's port is named by its path
         SerialPortRegistry::setShared(registry.get());
-        registry->configureSerialPorts();
         keyer = std::make_unique<WinKeyerUSB>();
         keyer->setKeyerDelegate(&reports);
         UserDefaults::standard().setBool(QStringLiteral("WinKeyerIsEnabled"), true);
@@ -66,7 +63,7 @@ protected:
     }
     bool openToHostMode()
     {
-        if (!keyer->openPortNamed(QStringLiteral("usb-WinKeyer")))
+        if (!keyer->openPortNamed(emulator.path()))
             return false;
         return waitUntil([&] {
             emulator.pump();
@@ -154,7 +151,7 @@ TEST_F(WinKeyerTest, TheFirmwareAndChipDecideTheRequestsAndTheName)
 TEST_F(WinKeyerTest, AnOldFirmwareIsRefusedAndNothingFurtherIsAsked)
 {
     emulator.major = 19;
-    ASSERT_TRUE(keyer->openPortNamed(QStringLiteral("usb-WinKeyer")));
+    ASSERT_TRUE(keyer->openPortNamed(emulator.path()));
     ASSERT_TRUE(waitUntil([&] {
         emulator.pump();
         return !status().isEmpty() && status().last().contains(QStringLiteral("Unsupported"));
@@ -291,7 +288,7 @@ TEST_F(WinKeyerTest, AnEchoTestThatFailsTwiceIsReportedAndLeavesTheKeyerDisabled
         emulator.echoScript.clear();
         emulator.echoScript << how << how;
         const qsizetype mark = emulator.mark();
-        ASSERT_TRUE(keyer->openPortNamed(QStringLiteral("usb-WinKeyer")));
+        ASSERT_TRUE(keyer->openPortNamed(emulator.path()));
         ASSERT_TRUE(emulator.waitForBytes(mark + 3));
         drainEvents();
         EXPECT_EQ(writtenSince(mark), hex("00 04 55"));
@@ -310,14 +307,14 @@ TEST_F(WinKeyerTest, AnEchoTestThatFailsTwiceIsReportedAndLeavesTheKeyerDisabled
         EXPECT_EQ(profile.alerts().errors.first().code, 1);
         EXPECT_FALSE(UserDefaults::standard().boolean(QStringLiteral("WinKeyerIsEnabled")));
         EXPECT_FALSE(keyer->serialPort());
-        EXPECT_FALSE(registry->portsArray().first()->isOpen());
+        EXPECT_FALSE(registry->portForPath(emulator.path())->isOpen());
     }
 }
 
 TEST_F(WinKeyerTest, AnUnansweredVersionRequestTakesThePortRemovedPath)
 {
     emulator.silentMajor = true;
-    ASSERT_TRUE(keyer->openPortNamed(QStringLiteral("usb-WinKeyer")));
+    ASSERT_TRUE(keyer->openPortNamed(emulator.path()));
     ASSERT_TRUE(emulator.waitForBytes(5));
     drainEvents();
     EXPECT_EQ(keyer->pendingRequest(), QStringLiteral("ReadMajorVersion"));

@@ -42,9 +42,7 @@ struct KitFixture : HubFixture {
     }
     void enableSerial(const QString& model, PtyPeer& pty)
     {
-        ports->add("usb-kit-radio", pty.path());
-        registry->configureSerialPorts();
-        defaults().setString("Radio1PortName", "usb-kit-radio");
+        defaults().setString("Radio1PortName", pty.path()); // named by its path
         defaults().setInteger("Radio1ConnectionType", 0);
         defaults().setString("Radio1TypeName", model);
         defaults().setBool("Radio1IsEnabled", true);
@@ -85,8 +83,6 @@ TEST_F(KitFixture, EveryModelPlaysItsTranscriptOverSerialAndTcp)
                 faults = replay(row.name, peer, QByteArray(path).contains("split"));
                 defaults().setBool("Radio1IsEnabled", false);
                 drainEvents();
-                ports->ports.clear();
-                registry->configureSerialPorts();
             } else {
                 TcpTranscriptPeer peer;
                 enableTcp(row.name, peer.port());
@@ -117,10 +113,7 @@ TEST_F(KitFixture, TheSerialBaseAppliesTheRow)
         PtyPeer pty;
         enableSerial(c.model, pty);
         ASSERT_TRUE(waitUntil([&] { return pty.received().size() >= 4; }));
-        SerialPort* port = nullptr;
-        for (SerialPort* p : registry->portsArray())
-            if (p->name() == "usb-kit-radio")
-                port = p;
+        SerialPort* port = registry->portForPath(pty.path());
         ASSERT_TRUE(port && port->device());
         QSerialPort* device = port->device();
         EXPECT_EQ(device->baudRate(), c.baud);
@@ -137,8 +130,6 @@ TEST_F(KitFixture, TheSerialBaseAppliesTheRow)
         EXPECT_EQ(hub->radio(0)->connectionProperties(), c.text);
         defaults().setBool("Radio1IsEnabled", false);
         drainEvents();
-        ports->ports.clear();
-        registry->configureSerialPorts();
     }
 
     PtyPeer pty;

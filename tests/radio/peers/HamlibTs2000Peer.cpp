@@ -171,9 +171,7 @@ TEST_F(HamlibTs2000, TheEmulatorIsPolledTunedKeyedAndMissed)
         return r;
     };
     RadioTypes::registerFamily(kenwood);
-    ports->add("hamlib-ts2000", linkB);
-    registry->configureSerialPorts();
-    defaults().setString("Radio1PortName", "hamlib-ts2000");
+    defaults().setString("Radio1PortName", linkB); // socat's link, as the operator types it
     defaults().setInteger("Radio1ConnectionType", 0);
     defaults().setString("Radio1TypeName", "TS-2000");
     defaults().setBool("Radio1IsEnabled", true);
