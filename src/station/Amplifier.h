@@ -67,6 +67,8 @@ public:
     // enabled: until both are known the radio's drive power is left alone.
     bool powerReported = false;
     bool operateReported = false;
+    // Every byte the amplifier has sent since the driver was made.
+    quint64 receivedByteCount = 0;
 
     // The largest unfinished reply a driver keeps; a longer one is dropped with a log line.
     static constexpr qsizetype kMaxUnterminated = 256;

@@ -57,6 +57,7 @@ void AmplifierBaseSerial::portDidOpen()
 void AmplifierBaseSerial::serialPortDidReceiveData(SerialPort* port, const QByteArray& data)
 {
     SerialDeviceBase::serialPortDidReceiveData(port, data);
+    receivedByteCount += quint64(data.size());
     handleReceivedData(data);
 }
 

@@ -250,8 +250,8 @@ void AmplifierAlpha87::handleReceivedData(const QByteArray& data)
             continue;
         }
         m_partialResponse += QChar::fromLatin1(c);
-        keepBounded(m_partialResponse, "AmplifierAlpha87");
     }
+    keepBounded(m_partialResponse, "AmplifierAlpha87");
 }
 
 void AmplifierAlpha87::p_handleLine(const QString& line)
