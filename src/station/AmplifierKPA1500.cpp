@@ -387,11 +387,13 @@ void AmplifierKPA1500TCP::p_wakeOnLan()
     if (!packet) {
         StatusLog::shared().informUser(QStringLiteral("Wake-on-LAN encountered ill-formed MAC address: %1").arg(mac),
                                        true);
+        p_gaveUp();
         return;
     }
     const qint64 port = tcpPort();
     if (port < 1 || port > 65535) {
         StatusLog::shared().informUser(QStringLiteral("KPA1500 port %1 is not between 1 and 65535.").arg(port), true);
+        p_gaveUp();
         return;
     }
     m_wolPacket = *packet;
@@ -422,6 +424,7 @@ void AmplifierKPA1500TCP::p_wakeDone(bool sent, const QString& error)
     if (!sent) {
         m_connecting = false;
         StatusLog::shared().informUser(error);
+        p_gaveUp();
         return;
     }
     openConnection();
@@ -461,6 +464,13 @@ void AmplifierKPA1500TCP::connectionDidEnd(const QString& error)
             QStringLiteral("KPA1500 at %1 closed the connection").arg(connectionProperties), true);
     disable();
     if (amplifierDelegate)
+        amplifierDelegate->forceDisable(whichAmplifier);
+}
+
+void AmplifierKPA1500TCP::p_gaveUp()
+{
+    // Nothing was connected: the amplifier is not enabled.
+    if (!enabled && amplifierDelegate)
         amplifierDelegate->forceDisable(whichAmplifier);
 }
 

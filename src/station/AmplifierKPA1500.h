@@ -137,6 +137,7 @@ private:
     void p_wakeOnLan();
     void p_wakeDone(bool sent, const QString& error);
     void p_stop();
+    void p_gaveUp();
 
     ReplyFramer m_framer;
     QByteArray m_wolPacket;

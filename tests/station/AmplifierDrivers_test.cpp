@@ -539,6 +539,8 @@ TEST_F(Kpa1500TcpTest, AnIllFormedMacSendsNothingAndABadPortIsRefused)
         StatusLog::shared().clear();
         amp->enable();
         EXPECT_EQ(status(), QStringList{QStringLiteral("Wake-on-LAN encountered ill-formed MAC address: %1").arg(mac)});
+        EXPECT_EQ(rec.calls.takeLast(), "force"); // the enable switch goes off again
+        EXPECT_FALSE(amp->isEnabled());
     }
     EXPECT_TRUE(peer.datagrams.isEmpty());
     EXPECT_TRUE(loopbackOnly.requests().isEmpty());
