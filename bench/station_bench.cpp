@@ -19,6 +19,7 @@
 #include <QUdpSocket>
 
 #include "io/ByteTransport.h"
+#include "io/DeviceNetworkTransport.h"
 #include "io/ReplyFramer.h"
 #include "platform/Clock.h"
 #include "platform/ExternalDeviceRegistry.h"

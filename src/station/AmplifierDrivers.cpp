@@ -107,12 +107,21 @@ void AmplifierKPA500::handleReceivedData(const QByteArray& data)
     }
     const quint64 powerBefore = powerState;
     const qint64 operateBefore = operateState;
-    m_responseFragment += QString::fromLatin1(data);
-    const QStringList pieces = m_responseFragment.split(QLatin1Char(';'));
-    for (const QString& piece : pieces)
+    m_responseFragment.append(data);
+    // Every piece between ";" is handled, the unfinished last one too; it stays for the next
+    // delivery.
+    const QByteArrayView text(m_responseFragment);
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype end = text.indexOf(';', start);
+        const QByteArrayView piece = end < 0 ? text.sliced(start) : text.sliced(start, end - start);
         if (!piece.isEmpty())
             p_handlePiece(piece);
-    m_responseFragment = pieces.last();
+        if (end < 0)
+            break;
+        start = end + 1;
+    }
+    m_responseFragment.remove(0, start);
     keepBounded(m_responseFragment, "AmplifierKPA500");
     if (powerState != powerBefore && amplifierDelegate)
         amplifierDelegate->powerOnStateDidChange(whichAmplifier);
@@ -120,22 +129,22 @@ void AmplifierKPA500::handleReceivedData(const QByteArray& data)
         amplifierDelegate->operateModeDidChange(whichAmplifier);
 }
 
-void AmplifierKPA500::p_handlePiece(const QString& piece)
+void AmplifierKPA500::p_handlePiece(QByteArrayView piece)
 {
-    if (piece == QLatin1String("^OS0")) {
+    if (piece == "^OS0") {
         operateState = 0;
         operateReported = true;
-    } else if (piece == QLatin1String("^OS1")) {
+    } else if (piece == "^OS1") {
         operateState = 1;
         operateReported = true;
-    } else if (piece == QLatin1String("^ON0")) {
+    } else if (piece == "^ON0") {
         powerState = 0;
         powerReported = true;
-    } else if (piece == QLatin1String("^ON1")) {
+    } else if (piece == "^ON1") {
         powerState = 1;
         powerReported = true;
     } else if (piece.size() >= 4) {
-        qCInfo(lcAmplifier, "%s: Unhandled response = %s", "AmplifierKPA500", qUtf8Printable(piece));
+        qCInfo(lcAmplifier, "%s: Unhandled response = %s", "AmplifierKPA500", piece.toByteArray().constData());
     }
 }
 

@@ -4,6 +4,7 @@
 // Main thread only.
 #include <functional>
 #include <memory>
+#include <QByteArrayView>
 #include <QStringList>
 
 #include "station/AmplifierBases.h"
@@ -32,8 +33,8 @@ protected:
     void handleReceivedData(const QByteArray& data) override;
 
 private:
-    void p_handlePiece(const QString& piece);
-    QString m_responseFragment;
+    void p_handlePiece(QByteArrayView piece);
+    QByteArray m_responseFragment;
 };
 
 // Which band and segment of the Alpha 87A a frequency lies in (0 and 0 outside its bands).

@@ -123,7 +123,7 @@ std::optional<QByteArray> Kpa1500Protocol::wakeOnLanPacket(const QString& mac)
 
 Kpa1500Replies::~Kpa1500Replies() = default;
 
-bool Kpa1500Replies::handleReply(const QByteArray& reply)
+bool Kpa1500Replies::handleReply(QByteArrayView reply)
 {
     AmplifierDelegate* delegate = m_amp.amplifierDelegate;
     const int which = m_amp.whichAmplifier;
@@ -152,11 +152,11 @@ bool Kpa1500Replies::handleReply(const QByteArray& reply)
     } else if (reply == "^ON1;") {
         power(1);
     } else if (reply.startsWith("^PWK") && reply.size() >= 8) {
-        m_amp.forwardPower = reply.mid(4, 4).trimmed().toDouble();
+        m_amp.forwardPower = reply.sliced(4, 4).trimmed().toDouble();
         if (delegate)
             delegate->forwardPowerDidChange(which);
     } else if (reply.startsWith("^BN") && reply.size() >= 5) {
-        ampBand = reply.mid(3, 2).toLongLong();
+        ampBand = reply.sliced(3, 2).toLongLong();
     } else {
         return false;
     }
@@ -235,9 +235,10 @@ void AmplifierKPA1500Serial::handleReceivedData(const QByteArray& data)
         const qsizetype start = framed.indexOf('^');
         if (start < 0)
             return;
-        const QByteArray reply = framed.mid(start);
+        const QByteArrayView reply = QByteArrayView(framed).sliced(start);
         if (!handleReply(reply))
-            qCInfo(lcAmplifier, "%s: Unhandled response = %s", "AmplifierKPA1500Serial", reply.constData());
+            qCInfo(lcAmplifier, "%s: Unhandled response = %s", "AmplifierKPA1500Serial",
+                   reply.toByteArray().constData());
     });
 }
 
@@ -446,9 +447,9 @@ void AmplifierKPA1500TCP::bytesArrived(const QByteArray& bytes)
 {
     m_framer.feed(bytes, [this](const QByteArray& framed) {
         const qsizetype start = framed.indexOf('^');
-        const QByteArray reply = start < 0 ? framed : framed.mid(start);
+        const QByteArrayView reply = QByteArrayView(framed).sliced(std::max<qsizetype>(start, 0));
         if (start < 0 || !handleReply(reply))
-            qCInfo(lcAmplifier, "Unexpected KAP1500 response %s", reply.constData());
+            qCInfo(lcAmplifier, "Unexpected KAP1500 response %s", reply.toByteArray().constData());
     });
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -40,7 +41,7 @@ public:
 
 protected:
     // One reply, ";" included. False when it matches nothing.
-    bool handleReply(const QByteArray& reply);
+    bool handleReply(QByteArrayView reply);
     void observeAntennaSelection();
     void loadAntennaTable();
     virtual void sendCommand(const QString& text) = 0;
