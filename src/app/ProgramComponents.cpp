@@ -15,6 +15,7 @@
 #include "app/wiring/LogRadioSink.h"
 #include "app/wiring/TrackingProgram.h"
 #include "app/wiring/QtcProgram.h"
+#include "app/wiring/StationProgram.h"
 #include "app/wiring/LogExportCommands.h"
 #include "app/wiring/MessagesProgram.h"
 #include "messages/MessagesController.h"
@@ -109,5 +110,7 @@ void connectAll()
     ScorePostingProgram::connect();
     // The QTC window of WAE logs and the section check-off of section contests.
     QtcProgram::connect();
+    // The amplifiers: their window and what holds their forward-power peak.
+    StationProgram::connect();
 }
 } // namespace ProgramComponents

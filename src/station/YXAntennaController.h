@@ -4,10 +4,12 @@
 // that the radio has none. It is a device of the registry but not a member of the device list.
 #include <functional>
 #include <memory>
+#include <QList>
 #include <QObject>
 #include <QString>
 
 #include "platform/ExternalDevice.h"
+#include "station/YXAntenna.h"
 
 class YXAntennaController : public QObject, public ExternalDevice {
     Q_OBJECT
@@ -28,10 +30,15 @@ public:
     // Connects an antenna (none here: the station has none) and announces it with
     // "AntennaSelectionDidChangeNotification".
     void selectAntenna(const QString& antenna, int radio, const QString& band);
+    // The station's antennas in the configuration's order (none until a configuration is read).
+    const QList<YXAntenna>& antennas() const { return m_antennas; }
+    void setAntennas(QList<YXAntenna> antennas) { m_antennas = std::move(antennas); }
+
     // The band name of a frequency, "Any" when no band holds it.
     static QString bandNameForFrequency(quint64 hz);
 
 private:
     YXAntennaController();
     std::function<quint64(int)> m_transmitFrequency;
+    QList<YXAntenna> m_antennas;
 };

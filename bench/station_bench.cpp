@@ -1,0 +1,291 @@
+// Costs of the amplifiers: one reply parsed and reported by each driver, beside the same bytes
+// cut by the reply framer alone; the drive-power key of an amplifier on a simulated radio; and
+// ten simulated minutes of a KPA1500 on the network against a loopback server.
+// Goals: a reply < 2 µs and at most 4× its framer reference; a drive-power key < 5 µs; the
+// soak's held bytes flat and its main-thread time < 2 % of the simulated time.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <time.h>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+
+#include "io/ByteTransport.h"
+#include "io/DeviceNetworkTransport.h"
+#include "io/ReplyFramer.h"
+#include "platform/Clock.h"
+#include "platform/ExternalDeviceRegistry.h"
+#include "platform/UserDefaults.h"
+#include "radio/PhantomRadio.h"
+#include "radio/RadioController.h"
+#include "station/AmplifierController.h"
+#include "station/AmplifierDrivers.h"
+#include "station/AmplifierKPA1500.h"
+
+namespace {
+
+QCoreApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "station_bench";
+    static char* argv[] = {name, nullptr};
+    static auto* app = new QCoreApplication(argc, argv);
+    return *app;
+}
+
+// A private settings file for the whole run.
+void privateProfile()
+{
+    static QTemporaryDir dir;
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    UserDefaults::useSettingsFile(dir.path() + QStringLiteral("/QuorvelLogger.conf"));
+}
+
+class CountingDelegate : public AmplifierDelegate {
+public:
+    qint64 reports = 0;
+    void operateModeDidChange(int) override { ++reports; }
+    void powerOnStateDidChange(int) override { ++reports; }
+    void forwardPowerDidChange(int) override { ++reports; }
+    void amplifierDidError(int, const QString&) override {}
+    void amplifierPortWasRemovedFromSystem(int) override {}
+    void amplifierPortDidOpen(int) override {}
+    void amplifierPortDidClose(int) override {}
+    void forceDisable(int) override {}
+};
+
+struct ReplyCase {
+    const char* type;
+    FrameRule rule;
+    QByteArray first, second; // two replies that each change what the amplifier reports
+};
+
+QByteArray acom(char code)
+{
+    return QByteArray("\xc1" "1") + char(0x80 | code) + "7\r";
+}
+
+const ReplyCase& replyCase(int index)
+{
+    static const ReplyCase cases[] = {
+        {"KPA500", FrameRule::semicolon(), "^ON1;", "^ON0;"},
+        {"KPA1500 Serial", FrameRule::semicolon(), "^PWK1200;", "^PWK0950;"},
+        {"Alpha 87A", {FrameRule::Kind::Terminator, '\n', 0}, "STATE = READY OPER\r\n", "STATE = OFF\r\n"},
+        {"ACOM 2000A", FrameRule::carriageReturn(), acom('O'), acom('S')},
+    };
+    return cases[index];
+}
+
+void BM_AmpReply(benchmark::State& state)
+{
+    application();
+    privateProfile();
+    const ReplyCase& c = replyCase(int(state.range(0)));
+    CountingDelegate delegate;
+    std::unique_ptr<Amplifier> amp = AmplifierTypes::make(QString::fromLatin1(c.type), QString(), 0, &delegate);
+    bool flip = false;
+    for (auto _ : state) {
+        amp->receiveBytes(flip ? c.second : c.first);
+        flip = !flip;
+    }
+    state.counters["reportsPerReply"] = double(delegate.reports) / double(std::max<qint64>(1, state.iterations()));
+    state.SetLabel(c.type);
+}
+BENCHMARK(BM_AmpReply)->Name("BM_AmpReply/KPA500")->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AmpReply)->Name("BM_AmpReply/KPA1500")->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AmpReply)->Name("BM_AmpReply/Alpha87A")->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AmpReply)->Name("BM_AmpReply/ACOM2000A")->Arg(3)->Unit(benchmark::kMicrosecond);
+
+// The same bytes cut by the reply framer alone.
+void BM_AmpReplyFramerReference(benchmark::State& state)
+{
+    const ReplyCase& c = replyCase(int(state.range(0)));
+    ReplyFramer framer(c.rule, Amplifier::kMaxUnterminated);
+    bool flip = false;
+    qint64 cut = 0;
+    for (auto _ : state) {
+        framer.feed(flip ? c.second : c.first, [&cut](const QByteArray& r) { cut += r.size(); });
+        flip = !flip;
+    }
+    benchmark::DoNotOptimize(cut);
+    state.SetLabel(c.type);
+}
+BENCHMARK(BM_AmpReplyFramerReference)->Name("BM_AmpReplyFramerReference/KPA500")->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AmpReplyFramerReference)->Name("BM_AmpReplyFramerReference/KPA1500")->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AmpReplyFramerReference)->Name("BM_AmpReplyFramerReference/Alpha87A")->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AmpReplyFramerReference)->Name("BM_AmpReplyFramerReference/ACOM2000A")->Arg(3)->Unit(benchmark::kMicrosecond);
+
+void BM_DrivePowerKey(benchmark::State& state)
+{
+    application();
+    privateProfile();
+    RadioController::registerDefaults();
+    PhantomRadio::registerDefaults();
+    AmplifierController::registerDefaults();
+    UserDefaults::standard().setString(QStringLiteral("Amplifier1Type"), QStringLiteral("KPA500"));
+    {
+        RadioController hub;
+        AmplifierController* amplifiers = AmplifierController::sharedInstance();
+        amplifiers->setRadioController(&hub);
+        if (Radio* radio = hub.radio(0))
+            radio->changeReceiveFrequency(14'025'000, 14'025'000, QStringLiteral("CW"));
+        QString key;
+        for (auto _ : state) {
+            key = amplifiers->drivePowerKey(0);
+            benchmark::DoNotOptimize(key);
+        }
+        state.SetLabel(key.toStdString());
+        amplifiers->setRadioController(nullptr);
+        ExternalDeviceRegistry::shared().discard(AmplifierController::kDeviceName);
+        ExternalDeviceRegistry::shared().discard(QStringLiteral("Amplifier1"));
+        ExternalDeviceRegistry::shared().discard(QStringLiteral("Amplifier2"));
+    }
+}
+BENCHMARK(BM_DrivePowerKey)->Unit(benchmark::kMicrosecond);
+
+// A clock whose time moves only when the soak moves it; due timers fire in order.
+class SoakClock : public Clock {
+public:
+    class SoakTimer : public Timer {
+    public:
+        explicit SoakTimer(SoakClock* clock) : m_clock(clock) { clock->m_timers.push_back(this); }
+        ~SoakTimer() override { std::erase(m_clock->m_timers, this); }
+        void start(double interval, bool repeats) override
+        {
+            m_interval = interval;
+            m_repeats = repeats;
+            m_due = m_clock->m_seconds + interval;
+            m_active = true;
+        }
+        void stop() override { m_active = false; }
+        bool isActive() const override { return m_active; }
+        double interval() const override { return m_interval; }
+        void fireIfDue(double now)
+        {
+            if (!m_active || m_due > now)
+                return;
+            if (m_repeats)
+                m_due += m_interval;
+            else
+                m_active = false;
+            fire();
+        }
+
+    private:
+        SoakClock* m_clock;
+        double m_interval = 0, m_due = 0;
+        bool m_repeats = false, m_active = false;
+    };
+
+    QDateTime now() const override { return QDateTime::fromMSecsSinceEpoch(qint64(m_seconds * 1000), Qt::UTC); }
+    std::unique_ptr<Timer> createTimer() override { return std::make_unique<SoakTimer>(this); }
+    void advance(double seconds)
+    {
+        m_seconds += seconds;
+        const std::vector<SoakTimer*> timers = m_timers;
+        for (SoakTimer* t : timers)
+            if (std::find(m_timers.begin(), m_timers.end(), t) != m_timers.end())
+                t->fireIfDue(m_seconds);
+    }
+
+private:
+    double m_seconds = 1'700'000'000;
+    std::vector<SoakTimer*> m_timers;
+};
+
+double threadSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+bool runUntil(const std::function<bool()>& done, int limitMs = 3000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+void BM_Kpa1500TcpSoak(benchmark::State& state)
+{
+    application();
+    privateProfile();
+    SoakClock clock;
+    Clock::setShared(&clock);
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    QUdpSocket wake;
+    wake.bind(QHostAddress::LocalHost, 0);
+    QTcpSocket* peer = nullptr;
+    qint64 queries = 0;
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+        peer = server.nextPendingConnection();
+        QObject::connect(peer, &QTcpSocket::readyRead, peer, [&] {
+            const QByteArray in = peer->readAll();
+            for (qsizetype at = in.indexOf(';'); at >= 0; at = in.indexOf(';', at + 1))
+                ++queries;
+            peer->write("^ON1;^OS1;^PWK0500;^BN05;");
+        });
+    });
+    UserDefaults& d = UserDefaults::standard();
+    d.setString(QStringLiteral("KPA1500 TCP 1 TCPIP"), QStringLiteral("127.0.0.1"));
+    d.setInteger(QStringLiteral("KPA1500 TCP 1 TCPPort"), server.serverPort());
+    d.setString(QStringLiteral("KPA1500 TCP 1 MAC"), QStringLiteral("00:11:22:33:44:55"));
+    AmplifierKPA1500TCP::setWakeOnLanDestination(QStringLiteral("127.0.0.1"), wake.localPort());
+    CountingDelegate delegate;
+    double held = 0, heldAtStart = 0, share = 0;
+    for (auto _ : state) {
+        auto amp = AmplifierTypes::make(QStringLiteral("KPA1500 TCP"), QString(), 0, &delegate);
+        amp->enable();
+        if (!runUntil([&] { return amp->isEnabled() && peer; })) {
+            state.SkipWithError("the loopback connection did not come up");
+            break;
+        }
+        auto* tcp = static_cast<AmplifierKPA1500TCP*>(amp.get());
+        const auto heldNow = [&] {
+            return double(amp->bufferedBytes() + (tcp->transport()->deviceTransport()
+                                                       ? tcp->transport()->deviceTransport()->pendingBytes()
+                                                       : 0));
+        };
+        constexpr int kTicks = 10 * 60 * 5; // ten minutes of 0.2 s polls
+        const double cpuStart = threadSeconds();
+        for (int tick = 0; tick < kTicks; ++tick) {
+            const qint64 before = queries;
+            clock.advance(0.2);
+            runUntil([&] { return queries > before; }, 1000);
+            if (tick == 10)
+                heldAtStart = heldNow();
+        }
+        runUntil([&] { return false; }, 20);
+        share = (threadSeconds() - cpuStart) / (kTicks * 0.2);
+        held = heldNow();
+        amp->disable();
+        peer = nullptr;
+    }
+    AmplifierKPA1500TCP::setWakeOnLanDestination(QString(), 0);
+    Clock::setShared(nullptr);
+    state.counters["heldBytesAtStart"] = heldAtStart;
+    state.counters["heldBytesAtEnd"] = held;
+    state.counters["mainThreadShare"] = share;
+    state.counters["queries"] = double(queries);
+}
+BENCHMARK(BM_Kpa1500TcpSoak)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
