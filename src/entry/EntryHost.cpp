@@ -1,19 +1,12 @@
 #include "entry/EntryHost.h"
 
-#include "entry/ContestEntryRules.h"
-#include "entry/EntryRules.h"
 #include "log/Log.h"
 #include "platform/Error.h"
 
-LogEntryHost::LogEntryHost(Log* log) : m_log(log), m_contestRules(std::make_unique<ContestEntryRules>()) {}
+LogEntryHost::LogEntryHost(Log* log) : m_log(log) {}
 LogEntryHost::~LogEntryHost() = default;
 
-const EntryRules& LogEntryHost::rules() const
-{
-    // Asked anew each time: replacing the log's contest replaces its rules object.
-    m_contestRules->setContestRules(m_log ? m_log->contestRules() : nullptr);
-    return *m_contestRules;
-}
+ContestRulesBase* LogEntryHost::rules() const { return m_log ? m_log->contestRules() : nullptr; }
 
 void LogEntryHost::updateQsoFlags(TransientQso& q) const
 {

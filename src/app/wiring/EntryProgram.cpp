@@ -2,6 +2,7 @@
 
 #include "app/AppController.h"
 #include "ui/MenuRouter.h"
+#include "contest/ContestRulesBase.h"
 #include "contest/definitions/RSGBClubs.h"
 #include "entry/EntryHost.h"
 #include "entry/EntryServices.h"
@@ -69,9 +70,9 @@ void EntryProgram::connectToProgram()
         return practice && practice->enabled();
     };
     // The sent-exchange info field offers the counties of the current log's contest.
-    InfoEntryDelegate::sentExchangeRules() = []() -> const EntryRules* {
+    InfoEntryDelegate::sentExchangeRules() = []() -> const ContestRulesBase* {
         Log* log = currentLog();
-        return log && log->entryControllerForRun() ? &log->entryControllerForRun()->host()->rules() : nullptr;
+        return log ? log->contestRules() : nullptr;
     };
     // Bearings and distances on the information line start at the station's own grid.
     services.myLocation = [](EntryLocation* where) {
