@@ -589,8 +589,7 @@ TEST_F(Dispatch, FortyEightHoursWithLostRepliesLeaveNothingPending)
     const int seconds = 48 * 3600;
     for (int s = 0; s < seconds; ++s) {
         for (int i = 0; i < 20; ++i) {
-            ASSERT_TRUE(r.rig->sendCommand(std::make_shared<SetOpFrequency>(Frequency{7000000}),
-                                           [&](const CommandPtr&, bool) { ++completed; }));
+            ASSERT_TRUE(r.rig->sendCommand(std::make_shared<ReadOpFrequency>(), [&](const CommandPtr&, bool) { ++completed; }));
             if ((s * 20 + i) % 100 == 99)
                 ++lost;
             else

@@ -141,6 +141,17 @@ void ScriptedIcomRadio::answer(const QByteArray& frame)
         if (data.size() > 1)
             filter = quint8(data[1]);
         return ok();
+    case 0x07: // select VFO A/B, main/sub
+        if (data.isEmpty())
+            return ng();
+        return ok();
+    case 0x26: // the mode of the selected (00) or other (01) VFO, with data mode and filter
+        if (sub > 0x01)
+            return ng();
+        if (rest.isEmpty())
+            return reply(head + QByteArray(1, char(mode)).append(char(0x00)).append(char(filter)));
+        mode = quint8(rest[0]);
+        return ok();
     case 0x0f:
         if (data.isEmpty())
             return reply(QByteArray(1, char(0x0f)).append(char(split)));

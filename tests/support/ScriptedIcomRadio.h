@@ -1,8 +1,9 @@
 #pragma once
 // An ICOM transceiver on the far side of a pseudo-terminal, written from the CI-V command
 // tables: it echoes every frame it reads (the CI-V bus does), answers the reads 03, 04, 0F,
-// 14 09, 19 00, 1A 03, 1C 00, 21 00/01/02 with its state, takes the sets 05, 06, 0F xx, 14 09,
-// 1A 03, 1C 00, 21 00/01/02 with OK (FB), and refuses everything else with NG (FA). The test
+// 14 09, 19 00, 1A 03, 1C 00, 21 00/01/02 (and, as an IC-7300 does, 26 00/01) with its state,
+// takes the sets 05, 06, 07 xx, 0F xx, 14 09, 1A 03, 1C 00, 21 00/01/02 with OK (FB), and
+// refuses everything else with NG (FA). The test
 // can make it refuse or ignore a command, split its replies across reads, and send the
 // reports a radio sends on its own (00 frequency, 01 mode, 27 00 scope sweeps).
 #include <QByteArray>

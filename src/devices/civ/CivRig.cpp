@@ -287,7 +287,7 @@ bool ICOMRig::sendCommand(const CommandPtr& command, CommandCompletion completio
     qCDebug(lcCIV, "-> CIV: %s", qUtf8Printable(command->description()));
     // Pending before the write, so a reply can never arrive for a request not yet queued.
     m_pending.push_back(Pending{command, std::move(completion),
-                                Clock::shared().now().addMSecs(qint64(m_retryTimeout * 1000.0))});
+                                Clock::shared().now().toMSecsSinceEpoch() + qint64(m_retryTimeout * 1000.0)});
     if (!transmitFrame(*frame)) {
         // Refused: nothing stays pending, and no later reply can complete it.
         for (auto it = m_pending.end(); it != m_pending.begin();) {
@@ -321,7 +321,9 @@ void ICOMRig::expireOverdue()
 {
     if (m_pending.empty())
         return;
-    const QDateTime now = Clock::shared().now();
+    const qint64 now = Clock::shared().now().toMSecsSinceEpoch();
+    if (m_pending.front().deadline > now)
+        return;
     std::vector<Pending> expired;
     while (!m_pending.empty() && m_pending.front().deadline <= now) {
         expired.push_back(std::move(m_pending.front()));
@@ -350,11 +352,11 @@ void ICOMRig::armExpiry()
     }
     // The timer waits for the oldest request. Armed for an earlier one that has been answered
     // since, it fires, finds nothing due and waits again for the one that is then oldest.
-    const QDateTime& due = m_pending.front().deadline;
+    const qint64 due = m_pending.front().deadline;
     if (m_expiry->isActive() && m_armedFor <= due)
         return;
     m_armedFor = due;
-    const double wait = std::max(0.0, Clock::shared().now().msecsTo(due) / 1000.0);
+    const double wait = std::max<qint64>(0, due - Clock::shared().now().toMSecsSinceEpoch()) / 1000.0;
     m_expiry->stop();
     m_expiry->start(wait, false);
 }

@@ -162,7 +162,7 @@ private:
     struct Pending {
         CommandPtr request;
         CommandCompletion completion;
-        QDateTime deadline;
+        qint64 deadline = 0; // ms since 1970, by the shared clock
     };
     struct HandlerEntry {
         QUuid id;
@@ -187,7 +187,7 @@ private:
     std::unordered_map<std::type_index, std::vector<HandlerEntry>> m_handlers;
     std::deque<Pending> m_pending;
     std::unique_ptr<Timer> m_expiry;
-    QDateTime m_armedFor;
+    qint64 m_armedFor = 0;
 };
 
 // The ICOM network protocol's manager as the LAN rig uses it: it carries CI-V frames in its

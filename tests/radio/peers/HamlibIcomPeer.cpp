@@ -50,7 +50,12 @@ TEST(HamlibIcomPeer, RigctlReadsFrequencyAndModeOfTheScriptedIC7300)
     const QStringList lines = runRigctl(radio, {"f", "m"}).split('\n', Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 2) << lines.join('|').toStdString();
     EXPECT_EQ(lines[0], "14074000");
-    EXPECT_EQ(lines[1], "USB");
+    EXPECT_EQ(lines[1], "USB") << [&] {
+        std::string t;
+        for (const QByteArray& f : radio.frames())
+            t += f.toHex(' ').toStdString() + " | ";
+        return t;
+    }();
     EXPECT_GE(radio.framesOf(0x03) + radio.framesOf(0x25), 1);
 
     // Another state, read again: the radio answers from what it holds.
