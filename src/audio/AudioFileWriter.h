@@ -40,6 +40,7 @@ struct AudioRecording {
 struct AudioStreamFormat {
     double sampleRate = 48000;
     uint32_t channels = 1;
+    uint32_t framesPerBuffer = 0; // what a capture back-end delivers at a time; 0: not known
 };
 
 class AudioFileWriter {

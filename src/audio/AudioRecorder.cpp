@@ -77,8 +77,10 @@ bool AudioRecorder::startRecording()
     if (!started)
         return fail();
     m_format = format;
-    const uint32_t bufferFrames = m_device.bufferFrameSize ? m_device.bufferFrameSize
-                                                           : uint32_t(std::max(1.0, format.sampleRate / 100.0));
+    // The device ring holds 25 of the buffers the back-end really delivers.
+    uint32_t bufferFrames = format.framesPerBuffer ? format.framesPerBuffer : m_device.bufferFrameSize;
+    if (bufferFrames == 0)
+        bufferFrames = uint32_t(std::max(1.0, format.sampleRate / 100.0));
     m_node = std::make_unique<AudioDeviceSourceNode>(m_device, format, bufferFrames);
     m_tapScratch.assign(format.channels, std::vector<float>(kTapChunk));
     updateQsoRingBuffer();

@@ -23,16 +23,10 @@
 #include "audio/AudioFileWriter.h"
 #include "audio/AudioInput.h"
 #include "audio/AudioRingBuffer.h"
+#include "audio/RecordingContext.h"
 #include "model/TransientQso.h"
 #include "platform/AudioDevice.h"
 
-// What the recorder needs of the log: names, the event's start and the calls.
-struct RecordingContext {
-    QString contestName;
-    QDateTime eventStart; // invalid: the recorder uses the day the recording starts
-    QString ownCall;      // the sent exchange's call
-    QString hostCall;     // the category's host call; empty: none
-};
 
 class AudioRecorder : public QObject {
     Q_OBJECT

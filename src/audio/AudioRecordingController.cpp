@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "audio/AudioLogging.h"
+#include "audio/AudioRecorder.h"
 #include "model/TransientQso.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Clock.h"
@@ -130,6 +131,11 @@ void AudioRecordingController::observeEnable()
         else
             close();
     });
+}
+
+AudioRecorder* AudioRecordingController::recorder() const
+{
+    return m_recorder.get();
 }
 
 bool AudioRecordingController::isEventRecordingEnabled()

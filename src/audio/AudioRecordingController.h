@@ -16,9 +16,11 @@
 #include <QStringList>
 #include <QUrl>
 
-#include "audio/AudioRecorder.h"
+#include "audio/RecordingContext.h"
 #include "platform/AudioDevice.h"
 
+class AudioRecorder;
+struct AudioRecording;
 class TransientQso;
 
 class AudioRecordingController : public QObject {
@@ -84,7 +86,7 @@ public:
     bool isRecordingEvent() const { return m_isRecordingEvent; }
     bool isRecordingSnippet() const { return m_isRecordingSnippet; }
     bool enableEventRecorder() const { return m_enableEventRecorder; }
-    AudioRecorder* recorder() const { return m_recorder.get(); }
+    AudioRecorder* recorder() const;
     std::shared_ptr<AudioRecording> eventRecording() const { return m_eventRecording; }
     std::shared_ptr<AudioRecording> snippetRecording() const { return m_snippetRecording; }
 

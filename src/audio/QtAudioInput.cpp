@@ -64,6 +64,9 @@ bool QtAudioInput::start(const AudioDevice& device, AudioStreamFormat* format, D
             QObject::connect(m_io, &QIODevice::readyRead, m_worker, [this] { readAvailable(); });
             format->sampleRate = f.sampleRate();
             format->channels = m_channels;
+            // Qt may read a whole buffer (or more, when the thread was late) at once.
+            format->framesPerBuffer =
+                uint32_t(std::max<qsizetype>(m_source->bufferSize(), f.bytesForDuration(100000)) / f.bytesPerFrame());
             ok = true;
         },
         Qt::BlockingQueuedConnection);

@@ -14,6 +14,7 @@
 #include <sndfile.h>
 
 #include "audio/AudioRecordingController.h"
+#include "audio/AudioRecorder.h"
 #include "log/Log.h"
 #include "platform/AudioDevice.h"
 #include "platform/UserDefaults.h"

@@ -2,6 +2,7 @@
 // choice and its sheets, the recorder's restarts, the event recording following the contest
 // event's state, snippets, the recording flag, and failures that leave nothing half on.
 #include "audio/AudioRecordingController.h"
+#include "audio/AudioRecorder.h"
 #include "app/ProgramDefaults.h"
 #include "audio/AudioCueSheet.h"
 #include "platform/AudioDevice.h"
