@@ -190,7 +190,7 @@ TEST_F(UsbHid, DataGoesOutAsTheFirstOutputReportPaddedToItsLength)
     const QByteArray numbered = QByteArray::fromHex("0600ff0901a10185017508950209018102850575089503090191 02c0");
     const QList<Case> cases{
         {"unnumbered, padded", FakeHidBackend::vendorDescriptor(), QByteArray::fromHex("0102"),
-         QByteArray::fromHex("00010200000000000000")},
+         QByteArray::fromHex("000102000000000000")},
         {"unnumbered, whole", FakeHidBackend::vendorDescriptor(), QByteArray::fromHex("0102030405060708"),
          QByteArray::fromHex("000102030405060708")},
         {"empty data sends zeros", FakeHidBackend::vendorDescriptor(), QByteArray(), QByteArray(9, '\0')},
@@ -329,15 +329,15 @@ TEST_F(UsbHid, TheFactoryMakesAUsbTransportOverTheInstalledBackend)
 {
     std::shared_ptr<HidBackend> previous = HidBackend::setCurrent(backend);
     std::shared_ptr<DeviceTransport> t = DeviceTransportType(kpod()).makeTransport();
-    HidBackend::setCurrent(previous);
     ASSERT_NE(dynamic_cast<DeviceUsbTransport*>(t.get()), nullptr);
     t->setDelegate(recorder);
-    t->connect();
+    t->connect(); // the HID manager is made here, over the backend installed now
     const HidDeviceInfo d = backend->plug(0x04D8, 0xF12D, 0xFF00, 1);
     backend->report(d, QByteArray::fromHex("0102"));
     settle();
     EXPECT_EQ(recorder->names(), (QStringList{"connected", "data"}));
     t->disconnect(std::nullopt);
+    HidBackend::setCurrent(previous);
 }
 
 TEST_F(UsbHid, ArrivalsReportsAndSendsFromSeveralThreadsStayWhole)
