@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -18,8 +20,22 @@
 #include <vector>
 
 #include "io/AlsaMidiDecoder.h"
+#include "io/DeviceUtilities.h"
 
 namespace {
+
+// The ALSA library's own complaints go to the transport log's debug lines, not to stderr: the
+// manager reports a failure itself, once.
+void alsaLibraryMessage(const char* file, int line, const char* function, int err, const char* fmt, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    qCDebug(Devices::transportLogger(), "ALSA %s:%d (%s): %s%s%s", file, line, function, text, err ? ": " : "",
+            err ? snd_strerror(err) : "");
+}
 
 QString alsaError(int rc)
 {
@@ -40,6 +56,7 @@ public:
     bool start(const QString& clientName, MidiBackendListener* listener, QString* error) override
     {
         std::lock_guard lock(m_mutex);
+        snd_lib_error_set_handler(&alsaLibraryMessage);
         int rc = snd_seq_open(&m_seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK);
         if (rc < 0) {
             m_seq = nullptr;
