@@ -82,8 +82,13 @@ bool DeviceUsbTransport::connect()
 
 bool DeviceUsbTransport::disconnect(const std::optional<QString>& status)
 {
-    if (m_hidManager)
-        m_hidManager->stop();
+    HIDManager* manager = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        manager = m_hidManager.get(); // made once, kept until the transport goes
+    }
+    if (manager)
+        manager->stop();
     std::shared_ptr<DeviceTransport> self; // let go last: it may be the final hold on this transport
     {
         std::lock_guard lock(m_mutex);
