@@ -337,8 +337,7 @@ private:
                 if (!(*known == batchSource))
                     flush();
                 batchSource = *known;
-                if (auto m = midiEventFromSequencer(*ev, nowMicroseconds()))
-                    batch.append(*m);
+                batch += midiEventsFromSequencer(*ev, nowMicroseconds());
                 break;
             }
             }

@@ -68,10 +68,13 @@ std::optional<HidReportDescriptorInfo> parseHidReportDescriptor(const QByteArray
         switch (type) {
         case 0: // main
             if (tag == 0x9) { // Output
-                const qint64 bits = qint64(g.reportSize) * qint64(g.reportCount);
+                // Either number alone may pass any product's range; checked before multiplying.
+                const bool empty = g.reportSize == 0 || g.reportCount == 0;
+                const bool huge = !empty && (g.reportSize > kMaxReportBits || g.reportCount > kMaxReportBits);
+                const qint64 bits = empty || huge ? 0 : qint64(g.reportSize) * qint64(g.reportCount);
                 qint64& total = outputBits[g.reportId];
                 total += bits;
-                if (bits > kMaxReportBits || total > kMaxReportBits) {
+                if (huge || bits > kMaxReportBits || total > kMaxReportBits) {
                     fail(error, QStringLiteral("output report %1 is longer than 4096 bytes").arg(g.reportId));
                     return std::nullopt;
                 }

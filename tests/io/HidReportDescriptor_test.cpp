@@ -63,6 +63,8 @@ TEST(HidReportDescriptor, RefusesBrokenDescriptorsWithTheReason)
         {QByteArray::fromHex("b4"), "pop without push"},                    // a pop first
         {QByteArray::fromHex("8500"), "report ID 0"},                       // report ID 0 is reserved
         {QByteArray::fromHex("750896ffff9102"), "longer than 4096 bytes"},  // 65535 bytes of output
+        // Size and count each near 2^32: refused, not multiplied past any integer's range.
+        {QByteArray::fromHex("7746cd95bd9719c0bedc9102"), "longer than 4096 bytes"},
         {QByteArray(40, char(0xA4)), "pushes nested deeper"},
     };
     for (const auto& [bytes, reason] : cases) {
