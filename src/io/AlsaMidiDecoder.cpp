@@ -40,7 +40,7 @@ QList<MidiEvent> midiEventsFromSequencer(const snd_seq_event_t& event, quint64 t
     const long n = snd_midi_event_decode(decoder.parser, buffer.data(), room, &event);
     // A system-exclusive block is copied as the sender gave it; one that does not start with
     // its status byte is no MIDI message.
-    if (n <= 0 || n > room || !(buffer[0] & 0x80))
+    if (n <= 0 || n > room || !(buffer[0] & 0x80) || (event.type == SND_SEQ_EVENT_SYSEX && buffer[0] != 0xF0))
         return {};
     QList<MidiEvent> out;
     if (buffer[0] == 0xF0) { // one block, whatever it holds

@@ -27,6 +27,7 @@ TEST(AlsaMidiDecoder, SequencerEventsBecomeMidiMessages)
 {
     unsigned char sysex[] = {0xF0, 0x43, 0x10, 0x01, 0xF7};
     unsigned char notSysex[] = {0x00, 0x43, 0xF7};
+    unsigned char noteAsSysex[] = {0x90, 0x43, 0x10, 0x01};
     struct Case {
         const char* name;
         snd_seq_event_t ev;
@@ -68,6 +69,11 @@ TEST(AlsaMidiDecoder, SequencerEventsBecomeMidiMessages)
         auto ev = event(SND_SEQ_EVENT_SYSEX);
         snd_seq_ev_set_sysex(&ev, sizeof notSysex, notSysex);
         cases.append({"a block without its status byte", ev, {}});
+    }
+    {
+        auto ev = event(SND_SEQ_EVENT_SYSEX);
+        snd_seq_ev_set_sysex(&ev, sizeof noteAsSysex, noteAsSysex);
+        cases.append({"a block that is no system-exclusive message", ev, {}});
     }
     {
         auto ev = event(SND_SEQ_EVENT_SYSEX); // fixed length: no data to point at
