@@ -225,6 +225,11 @@ TEST_F(GeneratorTest, EveryContestGeneratorSendsAndJudgesItsExchange)
         {"NAQP Canada", &naqp, "VE3AAA", {}, "Bob ON"},
         {"NAQP territory", &naqp, "KH6XX", {}, "Bob DX"},
         {"NAQP North American without a state", &naqp, "XE1AA", {}, "Bob ERROR: CHECK CONSOLE"},
+        // Empty lists to draw from give the placeholders: no states for K1 calls in the fixture.
+        {"NAQP United States without states", &naqp, "K1ABC", {}, "Bob DX"},
+        {"SS section of a call without states", &ss, "K1ABC",
+         {{PracticeKeys::kSerialNumber, 6}, {QStringLiteral("precedence"), QStringLiteral("Q")}, {QStringLiteral("age"), 40}},
+         "7 Q K1ABC 40 DX"},
     };
     for (Row row : rows) {
         const QString call = QString::fromLatin1(row.call);
@@ -394,6 +399,6 @@ TEST_F(GeneratorTest, OneSeedReplaysPoolsExchangesAndDraws)
     EXPECT_EQ(first, run(77));
     EXPECT_NE(first, run(78));
     // The first values of seed 77, pinned: a change of engine or transform shows here.
-    EXPECT_EQ(first.mid(0, 3), (QStringList{QStringLiteral("K%1AB").arg(first.at(0).mid(1).chopped(2)),
-                                             first.at(1), first.at(2)}));
+    EXPECT_EQ(first.mid(0, 6), (QStringList{QStringLiteral("K11AB"), QStringLiteral("5NN 757"), QStringLiteral("5NN 758"),
+                                             QStringLiteral("K443AB"), QStringLiteral("5NN 109"), QStringLiteral("5NN 110")}));
 }
