@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -289,7 +290,9 @@ TEST_F(CabrilloImportJobTest, WhatIsLoggedBeforeTheReplaceIsKeptUnlessTheOperato
 
 // Another program reading the log file with SQLite, over and over, while a large import is
 // written and a burst of QSOs is logged after it: the program neither stops nor loses a QSO, and
-// the file holds every one of them.
+// the file holds every one of them. Before the import the program has looked at the log's
+// folder the way the Import Cabrillo dialog does: the type of every file, found by reading its
+// first bytes, the log and the files SQLite keeps beside it among them.
 TEST_F(CabrilloImportJobTest, AReaderInAnotherProgramLosesNothingOfAnImportOrABurst)
 {
     if (!QFileInfo::exists(QStringLiteral(QL_LOG_CHILD_PATH)))
@@ -306,6 +309,11 @@ TEST_F(CabrilloImportJobTest, AReaderInAnotherProgramLosesNothingOfAnImportOrABu
     ASSERT_TRUE(reader.waitForReadyRead(30000));
     ASSERT_EQ(reader.readAllStandardOutput().trimmed(), QByteArray("polling"));
 
+    const QString logFile = path(QStringLiteral("fixture.ql-binary"));
+    for (const QString& beside : {logFile, logFile + QStringLiteral("-wal"), logFile + QStringLiteral("-shm")}) {
+        ASSERT_TRUE(QFileInfo::exists(beside)) << beside.toStdString();
+        QMimeDatabase().mimeTypeForFile(beside);
+    }
     CabrilloImportJob* job = CabrilloImportJob::start(*log, file);
     ASSERT_TRUE(job);
     QSignalSpy finished(job, &CabrilloImportJob::finished);
@@ -324,9 +332,9 @@ TEST_F(CabrilloImportJobTest, AReaderInAnotherProgramLosesNothingOfAnImportOrABu
     EXPECT_TRUE(profile.alerts().errors.isEmpty());
     const QStringList inMemory = rows(*log);
     ASSERT_EQ(inMemory.size(), 10301);
-    log.reset();
     reader.kill();
     reader.waitForFinished();
+    log.reset();
     auto reopened = reopen(path(QStringLiteral("fixture.ql-binary")));
     ASSERT_TRUE(reopened);
     EXPECT_EQ(rows(*reopened), inMemory);
