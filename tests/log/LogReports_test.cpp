@@ -694,11 +694,11 @@ TEST_F(LogReportsTest, OffPeriodsTable)
         << b.toStdString();
 }
 
-// A new user's first QSOs, worked before the contest weekend and with the own call only in the
-// "MyCall" setting, reported by the menu command: "Call:" gives the call the Cabrillo file
+// A new user's first QSOs in a log without a contest period (as a practice log has), with the
+// own call only in the "MyCall" setting, reported by the menu command: "Call:" gives the call the Cabrillo file
 // would, the off-period table's total on time is the hours the rate sheet gives, and the
 // impossible zone counts as a suspect.
-TEST_F(LogReportsTest, ReportOfQsosWorkedOutsideThePeriodGivesTheCallHoursAndSuspects)
+TEST_F(LogReportsTest, ReportOfALogWithoutAPeriodGivesTheCallHoursAndSuspects)
 {
     ContestKit::KitCountries countries{ContestKit::KitCountries::sharedCtyPath()};
     if (!countries.loaded())
@@ -711,13 +711,15 @@ TEST_F(LogReportsTest, ReportOfQsosWorkedOutsideThePeriodGivesTheCallHoursAndSus
     c.category.mode = QStringLiteral("CW");
     c.category.sentExchange.setCall(QString());
     c.event = log->contestEvent();
-    c.event.startDate = utc(12, 0, 0);
-    c.event.duration = 48 * 3600;
+    // No contest period, as in a practice log: the time tracker has no on time to give.
+    c.event.startDate = QDateTime();
+    c.event.duration = 0;
     c.me = log->me();
     c.summary = log->summary();
-    // Twenty QSOs over 47 minutes two days before the start; the eleventh has zone 55.
-    const QStringList calls = {"DL1AA", "JA1BB", "G3CC", "F5DD", "I2EE", "EA3FF", "OH2GG", "SM5HH", "PA3II", "ON4JJ",
-                               "OK1KK", "SP5LL", "HA5MM", "YU1NN", "LZ2OO", "YO3PP", "UA3QQ", "LY2RR", "ES5SS", "YL2TT"};
+    // Twenty QSOs over 47 minutes; the eleventh has zone 55.
+    // Stations of zone 14, so that only the impossible zone makes a suspect.
+    const QStringList calls = {"DL1AA", "G3CC", "F5DD", "EA3FF", "PA3II", "ON4JJ", "SM5HH", "LA1AA", "OZ1BB", "HB9CC",
+                               "LX1DD", "EI2EE", "GM3FF", "GW4GG", "GI5HH", "CT1II", "DK1JJ", "DJ2KK", "M0LL", "F6MM"};
     for (int i = 0; i < calls.size(); ++i) {
         PersistentQso q = at(utc(10, 14, 0).addSecs(qint64(i) * 47 * 60 / 19), 20, calls.at(i));
         q.receivedExchange.setZone(i == 10 ? QStringLiteral("55") : QStringLiteral("14"));
