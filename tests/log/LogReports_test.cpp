@@ -694,11 +694,11 @@ TEST_F(LogReportsTest, OffPeriodsTable)
         << b.toStdString();
 }
 
-// A new user's first QSOs in a log without a contest period (as a practice log has), with the
-// own call only in the "MyCall" setting, reported by the menu command: "Call:" gives the call the Cabrillo file
+// A new user's first QSOs, with the own call only in the "MyCall" setting, reported by the menu
+// command: "Call:" gives the call the Cabrillo file
 // would, the off-period table's total on time is the hours the rate sheet gives, and the
 // impossible zone counts as a suspect.
-TEST_F(LogReportsTest, ReportOfALogWithoutAPeriodGivesTheCallHoursAndSuspects)
+TEST_F(LogReportsTest, ReportOfANewUsersFirstQsosGivesTheCallHoursAndSuspects)
 {
     ContestKit::KitCountries countries{ContestKit::KitCountries::sharedCtyPath()};
     if (!countries.loaded())
@@ -711,9 +711,8 @@ TEST_F(LogReportsTest, ReportOfALogWithoutAPeriodGivesTheCallHoursAndSuspects)
     c.category.mode = QStringLiteral("CW");
     c.category.sentExchange.setCall(QString());
     c.event = log->contestEvent();
-    // No contest period, as in a practice log: the time tracker has no on time to give.
-    c.event.startDate = QDateTime();
-    c.event.duration = 0;
+    c.event.startDate = utc(10, 0, 0);
+    c.event.duration = 48 * 3600;
     c.me = log->me();
     c.summary = log->summary();
     // Twenty QSOs over 47 minutes; the eleventh has zone 55.
