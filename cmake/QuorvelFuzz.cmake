@@ -15,12 +15,16 @@ add_compile_options(-O1 -g -fno-omit-frame-pointer
                     -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
 add_link_options(-fsanitize=address,undefined)
 
-# Seconds each fuzz program runs under CTest, and the longest one input may take.
-set(QL_FUZZ_SECONDS 30 CACHE STRING "Seconds each fuzz test runs")
+# The fuzz stage's time is bounded as a whole: QL_FUZZ_TOTAL_SECONDS of program time are shared
+# out among the programs, none running longer than QL_FUZZ_SECONDS, so adding a program shortens
+# the others' turns instead of lengthening the stage. QL_FUZZ_UNIT_TIMEOUT is the longest one
+# input may take.
+set(QL_FUZZ_SECONDS 30 CACHE STRING "Longest time one fuzz test runs, in seconds")
+set(QL_FUZZ_TOTAL_SECONDS 1200 CACHE STRING "Program time of all fuzz tests together, in seconds")
 set(QL_FUZZ_UNIT_TIMEOUT 3 CACHE STRING "Seconds one input may take before the fuzz test fails")
 
 # One fuzz program: fuzz/<name>.cpp (LLVMFuzzerTestOneInput) linked with the given libraries,
-# and its CTest test "fuzz.<name>" (label "fuzz"). It runs for QL_FUZZ_SECONDS from its seed
+# and its CTest test "fuzz.<name>" (label "fuzz"). It runs for its share of the time from its seed
 # corpus fuzz/corpus/<name>/ and, when present, the real files named by SHARED (read in place
 # from the shared data folder). MAX_LEN bounds the size of one input.
 function(ql_add_fuzz_target name)
@@ -42,11 +46,41 @@ function(ql_add_fuzz_target name)
         list(APPEND _shared "${QL_SHARED_DATA_DIR}/${_file}")
     endforeach()
     list(JOIN _shared ":" _shared)
-    add_test(NAME fuzz.${name}
-             COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/run_fuzz.sh" $<TARGET_FILE:fuzz_${name}>
-                     "${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name}" "${CMAKE_CURRENT_BINARY_DIR}/runs/${name}"
-                     "${QL_FUZZ_SECONDS}" "${QL_FUZZ_UNIT_TIMEOUT}" "${ARG_MAX_LEN}" "${_shared}")
-    math(EXPR _timeout "${QL_FUZZ_SECONDS} + 120")
-    set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT ${_timeout}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0")
+    set_property(GLOBAL APPEND PROPERTY QL_FUZZ_NAMES ${name})
+    set_property(GLOBAL PROPERTY QL_FUZZ_ARGS_${name} "${ARG_MAX_LEN}|${_shared}")
+    # The tests are added once every program is known, when their share of the time is.
+    get_property(_deferred GLOBAL PROPERTY QL_FUZZ_TESTS_DEFERRED)
+    if(NOT _deferred)
+        set_property(GLOBAL PROPERTY QL_FUZZ_TESTS_DEFERRED TRUE)
+        cmake_language(DEFER CALL _ql_add_fuzz_tests)
+    endif()
+endfunction()
+
+# Adds the CTest test of every fuzz program, each running for an equal share of
+# QL_FUZZ_TOTAL_SECONDS (at most QL_FUZZ_SECONDS, at least 5 seconds).
+function(_ql_add_fuzz_tests)
+    get_property(_names GLOBAL PROPERTY QL_FUZZ_NAMES)
+    list(LENGTH _names _count)
+    math(EXPR _seconds "${QL_FUZZ_TOTAL_SECONDS} / ${_count}")
+    if(_seconds GREATER QL_FUZZ_SECONDS)
+        set(_seconds ${QL_FUZZ_SECONDS})
+    endif()
+    if(_seconds LESS 5)
+        set(_seconds 5)
+    endif()
+    message(STATUS "Fuzz stage: ${_count} programs, ${_seconds} s each")
+    foreach(name ${_names})
+        get_property(_args GLOBAL PROPERTY QL_FUZZ_ARGS_${name})
+        string(FIND "${_args}" "|" _bar)
+        string(SUBSTRING "${_args}" 0 ${_bar} _max_len)
+        math(EXPR _rest "${_bar} + 1")
+        string(SUBSTRING "${_args}" ${_rest} -1 _shared)
+        add_test(NAME fuzz.${name}
+                 COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/run_fuzz.sh" $<TARGET_FILE:fuzz_${name}>
+                         "${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name}" "${CMAKE_CURRENT_BINARY_DIR}/runs/${name}"
+                         "${_seconds}" "${QL_FUZZ_UNIT_TIMEOUT}" "${_max_len}" "${_shared}")
+        math(EXPR _timeout "${_seconds} + 120")
+        set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT ${_timeout}
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0")
+    endforeach()
 endfunction()
