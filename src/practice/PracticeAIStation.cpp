@@ -51,6 +51,8 @@ void PracticeAIStation::startStation()
     m_workedCalls.clear();
     m_source->setPitch(400);
     spinVFO();
+    if (m_isQRT)
+        return;
     logFormat(QStringLiteral("Role class    : %1").arg(m_roleDelegate ? m_roleDelegate->className() : QString()));
     logFormat(QStringLiteral("Is Inside     : %1")
                   .arg(m_stationIsInside ? QString::number(int(*m_stationIsInside)) : QStringLiteral("(null)")));
@@ -144,7 +146,7 @@ void PracticeAIStation::goQRT()
 void PracticeAIStation::updateSettings()
 {
     SimulatedStation::updateSettings();
-    if (!m_roleDelegate || !m_roleDelegate->isQRV())
+    if (!m_source || !m_roleDelegate || !m_roleDelegate->isQRV())
         return;
     PracticeRandom& rng = PracticeRandom::shared();
     const quint64 r = rng.below(100);

@@ -32,7 +32,12 @@ public:
     void reset(bool startCalling);
     bool handleMessage(const PracticeMessagePtr& item, SimulatedStation& station) override;
     void messageCompleted(const PracticeMessagePtr& item, SimulatedStation& station) override;
-    void shutdownStation(SimulatedStation&) override { invalidateTimer(); }
+    void shutdownStation(SimulatedStation&) override
+    {
+        invalidateTimer();
+        m_pileupCallers.clear();
+        m_lastSentMessages.clear();
+    }
     quint64 findFrequency(SimulatedStation& station, QVariantMap& userInfo) override;
     void stationMovedToFrequency(SimulatedStation&, quint64, const QVariantMap&) override {}
 

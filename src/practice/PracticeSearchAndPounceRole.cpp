@@ -322,6 +322,8 @@ void PracticeSearchAndPounceRole::messageCompleted(const PracticeMessagePtr&, Si
 
 void PracticeSearchAndPounceRole::shutdownStation(SimulatedStation&)
 {
+    m_lastMessagesFromRunner.clear();
+    m_lastSentMessage.reset();
     if (m_watchdog)
         m_watchdog->cancel();
     if (m_qsoTimeout)
@@ -331,7 +333,8 @@ void PracticeSearchAndPounceRole::shutdownStation(SimulatedStation&)
 
 bool PracticeSearchAndPounceRole::handleStartOfMessage(const PracticeMessagePtr& item, SimulatedStation& station)
 {
-    if (!station.isTransmitting() && !station.replayInFlight() && !station.source()->hasPendingOps())
+    if (!station.isTransmitting() && !station.replayInFlight()
+        && !(station.source() && station.source()->hasPendingOps()))
         return true;
     bool replaysOnly;
     QString reason;

@@ -68,6 +68,8 @@ public:
     void setQsoState(qint64 s) { m_qsoState = s; }
     QString currentQsoCall() const { return m_currentQsoCall; }
     std::optional<quint64> qsyFrequency() const { return m_qsyFrequency; }
+    void setQsyFrequency(std::optional<quint64> f) { m_qsyFrequency = f; }
+    void setQsyWaitMinutes(quint64 m) { m_qsyWaitMinutes = m; }
     void setPendingQsyFrequency(std::optional<quint64> f) { m_pendingQsyFrequency = f; }
     quint64 queriesSent() const { return m_queriesSent; }
     bool resendingCallAllowed() const { return m_resendingCallAllowed; }

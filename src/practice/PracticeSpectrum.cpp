@@ -30,6 +30,10 @@ double PracticeSpectrum::now()
 
 void PracticeSpectrum::reset()
 {
+    // Stations still on the air from an earlier run leave it now.
+    const QList<SimulatedStationPtr> left = allStations();
+    for (const auto& station : left)
+        station->goQRT();
     QMutexLocker lock(&m_lock);
     m_activityLifespan = 60.0;
     m_activityList.clear();

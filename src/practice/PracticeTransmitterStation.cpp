@@ -58,3 +58,16 @@ MorseOpcodeRef PracticeTransmitterStation::transmit(qint64 messageID, const QStr
 {
     return sendMessage(createMessage(messageID, text, info), role(), 0.0, false);
 }
+
+void PracticeTransmitterStation::markQsoStarted()
+{
+    m_inQSO = true;
+    updateMaxCallers();
+}
+
+void PracticeTransmitterStation::markQsoComplete()
+{
+    m_sawtoothStationsWorked += 1;
+    m_inQSO = false;
+    updateMaxCallers();
+}

@@ -14,6 +14,10 @@ public:
     QString className() const override { return QStringLiteral("PracticeTransmitterStation"); }
     qint64 role() const override { return m_role; }
     void setRole(qint64 role) { m_role = role; }
+    bool inQSO() const override { return m_inQSO; }
+    // A QSO of the operator starts or ends: the saw-tooth count and the caller limit follow.
+    void markQsoStarted();
+    void markQsoComplete();
 
     void startStation() override;
     // Reads the radio's frequencies again.
@@ -25,4 +29,5 @@ public:
 private:
     int m_radio = 0;
     qint64 m_role = PracticeRole::Run;
+    bool m_inQSO = false;
 };

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <utility>
 
 #include "audio/dsp/WorkStrand.h"
 #include "contest/ContestRulesBase.h"
@@ -46,6 +47,7 @@ PracticeRandom& rng()
 }
 std::atomic<quint64> g_aiMaxRunnerQRG{50000};
 std::atomic<bool> g_loggedNoLogsNotice{false};
+std::atomic<bool> g_loggedNoLogDir{false};
 
 // The debug-log writer: one serial strand for every station's file and system-log lines.
 WorkStrand& logQueue()
@@ -76,6 +78,7 @@ QString FrequencyRange::description() const
 struct SimulatedStation::LogFile {
     QFile file;
     bool open = false;
+    bool reportedFailure = false; // one line per station, not one per debug line
 };
 
 SimulatedStation::SimulatedStation(const QString& call, quint64 band, qint64 mode,
@@ -83,6 +86,8 @@ SimulatedStation::SimulatedStation(const QString& call, quint64 band, qint64 mod
     : m_call(call), m_hasSubreceiver(hasSubreceiver), m_stationIsInside(stationIsInside), m_qsoMode(mode),
       m_band(band), m_log(std::make_shared<LogFile>())
 {
+    m_enableDebugInFiles = boolSetting(QStringLiteral("PracticeStationEnableDebugLogs"));
+    m_enableDebugInNSLog = boolSetting(QStringLiteral("PracticeStationEnableDebugNSLog"));
     // Sources are made synchronously, so nothing sent is ever lost for want of one.
     m_source = std::make_shared<MorseSource>();
     m_exchangeStateInfo = {};
@@ -137,7 +142,8 @@ void SimulatedStation::p_stopObservingSettings()
 
 void SimulatedStation::startStation()
 {
-    m_source->setDelegate(weak_from_this());
+    if (m_source)
+        m_source->setDelegate(weak_from_this());
     p_observeSettings();
     logFormat(QStringLiteral("Starting up station"));
     updateSettings();
@@ -148,8 +154,10 @@ void SimulatedStation::updateSettings()
     m_enableDebugInFiles = boolSetting(QStringLiteral("PracticeStationEnableDebugLogs"));
     m_enableDebugInNSLog = boolSetting(QStringLiteral("PracticeStationEnableDebugNSLog"));
     m_enablePitchAdjustment = boolSetting(QStringLiteral("PracticeAdjustPitches"));
-    m_source->setEnableDebugTypeahead(boolSetting(QStringLiteral("PracticeSourceEnableDebugTypeahead")));
-    m_source->setEnableDebugOpcodeCallbacks(boolSetting(QStringLiteral("PracticeSourceEnableDebugOpcodeCallbacks")));
+    if (m_source) {
+        m_source->setEnableDebugTypeahead(boolSetting(QStringLiteral("PracticeSourceEnableDebugTypeahead")));
+        m_source->setEnableDebugOpcodeCallbacks(boolSetting(QStringLiteral("PracticeSourceEnableDebugOpcodeCallbacks")));
+    }
     m_currentOpMode = PracticeEnvironment::current().opMode;
     g_aiMaxRunnerQRG.store(quint64(std::max<qint64>(0, intSetting(QStringLiteral("PracticeMaximumAIRunnerQRG")))));
     updateMaxCallers();
@@ -207,9 +215,16 @@ void SimulatedStation::goQRT()
     p_stopObservingSettings();
     auto self = shared_from_this();
     PracticeSpectrum::sharedInstance().removeStations({self});
-    m_source->shutdown();
+    if (m_source) {
+        m_source->shutdown();
+        // The source holds the operations it was keying, and they hold this station: it is
+        // let go once the present task (perhaps one of its own keying events) is over.
+        SimScheduler::shared().post([source = std::move(m_source)]() mutable { source.reset(); });
+        m_source.reset();
+    }
     if (m_roleDelegate)
         m_roleDelegate->shutdownStation(*this);
+    m_qrzStations = {};
 }
 
 void SimulatedStation::reset(const QString& reason, bool cancelSending)
@@ -233,7 +248,8 @@ void SimulatedStation::cancel(const QString& reason, bool replaysOnly)
     }
     if (!replaysOnly) {
         m_isTransmitting = false;
-        m_source->cancel();
+        if (m_source)
+            m_source->cancel();
     }
     logFormat(QStringLiteral("Cancel complete"));
 }
@@ -331,9 +347,12 @@ MorseOpcodeRef SimulatedStation::sendMessage(const MessageQueueItemPtr& message,
     item->replaySpec = spec;
     auto opcode = MorseOpcode::opcodeWithText(message->message, item);
     opcode->setDelegate(item);
-    if (delay > 0)
-        m_source->enqueueOp(MorseOpcode::opcodeWithDelay(delay));
-    m_source->enqueueOp(opcode);
+    // Off the air the station has no source: what its role still says is never keyed.
+    if (m_source && !m_isQRT) {
+        if (delay > 0)
+            m_source->enqueueOp(MorseOpcode::opcodeWithDelay(delay));
+        m_source->enqueueOp(opcode);
+    }
     logFormat(QStringLiteral("Sending opcode %1; Delay=%2s; Replay=%3; Message=%4")
                   .arg(opcode->description())
                   .arg(delay, 0, 'f', 6)
@@ -344,7 +363,8 @@ MorseOpcodeRef SimulatedStation::sendMessage(const MessageQueueItemPtr& message,
 MorseOpcodeRef SimulatedStation::sendDelay(double seconds)
 {
     auto opcode = MorseOpcode::opcodeWithDelay(seconds);
-    m_source->enqueueOp(opcode);
+    if (m_source && !m_isQRT)
+        m_source->enqueueOp(opcode);
     logFormat(QStringLiteral("Sending opcode %1; Delay=%2s").arg(opcode->description()).arg(seconds, 0, 'f', 6));
     return opcode;
 }
@@ -389,7 +409,8 @@ void SimulatedStation::scheduleRetransmitIfNeeded(const MorseOpcodeRef& opcode)
                             .arg(maxReplayString(item->replaySpec)));
         auto again = MorseOpcode::opcodeWithText(item->message ? item->message->message : QString(), item);
         again->setDelegate(item);
-        self->m_source->enqueueOp(again);
+        if (self->m_source)
+            self->m_source->enqueueOp(again);
     });
     m_replayTask = *holder;
 }
@@ -839,8 +860,10 @@ QString SimulatedStation::practiceLogDirectory()
     if (path.isEmpty())
         return {};
     if (!QDir(path).exists() && !QDir(base).mkdir(QStringLiteral("PracticeLogs"))) {
-        PracticeSystemLog::write(
-            QStringLiteral("Unable to create practice dir at %1: %2").arg(path, QStringLiteral("cannot create folder")));
+        // Said once per run; the stations go on without their files and try again later.
+        if (!g_loggedNoLogDir.exchange(true))
+            PracticeSystemLog::write(QStringLiteral("Unable to create practice dir at %1: %2")
+                                         .arg(path, QStringLiteral("cannot create folder")));
         return {};
     }
     logDirCache() = path;
@@ -891,7 +914,7 @@ void SimulatedStation::logFormat(const QString& text)
                     log->file.setFileName(QDir(dir).filePath(fileName));
                     log->open = log->file.open(QIODevice::WriteOnly | QIODevice::Truncate);
                 }
-                if (!log->open)
+                if (!log->open && !dir.isEmpty() && !std::exchange(log->reportedFailure, true))
                     PracticeSystemLog::write(QStringLiteral("Error opening logfile for station %1: %2")
                                                  .arg(call, dir.isEmpty() ? QStringLiteral("no practice log folder")
                                                                           : log->file.errorString()));
@@ -924,9 +947,16 @@ void SimulatedStation::flushLogs()
     logQueue().waitIdle();
 }
 
+QString SimulatedStation::logFilePath() const
+{
+    const QString base = AppFolders::applicationSupportFolder();
+    return QDir(QDir(base).filePath(QStringLiteral("PracticeLogs"))).filePath(logFileName());
+}
+
 void SimulatedStation::resetLogNoticeForTesting()
 {
     g_loggedNoLogsNotice.store(false);
+    g_loggedNoLogDir.store(false);
     QMutexLocker lock(&logDirMutex());
     logDirCache().clear();
 }

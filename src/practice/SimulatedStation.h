@@ -159,6 +159,8 @@ public:
     // Waits until every queued debug line has been written.
     static void flushLogs();
     static void resetLogNoticeForTesting();
+    // The debug log's file, where it is (or would be) written.
+    QString logFilePath() const;
     QString description() const;
 
     // Accessors.
@@ -170,7 +172,7 @@ public:
     PracticeStationDelegate* delegate() const { return m_delegate; }
     virtual qint64 role() const;
     bool isQRV() const;
-    bool inQSO() const;
+    virtual bool inQSO() const;
     bool isTransmitting() const { return m_isTransmitting; }
     bool isQRT() const { return m_isQRT; }
     bool isLidAsRunner() const { return m_runnerLidLevel != 0; }
