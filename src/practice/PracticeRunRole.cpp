@@ -195,7 +195,8 @@ bool PracticeRunRole::handleMessage(const PracticeMessagePtr& item, SimulatedSta
                                                           rng().below(2) == 0 ? QStringLiteral("NIL")
                                                                               : QStringLiteral("SRI")),
                                     role());
-                station.reset(QStringLiteral("Giving up on %1").arg(station.description()));
+                // Without cancelling: the "NIL" is keyed before the next CQ.
+                station.reset(QStringLiteral("Giving up on %1").arg(station.description()), false);
             }
         } else if (fromStation && fromStation->isUserStation()) {
             m_forceIDAtNextChance = true;

@@ -703,6 +703,9 @@ quint64 SimulatedStation::findFrequencyInBand(quint64 band, SimulatedStation& st
         for (const auto& runner : runners)
             if (runner.get() != &station && runner->txFrequency() != 0)
                 taken << runner->rxBandPassRange();
+        // A runner that moves leaves the stretch it holds.
+        if (station.txFrequency() != 0 && Bands::bandForFrequency(station.txFrequency()) == band)
+            taken << station.rxBandPassRange();
         QList<FrequencyRange> wide;
         for (const FrequencyRange& r : subtractRanges(edge, edge + aiMaxRunnerQRG(), taken))
             if (r.width >= 750)

@@ -46,6 +46,37 @@ public:
     QList<PracticeMessagePtr> heard;
 };
 
+// A station whose messages a test types: it keys them on its own source and remembers what
+// it heard.
+class ScriptedStation : public SimulatedStation {
+public:
+    ScriptedStation(const QString& call, quint64 hz, qint64 role, bool user = false)
+        : SimulatedStation(call, Bands::bandForFrequency(hz), 0, std::nullopt, false), m_role(role), m_user(user)
+    {
+        m_rxFrequency = m_txFrequency = hz;
+        m_bandpassWidth = 600;
+    }
+    qint64 role() const override { return m_role; }
+    bool isUserStation() const override { return m_user; }
+    qint64 radio() const override { return m_user ? 0 : -1; }
+    void handleMessage(const PracticeMessagePtr& item) override { heard << item; }
+    MorseOpcodeRef say(qint64 id, const QString& text) { return sendMessage(createMessage(id, text), m_role); }
+    // The texts of the complete messages heard from a call, in order.
+    QStringList endsFrom(const QString& call) const
+    {
+        QStringList out;
+        for (const auto& item : heard)
+            if (item->state == PracticeMessageQueueItem::END && item->txStation->call() == call)
+                out << item->currentString;
+        return out;
+    }
+    QList<PracticeMessagePtr> heard;
+
+private:
+    qint64 m_role;
+    bool m_user;
+};
+
 class SimulatedBandTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -119,6 +150,44 @@ protected:
         PracticeEnvironment::current().radio = [this](int r) { return radios[r == 1 ? 1 : 0]; };
     }
     void runFor(double seconds) { driver.run(seconds); }
+    // Runs until the condition holds (checked every tenth of a second); false after `limit` s.
+    bool runUntil(const std::function<bool()>& condition, double limit = 60)
+    {
+        for (double t = 0; t < limit; t += 0.1) {
+            if (condition())
+                return true;
+            runFor(0.1);
+        }
+        return condition();
+    }
+    std::shared_ptr<ScriptedStation> scripted(const QString& call, quint64 hz, qint64 role, bool user = false)
+    {
+        auto s = std::make_shared<ScriptedStation>(call, hz, role, user);
+        s->startStation();
+        s->source()->setWpm(40);
+        PracticeSpectrum::sharedInstance().addStations({s});
+        return s;
+    }
+    std::shared_ptr<PracticeAIStation> runner(const QString& call, quint64 band = 20)
+    {
+        auto s = std::make_shared<PracticeAIStation>(call, band, 0, std::nullopt);
+        s->setDelegate(&PracticeSpectrum::sharedInstance());
+        s->setRoleDelegate(std::make_shared<PracticeRunRole>(*s));
+        s->startStation();
+        s->source()->setWpm(40);
+        PracticeSpectrum::sharedInstance().addStations({s});
+        return s;
+    }
+    std::shared_ptr<PracticeAIStation> caller(const QString& call, quint64 band = 20)
+    {
+        auto s = std::make_shared<PracticeAIStation>(call, band, 0, std::nullopt);
+        s->setDelegate(&PracticeSpectrum::sharedInstance());
+        s->setRoleDelegate(std::make_shared<PracticeSearchAndPounceRole>(*s));
+        s->startStation();
+        s->source()->setWpm(40);
+        PracticeSpectrum::sharedInstance().addStations({s});
+        return s;
+    }
     int countLines(const QString& text) const
     {
         int n = 0;
