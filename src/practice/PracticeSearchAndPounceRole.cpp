@@ -140,10 +140,10 @@ void PracticeSearchAndPounceRole::reset()
 }
 
 void PracticeSearchAndPounceRole::resetStation(SimulatedStation& station, const QString& reason, bool shouldQSY,
-                                               bool shouldQRT)
+                                               bool shouldQRT, bool cancelSending)
 {
     station.removeStationsIAmCalling();
-    station.reset(reason);
+    station.reset(reason, cancelSending);
     m_shouldQSY = shouldQSY;
     m_shouldQRT = shouldQRT;
     if (shouldQSY)
@@ -690,7 +690,8 @@ bool PracticeSearchAndPounceRole::handleQSY(const PracticeMessagePtr& item, Simu
                           .arg(int(fill))
                           .arg(response));
     if (doReset) {
-        resetStation(station, QStringLiteral("Resetting due to QSY response: %1").arg(response), true, false);
+        // Without cancelling: the answer just queued is keyed.
+        resetStation(station, QStringLiteral("Resetting due to QSY response: %1").arg(response), true, false, false);
         if (move) {
             if (pending == 0)
                 PracticeSystemLog::write(QStringLiteral("Warning: %1 expected qsyFrequency, but found none").arg(station.call()));

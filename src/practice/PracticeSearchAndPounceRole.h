@@ -39,7 +39,8 @@ public:
     static QString stateName(qint64 state);
     QString className() const override { return QStringLiteral("PracticeSearchAndPounceRole"); }
     void reset() override;
-    void resetStation(SimulatedStation& station, const QString& reason, bool shouldQSY, bool shouldQRT);
+    void resetStation(SimulatedStation& station, const QString& reason, bool shouldQSY, bool shouldQRT,
+                      bool cancelSending = true);
     bool handleMessage(const PracticeMessagePtr& item, SimulatedStation& station) override;
     void messageCompleted(const PracticeMessagePtr& item, SimulatedStation& station) override;
     void shutdownStation(SimulatedStation& station) override;
