@@ -250,7 +250,8 @@ TEST_F(StationManagerTest, TenVirtualMinutesOfABandAreTheSameTwiceAndFullOfQsos)
             QFile f(QDir(folder).filePath(name));
             EXPECT_TRUE(f.open(QIODevice::ReadOnly));
             logs.insert(name, f.readAll());
-            qsos += logs[name].count("Completed QSO");
+            // The runners' "Completed n/m QSOs" lines, one per QSO keyed to its "TU".
+            qsos += int(logs[name].count(" QSOs\n"));
         }
         return qsos;
     };
