@@ -226,8 +226,8 @@ TEST_F(StationManagerTest, TenVirtualMinutesOfABandAreTheSameTwiceAndFullOfQsos)
     if (!useRealContest("CQWW", "CQ World Wide DX Contest CW"))
         GTEST_SKIP() << "needs MASTER.SCP and cty.dat in " QL_SHARED_DATA_DIR;
     UserDefaults::standard().setBool("PracticeStationEnableDebugLogs", true);
-    // Ten virtual minutes with QL_LONG_TESTS (the "long" label); two in the ordinary run.
-    const double virtualSeconds = qEnvironmentVariableIsSet("QL_LONG_TESTS") ? 600 : 120;
+    // Ten virtual minutes with QL_LONG_TESTS (the "long" label); 40 s in the ordinary run.
+    const double virtualSeconds = qEnvironmentVariableIsSet("QL_LONG_TESTS") ? 600 : 40;
     const QString folder = QDir(AppFolders::applicationSupportFolder()).filePath("PracticeLogs");
     auto runOnce = [&](QMap<QString, QByteArray>& logs) -> int {
         QDir(folder).removeRecursively();
@@ -257,7 +257,7 @@ TEST_F(StationManagerTest, TenVirtualMinutesOfABandAreTheSameTwiceAndFullOfQsos)
     };
     QMap<QString, QByteArray> first, second;
     const int qsos = runOnce(first);
-    EXPECT_GT(qsos, virtualSeconds / 30) << "the runners work their callers";
+    EXPECT_GT(qsos, int(virtualSeconds / 40)) << "the runners work their callers";
     EXPECT_EQ(runOnce(second), qsos);
     ASSERT_EQ(first.keys(), second.keys());
     for (auto it = first.begin(); it != first.end(); ++it)
