@@ -21,6 +21,19 @@
 #include "practice/PracticeSettings.h"
 #include "practice/PracticeSourcesFromPartials.h"
 #include "practice/PracticeStationUtils.h"
+#include "platform/UserDefaults.h"
+#include "model/Bands.h"
+#include "platform/Clock.h"
+#include "practice/Practice.h"
+#include "practice/PracticeEnvironment.h"
+#include "practice/PracticeAIStation.h"
+#include "practice/PracticeOfflineDriver.h"
+#include "practice/PracticeSearchAndPounceRole.h"
+#include "practice/PracticeSpectrum.h"
+#include "practice/PracticeStationManager.h"
+#include "practice/SimScheduler.h"
+
+#include <chrono>
 
 namespace {
 struct World {
@@ -199,4 +212,136 @@ void BM_HistoryImport(benchmark::State& state)
     QFile::remove(f.fileName());
 }
 BENCHMARK(BM_HistoryImport)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// ---- The simulated band: delivery, a batch of stations, a caller's search, a minute of keying.
+
+class QuietStation : public SimulatedStation {
+public:
+    QuietStation(const QString& call, quint64 hz) : SimulatedStation(call, Bands::bandForFrequency(hz), 0, std::nullopt, false)
+    {
+        m_rxFrequency = m_txFrequency = hz;
+        m_bandpassWidth = 500;
+    }
+    void handleMessage(const PracticeMessagePtr&) override {}
+};
+
+// A fresh practice run on 20 m with the WPX contest's generator and the real pools.
+void startBand(quint64 seed)
+{
+    Practice::sharedPractice().setEnabled(false);
+    PracticeStationManager::sharedInstance().clear();
+    PracticeSpectrum::sharedInstance().reset();
+    SimScheduler::shared().reset();
+    Clock::setShared(&SimScheduler::shared());
+    PracticeRandom::shared().reseed(seed);
+    auto& env = PracticeEnvironment::current();
+    env.rules = world().wpx;
+    env.generator = Practice::sharedPractice().determineGenerator(world().wpx);
+    env.countries = &Countries::sharedCountries();
+    env.myCall = QStringLiteral("W1AW");
+    env.radio = [](int) {
+        PracticeRadioState r;
+        r.txFrequency = r.mainReceiveFrequency = 14025000;
+        return r;
+    };
+    Practice::sharedPractice().setEnabled(true);
+    PracticeStationManager::sharedInstance().reset();
+}
+
+void stopBand()
+{
+    Practice::sharedPractice().setEnabled(false);
+    PracticeStationManager::sharedInstance().clear();
+    PracticeSpectrum::sharedInstance().reset();
+    SimScheduler::shared().reset();
+}
+
+void BM_BandDelivery(benchmark::State& state)
+{
+    NEED_WORLD(state);
+    startBand(1);
+    QList<SimulatedStationPtr> listeners;
+    for (int64_t i = 0; i < state.range(0); ++i)
+        listeners << std::make_shared<QuietStation>(QStringLiteral("K%1LIS").arg(i), 14025000);
+    auto sender = std::make_shared<QuietStation>(QStringLiteral("K1SND"), 14025000);
+    PracticeSpectrum::sharedInstance().addStations(listeners);
+    PracticeSpectrum::sharedInstance().addStations({sender});
+    auto message = std::make_shared<MessageQueueItem>();
+    message->messageID = 100;
+    message->message = QStringLiteral("K1SND");
+    auto item = PracticeMessageQueueItem::create(message, 2, sender);
+    item->state = PracticeMessageQueueItem::END;
+    for (auto _ : state) {
+        PracticeSpectrum::sharedInstance().sendMessage(item->copy());
+        SimScheduler::shared().runDue();
+    }
+    stopBand();
+}
+BENCHMARK(BM_BandDelivery)->Arg(60)->Unit(benchmark::kMicrosecond);
+
+void BM_StationBatch(benchmark::State& state)
+{
+    NEED_WORLD(state);
+    auto& d = UserDefaults::standard();
+    d.setInteger(QStringLiteral("PracticeRunnersPerBand"), state.range(0) / 6);
+    d.setInteger(QStringLiteral("PracticePouncersPerBand"), state.range(0) - state.range(0) / 6);
+    for (auto _ : state) {
+        state.PauseTiming();
+        startBand(2);
+        state.ResumeTiming();
+        PracticeStationManager::sharedInstance().generateStations();
+        state.PauseTiming();
+        stopBand();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StationBatch)->Arg(60)->Unit(benchmark::kMillisecond);
+
+void BM_CallerFindFrequency(benchmark::State& state)
+{
+    NEED_WORLD(state);
+    auto& d = UserDefaults::standard();
+    d.setInteger(QStringLiteral("PracticeRunnersPerBand"), state.range(0) / 6);
+    d.setInteger(QStringLiteral("PracticePouncersPerBand"), state.range(0) - state.range(0) / 6);
+    startBand(3);
+    PracticeStationManager::sharedInstance().generateStations();
+    PracticeOfflineDriver driver;
+    driver.run(60);
+    auto caller = std::make_shared<PracticeAIStation>(QStringLiteral("K9FND"), 20, 0, std::nullopt);
+    auto role = std::make_shared<PracticeSearchAndPounceRole>(*caller);
+    caller->setRoleDelegate(role);
+    state.counters["activity"] = double(PracticeSpectrum::sharedInstance().activityCount());
+    for (auto _ : state) {
+        QVariantMap info;
+        role->setQsoState(PracticeSearchAndPounceRole::QRV);
+        benchmark::DoNotOptimize(role->findFrequency(*caller, info));
+    }
+    stopBand();
+}
+BENCHMARK(BM_CallerFindFrequency)->Arg(60)->Unit(benchmark::kMicrosecond);
+
+void BM_SimulatedMinute(benchmark::State& state)
+{
+    NEED_WORLD(state);
+    auto& d = UserDefaults::standard();
+    d.setInteger(QStringLiteral("PracticeRunnersPerBand"), state.range(0) / 6);
+    d.setInteger(QStringLiteral("PracticePouncersPerBand"), state.range(0) - state.range(0) / 6);
+    double virtualSeconds = 0, wallSeconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        startBand(4);
+        PracticeStationManager::sharedInstance().generateStations();
+        PracticeOfflineDriver driver;
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        driver.run(60);
+        wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        virtualSeconds += 60;
+        state.PauseTiming();
+        stopBand();
+        state.ResumeTiming();
+    }
+    state.counters["virtual_s_per_s"] = wallSeconds > 0 ? virtualSeconds / wallSeconds : 0;
+}
+BENCHMARK(BM_SimulatedMinute)->Arg(60)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace

@@ -21,6 +21,8 @@ public:
     // The number of the next simulator message (taken from the main thread and the band's
     // queue alike): the counter, which then grows by one.
     quint64 nextMessageID() { return m_nextMessageID.fetch_add(1); }
+    // Each practice run numbers its messages from 0.
+    void resetNextMessageID() { m_nextMessageID.store(0); }
 
     // The contest's generator: the rules' own, else for contests with zone multipliers the
     // zone generator (one per rules object, kept while the rules live), else none. The
