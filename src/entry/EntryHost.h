@@ -11,6 +11,7 @@ class EntryRules;
 class QsoEntryController;
 class Log;
 class ContestRulesBase;
+class OperatingPosition;
 
 class EntryHost {
 public:
@@ -42,11 +43,11 @@ public:
     virtual QsoEntryController* lineWithKeyboardFocus() const { return nullptr; }
 };
 
-// The host over a log; the lines ask the contest's rules object itself (rules that are no
+// The host over a log's operating position; the lines ask the contest's rules object itself (rules that are no
 // contest class answer what the log knows of them).
 class LogEntryHost : public EntryHost {
 public:
-    explicit LogEntryHost(Log* log);
+    explicit LogEntryHost(OperatingPosition* position);
     ~LogEntryHost() override;
 
     const EntryRules& rules() const override;
@@ -67,6 +68,7 @@ public:
     QsoEntryController* lineWithKeyboardFocus() const override;
 
 private:
+    OperatingPosition* m_position;
     Log* m_log;
     std::unique_ptr<ContestEntryRules> m_contestRules;
 };

@@ -5,6 +5,7 @@
 #include "entry/EntryRules.h"
 #include "entry/EntryServices.h"
 #include "entry/ExchangeArchiver.h"
+#include "entry/OperatingPosition.h"
 #include "entry/TextAdornments.h"
 #include "log/Log.h"
 #include "model/Bands.h"
@@ -61,9 +62,9 @@ double distanceBetween(const EntryLocation& a, const EntryLocation& b)
 QsoEntryController::QsoEntryController(bool isPounce, QObject* parent)
     : QObject(parent), m_isPounce(isPounce), m_callDelegate(std::make_unique<CallEntryDelegate>(this))
 {
-    if (auto* log = qobject_cast<Log*>(parent)) {
+    if (auto* position = qobject_cast<OperatingPosition*>(parent)) {
         m_ownedByLog = true;
-        m_ownHost = std::make_unique<LogEntryHost>(log);
+        m_ownHost = std::make_unique<LogEntryHost>(position);
         connect(this, &QsoEntryController::transmitFocusObserved, this, [this] { adornBoxWithTransmitFocus(); });
     } else {
         m_ownHost = std::make_unique<DetachedHost>();

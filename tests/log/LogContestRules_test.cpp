@@ -3,7 +3,7 @@
 #include "contest/ContestInformation.h"
 #include "contest/ContestRulesBase.h"
 #include "log/LogContestRules.h"
-#include "log/LogDocumentController.h"
+#include "entry/LogDocumentController.h"
 #include "LogTestSupport.h"
 #include "support/RulesClassName.h"
 
