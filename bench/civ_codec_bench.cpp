@@ -3,8 +3,13 @@
 // 475-point scope packet decoded through its command class, and a frequency round trip.
 // Goals: parser >= 20 MB/s at every chunk size and on noise, 2 MB of noise within 2.2 x the time
 // of 1 MB; scope packet decode < 2 us; frequency round trip < 100 ns.
+// The rig's dispatch: scope sweeps, frequency reports, 03/04 replies and OKs through parser,
+// command table, decode, completions and handlers: per frame within 4 x the parser's time per
+// frame at 4,096-byte chunks, and < 5 us. Building the command table: < 2 ms.
+#include "devices/civ/CivCommandMap.h"
 #include "devices/civ/CivCommands.h"
 #include "devices/civ/CivParser.h"
+#include "devices/civ/CivRig.h"
 
 #include <benchmark/benchmark.h>
 #include <QLoggingCategory>
@@ -137,5 +142,65 @@ void BM_FrequencyRoundTrip(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FrequencyRoundTrip);
+
+// The rig's link for the benchmark: takes every frame.
+class Sink : public DeviceTransport {
+public:
+    QString description() const override { return QStringLiteral("sink"); }
+    QString transportDescription() const override { return QStringLiteral("Serial"); }
+    DeviceTransportType settings() const override { return DeviceTransportType(SerialPortSettings{}); }
+    void setSettings(const DeviceTransportType&) override {}
+    QString status() const override { return QStringLiteral("Connected"); }
+    bool connected() const override { return true; }
+    bool connect() override { return true; }
+    bool disconnect(const std::optional<QString>&) override { return true; }
+    using DeviceTransport::sendData;
+    bool sendData(const QByteArray&, bool) override { return true; }
+    void flush() override {}
+};
+
+void BM_CivDispatch(benchmark::State& state)
+{
+    quiet();
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvel.CI-V=false\nquorvel.device=false"));
+    const auto rig = CIV::ICOMRig::create(QStringLiteral("IC-7300"));
+    auto sink = std::make_shared<Sink>();
+    rig->setRawTransport(sink);
+    qint64 handled = 0;
+    using namespace CIV::Commands;
+    rig->addHandler<ScopeData>([&](const std::shared_ptr<ScopeData>&) { ++handled; });
+    rig->addHandler<TransceiveFrequencyData>([&](const std::shared_ptr<TransceiveFrequencyData>&) { ++handled; });
+    rig->addHandler<ReadOpFrequency>([&](const std::shared_ptr<ReadOpFrequency>&) { ++handled; });
+    rig->addHandler<ReadOpMode>([&](const std::shared_ptr<ReadOpMode>&) { ++handled; });
+    // One sweep (11 frames), a frequency report, the replies to 03 and 04, and an OK.
+    const QByteArray stream = sweepStream(1) + QByteArray::fromHex("fefee094030040071400fd" "fefee094040301fd" "fefee094fbfd");
+    qint64 frames = 0;
+    for (const char c : stream)
+        frames += c == char(0xfd);
+    qint64 completed = 0;
+    const auto done = [&](const CIV::CommandPtr&, bool) { ++completed; };
+    for (auto _ : state) {
+        rig->sendCommand(std::make_shared<ReadOpFrequency>(), done);
+        rig->sendCommand(std::make_shared<ReadOpMode>(), done);
+        rig->sendCommand(std::make_shared<SetOpFrequency>(CIV::Frequency{14074000}), done);
+        rig->deviceSentData(stream, std::nullopt, sink);
+    }
+    if (rig->pendingCount() != 0 || completed != 3 * qint64(state.iterations()))
+        state.SkipWithError("requests were not all answered");
+    state.SetItemsProcessed(state.iterations() * frames);
+    state.counters["per_frame"] = benchmark::Counter(double(frames) * double(state.iterations()),
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    benchmark::DoNotOptimize(handled);
+}
+BENCHMARK(BM_CivDispatch);
+
+void BM_CommandTableBuild(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const CIV::CommandMap::Table table = CIV::CommandMap::buildTable();
+        benchmark::DoNotOptimize(table.size());
+    }
+}
+BENCHMARK(BM_CommandTableBuild)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -9,7 +9,6 @@
 #include <QUuid>
 
 #include "model/Bands.h"
-#include "entry/EntryRules.h"
 #include "log_bench_support.h"
 #include "entry/ExchangeArchiver.h"
 #include "entry/LogSession.h"

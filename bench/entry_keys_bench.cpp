@@ -7,7 +7,6 @@
 
 #include "entry_bench_support.h"
 #include "entry/CallEntryDelegate.h"
-#include "entry/EntryRules.h"
 #include "entry/QsoEntryController.h"
 #include "entry/QsoEntryFormatter.h"
 #include "log/Log.h"

@@ -9,6 +9,7 @@ PACKAGES=(
   libqt6serialport6-dev qt6-positioning-dev libqt6positioning6-plugins
   qt6-speech-dev qt6-speech-flite-plugin qt6-multimedia-dev qtkeychain-qt6-dev
   libsndfile1-dev libfftw3-dev libsamplerate0-dev sox libhidapi-dev libasound2-dev
+  libflac-dev flac pulseaudio pulseaudio-utils
   xvfb xauth python3 iproute2 util-linux
   clang-14 libclang-rt-14-dev
   libhamlib-utils socat

@@ -31,6 +31,7 @@
 #include "station/YcccSo2rController.h"
 #include "app/wiring/RadioControlProgram.h"
 #include "app/wiring/ScorePostingProgram.h"
+#include "app/wiring/RecordingProgram.h"
 
 namespace {
 // A class with one instance joins the list under its own name, made by its own factory.
@@ -75,6 +76,8 @@ void connectAll()
                      [] { LogRadioSink::installIntoProgram(); });
     // A log may record when the computer has a microphone.
     MicrophoneAccess::useSystemDevices();
+    // The sound devices, the recorder's capture and the recording controllers' quit.
+    RecordingProgram::connect();
     // Preferences, listening, speech, the station position, the log settings sheet and the
     // sent-exchange editor.
     PeripheryProgram::connect();

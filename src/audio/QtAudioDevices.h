@@ -1,6 +1,8 @@
 #pragma once
-// The audio-device list over QMediaDevices: installs itself as the list's source and posts
-// "kAudioDevicesChangedNotification" when Qt reports a change of the outputs or inputs.
+// The audio devices and capture over Qt Multimedia: installs QMediaDevices as the device
+// list's back-end (each device an output entry and an input entry, output first) and marks
+// the list changed when Qt reports a change, and installs QtAudioInput as the recorder's
+// system back-end.
 #include <QObject>
 
 class QMediaDevices;
@@ -10,6 +12,8 @@ class QtAudioDevices : public QObject {
 public:
     explicit QtAudioDevices(QObject* parent = nullptr);
     ~QtAudioDevices() override;
+    // The program's one instance, made on first use as a child of the application object.
+    static void install();
 
 private:
     QMediaDevices* m_devices;

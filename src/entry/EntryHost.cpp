@@ -1,21 +1,16 @@
 #include "entry/EntryHost.h"
 
-#include "entry/ContestEntryRules.h"
-#include "entry/EntryRules.h"
 #include "entry/OperatingPosition.h"
 #include "log/Log.h"
 #include "platform/Error.h"
 
 LogEntryHost::LogEntryHost(OperatingPosition* position)
-    : m_position(position), m_log(position ? &position->log() : nullptr), m_contestRules(std::make_unique<ContestEntryRules>()) {}
+    : m_position(position), m_log(position ? &position->log() : nullptr)
+{
+}
 LogEntryHost::~LogEntryHost() = default;
 
-const EntryRules& LogEntryHost::rules() const
-{
-    // Asked anew each time: replacing the log's contest replaces its rules object.
-    m_contestRules->setContestRules(m_log ? m_log->contestRules() : nullptr);
-    return *m_contestRules;
-}
+ContestRulesBase* LogEntryHost::rules() const { return m_log ? m_log->contestRules() : nullptr; }
 
 void LogEntryHost::updateQsoFlags(TransientQso& q) const
 {

@@ -2,12 +2,9 @@
 // What an entry line asks of the log that owns it. LogEntryHost answers it from the log;
 // tests may give a line a host of their own.
 #include <QString>
-#include <memory>
 
 #include "entry/EntryFields.h"
 
-class ContestEntryRules;
-class EntryRules;
 class QsoEntryController;
 class Log;
 class ContestRulesBase;
@@ -16,8 +13,9 @@ class OperatingPosition;
 class EntryHost {
 public:
     virtual ~EntryHost() = default;
-    // The contest's rules; never null (a rules object without fields when the log has none).
-    virtual const EntryRules& rules() const = 0;
+    // The contest's rules; null when the line has none (a line that guesses nothing and shows
+    // the call field alone). Asked anew each time: replacing a log's contest replaces them.
+    virtual ContestRulesBase* rules() const = 0;
     virtual void updateQsoFlags(TransientQso& q) const = 0;
     virtual qint64 nextSerialNumber() const = 0;
     virtual void setNextSerialNumber(qint64 n) = 0;
@@ -43,14 +41,13 @@ public:
     virtual QsoEntryController* lineWithKeyboardFocus() const { return nullptr; }
 };
 
-// The host over a log's operating position; the lines ask the contest's rules object itself (rules that are no
-// contest class answer what the log knows of them).
+// The host over a log's operating position; the lines ask the log's contest rules object itself.
 class LogEntryHost : public EntryHost {
 public:
     explicit LogEntryHost(OperatingPosition* position);
     ~LogEntryHost() override;
 
-    const EntryRules& rules() const override;
+    ContestRulesBase* rules() const override;
     void updateQsoFlags(TransientQso& q) const override;
     qint64 nextSerialNumber() const override;
     void setNextSerialNumber(qint64 n) override;
@@ -70,5 +67,4 @@ public:
 private:
     OperatingPosition* m_position;
     Log* m_log;
-    std::unique_ptr<ContestEntryRules> m_contestRules;
 };

@@ -1,7 +1,8 @@
 #include "entry/ExchangeArchiver.h"
 
+#include "contest/ContestInformation.h"
+#include "contest/ContestRulesBase.h"
 #include "contest/RulesServices.h"
-#include "entry/EntryRules.h"
 #include "entry/EntryServices.h"
 #include "model/QLLocation.h"
 #include "platform/AppFolders.h"
@@ -477,14 +478,24 @@ int localYear(const QDateTime& t)
         return t.toLocalTime().date().year();
     return utc.year();
 }
+
+// The two field days whose received check is the operating class, found by the class the
+// catalogue gives the contest.
+bool isFieldDayContest(const ContestRulesBase& rules)
+{
+    const RulesRegistry::RulesClassPtr cls = ContestInformation::rulesClassForContestName(rules.contestName());
+    return cls && (cls->className == QLatin1String("ARRLFieldDay") || cls->className == QLatin1String("WinterFieldDay"));
+}
 } // namespace
 
-void ExchangeArchiver::update(const TransientQso& q, const EntryRules& rules)
+void ExchangeArchiver::update(const TransientQso& q, const ContestRulesBase* rules)
 {
     if (m_store && UserDefaults::standard().boolean(kDoNotUse))
         return;
     const Exchange& r = q.receivedExchange;
-    if (!rules.isExchangeComplete(q, nullptr) || !EntryServices::shared().callIsValid(r.call()))
+    // Without rules every exchange counts as complete; the zone is a CQ zone and the info
+    // is of no kind.
+    if ((rules && !rules->isExchangeComplete(q, nullptr)) || !EntryServices::shared().callIsValid(r.call()))
         return;
     const QString& call = r.call();
     m_ageYear = q.timeStamp.isValid() ? localYear(q.timeStamp) : 0;
@@ -494,7 +505,7 @@ void ExchangeArchiver::update(const TransientQso& q, const EntryRules& rules)
         if (!value.isEmpty())
             fields[count++] = {std::move(member), &value};
     };
-    learn(rules.isFieldDayContest() ? QStringLiteral("FieldDayClass") : QStringLiteral("Check"), r.check());
+    learn(rules && isFieldDayContest(*rules) ? QStringLiteral("FieldDayClass") : QStringLiteral("Check"), r.check());
     learn(QStringLiteral("ClubCode"), r.clubName());
     learn(QStringLiteral("ClubStatus"), r.clubStatus());
     if (!r.grid().isEmpty() && grid(call).size() <= r.grid().size())
@@ -502,13 +513,14 @@ void ExchangeArchiver::update(const TransientQso& q, const EntryRules& rules)
     learn(QStringLiteral("Name"), r.name());
     learn(QStringLiteral("Power"), r.power());
     learn(QStringLiteral("Precedence"), r.precedence());
-    if (rules.zoneKind() == 0)
+    const int zoneKind = rules ? rules->zoneKind() : 0;
+    if (zoneKind == 0)
         learn(QStringLiteral("CQZone"), r.zone());
-    else if (rules.zoneKind() == 1)
+    else if (zoneKind == 1)
         learn(QStringLiteral("ITUZone"), r.zone());
     p_learnPrimaryFields(call, fields, count);
-    if (!r.info().isEmpty()) {
-        const QString kind = rules.infoKind(q);
+    if (rules && !r.info().isEmpty()) {
+        const QString kind = rules->infoKind(q);
         if (!kind.isEmpty())
             updateInfoField(kind, r.info(), call);
     }

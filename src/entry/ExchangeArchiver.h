@@ -18,7 +18,7 @@
 #include "entry/CallSet.h"
 #include "entry/EntryFields.h"
 
-class EntryRules;
+class ContestRulesBase;
 
 class ExchangeDatabase : public QObject {
     Q_OBJECT
@@ -113,7 +113,7 @@ public:
     bool saveIfDirty() { return !isDirty() || saveDatabase(); }
 
     // Learns the QSO's received exchange when it is complete and its call valid.
-    void update(const TransientQso& q, const EntryRules& rules);
+    void update(const TransientQso& q, const ContestRulesBase* rules);
 
     // Importers of "LocatorForCall.txt", "RSGBClubCalls.txt" and "IOTA.TXT" in the application folder.
     void importLocatorForCall();

@@ -218,7 +218,7 @@ void OperatingPosition::callRefusedQtc()
 void OperatingPosition::updateExchangeArchive()
 {
     ExchangeArchiver& history = ExchangeArchiver::sharedExchangeArchiver();
-    const EntryRules& rules = m_run->host()->rules();
+    const ContestRulesBase* rules = m_run->host()->rules();
     for (const PersistentQso& q : m_log.persistentQsos())
         history.update(q, rules);
     history.saveDatabase();

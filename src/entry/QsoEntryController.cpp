@@ -2,13 +2,14 @@
 
 #include "entry/CallEntryDelegate.h"
 #include "entry/EntryHost.h"
-#include "entry/EntryRules.h"
 #include "entry/EntryServices.h"
 #include "entry/ExchangeArchiver.h"
 #include "entry/OperatingPosition.h"
 #include "entry/TextAdornments.h"
+#include "contest/ContestRulesBase.h"
 #include "log/Log.h"
 #include "model/Bands.h"
+#include "model/QLLocation.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -22,7 +23,7 @@ UserDefaults& defaults() { return UserDefaults::standard(); }
 // A host with no log: no rules, nothing worked, serials start at 1.
 class DetachedHost : public EntryHost {
 public:
-    const EntryRules& rules() const override { return m_rules; }
+    ContestRulesBase* rules() const override { return nullptr; }
     void updateQsoFlags(TransientQso&) const override {}
     qint64 nextSerialNumber() const override { return m_next; }
     void setNextSerialNumber(qint64 n) override { m_next = n; }
@@ -31,7 +32,6 @@ public:
     bool multiplierWorked(int, const QString&) const override { return true; }
 
 private:
-    EntryRules m_rules;
     qint64 m_next = 1;
 };
 
@@ -56,6 +56,31 @@ double distanceBetween(const EntryLocation& a, const EntryLocation& b)
     const double df = f2 - f1, dl = qDegreesToRadians(b.longitude - a.longitude);
     const double h = std::sin(df / 2) * std::sin(df / 2) + std::cos(f1) * std::cos(f2) * std::sin(dl / 2) * std::sin(dl / 2);
     return 2 * kEarthRadius * std::asin(std::min(1.0, std::sqrt(h)));
+}
+
+// Whether the contest has multipliers of the kind (country 0, locator 1, other 2, prefix 3,
+// region 4, zone 5).
+bool hasMultipliersOfKind(const ContestRulesBase& rules, int kind)
+{
+    switch (kind) {
+    case 0: return rules.hasCountryMultipliers();
+    case 1: return rules.hasLocatorMultipliers();
+    case 2: return rules.hasOtherMultipliers();
+    case 3: return rules.hasPrefixMultipliers();
+    case 4: return rules.hasRegionMultipliers();
+    case 5: return rules.hasZoneMultipliers();
+    default: return false;
+    }
+}
+
+// Where the rules place the other station, as the map and the rotators take it.
+std::optional<EntryLocation> guessedLocation(const ContestRulesBase& rules, const TransientQso& q)
+{
+    const std::optional<QLLocation> where = rules.guessLocation(q);
+    if (!where)
+        return std::nullopt;
+    const QLLocation::Coordinate c = where->coordinate();
+    return EntryLocation{c.latitude, c.longitude, where->subSquare(), rules.isApproximate(q)};
 }
 } // namespace
 
@@ -99,7 +124,7 @@ void QsoEntryController::setHost(EntryHost* host)
     adornBoxWithTransmitFocus();
 }
 
-const EntryRules& QsoEntryController::p_rules() const { return m_host->rules(); }
+ContestRulesBase* QsoEntryController::p_rules() const { return m_host->rules(); }
 
 bool QsoEntryController::validateHisCall() const
 {
@@ -111,20 +136,25 @@ QString QsoEntryController::nextStackedCall() const { return m_callDelegate->nex
 
 // ---- Layout -------------------------------------------------------------------------------
 
-QList<int> QsoEntryController::activeTags() const { return p_rules().activeQsoEntryFieldTags(); }
+QList<int> QsoEntryController::activeTags() const
+{
+    // A line without rules shows the call field alone.
+    const ContestRulesBase* rules = p_rules();
+    return rules ? rules->activeQsoEntryFieldTags() : QList<int>{EntryTags::Call};
+}
 
 void QsoEntryController::configureEntryFields()
 {
-    const EntryRules& rules = p_rules();
+    const ContestRulesBase* rules = p_rules();
     const bool hideSent = defaults().boolean(QStringLiteral("HideSentReportField"));
     const bool hideReceived = defaults().boolean(QStringLiteral("HideReceivedReportField"));
     QList<int> layout;
-    for (int tag : rules.activeQsoEntryFieldTags()) {
+    for (int tag : activeTags()) {
         if (tag < 0 || tag > 13 || (tag == 10 && hideSent) || (tag == 11 && hideReceived))
             continue;
         layout.append(tag);
     }
-    const bool serial = rules.hasSentSerial();
+    const bool serial = rules && rules->hasSentSerial();
     if (layout == m_layout && serial == m_showsSentSerial)
         return;
     m_layout = layout;
@@ -279,11 +309,15 @@ void QsoEntryController::prefillReceivedExchange()
                 clearEntryFieldWithTag(tag);
         return;
     }
-    const EntryRules& rules = p_rules();
-    const QHash<int, QString> guesses = rules.guessesForQso(m_qso);
+    const ContestRulesBase* rules = p_rules();
+    if (!rules)
+        return;
+    const QHash<int, QString> guesses = rules->guessesForQso(m_qso);
     for (auto it = guesses.constBegin(); it != guesses.constEnd(); ++it) {
+        if (it.value().isEmpty())
+            continue;  // no guess for the field
         prefillEntryFieldWithTag(it.key(), it.value());
-        if (rules.hasRovers() && it.key() == EntryTags::Info)
+        if (rules->hasRovers() && it.key() == EntryTags::Info)
             EntryServices::shared().partials->doCheckPartials(m_qso.receivedExchange.call(), this);
     }
 }
@@ -414,13 +448,15 @@ bool QsoEntryController::otherRadioNeedsMultiplier(const TransientQso& q) const
     if (band == 0)
         return false;
     const QString mode = EntryModes::qsoModeNameFromQsoMode(EntryModes::qsoModeFromRadioMode(other.radioMode));
-    const EntryRules& rules = p_rules();
+    const ContestRulesBase* rules = p_rules();
+    if (!rules)
+        return false;
     // country, zone, region, locator, prefix, other (kinds in flag order: country 0,
     // locator 1, other 2, prefix 3, region 4, zone 5).
     for (int kind : {0, 5, 4, 1, 3, 2}) {
-        if (!rules.hasMultipliersOfKind(kind))
+        if (!hasMultipliersOfKind(*rules, kind))
             continue;
-        const QString key = rules.multiplierHash(kind, q, band, mode);
+        const QString key = rules->multiplierHash(kind, q, band, mode);
         if (!key.isEmpty() && !m_host->multiplierWorked(kind, key))
             return true;
     }
@@ -429,7 +465,7 @@ bool QsoEntryController::otherRadioNeedsMultiplier(const TransientQso& q) const
 
 void QsoEntryController::updateInformationForQso(const TransientQso& q)
 {
-    const EntryRules& rules = p_rules();
+    const ContestRulesBase* rules = p_rules();
     EntryServices& services = EntryServices::shared();
     ExchangeArchiver& history = ExchangeArchiver::sharedExchangeArchiver();
     const QString call = q.receivedExchange.call();
@@ -437,7 +473,7 @@ void QsoEntryController::updateInformationForQso(const TransientQso& q)
     const QString name = history.name(call);
     if (!name.isEmpty())
         text += QStringLiteral("(%1) ").arg(name);
-    const std::optional<EntryPlaceInfo> place = rules.infoForQso(q);
+    const MultiplierInfoPtr place = rules ? rules->infoForQso(q) : MultiplierInfoPtr();
     if (place) {
         text += place->code + u' ';
         const QString state = history.info(call).value(QStringLiteral("InfoKindState")).toString();
@@ -446,7 +482,7 @@ void QsoEntryController::updateInformationForQso(const TransientQso& q)
         text += place->continent + u' ';
         text += QStringLiteral("%1 %2 ").arg(place->cqZone).arg(place->ituZone);
     }
-    std::optional<EntryLocation> where = rules.guessLocation(q);
+    std::optional<EntryLocation> where = rules ? guessedLocation(*rules, q) : std::nullopt;
     if (where) {
         if (services.setTargetLocation)
             services.setTargetLocation(&*where);
@@ -465,7 +501,7 @@ void QsoEntryController::updateInformationForQso(const TransientQso& q)
     } else if (services.setTargetLocation) {
         services.setTargetLocation(nullptr);
     }
-    const int points = rules.qsoPoints(q);
+    const qint64 points = rules ? rules->qsoPoints(q) : -1;
     if (points != -1)
         text += QStringLiteral("%1 ").arg(points);
     if (place)
@@ -629,7 +665,9 @@ void QsoEntryController::prepareToCommitQso()
     resetMagicMessagePhase();
     m_qso.receivedExchange.setCall(m_qso.receivedExchange.call().trimmed().toUpper());
     validateReportFields();
-    p_rules().reformatInfo(m_qso);
+    // The contest's hook rewrites the received info in place (an IOTA reference tidied).
+    if (ContestRulesBase* rules = p_rules())
+        rules->reformatInfo(m_qso);
 }
 
 void QsoEntryController::select()

@@ -18,7 +18,7 @@ class CallEntryDelegate;
 class QsoEntryDelegate;
 struct EntrySelection;
 class EntryHost;
-class EntryRules;
+class ContestRulesBase;
 
 class QsoEntryController : public QObject {
     Q_OBJECT
@@ -161,7 +161,7 @@ signals:
     void selectionRequested(int tag, int start, int length);
 
 private:
-    const EntryRules& p_rules() const;
+    ContestRulesBase* p_rules() const;
     void p_setCallFieldText(const QString& text);
     void p_giveBackSerial();
     void p_learnLoggedQso();

@@ -1,10 +1,10 @@
 #include "entry/QsoEntryDelegate.h"
 
+#include "contest/ContestRulesBase.h"
 #include "contest/definitions/RSGBClubs.h"
 #include "entry/CallEntryDelegate.h"
 #include "entry/EntryDefaults.h"
 #include "entry/EntryHost.h"
-#include "entry/EntryRules.h"
 #include "entry/EntryServices.h"
 #include "entry/QsoEntryController.h"
 #include "entry/QsoEntryFormatter.h"
@@ -12,6 +12,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QDebug>
+#include <algorithm>
 #include <QMetaObject>
 
 namespace {
@@ -324,8 +325,8 @@ int QsoEntryDelegate::nextFieldForInsertBackTab() const
 
 int QsoEntryDelegate::nextFieldForSpacebar()
 {
-    if (m_line && m_tag == EntryTags::Call && !m_line->didFocusFromCallToSSSerialNumber &&
-        m_line->host()->rules().isSweepstakes()) {
+    const ContestRulesBase* rules = m_line ? m_line->host()->rules() : nullptr;
+    if (rules && m_tag == EntryTags::Call && !m_line->didFocusFromCallToSSSerialNumber && rules->isARRLSweepstakes()) {
         m_line->didFocusFromCallToSSSerialNumber = true;
         if (visibleEntryFieldTags().contains(EntryTags::Serial))
             return EntryTags::Serial;
@@ -408,20 +409,37 @@ QStringList ClubNameEntryDelegate::completions(const QString& partial) const
     return beginningWith(RSGBClubs::sharedRSGBClubs().rsgbClubCodes(), partial);
 }
 
-std::function<const EntryRules*()>& InfoEntryDelegate::sentExchangeRules()
+std::function<const ContestRulesBase*()>& InfoEntryDelegate::sentExchangeRules()
 {
-    static std::function<const EntryRules*()> provider;
+    static std::function<const ContestRulesBase*()> provider;
     return provider;
 }
+
+namespace {
+// The county codes the station may send, sorted, when it is inside the area and sends
+// counties; empty otherwise.
+QStringList sentCountyCodes(const ContestRulesBase& rules)
+{
+    if (!rules.isInside() || !rules.sentInfoIsCounties())
+        return {};
+    const std::shared_ptr<const RegionTable> table = rules.sentCounties();
+    if (!table)
+        return {};
+    QStringList codes = table->keys();
+    std::sort(codes.begin(), codes.end());
+    return codes;
+}
+} // namespace
 
 QStringList InfoEntryDelegate::completions(const QString& partial) const
 {
     QStringList codes;
     if (m_line) {
-        codes = m_line->host()->rules().infoCodes();
+        if (const ContestRulesBase* rules = m_line->host()->rules())
+            codes = rules->infoCodes();
     } else if (sentExchangeRules()) {
-        if (const EntryRules* rules = sentExchangeRules()())
-            codes = rules->sentCountyCodes();
+        if (const ContestRulesBase* rules = sentExchangeRules()())
+            codes = sentCountyCodes(*rules);
     }
     if (codes.isEmpty())
         return {QString()};

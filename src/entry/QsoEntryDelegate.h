@@ -11,7 +11,7 @@
 #include <QString>
 #include <QStringList>
 
-class EntryRules;
+class ContestRulesBase;
 class QsoEntryController;
 
 // The key commands of a field (the keys that produce them are the view's business).
@@ -122,7 +122,7 @@ public:
     void controlTextDidEndEditing(const QString& text) override;
     // The rules the sent-exchange field asks when it serves no line (the current log's);
     // empty: none.
-    static std::function<const EntryRules*()>& sentExchangeRules();
+    static std::function<const ContestRulesBase*()>& sentExchangeRules();
 };
 
 // Notes: a blank is text, and special characters do nothing.

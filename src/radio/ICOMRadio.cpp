@@ -1,5 +1,6 @@
 #include "radio/ICOMRadio.h"
 
+#include "platform/Logging.h"
 #include "radio/UnavailableRadio.h"
 #include "radio/families/ICOMFamily.h"
 
@@ -31,6 +32,14 @@ QStringList ICOMRadio::tranportsForRadioType(const QString& typeName)
 {
     if (const TransportLookup& lookup = transportLookup())
         return lookup(typeName);
+    const IcomFamily::Row* row = IcomFamily::row(typeName);
+    if (!row) {
+        qCWarning(lcRadioBase, "No radio class found for %s", qUtf8Printable(typeName));
+        return {};
+    }
+    // A model on the network protocol is reached over UDP first, then over its serial port.
+    if (row->lanEnabled())
+        return {QStringLiteral("udp"), QStringLiteral("serial")};
     return {QStringLiteral("serial")};
 }
 

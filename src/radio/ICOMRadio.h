@@ -16,8 +16,9 @@ public:
               RadioDelegate* delegate, double pollRate, QObject* parent = nullptr);
 
     static qint32 defaultBaudRateForRadioType(const QString& typeName);
-    // The transports an ICOM type can use: "serial", "tcp", "udp". Answers ["serial"] until
-    // the ICOM transport table is built; the lookup can be replaced (nullptr restores it).
+    // The transports an ICOM type can use, from its model row: ["udp", "serial"] for a model
+    // on the network protocol, ["serial"] otherwise, none for a name of no model. The lookup
+    // can be replaced (nullptr restores the rows').
     using TransportLookup = std::function<QStringList(const QString& typeName)>;
     static QStringList tranportsForRadioType(const QString& typeName);
     static void setTransportLookup(TransportLookup lookup);

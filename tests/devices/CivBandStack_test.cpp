@@ -177,7 +177,8 @@ TEST(CivBandStack, WritesNeverShiftTheBytesAfterAField)
 
 TEST(CivBandStack, DefaultTablesNumberEveryBandAndRangeAndKnowNoLayout)
 {
-    const FakeCivDevice rig(Model::IC_705);
+    // A rig of no model has no entries in the models' tables: the defaults apply.
+    const FakeCivDevice rig(Model::none);
     for (int i = 0; i < kBandCount; ++i) {
         const Encoded e = encodeBand(CIV::Band(i), rig);
         ASSERT_TRUE(e);
@@ -200,7 +201,7 @@ TEST(CivBandStack, DefaultTablesNumberEveryBandAndRangeAndKnowNoLayout)
     noLayout.layout.reset();
     EXPECT_EQ(noLayout.write(rig), Encoded(Error::noInfoForDevice));
     EXPECT_EQ(log.captured(), (QStringList{"Unable to decode BCD for Band from [0x1a]",
-                                           "No band stack format found for FakeCivDevice(IC_705)"}));
+                                           "No band stack format found for FakeCivDevice(none)"}));
 }
 
 TEST(CivBandStack, ModelTablesDecideNumbersAndLayouts)

@@ -7,6 +7,8 @@ using namespace CIV::Commands;
 
 namespace {
 const FakeCivDevice kRig(Model::IC_7300);
+// The scope's fixed-edge ranges exist on the IC-705, IC-7610 and IC-9700 only.
+const FakeCivDevice kScopeRig(Model::IC_7610, 0x98);
 }
 
 TEST(CivCommands, RequestsSendTheirFields)
@@ -56,15 +58,18 @@ TEST(CivCommands, RequestsSendTheirFields)
         {std::make_shared<Commands::ScopeEdge>(Receiver::Main, CIV::ScopeEdge::Edge1), hex("27160001"), "edge"},
         {std::make_shared<ScopeHold>(Receiver::Main, ScopeSpeed_T::Slow), hex("271a0002"), "speed"},
         {std::make_shared<ScopeRefLevel>(Receiver::Sub, RefLevel{-10.5f}), hex("271901050101"), "ref level"},
-        {std::make_shared<Commands::ScopeFixedEdgeFreqs>(ScopeFreqRange::Range_11MHz_15MHz, CIV::ScopeEdge::Edge2,
-                                                         Frequency{14000000}, Frequency{14350000}),
-         hex("271e" "06" "02" "0000001400" "0000351400"), "fixed edges"},
     };
     for (const Case& c : cases) {
         DiagnosticCapture log;
         EXPECT_EQ(frameBody(*c.command, kRig), c.body) << c.what;
         EXPECT_EQ(log.captured().size(), c.body ? 0 : 1) << c.what;
     }
+    const Commands::ScopeFixedEdgeFreqs fixedEdges(ScopeFreqRange::Range_11MHz_15MHz, CIV::ScopeEdge::Edge2,
+                                                   Frequency{14000000}, Frequency{14350000});
+    EXPECT_EQ(frameBody(fixedEdges, kScopeRig), hex("271e" "06" "02" "0000001400" "0000351400"));
+    DiagnosticCapture log;
+    EXPECT_EQ(frameBody(fixedEdges, kRig), std::nullopt); // the IC-7300 has no fixed ranges
+    EXPECT_EQ(log.captured().size(), 1);
 }
 
 TEST(CivCommands, RepliesDecodeTheirFields)
@@ -128,7 +133,7 @@ TEST(CivCommands, RepliesDecodeTheirFields)
         EXPECT_EQ(frameBody(*r, kRig), hex("2719") + level);
     }
     {
-        const auto f = decodeReply<Commands::ScopeFixedEdgeFreqs>(hex("0602" "0000001400" "0000351400"), kRig);
+        const auto f = decodeReply<Commands::ScopeFixedEdgeFreqs>(hex("0602" "0000001400" "0000351400"), kScopeRig);
         ASSERT_TRUE(f);
         EXPECT_EQ(f->value<"range">(), ScopeFreqRange::Range_11MHz_15MHz);
         EXPECT_EQ(f->value<"upperedge">(), Frequency{14350000});

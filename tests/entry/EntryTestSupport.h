@@ -5,61 +5,124 @@
 #include <functional>
 
 #include "support/TestProfile.h"
+#include "contest/ContestRulesBase.h"
 #include "entry/Buddies.h"
 #include "entry/EntryHost.h"
-#include "entry/EntryRules.h"
 #include "entry/EntryServices.h"
 #include "entry/ExchangeArchiver.h"
 #include "entry/TextAdornments.h"
 
-// Rules a test describes field by field.
-class ScriptedRules : public EntryRules {
+// Rules a test describes field by field: a contest class of its own over the rules base,
+// made as the catalogue makes its classes. What the base decides from its own settings
+// (fields, serials, rovers, zone kind) is set through the base's setters; the hooks below
+// answer from the members.
+class ScriptedRules : public ContestRulesBase {
+    QL_RULES_CLASS(ScriptedRules)
 public:
-    QList<int> tags = {0, 11, 10, 2};
-    bool sentSerial = false;
-    bool rovers = false;
-    bool fieldDay = false;
+    // A contest name with "In" in it makes the rules those of a station inside the area.
+    static std::shared_ptr<ScriptedRules> make(const QString& contestName = QStringLiteral("Scripted Contest"))
+    {
+        return create(nullptr, contestName);
+    }
+
     bool complete = true;
-    int zone = 0;
     QString kind;
-    QSet<int> multKinds;
     std::function<QHash<int, QString>(const TransientQso&)> guesses;
     std::function<QString(int, const TransientQso&, uint, const QString&)> keys;
-    int points = -1;
+    qint64 points = -1;
     bool sweepstakes = false;
-    QStringList infoCodeList;
-    QStringList countyCodes;
 
-    QList<int> activeQsoEntryFieldTags() const override { return tags; }
-    bool hasSentSerial() const override { return sentSerial; }
-    QHash<int, QString> guessesForQso(const TransientQso& q) const override { return guesses ? guesses(q) : QHash<int, QString>{}; }
-    bool hasRovers() const override { return rovers; }
+    // The kinds of multiplier the contest has (country 0, locator 1, other 2, prefix 3,
+    // region 4, zone 5): an empty table for the table kinds, the flag for the others.
+    void setMultiplierKinds(const QSet<int>& kinds)
+    {
+        setCountryMultipliers(kinds.contains(0) ? std::make_shared<const CountryTable>() : nullptr);
+        setHasLocatorMultipliers(kinds.contains(1));
+        setOtherMultipliers(kinds.contains(2) ? std::make_shared<const RegionTable>() : nullptr);
+        setHasPrefixMultipliers(kinds.contains(3));
+        setRegionMultipliers(kinds.contains(4) ? std::make_shared<const RegionTable>() : nullptr);
+        setHasZoneMultipliers(kinds.contains(5));
+    }
+    // The codes of the info field: the contest's counties (received by a station outside).
+    void setInfoCodes(const QStringList& codes) { setCounties(tableOf(codes)); }
+    // The counties this station sends (a station inside the area).
+    void setSentCountyCodes(const QStringList& codes)
+    {
+        setSentInfoIsCounties(!codes.isEmpty());
+        setSentCounties(tableOf(codes));
+    }
+
     bool isExchangeComplete(const TransientQso&, QLError*) const override { return complete; }
     QString infoKind(const TransientQso&) const override { return kind; }
-    int zoneKind() const override { return zone; }
-    bool isFieldDayContest() const override { return fieldDay; }
-    bool hasMultipliersOfKind(int k) const override { return multKinds.contains(k); }
-    QString multiplierHash(int k, const TransientQso& q, uint band, const QString& mode) const override
+    QHash<int, QString> guessesForQso(const TransientQso& q) const override
     {
-        return keys ? keys(k, q, band, mode) : QString();
+        return guesses ? guesses(q) : QHash<int, QString>{};
     }
-    int qsoPoints(const TransientQso&) const override { return points; }
-    bool isSweepstakes() const override { return sweepstakes; }
-    QStringList infoCodes() const override { return infoCodeList; }
-    QStringList sentCountyCodes() const override { return countyCodes; }
+    qint64 qsoPoints(const TransientQso&) const override { return points; }
+    bool isARRLSweepstakes() const override { return sweepstakes; }
+    QString countryMultiplierHash(const TransientQso& q, quint64 band, const QString& mode) const override
+    {
+        return key(0, q, band, mode);
+    }
+    QString locatorMultiplierHash(const TransientQso& q, quint64 band, const QString& mode) const override
+    {
+        return key(1, q, band, mode);
+    }
+    QString otherMultiplierHash(const TransientQso& q, quint64 band, const QString& mode) const override
+    {
+        return key(2, q, band, mode);
+    }
+    QString prefixMultiplierHash(const TransientQso& q, quint64 band, const QString& mode) const override
+    {
+        return key(3, q, band, mode);
+    }
+    QString regionMultiplierHash(const TransientQso& q, quint64 band, const QString& mode) const override
+    {
+        return key(4, q, band, mode);
+    }
+    QString zoneMultiplierHash(const TransientQso& q, quint64 band, const QString& mode) const override
+    {
+        return key(5, q, band, mode);
+    }
+
+protected:
+    using ContestRulesBase::ContestRulesBase;
+    void initialize() override
+    {
+        ContestRulesBase::initialize();
+        setActiveQsoEntryFieldTags({0, 11, 10, 2});
+        setCheckIsNumeric(false);
+        setZoneKind(0);
+    }
+
+private:
+    QString key(int kind, const TransientQso& q, quint64 band, const QString& mode) const
+    {
+        return keys ? keys(kind, q, uint(band), mode) : QString();
+    }
+    static std::shared_ptr<const RegionTable> tableOf(const QStringList& codes)
+    {
+        auto table = std::make_shared<RegionTable>();
+        for (const QString& code : codes) {
+            auto record = std::make_shared<MultiplierInfo>();
+            record->code = code;
+            table->insert(code, record);
+        }
+        return table;
+    }
 };
 
 // A log side whose flags the test sets per call.
 class ScriptedHost : public EntryHost {
 public:
-    ScriptedRules scripted;
+    std::shared_ptr<ScriptedRules> scripted = ScriptedRules::make();
     QHash<QString, quint32> flagsForCall;
     QSet<QString> worked[6];
     qint64 next = 1;
     qint64 kbFocus = 0, txFocus = 0;
     bool commiting = false;
 
-    const EntryRules& rules() const override { return scripted; }
+    ContestRulesBase* rules() const override { return scripted.get(); }
     void updateQsoFlags(TransientQso& q) const override { q.flags = flagsForCall.value(q.receivedExchange.call()); }
     qint64 nextSerialNumber() const override { return next; }
     void setNextSerialNumber(qint64 n) override { next = n; }

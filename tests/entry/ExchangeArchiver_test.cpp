@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
+#include "contest/ContestInformation.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -42,14 +46,15 @@ TransientQso received(const QString& call, std::function<void(Exchange&)> fill)
 
 struct ArchiverTest : ::testing::Test {
     EntryProfile p;
-    ScriptedRules rules;
+    std::shared_ptr<ScriptedRules> scripted = ScriptedRules::make();
+    ContestRulesBase* rules = scripted.get();
     ExchangeArchiver& history = ExchangeArchiver::sharedExchangeArchiver();
 };
 } // namespace
 
 TEST_F(ArchiverTest, LearnsCompleteQsosOfValidCalls)
 {
-    rules.kind = QStringLiteral("InfoKindState");
+    scripted->kind = QStringLiteral("InfoKindState");
     history.update(received("K1ABC", [](Exchange& r) {
                        r.setName("Joe");
                        r.setInfo("NYC");
@@ -99,8 +104,11 @@ TEST_F(ArchiverTest, LearnsCompleteQsosOfValidCalls)
     EXPECT_EQ(history.grid("K1ABC"), QStringLiteral("FN31PR"));
 
     // Field days keep the check as the class; ITU zones go to their own member.
-    rules.fieldDay = true;
-    rules.zone = 1;
+    // (the catalogue's class for the contest name makes it a field day)
+    ContestInformation::sharedContestInformation();
+    const auto dropCatalogue = qScopeGuard([] { ContestInformation::destroyForTesting(); });
+    scripted->setContestName(QStringLiteral("ARRL Field Day"));
+    scripted->setZoneKind(1);
     history.update(received("W2XYZ", [](Exchange& r) {
                        r.setCheck("1A");
                        r.setZone("8");
@@ -111,9 +119,9 @@ TEST_F(ArchiverTest, LearnsCompleteQsosOfValidCalls)
     EXPECT_EQ(history.ituZone("W2XYZ"), QStringLiteral("8"));
 
     // Nothing from an incomplete exchange or an invalid call.
-    rules.complete = false;
+    scripted->complete = false;
     history.update(received("N3ABC", [](Exchange& r) { r.setName("Ann"); }), rules);
-    rules.complete = true;
+    scripted->complete = true;
     history.update(received("QQQ", [](Exchange& r) { r.setName("Bob"); }), rules);
     EXPECT_FALSE(history.hasCall("N3ABC"));
     EXPECT_FALSE(history.hasCall("QQQ"));
@@ -121,7 +129,7 @@ TEST_F(ArchiverTest, LearnsCompleteQsosOfValidCalls)
 
 TEST_F(ArchiverTest, AgeBecomesBirthYearOfTheQsosYear)
 {
-    rules.kind = QStringLiteral("InfoKindAABirthyear");
+    scripted->kind = QStringLiteral("InfoKindAABirthyear");
     p.profile.clock().setNow(QDateTime(QDate(2031, 1, 1), QTime(0, 0), Qt::UTC));
     TransientQso q = received("JA1ABC", [](Exchange& r) { r.setInfo("40"); });
     q.timeStamp = QDateTime(QDate(2019, 11, 9), QTime(12, 0), Qt::UTC);

@@ -131,8 +131,8 @@ TEST_F(LineTest, CallFontAndColourFollowTheState)
 TEST_F(LineTest, OtherRadioSuffixOnlyIn2T2RWithTheOtherRadioOnABand)
 {
     host.flagsForCall = {{"K1NQ", QsoFlag::MaybeViable}, {"K1PM", QsoFlag::PossibleZoneMultiplier | QsoFlag::MaybeViable}};
-    host.scripted.multKinds = {0};
-    host.scripted.keys = [](int, const TransientQso& q, uint band, const QString& mode) {
+    host.scripted->setMultiplierKinds({0});
+    host.scripted->keys = [](int, const TransientQso& q, uint band, const QString& mode) {
         return QStringLiteral("%1#%2#%3").arg(q.receivedExchange.call()).arg(band).arg(mode);
     };
     host.worked[0] = {"K1NQ#20#CW"};
@@ -163,8 +163,8 @@ TEST_F(LineTest, OtherRadioSuffixOnlyIn2T2RWithTheOtherRadioOnABand)
 
 TEST_F(LineTest, PrefillTakesNewGuessesKeepsTypedValuesAndEmptiesOnInvalidCall)
 {
-    host.scripted.tags = {0, 1, 6, 2};
-    host.scripted.guesses = [](const TransientQso& q) {
+    host.scripted->setActiveQsoEntryFieldTags({0, 1, 6, 2});
+    host.scripted->guesses = [](const TransientQso& q) {
         const QString c = q.receivedExchange.call();
         if (c == "K1ABC")
             return QHash<int, QString>{{1, "5"}, {6, "Joe"}};
@@ -291,8 +291,8 @@ TEST_F(LineTest, RedBorderOnTheTransmittingLineExceptIn2T2R)
 
 TEST_F(LineTest, LayoutFollowsTheRulesAndTheHideSettings)
 {
-    host.scripted.tags = {0, 10, 11, 2, 14, 13};
-    host.scripted.sentSerial = true;
+    host.scripted->setActiveQsoEntryFieldTags({0, 10, 11, 2, 14, 13});
+    host.scripted->setHasSentSerial(true);
     run->configureEntryFields();
     EXPECT_TRUE(run->showsSentSerial());
     EXPECT_EQ(run->fieldLayout(), (QList<int>{0, 10, 11, 2, 13}));
@@ -332,54 +332,6 @@ TEST_F(LineTest, RadioModeFrequenciesAndReports)
     EXPECT_EQ(line.qso().sentExchange.report(), QStringLiteral("599"));
     EXPECT_EQ(QsoEntryController::defaultReportForQsoMode(6), QStringLiteral("59"));
     EXPECT_EQ(QsoEntryController::defaultReportForQsoMode(9), QString());
-}
-
-TEST_F(LineTest, InformationLine)
-{
-    struct PlacedRules : ScriptedRules {
-        std::optional<EntryPlaceInfo> infoForQso(const TransientQso&) const override
-        {
-            return EntryPlaceInfo{"K", "NA", 5, 8, "United States"};
-        }
-        std::optional<EntryLocation> guessLocation(const TransientQso&) const override
-        {
-            return EntryLocation{41.7, -72.7, "FN31", true};
-        }
-    };
-    struct PlacedHost : ScriptedHost {
-        PlacedRules placed;
-        const EntryRules& rules() const override { return placed; }
-    } placedHost;
-    placedHost.placed.points = 2;
-    run->setHost(&placedHost);
-    ExchangeArchiver::sharedExchangeArchiver().updatePrimaryField("Name", "Hiram", "W1AW");
-    ExchangeArchiver::sharedExchangeArchiver().updateInfoField("InfoKindState", "CT", "W1AW");
-    EntryServices::shared().myLocation = [](EntryLocation* l) {
-        *l = EntryLocation{41.7, -71.7, "FN41", false};
-        return true;
-    };
-    const EntryLocation* target = nullptr;
-    bool targetSet = false;
-    EntryServices::shared().setTargetLocation = [&](const EntryLocation* l) {
-        targetSet = l != nullptr;
-        target = l;
-    };
-    UserDefaults::standard().setBool("AutomaticallyTurnRotator2", true);
-    struct Rotators : EntryRotators {
-        QList<QPair<int, double>> turns;
-        void setBearing(int r, double d) override { turns.append({r, d}); }
-    };
-    auto rotators = std::make_shared<Rotators>();
-    EntryServices::shared().rotators = rotators;
-    type(*run, "W1AW");
-    EXPECT_EQ(run->informationForQso(), QStringLiteral("(Hiram) K CT NA 5 8 270° 83km FN31 2 United States"));
-    EXPECT_TRUE(targetSet);
-    ASSERT_EQ(rotators->turns.size(), 1);
-    EXPECT_EQ(rotators->turns[0].first, 2);
-    type(*run, "W1");
-    EXPECT_TRUE(run->informationForQso().isEmpty());
-    EXPECT_FALSE(targetSet);
-    (void)target;
 }
 
 TEST_F(LineTest, PrepareToCommitNormalisesTheEntry)

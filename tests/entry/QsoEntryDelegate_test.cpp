@@ -36,7 +36,7 @@ struct EntryKeysTest : ::testing::Test {
         EntryServices::shared().messages = messages;
         EntryServices::shared().radios = radios;
         EntryServices::shared().bandActivity = activity;
-        host.scripted.tags = {0, 10, 11, 2};
+        host.scripted->setActiveQsoEntryFieldTags({0, 10, 11, 2});
         line = std::make_unique<QsoEntryController>(false);
         line->setHost(&host);
         host.keyboardLine = line.get();
@@ -97,8 +97,8 @@ TEST_F(EntryKeysTest, TabSpaceAndShiftTabFollowTheirOwnFieldOrders)
 
 TEST_F(EntryKeysTest, SweepstakesJumpsToTheSerialOncePerQso)
 {
-    host.scripted.tags = {3, 4, 0, 5, 2};
-    host.scripted.sweepstakes = true;
+    host.scripted->setActiveQsoEntryFieldTags({3, 4, 0, 5, 2});
+    host.scripted->sweepstakes = true;
     line->configureEntryFields();
     focus(0);
     QTest::keyClicks(field(0), "W1AW ");
@@ -245,7 +245,7 @@ TEST_F(EntryKeysTest, SpecialKeySettingsAreCutOrErasedAndControlOrNotesDoNothing
 
     // Notes: a blank is text; special keys are plain text there.
     defaults().setBool("TypingStopsBeaconCQ", false);
-    host.scripted.tags = {0, 13};
+    host.scripted->setActiveQsoEntryFieldTags({0, 13});
     line->configureEntryFields();
     focus(13);
     QTest::keyClicks(field(13), "big [ signal");
@@ -374,13 +374,13 @@ TEST_F(EntryKeysTest, CompletionsOfClubNameAndInfo)
 
     EXPECT_EQ(line->delegateForTag(2).completions("N"), QStringList{QString()})
         << "no codes: only the empty text";
-    host.scripted.infoCodeList = {"NH", "NY", "CT", "ny2"};
+    host.scripted->setInfoCodes({"NH", "NY", "CT", "ny2"});
     EXPECT_EQ(line->delegateForTag(2).completions("n"), (QStringList{"NH", "NY", "ny2"}));
 
     // Outside the lines: the counties this station sends.
-    ScriptedRules sent;
-    sent.countyCodes = {"ALB", "ALL", "BRO"};
-    InfoEntryDelegate::sentExchangeRules() = [&sent]() -> const EntryRules* { return &sent; };
+    const std::shared_ptr<ScriptedRules> sent = ScriptedRules::make(QStringLiteral("Scripted QSO Party In State"));
+    sent->setSentCountyCodes({"BRO", "ALL", "ALB"});
+    InfoEntryDelegate::sentExchangeRules() = [&sent]() -> const ContestRulesBase* { return sent.get(); };
     InfoEntryDelegate outside(nullptr, 2);
     EXPECT_EQ(outside.completions("al"), (QStringList{"ALB", "ALL"}));
     InfoEntryDelegate::sentExchangeRules() = nullptr;

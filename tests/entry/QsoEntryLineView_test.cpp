@@ -22,8 +22,8 @@ struct LineViewTest : ::testing::Test {
 
     void SetUp() override
     {
-        host.scripted.tags = {0, 10, 11, 2, 14};
-        host.scripted.sentSerial = true;
+        host.scripted->setActiveQsoEntryFieldTags({0, 10, 11, 2, 14});
+        host.scripted->setHasSentSerial(true);
         line = std::make_unique<QsoEntryController>(false);
         line->setHost(&host);
         view = std::make_unique<QsoEntryLineView>(line.get());
@@ -47,8 +47,8 @@ TEST_F(LineViewTest, FieldsAreLaidOutInTheRulesOrderAndRelaidOnSettings)
     EXPECT_EQ(view->shownFields(), (QList<QWidget*>{view->sentSerialLabel(), view->field(0), view->field(11),
                                                     view->field(2)}));
     EXPECT_FALSE(view->field(10)->isVisible());
-    host.scripted.tags = {0, 6};
-    host.scripted.sentSerial = false;
+    host.scripted->setActiveQsoEntryFieldTags({0, 6});
+    host.scripted->setHasSentSerial(false);
     line->configureEntryFields();
     EXPECT_EQ(view->shownFields(), (QList<QWidget*>{view->field(0), view->field(6)}));
 }
@@ -149,8 +149,8 @@ TEST_F(LineViewTest, KeyboardModeSendsToTheKeyerAndLeavesTheField)
 // highlight either way.
 TEST_F(LineViewTest, AFieldEnteredFromTheKeyboardHasItsGuessSelected)
 {
-    host.scripted.tags = {0, 11, 1};
-    host.scripted.guesses = [](const TransientQso& q) {
+    host.scripted->setActiveQsoEntryFieldTags({0, 11, 1});
+    host.scripted->guesses = [](const TransientQso& q) {
         return q.receivedExchange.call().startsWith("K1") ? QHash<int, QString>{{1, "5"}} : QHash<int, QString>{};
     };
     line->configureEntryFields();

@@ -442,8 +442,7 @@ TEST_F(LogWindowTest, TheMicrophoneAnswerDecidesTheRecorder)
         if (c.alert) {
             const Alert& a = profile.alerts().alerts.first();
             EXPECT_EQ(a.messageText, QStringLiteral("Microphone access is not enabled for QuorvelLogger."));
-            EXPECT_EQ(a.informativeText, QStringLiteral("Audio Recording is disabled. Allow access in System "
-                                                        "Settings > Privacy & Security > Microphone."));
+            EXPECT_EQ(a.informativeText, QStringLiteral("Audio Recording is disabled."));
             EXPECT_EQ(a.buttons, (QStringList{QStringLiteral("OK"), QStringLiteral("Open Settings")}));
         }
         EXPECT_EQ(mic->settingsOpened, c.settingsOpened) << c.what;

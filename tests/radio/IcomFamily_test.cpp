@@ -10,6 +10,8 @@
 
 #include <QSet>
 
+#include <map>
+
 using namespace elecrafttest;
 
 namespace {
@@ -26,6 +28,9 @@ TEST(IcomFamily, EveryModelIsOneRowWithItsAddressSpeedAndBands)
         QList<int> bands;
         bool offered; // in the type menu
     };
+    // The CI-V serial driver's own port speed where it differs from the rig's default.
+    const std::map<QString, qint32> civSerialBaud{
+        {"IC-705", 9600}, {"IC-751A", 9600}, {"IC-7800", 9600}, {"IC-7850", 19200}, {"IC-9700", 19200}};
     using M = CIV::Model;
     const Case cases[] = {
         {"IC-703", M::IC_703, 0x68, 19200, kHf, true},
@@ -74,7 +79,9 @@ TEST(IcomFamily, EveryModelIsOneRowWithItsAddressSpeedAndBands)
         EXPECT_EQ(ICOMRadio::defaultBaudRateForRadioType(c.name), c.baud);
         IcomGeneric civ(RadioTypes::RadioSlot{c.name, "Radio1PortName", 0, nullptr, 0});
         EXPECT_EQ(civ.radioAddress(), c.address);
-        EXPECT_EQ(civ.model().line.baudRate, c.baud);
+        const qint32 serialBaud = civSerialBaud.count(c.name) ? civSerialBaud.at(c.name) : c.baud;
+        EXPECT_EQ(civ.model().line.baudRate, serialBaud);
+        EXPECT_EQ(row->serialDriverBaud, serialBaud);
     }
     EXPECT_EQ(addresses.size(), qsizetype(std::size(cases))) << "two models share an address";
     EXPECT_EQ(models.size(), qsizetype(std::size(cases)));

@@ -62,7 +62,7 @@ TEST_F(Civ, AddressAndLineComeFromTheTypeName)
         bool rts;
     };
     const Case cases[] = {
-        {"IC-7300", 0x94, 19200, true},      {"IC-7610", 0x98, 115200, true}, {"IC-705", 0xA4, 115200, true},
+        {"IC-7300", 0x94, 19200, true},      {"IC-7610", 0x98, 115200, true}, {"IC-705", 0xA4, 9600, true},
         {"IC-9100", 0x7C, 19200, false},     {"IC-910H", 0x60, 19200, false}, {"IC-999 Unknown", 0x74, 19200, true},
         {"IC-756 Pro II", 0x64, 19200, true}, {"IC-756 ProII", 0x64, 19200, true},
         {"IC-756 Pro III", 0x6E, 19200, true}, {"IC-756 ProIII", 0x6E, 19200, true},

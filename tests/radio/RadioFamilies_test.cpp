@@ -83,7 +83,21 @@ TEST(RadioFamilies, TransportsAndTheConnectionTypeTheHubUses)
         IcomTransportsScope icom([](const QString&) { return QStringList{"serial", "tcp", "udp"}; });
         EXPECT_EQ(RadioTypes::transportsFor("IC-705"), QStringList({"serial", "tcp", "udp"}));
     }
-    EXPECT_EQ(ICOMRadio::tranportsForRadioType("IC-705"), QStringList{"serial"});
+    // Without a lookup the model rows answer: a model on the network protocol takes UDP first.
+    EXPECT_EQ(ICOMRadio::tranportsForRadioType("IC-705"), QStringList({"udp", "serial"}));
+}
+
+TEST(RadioFamilies, TheIcomModelRowsAnswerTheDriversLookups)
+{
+    for (const auto& [type, baud] : {std::pair{"IC-751A", 300}, std::pair{"IC-705", 115200}, std::pair{"IC-7700", 19200},
+                                     std::pair{"IC-9700", 115200}, std::pair{"IC-999", 19200}})
+        EXPECT_EQ(ICOMRadio::defaultBaudRateForRadioType(type), baud) << type;
+    EXPECT_EQ(ICOMRadio::tranportsForRadioType("IC-7610"), QStringList({"udp", "serial"}));
+    EXPECT_EQ(ICOMRadio::tranportsForRadioType("IC-7300"), QStringList{"serial"});
+    EXPECT_EQ(RadioTypes::transportsFor("IC-7610"), QStringList({"udp", "serial"}));
+    DiagnosticCapture log;
+    EXPECT_EQ(ICOMRadio::tranportsForRadioType("IC-999"), QStringList());
+    EXPECT_TRUE(log.contains("No radio class found for IC-999"));
 }
 
 // A family that registers a row of a listed type replaces it in place; when the family goes,

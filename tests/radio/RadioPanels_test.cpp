@@ -60,6 +60,23 @@ TEST_F(HubFixture, ChoosingATypeOffersItsTransportsAndStoresTheConnectionType)
     EXPECT_EQ(defaults().integer("Radio1ConnectionType"), 1);
 }
 
+TEST_F(HubFixture, TheIcomModelRowsOfferTheirOwnTransports)
+{
+    RadioConnectionSettingsPane pane(hub.get(), 0);
+    const struct {
+        const char* type;
+        bool serial, tcp, udp;
+    } cases[] = {{"IC-7610", true, false, true}, {"IC-7300", true, false, false}, {"IC-9700", true, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        hub->changeRadioType(0, c.type);
+        pane.configureForType(c.type);
+        EXPECT_EQ(pane.serialButton()->isEnabled(), c.serial);
+        EXPECT_EQ(pane.tcpButton()->isEnabled(), c.tcp);
+        EXPECT_EQ(pane.udpButton()->isEnabled(), c.udp);
+    }
+}
+
 TEST_F(HubFixture, TheNetworkAddressIsStoredUnderTheTypesKeysAndABadPortIsRefused)
 {
     defaults().setString("Radio2TypeName", "SmartSDR");

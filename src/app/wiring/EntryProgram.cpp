@@ -2,6 +2,7 @@
 
 #include "app/AppController.h"
 #include "ui/MenuRouter.h"
+#include "contest/ContestRulesBase.h"
 #include "contest/definitions/RSGBClubs.h"
 #include "entry/EntryHost.h"
 #include "entry/EntryServices.h"
@@ -64,10 +65,9 @@ void EntryProgram::connectToProgram()
         return practice && practice->enabled();
     };
     // The sent-exchange info field offers the counties of the current log's contest.
-    InfoEntryDelegate::sentExchangeRules() = []() -> const EntryRules* {
-        OperatingPosition* position = LogDocumentController::shared().currentPosition();
-        return position && position->entryControllerForRun() ? &position->entryControllerForRun()->host()->rules()
-                                                             : nullptr;
+    InfoEntryDelegate::sentExchangeRules() = []() -> const ContestRulesBase* {
+        Log* log = LogDocumentController::shared().currentLog();
+        return log ? log->contestRules() : nullptr;
     };
     // Bearings and distances on the information line start at the station's own grid.
     services.myLocation = [](EntryLocation* where) {

@@ -99,9 +99,7 @@ void VoiceKeyerProgram::connectMenus()
 void VoiceKeyerProgram::connect(MessagesController* engine)
 {
     static HubVoiceKeyerLink link;
-    static QPointer<QtAudioDevices> devices;
-    if (!devices && QCoreApplication::instance())
-        devices = new QtAudioDevices(QCoreApplication::instance());
+    QtAudioDevices::install();
     // Made afresh at each wiring of the program, with speakers of the factory in force then.
     for (int r = 0; r < 2; ++r) {
         VoiceKeyer* old = VoiceKeyer::sharedInstanceForRadio(r);

@@ -1,6 +1,7 @@
 #include "devices/civ/CivBandStack.h"
 
 #include "platform/Logging.h"
+#include "devices/civ/CivModelRows.h"
 
 #include <QLoggingCategory>
 #include <QStringDecoder>
@@ -28,7 +29,7 @@ constexpr const char* kRangeNames[kRangeCount] = {
 
 const ModelTables& defaultTables()
 {
-    static const ModelTables tables;
+    static const ModelRowTables tables;
     return tables;
 }
 std::atomic<const ModelTables*> g_tables{nullptr};
@@ -189,6 +190,30 @@ ModelTables::Code ModelTables::rangeCode(ScopeFreqRange range, Model) const
 std::optional<BandStackLayout> ModelTables::bandStackLayout(Model) const
 {
     return std::nullopt;
+}
+
+ModelTables::Code ModelRowTables::bandCode(Band band, Model model) const
+{
+    const IcomFamily::Row* row = IcomFamily::row(model);
+    if (!row || model == Model::none)
+        return ModelTables::bandCode(band, model);
+    const auto n = row->bandNumbers[size_t(band)];
+    return n ? Code{true, *n} : Code{false, 0};
+}
+
+ModelTables::Code ModelRowTables::rangeCode(ScopeFreqRange range, Model model) const
+{
+    const IcomFamily::Row* row = IcomFamily::row(model);
+    if (!row || model == Model::none)
+        return ModelTables::rangeCode(range, model);
+    const auto n = row->rangeNumbers[size_t(range)];
+    return n ? Code{true, *n} : Code{false, 0};
+}
+
+std::optional<BandStackLayout> ModelRowTables::bandStackLayout(Model model) const
+{
+    const IcomFamily::Row* row = IcomFamily::row(model);
+    return row && model != Model::none ? row->bandStackLayout : std::nullopt;
 }
 
 const ModelTables& ModelTables::current()

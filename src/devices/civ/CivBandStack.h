@@ -53,10 +53,20 @@ public:
     virtual Code rangeCode(ScopeFreqRange range, Model model) const; // defaults: 1 to 15
     virtual std::optional<BandStackLayout> bandStackLayout(Model model) const; // default: none
 
-    // The tables in use, and a replacement (nullptr restores the defaults). A replacement
-    // must outlive its use; tests restore the previous tables when they end.
+    // The tables in use (the models' own, from the ICOM family rows, unless replaced), and a
+    // replacement (nullptr restores the models' own). A replacement must outlive its use;
+    // tests restore the previous tables when they end.
     static const ModelTables& current();
     static const ModelTables* install(const ModelTables* tables);
+};
+
+// The numbers each ICOM model gives its band-stack bands, scope ranges and register layout, as
+// the ICOM family rows hold them; a rig of no model gets the defaults.
+class ModelRowTables : public ModelTables {
+public:
+    Code bandCode(Band band, Model model) const override;
+    Code rangeCode(ScopeFreqRange range, Model model) const override;
+    std::optional<BandStackLayout> bandStackLayout(Model model) const override;
 };
 
 // Band and range numbers for the rig: one BCD byte; invalidBandForDevice or

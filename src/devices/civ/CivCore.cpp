@@ -120,6 +120,25 @@ QString modelName(Model model)
     return QString::fromLatin1(names[int(model)]);
 }
 
+QString caseName(ICOMFeature feature)
+{
+    switch (feature) {
+    case ICOMFeature::dualwatch: return QStringLiteral("dualwatch");
+    case ICOMFeature::LAN: return QStringLiteral("LAN");
+    case ICOMFeature::panadapter: return QStringLiteral("panadapter");
+    case ICOMFeature::voicetx: return QStringLiteral("voicetx");
+    }
+    return {};
+}
+
+std::optional<ICOMFeature> featureFromName(const QString& name)
+{
+    for (ICOMFeature f : {ICOMFeature::dualwatch, ICOMFeature::LAN, ICOMFeature::panadapter, ICOMFeature::voicetx})
+        if (caseName(f) == name)
+            return f;
+    return std::nullopt;
+}
+
 CIVDevice::~CIVDevice() = default;
 
 std::optional<QByteArray> CIVDevice::frameData(const BaseCommand& command, quint8 hostAddr, quint8 deviceAddr) const

@@ -90,6 +90,11 @@ enum class Model {
 };
 QString modelName(Model model);
 
+// What a model can do beyond the common commands, in case order.
+enum class ICOMFeature { dualwatch, LAN, panadapter, voicetx };
+QString caseName(ICOMFeature feature); // "dualwatch", "LAN", "panadapter", "voicetx"
+std::optional<ICOMFeature> featureFromName(const QString& name);
+
 class BaseCommand;
 using CommandPtr = std::shared_ptr<BaseCommand>;
 // A request's completion: the decoded reply (none for an OK or NG reply) and whether the

@@ -76,6 +76,7 @@ RadioModel IcomGeneric::modelFor(const QString& typeName)
     const quint8 a = row.civAddress;
     RadioModel m = IcomFamily::typeRow(row);
     m.name = typeName;
+    m.line.baudRate = row.serialDriverBaud;
     m.line.dataBits = 8;
     m.line.parity = 0;
     m.line.stopBits = 1;

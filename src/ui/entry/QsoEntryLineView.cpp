@@ -1,8 +1,8 @@
 #include "ui/entry/QsoEntryLineView.h"
 
+#include "contest/ContestRulesBase.h"
 #include "entry/CallEntryDelegate.h"
 #include "entry/EntryHost.h"
-#include "entry/EntryRules.h"
 #include "entry/QsoEntryController.h"
 #include "entry/QsoEntryFormatter.h"
 #include "entry/TextAdornments.h"
@@ -165,13 +165,14 @@ QsoEntryLineView::QsoEntryLineView(QsoEntryController* line, QWidget* parent) : 
         auto formatter = makeEntryFormatterForTag(tag);
         if (auto* info = dynamic_cast<InfoEntryFormatter*>(formatter.get())) {
             info->useCutNumbers = [this] {
-                if (!m_line)
-                    return false;
-                const EntryRules& rules = m_line->host()->rules();
-                return rules.infoMightBeSerial() && !rules.couldBeRegionMultiplier(m_line->qso());
+                const ContestRulesBase* rules = m_line ? m_line->host()->rules() : nullptr;
+                return rules && rules->infoMightBeSerial() && !rules->couldBeRegionMultiplier(m_line->qso());
             };
         } else if (auto* check = dynamic_cast<CheckEntryFormatter*>(formatter.get())) {
-            check->checkIsNumeric = [this] { return m_line && m_line->host()->rules().checkIsNumeric(); };
+            check->checkIsNumeric = [this] {
+                const ContestRulesBase* rules = m_line ? m_line->host()->rules() : nullptr;
+                return rules && rules->checkIsNumeric();
+            };
         }
         auto* field = new QsoEntryTextField(tag, std::move(formatter), this);
         field->setPlaceholderText(QString::fromLatin1(captionForTag(tag)));

@@ -1,4 +1,5 @@
 #include "ui/log/LogWindow.h"
+#include "ui/log/RecordingIndicatorView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -112,8 +113,7 @@ LogWindow::LogWindow(OperatingPosition* position, MenuRouter& menus, QWidget* pa
     top->addWidget(m_score);
     top->addSpacing(12);
     top->addWidget(m_clock);
-    m_recordingIndicator = new QLabel(QStringLiteral("● REC"), central);
-    m_recordingIndicator->setObjectName(QStringLiteral("recordingIndicator"));
+    m_recordingIndicator = new RecordingIndicatorView(central);
     m_recordingIndicator->setVisible(false);
     top->addWidget(m_recordingIndicator);
     column->addLayout(top);

@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include "audio/AudioRecordingController.h"
+#include "ui/log/RecordingIndicatorView.h"
 #include "log/Log.h"
 #include "ui/log/LogTableColumns.h"
 #include "log/LogTrackers.h"
@@ -92,7 +93,9 @@ public:
     bool checkAudioAuthorizationStatus();
     void p_configureRecordingIndicator();
     AudioRecordingController* audioRecordingController() const { return m_recorder; }
-    QLabel* recordingIndicator() const { return m_recordingIndicator; }
+    RecordingIndicatorView* recordingIndicator() const { return m_recordingIndicator; }
+    // Opens the clip of each QSO selected in the table (Window ▸ Open Audio File for Selected QSO).
+    void openAudioFileForSelectedQso();
 
     // The application's column menu, kept in line with the table.
     static void setApplicationColumnsMenu(QMenu* menu);
@@ -139,7 +142,7 @@ private:
     void p_setUpRecording();
     void p_makeRecorder();
     QPointer<AudioRecordingController> m_recorder;
-    QLabel* m_recordingIndicator = nullptr;
+    RecordingIndicatorView* m_recordingIndicator = nullptr;
 };
 
 // The log's window hooks, answered by the current log window.

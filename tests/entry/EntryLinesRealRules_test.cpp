@@ -1,6 +1,6 @@
 // What the entry lines ask of a contest, answered by the catalogue's own rules classes: a real
-// log made through the catalogue, its run line's rules, the shared country file read in place
-// and the real exchange history.
+// log made through the catalogue, its run line and the rules the line asks, the shared country
+// file read in place and the real exchange history.
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -10,7 +10,6 @@
 #include "contest/RulesServices.h"
 #include "contest/kit/ContestKit.h"
 #include "entry/EntryHost.h"
-#include "entry/EntryRules.h"
 #include "entry/EntryServices.h"
 #include "entry/ExchangeArchiver.h"
 #include "entry/QsoEntryController.h"
@@ -21,7 +20,7 @@
 
 namespace {
 
-class ContestEntryRulesTest : public ::testing::Test, public LogFixtureBase {
+class EntryLinesRealRulesTest : public ::testing::Test, public LogFixtureBase {
 protected:
     void SetUp() override
     {
@@ -36,6 +35,7 @@ protected:
     }
     void TearDown() override
     {
+        EntryServices::shared().reset();
         RulesServices::setExchangeHistory(m_previousHistory);
         m_logs.clear();
         settle();
@@ -47,9 +47,11 @@ protected:
 
     // The run line's rules of a new log of the contest (one log per contest and test), the
     // station being K1ZZ.
-    const EntryRules& rulesFor(const QString& contest)
+    ContestRulesBase& rulesFor(const QString& contest)
     {
-        return lineOf(logFor(contest)).host()->rules();
+        ContestRulesBase* rules = lineOf(logFor(contest)).host()->rules();
+        EXPECT_TRUE(rules);
+        return *rules;
     }
     Log& logFor(const QString& contest)
     {
@@ -94,10 +96,12 @@ const QString kSweepstakes = QStringLiteral("ARRL Sweepstakes CW");
 const QString kNaqp = QStringLiteral("North American QSO Party CW");
 const QString kRoundup = QStringLiteral("ARRL RTTY Roundup In K/VE");
 const QString kGeneral = QStringLiteral("General Logging");
+const QString kFieldDay = QStringLiteral("ARRL Field Day");
+const QString kIota = QStringLiteral("RSGB Islands On The Air Contest");
 
 } // namespace
 
-TEST_F(ContestEntryRulesTest, TheCountryOfRealCallsReachesTheInformationLine)
+TEST_F(EntryLinesRealRulesTest, TheCountryOfRealCallsReachesTheInformationLine)
 {
     struct Row {
         const char* call;
@@ -114,21 +118,71 @@ TEST_F(ContestEntryRulesTest, TheCountryOfRealCallsReachesTheInformationLine)
         {"W6ABC", "K", "NA", 3, 6, "United States"},
         {"W1XYZ/KH6", "KH6", "OC", 31, 61, "Hawaii"},
     };
-    const EntryRules& rules = rulesFor(kCqww);
+    const ContestRulesBase& rules = rulesFor(kCqww);
+    QsoEntryController& line = lineOf(logFor(kCqww));
     for (const Row& r : rows) {
         SCOPED_TRACE(r.call);
-        const std::optional<EntryPlaceInfo> place = rules.infoForQso(qso(QString::fromLatin1(r.call)));
+        const MultiplierInfoPtr place = rules.infoForQso(qso(QString::fromLatin1(r.call)));
         ASSERT_TRUE(place);
         EXPECT_EQ(place->code, QString::fromLatin1(r.code));
         EXPECT_EQ(place->continent, QString::fromLatin1(r.continent));
-        EXPECT_EQ(place->cqZone, r.cq);
-        EXPECT_EQ(place->ituZone, r.itu);
+        EXPECT_EQ(place->cqZone, quint64(r.cq));
+        EXPECT_EQ(place->ituZone, quint64(r.itu));
         EXPECT_EQ(place->name, QString::fromLatin1(r.name));
+        // The line shows them: code, continent, zones first, the country's name last.
+        line.callFieldTextDidChange(QString());
+        line.callFieldTextDidChange(QString::fromLatin1(r.call));
+        const QString shown = line.informationForQso();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("%1 %2 %3 %4 ").arg(r.code, r.continent).arg(r.cq).arg(r.itu)))
+            << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QString::fromLatin1(r.name))) << shown.toStdString();
     }
     EXPECT_FALSE(rules.infoForQso(qso(QString())));
 }
 
-TEST_F(ContestEntryRulesTest, GuessesFillTheContestsOwnFieldsFromHistoryAndCountryFile)
+// The information line: the name and state the history knows, the country record, bearing and
+// distance from the station's grid to where the rules place the call (the rotators set to turn
+// are turned), the sub-square, the QSO's points and the country's name.
+TEST_F(EntryLinesRealRulesTest, TheInformationLineShowsWhatTheHistoryAndTheRulesKnow)
+{
+    ExchangeArchiver& h = history();
+    h.updatePrimaryField(QStringLiteral("Name"), QStringLiteral("Hiram"), QStringLiteral("W1AW"));
+    h.updateInfoField(QStringLiteral("InfoKindState"), QStringLiteral("CT"), QStringLiteral("W1AW"));
+    h.updatePrimaryField(QStringLiteral("Grid"), QStringLiteral("FN31pr"), QStringLiteral("W1AW"));
+    EntryServices::shared().myLocation = [](EntryLocation* mine) {
+        *mine = EntryLocation{41.7, -71.7, QStringLiteral("FN41"), false};
+        return true;
+    };
+    bool targetSet = false;
+    EntryServices::shared().setTargetLocation = [&targetSet](const EntryLocation* where) { targetSet = where; };
+    struct Rotators : EntryRotators {
+        QList<QPair<int, double>> turns;
+        void setBearing(int r, double d) override { turns.append({r, d}); }
+    };
+    auto rotators = std::make_shared<Rotators>();
+    EntryServices::shared().rotators = rotators;
+    UserDefaults::standard().setBool(QStringLiteral("AutomaticallyTurnRotator2"), true);
+
+    ContestRulesBase& rules = rulesFor(kCqww);
+    QsoEntryController& line = lineOf(logFor(kCqww));
+    line.qso().mainReceiveFrequency = 14'025'000;
+    line.qso().setTransmitFrequency(14'025'000);
+    line.callFieldTextDidChange(QStringLiteral("W1AW"));
+    const qint64 points = rules.qsoPoints(line.qso());
+    EXPECT_NE(points, -1);
+    EXPECT_EQ(line.informationForQso().toStdString(),
+              QStringLiteral("(Hiram) K CT NA 5 8 273° 84km FN31pr %1 United States").arg(points).toStdString());
+    EXPECT_TRUE(targetSet);
+    ASSERT_EQ(rotators->turns.size(), 1);
+    EXPECT_EQ(rotators->turns[0].first, 2);
+    EXPECT_NEAR(rotators->turns[0].second, 273, 1);
+
+    line.callFieldTextDidChange(QStringLiteral("W1"));
+    EXPECT_TRUE(line.informationForQso().isEmpty());
+    EXPECT_FALSE(targetSet);
+}
+
+TEST_F(EntryLinesRealRulesTest, GuessesFillTheContestsOwnFieldsFromHistoryAndCountryFile)
 {
     ExchangeArchiver& h = history();
     h.updatePrimaryField(QStringLiteral("CQZone"), QStringLiteral("4"), QStringLiteral("K1ABC"));
@@ -158,11 +212,19 @@ TEST_F(ContestEntryRulesTest, GuessesFillTheContestsOwnFieldsFromHistoryAndCount
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.contest.toStdString() + " " + r.call);
-        EXPECT_EQ(rulesFor(r.contest).guessesForQso(qso(QString::fromLatin1(r.call))), r.guesses);
+        // The call typed into the run line: the guessed fields are filled and shown as guesses.
+        QsoEntryController& line = lineOf(logFor(r.contest));
+        line.callFieldTextDidChange(QString());
+        line.callFieldTextDidChange(QString::fromLatin1(r.call));
+        QHash<int, QString> shown;
+        for (int tag : line.fieldLayout())
+            if (line.fieldIsHighlighted(tag))
+                shown.insert(tag, line.fieldText(tag));
+        EXPECT_EQ(shown, r.guesses);
     }
 }
 
-TEST_F(ContestEntryRulesTest, GuessedLocationsPlaceTheStation)
+TEST_F(EntryLinesRealRulesTest, GuessedLocationsPlaceTheStation)
 {
     history().updatePrimaryField(QStringLiteral("Grid"), QStringLiteral("FN31pr"), QStringLiteral("K1ABC"));
     struct Row {
@@ -180,22 +242,29 @@ TEST_F(ContestEntryRulesTest, GuessedLocationsPlaceTheStation)
         {"K1ABC", "", 41.73, -72.71, "FN31pr", false},
         {"DL1ABC", "JO62qm", 52.52, 13.38, "JO62qm", false},
     };
-    const EntryRules& rules = rulesFor(kCqww);
+    // The line hands the place it guesses to the map.
+    std::optional<EntryLocation> target;
+    EntryServices::shared().setTargetLocation = [&target](const EntryLocation* where) {
+        target = where ? std::optional<EntryLocation>(*where) : std::nullopt;
+    };
+    QsoEntryController& line = lineOf(logFor(kCqww));
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.call) + " " + r.grid);
-        TransientQso q = qso(QString::fromLatin1(r.call));
-        q.receivedExchange.setGrid(QString::fromLatin1(r.grid));
-        const std::optional<EntryLocation> where = rules.guessLocation(q);
+        line.callFieldTextDidChange(QString());
+        EXPECT_FALSE(target);
+        line.qso().receivedExchange.setGrid(QString::fromLatin1(r.grid));
+        line.callFieldTextDidChange(QString::fromLatin1(r.call));
+        const std::optional<EntryLocation> where = target;
         ASSERT_TRUE(where);
         EXPECT_NEAR(where->latitude, r.latitude, 0.05);
         EXPECT_NEAR(where->longitude, r.longitude, 0.05);
         EXPECT_EQ(where->subSquare, QString::fromLatin1(r.subSquare));
         EXPECT_EQ(where->isApproximate, r.approximate);
     }
-    EXPECT_FALSE(rules.guessLocation(qso(QString())));
+    EXPECT_FALSE(rulesFor(kCqww).guessLocation(qso(QString())));
 }
 
-TEST_F(ContestEntryRulesTest, TheEntrantsSideDecidesTheSerialAndTheChecksFormat)
+TEST_F(EntryLinesRealRulesTest, TheEntrantsSideDecidesTheSerialAndTheChecksFormat)
 {
     struct Row {
         const QString& contest;
@@ -212,7 +281,7 @@ TEST_F(ContestEntryRulesTest, TheEntrantsSideDecidesTheSerialAndTheChecksFormat)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.contest.toStdString());
-        const EntryRules& rules = rulesFor(r.contest);
+        const ContestRulesBase& rules = rulesFor(r.contest);
         EXPECT_EQ(rules.hasSentSerial(), r.sentSerial);
         EXPECT_EQ(rules.infoMightBeSerial(), r.infoMightBeSerial);
         EXPECT_EQ(rules.checkIsNumeric(), r.checkIsNumeric);
@@ -221,7 +290,7 @@ TEST_F(ContestEntryRulesTest, TheEntrantsSideDecidesTheSerialAndTheChecksFormat)
     }
 }
 
-TEST_F(ContestEntryRulesTest, RegionMultipliersComeFromTheCallsCountry)
+TEST_F(EntryLinesRealRulesTest, RegionMultipliersComeFromTheCallsCountry)
 {
     struct Row {
         const QString& contest;
@@ -238,7 +307,7 @@ TEST_F(ContestEntryRulesTest, RegionMultipliersComeFromTheCallsCountry)
     }
 }
 
-TEST_F(ContestEntryRulesTest, InfoKindsNameWhatTheReceivedInfoIs)
+TEST_F(EntryLinesRealRulesTest, InfoKindsNameWhatTheReceivedInfoIs)
 {
     struct Row {
         const QString& contest;
@@ -264,7 +333,7 @@ TEST_F(ContestEntryRulesTest, InfoKindsNameWhatTheReceivedInfoIs)
 
 // The history files each received field under the key the contest gives it: the zone by the
 // contest's zone kind, the info by its info kind, the check as a check outside field days.
-TEST_F(ContestEntryRulesTest, TheHistoryLearnsEachFieldUnderTheContestsKey)
+TEST_F(EntryLinesRealRulesTest, TheHistoryLearnsEachFieldUnderTheContestsKey)
 {
     struct Row {
         const QString& contest;
@@ -283,12 +352,12 @@ TEST_F(ContestEntryRulesTest, TheHistoryLearnsEachFieldUnderTheContestsKey)
         {kTenInDx, "W1XYZ", 2, "CT", 1, false, "Info/InfoKindState"},
         {kTenInDx, "VE3ABC", 2, "ON", 1, false, "Info/InfoKindProvince"},
         {kNaqp, "W6ABC", 2, "CA", 1, false, "Info/InfoKindState"},
+        {kFieldDay, "K1FD", 5, "2A", 1, true, "FieldDayClass"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.contest.toStdString() + " " + r.call);
-        const EntryRules& rules = rulesFor(r.contest);
+        const ContestRulesBase& rules = rulesFor(r.contest);
         EXPECT_EQ(rules.zoneKind(), r.zoneKind);
-        EXPECT_EQ(rules.isFieldDayContest(), r.fieldDay);
 
         history().possiblyLoadDatabase();
         TransientQso q = qso(QString::fromLatin1(r.call), {}, r.contest.startsWith(u"ARRL 10") ? 10 : 20);
@@ -305,7 +374,7 @@ TEST_F(ContestEntryRulesTest, TheHistoryLearnsEachFieldUnderTheContestsKey)
         QLError error;
         ASSERT_TRUE(rules.isExchangeComplete(q, &error))
             << error.localizedDescription().toStdString() << " " << error.recoverySuggestion.toStdString();
-        history().update(q, rules);
+        history().update(q, &rules);
 
         const QString member = QString::fromLatin1(r.member);
         const QJsonObject entry = history().entry(q.receivedExchange.call());
@@ -314,7 +383,9 @@ TEST_F(ContestEntryRulesTest, TheHistoryLearnsEachFieldUnderTheContestsKey)
                                    : entry.value(member).toString();
         EXPECT_EQ(stored, QString::fromLatin1(r.value)) << QJsonDocument(entry).toJson().toStdString();
         if (r.tag == 5) {
-            EXPECT_EQ(history().fieldDayClass(q.receivedExchange.call()), QString());
+            // A field day's check is the class; any other contest's check is no class.
+            EXPECT_EQ(history().fieldDayClass(q.receivedExchange.call()), r.fieldDay ? stored : QString());
+            EXPECT_EQ(history().check(q.receivedExchange.call()), r.fieldDay ? QString() : stored);
         }
         if (r.tag == 1) {
             EXPECT_FALSE(entry.contains(r.zoneKind == 0 ? QStringLiteral("ITUZone") : QStringLiteral("CQZone")));
@@ -322,19 +393,33 @@ TEST_F(ContestEntryRulesTest, TheHistoryLearnsEachFieldUnderTheContestsKey)
     }
 }
 
-TEST_F(ContestEntryRulesTest, ReformattingTheInfoKeepsTheRestOfTheQso)
+// Readying a line's QSO for the log lets the contest rewrite the received info in place, and
+// nothing else of the QSO.
+TEST_F(EntryLinesRealRulesTest, ReformattingTheInfoKeepsTheRestOfTheQso)
 {
-    for (const QString& contest : {kTenInDx, kCqww, kSweepstakes, kNaqp}) {
-        SCOPED_TRACE(contest.toStdString());
-        TransientQso q = qso(QStringLiteral("W1XYZ"), QStringLiteral("CT"));
+    struct Row {
+        const QString& contest;
+        const char* info;
+        const char* reformatted;
+    } rows[] = {
+        {kTenInDx, "CT", "CT"}, {kCqww, "CT", "CT"},     {kSweepstakes, "CT", "CT"},
+        {kNaqp, "CT", "CT"},    {kIota, "EU-5", "EU005"}, {kIota, "eu005", "eu005"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.contest.toStdString() + " " + r.info);
+        QsoEntryController& line = lineOf(logFor(r.contest));
+        TransientQso& q = line.qso();
+        q = qso(QStringLiteral("W1XYZ"), QString::fromLatin1(r.info));
         q.receivedExchange.setSerial(QStringLiteral("12"));
         q.receivedExchange.setName(QStringLiteral("BOB"));
+        q.receivedExchange.setReport(QStringLiteral("599"));
+        q.sentExchange.setReport(QStringLiteral("599"));
         q.sentExchange.setSerial(QStringLiteral("7"));
         q.notes = QStringLiteral("loud");
         q.mainReceiveFrequency = 14026000;
         const TransientQso before = q;
-        rulesFor(contest).reformatInfo(q);
-        EXPECT_EQ(q.receivedExchange.info(), QStringLiteral("CT"));
+        line.prepareToCommitQso();
+        EXPECT_EQ(q.receivedExchange.info(), QString::fromLatin1(r.reformatted));
         EXPECT_EQ(q.receivedExchange.serial(), before.receivedExchange.serial());
         EXPECT_EQ(q.receivedExchange.name(), before.receivedExchange.name());
         EXPECT_EQ(q.sentExchange.serial(), before.sentExchange.serial());
@@ -347,7 +432,7 @@ TEST_F(ContestEntryRulesTest, ReformattingTheInfoKeepsTheRestOfTheQso)
 
 // The other-radio test asks the lines' rules for multiplier keys on another band: they are the
 // keys the log itself keeps for a QSO on that band.
-TEST_F(ContestEntryRulesTest, MultiplierKeysOnAnotherBandAreTheLogsOwn)
+TEST_F(EntryLinesRealRulesTest, MultiplierKeysOnAnotherBandAreTheLogsOwn)
 {
     struct Row {
         const QString& contest;
@@ -363,15 +448,13 @@ TEST_F(ContestEntryRulesTest, MultiplierKeysOnAnotherBandAreTheLogsOwn)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.contest.toStdString() + " " + r.call);
         Log& log = logFor(r.contest);
-        const EntryRules& rules = rulesFor(r.contest);
+        const ContestRulesBase& rules = rulesFor(r.contest);
         const TransientQso onTwenty = qso(QString::fromLatin1(r.call), QString::fromLatin1(r.info), 20);
         const TransientQso onBand = qso(QString::fromLatin1(r.call), QString::fromLatin1(r.info), r.band);
         int kinds = 0;
         for (int kind = 0; kind < QsoFlag::kMultKindCount; ++kind) {
             const QString name = ContestRulesBase::multiplierKindNames().at(kind);
-            EXPECT_EQ(rules.hasMultipliersOfKind(kind), log.contestRules()->contestMultTypeNames().contains(name))
-                << name.toStdString();
-            if (!rules.hasMultipliersOfKind(kind))
+            if (!log.contestRules()->contestMultTypeNames().contains(name))
                 continue;
             ++kinds;
             EXPECT_EQ(rules.multiplierHash(kind, onTwenty, r.band, QStringLiteral("CW")),
@@ -382,16 +465,16 @@ TEST_F(ContestEntryRulesTest, MultiplierKeysOnAnotherBandAreTheLogsOwn)
     }
 }
 
-TEST_F(ContestEntryRulesTest, ALogWhoseContestChangesGivesTheLinesTheNewRules)
+TEST_F(EntryLinesRealRulesTest, ALogWhoseContestChangesGivesTheLinesTheNewRules)
 {
     Log& log = logFor(kCqww);
     QsoEntryController& line = lineOf(log);
-    EXPECT_EQ(line.host()->rules().zoneKind(), 0);
+    EXPECT_EQ(line.host()->rules()->zoneKind(), 0);
     EXPECT_FALSE(line.showsSentSerial());
     log.replaceContestRules(kTenInDx);
-    EXPECT_TRUE(line.host()->rules().hasSentSerial());
+    EXPECT_TRUE(line.host()->rules()->hasSentSerial());
     EXPECT_TRUE(line.showsSentSerial());
-    EXPECT_EQ(line.host()->rules().activeQsoEntryFieldTags(), (QList<int>{0, 10, 11, 2}));
-    EXPECT_EQ(line.host()->rules().infoKind(qso(QStringLiteral("VE3ABC"), QStringLiteral("ON"))),
+    EXPECT_EQ(line.host()->rules()->activeQsoEntryFieldTags(), (QList<int>{0, 10, 11, 2}));
+    EXPECT_EQ(line.host()->rules()->infoKind(qso(QStringLiteral("VE3ABC"), QStringLiteral("ON"))),
               QStringLiteral("InfoKindProvince"));
 }
