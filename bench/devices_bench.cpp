@@ -1,9 +1,15 @@
 // Device package costs: UDP and TCP loopback transports, a serial round trip over a
 // pseudo-terminal, delegate dispatch, device archives and a send with debug output off.
+// USB HID reports and MIDI batches from a backend thread's callback to the main-thread delegate,
+// the parse of a K-Pod-sized report descriptor and the device registry's build.
 // Goals: UDP 1,000-byte datagrams at 2,000/s with no loss and p99 send-to-delegate < 2 ms;
 // TCP 4,162-byte writes >= 10 MB/s; pty master to delegate < 5 ms; delegate dispatch < 20 µs;
 // device archive round trip < 50 µs; a 4 KB send with debug off within 5 % of no logging.
 #include "devices/ConnectableDevice.h"
+#include "devices/DeviceRegistry.h"
+#include "io/DeviceMidiTransport.h"
+#include "io/DeviceUsbTransport.h"
+#include "io/HidReportDescriptor.h"
 #include "io/DeviceNetworkTransport.h"
 #include "io/DeviceSerialTransport.h"
 #include "platform/Dispatch.h"
@@ -321,3 +327,147 @@ static void BM_SendWithDebugOff(benchmark::State& state)
     state.SetLabel(state.range(0) == 0 ? "no logging" : "debug off");
 }
 BENCHMARK(BM_SendWithDebugOff)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+namespace {
+const HidDeviceInfo kKnob{1, QStringLiteral("/dev/hidraw-bench"), 0x04D8, 0xF12D, 0xFF00, 1};
+const QByteArray kKnobDescriptor = QByteArray::fromHex("0600ff0901a101150026ff0075089508090181029508090191 02c0");
+
+// One knob, present from the start; the benchmark plays its backend thread.
+class BenchHid : public HidBackend {
+public:
+    HidBackendWatcher* watcher = nullptr;
+    Outcome watch(HidBackendWatcher* w) override
+    {
+        watcher = w;
+        return {};
+    }
+    void unwatch(HidBackendWatcher*) override { watcher = nullptr; }
+    QList<HidDeviceInfo> devices() override { return {kKnob}; }
+    Outcome open(HidBackendWatcher*, const HidDeviceInfo&) override { return {}; }
+    std::optional<QByteArray> reportDescriptor(const HidDeviceInfo&) override { return kKnobDescriptor; }
+    int writeOutputReport(HidBackendWatcher*, const HidDeviceInfo&, const QByteArray&) override { return 0; }
+};
+
+// One source "XIAO_ESP32S3" with an open input.
+class BenchMidi : public MidiBackend {
+public:
+    MidiBackendListener* listener = nullptr;
+    const MidiSource source{QStringLiteral("XIAO_ESP32S3"), QStringLiteral("XIAO_ESP32S3:0"), 128 * 256, 128, 0};
+    bool start(const QString&, MidiBackendListener* l, QString*) override
+    {
+        listener = l;
+        return true;
+    }
+    void stop() override { listener = nullptr; }
+    QList<MidiSource> sources() override { return {source}; }
+    bool openInput(const QString&, const MidiSource&, QString*) override { return true; }
+    void closeInput(const QString&) override {}
+    bool addVirtualOutput(const QString&, QString*) override { return true; }
+    bool hasVirtualOutput(const QString&) override { return true; }
+    void removeVirtualOutput(const QString&) override {}
+    bool sendThroughVirtualOutput(const QString&, const QByteArray&) override { return true; }
+};
+
+class CountingDelegate : public DeviceTransportDelegate {
+public:
+    std::atomic<int> hits{0};
+    void deviceConnected(bool, const std::optional<DeviceError>&, const TransportRef&) override {}
+    void deviceDisconnected(const std::optional<DeviceError>&, const TransportRef&) override {}
+    void deviceSentData(const QByteArray&, const std::optional<DeviceError>&, const TransportRef&) override { ++hits; }
+    void deviceSentMidiEvent(const MidiEvent&, const std::optional<DeviceError>&, const TransportRef&) override { ++hits; }
+    void spuriousEvent(DeviceSpuriousEvent, const std::optional<DeviceError>&, const TransportRef&) override {}
+};
+} // namespace
+
+// A K-Pod input report from the backend's callback (a thread of its own) to the delegate on the
+// main thread; compare with BM_DelegateDispatch/1.
+static void BM_HidReportToDelegate(benchmark::State& state)
+{
+    application();
+    auto backend = std::make_shared<BenchHid>();
+    auto delegate = std::make_shared<CountingDelegate>();
+    auto transport = std::make_shared<DeviceUsbTransport>(DeviceTransportType(UsbSettings{0x04D8, 0xF12D, 0xFF00, 1, true}), backend);
+    transport->setDelegate(delegate);
+    transport->connect();
+    const QByteArray report = QByteArray::fromHex("0102030405060708");
+    std::atomic<int> asked{0};
+    std::atomic<bool> done{false};
+    std::thread device([&] {
+        int served = 0;
+        while (!done) {
+            if (asked.load() > served) {
+                backend->watcher->hidInputReport(kKnob, report);
+                ++served;
+            }
+        }
+    });
+    for (auto _ : state) {
+        const int before = delegate->hits.load();
+        ++asked;
+        while (delegate->hits.load() == before)
+            QCoreApplication::processEvents();
+    }
+    done = true;
+    device.join();
+    transport->disconnect(std::nullopt);
+}
+BENCHMARK(BM_HidReportToDelegate)->Unit(benchmark::kMicrosecond);
+
+// A batch of 16 MIDI events from the backend's thread to the main-thread delegate.
+static void BM_MidiBatchToDelegate(benchmark::State& state)
+{
+    application();
+    auto backend = std::make_shared<BenchMidi>();
+    auto previous = MIDIConnectionManager::setShared(std::make_shared<MIDIConnectionManager>(backend));
+    auto delegate = std::make_shared<CountingDelegate>();
+    auto transport = std::make_shared<DeviceMidiTransport>(DeviceTransportType(MidiSettings{"XIAO_ESP32S3", "CTR2-MIDI", true}));
+    transport->setDelegate(delegate);
+    transport->connect();
+    QList<MidiEvent> batch;
+    for (int i = 0; i < 16; ++i)
+        batch.append(MidiEvent{QByteArray::fromHex("b064") + QByteArray(1, char(i)), quint64(i)});
+    std::atomic<int> asked{0};
+    std::atomic<bool> done{false};
+    std::thread device([&] {
+        int served = 0;
+        while (!done) {
+            if (asked.load() > served) {
+                backend->listener->midiEventsReceived("CTR2-MIDI", backend->source, batch);
+                ++served;
+            }
+        }
+    });
+    for (auto _ : state) {
+        const int target = delegate->hits.load() + 16;
+        ++asked;
+        while (delegate->hits.load() < target)
+            QCoreApplication::processEvents();
+    }
+    done = true;
+    device.join();
+    transport->disconnect(std::nullopt);
+    MIDIConnectionManager::setShared(previous);
+}
+BENCHMARK(BM_MidiBatchToDelegate)->Unit(benchmark::kMicrosecond);
+
+static void BM_ReportDescriptorParse(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto info = parseHidReportDescriptor(kKnobDescriptor);
+        benchmark::DoNotOptimize(info);
+    }
+}
+BENCHMARK(BM_ReportDescriptorParse)->Unit(benchmark::kMicrosecond);
+
+// The four lists with their nine prototypes, from nothing.
+static void BM_RegistryBuild(benchmark::State& state)
+{
+    application();
+    for (auto _ : state) {
+        DeviceRegistry::forgetLists();
+        auto all = DeviceRegistry::allDevices();
+        benchmark::DoNotOptimize(all);
+    }
+    DeviceRegistry::forgetLists();
+}
+BENCHMARK(BM_RegistryBuild)->Unit(benchmark::kMicrosecond);

@@ -9,6 +9,7 @@
 #include <QTimeZone>
 #include <QUuid>
 
+#include "model/Activity.h"
 #include "model/Exchange.h"
 #include "model/MultiplierInfo.h"
 #include "model/TransientQso.h"

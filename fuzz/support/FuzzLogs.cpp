@@ -1,5 +1,6 @@
 #include "FuzzLogs.h"
 
+#include <algorithm>
 #include <QFile>
 #include <QHash>
 
@@ -52,8 +53,12 @@ void settle()
 QString contestForCabrilloName(const QString& cabrilloName)
 {
     static const QHash<QString, QString> byCabrilloName = [] {
+        // The catalogue lists its names in no fixed order; taken sorted, a Cabrillo name that
+        // several contests share picks the same one on every run, so a failing input fails again.
+        QStringList names = ContestInformation::allContestNames();
+        std::sort(names.begin(), names.end());
         QHash<QString, QString> out;
-        for (const QString& name : ContestInformation::allContestNames())
+        for (const QString& name : std::as_const(names))
             if (const auto entry = ContestInformation::entryForContestName(name)) {
                 const QString cabrillo = entry->value(QStringLiteral("CabrilloContestName")).toUpper();
                 if (!cabrillo.isEmpty() && !out.contains(cabrillo))

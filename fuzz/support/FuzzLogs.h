@@ -21,8 +21,8 @@ void remove(const QString& path);
 // Waits for the scores and runs the main thread's queued work.
 void settle();
 
-// The catalogue name whose Cabrillo contest name is `cabrilloName` (case ignored), else
-// "General Logging".
+// The catalogue name whose Cabrillo contest name is `cabrilloName` (case ignored), the first in
+// sorted order when several share it, else "General Logging".
 QString contestForCabrilloName(const QString& cabrilloName);
 
 } // namespace FuzzLogs

@@ -8,6 +8,7 @@
 #include "contest/ContestCalendar.h"
 #include "contest/ContestInformation.h"
 #include "contest/regions/Oblasts.h"
+#include "devices/DeviceRegistry.h"
 #include "entry/Buddies.h"
 #include "app/wiring/EntryProgram.h"
 #include "entry/ExchangeArchiver.h"
@@ -53,6 +54,9 @@ void registerDevices()
     addToDeviceList<RotatorController>();
     addToDeviceList<XK24KeyPadWindowController>();
     addToDeviceList<YcccSo2rController>();
+    // The device package's classes (K-Pod, XK-24, CTR2-MIDI, ...) are kinds under the names
+    // their archives carry, so a stored device can be made again by its class name.
+    DeviceRegistry::provideKinds();
 }
 
 void connectAll()

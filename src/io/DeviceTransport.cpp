@@ -264,28 +264,3 @@ void DeviceInvalidTransport::flush()
 {
     qCCritical(log(), "Should never invoke %s", "flush()");
 }
-
-QString DeviceUsbTransport::description() const
-{
-    const auto s = m_settings.usbSettings();
-    return s ? QStringLiteral("USB %1:%2").arg(s->vendorId, 4, 16, QLatin1Char('0')).arg(s->productId, 4, 16, QLatin1Char('0'))
-             : QStringLiteral("USB");
-}
-
-bool DeviceUsbTransport::connect()
-{
-    qCCritical(log(), "%s: USB HID devices cannot be reached in this build", qUtf8Printable(description()));
-    return false;
-}
-
-QString DeviceMidiTransport::description() const
-{
-    const auto s = m_settings.midiSettings();
-    return QStringLiteral("MIDI ") + (s ? s->name : QString());
-}
-
-bool DeviceMidiTransport::connect()
-{
-    qCCritical(log(), "%s: MIDI sources cannot be reached in this build", qUtf8Printable(description()));
-    return false;
-}

@@ -1,7 +1,9 @@
 #include "io/DeviceTransport.h"
 
+#include "io/DeviceMidiTransport.h"
 #include "io/DeviceNetworkTransport.h"
 #include "io/DeviceSerialTransport.h"
+#include "io/DeviceUsbTransport.h"
 
 std::shared_ptr<DeviceTransport> DeviceTransportType::makeTransport() const
 {

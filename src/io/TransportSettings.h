@@ -38,12 +38,17 @@ struct TransportSettings {
     }
 
     // The device package's settings for this radio, delivered on the main thread: a serial
-    // port by its name at the radio's speed, 8N1; a LAN radio's address, port and login
+    // port by its name at the radio's speed, 8N1 (a device the operator typed by its path, which
+    // the system does not list, goes as that path); a LAN radio's address, port and login
     // (UDP talks to the radio, it never listens to a group).
     DeviceTransportType deviceTransportType() const
     {
-        if (kind == Kind::Serial)
+        if (kind == Kind::Serial) {
+            if (device.startsWith(u'/'))
+                return SerialPortSettings::make(std::nullopt, device, baudRate, std::nullopt, std::nullopt,
+                                                std::nullopt, true);
             return SerialPortSettings::make(device, std::nullopt, baudRate, std::nullopt, std::nullopt, std::nullopt, true);
+        }
         if (connectionType == 1)
             return NetworkUdpSettings::make(ipAddr, ipPort, username, password, std::nullopt, std::nullopt, false,
                                             std::nullopt, std::nullopt, true);

@@ -9,6 +9,7 @@
 #include <QTimeZone>
 
 #include "contest/ContestRulesBase.h"
+#include "log/CabrilloWriter.h"
 #include "log/CheckSheet.h"
 #include "log/CheckSheetRules.h"
 #include "log/Log.h"
@@ -254,7 +255,8 @@ void ReportBuilder::addTitle(QString& report)
     row(QStringLiteral("Contest Start:"), utcText(event.startDate, QStringLiteral("yyyy-MM-dd HHmm")) +
                                               QStringLiteral("Z"));
     row(QStringLiteral("Duration:"), QString::asprintf("%.0f hours", event.duration / 3600.0));
-    row(QStringLiteral("Call:"), m_log.category().sentExchange.call());
+    // The own call as the Cabrillo file gives it: the sent exchange's, else the "MyCall" setting.
+    row(QStringLiteral("Call:"), CabrilloWriter::ownCall(m_log));
     row(QStringLiteral("Score:"), m_log.score() ? m_log.score()->scoreString() : QString());
     if (m_log.isWAEDCContest())
         row(QStringLiteral("QTCs:"), QString::number(m_log.qtcCount()));
@@ -327,7 +329,7 @@ QString ReportBuilder::statisticsReport()
     r += kDivider;
     addContinentBreakdown(r, good);
     r += kDivider;
-    addOffPeriods(r);
+    addOffPeriods(r, good);
     r += kDivider;
     addRateTables(r, good);
     r += kDivider;
@@ -461,6 +463,27 @@ void ReportBuilder::addContinentBreakdown(QString& report, const QsoList& good)
 
 void ReportBuilder::addOffPeriods(QString& report)
 {
+    addOffPeriods(report, goodQsos());
+}
+
+double ReportBuilder::onTimeOf(const QsoList& good) const
+{
+    // The rate sheets' hours: the gaps between the good QSOs outside the off periods, summed
+    // over the contest's bands. The time tracker counts only what lies inside the contest
+    // period up to its last step, so a log worked outside its period (a practice run before the
+    // weekend, a log reopened later) would give 0 hours beside a table of the hours worked.
+    const ContestRulesBase* rules = m_log.contestRules();
+    if (!rules || good.empty())
+        return m_log.timeTracker().onTime();
+    const QHash<quint64, double> perBand = onTimesPerBand(good);
+    double seconds = 0;
+    for (quint64 band : rules->contestBands())
+        seconds += perBand.value(band);
+    return seconds;
+}
+
+void ReportBuilder::addOffPeriods(QString& report, const QsoList& good)
+{
     const ContestEvent& event = m_log.contestEvent();
     const TimeTracker& tracker = m_log.timeTracker();
     report += QStringLiteral("<div class=\"reportcontainer\"><table class=\"report\">\n<thead class=\"header\">\n");
@@ -473,7 +496,7 @@ void ReportBuilder::addOffPeriods(QString& report)
                   QStringLiteral("</td></tr>\n");
     report += QStringLiteral("</tbody>\n<tfoot class=\"footer\">\n");
     report += QStringLiteral("<tr><td colspan=\"3\">") +
-              QString::asprintf("Total On Time = %.1f hours", tracker.onTime() / 3600.0) +
+              QString::asprintf("Total On Time = %.1f hours", onTimeOf(good) / 3600.0) +
               QStringLiteral("</td></tr>\n<tr><td colspan=\"3\">") +
               QString::asprintf("Maximum On Time = %.1f hours", event.maximumOnTime / 3600.0) +
               QStringLiteral("</td></tr>\n</tfoot>\n</table></div>\n");

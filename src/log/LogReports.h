@@ -48,6 +48,9 @@ public:
     void addScoreBreakdown(QString& report);
     void addContinentBreakdown(QString& report, const QsoList& good);
     void addOffPeriods(QString& report);
+    void addOffPeriods(QString& report, const QsoList& good);
+    // The on time the report gives: the hours its rate sheets give for these QSOs.
+    double onTimeOf(const QsoList& good) const;
     void addRateTables(QString& report, const QsoList& good);
     void addRateSheet(QString& report, const QsoList& qsos, const QString& title);
     QHash<quint64, double> onTimesPerBand(const QsoList& qsos) const;

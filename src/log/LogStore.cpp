@@ -555,6 +555,8 @@ bool LogStore::open(const QString& path, QLError* error)
         close();
         return false;
     }
+    if (m_checkpointOnClose && !m_locks.hold(path))
+        qWarning("The log %s could not be marked in use for other programs.", qUtf8Printable(path));
     return true;
 }
 
@@ -562,8 +564,10 @@ void LogStore::close()
 {
     for (auto& statement : m_statements)
         statement.reset();
-    if (!QSqlDatabase::contains(m_connection))
+    if (!QSqlDatabase::contains(m_connection)) {
+        m_locks.release();
         return;
+    }
     {
         QSqlDatabase d = db();
         if (d.isOpen()) {
@@ -575,9 +579,13 @@ void LogStore::close()
                 q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
                 q.finish();
             }
+            // The last close folds the journal in and removes it and the index once no other
+            // program uses the log: this program's own marks must be gone by then.
+            m_locks.release();
             d.close();
         }
     }
+    m_locks.release();
     QSqlDatabase::removeDatabase(m_connection);
 }
 

@@ -12,6 +12,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include "log/LogFileLocks.h"
 #include "log/LogRecords.h"
 #include "log/PersistentQso.h"
 
@@ -139,5 +140,8 @@ private:
     bool m_inTransaction = false;
     bool m_failNextCommit = false;
     bool m_checkpointOnClose = true;
+    // Held while the program's own connection is open (not a background change's): whatever
+    // else this process opens and closes, other programs see the log in use.
+    LogFileLocks m_locks;
     mutable QFuture<void> m_background;
 };

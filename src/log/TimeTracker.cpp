@@ -319,7 +319,12 @@ double TimeTracker::onPeriodBetween(const QDateTime& a, const QDateTime& b) cons
 
 void TimeTracker::appendOfftimesToCabrillo(QString& text) const
 {
-    for (const OffPeriodData& r : m_records)
-        text += QStringLiteral("OFFTIME: ") + CabrilloFields::dateTime(r.begin) + u' ' +
-                CabrilloFields::dateTime(r.end) + u'\n';
+    // The file gives whole minutes: an off period that begins and ends within one minute would
+    // be a line whose end equals its begin, which says nothing and which a checker refuses.
+    for (const OffPeriodData& r : m_records) {
+        const QString begin = CabrilloFields::dateTime(r.begin);
+        const QString end = CabrilloFields::dateTime(r.end);
+        if (begin != end)
+            text += QStringLiteral("OFFTIME: ") + begin + u' ' + end + u'\n';
+    }
 }

@@ -31,6 +31,12 @@ void ExternalDeviceRegistry::provideFactory(const QString& kind, Factory factory
         m_factories.insert(kind, std::move(factory));
 }
 
+ExternalDeviceRegistry::Factory ExternalDeviceRegistry::factory(const QString& kind) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_factories.value(kind);
+}
+
 bool ExternalDeviceRegistry::hasKind(const QString& kind) const
 {
     std::lock_guard lock(m_mutex);

@@ -37,6 +37,8 @@ public:
     // Installs the factory only when the kind has none.
     void provideFactory(const QString& kind, Factory factory);
     bool hasKind(const QString& kind) const;
+    // The factory of the kind (empty when none), for making an unnamed object of it.
+    Factory factory(const QString& kind) const;
 
     // The instance of the name, made by the kind's factory on the first ask; nothing when the
     // kind has no factory or its factory made nothing. A name keeps the kind it was made with.

@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -71,6 +73,44 @@ void AlertDialog::rememberFolderOf(const QString& chosenPath)
                                            QFileInfo(chosenPath).absolutePath());
 }
 
+namespace {
+
+// Icons and type names taken from the file names alone. Qt's own provider reads the first bytes
+// of every file whose name does not tell its type, and closing what it opened drops the locks
+// with which SQLite marks an open log (and its "-wal" and "-shm" files) in use for other
+// programs: a dialog showing the log's folder must not touch them.
+class NameOnlyIconProvider : public QFileIconProvider {
+public:
+    QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
+    QIcon icon(const QFileInfo& info) const override
+    {
+        return QFileIconProvider::icon(info.isDir() ? QFileIconProvider::Folder : QFileIconProvider::File);
+    }
+    QString type(const QFileInfo& info) const override
+    {
+        if (info.isDir())
+            return QFileIconProvider::type(info);
+        return QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension).comment();
+    }
+};
+
+QString runFileDialog(QWidget* parent, const QString& title, const QString& start, const QString& filter,
+                      QFileDialog::FileMode mode, QFileDialog::AcceptMode accept)
+{
+    static NameOnlyIconProvider provider;
+    QFileDialog dialog(parent, title, start, filter);
+    dialog.setIconProvider(&provider);
+    dialog.setFileMode(mode);
+    dialog.setAcceptMode(accept);
+    if (mode == QFileDialog::Directory)
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedUrls().value(0).toLocalFile();
+}
+
+} // namespace
+
 QString AlertDialog::chooseFile(const FileChoice& choice)
 {
     QStringList patterns;
@@ -81,20 +121,22 @@ QString AlertDialog::chooseFile(const FileChoice& choice)
     QWidget* parent = QApplication::activeWindow();
     const QString folder = startFolder(choice);
     if (FolderChoice::isFolderChoice(choice)) {
-        const QString path = QFileDialog::getExistingDirectory(parent, choice.title, folder);
+        const QString path = runFileDialog(parent, choice.title, folder, QString(), QFileDialog::Directory,
+                                           QFileDialog::AcceptOpen);
         if (!path.isEmpty())
             UserDefaults::standard().setString(QString::fromLatin1(kLastFolderKey), path);
         return path;
     }
     if (choice.kind == FileChoice::Kind::Open) {
-        const QString path = QFileDialog::getOpenFileName(parent, choice.title, folder, filter);
+        const QString path = runFileDialog(parent, choice.title, folder, filter, QFileDialog::ExistingFile,
+                                           QFileDialog::AcceptOpen);
         rememberFolderOf(path);
         return path;
     }
     QString start = folder;
     if (!choice.proposedName.isEmpty())
         start = (start.isEmpty() ? QString() : start + QLatin1Char('/')) + choice.proposedName;
-    QString path = QFileDialog::getSaveFileName(parent, choice.title, start, filter);
+    QString path = runFileDialog(parent, choice.title, start, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave);
     if (!path.isEmpty() && choice.allowedSuffixes.size() == 1 && QFileInfo(path).suffix().isEmpty())
         path += QLatin1Char('.') + choice.allowedSuffixes.first();
     rememberFolderOf(path);

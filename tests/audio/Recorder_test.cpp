@@ -7,6 +7,7 @@
 #include "support/DiagnosticCapture.h"
 #include "support/FakeClock.h"
 #include "support/TestProfile.h"
+#include "RecordingTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -20,37 +21,9 @@
 
 namespace {
 
+using namespace RecordingTestSupport;
+
 constexpr uint32_t kRate = 48000;
-
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000))
-        return QStringLiteral("<timeout>");
-    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
-}
-
-std::vector<float> readFlac(const QString& path, SF_INFO* info)
-{
-    SNDFILE* f = sf_open(QFile::encodeName(path).constData(), SFM_READ, info);
-    if (!f)
-        return {};
-    std::vector<float> out(size_t(info->frames) * size_t(info->channels));
-    sf_readf_float(f, out.data(), info->frames);
-    sf_close(f);
-    return out;
-}
-
-QStringList filesUnder(const QString& root)
-{
-    QStringList out;
-    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(root).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
 
 QDateTime nov23(int h = 14, int m = 5, int s = 59)
 {

@@ -14,6 +14,7 @@
 #include "support/EventWait.h"
 #include "support/FakeClock.h"
 #include "support/TestProfile.h"
+#include "RecordingTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,8 @@
 
 namespace {
 
+using namespace RecordingTestSupport;
+
 AudioHardwareDevice mic(const char* name)
 {
     AudioHardwareDevice h;
@@ -33,16 +36,6 @@ AudioHardwareDevice mic(const char* name)
     h.name = QString::fromLatin1(name);
     h.inputChannels = 1;
     return h;
-}
-
-QStringList filesUnder(const QString& root)
-{
-    QStringList out;
-    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(root).relativeFilePath(it.next());
-    out.sort();
-    return out;
 }
 
 class RecordingControllerTest : public ::testing::Test {

@@ -8,6 +8,7 @@
 #include "support/DiagnosticCapture.h"
 #include "support/FakeClock.h"
 #include "support/TestProfile.h"
+#include "RecordingTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -22,6 +23,8 @@
 #include <thread>
 
 namespace {
+
+using namespace RecordingTestSupport;
 
 QString readAll(const QString& path)
 {
@@ -228,26 +231,6 @@ std::vector<float> tone(uint32_t frames, double rate = 48000, double hz = 1000)
     for (uint32_t i = 0; i < frames; ++i)
         v[i] = float(0.5 * std::sin(2 * M_PI * hz * i / rate));
     return v;
-}
-
-std::vector<float> readFlac(const QString& path, SF_INFO* info)
-{
-    SNDFILE* f = sf_open(QFile::encodeName(path).constData(), SFM_READ, info);
-    if (!f)
-        return {};
-    std::vector<float> out(size_t(info->frames) * size_t(info->channels));
-    sf_readf_float(f, out.data(), info->frames);
-    sf_close(f);
-    return out;
-}
-
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000))
-        return QStringLiteral("<timeout>");
-    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
 }
 
 } // namespace

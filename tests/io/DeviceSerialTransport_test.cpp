@@ -2,6 +2,7 @@
 
 #include "io/DeviceSerialTransport.h"
 #include "io/SerialPortRegistry.h"
+#include "io/TransportSettings.h"
 #include "support/TestProfile.h"
 
 #include <QTemporaryFile>
@@ -154,6 +155,22 @@ TEST_F(SerialTransport, ChoosingThePortByNameOrPath)
         EXPECT_TRUE(t->disconnectWithoutStatus());
         settle();
     }
+}
+
+TEST_F(SerialTransport, ARadioOnATypedPathReachesItsDevice)
+{
+    // A radio whose port the operator typed by its path (the system lists no such port).
+    PtyPeer typed;
+    ASSERT_TRUE(typed.ok());
+    auto t = std::make_shared<DeviceSerialTransport>(TransportSettings::serial(typed.path(), 19200).deviceTransportType());
+    t->setDelegate(rec);
+    ASSERT_TRUE(t->connect());
+    EXPECT_EQ(t->serialPort()->systemLocation(), typed.path());
+    const QByteArray frame = QByteArray::fromHex("fefe94e003fd");
+    EXPECT_TRUE(t->sendData(frame));
+    EXPECT_EQ(typed.waitForBytes(int(frame.size())), frame);
+    EXPECT_TRUE(t->disconnectWithoutStatus());
+    settle();
 }
 
 TEST_F(SerialTransport, RefusalsBeforeAnyPortIsOpened)

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
+#include <QMimeDatabase>
+#include <QProcess>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QThreadPool>
 
 #include "ExportTestSupport.h"
 #include "log/CabrilloImportJob.h"
+
+#ifndef QL_LOG_CHILD_PATH
+#define QL_LOG_CHILD_PATH ""
+#endif
 
 namespace {
 
@@ -280,6 +286,58 @@ TEST_F(CabrilloImportJobTest, WhatIsLoggedBeforeTheReplaceIsKeptUnlessTheOperato
         log.reset();
         EXPECT_EQ(reopen(path(name))->qsoCount(), c.qsosAfter);
     }
+}
+
+// Another program reading the log file with SQLite, over and over, while a large import is
+// written and a burst of QSOs is logged after it: the program neither stops nor loses a QSO, and
+// the file holds every one of them. Before the import the program has looked at the log's
+// folder the way the Import Cabrillo dialog does: the type of every file, found by reading its
+// first bytes, the log and the files SQLite keeps beside it among them.
+TEST_F(CabrilloImportJobTest, AReaderInAnotherProgramLosesNothingOfAnImportOrABurst)
+{
+    if (!QFileInfo::exists(QStringLiteral(QL_LOG_CHILD_PATH)))
+        GTEST_SKIP() << "log child program not built";
+    auto log = catalogueLog();
+    ASSERT_TRUE(log);
+    replace(*log, fixtureContents(*log));
+    profile.alerts().answerAlways(QStringLiteral("Replace the QSOs of this log?"), 1);
+    const QString file = writeFile(10000);
+
+    QProcess reader;
+    reader.start(QStringLiteral(QL_LOG_CHILD_PATH), {QStringLiteral("poll"), path(QStringLiteral("fixture.ql-binary"))});
+    ASSERT_TRUE(reader.waitForStarted());
+    ASSERT_TRUE(reader.waitForReadyRead(30000));
+    ASSERT_EQ(reader.readAllStandardOutput().trimmed(), QByteArray("polling"));
+
+    const QString logFile = path(QStringLiteral("fixture.ql-binary"));
+    for (const QString& beside : {logFile, logFile + QStringLiteral("-wal"), logFile + QStringLiteral("-shm")}) {
+        ASSERT_TRUE(QFileInfo::exists(beside)) << beside.toStdString();
+        QMimeDatabase().mimeTypeForFile(beside);
+    }
+    CabrilloImportJob* job = CabrilloImportJob::start(*log, file);
+    ASSERT_TRUE(job);
+    QSignalSpy finished(job, &CabrilloImportJob::finished);
+    ASSERT_TRUE(finished.wait(120000));
+    EXPECT_TRUE(finished.first().first().toBool());
+    EXPECT_EQ(log->qsoCount(), 10001);
+    for (int i = 0; i < 300; ++i) {
+        QLError error;
+        ASSERT_TRUE(log->addPeerQso(qso(utc(13, i / 10, i % 60), 28040000, QStringLiteral("CW"),
+                                        QStringLiteral("N%1DD").arg(i), QStringLiteral("TX"), QStringLiteral("a"))
+                                        .transientCopy(),
+                                    &error))
+            << error.description.toStdString();
+    }
+    EXPECT_EQ(reader.state(), QProcess::Running) << "the reader stopped";
+    EXPECT_TRUE(profile.alerts().errors.isEmpty());
+    const QStringList inMemory = rows(*log);
+    ASSERT_EQ(inMemory.size(), 10301);
+    reader.kill();
+    reader.waitForFinished();
+    log.reset();
+    auto reopened = reopen(path(QStringLiteral("fixture.ql-binary")));
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(rows(*reopened), inMemory);
 }
 
 } // namespace

@@ -205,6 +205,29 @@ TEST_F(CabrilloWriterTest, LogWithoutQsosGivesHeaderAndEndOnly)
     EXPECT_EQ(text.toStdString(), expected.toStdString());
 }
 
+// The file gives whole minutes: an off period that begins and ends in the same minute (a first
+// QSO 59 seconds after the start, as a practice run makes) gives no OFFTIME line, while the time
+// tracker keeps it; a longer one still gives its line.
+TEST_F(CabrilloWriterTest, AnOffPeriodWithinOneMinuteGivesNoOfftimeLine)
+{
+    auto log = catalogueLog();
+    ASSERT_TRUE(log);
+    LogContents contents = fixtureContents(*log);
+    contents.qsos = {qso(utc(12, 0, 0).addSecs(59), 28025000, QStringLiteral("CW"), QStringLiteral("K1AA"),
+                         QStringLiteral("MA"), QStringLiteral("a"), QStringLiteral("1")),
+                     qso(utc(12, 0, 5), 28030000, QStringLiteral("CW"), QStringLiteral("W6CC"),
+                         QStringLiteral("CA"), QStringLiteral("a"), QStringLiteral("2")),
+                     qso(utc(12, 1, 30), 28030000, QStringLiteral("CW"), QStringLiteral("W7DD"),
+                         QStringLiteral("OR"), QStringLiteral("a"), QStringLiteral("3"))};
+    replace(*log, contents);
+    ASSERT_EQ(log->timeTracker().offPeriodsData().size(), 2);
+    const QString file = dir.filePath(QStringLiteral("offtime.cbr"));
+    profile.alerts().answerNextFile(file);
+    ASSERT_TRUE(CabrilloWriter::exportCabrillo(*log));
+    EXPECT_EQ(linesStartingWith(QString::fromUtf8(readBytes(file)), QStringLiteral("OFFTIME:")),
+              QStringList{QStringLiteral("OFFTIME: 2026-12-12 0005 2026-12-12 0130")});
+}
+
 // The transmitter digit of each QSO line, read from its last word.
 QStringList digits(const QString& text)
 {

@@ -10,10 +10,16 @@
 //   log_child qtc-end <file>         the same series, ended; prints "ended", waits
 //   log_child migrate-pause <file>   opens an older file and waits inside the migration's
 //                                    transaction ("migrating")
+// Another program reading the log while this one writes it:
+//   log_child poll <file>            opens the file with SQLite as any reader would (read and
+//                                    write, the default), counts its QSOs and closes it again,
+//                                    over and over until killed; prints "polling" after the
+//                                    first count
 #include <cstdio>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include "entry/OperatingPosition.h"
@@ -34,6 +40,24 @@ int main(int argc, char** argv)
     if (args.size() < 3)
         return 2;
     const QString mode = args.at(1), path = args.at(2);
+    if (mode == u"poll") {
+        const QByteArray file = path.toUtf8();
+        for (bool first = true;; ) {
+            sqlite3* db = nullptr;
+            if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+                sqlite3_busy_timeout(db, 5);
+                sqlite3_stmt* s = nullptr;
+                if (sqlite3_prepare_v2(db, "SELECT count(*) FROM PersistentQso", -1, &s, nullptr) == SQLITE_OK &&
+                    sqlite3_step(s) == SQLITE_ROW && first) {
+                    first = false;
+                    std::printf("polling\n");
+                    std::fflush(stdout);
+                }
+                sqlite3_finalize(s);
+            }
+            sqlite3_close(db);
+        }
+    }
     UserDefaults::useSettingsFile(QFileInfo(path).absolutePath() + QStringLiteral("/child-settings.ini"));
     LogEnvironment env;
     env.stationName = [] { return QStringLiteral("Child"); };

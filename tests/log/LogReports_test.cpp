@@ -694,6 +694,70 @@ TEST_F(LogReportsTest, OffPeriodsTable)
         << b.toStdString();
 }
 
+// A new user's first QSOs, with the own call only in the "MyCall" setting, reported by the menu
+// command: "Call:" gives the call the Cabrillo file
+// would, the off-period table's total on time is the hours the rate sheet gives, and the
+// impossible zone counts as a suspect.
+TEST_F(LogReportsTest, ReportOfANewUsersFirstQsosGivesTheCallHoursAndSuspects)
+{
+    ContestKit::KitCountries countries{ContestKit::KitCountries::sharedCtyPath()};
+    if (!countries.loaded())
+        GTEST_SKIP() << "no shared cty.dat";
+    UserDefaults::standard().setString(QStringLiteral("MyCall"), QStringLiteral("K9ZZ"));
+    auto log = catalogueLog(QStringLiteral("first.ql-binary"), QStringLiteral("CQ World Wide DX Contest CW"));
+    ASSERT_TRUE(log);
+    LogContents c;
+    c.category = log->category();
+    c.category.mode = QStringLiteral("CW");
+    c.category.sentExchange.setCall(QString());
+    c.event = log->contestEvent();
+    c.event.startDate = utc(10, 0, 0);
+    c.event.duration = 48 * 3600;
+    c.me = log->me();
+    c.summary = log->summary();
+    // Twenty QSOs over 47 minutes; the eleventh has zone 55.
+    // Stations of zone 14, so that only the impossible zone makes a suspect.
+    const QStringList calls = {"DL1AA", "G3CC", "F5DD", "EA3FF", "PA3II", "ON4JJ", "SM5HH", "LA1AA", "OZ1BB", "HB9CC",
+                               "LX1DD", "EI2EE", "GM3FF", "GW4GG", "GI5HH", "CT1II", "DK1JJ", "DJ2KK", "M0LL", "F6MM"};
+    for (int i = 0; i < calls.size(); ++i) {
+        PersistentQso q = at(utc(10, 14, 0).addSecs(qint64(i) * 47 * 60 / 19), 20, calls.at(i));
+        q.receivedExchange.setZone(i == 10 ? QStringLiteral("55") : QStringLiteral("14"));
+        c.qsos << q;
+    }
+    replace(*log, c);
+    settle();
+
+    QTemporaryDir out;
+    const QString file = out.filePath(QStringLiteral("Statistics Report.html"));
+    profile.alerts().answerNextFile(file);
+    ASSERT_TRUE(LogReports::writeReport(*log, [](const QUrl&) { return true; }));
+    const QString doc = QString::fromUtf8(readBytes(file));
+    ASSERT_FALSE(doc.isEmpty());
+
+    QHash<QString, QString> info;
+    for (const QStringList& r : rows(section(doc, QStringLiteral("contestinfo"))))
+        if (r.size() == 2)
+            info.insert(r[0], r[1]);
+    EXPECT_EQ(info.value(QStringLiteral("Call:")), QStringLiteral("K9ZZ"));
+
+    // The rate sheet's hours (the last cell of its "Hours" row) and the total on time.
+    QString hours;
+    for (const QStringList& r : rows(section(doc, QStringLiteral("Run QSOs Rate Summary"))))
+        if (r.value(0) == u"Hours")
+            hours = r.last();
+    EXPECT_EQ(hours, QStringLiteral("0.8"));
+    EXPECT_TRUE(doc.contains(QStringLiteral("Total On Time = %1 hours").arg(hours))) << hours.toStdString();
+
+    // The score breakdown's total row, ALL, ends with the suspect count.
+    QStringList total;
+    for (const QStringList& r : rows(section(doc, QStringLiteral("Score Breakdown"))))
+        if (r.value(0) == u"ALL")
+            total = r;
+    ASSERT_FALSE(total.isEmpty());
+    EXPECT_EQ(total.last(), QStringLiteral("1"));
+    UserDefaults::standard().setString(QStringLiteral("MyCall"), QString());
+}
+
 TEST_F(LogReportsTest, BandChangesPerStationAndRadio)
 {
     const QString cw = QStringLiteral("CW"), ssb = QStringLiteral("SSB");

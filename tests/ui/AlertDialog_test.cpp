@@ -10,9 +10,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -63,6 +68,87 @@ TEST(AlertDialogFiles, DialogsStartInTheLastFolderUsedElseInDocuments)
     EXPECT_EQ(AlertDialog::startFolder(open), documents);
     open.directory = a.path();
     EXPECT_EQ(AlertDialog::startFolder(open), a.path());
+}
+
+// The record locks this process holds on the file with inode ino, as the kernel lists them.
+int locksHeldOn(ino_t ino)
+{
+    QFile list(QStringLiteral("/proc/locks"));
+    if (!list.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray pid = QByteArray::number(qint64(::getpid()));
+    const QByteArray inode = ':' + QByteArray::number(qulonglong(ino));
+    int n = 0;
+    for (const QByteArray& line : list.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() > 5 && f.at(4) == pid && f.at(5).endsWith(inode))
+            ++n;
+    }
+    return n;
+}
+
+// A dialog that shows the folder of an open log names the types of its files without opening
+// them: closing a file the process opened drops every record lock the process holds on it, and
+// SQLite marks the log, its journal and its index in use for other programs with such locks.
+TEST(AlertDialogFiles, ShowingALogsFolderLeavesTheLocksOnItsFiles)
+{
+    TestProfile profile;
+    AlertDialog dialogs;
+    QTemporaryDir a;
+    struct Locked {
+        QString path;
+        int fd;
+        ino_t ino;
+    };
+    QList<Locked> files;
+    for (const char* name : {"contest.ql-binary", "contest.ql-binary-wal", "contest.ql-binary-shm"}) {
+        const QString path = a.filePath(QString::fromLatin1(name));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("SQLite format 3\0", 16) + QByteArray(4096, '\1'));
+        f.close();
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        struct flock lock = {};
+        lock.l_type = F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 128;
+        lock.l_len = 1;
+        ASSERT_EQ(::fcntl(fd, F_SETLK, &lock), 0);
+        struct stat st = {};
+        ASSERT_EQ(::fstat(fd, &st), 0);
+        files.append({path, fd, st.st_ino});
+        ASSERT_EQ(locksHeldOn(st.st_ino), 1);
+    }
+
+    FileChoice open;
+    open.kind = FileChoice::Kind::Open;
+    open.title = "Import Cabrillo";
+    open.directory = a.path();
+    open.allowedSuffixes = {"LOG", "log", "cbr"};
+    bool typed = false;
+    QTimer::singleShot(0, qApp, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        ASSERT_TRUE(model);
+        // The dialog's model has the type of every file once its worker has looked at them.
+        typed = QTest::qWaitFor(
+            [&] {
+                for (const Locked& f : std::as_const(files))
+                    if (model->type(model->index(f.path)).isEmpty())
+                        return false;
+                return true;
+            },
+            30000);
+        dialog->reject();
+    });
+    EXPECT_TRUE(dialogs.chooseFile(open).isEmpty());
+    EXPECT_TRUE(typed);
+    for (const Locked& f : std::as_const(files)) {
+        EXPECT_EQ(locksHeldOn(f.ino), 1) << f.path.toStdString();
+        ::close(f.fd);
+    }
 }
 
 } // namespace

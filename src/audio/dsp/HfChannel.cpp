@@ -37,7 +37,7 @@ void HilbertPair::addSamples(const float* samples, int n)
     m_iFilter->apply(samples, n, m_resulti.data());
     m_qFilter->apply(samples, n, m_resultq.data());
     for (int i = 0; i < n; ++i) {
-        const cfloat v(float(m_resulti[i]), float(m_resultq[i]));
+        const cfloat v{float(m_resulti[i]), float(m_resultq[i])};
         const int at = (m_currentIndex + i) % kRing;
         m_taps[at] = v;
         m_taps[at + kRing] = v;

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "contest/ContestRulesBase.h"
+#include "contest/practice/PracticeGenerators.h"
 #include "contest/regions/RegionTable.h"
 #include "model/CabrilloFields.h"
 
@@ -70,39 +71,6 @@ bool isBlankField(const QString& text);
 int transmitterNumber(const ContestRulesBase& rules, const TransientQso& qso);
 
 } // namespace DefinitionSupport
-
-// The simulator's exchange generator of a contest. Here it knows only its rules; the
-// simulator gives it its behaviour.
-class PracticeExchangeGenerator {
-public:
-    explicit PracticeExchangeGenerator(const ContestRulesBase* rules) : m_rules(rules) {}
-    virtual ~PracticeExchangeGenerator() = default;
-    const ContestRulesBase* contestRules() const { return m_rules; }
-    virtual QString generatorName() const = 0;
-
-private:
-    const ContestRulesBase* m_rules;
-};
-
-#define QL_PRACTICE_GENERATOR(Name)                                                                            \
-    class Name : public PracticeExchangeGenerator {                                                            \
-    public:                                                                                                    \
-        using PracticeExchangeGenerator::PracticeExchangeGenerator;                                            \
-        QString generatorName() const override { return QStringLiteral(#Name); }                              \
-    };
-QL_PRACTICE_GENERATOR(CQWPXGenerator)
-QL_PRACTICE_GENERATOR(ARRLDxPracticeGenerator)
-QL_PRACTICE_GENERATOR(ARRLSweepstakesPracticeGenerator)
-QL_PRACTICE_GENERATOR(NorthAmericaQsoPartyCwPracticeDelegate)
-QL_PRACTICE_GENERATOR(ARRLFieldDayPracticeGenerator)
-QL_PRACTICE_GENERATOR(GenericSerialNumberPracticeGenerator)
-QL_PRACTICE_GENERATOR(MediumSpeedTestGenerator)
-QL_PRACTICE_GENERATOR(AllAsianDXPracticeGenerator)
-QL_PRACTICE_GENERATOR(RussianDXContestPracticeGenerator)
-QL_PRACTICE_GENERATOR(EuropeanHFChampionshipPracticeGenerator)
-QL_PRACTICE_GENERATOR(WRTCPracticeGenerator)
-QL_PRACTICE_GENERATOR(WAEDCGenerator)
-#undef QL_PRACTICE_GENERATOR
 
 // Holds a rules object's generator: made on the first request, once, whichever threads ask.
 template <typename G>

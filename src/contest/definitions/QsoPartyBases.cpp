@@ -16,20 +16,6 @@ const QString kInfoKindProvince = QStringLiteral("InfoKindProvince");
 const QString kInfoKindState = QStringLiteral("InfoKindState");
 } // namespace
 
-// ---- Generator ---------------------------------------------------------------------------
-
-QsoPartyPracticeGenerator::QsoPartyPracticeGenerator(const ContestRulesBase* rules, QStringList partyStates,
-                                                     int countyFormat, int reportType, int maxCountyLines,
-                                                     bool allowStateElision)
-    : PracticeExchangeGenerator(rules),
-      m_partyStates(std::move(partyStates)),
-      m_countyFormat(countyFormat),
-      m_reportType(reportType),
-      m_maxCountyLines(maxCountyLines),
-      m_allowStateElision(allowStateElision)
-{
-}
-
 // ---- Identity ----------------------------------------------------------------------------
 
 QString QsoPartyIdentity::stateCode() const

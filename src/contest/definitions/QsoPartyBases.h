@@ -9,44 +9,7 @@
 #include "contest/ContestRulesBase.h"
 #include "contest/definitions/DefinitionSupport.h"
 #include "contest/definitions/QsoPartyBonusStations.h"
-
-// The simulator's exchange generator of a QSO party. Here it keeps its rules, the party's
-// states and the settings the simulator reads when it generates an exchange; generating comes
-// with the simulator.
-class QsoPartyPracticeGenerator : public PracticeExchangeGenerator {
-public:
-    enum ReportType { NoReport = 0, AlwaysFiveNN = 1, SometimesFiveNN = 2, SerialNumber = 3, NameFromList = 4 };
-    enum CountyFormat { StateBeforeCounty = 0, StateAfterCounty = 1, CountyAlone = 2 };
-
-    QsoPartyPracticeGenerator(const ContestRulesBase* rules, QStringList partyStates, int countyFormat,
-                              int reportType, int maxCountyLines, bool allowStateElision);
-    QString generatorName() const override { return QStringLiteral("QsoPartyPracticeGenerator"); }
-
-    QStringList partyStates() const { return m_partyStates; }
-    int countyFormat() const { return m_countyFormat.load(); }
-    void setCountyFormat(int v) { m_countyFormat.store(v); }
-    int reportType() const { return m_reportType.load(); }
-    void setReportType(int v) { m_reportType.store(v); }
-    // 0 a single county; -1 county lines of any size; n at most n + 1 counties.
-    int maxCountyLines() const { return m_maxCountyLines.load(); }
-    void setMaxCountyLines(int v) { m_maxCountyLines.store(v); }
-    bool allowStateElision() const { return m_allowStateElision.load(); }
-    void setAllowStateElision(bool v) { m_allowStateElision.store(v); }
-    // What a generated station outside the United States and Canada sends: 0 "DX", 1 its prefix.
-    unsigned dxExchange() const { return m_dxExchange.load(); }
-    void setDxExchange(unsigned v) { m_dxExchange.store(v); }
-    unsigned stateProvinceExchange() const { return m_stateProvinceExchange.load(); }
-    void setStateProvinceExchange(unsigned v) { m_stateProvinceExchange.store(v); }
-
-private:
-    const QStringList m_partyStates;
-    std::atomic<int> m_countyFormat;
-    std::atomic<int> m_reportType;
-    std::atomic<int> m_maxCountyLines;
-    std::atomic<bool> m_allowStateElision;
-    std::atomic<unsigned> m_dxExchange{0};
-    std::atomic<unsigned> m_stateProvinceExchange{0};
-};
+#include "contest/practice/QsoPartyPracticeGenerator.h"
 
 // What both sides of a QSO party know of the party: its state (or the states of an area),
 // its name in messages, the information kind of its counties, its simulator generator and its

@@ -1,13 +1,13 @@
 #include "ui/preferences/PreferencesPractice.h"
-#include "platform/UserDefaults.h"
+#include "practice/PracticeSettings.h"
 
-// The keys of this group arrive with the windows that use them.
+// The simulator's keys are listed once, with the simulator.
 QVariantMap PreferencesPractice::defaults()
 {
-    return {};
+    return PracticeSettings::defaults();
 }
 
 void PreferencesPractice::registerDefaults()
 {
-    UserDefaults::standard().registerDefaults(defaults());
+    PracticeSettings::registerDefaults();
 }
