@@ -102,7 +102,7 @@ void OperatingPosition::setTransmitFocus(qint64 n)
     m_run->setSerialIsRed(n == 0);
     m_pounce->setSerialIsRed(n == 1);
     if (n != old)
-        NotificationCenter::defaultCenter().post(QStringLiteral("TransmitFocusDidChange"), &m_log,
+        NotificationCenter::defaultCenter().post(QStringLiteral("TransmitFocusDidChange"), this,
                                                  {{QStringLiteral("TransmitFocus"), n}});
     emit transmitFocusChanged(n);
     emit m_run->transmitFocusObserved(n);

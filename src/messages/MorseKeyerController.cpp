@@ -183,7 +183,7 @@ void MorseKeyerController::changeSpeed(int radio)
 
 void MorseKeyerController::changeRadioSpeed(int radio, int wordsPerMinute)
 {
-    if (Log* l = m_engine ? m_engine->log() : nullptr) {
+    if (OperatingPosition* l = m_engine ? m_engine->position() : nullptr) {
         // A speed saved while a spotted station's speed was in force goes back to the line.
         const QVariant enabled = l->property("pounceWordsPerMinuteEnabled");
         const int saved = l->property("pounceWordsPerMinuteTag").toInt();

@@ -28,7 +28,7 @@ struct EntryActions : ::testing::Test, LogFixtureBase {
         ASSERT_TRUE(log);
         NotificationCenter::defaultCenter().addObserver(
             &owner, QStringLiteral("DidAnnounceActivityNotification"), [this](const Notification& n) {
-                EXPECT_EQ(n.object, log.get());
+                EXPECT_EQ(n.object, positionOf(log));
                 spots << n.userInfo.value("message").toString();
             });
     }

@@ -302,12 +302,12 @@ TEST_F(KeyerTest, SpeedsFollowTheLineOrRadioInUse)
 
 TEST_F(KeyerTest, ChangingRadioRestoresTheSavedPounceSpeedThenSetsSpeedAndOutputs)
 {
-    log->setProperty("pounceWordsPerMinuteEnabled", false);
-    log->setProperty("pounceWordsPerMinuteTag", 32);
+    positionOf(log)->setProperty("pounceWordsPerMinuteEnabled", false);
+    positionOf(log)->setProperty("pounceWordsPerMinuteTag", 32);
     device.take();
     keyer->changeRadioSpeed(0, 28);
     EXPECT_EQ(speed(1), 32);
-    EXPECT_TRUE(log->property("pounceWordsPerMinuteEnabled").toBool());
+    EXPECT_TRUE(positionOf(log)->property("pounceWordsPerMinuteEnabled").toBool());
     const QStringList calls = device.take();
     ASSERT_GE(calls.size(), 3);
     EXPECT_EQ(calls.first(), QStringLiteral("speed 28"));
