@@ -24,7 +24,7 @@ TEST_F(LogContestRulesTest, CatalogueRulesJudgeTheLogAndReadItBack)
     LogEnvironment e = env();
     e.rulesFactory = &LogContestRules::fromCatalogue;
     QLError error;
-    auto log = Log::createNew(path(), QStringLiteral("General Logging"), e, &error);
+    LogSession log = Log::createNew(path(), QStringLiteral("General Logging"), e, &error);
     ASSERT_TRUE(log) << error.recoverySuggestion.toStdString();
     ContestRulesBase* rules = log->contestRules();
     ASSERT_TRUE(rules);
