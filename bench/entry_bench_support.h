@@ -11,6 +11,7 @@
 #include "model/Bands.h"
 #include "log_bench_support.h"
 #include "entry/ExchangeArchiver.h"
+#include "entry/LogSession.h"
 #include "log/Log.h"
 #include "log/PersistentQso.h"
 #include "platform/AppFolders.h"
@@ -72,7 +73,7 @@ inline void writeHistory(const QString& path, int n)
 
 struct Fixture {
     QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/entry-bench-XXXXXX")};
-    std::unique_ptr<Log> log;
+    LogSession log;
 
     // calls: the logged calls (none: 5,000 made-up ones); withHistory: a 20,000-call exchange
     // history is written and loaded.

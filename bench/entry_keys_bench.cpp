@@ -13,6 +13,7 @@
 #include "platform/AppFolders.h"
 #include "platform/Error.h"
 #include "platform/UserDefaults.h"
+#include "bench_positions.h"
 
 namespace {
 // Typing the last character of a call: the formatter takes it, the call field's delegate
@@ -20,7 +21,7 @@ namespace {
 void BM_CallFieldKeystroke(benchmark::State& state)
 {
     static EntryBench::Fixture f({}, false);
-    QsoEntryController* line = f.log->entryControllerForRun();
+    QsoEntryController* line = positionOf(f.log)->entryControllerForRun();
     auto formatter = makeEntryFormatterForTag(0);
     const QString before[2] = {QStringLiteral("DL3A12"), QStringLiteral("W1AW")};
     const QString typed[2] = {QStringLiteral("DL3A123"), QStringLiteral("W1AWX")};

@@ -15,6 +15,7 @@
 #include "platform/AppFolders.h"
 #include "platform/Error.h"
 #include "platform/UserDefaults.h"
+#include "bench_positions.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ using EntryBench::writeHistory;
 void BM_CallDidChange(benchmark::State& state)
 {
     static Fixture f;
-    QsoEntryController* line = f.log->entryControllerForRun();
+    QsoEntryController* line = positionOf(f.log)->entryControllerForRun();
     const QString calls[2] = {call(123), call(17000)};
     int i = 0;
     for (auto _ : state) {

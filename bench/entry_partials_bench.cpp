@@ -27,6 +27,7 @@
 #include "model/Countries.h"
 #include "platform/AppFolders.h"
 #include "platform/UserDefaults.h"
+#include "bench_positions.h"
 
 namespace {
 std::atomic<long long> g_allocations{0};
@@ -341,7 +342,7 @@ void BM_CheckMainThreadPart(benchmark::State& state)
         return;
     }
     PartialCheckController controller;
-    QsoEntryController* line = fixture.log->entryControllerForRun();
+    QsoEntryController* line = positionOf(fixture.log)->entryControllerForRun();
     line->qso().receivedExchange.setCall(QStringLiteral("K1A"));
     // The eight matches the full database gives.
     const QList<FuzzyMatch> list = PartialCheck::containsMatches(snapshot(QStringLiteral("K1A")));

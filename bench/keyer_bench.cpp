@@ -22,6 +22,7 @@
 #include "io/SerialPortEnumerator.h"
 #include "io/SerialPortRegistry.h"
 #include "station/WinKeyerUSB.h"
+#include "bench_positions.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ private:
 
 struct Station {
     QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/keyer-bench-XXXXXX")};
-    std::unique_ptr<Log> log;
+    LogSession log;
     MessagesController engine;
     BenchRadio radio;
     MorseKeyerController keyer;
@@ -87,7 +88,6 @@ struct Station {
         application();
         UserDefaults::useSettingsFile(dir.filePath(QStringLiteral("settings.ini")));
         ProgramDefaults::registerAll();
-        OperatingPosition::installAsDefault();
         LogEnvironment env;
         env.rulesFactory = [](RulesLogContext* log, const QString& name) -> std::shared_ptr<ContestRulesBase> {
             return ContestRulesBase::create<BenchRules>(log, name);
@@ -99,7 +99,7 @@ struct Station {
         Exchange sent;
         sent.setCall(QStringLiteral("N1MM"));
         log->setCategorySentExchange(sent, &e);
-        engine.setLogProvider([this] { return log.get(); });
+        engine.setPositionProvider([this] { return positionOf(log.get()); });
         engine.setRadio(&radio);
         engine.setCwKeyer(&keyer);
         keyer.setEngine(&engine);
@@ -220,7 +220,7 @@ static void BM_TypeAheadStep(benchmark::State& state)
         state.SkipWithError("the WinKeyer did not open on the pseudo-terminal");
         return;
     }
-    s.log->entryControllerForRun()->callFieldTextDidChange(QStringLiteral("K1ABCDEFGHIJKLMNOPQRST"));
+    positionOf(s.log)->entryControllerForRun()->callFieldTextDidChange(QStringLiteral("K1ABCDEFGHIJKLMNOPQRST"));
     auto start = [&] {
         auto item = std::make_shared<MessageQueueItem>();
         item->message = QStringLiteral("*");

@@ -30,9 +30,6 @@ inline QStringList scpCalls(int n)
     return out;
 }
 
-// Every log a benchmark makes has its entry lines, as in the program.
-inline const bool kOperatingPositionInstalled = (OperatingPosition::installAsDefault(), true);
-
 // Plain logging rules for a benchmark: one point a QSO, dupes per band and mode, every exchange
 // complete and no multipliers; subclasses shape the rest in initialize(). The keys are made as
 // the catalogue's rules make them.

@@ -29,6 +29,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Error.h"
 #include "platform/UserDefaults.h"
+#include "bench_positions.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ const QString& logFile()
         UserDefaults::useSettingsFile(dir.filePath(QStringLiteral("settings.ini")));
         path = dir.filePath(QStringLiteral("bench.ql-binary"));
         QLError e;
-        auto log = Log::createNew(path, QStringLiteral("Bench Contest"), environment(), &e);
+        LogSession log = Log::createNew(path, QStringLiteral("Bench Contest"), environment(), &e);
         log->store().begin(&e);
         const QDateTime start = log->contestEvent().startDate;
         for (int i = 0; i < 10000; ++i) {
@@ -83,15 +84,15 @@ const QString& logFile()
 }
 
 // The log the benchmarks other than opening work on, opened once.
-std::unique_ptr<Log>& sharedLogHolder()
+LogSession& sharedLogHolder()
 {
-    static std::unique_ptr<Log> log;
+    static LogSession log;
     return log;
 }
 
 Log& sharedLog()
 {
-    std::unique_ptr<Log>& log = sharedLogHolder();
+    LogSession& log = sharedLogHolder();
     if (!log) {
         QLError e;
         log = Log::openFile(logFile(), environment(), &e);
@@ -100,10 +101,10 @@ Log& sharedLog()
     return *log;
 }
 
-std::unique_ptr<Log> openLog()
+LogSession openLog()
 {
     QLError e;
-    auto log = Log::openFile(logFile(), environment(), &e);
+    LogSession log = Log::openFile(logFile(), environment(), &e);
     Score::queue().waitForIdle();
     QCoreApplication::processEvents();
     return log;
@@ -161,21 +162,21 @@ void BM_Rescore10k(benchmark::State& state)
 }
 BENCHMARK(BM_Rescore10k)->Unit(benchmark::kMillisecond);
 
-std::map<int, std::unique_ptr<Log>>& sizedLogs()
+std::map<int, LogSession>& sizedLogs()
 {
-    static std::map<int, std::unique_ptr<Log>> logs;
+    static std::map<int, LogSession> logs;
     return logs;
 }
 
 // A log of n QSOs on disk, made once per size, and kept open (closed before the program ends).
 Log& logOfSize(int n)
 {
-    std::unique_ptr<Log>& log = sizedLogs()[n];
+    LogSession& log = sizedLogs()[n];
     if (!log) {
         const QString path = QFileInfo(logFile()).dir().filePath(QStringLiteral("bench-%1.ql-binary").arg(n));
         QLError e;
         QFile::remove(path);
-        auto made = Log::createNew(path, QStringLiteral("Bench Contest"), environment(), &e);
+        LogSession made = Log::createNew(path, QStringLiteral("Bench Contest"), environment(), &e);
         // The QSOs, a second apart, end an hour before now: a QSO logged now goes at the end of
         // the log, as it does in a contest, whatever the time of day the benchmark runs.
         ContestEvent event = made->contestEvent();
@@ -260,7 +261,7 @@ BareInsert& bareInsert()
 void BM_LogOneQso(benchmark::State& state)
 {
     Log* log = &logOfSize(int(state.range(0)));
-    QsoEntryController* e = log->entryControllerForRun();
+    QsoEntryController* e = positionOf(log)->entryControllerForRun();
     BareInsert& bare = bareInsert();
     int i = 100000;
     qint64 own = 0, reference = 0;
@@ -270,7 +271,7 @@ void BM_LogOneQso(benchmark::State& state)
         timer.start();
         e->qso().receivedExchange.setCall(call(i++));
         e->qso().setTransmitFrequency(frequency(i));
-        log->logQsoForController(e);
+        positionOf(log)->logQsoForController(e);
         Score::queue().waitForIdle();
         QCoreApplication::processEvents();
         own += timer.nsecsElapsed();
@@ -306,7 +307,7 @@ void BM_DeleteSelected1000Of10k(benchmark::State& state)
         QFile::remove(copy);
         QFile::copy(logFile(), copy);
         QLError e;
-        auto log = Log::openFile(copy, environment(), &e);
+        LogSession log = Log::openFile(copy, environment(), &e);
         Score::queue().waitForIdle();
         QList<qint64> selected;
         for (int i = 0; i < log->qsoCount(); i += 10)
@@ -366,7 +367,7 @@ BENCHMARK(BM_PersistentQsos10k)->Unit(benchmark::kMicrosecond);
 struct CatalogueLog {
     bool ready = false;
     Countries countries;
-    std::unique_ptr<Log> log;
+    LogSession log;
 
     CatalogueLog()
     {
@@ -510,7 +511,7 @@ void BM_ReopenLog10k(benchmark::State& state)
     env.rulesFactory = &LogContestRules::fromCatalogue;
     for (auto _ : state) {
         QLError e;
-        auto log = Log::openFile(path, env, &e);
+        LogSession log = Log::openFile(path, env, &e);
         if (!log) {
             state.SkipWithError("the log did not open");
             return;

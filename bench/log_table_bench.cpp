@@ -22,6 +22,7 @@
 #include "ui/log/LogWindow.h"
 #include "platform/Error.h"
 #include "platform/UserDefaults.h"
+#include "bench_positions.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ const QString& logFile()
                                                    {"SentExchangeCall", QStringLiteral("W1XX")}});
         path = folder().filePath(QStringLiteral("bench.ql-binary"));
         QLError e;
-        auto log = Log::createNew(path, QStringLiteral("Bench Contest"), environment(), &e);
+        LogSession log = Log::createNew(path, QStringLiteral("Bench Contest"), environment(), &e);
         const QStringList names = calls();
         log->store().begin(&e);
         const QDateTime start = log->contestEvent().startDate;
@@ -104,23 +105,23 @@ const QString& logFile()
         log->store().commit(&e);
         log.reset();
         // The first open stores the flags of the new QSOs.
-        auto first = Log::openFile(path, environment(), &e);
+        LogSession first = Log::openFile(path, environment(), &e);
         Score::queue().waitForIdle();
     }
     return path;
 }
 
-std::unique_ptr<Log> openLog()
+LogSession openLog()
 {
     QLError e;
-    auto log = Log::openFile(logFile(), environment(), &e);
+    LogSession log = Log::openFile(logFile(), environment(), &e);
     Score::queue().waitForIdle();
     return log;
 }
 
 // The table's model and proxy over an opened log, counting their resets.
 struct TableOverLog {
-    std::unique_ptr<Log> log = openLog();
+    LogSession log = openLog();
     LogTableModel model{log.get()};
     LogTableProxy proxy;
     int resets = 0;
@@ -138,11 +139,11 @@ struct TableOverLog {
     void logUnseen()
     {
         const QSignalBlocker quiet(log.get());
-        QsoEntryController* line = log->entryControllerForRun();
+        QsoEntryController* line = positionOf(log)->entryControllerForRun();
         line->qso().receivedExchange.setCall(names.at(next % names.size()));
         line->qso().setTransmitFrequency(frequency(next));
         ++next;
-        log->logQsoForController(line);
+        positionOf(log)->logQsoForController(line);
         Score::queue().waitForIdle();
     }
 };
@@ -226,14 +227,14 @@ void BM_OpenLogWindow10k(benchmark::State& state)
     {
         auto log = openLog();
         MenuRouter menus;
-        auto* window = new LogWindow(log.get(), menus);
+        auto* window = new LogWindow(positionOf(log), menus);
         QApplication::processEvents();
         delete window;
     }
     for (auto _ : state) {
         auto log = openLog(); // opening rescores the whole log
         MenuRouter menus;
-        auto* window = new LogWindow(log.get(), menus);
+        auto* window = new LogWindow(positionOf(log), menus);
         QApplication::processEvents();
         benchmark::DoNotOptimize(window->qsoTableView());
         delete window;
@@ -246,8 +247,8 @@ void BM_Prompt(benchmark::State& state)
 {
     auto log = openLog();
     for (auto _ : state) {
-        log->setSentExchangePromptString();
-        benchmark::DoNotOptimize(log->sentExchangePromptString());
+        positionOf(log)->setSentExchangePromptString();
+        benchmark::DoNotOptimize(positionOf(log)->sentExchangePromptString());
     }
 }
 BENCHMARK(BM_Prompt)->Unit(benchmark::kMicrosecond);

@@ -11,6 +11,7 @@
 #include "messages/MessagesController.h"
 #include "platform/Error.h"
 #include "platform/UserDefaults.h"
+#include "bench_positions.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ public:
 
 struct Station {
     QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/messages-bench-XXXXXX")};
-    std::unique_ptr<Log> log;
+    LogSession log;
     MessagesController engine;
     CountingKeyer keyer;
     BenchRadio radio;
@@ -81,13 +82,13 @@ struct Station {
         Summary s = log->summary();
         s.sentInfoTemplate = QStringLiteral("# MA");
         log->setSummary(s, &e);
-        QsoEntryController* run = log->entryControllerForRun();
+        QsoEntryController* run = positionOf(log)->entryControllerForRun();
         run->callFieldTextDidChange(QStringLiteral("K1ABC"));
         run->qso().receivedExchange.setName(QStringLiteral("BOB"));
         run->qso().receivedExchange.setSerial(QStringLiteral("123"));
         run->qso().setTransmitFrequency(14025000);
         run->qso().sentExchange.setSerial(QStringLiteral("42"));
-        engine.setLogProvider([this] { return log.get(); });
+        engine.setPositionProvider([this] { return positionOf(log.get()); });
         engine.setCwKeyer(&keyer);
         engine.setRadio(&radio);
     }

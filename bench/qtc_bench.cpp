@@ -18,6 +18,7 @@
 #include "model/Countries.h"
 #include "platform/Dispatch.h"
 #include "platform/UserDefaults.h"
+#include "bench_positions.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ QString call(int i)
 struct QtcBenchLog {
     QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/qtc-bench-XXXXXX")};
     Countries countries;
-    std::unique_ptr<Log> log;
+    LogSession log;
 
     QtcBenchLog()
     {
@@ -111,9 +112,9 @@ void BM_PopulateSentSeries(benchmark::State& state)
 {
     Log& log = *benchLog().log;
     QtcSeriesController* qtc = log.qtcSeriesController();
-    log.entryControllerForRun()->qso().receivedExchange.setCall(QStringLiteral("OH2BH"));
+    positionOf(log)->entryControllerForRun()->qso().receivedExchange.setCall(QStringLiteral("OH2BH"));
     for (auto _ : state) {
-        qtc->newQtcSeries();
+        qtc->newQtcSeries(positionOf(log)->hisCallToSend(), positionOf(log)->transmitFocusQso());
         benchmark::DoNotOptimize(qtc->qtcSeries()->qtcs.size());
         state.PauseTiming();
         qtc->abandonQtcSeries();

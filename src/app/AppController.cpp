@@ -6,7 +6,7 @@
 #include "bandmap/ActivityController.h"
 #include "log/CurrentLogActions.h"
 #include "log/Log.h"
-#include "log/LogDocumentController.h"
+#include "entry/LogDocumentController.h"
 #include "log/ScorePosting.h"
 #include "display/PanadapterController.h"
 #include "platform/AlertPresenter.h"
@@ -107,7 +107,9 @@ AppController::AppController()
     m_toolWindows[size_t(ToolWindow::StatusMessages)] = new StatusMessagesToolController(this);
     // A log that becomes current closes the others and is the application's current log.
     connect(&LogDocumentController::shared(), &LogDocumentController::logWillBecomeCurrent, this,
-            [this](Log* log) { closePreviousLogDocumentsAndSetCurrent(log); });
+            [this](Log* log) {
+                closePreviousLogDocumentsAndSetCurrent(log, LogDocumentController::shared().currentPosition());
+            });
     CurrentLogActions::setProgramLinks(
         {[] { return qobject_cast<Log*>(sharedInstance()->currentLog()); },
          [](Log* log) { sharedInstance()->rebuildOperatorsMenuForLog(log); }});
@@ -473,13 +475,14 @@ void AppController::notifyUserOfError(const QLError& error, bool waitUntilDone)
 
 // ---- Current log ----------------------------------------------------------------------------
 
-void AppController::closePreviousLogDocumentsAndSetCurrent(QObject* log)
+void AppController::closePreviousLogDocumentsAndSetCurrent(QObject* log, OperatingPosition* position)
 {
     m_compatibleContestName.clear();
     const bool hadLog = m_hadCurrentLog;
     m_currentLog = log;
+    m_currentPosition = position;
     m_hadCurrentLog = true;
-    p_observeEntryStatusOfLog(log);
+    p_observeEntryStatusOfLog(position);
     // Closing the other open logs belongs to the document list, which plugs in here.
     p_runHook(ProgramPoint::CurrentLogDidChange, {{QStringLiteral("log"), QVariant::fromValue(log)}});
     if (!hadLog)

@@ -16,6 +16,7 @@
 #include <QVariantMap>
 
 class Log;
+#include "entry/OperatingPosition.h"
 class AuxiliaryWindowController;
 class QAction;
 class QMenu;
@@ -111,8 +112,11 @@ public:
     // ---- The current log --------------------------------------------------------------------
     // The log whose window has just loaded becomes the current one. The first log of a launch
     // reopens the tool windows 1.0 s later.
-    void closePreviousLogDocumentsAndSetCurrent(QObject* log);
+    // The log that became current with its operating position (the entry lines the listening,
+    // speech and focus commands act on); none for a log without lines.
+    void closePreviousLogDocumentsAndSetCurrent(QObject* log, OperatingPosition* position = nullptr);
     QObject* currentLog() const { return m_currentLog.data(); }
+    OperatingPosition* currentPosition() const { return m_currentPosition.data(); }
     void makeCurrentLogKey();
     void cancel() override;
 
@@ -257,7 +261,7 @@ public:
     // A voice keyer type menu item (tag 0 radio 1, otherwise radio 2): with Ctrl held, toggles
     // that radio's type between DVR and speech and shows the voice keyer window.
     void changeVoiceKeyerType(int tag, Qt::KeyboardModifiers modifiers);
-    void p_observeEntryStatusOfLog(QObject* log);
+    void p_observeEntryStatusOfLog(OperatingPosition* position);
 
 signals:
     void menuItemTitlesChanged();
@@ -281,6 +285,7 @@ private:
     std::array<QPointer<AuxiliaryWindowController>, size_t(ToolWindow::Count)> m_toolWindows;
     QPointer<GettingStartedWindowController> m_gettingStarted;
     QPointer<QObject> m_currentLog;
+    QPointer<OperatingPosition> m_currentPosition;
     SleepWatcher* m_sleepWatcher = nullptr;
     std::function<void()> m_terminator;
     QStringList m_trace;

@@ -22,7 +22,7 @@
 #include "log/LogContestRules.h"
 #include "entry/QsoEntryController.h"
 #include "log/Log.h"
-#include "log/LogDocumentController.h"
+#include "entry/LogDocumentController.h"
 #include "ui/log/LogTableColumns.h"
 #include "ui/log/LogWindow.h"
 #include "platform/AppFolders.h"
@@ -260,8 +260,9 @@ void AppController::toggleRecentLog()
     const QString current = log ? QFileInfo(log->filePath()).absoluteFilePath() : QString();
     const QString target = recent.first() == current ? recent.at(1) : recent.first();
     std::optional<TransientQso> carried;
-    if (log && !log->entryControllerForPounce()->hisCall().isEmpty())
-        carried = log->entryControllerForPounce()->qso();
+    if (OperatingPosition* position = LogDocumentController::shared().positionForLog(log))
+        if (!position->entryControllerForPounce()->hisCall().isEmpty())
+            carried = position->entryControllerForPounce()->qso();
     if (log && log->documentSavePending()) {
         log->setDocumentSavePending(false);
         log->saveDocument();
@@ -270,15 +271,16 @@ void AppController::toggleRecentLog()
     if (!opened)
         return;
     m_compatibleContestName.clear();
-    if (!carried)
+    OperatingPosition* position = LogDocumentController::shared().positionForLog(opened);
+    if (!carried || !position)
         return;
-    opened->entryControllerForPounce()->changeToQso(*carried);
-    QPointer<Log> guard(opened);
+    position->entryControllerForPounce()->changeToQso(*carried);
+    QPointer<OperatingPosition> guard(position);
     Dispatch::onMain([guard] {
         if (!guard)
             return;
         guard->changeKeyboardFocusToPounce();
-        guard->window().select();
+        guard->log().window().select();
     });
 }
 

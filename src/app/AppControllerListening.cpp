@@ -9,6 +9,7 @@
 #include "app/ListeningLinks.h"
 #include "app/QtTextSpeaker.h"
 #include "contest/ContestRulesBase.h"
+#include "entry/OperatingPosition.h"
 #include "entry/QsoEntryController.h"
 #include "log/Log.h"
 #include "model/Countries.h"
@@ -230,7 +231,8 @@ void AppController::drux2T2RRadio1Action()
 {
     writePreset(false, 0, 0, 0);
     listenToRadio1();
-    CurrentLogActions::focusRunQsoEntry(qobject_cast<Log*>(currentLog()));
+    if (OperatingPosition* position = currentPosition())
+        position->focusRunQsoEntry();
     if (RadioRouting* r = p_listening().links.radios)
         r->transmitRadio1();
 }
@@ -239,7 +241,8 @@ void AppController::drux2T2RRadio2Action()
 {
     writePreset(false, 1, 1, 1);
     listenToRadio2();
-    CurrentLogActions::focusPounceQsoEntry(qobject_cast<Log*>(currentLog()));
+    if (OperatingPosition* position = currentPosition())
+        position->focusPounceQsoEntry();
     if (RadioRouting* r = p_listening().links.radios)
         r->transmitRadio2();
 }
@@ -254,18 +257,18 @@ void AppController::immediateMorseModeDidChange(bool on)
         makeCurrentLogKey();
         return;
     }
-    auto* log = qobject_cast<Log*>(currentLog());
-    if (!log)
+    OperatingPosition* position = currentPosition();
+    if (!position)
         return;
     RadioRouting* radios = p_listening().links.radios;
     const bool bsiq = defaults().boolean(QStringLiteral("Enable2BSIQAudioRouting"));
-    if (log->keyboardFocus() == 1) {
-        if (log->transmitFocus() != 1 && radios)
+    if (position->keyboardFocus() == 1) {
+        if (position->transmitFocus() != 1 && radios)
             radios->transmitRadio2();
         if (bsiq)
             listenToRadio2();
-    } else if (log->keyboardFocus() == 0) {
-        if (log->transmitFocus() != 0 && radios)
+    } else if (position->keyboardFocus() == 0) {
+        if (position->transmitFocus() != 0 && radios)
             radios->transmitRadio1();
         if (bsiq)
             listenToRadio1();
@@ -298,8 +301,8 @@ void AppController::p_qtcWindowDidBecomeMainRouting()
 {
     if (configuration() != 0 || !defaults().boolean(QStringLiteral("Enable2BSIQAudioRouting")))
         return;
-    auto* log = qobject_cast<Log*>(currentLog());
-    const qint64 focus = log ? log->keyboardFocus() : 0;
+    OperatingPosition* position = currentPosition();
+    const qint64 focus = position ? position->keyboardFocus() : 0;
     if (focus != 0)
         listenToRadio2();
     else
@@ -493,11 +496,12 @@ void AppController::p_speakString(const QString& text, const QString& voice)
 void AppController::speakNextSerial()
 {
     auto* log = qobject_cast<Log*>(currentLog());
+    OperatingPosition* position = currentPosition();
     const ContestRulesBase* rules = CurrentLogActions::contestRulesOf(log);
     if (!log || !rules || !rules->hasSentSerial())
         return;
     QString serial;
-    if (QsoEntryController* line = log->entryControllerWithTransmitFocus())
+    if (QsoEntryController* line = position ? position->entryControllerWithTransmitFocus() : nullptr)
         serial = line->sentSerialText();
     if (serial.isEmpty())
         serial = QString::number(log->summary().nextSerialNumber);
@@ -506,22 +510,22 @@ void AppController::speakNextSerial()
 
 void AppController::speakRadio1Status()
 {
-    auto* log = qobject_cast<Log*>(currentLog());
-    if (!log)
+    OperatingPosition* position = currentPosition();
+    if (!position)
         return;
     QString text;
-    if (log->keyboardFocus() == 0 && log->entryControllerForRun())
-        text = log->entryControllerForRun()->entryStatus();
-    else if (log->keyboardFocus() == 1 && log->entryControllerForPounce())
-        text = log->entryControllerForPounce()->entryStatus();
+    if (position->keyboardFocus() == 0 && position->entryControllerForRun())
+        text = position->entryControllerForRun()->entryStatus();
+    else if (position->keyboardFocus() == 1 && position->entryControllerForPounce())
+        text = position->entryControllerForPounce()->entryStatus();
     p_speakString(text);
 }
 
 void AppController::speakRadio2Status()
 {
-    auto* log = qobject_cast<Log*>(currentLog());
-    if (log && log->entryControllerForRadioTwo())
-        p_speakString(log->entryControllerForRadioTwo()->entryStatus());
+    OperatingPosition* position = currentPosition();
+    if (position && position->entryControllerForRadioTwo())
+        p_speakString(position->entryControllerForRadioTwo()->entryStatus());
 }
 
 void AppController::p_qsoEntryStatusChange(const QString& keyPath, const QString& oldValue,
@@ -535,17 +539,16 @@ void AppController::p_qsoEntryStatusChange(const QString& keyPath, const QString
         speakRadio2Status();
 }
 
-void AppController::p_observeEntryStatusOfLog(QObject* object)
+void AppController::p_observeEntryStatusOfLog(OperatingPosition* position)
 {
     AppListeningState& s = p_listening();
     for (const QMetaObject::Connection& c : std::as_const(s.statusConnections))
         disconnect(c);
     s.statusConnections.clear();
-    auto* log = qobject_cast<Log*>(object);
-    if (!log)
+    if (!position)
         return;
-    const QsoEntryController* lines[2] = {log->entryControllerForRadioOne(),
-                                          log->entryControllerForRadioTwo()};
+    const QsoEntryController* lines[2] = {position->entryControllerForRadioOne(),
+                                          position->entryControllerForRadioTwo()};
     for (int i = 0; i < 2; ++i) {
         const QsoEntryController* line = lines[i];
         if (!line)

@@ -7,7 +7,6 @@
 #include "ui/ApplicationWindow.h"
 #include "app/ProgramComponents.h"
 #include "app/ProgramDefaults.h"
-#include "entry/OperatingPosition.h"
 #include "ui/log/LogWindow.h"
 #include "platform/AppInfo.h"
 #include "platform/UnixSignalWatcher.h"
@@ -72,7 +71,6 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false); // only the quit sequence ends the program
 
     ProgramDefaults::registerAll();
-    OperatingPosition::installAsDefault(); // every log gets its entry lines
     AppController* controller = AppController::sharedInstance();
     ProgramComponents::connectAll();
 

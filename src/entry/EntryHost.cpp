@@ -1,9 +1,13 @@
 #include "entry/EntryHost.h"
 
+#include "entry/OperatingPosition.h"
 #include "log/Log.h"
 #include "platform/Error.h"
 
-LogEntryHost::LogEntryHost(Log* log) : m_log(log) {}
+LogEntryHost::LogEntryHost(OperatingPosition* position)
+    : m_position(position), m_log(position ? &position->log() : nullptr)
+{
+}
 LogEntryHost::~LogEntryHost() = default;
 
 ContestRulesBase* LogEntryHost::rules() const { return m_log ? m_log->contestRules() : nullptr; }
@@ -26,8 +30,8 @@ void LogEntryHost::setNextSerialNumber(qint64 n)
     m_log->setSummary(s, &error);
 }
 
-qint64 LogEntryHost::keyboardFocus() const { return m_log ? m_log->keyboardFocus() : 0; }
-qint64 LogEntryHost::transmitFocus() const { return m_log ? m_log->transmitFocus() : 0; }
+qint64 LogEntryHost::keyboardFocus() const { return m_position ? m_position->keyboardFocus() : 0; }
+qint64 LogEntryHost::transmitFocus() const { return m_position ? m_position->transmitFocus() : 0; }
 
 bool LogEntryHost::multiplierWorked(int kind, const QString& key) const
 {
@@ -46,42 +50,42 @@ bool LogEntryHost::isCommitingQso() const { return m_log && m_log->commitingQso(
 
 void LogEntryHost::focusLine(bool pounce)
 {
-    if (!m_log)
+    if (!m_position)
         return;
-    pounce ? m_log->changeKeyboardFocusToPounce() : m_log->changeKeyboardFocusToRun();
+    pounce ? m_position->changeKeyboardFocusToPounce() : m_position->changeKeyboardFocusToRun();
 }
 
 void LogEntryHost::logIt()
 {
-    if (m_log)
-        m_log->logIt();
+    if (m_position)
+        m_position->logIt();
 }
 
 void LogEntryHost::doMagicMessage()
 {
-    if (m_log)
-        m_log->doMagicMessage();
+    if (m_position)
+        m_position->doMagicMessage();
 }
 
 void LogEntryHost::clearFocusedQsoEntry()
 {
-    if (m_log)
-        m_log->clearFocusedQsoEntry();
+    if (m_position)
+        m_position->clearFocusedQsoEntry();
 }
 
 void LogEntryHost::clearUnfocusedQsoEntry()
 {
-    if (m_log)
-        m_log->clearUnfocusedQsoEntry();
+    if (m_position)
+        m_position->clearUnfocusedQsoEntry();
 }
 
 void LogEntryHost::correctLastQso()
 {
-    if (m_log)
-        m_log->correctLastQso();
+    if (m_position)
+        m_position->correctLastQso();
 }
 
 QsoEntryController* LogEntryHost::lineWithKeyboardFocus() const
 {
-    return m_log ? m_log->entryControllerWithKeyboardFocus() : nullptr;
+    return m_position ? m_position->entryControllerWithKeyboardFocus() : nullptr;
 }

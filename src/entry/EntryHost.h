@@ -8,6 +8,7 @@
 class QsoEntryController;
 class Log;
 class ContestRulesBase;
+class OperatingPosition;
 
 class EntryHost {
 public:
@@ -40,10 +41,10 @@ public:
     virtual QsoEntryController* lineWithKeyboardFocus() const { return nullptr; }
 };
 
-// The host over a log; the lines ask the log's contest rules object itself.
+// The host over a log's operating position; the lines ask the log's contest rules object itself.
 class LogEntryHost : public EntryHost {
 public:
-    explicit LogEntryHost(Log* log);
+    explicit LogEntryHost(OperatingPosition* position);
     ~LogEntryHost() override;
 
     ContestRulesBase* rules() const override;
@@ -64,5 +65,6 @@ public:
     QsoEntryController* lineWithKeyboardFocus() const override;
 
 private:
+    OperatingPosition* m_position;
     Log* m_log;
 };

@@ -1,5 +1,6 @@
 #include "entry/OperatingPosition.h"
 
+#include <QHash>
 #include <QPointer>
 
 #include "entry/QsoEntryController.h"
@@ -14,6 +15,12 @@ UserDefaults& defaults()
 {
     return UserDefaults::standard();
 }
+
+QHash<const Log*, OperatingPosition*>& positions()
+{
+    static QHash<const Log*, OperatingPosition*> byLog;
+    return byLog;
+}
 } // namespace
 
 const TransientQso* OperatingPosition::transmitFocusQso() const
@@ -22,28 +29,54 @@ const TransientQso* OperatingPosition::transmitFocusQso() const
     return line ? &line->qso() : nullptr;
 }
 
-OperatingPosition::OperatingPosition(Log& log) : m_log(log)
+OperatingPosition::OperatingPosition(Log& log, QObject* parent) : QObject(parent), m_log(log)
 {
-    m_run = new QsoEntryController(false, &log);
-    m_pounce = new QsoEntryController(true, &log);
+    Q_ASSERT(!positions().contains(&log));
+    positions().insert(&log, this);
+    m_run = new QsoEntryController(false, this);
+    m_pounce = new QsoEntryController(true, this);
+    // What the log tells its lines.
+    connect(&log, &Log::rulesChanged, this, &OperatingPosition::configureEntryControllers);
+    connect(&log, &Log::sentExchangeChanged, this, &OperatingPosition::updateSentExchanges);
+    connect(&log, &Log::truncated, this, &OperatingPosition::clearEntryLines);
+    connect(&log, &Log::contentsReplaced, this, [this] {
+        clearEntryLines();
+        configureEntryControllers();
+    });
+    connect(&log, &Log::exchangeLearnt, this, &OperatingPosition::learnExchange);
+    // The prompt follows the focus and the serials.
+    connect(this, &OperatingPosition::transmitFocusChanged, this, &OperatingPosition::setSentExchangePromptString);
+    connect(&log, &Log::qsosChanged, this, &OperatingPosition::setSentExchangePromptString);
+
+    setTransmitFocus(0);
+    configureEntryControllers();
+    // The exchange history learns the QSOs the log holds (each that counts).
+    for (const PersistentQso& q : log.persistentQsos())
+        if (!q.isSuspectQso())
+            learnExchange(q);
+    changeKeyboardFocusToRun();
+    setSentExchangePromptString();
 }
 
-OperatingPosition::~OperatingPosition() = default;
-
-std::unique_ptr<LogOperatingPosition> OperatingPosition::make(Log& log)
+// The lines go first: they ask the position while they go.
+OperatingPosition::~OperatingPosition()
 {
-    return std::make_unique<OperatingPosition>(log);
+    delete m_pounce;
+    m_pounce = nullptr;
+    delete m_run;
+    m_run = nullptr;
+    positions().remove(&m_log);
 }
 
-void OperatingPosition::installAsDefault()
+OperatingPosition* OperatingPosition::forLog(const Log* log)
 {
-    Log::setDefaultOperatingPositionFactory(&OperatingPosition::make);
+    return log ? positions().value(log) : nullptr;
 }
 
 void OperatingPosition::later(double seconds, std::function<void(OperatingPosition&)> fn)
 {
     QPointer<Log> guard(&m_log);
-    Clock::shared().singleShot(seconds, &m_log, [guard, this, fn = std::move(fn)] {
+    Clock::shared().singleShot(seconds, this, [guard, this, fn = std::move(fn)] {
         if (guard && guard->store().isOpen())
             fn(*this);
     });
@@ -69,9 +102,9 @@ void OperatingPosition::setTransmitFocus(qint64 n)
     m_run->setSerialIsRed(n == 0);
     m_pounce->setSerialIsRed(n == 1);
     if (n != old)
-        NotificationCenter::defaultCenter().post(QStringLiteral("TransmitFocusDidChange"), &m_log,
+        NotificationCenter::defaultCenter().post(QStringLiteral("TransmitFocusDidChange"), this,
                                                  {{QStringLiteral("TransmitFocus"), n}});
-    emit m_log.transmitFocusChanged(n);
+    emit transmitFocusChanged(n);
     emit m_run->transmitFocusObserved(n);
     emit m_pounce->transmitFocusObserved(n);
 }
@@ -153,9 +186,9 @@ void OperatingPosition::logQsoForController(QsoEntryController* e)
     e->qso().sentExchange.setSerial(QString());
     e->wipe();
     if (m_keyboardFocus == 1)
-        m_log.changeKeyboardFocusToPounce();
+        changeKeyboardFocusToPounce();
     else if (m_keyboardFocus == 0)
-        m_log.changeKeyboardFocusToRun();
+        changeKeyboardFocusToRun();
     m_log.completeLogging();
 }
 
@@ -207,5 +240,5 @@ void OperatingPosition::setSentExchangePromptString()
     if (prompt == m_sentExchangePrompt)
         return;
     m_sentExchangePrompt = prompt;
-    emit m_log.sentExchangePromptStringChanged(prompt);
+    emit sentExchangePromptStringChanged(prompt);
 }

@@ -1,118 +1,131 @@
 #pragma once
 // The operating position of one log: its run and pounce entry lines, keyboard and transmit
 // focus, the radio events that reach the lines, the sent-exchange prompt and the message
-// sequencing. The log forwards its operations on the lines to this object
-// (LogOperatingPosition), so callers keep asking the log; the log keeps the QSOs, records,
-// rules and score.
+// sequencing. Each open log is a pair {Log, OperatingPosition}: callers ask the position for
+// what happens on the lines and the log for what is stored; the log keeps the QSOs, records,
+// rules and score and tells the position, by its signals, what changed there.
 //
-// The lines are children of the log (a line whose parent is a log works for that log).
-// Main thread only.
+// The lines are children of the position (a line whose parent is a position works for its
+// log). The position goes before its log. Main thread only.
 #include <functional>
 #include <memory>
 #include <QColor>
+#include <QObject>
 #include <QString>
-
-#include "log/LogOperatingPosition.h"
 
 class Log;
 class QsoEntryController;
+class TransientQso;
 
-class OperatingPosition : public LogOperatingPosition {
+class OperatingPosition : public QObject {
+    Q_OBJECT
 public:
-    explicit OperatingPosition(Log& log);
+    // The lines take the log's sent exchange and learn its exchanges; run has both focuses.
+    explicit OperatingPosition(Log& log, QObject* parent = nullptr);
     ~OperatingPosition() override;
 
-    // Makes the operating position of every log made from now on that names none of its own
-    // (the program and the test programs call it once at start).
-    static void installAsDefault();
-    static std::unique_ptr<LogOperatingPosition> make(Log& log);
-
     Log& log() const { return m_log; }
+    // The operating position over a log (a log has at most one), or null.
+    static OperatingPosition* forLog(const Log* log);
 
     // Entry lines and focus.
-    QsoEntryController* entryControllerForRun() const override { return m_run; }
-    QsoEntryController* entryControllerForPounce() const override { return m_pounce; }
-    QsoEntryController* entryControllerWithKeyboardFocus() const override { return p_line(m_keyboardFocus); }
-    QsoEntryController* entryControllerWithTransmitFocus() const override { return p_line(m_transmitFocus); }
-    const TransientQso* transmitFocusQso() const override;
-    qint64 keyboardFocus() const override { return m_keyboardFocus; }
-    qint64 transmitFocus() const override { return m_transmitFocus; }
-    void setKeyboardFocus(qint64 focus) override;
-    void setTransmitFocus(qint64 focus) override;
-    void post1T2RSwapNotification(qint64 transmit, bool pending) override;
-    void configureEntryControllers() override;
-    void clearEntryLines() override;
-    QString hisCall() const override;
-    bool activeEntryBoxIsEmpty() const override;
-    QColor runSentSerialColor() const override { return m_runSerialColor; }
-    QColor pounceSentSerialColor() const override { return m_pounceSerialColor; }
+    QsoEntryController* entryControllerForRun() const { return m_run; }
+    QsoEntryController* entryControllerForPounce() const { return m_pounce; }
+    QsoEntryController* entryControllerForRadioOne() const { return m_run; }
+    QsoEntryController* entryControllerForRadioTwo() const { return m_pounce; }
+    QsoEntryController* entryControllerWithKeyboardFocus() const { return p_line(m_keyboardFocus); }
+    QsoEntryController* entryControllerWithTransmitFocus() const { return p_line(m_transmitFocus); }
+    const TransientQso* transmitFocusQso() const;
+    qint64 keyboardFocus() const { return m_keyboardFocus; }
+    qint64 transmitFocus() const { return m_transmitFocus; }
+    void setKeyboardFocus(qint64 focus);
+    void setTransmitFocus(qint64 focus);
+    void changeKeyboardFocusToRun() { setKeyboardFocus(0); }
+    void changeKeyboardFocusToPounce() { setKeyboardFocus(1); }
+    void post1T2RSwapNotification(qint64 transmit, bool pending);
+    // Both lines wiped and given the log's sent exchange (a new or reopened log, new rules).
+    void configureEntryControllers();
+    // Both lines cleared (the log emptied or replaced).
+    void clearEntryLines();
+    QString hisCall() const;
+    bool activeEntryBoxIsEmpty() const;
+    QColor runSentSerialColor() const { return m_runSerialColor; }
+    QColor pounceSentSerialColor() const { return m_pounceSerialColor; }
 
     // Focus commands (OperatingPositionFocus.cpp).
-    void focusRunQsoEntry() override;
-    void focusPounceQsoEntry() override;
-    void toggleQsoEntryFocus() override;
-    void focusCallField() override;
-    void changeTransmitFocusToRun() override;
-    void changeTransmitFocusToPounce() override;
-    void toggleTransmitFocus() override;
-    void postFocusNotificationIfNeeded(bool keyboardFocusChanged) override;
-    void copyPounceToRunAndCQ() override;
-    void focusRunAndSendHisCallAndExchange() override;
-    void focusPounceAndSendMyCall() override;
+    void focusRunQsoEntry();
+    void focusPounceQsoEntry();
+    void toggleQsoEntryFocus();
+    void focusCallField();
+    void changeTransmitFocusToRun();
+    void changeTransmitFocusToPounce();
+    void toggleTransmitFocus();
+    void postFocusNotificationIfNeeded(bool keyboardFocusChanged);
+    void copyPounceToRunAndCQ();
+    void focusRunAndSendHisCallAndExchange();
+    void focusPounceAndSendMyCall();
 
     // Line commands (OperatingPositionActions.cpp).
-    void clearFocusedQsoEntry() override;
-    void clearUnfocusedQsoEntry() override;
-    void wipeAndUnfilterLog() override;
-    void copyPounceToRun() override;
-    void copyRunToPounce() override;
-    void copyFocusedToUnfocused() override;
-    void stealFrequency() override;
-    void moveQsoFromPounceToRun() override;
-    void moveCallFromRunToPounce() override;
-    void grabPounceWPMFromActivity() override;
-    void grabPartnerCall() override;
-    void addActivityForCall() override;
-    void announceSpot() override;
-    void callRefusedQtc() override;
-    void updateExchangeArchive() override;
-    void learnExchange(const TransientQso& q) override;
-    void doMagicMessage() override;
+    void clearFocusedQsoEntry();
+    void clearUnfocusedQsoEntry();
+    void wipeAndUnfilterLog();
+    void copyPounceToRun();
+    void copyRunToPounce();
+    void copyFocusedToUnfocused();
+    void stealFrequency();
+    void moveQsoFromPounceToRun();
+    void moveCallFromRunToPounce();
+    void grabPounceWPMFromActivity();
+    void grabPartnerCall();
+    void addActivityForCall();
+    void announceSpot();
+    void callRefusedQtc();
+    void updateExchangeArchive();
+    // The exchange history learns the exchange of one stored QSO (a rescore replays the log).
+    void learnExchange(const TransientQso& q);
+    void doMagicMessage();
     // The station's (in partner mode the log's) latest QSO by time, then by id; false when
     // there is none or it could not be deleted.
-    bool deleteLastQso() override;
+    bool deleteLastQso();
 
-    // Logging from a line.
-    void logQsoForController(QsoEntryController* line) override;
-    void correctLastQso() override;
+    // Logging from a line: the line's QSO goes to Log::logQso as it is, and the line is wiped
+    // once it is stored.
+    void logIt() { logQsoForController(entryControllerWithKeyboardFocus()); }
+    void logQsoForController(QsoEntryController* line);
+    void correctLastQso();
 
     // Radio events (OperatingPositionRadio.cpp).
-    void radioMainReceiveFrequencyDidChange(quint64 hz, int radio) override;
-    void radioSubReceiveFrequencyDidChange(quint64 hz, int radio) override;
-    void radioTransmitFrequencyDidChange(quint64 hz, int oldBand, int newBand, int radio) override;
-    void radioModeDidChange(int radioMode, int radio) override;
-    void handleMainReceiveFrequencyChangeInPounceMode(quint64 hz, QsoEntryController* line) override;
-    void autofillPounceWithNearestActivity(quint64 hz, QsoEntryController* line, bool grab) override;
-    void definePounceQso(const TransientQso& entry, bool grab) override;
+    void radioMainReceiveFrequencyDidChange(quint64 hz, int radio);
+    void radioSubReceiveFrequencyDidChange(quint64 hz, int radio);
+    void radioTransmitFrequencyDidChange(quint64 hz, int oldBand, int newBand, int radio);
+    void radioModeDidChange(int radioMode, int radio);
+    void handleMainReceiveFrequencyChangeInPounceMode(quint64 hz, QsoEntryController* line);
+    void autofillPounceWithNearestActivity(quint64 hz, QsoEntryController* line, bool grab);
+    void definePounceQso(const TransientQso& entry, bool grab);
 
     // Sent exchange and prompt.
-    void updateSentExchanges() override;
-    void setSentExchangePromptString() override;
-    QString sentExchangePromptString() const override { return m_sentExchangePrompt; }
+    void updateSentExchanges();
+    void setSentExchangePromptString();
+    QString sentExchangePromptString() const { return m_sentExchangePrompt; }
 
     // Message sequencing (OperatingPositionMessages.cpp).
-    QString hisCallToSend() const override;
-    QString reportToSend() const override;
-    QString serialNumberToSend() const override;
-    void defineSentSerial() override;
-    QString qsyFrequency() const override;
-    QString qsoFieldValue(int tag, bool forSentExchange) const override;
-    void logQsoForTransmitFocus() override;
-    bool hasStackedCall() const override;
-    QString nextStackedCall() const override;
-    bool didSendUnstackQsoMessage() const override { return m_didSendUnstackQsoMessage; }
-    void setDidSendUnstackQsoMessage(bool sent) override { m_didSendUnstackQsoMessage = sent; }
+    QString hisCallToSend() const;
+    QString reportToSend() const;
+    QString serialNumberToSend() const;
+    void defineSentSerial();
+    QString qsyFrequency() const;
+    QString qsoFieldValue(int tag, bool forSentExchange) const;
+    void logQsoForTransmitFocus();
+    bool hasStackedCall() const;
+    QString nextStackedCall() const;
+    bool didSendUnstackQsoMessage() const { return m_didSendUnstackQsoMessage; }
+    void setDidSendUnstackQsoMessage(bool sent) { m_didSendUnstackQsoMessage = sent; }
 
+signals:
+    void transmitFocusChanged(qint64 focus); // after every setTransmitFocus
+    void sentExchangePromptStringChanged(const QString& prompt);
+
+public:
     // Runs fn after the delay on the program's clock unless the log has gone or been closed.
     void later(double seconds, std::function<void(OperatingPosition&)> fn);
 

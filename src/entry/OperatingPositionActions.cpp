@@ -123,8 +123,8 @@ void OperatingPosition::grabPounceWPMFromActivity()
     if (wpm < 1)
         return;
     // The pounce speed control remembers whose speed it stands for and is greyed out.
-    m_log.setProperty("pounceWordsPerMinuteTag", QStringLiteral("WKRadio2Speed"));
-    m_log.setProperty("pounceWordsPerMinuteEnabled", false);
+    setProperty("pounceWordsPerMinuteTag", QStringLiteral("WKRadio2Speed"));
+    setProperty("pounceWordsPerMinuteEnabled", false);
     services().messages->setKeyerSpeed(wpm);
 }
 
@@ -204,7 +204,7 @@ void OperatingPosition::announceSpot()
                             rovers ? q.receivedExchange.info() : q.mode());
     if (q.transmitFrequency() != q.mainReceiveFrequency)
         text += QStringLiteral(" QSX %1").arg(QString::number(double(q.transmitFrequency()) / 1000.0, 'f', 2));
-    NotificationCenter::defaultCenter().post(QStringLiteral("DidAnnounceActivityNotification"), &m_log,
+    NotificationCenter::defaultCenter().post(QStringLiteral("DidAnnounceActivityNotification"), this,
                                              {{QStringLiteral("message"), withoutControlCharacters(text)}});
 }
 

@@ -18,7 +18,7 @@ QString OperatingPosition::hisCallToSend() const
 {
     if (QsoEntryController* e = entryControllerWithTransmitFocus(); e && !e->hisCall().isEmpty())
         return e->hisCall();
-    if (const PersistentQso* q = m_log.previousQso())
+    if (const PersistentQso* q = m_log.previousQso(m_transmitFocus))
         return q->receivedExchange.call();
     return {};
 }
@@ -35,7 +35,7 @@ QString OperatingPosition::serialNumberToSend() const
     if (QsoEntryController* e = entryControllerWithTransmitFocus()) {
         serial = e->qso().sentExchange.serial();
         if (e->qso().receivedExchange.isWiped())
-            if (const PersistentQso* q = m_log.previousQso())
+            if (const PersistentQso* q = m_log.previousQso(m_transmitFocus))
                 serial = q->sentExchange.serial();
     }
     return serial.isEmpty() ? QString::number(m_log.summary().nextSerialNumber) : serial;
@@ -83,7 +83,7 @@ QString OperatingPosition::qsoFieldValue(int tag, bool forSentExchange) const
         return {};
     TransientQso q = e->qso();
     if (q.receivedExchange.isWiped()) {
-        const PersistentQso* previous = m_log.previousQso();
+        const PersistentQso* previous = m_log.previousQso(m_transmitFocus);
         if (!previous)
             return {};
         q = *previous;

@@ -1,5 +1,7 @@
 #include "entry/PartialCheckController.h"
 
+#include "entry/OperatingPosition.h"
+
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 
@@ -27,7 +29,8 @@ bool flag(const char* key, bool fallback)
 
 Log* logOf(QsoEntryController* line)
 {
-    return line ? qobject_cast<Log*>(line->parent()) : nullptr;
+    auto* position = line ? qobject_cast<OperatingPosition*>(line->parent()) : nullptr;
+    return position ? &position->log() : nullptr;
 }
 
 bool forceWhite()

@@ -4,6 +4,7 @@
 #include "entry/EntryHost.h"
 #include "entry/EntryServices.h"
 #include "entry/ExchangeArchiver.h"
+#include "entry/OperatingPosition.h"
 #include "entry/TextAdornments.h"
 #include "contest/ContestRulesBase.h"
 #include "log/Log.h"
@@ -86,9 +87,9 @@ std::optional<EntryLocation> guessedLocation(const ContestRulesBase& rules, cons
 QsoEntryController::QsoEntryController(bool isPounce, QObject* parent)
     : QObject(parent), m_isPounce(isPounce), m_callDelegate(std::make_unique<CallEntryDelegate>(this))
 {
-    if (auto* log = qobject_cast<Log*>(parent)) {
+    if (auto* position = qobject_cast<OperatingPosition*>(parent)) {
         m_ownedByLog = true;
-        m_ownHost = std::make_unique<LogEntryHost>(log);
+        m_ownHost = std::make_unique<LogEntryHost>(position);
         connect(this, &QsoEntryController::transmitFocusObserved, this, [this] { adornBoxWithTransmitFocus(); });
     } else {
         m_ownHost = std::make_unique<DetachedHost>();

@@ -20,12 +20,8 @@ ProgramLinks& program()
 Actions makeDefaults()
 {
     Actions a;
-    a.focusRunQsoEntry = [](Log* log) { log->focusRunQsoEntry(); };
-    a.focusPounceQsoEntry = [](Log* log) { log->focusPounceQsoEntry(); };
     a.updateSentGrid = [](Log* log, const QLLocation& location) { log->updateSentGrid(location); };
-    a.updateSentExchanges = [](Log* log) { log->updateSentExchanges(); };
     a.updateMorseMessageExchangeTemplate = [](Log* log) { log->updateMorseMessageExchangeTemplate(); };
-    a.setSentExchangePromptString = [](Log* log) { log->setSentExchangePromptString(); };
     a.configureOperatorsMenu = [](Log* log) {
         if (program().rebuildOperatorsMenu)
             program().rebuildOperatorsMenu(log);

@@ -1,6 +1,7 @@
 #pragma once
 // The log operations the application's periphery (listening presets, the station position,
-// the sent-exchange editor, the log settings sheet) asks of a log. Each is a replaceable
+// the sent-exchange editor, the log settings sheet) asks of a log; what they ask of the entry
+// lines they ask of the log's operating position. Each is a replaceable
 // function with a plain default over the log's public interface, so a richer log
 // implementation can take over one operation without touching the callers.
 #include <functional>
@@ -13,13 +14,9 @@ class QLLocation;
 namespace CurrentLogActions {
 
 struct Actions {
-    std::function<void(Log*)> focusRunQsoEntry;
-    std::function<void(Log*)> focusPounceQsoEntry;
     // Sets the sent grid from a position; nothing unless the rules send a grid.
     std::function<void(Log*, const QLLocation&)> updateSentGrid;
-    std::function<void(Log*)> updateSentExchanges;
     std::function<void(Log*)> updateMorseMessageExchangeTemplate;
-    std::function<void(Log*)> setSentExchangePromptString;
     // Rebuilds the application's operators menu from the log's operators.
     std::function<void(Log*)> configureOperatorsMenu;
     // Reconfigures the score and pass-information panels.
@@ -44,31 +41,11 @@ ContestRulesBase* contestRulesOf(const Log* log);
 // The current log of the application, or null.
 Log* currentLog();
 
-inline void focusRunQsoEntry(Log* log)
-{
-    if (log && actions().focusRunQsoEntry)
-        actions().focusRunQsoEntry(log);
-}
-inline void focusPounceQsoEntry(Log* log)
-{
-    if (log && actions().focusPounceQsoEntry)
-        actions().focusPounceQsoEntry(log);
-}
 void updateSentGrid(Log* log, const QLLocation& location);
-inline void updateSentExchanges(Log* log)
-{
-    if (log && actions().updateSentExchanges)
-        actions().updateSentExchanges(log);
-}
 inline void updateMorseMessageExchangeTemplate(Log* log)
 {
     if (log && actions().updateMorseMessageExchangeTemplate)
         actions().updateMorseMessageExchangeTemplate(log);
-}
-inline void setSentExchangePromptString(Log* log)
-{
-    if (log && actions().setSentExchangePromptString)
-        actions().setSentExchangePromptString(log);
 }
 inline void configureOperatorsMenu(Log* log)
 {

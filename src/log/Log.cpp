@@ -58,18 +58,7 @@ SerialQueue& releaseQueue()
     return *queue;
 }
 
-Log::OperatingPositionFactory& defaultOperatingPositionFactory()
-{
-    static Log::OperatingPositionFactory factory;
-    return factory;
-}
-
 } // namespace
-
-void Log::setDefaultOperatingPositionFactory(OperatingPositionFactory factory)
-{
-    defaultOperatingPositionFactory() = std::move(factory);
-}
 
 Log::Log(LogEnvironment env, QObject* parent) : QObject(parent), m_env(std::move(env))
 {
@@ -78,13 +67,6 @@ Log::Log(LogEnvironment env, QObject* parent) : QObject(parent), m_env(std::move
     if (!m_env.peers)
         m_env.peers = std::make_shared<LogPeers>();
     m_score = std::make_unique<Score>();
-    // The plain position answers while the real one is made (its lines ask for the focus).
-    m_operating = std::make_unique<LogOperatingPosition>();
-    const OperatingPositionFactory& factory =
-        m_env.operatingPosition ? m_env.operatingPosition : defaultOperatingPositionFactory();
-    if (factory)
-        if (std::unique_ptr<LogOperatingPosition> position = factory(*this))
-            m_operating = std::move(position);
     m_published = std::make_shared<const FlagContext>();
     m_rateTracker.setLog(this);
 }
@@ -278,16 +260,9 @@ void Log::p_configureContestRules(const QString& name, bool fallBack)
 void Log::p_afterOpen()
 {
     m_score->configure(*m_rules);
-    setTransmitFocus(0);
-    configureEntryControllers();
     updatePreviousSentSerials();
     p_openQtcRecords(); // LogQtc.cpp
     rescoreLog();
-    changeKeyboardFocusToRun();
-    // The prompt follows the focus and the serials.
-    connect(this, &Log::transmitFocusChanged, this, &Log::setSentExchangePromptString, Qt::UniqueConnection);
-    connect(this, &Log::qsosChanged, this, &Log::setSentExchangePromptString, Qt::UniqueConnection);
-    setSentExchangePromptString();
 }
 
 void Log::close()
@@ -346,6 +321,7 @@ bool Log::setCategorySentExchange(const Exchange& e, QLError* error)
     // Points, validity and multipliers follow the own call: the log is judged again by the new one.
     if (newCall && !m_qsos.isEmpty())
         rescoreLog();
+    emit sentExchangeChanged();
     return true;
 }
 
@@ -378,7 +354,7 @@ void Log::replaceContestRules(const QString& name)
         p_reportFailure(error);
     }
     m_score->configure(*m_rules);
-    configureEntryControllers();
+    emit rulesChanged();
     p_openQtcRecords(); // the QTC controller follows the new rules
     rescoreLog();
     NotificationCenter::defaultCenter().post(QStringLiteral("ContestRulesDidChange"), this);
@@ -415,14 +391,14 @@ QList<PersistentQso> Log::qsosForMyStation() const
     return out;
 }
 
-const PersistentQso* Log::previousQso() const
+const PersistentQso* Log::previousQso(qint64 side) const
 {
     const QString station = m_env.stationName ? m_env.stationName() : QString();
     const bool twoTransmitters = defaults().integer(QStringLiteral("RadioConfiguration")) == 0;
-    const bool side = transmitFocus() == 1;
+    const bool onPounce = side == 1;
     for (auto it = m_qsos.crbegin(); it != m_qsos.crend(); ++it) {
         const bool onSide = twoTransmitters ? it->isRadio2Qso() : it->isPounceQso();
-        if (onSide == side && it->stationName == station)
+        if (onSide == onPounce && it->stationName == station)
             return &*it;
     }
     return nullptr;
@@ -956,7 +932,7 @@ void Log::rescoreLog()
             q.clearFlag(QsoFlag::Duplicate | QsoFlag::AnyMultiplier);
         } else {
             m_rules->updateOtherMultipliers(q);
-            m_operating->learnExchange(q);
+            emit exchangeLearnt(q);
             p_updateHashes(q, dupeKey);
             m_env.window->updateChecksheets(q, true);
         }
@@ -1116,7 +1092,7 @@ bool Log::doTruncateLog()
     emit qsosReset();
     m_summary = s;
     resetCQCounter(); // LogMessages.cpp
-    m_operating->clearEntryLines();
+    emit truncated();
     m_rateTracker.updatePerBandCumulativeRates();
     m_refusedQtcCalls.clear();
     if (wae)

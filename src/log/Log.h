@@ -1,14 +1,14 @@
 #pragma once
 #include <QMutex>
 // One contest in one file: the stored QSOs and records, the worked sets and the
-// flags they give, logging, rescoring, deletion, corrections and the two focus
-// values. Main thread only; other threads read published copies.
+// flags they give, logging, rescoring, deletion and corrections. The entry lines and the
+// focus belong to the log's operating position (src/entry), which listens to the log's
+// signals. Main thread only; other threads read published copies.
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <QHash>
-#include <QColor>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -21,7 +21,6 @@
 #include "log/LogContestRules.h"
 #include "log/LogStore.h"
 #include "log/LogTrackers.h"
-#include "log/LogOperatingPosition.h"
 #include "log/PersistentQso.h"
 #include "log/QtcEligibility.h"
 
@@ -31,7 +30,6 @@ struct LogContents;
 class Score;
 class Log;
 class QtcSeriesController;
-class QsoEntryController; // the operating layer's entry line; the log passes pointers only
 
 // The multi-operator network as the log uses it.
 class LogPeers {
@@ -52,9 +50,6 @@ struct LogEnvironment {
     std::function<void(qint64)> transmitRadioFocusDidChange; // the transmitting radio's hook
     std::shared_ptr<LogPeers> peers;
     std::shared_ptr<LogWindowHooks> window;
-    // The log's operating position (entry lines, focus, radio events, prompt, message
-    // sequencing); null: the default one (Log::setDefaultOperatingPositionFactory), else none.
-    std::function<std::unique_ptr<LogOperatingPosition>(Log&)> operatingPosition;
 };
 
 // The worked sets; values, so a copy is a consistent view.
@@ -151,7 +146,8 @@ public:
     // The QSOs that count for the score: inside the contest period and outside its mandatory
     // off periods, each once ("DoNotSuspectTimeStamp" and general logging count them all).
     QList<PersistentQso> qsosWithinOnPeriod() const;
-    const PersistentQso* previousQso() const;
+    // This station's latest QSO on a side (0 run, 1 pounce; in two-transmitter operation the radio).
+    const PersistentQso* previousQso(qint64 side) const;
     quint64 hashOfQSOs() const;
 
     // Flags and worked sets.
@@ -190,8 +186,6 @@ public:
 
     // Logging. A QSO of an entry line is logged by the operating position, which hands the
     // line's QSO to logQso and wipes the line after.
-    void logIt() { logQsoForController(entryControllerWithKeyboardFocus()); }
-    void logQsoForController(QsoEntryController* entry) { m_operating->logQsoForController(entry); }
     // Stores the QSO of a line (the pounce side's when pounce): the log's sent exchange with the
     // line's report and typed serial (else the next serial), flags, operator, station, now; a
     // county line as one QSO per county. Announced and published; the score follows in
@@ -209,7 +203,6 @@ public:
     bool deleteQso(qint64 rowId); // gives the serial back when it was the last issued; rescores
     void truncateLog();
     bool doTruncateLog();
-    void correctLastQso() { m_operating->correctLastQso(); }
     // Whether correctLastQso has a QSO of this station (any in partner mode) to correct.
     bool hasQsoToCorrect() const;
     // Corrects this station's last QSO (on the side of the keyboard focus in two-transmitter
@@ -235,79 +228,7 @@ public:
     // anything was added. The number added (0 when the change could not be stored: alert shown).
     int mergeQsos(const QList<TransientQso>& qsos); // LogMerge.cpp
 
-    // The operating position: entry lines, focus, radio events, prompt and message sequencing.
-    // The operations below forward to it.
-    LogOperatingPosition& operatingPosition() const { return *m_operating; }
-    using OperatingPositionFactory = std::function<std::unique_ptr<LogOperatingPosition>(Log&)>;
-    // The operating position of logs whose environment names none (the operating layer's).
-    static void setDefaultOperatingPositionFactory(OperatingPositionFactory factory);
     const LogEnvironment& environment() const { return m_env; }
-
-    // Focus.
-    QsoEntryController* entryControllerForRun() const { return m_operating->entryControllerForRun(); }
-    QsoEntryController* entryControllerForPounce() const { return m_operating->entryControllerForPounce(); }
-    QsoEntryController* entryControllerForRadioOne() const { return entryControllerForRun(); }
-    QsoEntryController* entryControllerForRadioTwo() const { return entryControllerForPounce(); }
-    QsoEntryController* entryControllerWithKeyboardFocus() const
-    {
-        return m_operating->entryControllerWithKeyboardFocus();
-    }
-    QsoEntryController* entryControllerWithTransmitFocus() const
-    {
-        return m_operating->entryControllerWithTransmitFocus();
-    }
-    qint64 keyboardFocus() const { return m_operating->keyboardFocus(); }
-    qint64 transmitFocus() const { return m_operating->transmitFocus(); }
-    void setKeyboardFocus(qint64 f) { m_operating->setKeyboardFocus(f); }
-    void setTransmitFocus(qint64 f) { m_operating->setTransmitFocus(f); }
-    void changeKeyboardFocusToRun() { setKeyboardFocus(0); }
-    void changeKeyboardFocusToPounce() { setKeyboardFocus(1); }
-    void post1T2RSwapNotification(qint64 transmit, bool pending)
-    {
-        m_operating->post1T2RSwapNotification(transmit, pending);
-    }
-    void configureEntryControllers() { m_operating->configureEntryControllers(); }
-    QString hisCall() const { return m_operating->hisCall(); }
-    bool activeEntryBoxIsEmpty() const { return m_operating->activeEntryBoxIsEmpty(); }
-    QColor runSentSerialColor() const { return m_operating->runSentSerialColor(); }
-    QColor pounceSentSerialColor() const { return m_operating->pounceSentSerialColor(); }
-
-    // Run and pounce: keyboard and transmit focus with their audio routing and retuning,
-    // clearing, copying and moving entries, spots, the station's last QSO, the partner's call
-    // and relearning the exchange history (the operating position's).
-    void focusRunQsoEntry() { m_operating->focusRunQsoEntry(); }
-    void focusPounceQsoEntry() { m_operating->focusPounceQsoEntry(); }
-    void toggleQsoEntryFocus() { m_operating->toggleQsoEntryFocus(); }
-    void focusCallField() { m_operating->focusCallField(); }
-    void changeTransmitFocusToRun() { m_operating->changeTransmitFocusToRun(); }
-    void changeTransmitFocusToPounce() { m_operating->changeTransmitFocusToPounce(); }
-    void toggleTransmitFocus() { m_operating->toggleTransmitFocus(); }
-    void postFocusNotificationIfNeeded(bool keyboardFocusChanged)
-    {
-        m_operating->postFocusNotificationIfNeeded(keyboardFocusChanged);
-    }
-    void clearFocusedQsoEntry() { m_operating->clearFocusedQsoEntry(); }
-    void clearUnfocusedQsoEntry() { m_operating->clearUnfocusedQsoEntry(); }
-    void wipeAndUnfilterLog() { m_operating->wipeAndUnfilterLog(); }
-    void copyPounceToRun() { m_operating->copyPounceToRun(); }
-    void copyRunToPounce() { m_operating->copyRunToPounce(); }
-    void copyFocusedToUnfocused() { m_operating->copyFocusedToUnfocused(); }
-    void stealFrequency() { m_operating->stealFrequency(); }
-    void moveQsoFromPounceToRun() { m_operating->moveQsoFromPounceToRun(); }
-    void moveCallFromRunToPounce() { m_operating->moveCallFromRunToPounce(); }
-    void copyPounceToRunAndCQ() { m_operating->copyPounceToRunAndCQ(); }
-    void focusRunAndSendHisCallAndExchange() { m_operating->focusRunAndSendHisCallAndExchange(); }
-    void focusPounceAndSendMyCall() { m_operating->focusPounceAndSendMyCall(); }
-    void grabPounceWPMFromActivity() { m_operating->grabPounceWPMFromActivity(); }
-    // The station's (in partner mode the log's) latest QSO by time, then by id; false when
-    // there is none or it could not be deleted.
-    bool deleteLastQso() { return m_operating->deleteLastQso(); }
-    void grabPartnerCall() { m_operating->grabPartnerCall(); }
-    void addActivityForCall() { m_operating->addActivityForCall(); }
-    void announceSpot() { m_operating->announceSpot(); }
-    void callRefusedQtc() { m_operating->callRefusedQtc(); }
-    void updateExchangeArchive() { m_operating->updateExchangeArchive(); }
-    void doMagicMessage() { m_operating->doMagicMessage(); }
 
     // State.
     bool logIsStable() const { return m_logIsStable; }
@@ -339,38 +260,10 @@ public:
     QString cabrilloQsoLines() const;
     QString cabrilloCategoryLines() const;
 
-    // Radio events: which entry line takes a radio's frequency or mode (the operating position's).
-    void radioMainReceiveFrequencyDidChange(quint64 hz, int radio)
-    {
-        m_operating->radioMainReceiveFrequencyDidChange(hz, radio);
-    }
-    void radioSubReceiveFrequencyDidChange(quint64 hz, int radio)
-    {
-        m_operating->radioSubReceiveFrequencyDidChange(hz, radio);
-    }
-    void radioTransmitFrequencyDidChange(quint64 hz, int oldBand, int newBand, int radio)
-    {
-        m_operating->radioTransmitFrequencyDidChange(hz, oldBand, newBand, radio);
-    }
-    void radioModeDidChange(int radioMode, int radio) { m_operating->radioModeDidChange(radioMode, radio); }
-    void p_handleMainReceiveFrequencyChangeInPounceMode(quint64 hz, QsoEntryController* line)
-    {
-        m_operating->handleMainReceiveFrequencyChangeInPounceMode(hz, line);
-    }
-    void p_autofillPounceWithNearestActivity(quint64 hz, QsoEntryController* line, bool grab)
-    {
-        m_operating->autofillPounceWithNearestActivity(hz, line, grab);
-    }
-    // The pounce line filled from a band-map entry.
-    void definePounceQso(const TransientQso& entry, bool grab) { m_operating->definePounceQso(entry, grab); }
-
     // Sent exchange, message template and prompt (LogSentExchange.cpp).
     void p_configureSentExchange();
     void updateMorseMessageExchangeTemplate();
-    void updateSentExchanges() { m_operating->updateSentExchanges(); }
     void updateSentGrid(const QLLocation& location);
-    void setSentExchangePromptString() { m_operating->setSentExchangePromptString(); }
-    QString sentExchangePromptString() const { return m_operating->sentExchangePromptString(); }
     QString sentCall() const { return m_category.sentExchange.call(); }
     QString partnerPrompt() const;
     void setPartnerPrompt(const QString& call);
@@ -390,22 +283,6 @@ public:
     void updateMessagesMenuTitles();
     void bumpCQCount();
     void resetCQCounter();
-    // Message sequencing (the operating position's).
-    QString hisCallToSend() const { return m_operating->hisCallToSend(); }
-    const TransientQso* transmitFocusQso() const { return m_operating->transmitFocusQso(); }
-    QString reportToSend() const { return m_operating->reportToSend(); }
-    QString serialNumberToSend() const { return m_operating->serialNumberToSend(); }
-    void defineSentSerial() { m_operating->defineSentSerial(); }
-    QString qsyFrequency() const { return m_operating->qsyFrequency(); }
-    QString qsoFieldValue(int tag, bool forSentExchange) const
-    {
-        return m_operating->qsoFieldValue(tag, forSentExchange);
-    }
-    void logQsoForTransmitFocus() { m_operating->logQsoForTransmitFocus(); }
-    bool hasStackedCall() const { return m_operating->hasStackedCall(); }
-    QString nextStackedCall() const { return m_operating->nextStackedCall(); }
-    bool didSendUnstackQsoMessage() const { return m_operating->didSendUnstackQsoMessage(); }
-    void setDidSendUnstackQsoMessage(bool sent) { m_operating->setDidSendUnstackQsoMessage(sent); }
 
     // What the rules read of their log; safe on any thread.
     QString categorySentCall() const override;
@@ -423,7 +300,6 @@ public:
     quint64 lastQsoFrequencyWith(const QString& call, const QDateTime& atOrBefore) const override;
 
 signals:
-    void transmitFocusChanged(qint64 focus); // after every setTransmitFocus
     void messageChanged(qint64 number); // a label or content of a message record
     void messagesMenuTitlesChanged();
     // The QSO list, change by change: each is sent once the list holds the change, and a
@@ -435,7 +311,13 @@ signals:
     // After a logging, an edit, a deletion, a peer's QSO or a replacement, once it is all done.
     void qsosChanged();
     void documentSaved();
-    void sentExchangePromptStringChanged(const QString& prompt);
+    // What the log tells its operating position.
+    void rulesChanged();         // new contest rules (the QSOs are rescored after)
+    void sentExchangeChanged();  // the category's sent exchange was stored anew
+    void contentsReplaced();     // the log holds new records and QSOs (a replace, a reread of its file)
+    void truncated();            // every QSO deleted, the serials start afresh
+    // A rescore found a QSO that counts: the exchange history may learn it.
+    void exchangeLearnt(const TransientQso& q);
     // A new sent grid gave the messages' sent-info template this text (the editor shows it).
     void sentInfoTemplateChanged(const QString& sentInfoTemplate);
 
@@ -507,7 +389,6 @@ private:
     std::unique_ptr<Score> m_score;
     quint64 m_qsoEpoch = 0;
     std::shared_ptr<LogRecorder> m_recorder;
-    std::unique_ptr<LogOperatingPosition> m_operating; // never null (a plain one without lines)
     RegionWorkedCounts m_regionCounts;
     TimeTracker m_timeTracker;
     RateTracker m_rateTracker;

@@ -41,13 +41,12 @@ void Log::p_takeReplacedContents(const LogContents& contents, QList<PersistentQs
     emit qsosReset();
     m_previousRunSentSerial.clear();
     m_previousPounceSentSerial.clear();
-    m_operating->clearEntryLines();
     m_refusedQtcCalls.clear();
     if (wae)
         p_openQtcRecords();
     m_stationNamesDirty = true;
     UserDefaults::standard().setBool(QStringLiteral("DoNotSuspectTimeStamp"), false);
-    configureEntryControllers();
+    emit contentsReplaced();
     p_publish();
 }
 
@@ -139,8 +138,7 @@ void Log::p_reloadFromStore()
     m_rules->reset();
     m_previousRunSentSerial.clear();
     m_previousPounceSentSerial.clear();
-    m_operating->clearEntryLines();
-    configureEntryControllers();
+    emit contentsReplaced();
     updatePreviousSentSerials();
     p_openQtcRecords();
     rescoreLog();

@@ -18,7 +18,6 @@ void Log::p_configureSentExchange()
     if (!setCategorySentExchange(sent, &error))
         qWarning("Unable to store the sent exchange: %s", qUtf8Printable(error.recoverySuggestion));
     updateMorseMessageExchangeTemplate();
-    updateSentExchanges();
 }
 
 void Log::updateMorseMessageExchangeTemplate()
@@ -52,7 +51,6 @@ void Log::updateSentGrid(const QLLocation& location)
     }
     saveDocument();
     updateMorseMessageExchangeTemplate();
-    updateSentExchanges();
     emit sentInfoTemplateChanged(m_summary.sentInfoTemplate);
     StatusLog::shared().informUser(QStringLiteral("Changed sent grid to %1").arg(grid), false);
 }

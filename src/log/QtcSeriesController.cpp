@@ -108,11 +108,10 @@ qint64 QtcSeriesController::unsentQtcsCount() const
     return n;
 }
 
-void QtcSeriesController::newQtcSeries()
+void QtcSeriesController::newQtcSeries(const QString& his, const TransientQso* line)
 {
     if (m_open)
         abandonQtcSeries();
-    const QString his = m_log.hisCallToSend();
     const QString mine = m_log.category().sentExchange.call();
     QtcSeriesRecord s;
     s.receivedByCall = m_entrantIsInEurope ? mine : his;
@@ -131,7 +130,6 @@ void QtcSeriesController::newQtcSeries()
     m_open->timeStamp = Clock::shared().now();
     // Without a radio of its own the series takes the transmit-focus entry line's frequency and
     // mode, which follow the transmit radio.
-    const TransientQso* line = m_log.transmitFocusQso();
     m_open->frequency = m_frequency ? m_frequency() : line ? line->transmitFrequency() : 0;
     m_open->mode = m_modeName ? m_modeName() : line ? line->mode() : QString();
     if (m_entrantIsInEurope)

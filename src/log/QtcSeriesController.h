@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QString>
 
+class TransientQso;
+
 #include "log/LogRecords.h"
 #include "log/QtcEligibility.h"
 
@@ -40,9 +42,10 @@ public:
     const QtcSeriesRecord* qtcSeries() const { return m_open ? &*m_open : nullptr; }
     QtcSeriesRecord* qtcSeries() { return m_open ? &*m_open : nullptr; }
 
-    // Opens a new series for the station of the transmit-focus entry line, numbered, stamped
-    // and filled; it replaces an open one, which is abandoned.
-    void newQtcSeries();
+    // Opens a new series with the station hisCall (the transmit-focus entry line's), numbered,
+    // stamped and filled; it replaces an open one, which is abandoned. Without a radio of its
+    // own the series takes the frequency and mode of transmitLine (when given).
+    void newQtcSeries(const QString& hisCall, const TransientQso* transmitLine = nullptr);
     void populateSentSeriesQtcsSet();
     void populateReceivedSeriesQtcsSet();
 

@@ -1,6 +1,7 @@
 // One key (or Enter) works a whole QSO: the next message is chosen from the entry line of the
 // transmit focus and the state of the QSO.
 #include "log/Log.h"
+#include "entry/OperatingPosition.h"
 #include "entry/QsoEntryController.h"
 #include "messages/MessageIds.h"
 #include "messages/MessagesController.h"
@@ -36,43 +37,45 @@ void MessagesController::doMagicMessage()
 MessagesController::RunOrPounce MessagesController::determineRunOrPounce() const
 {
     RunOrPounce rp;
-    Log* l = log();
+    OperatingPosition* p = position();
+    Log* l = p ? &p->log() : nullptr;
     if (!l)
         return rp;
     const int cfg = p_config();
     if (cfg == 1 || cfg == 2) {
-        rp.entry = l->entryControllerWithTransmitFocus();
-        rp.isRun = l->transmitFocus() == 0;
+        rp.entry = p->entryControllerWithTransmitFocus();
+        rp.isRun = p->transmitFocus() == 0;
     } else if (cfg == 0) {
         const int t = p_transmitRadio();
         if (t == 0) {
-            rp.entry = l->entryControllerForRadioOne();
+            rp.entry = p->entryControllerForRadioOne();
             rp.isRun = p_submode(0) == 0;
         } else if (t == 1) {
-            rp.entry = l->entryControllerForRadioTwo();
+            rp.entry = p->entryControllerForRadioTwo();
             rp.isRun = p_submode(1) == 0;
         } else {
             qWarning("Error: Unsupported radio: %llu", quint64(t));
-            rp.entry = l->entryControllerWithTransmitFocus();
+            rp.entry = p->entryControllerWithTransmitFocus();
         }
     } else {
         qWarning("Error: Unsupported operating mode: %llu", quint64(cfg));
-        rp.entry = l->entryControllerWithTransmitFocus();
+        rp.entry = p->entryControllerWithTransmitFocus();
     }
-    rp.isKeyboardLine = rp.entry && rp.entry == l->entryControllerWithKeyboardFocus();
+    rp.isKeyboardLine = rp.entry && rp.entry == p->entryControllerWithKeyboardFocus();
     return rp;
 }
 
 void MessagesController::doMagicMessageV1(const RunOrPounce& rp)
 {
     QsoEntryController* e = rp.entry;
-    Log* l = log();
+    OperatingPosition* p = position();
+    Log* l = p ? &p->log() : nullptr;
     if (!e || !l)
         return;
     if (rp.isRun) {
         if (e->hisCallIsEmpty()) {
             sendMagicMessageRunNoCall();
-        } else if (l->didSendUnstackQsoMessage()) {
+        } else if (p->didSendUnstackQsoMessage()) {
             sendMagicMessageRunFinish();
         } else if (!e->didSendExchange) {
             e->didSendExchange = true;
@@ -84,10 +87,10 @@ void MessagesController::doMagicMessageV1(const RunOrPounce& rp)
         return;
     }
     if (e->hisCallIsEmpty()) {
-        if (QsoEntryController* two = l->entryControllerForRadioTwo())
+        if (QsoEntryController* two = p->entryControllerForRadioTwo())
             two->wipe();
-        l->setTransmitFocus(0);
-        l->changeKeyboardFocusToRun();
+        p->setTransmitFocus(0);
+        p->changeKeyboardFocusToRun();
         sendMagicMessageRunNoCall();
     } else if (e->keyFieldTag() == 0) {
         sendMagicMessagePounceCall();

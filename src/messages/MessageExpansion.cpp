@@ -1,6 +1,7 @@
 // Turning the log's message texts into what is keyed, spoken or sent as data.
 #include <QRegularExpression>
 #include "contest/RulesServices.h"
+#include "entry/OperatingPosition.h"
 #include "entry/QsoEntryController.h"
 
 #include "log/Log.h"
@@ -226,8 +227,9 @@ QString MessagesController::prepareText(qint64& id, int mode)
         t = expandSentExchangeToken(t);
         t = expandSentCallToken(t);
         if (t.contains(u'#')) {
-            Log* l = log();
-            qint64 serial = l ? l->serialNumberToSend().toLongLong() : 1;
+            OperatingPosition* p = position();
+            Log* l = p ? &p->log() : nullptr;
+            qint64 serial = l ? p->serialNumberToSend().toLongLong() : 1;
             if (original == MessageIds::Unstack)
                 serial += 1;
             t.replace(u'#', QStringLiteral("%1").arg(serial, 3, 10, QLatin1Char('0')));
@@ -325,10 +327,11 @@ QString MessagesController::possiblyInsertSentReport(const QString& text, bool f
             break;
         }
     }
-    Log* l = log();
+    OperatingPosition* p = position();
+    Log* l = p ? &p->log() : nullptr;
     if (at < 0 || !l || !l->contestRules() || !l->contestRules()->activeSentExchangeFieldTags().contains(10))
         return text;
-    QString report = l->reportToSend();
+    QString report = p->reportToSend();
     if (report.isEmpty())
         report = QStringLiteral("599");
     QString out = text;
@@ -399,8 +402,9 @@ QString MessagesController::expandReceivedNameToken(const QString& text) const
 {
     if (!text.contains(u'+'))
         return text;
-    Log* l = log();
-    QString name = l ? l->qsoFieldValue(6, false) : QString();
+    OperatingPosition* p = position();
+    Log* l = p ? &p->log() : nullptr;
+    QString name = l ? p->qsoFieldValue(6, false) : QString();
     QString out = text;
     return out.replace(u'+', name);
 }
@@ -409,11 +413,12 @@ QString MessagesController::expandQSYFrequencyToken(const QString& text) const
 {
     if (!text.contains(u'!'))
         return text;
-    Log* l = log();
-    const QString khz = l ? l->qsyFrequency() : QString();
+    OperatingPosition* p = position();
+    Log* l = p ? &p->log() : nullptr;
+    const QString khz = l ? p->qsyFrequency() : QString();
     QString out = text;
     out.replace(u'!', khz);
-    QsoEntryController* line = l ? l->entryControllerWithTransmitFocus() : nullptr;
+    QsoEntryController* line = l ? p->entryControllerWithTransmitFocus() : nullptr;
     NotificationCenter::defaultCenter().post(
         QStringLiteral("WillSendPleaseQSYMessage"), nullptr,
         QVariantMap{{QStringLiteral("Call"), line ? line->hisCall() : QString()},
@@ -437,8 +442,9 @@ QString MessagesController::expandSentSerialToken(const MessageQueueItemPtr& ite
 {
     if (!item || !item->message.contains(u'#'))
         return item ? item->message : QString();
-    Log* l = log();
-    QString serial = l ? l->serialNumberToSend() : QString();
+    OperatingPosition* p = position();
+    Log* l = p ? &p->log() : nullptr;
+    QString serial = l ? p->serialNumberToSend() : QString();
     if (item->messageID == MessageIds::Unstack)
         serial = QString::number(serial.toLongLong() + 1);
     QString out = item->message;
@@ -451,17 +457,19 @@ QString MessagesController::expandedExchangeMessage(bool forSpeech)
     t = possiblyInsertSentReport(t, forSpeech);
     t = expandSentExchangeToken(t);
     if (t.contains(u'#')) {
-        Log* l = log();
+        OperatingPosition* p = position();
+        Log* l = p ? &p->log() : nullptr;
         const bool voice = m_current && m_current->qsoMode == 1;
-        t.replace(u'#', cutifySerial(l ? l->serialNumberToSend() : QString(), voice));
+        t.replace(u'#', cutifySerial(l ? p->serialNumberToSend() : QString(), voice));
     }
     return t;
 }
 
 QString MessagesController::defineCallAgainMessage() const
 {
-    Log* l = log();
-    const QString call = l ? l->hisCall() : QString();
+    OperatingPosition* p = position();
+    Log* l = p ? &p->log() : nullptr;
+    const QString call = l ? p->hisCall() : QString();
     const qint64 threshold =
         settings().integer(p_config() == 0 ? QStringLiteral("CallAgain2RAddQMarkThreshold")
                                            : QStringLiteral("CallAgain1RAddQMarkThreshold"));
@@ -479,11 +487,12 @@ double MessagesController::callAgainDelay()
         return double(fixed);
     const double fill = cwMessageDuration(expandedExchangeMessage(false));
     qInfo("Duration to fill %.2f", fill);
-    Log* l = log();
+    OperatingPosition* p = position();
+    Log* l = p ? &p->log() : nullptr;
     const qint64 threshold =
         settings().integer(p_config() == 0 ? QStringLiteral("CallAgain2RAddQMarkThreshold")
                                            : QStringLiteral("CallAgain1RAddQMarkThreshold"));
-    const double q = l && l->hisCall().size() < threshold ? cwMessageDuration(QStringLiteral("?")) : 0;
+    const double q = l && p->hisCall().size() < threshold ? cwMessageDuration(QStringLiteral("?")) : 0;
     qInfo("His call duration %.2f", q);
     return qMax(0.0, fill - q);
 }

@@ -1,5 +1,6 @@
 // Beacon and alternating CQs, the ends of CQ messages, two-radio routing and the queue colours.
 #include "log/Log.h"
+#include "entry/OperatingPosition.h"
 #include "entry/QsoEntryController.h"
 #include "messages/MessageIds.h"
 #include "messages/MessagesController.h"
@@ -170,8 +171,9 @@ void MessagesController::p_qsoEnd()
         p_plainEnd();
         return;
     }
-    Log* l = log();
-    QsoEntryController* line = l ? l->entryControllerWithKeyboardFocus() : nullptr;
+    OperatingPosition* p = position();
+    Log* l = p ? &p->log() : nullptr;
+    QsoEntryController* line = l ? p->entryControllerWithKeyboardFocus() : nullptr;
     if (!line || line->hisCallIsEmpty()) {
         m_current.reset();
         updateQueueStatusColors();

@@ -1,4 +1,5 @@
 #include "messages/MessagesController.h"
+#include "entry/OperatingPosition.h"
 #include "entry/QsoEntryController.h"
 
 #include <QThread>
@@ -64,16 +65,22 @@ int MessagesController::p_submode(int radio) const
         settings().integer(radio == 1 ? QStringLiteral("Radio2Submode") : QStringLiteral("Radio1Submode")));
 }
 
+Log* MessagesController::log() const
+{
+    OperatingPosition* p = position();
+    return p ? &p->log() : nullptr;
+}
+
 int MessagesController::p_keyboardFocus() const
 {
-    Log* l = log();
-    return l ? int(l->keyboardFocus()) : 0;
+    OperatingPosition* p = position();
+    return p ? int(p->keyboardFocus()) : 0;
 }
 
 int MessagesController::p_transmitFocus() const
 {
-    Log* l = log();
-    return l ? int(l->transmitFocus()) : 0;
+    OperatingPosition* p = position();
+    return p ? int(p->transmitFocus()) : 0;
 }
 
 int MessagesController::p_transmitRadio() const
@@ -83,10 +90,10 @@ int MessagesController::p_transmitRadio() const
 
 QsoEntryController* MessagesController::p_lineForRadio(int radio) const
 {
-    Log* l = log();
-    if (!l)
+    OperatingPosition* p = position();
+    if (!p)
         return nullptr;
-    return radio == 1 ? l->entryControllerForRadioTwo() : l->entryControllerForRadioOne();
+    return radio == 1 ? p->entryControllerForRadioTwo() : p->entryControllerForRadioOne();
 }
 
 bool MessagesController::messageIsTransmitting() const
@@ -201,18 +208,19 @@ void MessagesController::sendMessage(qint64 id)
         pauseBeaconCQ();
     if (id != MessageIds::AlternatingCQ && m_cqMode == 1)
         turnOffAlternatingCQ();
-    Log* l = log();
+    OperatingPosition* p = position();
+    Log* l = p ? &p->log() : nullptr;
     // The acknowledge key (3) counts with the logging acknowledgements: a waiting stacked call
     // turns each of them into the unstack message.
-    if (l && l->hasStackedCall() && (id == 3 || id == 61 || id == 23 || id == -4))
+    if (l && p->hasStackedCall() && (id == 3 || id == 61 || id == 23 || id == -4))
         id = MessageIds::Unstack;
     if (m_current && p_dropWhileBusy(id))
         return;
     const MessageSource record =
         (mode == 2 || mode == 3) ? dataMessageForMessageID(id) : morseMessageForMessageID(id);
     if ((cfg == 1 || cfg == 2) && settings().boolean(QStringLiteral("AutofocusRunBeforeCQ")) && l &&
-        (id == -6 || record.label.toUpper().contains(QStringLiteral("CQ"))) && l->transmitFocus() == 1) {
-        l->setTransmitFocus(0);
+        (id == -6 || record.label.toUpper().contains(QStringLiteral("CQ"))) && p->transmitFocus() == 1) {
+        p->setTransmitFocus(0);
         Clock::shared().singleShot(settings().doubleValue(QStringLiteral("FocusChangeDelay")), this,
                                    [this] { sendFunctionKeyMessage(1); });
         return;
@@ -491,14 +499,15 @@ void MessagesController::unqueueMessage()
     item->delay = delay;
     setTransmitAudioRouting(item);
     p_correctCall(item);
-    Log* l = log();
+    OperatingPosition* p = position();
+    Log* l = p ? &p->log() : nullptr;
     if (l && MessageIds::definesSentSerial(id))
-        l->defineSentSerial();
+        p->defineSentSerial();
     item->shouldLog = willLog(item);
     emit itemStarted(item);
     p_handOver(item);
     if (item->shouldLog && l && (cfg == 0 || settings().boolean(QStringLiteral("DoNotDelayLogging"))))
-        l->logQsoForTransmitFocus();
+        p->logQsoForTransmitFocus();
 }
 
 void MessagesController::p_startDelayed(const MessageQueueItemPtr& item, std::function<void()> start)
@@ -557,16 +566,16 @@ void MessagesController::p_handOver(const MessageQueueItemPtr& item)
             item->message = QStringLiteral("|");
         if (m_cw)
             m_cw->sendMessageString(item);
-        if (Log* l = log())
-            l->setDidSendUnstackQsoMessage(item->messageID == MessageIds::Unstack);
+        if (OperatingPosition* p = position())
+            p->setDidSendUnstackQsoMessage(item->messageID == MessageIds::Unstack);
     };
     if (item->delay > 0) {
         p_startDelayed(item, start);
     } else {
         if (m_cw)
             m_cw->sendMessageString(item);
-        if (Log* l = log())
-            l->setDidSendUnstackQsoMessage(item->messageID == MessageIds::Unstack);
+        if (OperatingPosition* p = position())
+            p->setDidSendUnstackQsoMessage(item->messageID == MessageIds::Unstack);
     }
 }
 
@@ -628,11 +637,12 @@ void MessagesController::p_radioEnd(const QString& kind)
 
 void MessagesController::didEndTransmittingMessage(const MessageQueueItemPtr& item)
 {
-    Log* l = log();
+    OperatingPosition* p = position();
+    Log* l = p ? &p->log() : nullptr;
     const int cfg = p_config();
     if (item && l && !settings().boolean(QStringLiteral("DoNotDelayLogging")) && item->shouldLog &&
         (cfg == 1 || cfg == 2))
-        l->logQsoForTransmitFocus();
+        p->logQsoForTransmitFocus();
     if (item && l &&
         (item->messageID == -6 ||
          morseMessageForMessageID(item->messageID).label.contains(QStringLiteral("CQ"))))
@@ -693,10 +703,10 @@ void MessagesController::stopTransmitting()
     m_dvrItem.reset();
     if (m_radio)
         m_radio->clearPlayingFlags(true, true, true);
-    if (Log* l = log()) {
-        if (QsoEntryController* run = l->entryControllerForRun())
+    if (OperatingPosition* p = position()) {
+        if (QsoEntryController* run = p->entryControllerForRun())
             run->resetMagicMessagePhase();
-        if (QsoEntryController* pounce = l->entryControllerForPounce())
+        if (QsoEntryController* pounce = p->entryControllerForPounce())
             pounce->resetMagicMessagePhase();
     }
     m_radioColor = {plainColor(), plainColor()};

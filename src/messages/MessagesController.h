@@ -19,6 +19,7 @@
 #include "messages/MessageQueueItem.h"
 
 class Log;
+class OperatingPosition;
 class QsoEntryController;
 struct MorseMessage;
 
@@ -41,7 +42,8 @@ public:
     static void installAsRulesSentExchangeText();
 
     // Wiring. Any of them may be absent: nothing is sent there.
-    void setLogProvider(std::function<Log*()> provider) { m_logProvider = std::move(provider); }
+    // The operating position of the current log (its lines, focus and message sequencing).
+    void setPositionProvider(std::function<OperatingPosition*()> provider) { m_positionProvider = std::move(provider); }
     void setRadio(MessageRadioLink* radio) { m_radio = radio; }
     void setCwKeyer(CwKeyerOutput* keyer) { m_cw = keyer; }
     void setVoiceKeyer(int radio, VoiceKeyerOutput* keyer) { m_voice[radio == 1 ? 1 : 0] = keyer; }
@@ -49,7 +51,8 @@ public:
     void setApp(MessageAppLink* app) { m_app = app; }
     // The wait of stop for the keyer's PTT tail (milliseconds); blocks the calling thread.
     void setTailWait(std::function<void(int)> wait) { m_tailWait = std::move(wait); }
-    Log* log() const { return m_logProvider ? m_logProvider() : nullptr; }
+    OperatingPosition* position() const { return m_positionProvider ? m_positionProvider() : nullptr; }
+    Log* log() const;
     CwKeyerOutput* cwKeyer() const { return m_cw; }
     VoiceKeyerOutput* voiceKeyer(int radio) const { return m_voice[radio == 1 ? 1 : 0]; }
     MessageAppLink* app() const { return m_app; }
@@ -209,7 +212,7 @@ private:
     QString p_expandN(const QString& text, int mode, QSet<qint64>& active, int depth);
     QsoEntryController* p_lineForRadio(int radio) const;
 
-    std::function<Log*()> m_logProvider;
+    std::function<OperatingPosition*()> m_positionProvider;
     MessageRadioLink* m_radio = nullptr;
     CwKeyerOutput* m_cw = nullptr;
     std::array<VoiceKeyerOutput*, 2> m_voice{nullptr, nullptr};

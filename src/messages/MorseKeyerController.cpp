@@ -1,4 +1,5 @@
 #include "messages/MorseKeyerController.h"
+#include "entry/OperatingPosition.h"
 #include "messages/CallForStar.h"
 
 #include <QLoggingCategory>
@@ -119,8 +120,9 @@ bool MorseKeyerController::p_twoTransmitters() const
 
 int MorseKeyerController::p_transmitFocus() const
 {
-    Log* l = m_engine ? m_engine->log() : nullptr;
-    return l ? int(l->transmitFocus()) : 0;
+    OperatingPosition* p = m_engine ? m_engine->position() : nullptr;
+    Log* l = p ? &p->log() : nullptr;
+    return l ? int(p->transmitFocus()) : 0;
 }
 
 QString MorseKeyerController::speedKeyInUse() const
@@ -181,7 +183,7 @@ void MorseKeyerController::changeSpeed(int radio)
 
 void MorseKeyerController::changeRadioSpeed(int radio, int wordsPerMinute)
 {
-    if (Log* l = m_engine ? m_engine->log() : nullptr) {
+    if (OperatingPosition* l = m_engine ? m_engine->position() : nullptr) {
         // A speed saved while a spotted station's speed was in force goes back to the line.
         const QVariant enabled = l->property("pounceWordsPerMinuteEnabled");
         const int saved = l->property("pounceWordsPerMinuteTag").toInt();
@@ -386,8 +388,9 @@ void MorseKeyerController::p_startTypeAhead()
 
 void MorseKeyerController::p_typeAheadStep()
 {
-    Log* l = m_engine ? m_engine->log() : nullptr;
-    QString call = l ? l->hisCallToSend() : QString();
+    OperatingPosition* p = m_engine ? m_engine->position() : nullptr;
+    Log* l = p ? &p->log() : nullptr;
+    QString call = l ? p->hisCallToSend() : QString();
     p_callAlignment(call);
     if (settings().boolean(QStringLiteral("DoNotSendQMark")))
         call.remove(u'?');

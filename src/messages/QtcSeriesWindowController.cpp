@@ -5,6 +5,7 @@
 #include "contest/ContestRulesBase.h"
 #include "contest/RulesServices.h"
 #include "entry/EntryServices.h"
+#include "entry/OperatingPosition.h"
 #include "entry/TextAdornments.h"
 #include "log/Log.h"
 #include "log/QtcSeriesController.h"
@@ -167,11 +168,12 @@ QVariant QtcTableModel::data(const QModelIndex& index, int role) const
 
 // ---- the controller --------------------------------------------------------------------------
 
-QtcSeriesWindowController::QtcSeriesWindowController(Log& log, MessagesController* engine, QObject* parent)
-    : QObject(parent), m_log(log), m_engine(engine), m_seriesModel(this), m_qtcsModel(this)
+QtcSeriesWindowController::QtcSeriesWindowController(OperatingPosition& position, MessagesController* engine,
+                                                     QObject* parent)
+    : QObject(parent), m_position(position), m_log(position.log()), m_engine(engine), m_seriesModel(this), m_qtcsModel(this)
 {
-    Q_ASSERT(log.qtcSeriesController());
-    if (const ContestRulesBase* rules = log.contestRules()) {
+    Q_ASSERT(m_log.qtcSeriesController());
+    if (const ContestRulesBase* rules = m_log.contestRules()) {
         m_entrantIsInEurope = rules->isInside();
         m_isCW = rules->isCW();
         m_isSSB = rules->isSSB();
@@ -397,7 +399,7 @@ bool QtcSeriesWindowController::p_isRunning() const
     const UserDefaults& d = UserDefaults::standard();
     const qint64 config = d.integer(QStringLiteral("RadioConfiguration"));
     if (config == 1 || config == 2)
-        return m_log.keyboardFocus() == 0;
+        return m_position.keyboardFocus() == 0;
     if (config == 0) {
         const int radio = m_engine ? m_engine->transmitRadioIndex() : 0;
         return d.integer(radio == 1 ? QStringLiteral("Radio2Submode") : QStringLiteral("Radio1Submode")) == 0;
@@ -424,7 +426,7 @@ void QtcSeriesWindowController::p_setMessage(const QString& text)
 void QtcSeriesWindowController::updateStatus(const QString& givenCall, bool isGoodCall)
 {
     m_canDoQtc = false;
-    const QString call = givenCall.isNull() ? m_log.hisCallToSend() : givenCall;
+    const QString call = givenCall.isNull() ? m_position.hisCallToSend() : givenCall;
     if (m_entrantIsInEurope) {
         if (!isGoodCall)
             return p_setMessage(QStringLiteral("Valid his-call required"));
@@ -452,7 +454,7 @@ void QtcSeriesWindowController::updateStatus(const QString& givenCall, bool isGo
 
 void QtcSeriesWindowController::update()
 {
-    updateStatus(m_log.hisCall(), true);
+    updateStatus(m_position.hisCall(), true);
     if (Score* score = m_log.score())
         score->update(m_log);
 }
@@ -477,7 +479,7 @@ void QtcSeriesWindowController::possiblyBeginSeriesSendingHisCall(bool sendHisCa
 {
     if (qtcSeries())
         return;
-    const QString his = m_log.hisCallToSend();
+    const QString his = m_position.hisCallToSend();
     updateStatus(his, true);
     if (m_canDoQtc)
         return beginQTCSeriesSendingHisCall(m_entrantIsInEurope ? false : sendHisCall);
@@ -494,7 +496,7 @@ void QtcSeriesWindowController::beginQTCSeriesSendingHisCall(bool sendHisCall)
 {
     if (qtcSeries())
         return;
-    records().newQtcSeries();
+    records().newQtcSeries(m_position.hisCallToSend(), m_position.transmitFocusQso());
     p_seriesAppended();
     const QtcSeriesRecord& s = *records().qtcSeries();
     m_didSendFirstQtc = false;

@@ -17,6 +17,7 @@
 #include "log/LogRecords.h"
 
 class Log;
+class OperatingPosition;
 class MessagesController;
 class QtcSeriesController;
 class EntryKeyer;
@@ -78,10 +79,11 @@ public:
 
     // The log must be a WAE log (it has its QtcSeriesController); engine may be null (nothing
     // is sent). Fixes the role and the contest's mode from the log's rules.
-    QtcSeriesWindowController(Log& log, MessagesController* engine, QObject* parent = nullptr);
+    QtcSeriesWindowController(OperatingPosition& position, MessagesController* engine, QObject* parent = nullptr);
     ~QtcSeriesWindowController() override;
 
     Log& log() const { return m_log; }
+    OperatingPosition& position() const { return m_position; }
     QtcSeriesController& records() const;
     // Keyboard focus back to the log window.
     void setMakeCurrentLogKey(std::function<void()> fn) { m_makeCurrentLogKey = std::move(fn); }
@@ -196,6 +198,7 @@ private:
     void p_endReceived();
     QString p_ownCall() const;
 
+    OperatingPosition& m_position;
     Log& m_log;
     QPointer<MessagesController> m_engine;
     EntryKeyer* m_keyer = nullptr;

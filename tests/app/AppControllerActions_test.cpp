@@ -12,9 +12,10 @@
 #include "log/LogContestRules.h"
 #include "entry/QsoEntryController.h"
 #include "log/Log.h"
-#include "log/LogDocumentController.h"
+#include "entry/LogDocumentController.h"
 #include "platform/StatusLog.h"
 #include "platform/UserDefaults.h"
+#include "support/Positions.h"
 
 namespace {
 
@@ -252,7 +253,7 @@ TEST_F(AppActionsTest, SwitchingToTheOtherRecentLogCarriesThePounceCall)
     const QString secondPath = second->filePath();
     ASSERT_EQ(app->recentLogFiles().size(), 2);
 
-    second->entryControllerForPounce()->changeToQso([] {
+    positionOf(second)->entryControllerForPounce()->changeToQso([] {
         TransientQso q;
         q.receivedExchange.setCall(QStringLiteral("DL1ABC"));
         q.receivedExchange.setName(QStringLiteral("HANS"));
@@ -262,10 +263,10 @@ TEST_F(AppActionsTest, SwitchingToTheOtherRecentLogCarriesThePounceCall)
     Log* now = LogDocumentController::shared().currentLog();
     ASSERT_TRUE(now);
     EXPECT_EQ(QFileInfo(now->filePath()).absoluteFilePath(), QFileInfo(firstPath).absoluteFilePath());
-    EXPECT_EQ(now->entryControllerForPounce()->hisCall(), QStringLiteral("DL1ABC"));
-    EXPECT_EQ(now->entryControllerForPounce()->qso().receivedExchange.name(), QStringLiteral("HANS"));
+    EXPECT_EQ(positionOf(now)->entryControllerForPounce()->hisCall(), QStringLiteral("DL1ABC"));
+    EXPECT_EQ(positionOf(now)->entryControllerForPounce()->qso().receivedExchange.name(), QStringLiteral("HANS"));
     drain();
-    EXPECT_EQ(now->keyboardFocus(), 1);
+    EXPECT_EQ(positionOf(now)->keyboardFocus(), 1);
 
     app->toggleRecentLog();
     now = LogDocumentController::shared().currentLog();

@@ -13,6 +13,7 @@
 #include <QFile>
 
 #include <QTemporaryDir>
+#include "support/Positions.h"
 
 namespace {
 
@@ -45,14 +46,14 @@ protected:
         shape = std::move(s);
         log = newPeripheryLog(dir, shape);
         EXPECT_TRUE(log);
-        app->closePreviousLogDocumentsAndSetCurrent(log.get());
+        app->closePreviousLogDocumentsAndSetCurrent(log.get(), positionOf(log));
         return *log;
     }
 
     RoutingRecorder rec;
     QTemporaryDir dir;
     std::shared_ptr<PeripheryRulesShape> shape;
-    std::unique_ptr<Log> log;
+    LogSession log;
 };
 
 // ---- Applying a routing ----------------------------------------------------------------------
@@ -124,7 +125,7 @@ TEST_F(ListeningTest, PresetsWriteTheirRowsThenAct)
         EXPECT_EQ(rec.listening1, c.listen1) << c.name;
         EXPECT_EQ(rec.listening2, c.listen2) << c.name;
         EXPECT_EQ(rec.transmit, c.transmit) << c.name;
-        EXPECT_EQ(l.keyboardFocus(), c.focus) << c.name;
+        EXPECT_EQ(positionOf(l)->keyboardFocus(), c.focus) << c.name;
     }
 }
 
@@ -271,12 +272,12 @@ TEST_F(ListeningTest, QtcWindowHearsAndTransmitsOnTheKeyboardFocusRadio)
     app->applicationDidFinishLaunching(); // observes the QTC window
     d().setInteger("RadioConfiguration", 0);
     d().setBool("Enable2BSIQAudioRouting", true);
-    l.setKeyboardFocus(1);
+    positionOf(l)->setKeyboardFocus(1);
     NotificationCenter::defaultCenter().post("QTCWindowDidBecomeMain", nullptr, {});
     EXPECT_TRUE(app->qtcWindowIsMain());
     EXPECT_TRUE(rec.listening2);
     EXPECT_EQ(rec.transmit, 1);
-    l.setKeyboardFocus(0);
+    positionOf(l)->setKeyboardFocus(0);
     NotificationCenter::defaultCenter().post("QTCWindowDidBecomeMain", nullptr, {});
     EXPECT_TRUE(rec.listening1);
     EXPECT_FALSE(rec.listening2);
@@ -288,7 +289,7 @@ TEST_F(ListeningTest, ImmediateMorseFollowsTheKeyboardFocusIn2T2R)
     Log& l = openLog();
     d().setInteger("RadioConfiguration", 0);
     d().setBool("Enable2BSIQAudioRouting", true);
-    l.setKeyboardFocus(1);
+    positionOf(l)->setKeyboardFocus(1);
     app->immediateMorseModeDidChange(true);
     EXPECT_EQ(rec.calls.first(), "radio.transmit2");
     EXPECT_TRUE(rec.listening2);
@@ -330,7 +331,7 @@ TEST_F(SpeechTest, SameTextAndVoiceIsNotRestartedAndNonAsciiOnlyStops)
 TEST_F(SpeechTest, StatusChangesAreSpokenOnlyWhenAskedAndChanged)
 {
     Log& l = openLog();
-    QsoEntryController* run = l.entryControllerForRun();
+    QsoEntryController* run = positionOf(l)->entryControllerForRun();
     run->setStatus("A", false);
     EXPECT_TRUE(speaker->log.isEmpty()); // "ShouldSpeakStatusChanges" off
     d().setBool("ShouldSpeakStatusChanges", true);
@@ -339,7 +340,7 @@ TEST_F(SpeechTest, StatusChangesAreSpokenOnlyWhenAskedAndChanged)
     speaker->log.clear();
     run->setStatus("B", true); // the same text
     EXPECT_TRUE(speaker->log.isEmpty());
-    l.entryControllerForPounce()->setStatus("NEW MULT", false);
+    positionOf(l)->entryControllerForPounce()->setStatus("NEW MULT", false);
     EXPECT_EQ(speaker->log, (QStringList{"stop", "say:NEW MULT|"}));
 }
 
@@ -348,10 +349,10 @@ TEST_F(SpeechTest, NextSerialIsTheLinesSerialOrTheLogsNext)
     auto s = std::make_shared<PeripheryRulesShape>();
     s->sentSerial = true;
     Log& l = openLog(s);
-    l.entryControllerWithTransmitFocus()->qso().sentExchange.setSerial(QString());
+    positionOf(l)->entryControllerWithTransmitFocus()->qso().sentExchange.setSerial(QString());
     app->speakNextSerial();
     EXPECT_EQ(speaker->log.last(), "say:" + QString::number(l.summary().nextSerialNumber) + "|");
-    l.entryControllerWithTransmitFocus()->qso().sentExchange.setSerial("12");
+    positionOf(l)->entryControllerWithTransmitFocus()->qso().sentExchange.setSerial("12");
     app->speakNextSerial();
     EXPECT_EQ(speaker->log.last(), "say:12|");
 }

@@ -69,7 +69,6 @@ int main(int argc, char** argv)
     Clock::setShared(&clock);
     AlertRecorder alerts;
     AlertPresenter::setShared(&alerts);
-    OperatingPosition::installAsDefault();
 
     int rc = 0;
     {

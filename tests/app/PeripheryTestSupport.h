@@ -12,6 +12,7 @@
 #include "platform/Error.h"
 #include "platform/PositionSource.h"
 #include "platform/Speaker.h"
+#include "entry/LogSession.h"
 
 // Every call of every fake link lands in one list, so the order across them shows.
 struct RoutingRecorder : So2rBoxRouting, RadioRouting, SimulatorRouting, KeypadRouting, MessageEngineRouting {
@@ -130,12 +131,12 @@ peripheryEnvironment(std::shared_ptr<PeripheryRulesShape> shape,
     return e;
 }
 
-inline std::unique_ptr<Log>
+inline LogSession
 newPeripheryLog(const QTemporaryDir& dir, std::shared_ptr<PeripheryRulesShape> shape,
                 std::shared_ptr<LogWindowHooks> window = std::make_shared<LogWindowHooks>())
 {
     QLError error;
-    auto log = Log::createNew(dir.filePath("periphery.ql-binary"), QStringLiteral("Periphery Test Contest"),
+    LogSession log = Log::createNew(dir.filePath("periphery.ql-binary"), QStringLiteral("Periphery Test Contest"),
                               peripheryEnvironment(std::move(shape), std::move(window)), &error);
     return log;
 }

@@ -15,7 +15,7 @@
 #include "log/Score.h"
 #include "ui/ValueTransformers.h"
 #include "log/Log.h"
-#include "log/LogDocumentController.h"
+#include "entry/LogDocumentController.h"
 #include "ui/log/LogSettingsSheetDialog.h"
 #include "ui/log/LogWindow.h"
 #include "platform/Dispatch.h"

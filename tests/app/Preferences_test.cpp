@@ -13,6 +13,7 @@
 #include "entry/Buddies.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "support/Positions.h"
 
 namespace {
 
@@ -186,10 +187,10 @@ TEST_F(PreferencesTest, HidingTheSentReportLaysTheEntryLinesOutAtOnce)
     QTemporaryDir dir;
     auto shape = std::make_shared<PeripheryRulesShape>();
     shape->entryTags = {0, 10, 11, 2};
-    auto log = newPeripheryLog(dir, shape);
+    LogSession log = newPeripheryLog(dir, shape);
     ASSERT_TRUE(log);
-    app->closePreviousLogDocumentsAndSetCurrent(log.get());
-    QsoEntryController* run = log->entryControllerForRun();
+    app->closePreviousLogDocumentsAndSetCurrent(log.get(), positionOf(log));
+    QsoEntryController* run = positionOf(log)->entryControllerForRun();
     run->configureEntryFields();
     ASSERT_TRUE(run->fieldLayout().contains(10));
     PreferencesController::setupPreferences();
@@ -199,7 +200,7 @@ TEST_F(PreferencesTest, HidingTheSentReportLaysTheEntryLinesOutAtOnce)
     box->click();
     EXPECT_TRUE(d().boolean("HideSentReportField"));
     EXPECT_FALSE(run->fieldLayout().contains(10));
-    EXPECT_FALSE(log->entryControllerForPounce()->fieldLayout().contains(10));
+    EXPECT_FALSE(positionOf(log)->entryControllerForPounce()->fieldLayout().contains(10));
     box->click();
     EXPECT_TRUE(run->fieldLayout().contains(10));
     app->closePreviousLogDocumentsAndSetCurrent(nullptr);

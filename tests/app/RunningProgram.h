@@ -19,7 +19,7 @@
 #include "app/wiring/LogWindowProgram.h"
 #include "contest/RulesServices.h"
 #include "entry/EntryServices.h"
-#include "log/LogDocumentController.h"
+#include "entry/LogDocumentController.h"
 #include "model/Countries.h"
 #include "io/SerialPortRegistry.h"
 #include "ui/MenuRouter.h"

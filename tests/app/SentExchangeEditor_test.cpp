@@ -9,6 +9,7 @@
 #include "ui/application/SentExchangeEditorController.h"
 #include "ui/application/SentExchangeEditorWindow.h"
 #include "platform/UserDefaults.h"
+#include "support/Positions.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ protected:
         shape->sentTags = std::move(tags);
         log = newPeripheryLog(dir, shape);
         EXPECT_TRUE(log);
-        app->closePreviousLogDocumentsAndSetCurrent(log.get());
+        app->closePreviousLogDocumentsAndSetCurrent(log.get(), positionOf(log));
         auto* editor = SentExchangeEditorController::editorForLog(log.get());
         editor->window(); // loads and lays it out
         return editor;
@@ -57,7 +58,7 @@ protected:
 
     QTemporaryDir dir;
     std::shared_ptr<PeripheryRulesShape> shape;
-    std::unique_ptr<Log> log;
+    LogSession log;
     QtMessageHandler previous = nullptr;
 };
 
@@ -138,8 +139,8 @@ TEST_F(SentExchangeEditorTest, AFieldEditSavesAndRefreshesBothLines)
     emit power->editingFinished();
     EXPECT_EQ(log->category().sentExchange.power(), "100");
     EXPECT_EQ(effects, (QStringList{"save", "template"}));
-    EXPECT_EQ(log->entryControllerForRun()->qso().sentExchange.power(), "100");
-    EXPECT_EQ(log->entryControllerForPounce()->qso().sentExchange.power(), "100");
+    EXPECT_EQ(positionOf(log)->entryControllerForRun()->qso().sentExchange.power(), "100");
+    EXPECT_EQ(positionOf(log)->entryControllerForPounce()->qso().sentExchange.power(), "100");
 
     effects.clear();
     editor->window()->close(); // closing saves the log

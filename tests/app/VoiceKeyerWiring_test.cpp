@@ -12,7 +12,7 @@
 #include "app/wiring/LogWindowProgram.h"
 #include "app/wiring/MessagesProgram.h"
 #include "log/Log.h"
-#include "log/LogDocumentController.h"
+#include "entry/LogDocumentController.h"
 #include "log/Score.h"
 #include "messages/MessagesController.h"
 #include "messages/VoiceKeyer.h"

@@ -19,6 +19,7 @@
 #include "model/Bands.h"
 #include "model/EntryFieldTags.h"
 #include "support/RulesClassName.h"
+#include "support/Positions.h"
 
 namespace {
 
@@ -58,12 +59,12 @@ protected:
         d.setBool(QStringLiteral("DoNotSuspectZones"), true);
     }
 
-    std::unique_ptr<Log> contestLog(const QString& contest, const QString& file = QStringLiteral("log.ql-binary"))
+    LogSession contestLog(const QString& contest, const QString& file = QStringLiteral("log.ql-binary"))
     {
         LogEnvironment e = env();
         e.rulesFactory = &LogContestRules::fromCatalogue;
         QLError error;
-        auto log = Log::createNew(logs.filePath(file), contest, e, &error);
+        LogSession log = Log::createNew(logs.filePath(file), contest, e, &error);
         EXPECT_TRUE(log) << error.recoverySuggestion.toStdString();
         return log;
     }
@@ -87,7 +88,7 @@ TEST_F(ImpossibleExchangeTest, ACqZoneThatIsNoZoneIsRefusedWhileTypingAndMarkedS
     // Asked for complete QSOs only, the entry line refuses the zone and keeps what was typed.
     UserDefaults::standard().setBool(QStringLiteral("refuseCommitOnIncompleteQso"), true);
     logQso(*log, QStringLiteral("K1ABC"), 20, QStringLiteral("CW"), {}, QStringLiteral("55"));
-    QsoEntryController* line = log->entryControllerForRun();
+    QsoEntryController* line = positionOf(log)->entryControllerForRun();
     EXPECT_EQ(log->qsoCount(), 0);
     EXPECT_EQ(line->statusText(), QStringLiteral("✦ Will not log incomplete QSO ✦"));
     EXPECT_EQ(line->qso().receivedExchange.zone(), QStringLiteral("55"));
@@ -141,7 +142,7 @@ TEST_F(ImpossibleExchangeTest, ACqZoneThatIsNoZoneIsRefusedWhileTypingAndMarkedS
     const QString path = log->filePath();
     log->close();
     log.reset();
-    auto reopened = reopen(path);
+    LogSession reopened = reopen(path);
     ASSERT_TRUE(reopened);
     settle();
     EXPECT_EQ(reopened->score()->tables()->suspects.value(all), 2);

@@ -81,7 +81,7 @@ protected:
     }
 
     // A new log made while the station's call is `call`.
-    std::unique_ptr<Log> madeWith(const QString& call, const QString& file, const QString& contest)
+    LogSession madeWith(const QString& call, const QString& file, const QString& contest)
     {
         UserDefaults& d = UserDefaults::standard();
         d.setString(QStringLiteral("MyCall"), call);

@@ -15,6 +15,7 @@
 #include "ui/log/LogWindow.h"
 
 #include <QTableView>
+#include "support/Positions.h"
 
 namespace {
 struct PaneTest : LogFixtureBase, ::testing::Test {
@@ -64,7 +65,7 @@ struct MatchPaneTest : PaneTest {
     int shownRows() const { return window->qsoTableView()->model()->rowCount(); }
 
     std::shared_ptr<PartialCheckController> check = std::make_shared<PartialCheckController>();
-    std::unique_ptr<Log> log;
+    LogSession log;
     MenuRouter menus;
     std::unique_ptr<LogWindow> window;
 };
@@ -74,21 +75,21 @@ TEST_F(PaneTest, BothLinesOfARealLogShowDupesAndMultipliersAndLearnFromLogging)
 {
     auto log = newLog();
     ASSERT_TRUE(log);
-    EntryLinesPane pane(log.get());
+    EntryLinesPane pane(positionOf(log));
     pane.show();
     QsoEntryLineView* run = pane.runLine();
     EXPECT_EQ(run->shownFields(),
               (QList<QWidget*>{run->field(0), run->field(11), run->field(10), run->field(6), run->field(2)}));
-    EXPECT_EQ(pane.pounceLine()->controller(), log->entryControllerForPounce());
+    EXPECT_EQ(pane.pounceLine()->controller(), positionOf(log)->entryControllerForPounce());
 
-    QsoEntryController* line = log->entryControllerForRun();
+    QsoEntryController* line = positionOf(log)->entryControllerForRun();
     line->qso().setTransmitFrequency(7025000);
     line->qso().mainReceiveFrequency = 7025000;
     QTest::keyClicks(run->field(0), "w1aw");
     QTest::keyClicks(run->field(6), "hiram");
     EXPECT_EQ(line->qso().receivedExchange.name(), QStringLiteral("Hiram"));
     EXPECT_EQ(run->statusLabel()->text(), QStringLiteral("✦ Multiplier ✦"));
-    log->logIt();
+    positionOf(log)->logIt();
     ASSERT_EQ(log->qsoCount(), 1);
     EXPECT_TRUE(run->field(0)->text().isEmpty()) << "the line is wiped after logging";
     EXPECT_EQ(ExchangeArchiver::sharedExchangeArchiver().name(QStringLiteral("W1AW")),
@@ -109,10 +110,10 @@ TEST_F(PaneTest, ClosingTheLogSavesWhatTheHistoryLearnt)
     {
         auto log = newLog();
         ASSERT_TRUE(log);
-        QsoEntryController* line = log->entryControllerForRun();
+        QsoEntryController* line = positionOf(log)->entryControllerForRun();
         line->changeCallFieldContent(QStringLiteral("K1ABC"));
         line->qso().receivedExchange.setName(QStringLiteral("Joe"));
-        log->logIt();
+        positionOf(log)->logIt();
         EXPECT_FALSE(QFile::exists(file)) << "learning alone writes nothing";
     }
     EXPECT_TRUE(QFile::exists(file));
@@ -123,7 +124,7 @@ TEST_F(PaneTest, ClosingTheLogSavesWhatTheHistoryLearnt)
 
 TEST_F(MatchPaneTest, EachLineHasItsMatchPaneRightUnderIt)
 {
-    window = std::make_unique<LogWindow>(log.get(), menus);
+    window = std::make_unique<LogWindow>(positionOf(log), menus);
     EntryLinesPane* lines = window->entryLines();
     ASSERT_TRUE(lines->runMatches() && lines->pounceMatches());
     EXPECT_EQ(lines->runMatches()->objectName(), QStringLiteral("runPartialCallMatchesTextView"));
@@ -153,10 +154,10 @@ TEST_F(MatchPaneTest, EachLineHasItsMatchPaneRightUnderIt)
 TEST_F(MatchPaneTest, ChecksOfAnotherLogNeverReachThisLogsPanesOrTable)
 {
     UserDefaults::standard().setBool(QStringLiteral("AutomaticallySearch"), true);
-    window = std::make_unique<LogWindow>(log.get(), menus);
+    window = std::make_unique<LogWindow>(positionOf(log), menus);
     auto other = newLog(QStringLiteral("other.ql-binary"));
     ASSERT_TRUE(other);
-    EntryLinesPane otherLines(other.get());
+    EntryLinesPane otherLines(positionOf(other));
     type(otherLines.runLine(), "dl1");
     EXPECT_FALSE(otherLines.runMatches()->toPlainText().contains(QStringLiteral("(DL1ZZ)")))
         << "not worked in the other log";
@@ -171,8 +172,8 @@ TEST_F(MatchPaneTest, ChecksOfAnotherLogNeverReachThisLogsPanesOrTable)
 // is data (no wildcard or pattern meaning), and one or two characters clear the filter.
 TEST_F(MatchPaneTest, AutomaticSearchFiltersTheLogTableByPlainSubstring)
 {
-    window = std::make_unique<LogWindow>(log.get(), menus);
-    QsoEntryController* run = log->entryControllerForRun();
+    window = std::make_unique<LogWindow>(positionOf(log), menus);
+    QsoEntryController* run = positionOf(log)->entryControllerForRun();
     struct Case {
         bool search;
         const char* typed;

@@ -16,6 +16,7 @@
 #include "log/LogContestRules.h"
 #include "log/LogTestSupport.h"
 #include "model/QLLocation.h"
+#include "support/Positions.h"
 
 namespace {
 
@@ -60,14 +61,14 @@ protected:
             LogEnvironment e = env();
             e.rulesFactory = &LogContestRules::fromCatalogue;
             QLError error;
-            std::unique_ptr<Log> log =
+            LogSession log =
                 Log::createNew(path(QStringLiteral("log %1.ql-binary").arg(m_logs.size())), contest, e, &error);
             EXPECT_TRUE(log) << error.recoverySuggestion.toStdString();
             it = m_logs.emplace(contest, std::move(log)).first;
         }
         return *it->second;
     }
-    static QsoEntryController& lineOf(Log& log) { return *log.entryControllerForRun(); }
+    static QsoEntryController& lineOf(Log& log) { return *positionOf(log)->entryControllerForRun(); }
 
     static TransientQso qso(const QString& call, const QString& info = {}, uint band = 20)
     {
@@ -83,7 +84,7 @@ protected:
 
     std::unique_ptr<ContestKit::KitCountries> m_countries;
     std::shared_ptr<const ExchangeHistoryLookup> m_previousHistory;
-    std::map<QString, std::unique_ptr<Log>> m_logs;
+    std::map<QString, LogSession> m_logs;
 };
 
 const QString kCqww = QStringLiteral("CQ World Wide DX Contest CW");

@@ -19,7 +19,7 @@
 #include "entry/ExchangeArchiver.h"
 #include "ui/entry/QsoEntryLineView.h"
 #include "log/Log.h"
-#include "log/LogDocumentController.h"
+#include "entry/LogDocumentController.h"
 #include "ui/log/LogWindow.h"
 #include "platform/UserDefaults.h"
 #include "radio/PhantomRadio.h"
@@ -31,6 +31,7 @@
 #include "support/TestProfile.h"
 
 #include <QPushButton>
+#include "support/Positions.h"
 
 namespace {
 void drain()
@@ -166,9 +167,9 @@ TEST_F(EntryProgramTest, MenusOfferTheRunAndPounceCommands)
     ASSERT_TRUE(w);
     Log* log = w->log();
     action("Edit", "Focus Pounce Entry")->trigger();
-    EXPECT_EQ(log->keyboardFocus(), 1);
+    EXPECT_EQ(positionOf(log)->keyboardFocus(), 1);
     action("Edit", "Focus Run Entry")->trigger();
-    EXPECT_EQ(log->keyboardFocus(), 0);
+    EXPECT_EQ(positionOf(log)->keyboardFocus(), 0);
 
     QsoEntryTextField* call = w->entryLines()->runLine()->field(0);
     QApplication::setActiveWindow(w);

@@ -16,6 +16,7 @@
 #include "log/LogTestSupport.h"
 #include "model/Countries.h"
 #include "platform/UserDefaults.h"
+#include "support/Positions.h"
 
 namespace {
 
@@ -366,7 +367,7 @@ TEST(PartialCheckWithLog, WorkedAndSpottedCallsOfTheLog)
     std::thread spotter([&] { log->addCallToSpottedSet("K1ZZ"); });
     spotter.join();
     PartialCheckController controller;
-    QsoEntryController* run = log->entryControllerForRun();
+    QsoEntryController* run = positionOf(log)->entryControllerForRun();
     for (const char* typed : {"W1A", "K1Z"}) {
         run->qso().receivedExchange.setCall(typed);
         controller.doCheckPartials(typed, run);

@@ -23,6 +23,7 @@
 #include "platform/StatusLog.h"
 #include "platform/UserDefaults.h"
 #include <QTemporaryDir>
+#include "support/Positions.h"
 
 namespace {
 
@@ -86,11 +87,11 @@ TEST_F(PartialsInProgram, TypingInTheRunLineFillsItsPane)
     env.window = std::make_shared<LogWindowHooks>();
     env.peers = std::make_shared<LogPeers>();
     QLError error;
-    auto log = Log::createNew(dir.filePath("partials.ql-binary"), "General Logging", env, &error);
+    LogSession log = Log::createNew(dir.filePath("partials.ql-binary"), "General Logging", env, &error);
     ASSERT_TRUE(log) << error.recoverySuggestion.toStdString();
     // The log's window shows the run line's pane right under the line.
     MenuRouter menus;
-    LogWindow window(log.get(), menus);
+    LogWindow window(positionOf(log), menus);
     QsoEntryTextField* field = window.entryLines()->runLine()->field(0);
     field->setFocus();
     QTest::keyClicks(field, "k1a");
@@ -101,7 +102,7 @@ TEST_F(PartialsInProgram, TypingInTheRunLineFillsItsPane)
     EXPECT_TRUE(text.contains("K1AR") && text.contains("K1ABC")) << text.toStdString();
     // (the plain text of a text view shows no-break spaces as blanks)
     EXPECT_EQ(window.entryLines()->runMatches()->toPlainText(), QString(text).replace(QChar(0x00a0), u' '));
-    QsoEntryController* run = log->entryControllerForRun();
+    QsoEntryController* run = positionOf(log)->entryControllerForRun();
 
     UserDefaults::standard().setBool("UseFuzzyCallMatching", true);
     run->callFieldTextDidChange("K1AB");

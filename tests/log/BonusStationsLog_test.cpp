@@ -11,6 +11,7 @@
 #include "log/LogContestRules.h"
 #include "platform/StatusLog.h"
 #include "LogTestSupport.h"
+#include "support/Positions.h"
 
 namespace {
 
@@ -42,13 +43,13 @@ protected:
     QString ownFile() const { return QDir(profile.supportFolder()).filePath(QsoPartyBonusStations::fileName()); }
     QString shippedFile() const { return QDir(profile.resourceFolder()).filePath(QsoPartyBonusStations::fileName()); }
 
-    std::unique_ptr<Log> open(const QString& contest, const QString& call, const QString& grid)
+    LogSession open(const QString& contest, const QString& call, const QString& grid)
     {
         UserDefaults::standard().setString(QStringLiteral("MyCall"), call);
         LogEnvironment e = env();
         e.rulesFactory = &LogContestRules::fromCatalogue;
         QLError error;
-        auto log = Log::createNew(path(QStringLiteral("bonus %1.ql-binary").arg(++m_files)), contest, e, &error);
+        LogSession log = Log::createNew(path(QStringLiteral("bonus %1.ql-binary").arg(++m_files)), contest, e, &error);
         EXPECT_TRUE(log) << error.recoverySuggestion.toStdString();
         if (!log)
             return log;
@@ -71,14 +72,14 @@ protected:
         if (!log)
             return 0;
         for (const Qso& q : qsos) {
-            QsoEntryController* e = log->entryControllerForRun();
+            QsoEntryController* e = positionOf(log)->entryControllerForRun();
             e->qso().receivedExchange.setCall(QString::fromUtf8(q.call));
             e->qso().receivedExchange.setInfo(QString::fromUtf8(q.info));
             e->qso().receivedExchange.setGrid(QString::fromUtf8(q.grid));
             e->qso().receivedExchange.setSerial(QStringLiteral("1"));
             e->qso().setModeKeepingReports(mode);
             e->qso().setTransmitFrequency(frequencyForBand(80));
-            log->logQsoForController(e);
+            positionOf(log)->logQsoForController(e);
             profile.clock().advance(60);
         }
         settle();

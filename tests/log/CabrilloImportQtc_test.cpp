@@ -99,7 +99,7 @@ protected:
     }
 
     // A WAE log of the side's contest with six QSOs on 20 m, the own call set.
-    std::unique_ptr<Log> waeLog(const QString& name, const QString& contest, const QString& own,
+    LogSession waeLog(const QString& name, const QString& contest, const QString& own,
                                 const QStringList& calls)
     {
         auto log = catalogueLog(name, contest);

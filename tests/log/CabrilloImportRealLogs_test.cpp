@@ -16,6 +16,7 @@
 #include "support/QtPrinters.h"
 #include "support/TestProfile.h"
 #include "ui/log/ScorePanel.h"
+#include "support/Positions.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ protected:
     }
 
     // A new log of the contest made at the given hour and minute of a December day.
-    std::unique_ptr<Log> logMadeAt(const QString& contest, int hour, int minute, const QString& name)
+    LogSession logMadeAt(const QString& contest, int hour, int minute, const QString& name)
     {
         profile.clock().setNow(QDateTime(QDate(2026, 12, 14), QTime(hour, minute), QTimeZone::utc()));
         return catalogueLog(name, contest);
@@ -190,7 +191,7 @@ TEST_F(CabrilloImportRealLogsTest, NextSerialFollowsTheHighestImportedSerial)
     ASSERT_TRUE(importText(*log, fileText(QStringLiteral("cqwpx-cw-300.log"))));
     EXPECT_EQ(log->summary().nextSerialNumber, 301);
     profile.clock().setNow(QDateTime(QDate(2025, 6, 1), QTime(12, 0), QTimeZone::utc()));
-    log->entryControllerForRun()->qso().receivedExchange.setSerial(QStringLiteral("123"));
+    positionOf(log)->entryControllerForRun()->qso().receivedExchange.setSerial(QStringLiteral("123"));
     logQso(*log, QStringLiteral("DL1ABC"), 20);
     settle();
     EXPECT_EQ(log->persistentQsos().last().sentExchange.serial().toInt(), 301);

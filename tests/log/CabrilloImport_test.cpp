@@ -26,7 +26,7 @@ protected:
     }
 
     // A fresh log of the fixture's contest and event, as an operator would import into.
-    std::unique_ptr<Log> freshLog(const QString& name = QStringLiteral("fresh.ql-binary"))
+    LogSession freshLog(const QString& name = QStringLiteral("fresh.ql-binary"))
     {
         auto log = catalogueLog(name);
         if (log) {
@@ -94,7 +94,7 @@ protected:
     // file, and the log holding what the import read (null when the contest did not open).
     struct RoundTrip {
         QString first;
-        std::unique_ptr<Log> log;
+        LogSession log;
     };
     RoundTrip exportThenImport(const QString& contest, const PersistentQso& q)
     {

@@ -22,6 +22,7 @@
 #include "model/Countries.h"
 #include "model/EntryFieldTags.h"
 #include "support/RulesClassName.h"
+#include "support/Positions.h"
 
 namespace {
 
@@ -236,12 +237,12 @@ protected:
             RulesServices::setCountries(m_previousCountries);
     }
 
-    std::unique_ptr<Log> contestLog(const QString& file, const QString& contest)
+    LogSession contestLog(const QString& file, const QString& contest)
     {
         LogEnvironment e = env();
         e.rulesFactory = &LogContestRules::fromCatalogue;
         QLError error;
-        auto log = Log::createNew(logs.filePath(file), contest, e, &error);
+        LogSession log = Log::createNew(logs.filePath(file), contest, e, &error);
         EXPECT_TRUE(log) << error.recoverySuggestion.toStdString();
         return log;
     }
@@ -258,13 +259,13 @@ protected:
     // Types the QSO's call and exchange into the run line and logs it.
     void logThroughRunLine(Log& log, const TransientQso& q)
     {
-        QsoEntryController* entry = log.entryControllerForRun();
+        QsoEntryController* entry = positionOf(log)->entryControllerForRun();
         entry->qso().setModeKeepingReports(q.mode());
         entry->qso().mainReceiveFrequency = entry->qso().subReceiveFrequency = q.transmitFrequency();
         entry->qso().setTransmitFrequency(q.transmitFrequency());
         entry->qso().receivedExchange = q.receivedExchange;
         entry->qso().sentExchange.setReport(q.sentExchange.report());
-        log.logQsoForController(entry);
+        positionOf(log)->logQsoForController(entry);
         settle();
         // A QSO line carries hours and minutes.
         profile.clock().advance(60);

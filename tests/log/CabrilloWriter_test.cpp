@@ -288,7 +288,7 @@ TEST_F(CabrilloWriterTest, RulesWithQtcLinesWriteThemAfterTheQsoLines)
         return TestRules::make<QtcRules>(log, settings);
     };
     QLError error;
-    auto log =
+    LogSession log =
         Log::createNew(path(QStringLiteral("qtc.ql-binary")), QStringLiteral("Test Contest"), e, &error);
     ASSERT_TRUE(log);
     logQso(*log, QStringLiteral("DL1AA"), 20);

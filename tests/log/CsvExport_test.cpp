@@ -13,7 +13,7 @@ const QString kHeader = QStringLiteral(
 class CsvExportTest : public ::testing::Test, public ExportFixture {
 protected:
     // Stores the QSOs with the flags given (no rescore).
-    std::unique_ptr<Log> logWith(const QList<PersistentQso>& qsos, double durationHours = 48)
+    LogSession logWith(const QList<PersistentQso>& qsos, double durationHours = 48)
     {
         auto log = newLog(QStringLiteral("csv.ql-binary"));
         if (!log)

@@ -9,6 +9,7 @@
 #include "log/LogContestRules.h"
 #include "log/LogContents.h"
 #include "LogTestSupport.h"
+#include "entry/LogSession.h"
 
 struct ExportFixture : LogFixtureBase {
     static inline const QString kContest = QStringLiteral("ARRL 10 Meter Contest In DX");
@@ -27,24 +28,24 @@ struct ExportFixture : LogFixtureBase {
         ContestInformation::destroyForTesting();
     }
 
-    std::unique_ptr<Log> catalogueLog(const QString& name = QStringLiteral("fixture.ql-binary"),
+    LogSession catalogueLog(const QString& name = QStringLiteral("fixture.ql-binary"),
                                       const QString& contest = kContest)
     {
         LogEnvironment e = env();
         e.rulesFactory = &LogContestRules::fromCatalogue;
         QLError error;
-        auto log = Log::createNew(path(name), contest, e, &error);
+        LogSession log = Log::createNew(path(name), contest, e, &error);
         EXPECT_TRUE(log) << error.recoverySuggestion.toStdString();
         return log;
     }
 
     // A log file opened again with the catalogue's rules, as the program opens it.
-    std::unique_ptr<Log> reopen(const QString& file)
+    LogSession reopen(const QString& file)
     {
         LogEnvironment e = env();
         e.rulesFactory = &LogContestRules::fromCatalogue;
         QLError error;
-        auto log = Log::openFile(file, e, &error);
+        LogSession log = Log::openFile(file, e, &error);
         EXPECT_TRUE(log) << error.recoverySuggestion.toStdString();
         return log;
     }

@@ -5,9 +5,10 @@
 
 #include "ExportTestSupport.h"
 #include "entry/QsoEntryController.h"
-#include "log/LogDocumentController.h"
+#include "entry/LogDocumentController.h"
 #include "model/Callsigns.h"
 #include "support/NotificationLog.h"
+#include "support/Positions.h"
 
 namespace {
 
@@ -32,10 +33,10 @@ TEST_F(LogBadInputTest, AFortyCharacterCallShowsAsInvalid)
     EXPECT_FALSE(Callsigns::isValid(call));
     EXPECT_TRUE(Callsigns::isValid(QStringLiteral("DL1ABC")));
 
-    auto log = catalogueLog(QStringLiteral("long-call.ql-binary"), QStringLiteral("CQ World Wide DX Contest CW"));
+    LogSession log = catalogueLog(QStringLiteral("long-call.ql-binary"), QStringLiteral("CQ World Wide DX Contest CW"));
     ASSERT_TRUE(log);
     NotificationLog notes({QStringLiteral("CallFieldDidChangeNotification")});
-    QsoEntryController* run = log->entryControllerForRun();
+    QsoEntryController* run = positionOf(log)->entryControllerForRun();
     run->changeCallFieldContent(call);
     const QList<Notification> seen = notes.named(QStringLiteral("CallFieldDidChangeNotification"));
     ASSERT_FALSE(seen.isEmpty());
@@ -50,7 +51,7 @@ TEST_F(LogBadInputTest, ATruncatedLogFileIsDamagedAndLeavesNoJournal)
 {
     const QString good = path(QStringLiteral("good.ql-binary"));
     {
-        auto log = catalogueLog(QStringLiteral("good.ql-binary"));
+        LogSession log = catalogueLog(QStringLiteral("good.ql-binary"));
         ASSERT_TRUE(log);
         LogContents contents = fixtureContents(*log);
         const PersistentQso model = contents.qsos.first();

@@ -6,6 +6,7 @@
 #include "support/RulesClassName.h"
 #include "log/Score.h"
 #include "LogTestSupport.h"
+#include "support/Positions.h"
 
 // Real contests judged by a real log: every rules hook the log uses (validation, points, dupe and
 // multiplier keys, Cabrillo lines) reaches the catalogue's class, which the log asks directly.
@@ -22,7 +23,7 @@ protected:
 
     // A new log of the contest sent as `sent` (its call the station's own), the contest starting
     // at `start` and the clock at the start plus `minutes`.
-    std::unique_ptr<Log> open(const QString& contest, Exchange sent,
+    LogSession open(const QString& contest, Exchange sent,
                               const QDateTime& start = QDateTime(QDate(2026, 11, 28), QTime(0, 0), Qt::UTC),
                               int minutes = 1)
     {
@@ -30,7 +31,7 @@ protected:
         LogEnvironment e = env();
         e.rulesFactory = &LogContestRules::fromCatalogue;
         QLError error;
-        auto log =
+        LogSession log =
             Log::createNew(path(QStringLiteral("log %1.ql-binary").arg(++m_files)), contest, e, &error);
         EXPECT_TRUE(log) << error.recoverySuggestion.toStdString();
         if (!log)
@@ -57,12 +58,12 @@ protected:
     void log(Log& log, uint band, const Exchange& received, const QString& mode = QStringLiteral("CW"),
              const QString& sentSerial = {})
     {
-        QsoEntryController* e = log.entryControllerForRun();
+        QsoEntryController* e = positionOf(log)->entryControllerForRun();
         e->qso().receivedExchange = received;
         e->qso().sentExchange.setSerial(sentSerial);
         e->qso().setModeKeepingReports(mode);
         e->qso().setTransmitFrequency(band == 20 ? 14025000 : frequencyForBand(band));
-        log.logQsoForController(e);
+        positionOf(log)->logQsoForController(e);
         profile.clock().advance(60);
     }
     static QString className(const Log& log)
@@ -163,7 +164,7 @@ void LogCatalogueRulesTest::rescoreCopies(int kQsos, quint64* copies)
     LogEnvironment env = this->env();
     env.rulesFactory = &LogContestRules::fromCatalogue;
     QLError e;
-    auto log = Log::openFile(file, env, &e);
+    LogSession log = Log::openFile(file, env, &e);
     ASSERT_TRUE(log) << e.recoverySuggestion.toStdString();
     settle();
     ASSERT_EQ(log->qsoCount(), kQsos);
@@ -237,7 +238,7 @@ TEST_F(LogCatalogueRulesTest, AnEditedSuspectQsoIsJudgedAfresh)
                      exchange(QStringLiteral("DL1ABC"), {}, QStringLiteral("14")));
     ASSERT_TRUE(cqww);
     Exchange w1 = exchange(QStringLiteral("W1XYZ"), {}, QStringLiteral("5"));
-    QsoEntryController* e = cqww->entryControllerForRun();
+    QsoEntryController* e = positionOf(cqww)->entryControllerForRun();
     e->qso().notes = QStringLiteral("x-qso");
     log(*cqww, 20, w1);
     ASSERT_EQ(cqww->qsoCount(), 1);
@@ -435,7 +436,7 @@ TEST_F(LogCatalogueRulesTest, ScoreAfterEachLoggedQsoEqualsAWholeRecount)
         for (const Step& step : script.steps) {
             SCOPED_TRACE(testing::Message() << "QSO " << index++ << " " << step.call);
             profile.clock().setNow(profile.clock().now().addSecs(60 * step.minutesLater));
-            l->entryControllerForRun()->qso().notes = step.xQso ? QStringLiteral("x-qso") : QString();
+            positionOf(l)->entryControllerForRun()->qso().notes = step.xQso ? QStringLiteral("x-qso") : QString();
             log(*l, step.band,
                 exchange(QString::fromLatin1(step.call), QString::fromLatin1(step.info),
                          QString::fromLatin1(step.zone)),

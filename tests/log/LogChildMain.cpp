@@ -31,11 +31,11 @@
 #include "QtcTestRules.h"
 #include "platform/Error.h"
 #include "platform/UserDefaults.h"
+#include "entry/LogSession.h"
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    OperatingPosition::installAsDefault();
     const QStringList args = app.arguments();
     if (args.size() < 3)
         return 2;
@@ -72,7 +72,7 @@ int main(int argc, char** argv)
             return nullptr;
         };
     if (mode == u"wae-create") {
-        auto log = Log::createNew(path, QString::fromLatin1(ChildWaeRules::kName), env, &error);
+        LogSession log = Log::createNew(path, QString::fromLatin1(ChildWaeRules::kName), env, &error);
         Exchange own = log ? log->category().sentExchange : Exchange();
         own.setCall(QStringLiteral("K1AA"));
         const bool ok = log && log->setCategorySentExchange(own, &error);
@@ -87,11 +87,11 @@ int main(int argc, char** argv)
                 pause();
         });
     if (mode == u"create") {
-        auto log = Log::createNew(path, QStringLiteral("General Logging"), env, &error);
+        LogSession log = Log::createNew(path, QStringLiteral("General Logging"), env, &error);
         std::printf("%s\n", log ? "created" : qPrintable(error.recoverySuggestion));
         return log ? 0 : 1;
     }
-    auto log = Log::openFile(path, env, &error);
+    LogSession log = Log::openFile(path, env, &error);
     if (!log) {
         std::printf("error %s\n", qPrintable(error.recoverySuggestion));
         return 1;
@@ -108,14 +108,14 @@ int main(int argc, char** argv)
         QtcSeriesController* qtc = log->qtcSeriesController();
         if (!qtc)
             return 3;
-        QsoEntryController* e = log->entryControllerForRun();
+        QsoEntryController* e = log.position()->entryControllerForRun();
         for (const char* call : {"K2A", "K2B", "K2C"}) {
             e->qso().receivedExchange.setCall(QString::fromLatin1(call));
             e->qso().setTransmitFrequency(7025000);
-            log->logQsoForController(e);
+            log.position()->logQsoForController(e);
         }
         e->qso().receivedExchange.setCall(QStringLiteral("DL1AA"));
-        qtc->newQtcSeries();
+        qtc->newQtcSeries(log.position()->hisCallToSend(), log.position()->transmitFocusQso());
         for (int i = 0; i < int(qtc->qtcSeries()->qtcs.size()); ++i)
             qtc->setQtcSent(i, true);
         if (mode == u"qtc-end") {
@@ -124,7 +124,7 @@ int main(int argc, char** argv)
         } else {
             e->qso().receivedExchange.setCall(QStringLiteral("K9NEW"));
             e->qso().setTransmitFrequency(7025000);
-            log->logQsoForController(e);
+            log.position()->logQsoForController(e);
             std::printf("logged %lld\n", static_cast<long long>(qtc->qtcSeries()->qtcs.size()));
         }
         std::fflush(stdout);
@@ -132,11 +132,11 @@ int main(int argc, char** argv)
             pause();
     }
     const int count = args.value(3).toInt();
-    QsoEntryController* e = log->entryControllerForRun();
+    QsoEntryController* e = log.position()->entryControllerForRun();
     for (int i = 0; i < count; ++i) {
         e->qso().receivedExchange.setCall(QStringLiteral("K%1ABC").arg(i));
         e->qso().setTransmitFrequency(7025000);
-        log->logQsoForController(e);
+        log.position()->logQsoForController(e);
         const PersistentQso& q = log->persistentQsos().last();
         std::printf("%s %s %lld\n", qPrintable(q.sentExchange.serial()), qPrintable(q.identifier.toString()),
                     static_cast<long long>(q.timeStamp.toMSecsSinceEpoch()));

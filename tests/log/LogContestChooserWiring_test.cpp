@@ -18,11 +18,12 @@
 #include "ui/entry/QsoEntryLineView.h"
 #include "log/LogContestRules.h"
 #include "support/RulesClassName.h"
-#include "log/LogDocumentController.h"
+#include "entry/LogDocumentController.h"
 #include "ui/log/LogWindow.h"
 #include "LogProgramTest.h"
 #include "LogTestSupport.h"
 #include "platform/StatusLog.h"
+#include "support/Positions.h"
 
 // The program's New Log command as an operator meets it: the chooser lists the contests, the
 // chosen one's rules class judges the new log and its entry lines show that contest's fields.
@@ -434,14 +435,14 @@ TEST_F(LogContestChooserWiringTest, EntryLinesShowTheChosenContestsOwnFieldsAndJ
 
     // The entry line judges with the contest's rules: one QSO per station, whatever the band.
     QsoEntryLineView* run = ss->entryLines()->runLine();
-    QsoEntryController* line = ss->log()->entryControllerForRun();
+    QsoEntryController* line = positionOf(ss->log())->entryControllerForRun();
     line->qso().setTransmitFrequency(14025000);
     QTest::keyClicks(run->field(Serial), "12");
     QTest::keyClicks(run->field(Precedence), "b");
     QTest::keyClicks(run->field(Call), "k5xyz");
     QTest::keyClicks(run->field(Check), "99");
     QTest::keyClicks(run->field(Info), "stx");
-    ss->log()->logIt();
+    positionOf(ss->log())->logIt();
     ASSERT_EQ(ss->log()->qsoCount(), 1);
     EXPECT_FALSE(ss->log()->persistentQsos().first().isSuspectQso());
     EXPECT_TRUE(ss->log()->persistentQsos().first().testFlag(QsoFlag::RegionMultiplier));

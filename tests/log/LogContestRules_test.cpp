@@ -3,7 +3,7 @@
 #include "contest/ContestInformation.h"
 #include "contest/ContestRulesBase.h"
 #include "log/LogContestRules.h"
-#include "log/LogDocumentController.h"
+#include "entry/LogDocumentController.h"
 #include "LogTestSupport.h"
 #include "support/RulesClassName.h"
 
@@ -24,7 +24,7 @@ TEST_F(LogContestRulesTest, CatalogueRulesJudgeTheLogAndReadItBack)
     LogEnvironment e = env();
     e.rulesFactory = &LogContestRules::fromCatalogue;
     QLError error;
-    auto log = Log::createNew(path(), QStringLiteral("General Logging"), e, &error);
+    LogSession log = Log::createNew(path(), QStringLiteral("General Logging"), e, &error);
     ASSERT_TRUE(log) << error.recoverySuggestion.toStdString();
     ContestRulesBase* rules = log->contestRules();
     ASSERT_TRUE(rules);

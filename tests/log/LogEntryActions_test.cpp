@@ -7,10 +7,11 @@
 #include "entry/RecordingMessageSender.h"
 #include "LogTestSupport.h"
 #include "platform/NotificationCenter.h"
+#include "support/Positions.h"
 
 namespace {
 struct EntryActions : ::testing::Test, LogFixtureBase {
-    std::unique_ptr<Log> log;
+    LogSession log;
     std::shared_ptr<RecordingMessageSender> messages = std::make_shared<RecordingMessageSender>();
     std::shared_ptr<RecordingRadios> radios = std::make_shared<RecordingRadios>();
     std::shared_ptr<RecordingBandActivity> activity = std::make_shared<RecordingBandActivity>();
@@ -27,7 +28,7 @@ struct EntryActions : ::testing::Test, LogFixtureBase {
         ASSERT_TRUE(log);
         NotificationCenter::defaultCenter().addObserver(
             &owner, QStringLiteral("DidAnnounceActivityNotification"), [this](const Notification& n) {
-                EXPECT_EQ(n.object, log.get());
+                EXPECT_EQ(n.object, positionOf(log));
                 spots << n.userInfo.value("message").toString();
             });
     }
@@ -38,8 +39,8 @@ struct EntryActions : ::testing::Test, LogFixtureBase {
         settle();
         EntryServices::shared().reset();
     }
-    QsoEntryController* run() const { return log->entryControllerForRun(); }
-    QsoEntryController* pounce() const { return log->entryControllerForPounce(); }
+    QsoEntryController* run() const { return positionOf(log)->entryControllerForRun(); }
+    QsoEntryController* pounce() const { return positionOf(log)->entryControllerForPounce(); }
     QStringList callsOf(const QList<PersistentQso>& qsos) const
     {
         QStringList out;
@@ -72,7 +73,7 @@ TEST_F(EntryActions, DeleteLastQsoTakesOnlyThisStationsLatestByExactName)
     QObject::connect(log.get(), &Log::documentSaved, [&] { ++saves; });
 
     station = QStringLiteral("OP*");
-    EXPECT_TRUE(log->deleteLastQso());
+    EXPECT_TRUE(positionOf(log)->deleteLastQso());
     // K1C and K1D share their time: the later row goes.
     EXPECT_EQ(callsOf(log->persistentQsos()),
               (QStringList{"OP*:K1A", "OP1:K1B", "OP*:K1C", "OP%:K1E", "OP_1:K1F", "OP1:K1G"}));
@@ -93,20 +94,20 @@ TEST_F(EntryActions, DeleteLastQsoTakesOnlyThisStationsLatestByExactName)
 
     // "OP%" and "OP_1" are names, not patterns.
     station = QStringLiteral("OP%");
-    EXPECT_TRUE(log->deleteLastQso());
+    EXPECT_TRUE(positionOf(log)->deleteLastQso());
     EXPECT_EQ(callsOf(log->persistentQsos()),
               (QStringList{"OP*:K1A", "OP1:K1B", "OP*:K1C", "OP_1:K1F", "OP1:K1G"}));
 
     // No QSO of this station: nothing happens.
     station = QStringLiteral("NOBODY");
     peers->deleted.clear();
-    EXPECT_FALSE(log->deleteLastQso());
+    EXPECT_FALSE(positionOf(log)->deleteLastQso());
     EXPECT_EQ(log->qsoCount(), 5);
     EXPECT_TRUE(peers->deleted.isEmpty());
 
     // Partner mode: the log's latest, whoever logged it.
     UserDefaults::standard().setBool("PartnerMode", true);
-    EXPECT_TRUE(log->deleteLastQso());
+    EXPECT_TRUE(positionOf(log)->deleteLastQso());
     EXPECT_EQ(callsOf(log->persistentQsos()), (QStringList{"OP*:K1A", "OP1:K1B", "OP*:K1C", "OP_1:K1F"}));
 }
 
@@ -124,21 +125,21 @@ TEST_F(EntryActions, SpotTextsForTheCluster)
         run()->qso().receivedExchange.setInfo(info);
     };
     setLine("W1AW", 14'025'000, 14'030'000, "CW", {});
-    log->announceSpot();
+    positionOf(log)->announceSpot();
     setLine("W1AW", 7'025'500, 7'025'500, "SSB", {});
-    log->announceSpot();
+    positionOf(log)->announceSpot();
     EXPECT_EQ(spots, (QStringList{"DX W1AW 14025.00 CW QSX 14030.00", "DX W1AW 7025.50 SSB"}));
 
     spots.clear();
     setLine("QQQ", 14'025'000, 14'025'000, "CW", {});
-    log->announceSpot();
+    positionOf(log)->announceSpot();
     EXPECT_TRUE(spots.isEmpty()) << "an invalid call is not spotted";
 
     // A rover contest gives the info in place of the mode; control characters never pass.
     rulesTemplate->rovers = true;
     log->replaceContestRules(rulesTemplate->name);
     setLine("W1AW", 14'025'000, 14'025'000, "CW", QStringLiteral("EM12\r\nDX K1X 1.00\t"));
-    log->announceSpot();
+    positionOf(log)->announceSpot();
     ASSERT_EQ(spots.size(), 1);
     EXPECT_EQ(spots[0], QStringLiteral("DX W1AW 14025.00 EM12DX K1X 1.00"));
 
@@ -148,7 +149,7 @@ TEST_F(EntryActions, SpotTextsForTheCluster)
     log->replaceContestRules(rulesTemplate->name);
     logQso(*log, "K1ABC", 20);
     run()->wipe();
-    log->announceSpot();
+    positionOf(log)->announceSpot();
     ASSERT_EQ(spots.size(), 1);
     EXPECT_TRUE(spots[0].startsWith("DX K1ABC ")) << spots[0].toStdString();
 }
@@ -157,7 +158,7 @@ TEST_F(EntryActions, PartnerCallIsStackedOrReplacesTheField)
 {
     log->setPartnerPrompt(QStringLiteral("K1ABC"));
     run()->changeCallFieldContent(QStringLiteral("W1AW,"));
-    log->grabPartnerCall();
+    positionOf(log)->grabPartnerCall();
     EXPECT_EQ(run()->callFieldContent(), QStringLiteral("W1AW,")) << "only in partner mode";
 
     UserDefaults::standard().setBool("PartnerMode", true);
@@ -165,12 +166,12 @@ TEST_F(EntryActions, PartnerCallIsStackedOrReplacesTheField)
     NotificationCenter::defaultCenter().addObserver(
         &owner, QStringLiteral("CallFieldDidChangeNotification"),
         [&](const Notification& n) { roads += n.object ? 0 : 1; });
-    log->grabPartnerCall();
+    positionOf(log)->grabPartnerCall();
     EXPECT_EQ(run()->callFieldContent(), QStringLiteral("W1AW,K1ABC"));
     EXPECT_EQ(run()->hisCall(), QStringLiteral("W1AW"));
     EXPECT_EQ(roads, 1);
     run()->changeCallFieldContent(QStringLiteral("W1A"));
-    log->grabPartnerCall();
+    positionOf(log)->grabPartnerCall();
     EXPECT_EQ(run()->callFieldContent(), QStringLiteral("K1ABC"));
     EXPECT_EQ(run()->hisCall(), QStringLiteral("K1ABC"));
 }
@@ -186,34 +187,34 @@ TEST_F(EntryActions, CopyMoveAndStealBetweenTheLines)
     pounce()->changeCallFieldContent(QStringLiteral("DL1ABC"));
     pounce()->qso().receivedExchange.setZone(QStringLiteral("14"));
 
-    log->copyPounceToRun();
+    positionOf(log)->copyPounceToRun();
     EXPECT_EQ(run()->qso().mainReceiveFrequency, 21'010'000u);
     EXPECT_EQ(run()->qso().transmitFrequency(), 21'012'000u);
     EXPECT_EQ(run()->hisCall(), QString()) << "only the radio data";
 
-    log->stealFrequency();
+    positionOf(log)->stealFrequency();
     EXPECT_EQ(pounce()->hisCall(), QStringLiteral("DL1ABC")) << "transmit focus on run: nothing";
 
-    log->setTransmitFocus(1);
-    log->changeKeyboardFocusToPounce();
-    log->stealFrequency();
+    positionOf(log)->setTransmitFocus(1);
+    positionOf(log)->changeKeyboardFocusToPounce();
+    positionOf(log)->stealFrequency();
     EXPECT_EQ(run()->hisCall(), QStringLiteral("DL1ABC"));
     EXPECT_EQ(run()->qso().receivedExchange.zone(), QStringLiteral("14"));
     EXPECT_EQ(pounce()->hisCall(), QString());
-    EXPECT_EQ(log->keyboardFocus(), 0);
-    EXPECT_EQ(log->transmitFocus(), 0);
+    EXPECT_EQ(positionOf(log)->keyboardFocus(), 0);
+    EXPECT_EQ(positionOf(log)->transmitFocus(), 0);
 
-    log->moveCallFromRunToPounce();
+    positionOf(log)->moveCallFromRunToPounce();
     EXPECT_EQ(run()->hisCall(), QString());
     EXPECT_EQ(pounce()->hisCall(), QStringLiteral("DL1ABC"));
     EXPECT_EQ(pounce()->callFieldContent(), QStringLiteral("DL1ABC"));
 
-    log->moveQsoFromPounceToRun();
+    positionOf(log)->moveQsoFromPounceToRun();
     EXPECT_EQ(run()->hisCall(), QStringLiteral("DL1ABC"));
     EXPECT_EQ(pounce()->hisCall(), QString());
-    EXPECT_EQ(log->transmitFocus(), 0);
+    EXPECT_EQ(positionOf(log)->transmitFocus(), 0);
 
-    log->copyPounceToRunAndCQ();
+    positionOf(log)->copyPounceToRunAndCQ();
     EXPECT_EQ(messages->calls.last(), QStringLiteral("sendMessage 1"));
 }
 
@@ -221,9 +222,9 @@ TEST_F(EntryActions, ClearingRemovesNearbyActivityAndRefusedQtcCallsAreKept)
 {
     radios->states[2].mainReceiveFrequency = 14'025'000;
     run()->changeCallFieldContent(QStringLiteral("W1AW"));
-    log->callRefusedQtc();
+    positionOf(log)->callRefusedQtc();
     EXPECT_TRUE(log->refusedQtcCallSet().contains("W1AW"));
-    log->clearFocusedQsoEntry();
+    positionOf(log)->clearFocusedQsoEntry();
     EXPECT_EQ(activity->calls, QStringList{"clear 20 14025000"});
     EXPECT_EQ(run()->hisCall(), QString());
 
@@ -231,7 +232,7 @@ TEST_F(EntryActions, ClearingRemovesNearbyActivityAndRefusedQtcCallsAreKept)
     UserDefaults::standard().setBool("ClearCreatesActivity", true);
     UserDefaults::standard().setBool("ClearRemovesNearbyActivities", false);
     run()->changeCallFieldContent(QStringLiteral("K1ABC"));
-    log->clearFocusedQsoEntry();
+    positionOf(log)->clearFocusedQsoEntry();
     ASSERT_EQ(activity->calls.size(), 1);
     EXPECT_TRUE(activity->calls[0].startsWith("create K1ABC ")) << activity->calls[0].toStdString();
 }
@@ -250,7 +251,7 @@ TEST_F(EntryActions, RelearningGivesEveryStoredQsoToTheHistoryAndSaves)
     QFile::remove(history.databasePath());
     history.possiblyLoadDatabase(); // forgets everything: the file is gone
     ASSERT_FALSE(history.hasCall("DL1ABC"));
-    log->updateExchangeArchive();
+    positionOf(log)->updateExchangeArchive();
     EXPECT_TRUE(history.hasCall("DL1ABC"));
     EXPECT_TRUE(history.hasCall("JA1XYZ"));
     EXPECT_TRUE(QFile::exists(history.databasePath()));

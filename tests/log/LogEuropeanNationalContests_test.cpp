@@ -6,6 +6,7 @@
 #include "contest/kit/KitChecks.h"
 #include "log/LogContestRules.h"
 #include "LogTestSupport.h"
+#include "support/Positions.h"
 
 // The European national contests in a real log file: one log per family, typed into the run
 // line, judged by the catalogue's class and totalled by the score engine; the totals hold after
@@ -93,11 +94,11 @@ protected:
         return e;
     }
 
-    std::unique_ptr<Log> open(const FamilyLog& family, const QString& file)
+    LogSession open(const FamilyLog& family, const QString& file)
     {
         UserDefaults::standard().setString(QStringLiteral("MyCall"), QString::fromUtf8(family.own));
         QLError error;
-        auto log = Log::createNew(file, QString::fromUtf8(family.contest), catalogueEnv(), &error);
+        LogSession log = Log::createNew(file, QString::fromUtf8(family.contest), catalogueEnv(), &error);
         EXPECT_TRUE(log) << error.recoverySuggestion.toStdString();
         if (!log)
             return log;
@@ -111,7 +112,7 @@ protected:
 
     void logQso(Log& log, const LoggedQso& q)
     {
-        QsoEntryController* e = log.entryControllerForRun();
+        QsoEntryController* e = positionOf(log)->entryControllerForRun();
         Exchange received;
         received.setCall(QString::fromUtf8(q.call));
         received.setInfo(QString::fromUtf8(q.info));
@@ -119,7 +120,7 @@ protected:
         e->qso().receivedExchange = received;
         e->qso().setModeKeepingReports(QString::fromUtf8(q.mode));
         e->qso().setTransmitFrequency(q.hz);
-        log.logQsoForController(e);
+        positionOf(log)->logQsoForController(e);
         profile.clock().advance(60);
     }
 
@@ -156,7 +157,7 @@ protected:
             }
             settle();
             QLError error;
-            auto reopened = Log::openFile(file, catalogueEnv(), &error);
+            LogSession reopened = Log::openFile(file, catalogueEnv(), &error);
             ASSERT_TRUE(reopened) << error.recoverySuggestion.toStdString();
             settle();
             expectTotals(*reopened, family);

@@ -14,7 +14,7 @@
 #include "app/ProgramComponents.h"
 #include "app/ProgramDefaults.h"
 #include "log/CabrilloImportJob.h"
-#include "log/LogDocumentController.h"
+#include "entry/LogDocumentController.h"
 #include "ui/log/LogPlaceholderWindow.h"
 #include "LogTestSupport.h"
 

@@ -6,6 +6,7 @@
 #include "log/LogContestRules.h"
 #include "messages/MessagesController.h"
 #include "LogTestSupport.h"
+#include "support/Positions.h"
 
 // Field days, distance contests and special-event logs in a real log file: the log's category
 // and summary reach the rules, and the score engine totals them.
@@ -20,14 +21,14 @@ protected:
         ContestInformation::destroyForTesting();
     }
 
-    std::unique_ptr<Log> open(const QString& contest, const Exchange& sent, const QString& power = {},
+    LogSession open(const QString& contest, const Exchange& sent, const QString& power = {},
                               const QString& soapbox = {})
     {
         UserDefaults::standard().setString(QStringLiteral("MyCall"), sent.call());
         LogEnvironment e = env();
         e.rulesFactory = &LogContestRules::fromCatalogue;
         QLError error;
-        auto log = Log::createNew(path(QStringLiteral("log %1.ql-binary").arg(++m_files)), contest, e, &error);
+        LogSession log = Log::createNew(path(QStringLiteral("log %1.ql-binary").arg(++m_files)), contest, e, &error);
         EXPECT_TRUE(log) << error.recoverySuggestion.toStdString();
         if (!log)
             return log;
@@ -47,12 +48,12 @@ protected:
     }
     void log(Log& log, quint64 hz, const QString& mode, const Exchange& received, const QString& notes = {})
     {
-        QsoEntryController* e = log.entryControllerForRun();
+        QsoEntryController* e = positionOf(log)->entryControllerForRun();
         e->qso().receivedExchange = received;
         e->qso().setModeKeepingReports(mode);
         e->qso().notes = notes;
         e->qso().setTransmitFrequency(hz);
-        log.logQsoForController(e);
+        positionOf(log)->logQsoForController(e);
         profile.clock().advance(60);
     }
     static Exchange exchange(const QString& call, const QString& check = {}, const QString& info = {},
@@ -140,13 +141,13 @@ TEST_F(LogFieldAndDistanceTest, SpecialEventLogTakesEveryQsoAndWritesTheMessages
     ASSERT_TRUE(ses->setSummary(summary, &error));
     Log* current = ses.get();
     MessagesController* messages = MessagesController::sharedMessagesController();
-    messages->setLogProvider([current] { return current; });
+    messages->setPositionProvider([current] { return positionOf(current); });
     MessagesController::installAsRulesSentExchangeText();
     struct Restore {
         MessagesController* m;
         ~Restore()
         {
-            m->setLogProvider(nullptr);
+            m->setPositionProvider(nullptr);
             RulesServices::setSentExchangeText(nullptr);
         }
     } restore{messages};

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "LogTestSupport.h"
+#include "support/Positions.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ TEST_F(LogFlagsTest, OneMultiplierPerQsoStopsAtTheFirstKindAndRoversOnlyFlag)
     rulesTemplate->onePerQso = false;
     rulesTemplate->rovers = true;
     log->replaceContestRules(rulesTemplate->name);
-    log->entryControllerForRun()->qso().receivedExchange.setCall(QStringLiteral("W1XYZ/R"));
+    positionOf(log)->entryControllerForRun()->qso().receivedExchange.setCall(QStringLiteral("W1XYZ/R"));
     logQso(*log, QStringLiteral("W1XYZ/R"), 40, QStringLiteral("CW"), {}, QStringLiteral("4"));
     TransientQso rover = entry("W1XYZ/R", 20);
     log->updateQsoFlags(rover);

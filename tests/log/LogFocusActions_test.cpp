@@ -6,10 +6,11 @@
 #include "entry/RecordingMessageSender.h"
 #include "LogTestSupport.h"
 #include "platform/NotificationCenter.h"
+#include "support/Positions.h"
 
 namespace {
 struct FocusActions : ::testing::Test, LogFixtureBase {
-    std::unique_ptr<Log> log;
+    LogSession log;
     std::shared_ptr<RecordingMessageSender> messages = std::make_shared<RecordingMessageSender>();
     std::shared_ptr<RecordingRadios> radios = std::make_shared<RecordingRadios>();
     QObject owner;
@@ -35,8 +36,8 @@ struct FocusActions : ::testing::Test, LogFixtureBase {
         settle();
         EntryServices::shared().reset();
     }
-    QsoEntryController* run() const { return log->entryControllerForRun(); }
-    QsoEntryController* pounce() const { return log->entryControllerForPounce(); }
+    QsoEntryController* run() const { return positionOf(log)->entryControllerForRun(); }
+    QsoEntryController* pounce() const { return positionOf(log)->entryControllerForPounce(); }
     static void tuneLine(QsoEntryController* line, quint64 rx, quint64 tx,
                          const QString& mode = QStringLiteral("CW"))
     {
@@ -63,12 +64,12 @@ TEST_F(FocusActions, TransmitFocusToRunStopsAtOnceAndRetunesLater)
         configure(config);
         tuneLine(run(), 14'025'000, 14'025'000);
         tuneLine(pounce(), 14'060'000, 14'060'000);
-        log->setTransmitFocus(1);
+        positionOf(log)->setTransmitFocus(1);
         messages->transmitting = true;
         clearCalls();
 
-        log->changeTransmitFocusToRun();
-        EXPECT_EQ(log->transmitFocus(), 0);
+        positionOf(log)->changeTransmitFocusToRun();
+        EXPECT_EQ(positionOf(log)->transmitFocus(), 0);
         EXPECT_EQ(messages->calls, QStringList{"stopTransmitting"});
         EXPECT_TRUE(radios->calls.isEmpty());
         profile.clock().advance(0.19);
@@ -89,7 +90,7 @@ TEST_F(FocusActions, TransmitFocusToRunStopsAtOnceAndRetunesLater)
         }
         // Already on run: nothing more.
         clearCalls();
-        log->changeTransmitFocusToRun();
+        positionOf(log)->changeTransmitFocusToRun();
         profile.clock().advance(1);
         EXPECT_TRUE(messages->calls.isEmpty());
         EXPECT_TRUE(radios->calls.isEmpty());
@@ -99,13 +100,13 @@ TEST_F(FocusActions, TransmitFocusToRunStopsAtOnceAndRetunesLater)
 TEST_F(FocusActions, TwoTransmittersOnlyAskTheHub)
 {
     configure(0);
-    log->changeTransmitFocusToPounce();
-    log->changeTransmitFocusToRun();
-    log->toggleTransmitFocus();
+    positionOf(log)->changeTransmitFocusToPounce();
+    positionOf(log)->changeTransmitFocusToRun();
+    positionOf(log)->toggleTransmitFocus();
     profile.clock().advance(1);
     EXPECT_EQ(radios->calls, (QStringList{"transmitRadio2", "transmitRadio1", "toggleTransmitRadio"}));
     EXPECT_TRUE(messages->calls.isEmpty());
-    EXPECT_EQ(log->transmitFocus(), 0);
+    EXPECT_EQ(positionOf(log)->transmitFocus(), 0);
 }
 
 TEST_F(FocusActions, ToggleCopiesThePounceFrequenciesIntoAnUntunedRunLine)
@@ -113,9 +114,9 @@ TEST_F(FocusActions, ToggleCopiesThePounceFrequenciesIntoAnUntunedRunLine)
     configure(1);
     tuneLine(run(), 0, 0);
     tuneLine(pounce(), 7'030'000, 7'031'000);
-    log->setTransmitFocus(1);
+    positionOf(log)->setTransmitFocus(1);
     clearCalls();
-    log->toggleTransmitFocus();
+    positionOf(log)->toggleTransmitFocus();
     EXPECT_EQ(run()->qso().mainReceiveFrequency, 7'030'000u);
     EXPECT_EQ(run()->qso().transmitFrequency(), 7'031'000u);
     profile.clock().advance(0.2);
@@ -123,8 +124,8 @@ TEST_F(FocusActions, ToggleCopiesThePounceFrequenciesIntoAnUntunedRunLine)
 
     // A tuned pounce line keeps its own frequencies when transmit goes back to it.
     tuneLine(pounce(), 14'100'000, 14'100'000);
-    log->toggleTransmitFocus();
-    EXPECT_EQ(log->transmitFocus(), 1);
+    positionOf(log)->toggleTransmitFocus();
+    EXPECT_EQ(positionOf(log)->transmitFocus(), 1);
     EXPECT_EQ(pounce()->qso().mainReceiveFrequency, 14'100'000u);
 }
 
@@ -132,78 +133,78 @@ TEST_F(FocusActions, TwoRadioAudioFollowsRepeatedRunPresses)
 {
     configure(0);
     UserDefaults::standard().setBool("Enable2BSIQAudioRouting", true);
-    log->changeKeyboardFocusToRun();
+    positionOf(log)->changeKeyboardFocusToRun();
     radios->listening1 = radios->listening2 = true;
-    log->focusRunQsoEntry();
+    positionOf(log)->focusRunQsoEntry();
     EXPECT_EQ(radios->calls, QStringList{"listenToRadio1"});
     radios->calls.clear();
-    log->focusRunQsoEntry();
+    positionOf(log)->focusRunQsoEntry();
     EXPECT_TRUE(radios->calls.isEmpty()) << "radio 1 only stays";
     radios->listening1 = false;
     radios->listening2 = true;
-    log->focusRunQsoEntry();
+    positionOf(log)->focusRunQsoEntry();
     EXPECT_EQ(radios->calls, QStringList{"listenToBothRadios"});
 
     radios->calls.clear();
-    log->focusPounceQsoEntry();
+    positionOf(log)->focusPounceQsoEntry();
     EXPECT_EQ(radios->calls, QStringList{"listenToBothRadios"}) << "coming from the other line";
-    EXPECT_EQ(log->keyboardFocus(), 1);
+    EXPECT_EQ(positionOf(log)->keyboardFocus(), 1);
     EXPECT_TRUE(messages->calls.contains("turnOffAlternatingCQ"));
 
     // While a message goes out, the routing is kept or reset instead.
     messages->transmittingOrDelayed = true;
     messages->keepRouting = 2;
-    log->setTransmitFocus(0);
-    log->focusPounceQsoEntry();
+    positionOf(log)->setTransmitFocus(0);
+    positionOf(log)->focusPounceQsoEntry();
     EXPECT_EQ(messages->keepRouting, 3);
-    log->focusRunQsoEntry();
+    positionOf(log)->focusRunQsoEntry();
     EXPECT_EQ(messages->keepRouting, -1);
 }
 
 TEST_F(FocusActions, KeyboardFocusCanCarryTransmitFocusInOneTransmitterStations)
 {
     configure(1);
-    log->focusPounceQsoEntry();
-    EXPECT_EQ(log->keyboardFocus(), 1);
-    EXPECT_EQ(log->transmitFocus(), 0);
+    positionOf(log)->focusPounceQsoEntry();
+    EXPECT_EQ(positionOf(log)->keyboardFocus(), 1);
+    EXPECT_EQ(positionOf(log)->transmitFocus(), 0);
     UserDefaults::standard().setBool("TransmitFocusFollowsKeyboardFocus1T1R", true);
-    log->focusRunQsoEntry();
-    log->focusPounceQsoEntry();
-    EXPECT_EQ(log->transmitFocus(), 1);
-    log->toggleQsoEntryFocus();
-    EXPECT_EQ(log->keyboardFocus(), 0);
-    EXPECT_EQ(log->transmitFocus(), 0);
+    positionOf(log)->focusRunQsoEntry();
+    positionOf(log)->focusPounceQsoEntry();
+    EXPECT_EQ(positionOf(log)->transmitFocus(), 1);
+    positionOf(log)->toggleQsoEntryFocus();
+    EXPECT_EQ(positionOf(log)->keyboardFocus(), 0);
+    EXPECT_EQ(positionOf(log)->transmitFocus(), 0);
 }
 
 TEST_F(FocusActions, ClearingTheUnfocusedLineLeavesTheFocusedOne)
 {
     run()->changeCallFieldContent(QStringLiteral("W1AW"));
     pounce()->changeCallFieldContent(QStringLiteral("K1ABC"));
-    log->changeKeyboardFocusToRun();
-    log->clearUnfocusedQsoEntry();
+    positionOf(log)->changeKeyboardFocusToRun();
+    positionOf(log)->clearUnfocusedQsoEntry();
     EXPECT_EQ(run()->callFieldContent(), QStringLiteral("W1AW"));
     EXPECT_EQ(pounce()->callFieldContent(), QString());
-    EXPECT_EQ(log->keyboardFocus(), 0);
+    EXPECT_EQ(positionOf(log)->keyboardFocus(), 0);
 
     pounce()->changeCallFieldContent(QStringLiteral("K1ABC"));
-    log->changeKeyboardFocusToPounce();
-    log->clearUnfocusedQsoEntry();
+    positionOf(log)->changeKeyboardFocusToPounce();
+    positionOf(log)->clearUnfocusedQsoEntry();
     EXPECT_EQ(pounce()->callFieldContent(), QStringLiteral("K1ABC"));
     EXPECT_EQ(run()->callFieldContent(), QString());
-    EXPECT_EQ(log->keyboardFocus(), 1);
+    EXPECT_EQ(positionOf(log)->keyboardFocus(), 1);
 }
 
 TEST_F(FocusActions, FocusAndSendWaitForTheFocusChangeDelay)
 {
     configure(1);
     UserDefaults::standard().setValue("FocusChangeDelay", 0.5);
-    log->focusRunAndSendHisCallAndExchange();
+    positionOf(log)->focusRunAndSendHisCallAndExchange();
     EXPECT_EQ(messages->calls, QStringList{"sendHisCallAndExchangeMessages"})
         << "already transmitting on run";
     clearCalls();
-    log->focusPounceAndSendMyCall();
-    EXPECT_EQ(log->transmitFocus(), 1);
-    EXPECT_EQ(log->keyboardFocus(), 1);
+    positionOf(log)->focusPounceAndSendMyCall();
+    EXPECT_EQ(positionOf(log)->transmitFocus(), 1);
+    EXPECT_EQ(positionOf(log)->keyboardFocus(), 1);
     EXPECT_FALSE(messages->calls.contains("sendMessage 4"));
     profile.clock().advance(0.5);
     EXPECT_TRUE(messages->calls.contains("sendMessage 4"));
@@ -213,18 +214,18 @@ TEST_F(FocusActions, DelayedStepsOfAClosedOrDestroyedLogDoNothing)
 {
     configure(1);
     tuneLine(run(), 14'025'000, 14'025'000);
-    log->setTransmitFocus(1);
+    positionOf(log)->setTransmitFocus(1);
     clearCalls();
-    log->changeTransmitFocusToRun();
-    log->focusPounceAndSendMyCall();
+    positionOf(log)->changeTransmitFocusToRun();
+    positionOf(log)->focusPounceAndSendMyCall();
     log->close();
     profile.clock().advance(1);
     EXPECT_TRUE(radios->calls.isEmpty());
     EXPECT_FALSE(messages->calls.contains("sendMessage 4"));
 
     auto second = newLog(QStringLiteral("second.ql-binary"));
-    second->setTransmitFocus(1);
-    second->changeTransmitFocusToRun();
+    positionOf(second)->setTransmitFocus(1);
+    positionOf(second)->changeTransmitFocusToRun();
     second.reset();
     profile.clock().advance(1);
     EXPECT_TRUE(radios->calls.isEmpty());
@@ -239,12 +240,12 @@ TEST_F(FocusActions, TheSimulatorHearsFocusChangesOutsideTwoTransmitters)
                                                         posts.append(n.userInfo);
                                                     });
     configure(1);
-    log->focusPounceQsoEntry();
+    positionOf(log)->focusPounceQsoEntry();
     EXPECT_TRUE(posts.isEmpty()) << "the simulator is not running";
 
     EntryServices::shared().practiceEnabled = [] { return true; };
-    log->focusPounceQsoEntry();
-    log->changeTransmitFocusToPounce();
+    positionOf(log)->focusPounceQsoEntry();
+    positionOf(log)->changeTransmitFocusToPounce();
     ASSERT_EQ(posts.size(), 2);
     EXPECT_EQ(posts[0].value("changeType"), QStringLiteral("keyboardFocus"));
     EXPECT_EQ(posts[0].value("newFocus").toLongLong(), 1);
@@ -253,6 +254,6 @@ TEST_F(FocusActions, TheSimulatorHearsFocusChangesOutsideTwoTransmitters)
 
     posts.clear();
     configure(0);
-    log->focusRunQsoEntry();
+    positionOf(log)->focusRunQsoEntry();
     EXPECT_TRUE(posts.isEmpty());
 }

@@ -2,6 +2,7 @@
 
 #include "LogTestSupport.h"
 #include "platform/NotificationCenter.h"
+#include "support/Positions.h"
 
 namespace {
 
@@ -20,11 +21,11 @@ protected:
         NotificationCenter::defaultCenter().addObserver(
             &owner, QStringLiteral("Radio1T2RRunPounceSwapNotification"),
             [this](const Notification& n) { swapPosts.append(n.userInfo); });
-        QObject::connect(log.get(), &Log::transmitFocusChanged, [this](qint64) { observed++; });
+        QObject::connect(positionOf(log), &OperatingPosition::transmitFocusChanged, [this](qint64) { observed++; });
     }
     void TearDown() override { settle(); }
 
-    std::unique_ptr<Log> log;
+    LogSession log;
     QObject owner;
     QList<qint64> radioCalls;
     QList<QVariantMap> swapPosts;
@@ -34,19 +35,19 @@ protected:
 
 TEST_F(LogFocusTest, SettingTheSameTransmitFocusTellsEveryoneButPostsNothing)
 {
-    log->setTransmitFocus(0);
+    positionOf(log)->setTransmitFocus(0);
     EXPECT_EQ(focusPosts, 0);
     EXPECT_EQ(radioCalls, (QList<qint64>{0}));
     EXPECT_EQ(observed, 1);
-    EXPECT_TRUE(log->entryControllerForRun()->serialIsRed());
+    EXPECT_TRUE(positionOf(log)->entryControllerForRun()->serialIsRed());
 
-    log->setTransmitFocus(1);
+    positionOf(log)->setTransmitFocus(1);
     EXPECT_EQ(focusPosts, 1);
     EXPECT_EQ(observed, 2);
-    EXPECT_EQ(log->pounceSentSerialColor(), QColor(Qt::red));
-    EXPECT_NE(log->runSentSerialColor(), QColor(Qt::red));
-    EXPECT_TRUE(log->entryControllerForPounce()->serialIsRed());
-    EXPECT_FALSE(log->entryControllerForRun()->serialIsRed());
+    EXPECT_EQ(positionOf(log)->pounceSentSerialColor(), QColor(Qt::red));
+    EXPECT_NE(positionOf(log)->runSentSerialColor(), QColor(Qt::red));
+    EXPECT_TRUE(positionOf(log)->entryControllerForPounce()->serialIsRed());
+    EXPECT_FALSE(positionOf(log)->entryControllerForRun()->serialIsRed());
 }
 
 TEST_F(LogFocusTest, FocusValuesNameLinesOnlyForZeroAndOne)
@@ -55,25 +56,25 @@ TEST_F(LogFocusTest, FocusValuesNameLinesOnlyForZeroAndOne)
         qint64 focus;
         QsoEntryController* line;
     } cases[] = {
-        {0, log->entryControllerForRun()}, {1, log->entryControllerForPounce()}, {2, nullptr}, {-1, nullptr}};
-    log->entryControllerForPounce()->qso().receivedExchange.setCall(QStringLiteral("K1P"));
-    log->entryControllerForRun()->qso().receivedExchange.setCall(QStringLiteral("K1R"));
+        {0, positionOf(log)->entryControllerForRun()}, {1, positionOf(log)->entryControllerForPounce()}, {2, nullptr}, {-1, nullptr}};
+    positionOf(log)->entryControllerForPounce()->qso().receivedExchange.setCall(QStringLiteral("K1P"));
+    positionOf(log)->entryControllerForRun()->qso().receivedExchange.setCall(QStringLiteral("K1R"));
     for (const auto& c : cases) {
-        log->setKeyboardFocus(c.focus);
-        log->setTransmitFocus(c.focus);
-        EXPECT_EQ(log->entryControllerWithKeyboardFocus(), c.line) << c.focus;
-        EXPECT_EQ(log->entryControllerWithTransmitFocus(), c.line) << c.focus;
-        EXPECT_EQ(log->hisCall(), c.line ? c.line->qso().receivedExchange.call() : QString()) << c.focus;
+        positionOf(log)->setKeyboardFocus(c.focus);
+        positionOf(log)->setTransmitFocus(c.focus);
+        EXPECT_EQ(positionOf(log)->entryControllerWithKeyboardFocus(), c.line) << c.focus;
+        EXPECT_EQ(positionOf(log)->entryControllerWithTransmitFocus(), c.line) << c.focus;
+        EXPECT_EQ(positionOf(log)->hisCall(), c.line ? c.line->qso().receivedExchange.call() : QString()) << c.focus;
     }
-    EXPECT_EQ(log->entryControllerForRadioOne(), log->entryControllerForRun());
-    EXPECT_EQ(log->entryControllerForRadioTwo(), log->entryControllerForPounce());
+    EXPECT_EQ(positionOf(log)->entryControllerForRadioOne(), positionOf(log)->entryControllerForRun());
+    EXPECT_EQ(positionOf(log)->entryControllerForRadioTwo(), positionOf(log)->entryControllerForPounce());
 }
 
 TEST_F(LogFocusTest, SwapNotificationOnlyOnAOneTransmitterTwoReceiverStation)
 {
     for (qint64 config : {0, 1, 2}) {
         UserDefaults::standard().setInteger(QStringLiteral("RadioConfiguration"), config);
-        log->post1T2RSwapNotification(1, true);
+        positionOf(log)->post1T2RSwapNotification(1, true);
     }
     ASSERT_EQ(swapPosts.size(), 1);
     EXPECT_EQ(swapPosts.first().value(QStringLiteral("TransmitFocus")).toLongLong(), 1);
@@ -89,14 +90,14 @@ TEST_F(LogFocusTest, ActiveLineIsEmptyWithDefaultReportsOnly)
         {"579", "599", "", "", false},    {"599", "59", "", "", true},       {"59", "599", "", "", true},
         {"599", "599", "K1A", "", false}, {"599", "599", "", "note", false}, {"599", "449", "", "", false},
     };
-    QsoEntryController* e = log->entryControllerForRun();
+    QsoEntryController* e = positionOf(log)->entryControllerForRun();
     for (const auto& c : cases) {
         e->wipe();
         e->qso().receivedExchange.setReport(c.rcvd);
         e->qso().sentExchange.setReport(c.sent);
         e->qso().receivedExchange.setCall(c.call);
         e->qso().notes = c.notes;
-        EXPECT_EQ(log->activeEntryBoxIsEmpty(), c.empty)
+        EXPECT_EQ(positionOf(log)->activeEntryBoxIsEmpty(), c.empty)
             << c.rcvd.toStdString() << "/" << c.sent.toStdString();
     }
 }
@@ -108,10 +109,10 @@ TEST_F(LogFocusTest, EntryLinesGetSeparateCopiesOfTheSentExchange)
     sent.setName(QStringLiteral("Ann"));
     QLError e;
     ASSERT_TRUE(log->setCategorySentExchange(sent, &e));
-    log->entryControllerForPounce()->qso().setModeKeepingReports(QStringLiteral("SSB"));
-    log->configureEntryControllers();
-    Exchange& run = log->entryControllerForRun()->qso().sentExchange;
-    Exchange& pounce = log->entryControllerForPounce()->qso().sentExchange;
+    positionOf(log)->entryControllerForPounce()->qso().setModeKeepingReports(QStringLiteral("SSB"));
+    positionOf(log)->configureEntryControllers();
+    Exchange& run = positionOf(log)->entryControllerForRun()->qso().sentExchange;
+    Exchange& pounce = positionOf(log)->entryControllerForPounce()->qso().sentExchange;
     EXPECT_EQ(run.info(), QStringLiteral("MA"));
     EXPECT_EQ(pounce.name(), QStringLiteral("Ann"));
     EXPECT_EQ(run.report(), QStringLiteral("599"));

@@ -9,6 +9,7 @@
 #include "log/QtcSeriesController.h"
 #include "support/RulesClassName.h"
 #include "LogTestSupport.h"
+#include "support/Positions.h"
 
 // The IARU HF Championship, the WRTC championships and the WAE contest in real log files:
 // QSOs typed into the run line, judged by the catalogue's class, totalled by the score engine
@@ -69,13 +70,13 @@ protected:
         return e;
     }
 
-    std::unique_ptr<Log> open(const QString& contest, const QString& own, const QString& file,
+    LogSession open(const QString& contest, const QString& own, const QString& file,
                               LogEnvironment e = {})
     {
         UserDefaults::standard().setString(QStringLiteral("MyCall"), own);
         UserDefaults::standard().setString(QStringLiteral("SentExchangeCall"), own);
         QLError error;
-        auto log = Log::createNew(file, contest, e.rulesFactory ? e : catalogueEnv(), &error);
+        LogSession log = Log::createNew(file, contest, e.rulesFactory ? e : catalogueEnv(), &error);
         EXPECT_TRUE(log) << error.recoverySuggestion.toStdString();
         if (!log)
             return log;
@@ -87,7 +88,7 @@ protected:
 
     void type(Log& log, const TypedQso& q)
     {
-        QsoEntryController* e = log.entryControllerForRun();
+        QsoEntryController* e = positionOf(log)->entryControllerForRun();
         Exchange received;
         received.setCall(QString::fromUtf8(q.call));
         received.setInfo(QString::fromUtf8(q.info));
@@ -95,7 +96,7 @@ protected:
         e->qso().receivedExchange = received;
         e->qso().setModeKeepingReports(QString::fromUtf8(q.mode));
         e->qso().setTransmitFrequency(q.hz);
-        log.logQsoForController(e);
+        positionOf(log)->logQsoForController(e);
         profile.clock().advance(60);
     }
 
@@ -127,7 +128,7 @@ protected:
             }
             settle();
             QLError error;
-            auto reopened = Log::openFile(file, catalogueEnv(), &error);
+            LogSession reopened = Log::openFile(file, catalogueEnv(), &error);
             ASSERT_TRUE(reopened) << error.recoverySuggestion.toStdString();
             settle();
             expectTotals(*reopened, c);
@@ -172,7 +173,7 @@ TEST_F(LogIaruWrtcWaeTest, ObsoleteChampionshipLogsReopenUnderTheirClasses)
         }
         settle();
         QLError error;
-        auto reopened = Log::openFile(file, catalogueEnv(), &error);
+        LogSession reopened = Log::openFile(file, catalogueEnv(), &error);
         ASSERT_TRUE(reopened) << error.recoverySuggestion.toStdString();
         ASSERT_TRUE(reopened->contestRules());
         EXPECT_EQ(rulesClassName(*reopened->contestRules()), QString::fromUtf8(c.cls));
@@ -187,8 +188,8 @@ static void receiveSeries(Log& log, const QString& sender, int n)
     QtcSeriesController* qtc = log.qtcSeriesController();
     ASSERT_TRUE(qtc);
     ASSERT_TRUE(qtc->entrantIsInEurope());
-    log.entryControllerForRun()->qso().receivedExchange.setCall(sender);
-    qtc->newQtcSeries();
+    positionOf(log)->entryControllerForRun()->qso().receivedExchange.setCall(sender);
+    qtc->newQtcSeries(positionOf(log)->hisCallToSend(), positionOf(log)->transmitFocusQso());
     QtcSeriesRecord* open = qtc->qtcSeries();
     ASSERT_TRUE(open);
     open->seriesNumber = 1;
@@ -198,7 +199,7 @@ static void receiveSeries(Log& log, const QString& sender, int n)
         open->qtcs[i] = QtcRecord{0, {}, QStringLiteral("K%1ABC").arg(i + 1), 1130 + i, 7 + i};
     QLError error;
     ASSERT_TRUE(qtc->endQtcSeries(&error)) << error.recoverySuggestion.toStdString();
-    log.entryControllerForRun()->qso().receivedExchange.setCall(QString());
+    positionOf(log)->entryControllerForRun()->qso().receivedExchange.setCall(QString());
 }
 
 TEST_F(LogIaruWrtcWaeTest, ReceivedQtcsStoredInTheLogCountInTheScoreAfterReopening)
@@ -221,7 +222,7 @@ TEST_F(LogIaruWrtcWaeTest, ReceivedQtcsStoredInTheLogCountInTheScoreAfterReopeni
     }
     settle();
     QLError error;
-    auto reopened = Log::openFile(file, catalogueEnv(), &error);
+    LogSession reopened = Log::openFile(file, catalogueEnv(), &error);
     ASSERT_TRUE(reopened) << error.recoverySuggestion.toStdString();
     settle();
     EXPECT_EQ(reopened->storedQtcSeries().size(), 1);

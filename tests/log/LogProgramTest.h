@@ -13,7 +13,7 @@
 #include "app/wiring/LogWindowProgram.h"
 #include "app/AppController.h"
 #include "app/ProgramDefaults.h"
-#include "log/LogDocumentController.h"
+#include "entry/LogDocumentController.h"
 #include "ui/MenuRouter.h"
 #include "ui/contest/ContestChooserWindow.h"
 #include "ui/log/LogWindow.h"

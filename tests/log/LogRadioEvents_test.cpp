@@ -4,6 +4,7 @@
 #include "app/wiring/LogRadioSink.h"
 #include "LogTestSupport.h"
 #include "platform/NotificationCenter.h"
+#include "support/Positions.h"
 
 namespace {
 
@@ -21,8 +22,8 @@ protected:
         BandActivityStore::setShared(activity);
         log = newLog();
         ASSERT_TRUE(log);
-        run = log->entryControllerForRun();
-        pounce = log->entryControllerForPounce();
+        run = positionOf(log)->entryControllerForRun();
+        pounce = positionOf(log)->entryControllerForPounce();
         for (QsoEntryController* line : {run, pounce}) {
             line->qso().mainReceiveFrequency = 0;
             line->qso().setTransmitFrequency(0);
@@ -45,7 +46,7 @@ protected:
     }
 
     std::shared_ptr<BandActivityStore> activity;
-    std::unique_ptr<Log> log;
+    LogSession log;
     QsoEntryController* run = nullptr;
     QsoEntryController* pounce = nullptr;
 };
@@ -73,10 +74,10 @@ TEST_F(LogRadioEventsTest, MainReceiveFrequencyGoesToTheLineTheConfigurationName
     };
     for (const Case& c : cases) {
         set("RadioConfiguration", c.configuration);
-        log->setTransmitFocus(c.transmitFocus);
+        positionOf(log)->setTransmitFocus(c.transmitFocus);
         run->qso().mainReceiveFrequency = c.runBefore;
         pounce->qso().mainReceiveFrequency = c.pounceBefore;
-        log->radioMainReceiveFrequencyDidChange(f, c.radio);
+        positionOf(log)->radioMainReceiveFrequencyDidChange(f, c.radio);
         EXPECT_EQ(run->qso().mainReceiveFrequency, c.runAfter) << c.what;
         EXPECT_EQ(pounce->qso().mainReceiveFrequency, c.pounceAfter) << c.what;
     }
@@ -84,11 +85,11 @@ TEST_F(LogRadioEventsTest, MainReceiveFrequencyGoesToTheLineTheConfigurationName
 
 TEST_F(LogRadioEventsTest, TheTransmitOffsetFollowsTheReceiveFrequency)
 {
-    log->setTransmitFocus(0);
+    positionOf(log)->setTransmitFocus(0);
     run->qso().setTransmitFrequency(14'025'000);
-    log->radioMainReceiveFrequencyDidChange(14'025'300, 0);
+    positionOf(log)->radioMainReceiveFrequencyDidChange(14'025'300, 0);
     EXPECT_EQ(run->transmitFrequencyOffset(), -300);
-    log->radioMainReceiveFrequencyDidChange(14'025'000, 0);
+    positionOf(log)->radioMainReceiveFrequencyDidChange(14'025'000, 0);
     EXPECT_EQ(run->transmitFrequencyOffset(), 0);
 }
 
@@ -99,7 +100,7 @@ TEST_F(LogRadioEventsTest, TwoRadiosRunThePounceSideEffectOnlyForASearchingRadio
     for (int submode : {0, 1}) {
         set("Radio2Submode", submode);
         pounce->receiveFrequencyCache = 0;
-        log->radioMainReceiveFrequencyDidChange(21'025'000, 1);
+        positionOf(log)->radioMainReceiveFrequencyDidChange(21'025'000, 1);
         EXPECT_EQ(pounce->receiveFrequencyCache, submode == 1 ? 21'025'000u : 0u) << submode;
     }
 }
@@ -107,17 +108,17 @@ TEST_F(LogRadioEventsTest, TwoRadiosRunThePounceSideEffectOnlyForASearchingRadio
 TEST_F(LogRadioEventsTest, TuningAwayFromAFilledPounceEntryLeavesABandMapEntry)
 {
     set("PounceFrequencyChangeSideEffectCreateActivity", true);
-    log->setTransmitFocus(1);
-    log->radioMainReceiveFrequencyDidChange(14'025'000, 0);
+    positionOf(log)->setTransmitFocus(1);
+    positionOf(log)->radioMainReceiveFrequencyDidChange(14'025'000, 0);
     EXPECT_EQ(pounce->receiveFrequencyCache, 14'025'000u) << "an empty line arms the cache";
 
     typeCall(pounce, QStringLiteral("DL1ABC"));
-    log->radioMainReceiveFrequencyDidChange(14'025'150, 0);
+    positionOf(log)->radioMainReceiveFrequencyDidChange(14'025'150, 0);
     EXPECT_EQ(pounce->hisCall(), QStringLiteral("DL1ABC")) << "still on the station";
     EXPECT_TRUE(activity->activities().isEmpty());
 
     const int wipes = pounce->wipeCount();
-    log->radioMainReceiveFrequencyDidChange(14'025'300, 0);
+    positionOf(log)->radioMainReceiveFrequencyDidChange(14'025'300, 0);
     ASSERT_EQ(activity->activities().size(), 1);
     EXPECT_EQ(activity->activities().first().receivedExchange.call(), QStringLiteral("DL1ABC"));
     EXPECT_EQ(activity->activities().first().mainReceiveFrequency, 14'025'300u)
@@ -126,7 +127,7 @@ TEST_F(LogRadioEventsTest, TuningAwayFromAFilledPounceEntryLeavesABandMapEntry)
     EXPECT_TRUE(pounce->hisCall().isEmpty());
     EXPECT_EQ(pounce->receiveFrequencyCache, 0u);
 
-    log->radioMainReceiveFrequencyDidChange(14'026'000, 0);
+    positionOf(log)->radioMainReceiveFrequencyDidChange(14'026'000, 0);
     EXPECT_EQ(pounce->receiveFrequencyCache, 14'026'000u);
 }
 
@@ -134,16 +135,16 @@ TEST_F(LogRadioEventsTest, TheSubReceiverLeavesTheEntryWhereTheStationWasHeard)
 {
     set("RadioConfiguration", 2);
     set("PounceFrequencyChangeSideEffectCreateActivity", true);
-    log->setTransmitFocus(0);
-    log->radioSubReceiveFrequencyDidChange(7'012'000, 0);
+    positionOf(log)->setTransmitFocus(0);
+    positionOf(log)->radioSubReceiveFrequencyDidChange(7'012'000, 0);
     EXPECT_EQ(pounce->subReceiveFrequencyCache, 7'012'000u);
     EXPECT_EQ(pounce->qso().mainReceiveFrequency, 7'012'000u);
     EXPECT_EQ(pounce->qso().transmitFrequency(), 7'012'000u);
 
     typeCall(pounce, QStringLiteral("OK1XY"));
-    log->radioSubReceiveFrequencyDidChange(7'012'150, 0);
+    positionOf(log)->radioSubReceiveFrequencyDidChange(7'012'150, 0);
     EXPECT_TRUE(activity->activities().isEmpty());
-    log->radioSubReceiveFrequencyDidChange(7'013'000, 0);
+    positionOf(log)->radioSubReceiveFrequencyDidChange(7'013'000, 0);
     ASSERT_EQ(activity->activities().size(), 1);
     EXPECT_EQ(activity->activities().first().mainReceiveFrequency, 7'012'000u);
     EXPECT_EQ(activity->activities().first().transmitFrequency(), 7'012'000u);
@@ -158,8 +159,8 @@ TEST_F(LogRadioEventsTest, TheSubReceiverLeavesTheEntryWhereTheStationWasHeard)
     } ignored[] = {{1, 0, 0}, {0, 0, 0}, {2, 1, 0}, {2, 0, 1}};
     for (const auto& c : ignored) {
         set("RadioConfiguration", c.configuration);
-        log->setTransmitFocus(c.focus);
-        log->radioSubReceiveFrequencyDidChange(3'530'000, c.radio);
+        positionOf(log)->setTransmitFocus(c.focus);
+        positionOf(log)->radioSubReceiveFrequencyDidChange(3'530'000, c.radio);
         EXPECT_NE(pounce->qso().subReceiveFrequency, 3'530'000u) << c.configuration << c.focus << c.radio;
     }
 }
@@ -177,43 +178,43 @@ TEST_F(LogRadioEventsTest, GrabModeFillsAnEmptyPounceLineOrWipesWithoutAStation)
     own.sourceCall = QStringLiteral("radio");
     activity->addActivity(own);
 
-    log->setTransmitFocus(1);
-    log->radioMainReceiveFrequencyDidChange(14'030'000, 0);
+    positionOf(log)->setTransmitFocus(1);
+    positionOf(log)->radioMainReceiveFrequencyDidChange(14'030'000, 0);
     EXPECT_EQ(pounce->hisCall(), QStringLiteral("9A1A"));
     EXPECT_EQ(pounce->receiveFrequencyCache, 14'030'100u);
-    EXPECT_EQ(log->keyboardFocus(), 1);
+    EXPECT_EQ(positionOf(log)->keyboardFocus(), 1);
 
     // The operator's own entry is left alone; away from every station it is wiped, typed or not.
     typeCall(pounce, QStringLiteral("K1ABC"));
-    log->radioMainReceiveFrequencyDidChange(14'030'050, 0);
+    positionOf(log)->radioMainReceiveFrequencyDidChange(14'030'050, 0);
     EXPECT_EQ(pounce->hisCall(), QStringLiteral("K1ABC"));
-    log->radioMainReceiveFrequencyDidChange(14'040'000, 0);
+    positionOf(log)->radioMainReceiveFrequencyDidChange(14'040'000, 0);
     EXPECT_TRUE(pounce->hisCall().isEmpty());
 }
 
 TEST_F(LogRadioEventsTest, TransmitChangesSetTheLinesAndABandChangeRefreshesBothStatusLines)
 {
-    log->setTransmitFocus(0);
+    positionOf(log)->setTransmitFocus(0);
     run->setStatus(QStringLiteral("stale"), true);
     pounce->setStatus(QStringLiteral("stale"), true);
-    log->radioTransmitFrequencyDidChange(14'030'000, 20, 20, 0);
+    positionOf(log)->radioTransmitFrequencyDidChange(14'030'000, 20, 20, 0);
     EXPECT_EQ(run->qso().transmitFrequency(), 14'030'000u);
     EXPECT_EQ(run->qso().band(), 20u);
     EXPECT_EQ(pounce->qso().transmitFrequency(), 14'030'000u) << "a line never tuned takes it";
     EXPECT_EQ(run->statusText(), QStringLiteral("stale"));
     EXPECT_EQ(pounce->statusText(), QStringLiteral("stale"));
 
-    log->radioTransmitFrequencyDidChange(7'030'000, 20, 40, 0);
+    positionOf(log)->radioTransmitFrequencyDidChange(7'030'000, 20, 40, 0);
     EXPECT_EQ(run->qso().band(), 40u);
     EXPECT_EQ(pounce->qso().transmitFrequency(), 14'030'000u) << "a tuned line keeps its own";
     EXPECT_NE(run->statusText(), QStringLiteral("stale"));
     EXPECT_NE(pounce->statusText(), QStringLiteral("stale"));
 
     set("RadioConfiguration", 0);
-    log->radioTransmitFrequencyDidChange(21'030'000, 40, 15, 1);
+    positionOf(log)->radioTransmitFrequencyDidChange(21'030'000, 40, 15, 1);
     EXPECT_EQ(pounce->qso().transmitFrequency(), 21'030'000u);
     EXPECT_EQ(run->qso().transmitFrequency(), 7'030'000u);
-    log->radioTransmitFrequencyDidChange(28'030'000, 15, 15, 3);
+    positionOf(log)->radioTransmitFrequencyDidChange(28'030'000, 15, 15, 3);
     EXPECT_EQ(pounce->qso().transmitFrequency(), 21'030'000u);
     EXPECT_EQ(run->qso().transmitFrequency(), 7'030'000u);
 }
@@ -221,31 +222,31 @@ TEST_F(LogRadioEventsTest, TransmitChangesSetTheLinesAndABandChangeRefreshesBoth
 TEST_F(LogRadioEventsTest, ModeChangesReachTheLineOfTheRadio)
 {
     // Radio modes: 1 LSB, 3 CW.
-    log->setTransmitFocus(0);
+    positionOf(log)->setTransmitFocus(0);
     pounce->changeRadioMode(4); // "NS"
     ASSERT_EQ(pounce->qso().mode(), QStringLiteral("NS"));
-    log->radioModeDidChange(1, 0);
+    positionOf(log)->radioModeDidChange(1, 0);
     EXPECT_EQ(run->qso().mode(), QStringLiteral("SSB"));
     EXPECT_EQ(pounce->qso().mode(), QStringLiteral("SSB")) << "a pounce QSO without a mode takes it";
-    log->radioModeDidChange(3, 0);
+    positionOf(log)->radioModeDidChange(3, 0);
     EXPECT_EQ(run->qso().mode(), QStringLiteral("CW"));
     EXPECT_EQ(pounce->qso().mode(), QStringLiteral("SSB")) << "a pounce QSO with a mode keeps it";
-    log->radioModeDidChange(1, 1);
+    positionOf(log)->radioModeDidChange(1, 1);
     EXPECT_EQ(run->qso().mode(), QStringLiteral("CW")) << "radio 2 is not the log's on one radio";
 
     set("RadioConfiguration", 0);
-    log->radioModeDidChange(1, 0);
-    log->radioModeDidChange(3, 1);
+    positionOf(log)->radioModeDidChange(1, 0);
+    positionOf(log)->radioModeDidChange(3, 1);
     EXPECT_EQ(run->qso().mode(), QStringLiteral("SSB"));
     EXPECT_EQ(pounce->qso().mode(), QStringLiteral("CW"));
-    log->radioModeDidChange(1, 5);
+    positionOf(log)->radioModeDidChange(1, 5);
     EXPECT_EQ(pounce->qso().mode(), QStringLiteral("CW"));
 }
 
 TEST_F(LogRadioEventsTest, TheSinkForwardsToTheCurrentLogAndAnswersWithoutOne)
 {
     Log* current = log.get();
-    LogRadioSink sink([&current] { return current; });
+    LogRadioSink sink([&current] { return positionOf(current); });
     EXPECT_TRUE(sink.hasLog());
     sink.radioMainReceiveFrequencyDidChange(3'530'000, 0);
     EXPECT_EQ(run->qso().mainReceiveFrequency, 3'530'000u);
@@ -256,7 +257,7 @@ TEST_F(LogRadioEventsTest, TheSinkForwardsToTheCurrentLogAndAnswersWithoutOne)
     sink.setTransmitFocus(1);
     EXPECT_EQ(sink.transmitFocus(), 1);
     sink.setEntryStatus(QStringLiteral("RECORDING DVR MESSAGE 3"));
-    EXPECT_EQ(log->entryControllerWithKeyboardFocus()->statusText(),
+    EXPECT_EQ(positionOf(log)->entryControllerWithKeyboardFocus()->statusText(),
               QStringLiteral("RECORDING DVR MESSAGE 3"));
 
     current = nullptr;

@@ -9,11 +9,12 @@
 #include "app/ProgramComponents.h"
 #include "app/ProgramDefaults.h"
 #include "entry/EntryServices.h"
-#include "log/LogDocumentController.h"
+#include "entry/LogDocumentController.h"
 #include "ui/log/LogWindow.h"
 #include "platform/UserDefaults.h"
 #include "radio/RadioController.h"
 #include "support/TestProfile.h"
+#include "support/Positions.h"
 
 using namespace radiotest;
 
@@ -50,11 +51,11 @@ TEST(LogRadioSinkInTheProgram, EnteringAFrequencyForRadioOneReachesTheRunLine)
     EXPECT_TRUE(hub->changeRadioFrequencies(0, QStringLiteral("7025"), QString()));
     drainEvents();
 
-    const TransientQso& run = log->entryControllerForRun()->qso();
+    const TransientQso& run = positionOf(log)->entryControllerForRun()->qso();
     EXPECT_EQ(run.mainReceiveFrequency, 7'025'000u);
     EXPECT_EQ(run.transmitFrequency(), 7'025'000u);
     EXPECT_EQ(run.band(), 40u);
-    EXPECT_EQ(log->entryControllerForRun()->transmitFrequencyOffset(), 0);
+    EXPECT_EQ(positionOf(log)->entryControllerForRun()->transmitFrequencyOffset(), 0);
     EXPECT_EQ(hub->transmitFrequencyKHZString(0), QStringLiteral("7025.000"));
     QStringList names;
     for (const Notification& n : notes.seen)
@@ -63,8 +64,8 @@ TEST(LogRadioSinkInTheProgram, EnteringAFrequencyForRadioOneReachesTheRunLine)
     EXPECT_TRUE(names.contains(RadioController::kTransmitNotification));
 
     // The entry line reads the transmitting radio from the hub.
-    log->entryControllerForPounce()->configureQsoFromTransmitRadio();
-    EXPECT_EQ(log->entryControllerForPounce()->qso().transmitFrequency(), 7'025'000u);
+    positionOf(log)->entryControllerForPounce()->configureQsoFromTransmitRadio();
+    EXPECT_EQ(positionOf(log)->entryControllerForPounce()->qso().transmitFrequency(), 7'025'000u);
 
     documents.closeCurrentLog();
     documents.setContestChooser(nullptr);

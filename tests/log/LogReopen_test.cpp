@@ -8,6 +8,7 @@
 #include "entry/ExchangeArchiver.h"
 #include "log/LogContestRules.h"
 #include "LogTestSupport.h"
+#include "support/Positions.h"
 
 // A log of a catalogue contest closed and opened again: the contest's own classes judge it
 // (they read the log's sent call and category band), and what they say must not change.
@@ -111,11 +112,11 @@ protected:
         return d;
     }
 
-    std::unique_ptr<Log> make(const ReopenCase& c, const QString& file)
+    LogSession make(const ReopenCase& c, const QString& file)
     {
         UserDefaults::standard().setString(QStringLiteral("MyCall"), QString::fromLatin1(c.sentCall));
         QLError error;
-        auto log = Log::createNew(file, QString::fromLatin1(c.contest), catalogueEnv(), &error);
+        LogSession log = Log::createNew(file, QString::fromLatin1(c.contest), catalogueEnv(), &error);
         EXPECT_TRUE(log) << error.recoverySuggestion.toStdString();
         if (!log)
             return log;
@@ -140,7 +141,7 @@ protected:
         profile.clock().setNow(start.addSecs(60));
         log->rescoreLog();
         for (const Received& r : c.qsos) {
-            QsoEntryController* e = log->entryControllerForRun();
+            QsoEntryController* e = positionOf(log)->entryControllerForRun();
             Exchange x;
             x.setCall(QString::fromLatin1(r.call));
             x.setInfo(QString::fromLatin1(r.info));
@@ -153,7 +154,7 @@ protected:
             e->qso().notes = QString::fromLatin1(r.notes);
             e->qso().setModeKeepingReports(QStringLiteral("CW"));
             e->qso().setTransmitFrequency(frequencyForBand(r.band));
-            log->logQsoForController(e);
+            positionOf(log)->logQsoForController(e);
             profile.clock().advance(60);
         }
         EXPECT_EQ(log->qsoCount(), c.qsos.size());
@@ -220,7 +221,7 @@ TEST_F(LogReopenTest, ACatalogueLogReopensWithTheSameScoreAndWritesNothing)
         // The operator's own call has changed since: the log's sent call still judges the log.
         UserDefaults::standard().setString(QStringLiteral("MyCall"), QStringLiteral("JA1ZZZ"));
         QLError error;
-        auto reopened = Log::openFile(file, catalogueEnv(), &error);
+        LogSession reopened = Log::openFile(file, catalogueEnv(), &error);
         ASSERT_TRUE(reopened) << error.recoverySuggestion.toStdString();
         EXPECT_EQ(seen(*reopened), before);
         EXPECT_EQ(reopened->categorySentCall(), QString::fromLatin1(c.sentCall));

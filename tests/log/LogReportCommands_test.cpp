@@ -12,7 +12,7 @@
 #include "app/ProgramComponents.h"
 #include "app/ProgramDefaults.h"
 #include "app/wiring/LogWindowProgram.h"
-#include "log/LogDocumentController.h"
+#include "entry/LogDocumentController.h"
 #include "ui/MenuRouter.h"
 #include "ui/log/LogPlaceholderWindow.h"
 #include "LogTestSupport.h"

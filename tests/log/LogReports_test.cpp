@@ -44,7 +44,7 @@ protected:
         return q;
     }
 
-    std::unique_ptr<Log> logWith(const QList<PersistentQso>& qsos, double hours = 48,
+    LogSession logWith(const QList<PersistentQso>& qsos, double hours = 48,
                                  const QString& categoryMode = QStringLiteral("CW"),
                                  const QString& name = QStringLiteral("test.ql-binary"),
                                  const QDateTime& start = utc(12, 0, 0))
@@ -135,7 +135,7 @@ protected:
         return p;
     }
     // Contest name, calls, names, notes, operators, stations, region codes and names all hold v.
-    std::unique_ptr<Log> hostileLog(const QString& v, const QString& file)
+    LogSession hostileLog(const QString& v, const QString& file)
     {
         rulesTemplate->name = QStringLiteral("Contest ") + v;
         rulesTemplate->kinds = {QStringLiteral("Country"), QStringLiteral("Region")};

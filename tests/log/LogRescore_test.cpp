@@ -5,6 +5,7 @@
 #include "LogTestSupport.h"
 #include "platform/StatusLog.h"
 #include "support/AlertRecorder.h"
+#include "support/Positions.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ protected:
     void TearDown() override { settle(); }
 
     // n QSOs straight into the store (each call its own, alternating bands), then reopened.
-    std::unique_ptr<Log> syntheticLog(int n)
+    LogSession syntheticLog(int n)
     {
         {
             auto log = newLog();
@@ -33,7 +34,7 @@ protected:
             EXPECT_TRUE(log->store().commit(&e));
         }
         QLError e;
-        auto log = Log::openFile(path(), env(), &e);
+        LogSession log = Log::openFile(path(), env(), &e);
         EXPECT_TRUE(log);
         return log;
     }
@@ -106,7 +107,7 @@ TEST_F(LogRescoreTest, RescoreLimitsTheMaximumOnTimeAndStoresIt)
             settle();
         }
         QLError error;
-        auto reopened = Log::openFile(path(name), env(), &error);
+        LogSession reopened = Log::openFile(path(name), env(), &error);
         ASSERT_TRUE(reopened);
         EXPECT_EQ(reopened->contestEvent().maximumOnTime, c.after);
         settle();
@@ -180,11 +181,11 @@ TEST_F(LogRescoreTest, ResetClearsQsosSerialsAndRefusedQtcCalls)
 {
     auto log = newLog();
     logQso(*log, QStringLiteral("K1A"));
-    log->setTransmitFocus(1);
-    log->setKeyboardFocus(1);
-    log->logQsoForController(log->entryControllerForPounce());
-    log->entryControllerForPounce()->qso().receivedExchange.setCall(QStringLiteral("K1B"));
-    log->logQsoForController(log->entryControllerForPounce());
+    positionOf(log)->setTransmitFocus(1);
+    positionOf(log)->setKeyboardFocus(1);
+    positionOf(log)->logQsoForController(positionOf(log)->entryControllerForPounce());
+    positionOf(log)->entryControllerForPounce()->qso().receivedExchange.setCall(QStringLiteral("K1B"));
+    positionOf(log)->logQsoForController(positionOf(log)->entryControllerForPounce());
     log->refusedQtcCallSet().insert(QStringLiteral("DL1ABC"));
     EXPECT_FALSE(log->previousPounceSentSerial().isEmpty());
 
@@ -211,9 +212,9 @@ TEST_F(LogRescoreTest, CorrectionsChangeOnlyWhatTheEntryHolds)
     rulesTemplate->entryTags = {0, 11, 1};
     rulesTemplate->sentTags = {10};
     auto log = newLog();
-    log->entryControllerForRun()->qso().receivedExchange.setReport(QStringLiteral("579"));
+    positionOf(log)->entryControllerForRun()->qso().receivedExchange.setReport(QStringLiteral("579"));
     logQso(*log, QStringLiteral("K1ABC"), 40, QStringLiteral("CW"), {}, QStringLiteral("5"));
-    QsoEntryController* e = log->entryControllerForRun();
+    QsoEntryController* e = positionOf(log)->entryControllerForRun();
 
     struct Case {
         const char* name;
@@ -229,7 +230,7 @@ TEST_F(LogRescoreTest, CorrectionsChangeOnlyWhatTheEntryHolds)
         e->qso().receivedExchange.setReport(c.rcvdReport);
         e->qso().sentExchange.setReport(c.sentReport);
         e->qso().receivedExchange.setZone(c.zone);
-        log->correctLastQso();
+        positionOf(log)->correctLastQso();
         const PersistentQso& q = log->persistentQsos().last();
         EXPECT_EQ(q.receivedExchange.call(), c.expectCall) << c.name;
         EXPECT_EQ(q.receivedExchange.report(), c.expectRcvd) << c.name;
@@ -242,7 +243,7 @@ TEST_F(LogRescoreTest, CorrectionsChangeOnlyWhatTheEntryHolds)
     // An empty line corrects nothing.
     e->wipe();
     e->qso().sentExchange.setReport(QStringLiteral("599"));
-    log->correctLastQso();
+    positionOf(log)->correctLastQso();
     EXPECT_EQ(peers->changed.size(), 3);
 }
 
@@ -250,15 +251,15 @@ TEST_F(LogRescoreTest, TwoTransmitterPounceCorrectionGoesToTheNewestRadioTwoQso)
 {
     UserDefaults::standard().setInteger(QStringLiteral("RadioConfiguration"), 0);
     auto log = newLog();
-    QsoEntryController* pounce = log->entryControllerForPounce();
+    QsoEntryController* pounce = positionOf(log)->entryControllerForPounce();
     pounce->qso().setTransmitFrequency(frequencyForBand(20));
     pounce->qso().receivedExchange.setCall(QStringLiteral("R2A"));
-    log->logQsoForController(pounce);
+    positionOf(log)->logQsoForController(pounce);
     profile.clock().advance(1);
     logQso(*log, QStringLiteral("R1A"));
-    log->setKeyboardFocus(1);
+    positionOf(log)->setKeyboardFocus(1);
     pounce->qso().receivedExchange.setCall(QStringLiteral("R2B"));
-    log->correctLastQso();
+    positionOf(log)->correctLastQso();
     QStringList calls;
     for (const PersistentQso& q : log->persistentQsos())
         calls.append(q.receivedExchange.call());
@@ -277,9 +278,9 @@ TEST_F(LogRescoreTest, CountyLineCorrectionFitsTheGroupOrBeeps)
     ASSERT_TRUE(log->setCategorySentExchange(sent, &err));
     logQso(*log, QStringLiteral("W7XYZ"), 40, QStringLiteral("CW"), QStringLiteral("WAKIT/SPO/ORUMA"));
     ASSERT_EQ(log->qsoCount(), 6);
-    QsoEntryController* e = log->entryControllerForRun();
+    QsoEntryController* e = positionOf(log)->entryControllerForRun();
     e->qso().receivedExchange.setInfo(QStringLiteral("WAKLI/SKA/WHA"));
-    log->correctLastQso();
+    positionOf(log)->correctLastQso();
     EXPECT_EQ(window->beeps, 0);
     QStringList infos;
     for (const PersistentQso& q : log->persistentQsos())
@@ -292,9 +293,9 @@ TEST_F(LogRescoreTest, CountyLineCorrectionFitsTheGroupOrBeeps)
     ASSERT_TRUE(four->setCategorySentExchange(sent, &err));
     logQso(*four, QStringLiteral("W7ABC"), 40, QStringLiteral("CW"), QStringLiteral("WAKIT/SPO"));
     ASSERT_EQ(four->qsoCount(), 4);
-    four->entryControllerForRun()->qso().receivedExchange.setCall(QStringLiteral("W7ABD"));
-    four->entryControllerForRun()->qso().receivedExchange.setInfo(QStringLiteral("WAKLI/SKA/WHA"));
-    four->correctLastQso();
+    positionOf(four)->entryControllerForRun()->qso().receivedExchange.setCall(QStringLiteral("W7ABD"));
+    positionOf(four)->entryControllerForRun()->qso().receivedExchange.setInfo(QStringLiteral("WAKLI/SKA/WHA"));
+    positionOf(four)->correctLastQso();
     EXPECT_EQ(window->beeps, 1);
     for (const PersistentQso& q : four->persistentQsos()) {
         EXPECT_EQ(q.receivedExchange.call(), QStringLiteral("W7ABD")) << "the call is corrected all the same";
@@ -355,7 +356,7 @@ TEST_F(LogRescoreTest, RoverMarksOnEarlierQsosReachTheFile)
     }
     {
         QLError e;
-        auto log = Log::openFile(path(QStringLiteral("rescored.ql-binary")), env(), &e);
+        LogSession log = Log::openFile(path(QStringLiteral("rescored.ql-binary")), env(), &e);
         ASSERT_TRUE(log);
         settle();
         EXPECT_FALSE(log->persistentQsos().first().isRover());
@@ -366,7 +367,7 @@ TEST_F(LogRescoreTest, RoverMarksOnEarlierQsosReachTheFile)
     // The logged file's marks stay through the rescore of its opening.
     {
         QLError e;
-        auto log = Log::openFile(path(QStringLiteral("logged.ql-binary")), env(), &e);
+        LogSession log = Log::openFile(path(QStringLiteral("logged.ql-binary")), env(), &e);
         ASSERT_TRUE(log);
         settle();
         log->close();
@@ -418,8 +419,8 @@ TEST_F(LogRescoreTest, SetsStayExactAtAnySize)
         EXPECT_TRUE(q.testFlag(QsoFlag::ZoneMultiplier)) << n;
 
         // After a correction the sets are those of a fresh rescore.
-        log->entryControllerForRun()->qso().receivedExchange.setCall(QStringLiteral("K9NEW"));
-        log->correctLastQso();
+        positionOf(log)->entryControllerForRun()->qso().receivedExchange.setCall(QStringLiteral("K9NEW"));
+        positionOf(log)->correctLastQso();
         const WorkedSets after = log->workedSets();
         log->rescoreLog();
         expectSetsEqual(after, log->workedSets());

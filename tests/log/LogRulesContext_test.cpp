@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "LogTestSupport.h"
+#include "support/Positions.h"
 
 // What the rules read of their log, read from another thread (as the score queue and the
 // entry lines' partial-call queues do) while the main thread logs and edits the records.
@@ -52,12 +53,12 @@ TEST_F(LogRulesContextTest, AWorkerReadsConsistentSnapshotsWhileTheMainThreadLog
     const char* grids[] = {"FN31pr", "fn42", "EM12ab", "JO62", "FN31xx", "IO91"};
     const uint bands[] = {20, 40};
     for (int i = 0; i < 40; ++i) {
-        QsoEntryController* e = log->entryControllerForRun();
+        QsoEntryController* e = positionOf(log)->entryControllerForRun();
         e->qso().receivedExchange.setCall(QStringLiteral("K%1ABC").arg(i));
         e->qso().receivedExchange.setGrid(QString::fromLatin1(grids[i % 6]));
         e->qso().setModeKeepingReports(QStringLiteral("CW"));
         e->qso().setTransmitFrequency(frequencyForBand(bands[i % 2]));
-        log->logQsoForController(e);
+        positionOf(log)->logQsoForController(e);
         profile.clock().advance(1);
         if (i % 10 == 0) {
             Summary s = log->summary();
@@ -92,13 +93,13 @@ TEST_F(LogRulesContextTest, WorkedSquaresFollowTheCountedQsos)
     auto log = newLog();
     ASSERT_TRUE(log);
     auto logGrid = [&](const QString& call, const QString& grid, const QString& notes = {}) {
-        QsoEntryController* e = log->entryControllerForRun();
+        QsoEntryController* e = positionOf(log)->entryControllerForRun();
         e->qso().receivedExchange.setCall(call);
         e->qso().receivedExchange.setGrid(grid);
         e->qso().notes = notes;
         e->qso().setModeKeepingReports(QStringLiteral("CW"));
         e->qso().setTransmitFrequency(frequencyForBand(20));
-        log->logQsoForController(e);
+        positionOf(log)->logQsoForController(e);
         profile.clock().advance(1);
     };
     logGrid(QStringLiteral("K1ABC"), QStringLiteral("FN31"));

@@ -7,6 +7,7 @@
 #include "model/QLLocation.h"
 #include "platform/StatusLog.h"
 #include "practice/Practice.h"
+#include "support/Positions.h"
 
 namespace {
 
@@ -171,15 +172,15 @@ TEST_F(LogSentExchangeTest, ANewLogSendsItsExchangeAndPromptsWithTheNextSerial)
     EXPECT_EQ(log->category().sentExchange.call(), QStringLiteral("W1XX"));
     EXPECT_EQ(log->sentCall(), QStringLiteral("W1XX"));
     EXPECT_EQ(log->summary().sentInfoTemplate, QStringLiteral("#"));
-    EXPECT_EQ(log->entryControllerForRun()->qso().sentExchange.call(), QStringLiteral("W1XX"));
-    EXPECT_EQ(log->entryControllerForPounce()->qso().sentExchange.report(), QStringLiteral("599"));
+    EXPECT_EQ(positionOf(log)->entryControllerForRun()->qso().sentExchange.call(), QStringLiteral("W1XX"));
+    EXPECT_EQ(positionOf(log)->entryControllerForPounce()->qso().sentExchange.report(), QStringLiteral("599"));
 
     Summary s = log->summary();
     s.nextSerialNumber = 12;
     QLError error;
     ASSERT_TRUE(log->setSummary(s, &error));
-    log->setSentExchangePromptString();
-    EXPECT_EQ(log->sentExchangePromptString(), QStringLiteral("W1XX RS(T) 012 "));
+    positionOf(log)->setSentExchangePromptString();
+    EXPECT_EQ(positionOf(log)->sentExchangePromptString(), QStringLiteral("W1XX RS(T) 012 "));
 
     // The exchange and template are stored with the log.
     const QString file = log->filePath();
@@ -188,15 +189,15 @@ TEST_F(LogSentExchangeTest, ANewLogSendsItsExchangeAndPromptsWithTheNextSerial)
     ASSERT_TRUE(log);
     EXPECT_EQ(log->category().sentExchange.call(), QStringLiteral("W1XX"));
     EXPECT_EQ(log->summary().sentInfoTemplate, QStringLiteral("#"));
-    EXPECT_EQ(log->sentExchangePromptString(), QStringLiteral("W1XX RS(T) 012 "));
+    EXPECT_EQ(positionOf(log)->sentExchangePromptString(), QStringLiteral("W1XX RS(T) 012 "));
 }
 
 TEST_F(LogSentExchangeTest, ThePromptFollowsTheFocusTheConfigurationNames)
 {
     auto log = newLog();
     ASSERT_TRUE(log);
-    log->entryControllerForRun()->qso().sentExchange.setSerial(QStringLiteral("5"));
-    log->entryControllerForPounce()->qso().sentExchange.setSerial(QStringLiteral("9"));
+    positionOf(log)->entryControllerForRun()->qso().sentExchange.setSerial(QStringLiteral("5"));
+    positionOf(log)->entryControllerForPounce()->qso().sentExchange.setSerial(QStringLiteral("9"));
     const struct {
         int configuration;
         qint64 keyboard, transmit;
@@ -204,15 +205,15 @@ TEST_F(LogSentExchangeTest, ThePromptFollowsTheFocusTheConfigurationNames)
     } cases[] = {{0, 1, 0, "009"}, {0, 0, 1, "005"}, {1, 1, 0, "005"}, {1, 0, 1, "009"}, {2, 0, 1, "009"}};
     for (const auto& c : cases) {
         UserDefaults::standard().setInteger(QStringLiteral("RadioConfiguration"), c.configuration);
-        log->setTransmitFocus(c.transmit);
-        log->setKeyboardFocus(c.keyboard);
-        EXPECT_EQ(log->sentExchangePromptString(),
+        positionOf(log)->setTransmitFocus(c.transmit);
+        positionOf(log)->setKeyboardFocus(c.keyboard);
+        EXPECT_EQ(positionOf(log)->sentExchangePromptString(),
                   QStringLiteral("W1XX RS(T) %1 ").arg(QLatin1String(c.serial)))
             << c.configuration << " " << c.keyboard << " " << c.transmit;
     }
     Practice::sharedPractice().setEnabled(true);
-    log->setSentExchangePromptString();
-    EXPECT_EQ(log->sentExchangePromptString(), QStringLiteral("Practice Mode"));
+    positionOf(log)->setSentExchangePromptString();
+    EXPECT_EQ(positionOf(log)->sentExchangePromptString(), QStringLiteral("Practice Mode"));
 }
 
 TEST_F(LogSentExchangeTest, TheSentGridFollowsTheStationsPosition)
@@ -225,7 +226,7 @@ TEST_F(LogSentExchangeTest, TheSentGridFollowsTheStationsPosition)
     log->updateSentGrid(QLLocation(QStringLiteral("FN31pr")));
     EXPECT_EQ(log->category().sentExchange.grid(), QStringLiteral("FN31"));
     EXPECT_EQ(log->summary().sentInfoTemplate, QStringLiteral("FN31"));
-    EXPECT_EQ(log->entryControllerForRun()->qso().sentExchange.grid(), QStringLiteral("FN31"));
+    EXPECT_EQ(positionOf(log)->entryControllerForRun()->qso().sentExchange.grid(), QStringLiteral("FN31"));
     settle();
     EXPECT_TRUE(StatusLog::shared().text().contains(QStringLiteral("Changed sent grid to FN31")));
 

@@ -11,6 +11,7 @@
 #include "platform/AppInfo.h"
 #include "platform/StatusLog.h"
 #include "support/AlertRecorder.h"
+#include "support/Positions.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ TEST_F(LogStoreTest, CategoryBandAndModeFollowTheContestShape)
             return r;
         };
         QLError error;
-        auto log = Log::createNew(path(QStringLiteral("shape%1.ql-binary").arg(i++)), tmpl->name, e, &error);
+        LogSession log = Log::createNew(path(QStringLiteral("shape%1.ql-binary").arg(i++)), tmpl->name, e, &error);
         ASSERT_TRUE(log);
         EXPECT_EQ(log->category().band, c.band);
         EXPECT_EQ(log->category().mode, c.mode);
@@ -141,13 +142,13 @@ TEST_F(LogStoreTest, LargeLogReopensWithTheSameFingerprintAndTexts)
         fillLog(*log, 5000);
         log->close();
         QLError e;
-        auto reopened = Log::openFile(path(), env(), &e);
+        LogSession reopened = Log::openFile(path(), env(), &e);
         ASSERT_TRUE(reopened);
         hash = reopened->hashOfQSOs();
         before = reopened->persistentQsos();
     }
     QLError e;
-    auto log = Log::openFile(path(), env(), &e);
+    LogSession log = Log::openFile(path(), env(), &e);
     ASSERT_TRUE(log) << e.recoverySuggestion.toStdString();
     ASSERT_EQ(log->qsoCount(), 5000);
     EXPECT_EQ(log->hashOfQSOs(), hash);
@@ -206,7 +207,7 @@ TEST_F(LogStoreTest, OpeningRepairsMessagesAndOperatorsButNothingElse)
         newLog(c.name + ".ql-binary")->close();
         rawExec(file, c.statements);
         QLError e;
-        auto log = Log::openFile(file, env(), &e);
+        LogSession log = Log::openFile(file, env(), &e);
         ASSERT_TRUE(log) << c.name.toStdString();
         EXPECT_EQ(log->store().count(QStringLiteral("MorseMessage")), 67) << c.name.toStdString();
         ASSERT_EQ(log->operators().size(), 1) << c.name.toStdString();
@@ -222,7 +223,7 @@ TEST_F(LogStoreTest, UnknownContestOpensUnderGeneralLoggingAndKeepsTheName)
     }
     rulesTemplate->name = QStringLiteral("Renamed Contest");
     QLError e;
-    auto log = Log::openFile(path(), env(), &e);
+    LogSession log = Log::openFile(path(), env(), &e);
     ASSERT_TRUE(log);
     EXPECT_EQ(log->contestRules()->contestName(), QStringLiteral("General Logging"));
     EXPECT_EQ(log->summary().contestName, QStringLiteral("Test Contest"));
@@ -236,7 +237,7 @@ TEST_F(LogStoreTest, UnknownContestOpensUnderGeneralLoggingAndKeepsTheName)
 TEST_F(LogStoreTest, NewLogForAContestWithoutRulesFallsBackToGeneralLogging)
 {
     QLError e;
-    auto log = Log::createNew(path(), QStringLiteral("No Such Contest"), env(), &e);
+    LogSession log = Log::createNew(path(), QStringLiteral("No Such Contest"), env(), &e);
     ASSERT_TRUE(log);
     ASSERT_TRUE(log->contestRules());
     EXPECT_EQ(log->contestRules()->contestName(), QStringLiteral("General Logging"));
@@ -317,7 +318,7 @@ TEST_F(LogStoreTest, BadFilesAreRefusedAndLeftUntouched)
         QFile::remove(file + "-shm");
         const QByteArray digest = sha256(file);
         QLError e;
-        auto log = Log::openFile(file, env(), &e);
+        LogSession log = Log::openFile(file, env(), &e);
         EXPECT_FALSE(log) << c.name.toStdString();
         EXPECT_EQ(e.domain, AppInfo::errorDomain()) << c.name.toStdString();
         EXPECT_EQ(e.domain, e.domain.toLower());
@@ -407,7 +408,7 @@ TEST_F(LogStoreTest, PageCheckRunsOnlyForAFileNotClosedCleanly)
     EXPECT_FALSE(LogStore::wasClosedCleanly(crashed));
     checks = LogStore::pageChecksRun();
     {
-        auto log = Log::openFile(crashed, env(), &e);
+        LogSession log = Log::openFile(crashed, env(), &e);
         EXPECT_TRUE(log);
         EXPECT_EQ(log->persistentQsos().size(), 300);
     }
@@ -511,7 +512,7 @@ TEST_F(LogStoreTest, AnIndexMissingARowHidesNoQso)
                    QStringLiteral("PRAGMA writable_schema = OFF")});
     ASSERT_TRUE(LogStore::wasClosedCleanly(file));
     QLError e;
-    auto log = Log::openFile(file, env(), &e);
+    LogSession log = Log::openFile(file, env(), &e);
     ASSERT_TRUE(log) << e.recoverySuggestion.toStdString();
     QStringList calls;
     for (const PersistentQso& q : log->persistentQsos())
@@ -534,7 +535,7 @@ TEST_F(LogStoreTest, ExchangeTextsNeverCarryTheSeparatorIntoTheFile)
     ASSERT_TRUE(log->addPeerQso(peer, &e));
     log->close();
 
-    auto reopened = Log::openFile(path(), env(), &e);
+    LogSession reopened = Log::openFile(path(), env(), &e);
     ASSERT_TRUE(reopened) << e.recoverySuggestion.toStdString();
     EXPECT_EQ(reopened->category().sentExchange.info(), QStringLiteral("AB"));
     ASSERT_EQ(reopened->qsoCount(), 1);
@@ -574,7 +575,7 @@ TEST_F(LogStoreTest, AnExchangeThatIsNotUtf8IsReadAsFarAsItCanAndKeptUntilEdited
 
     StatusLog::shared().clear();
     QLError e;
-    auto log = Log::openFile(path(), env(), &e);
+    LogSession log = Log::openFile(path(), env(), &e);
     ASSERT_TRUE(log) << e.recoverySuggestion.toStdString();
     QCoreApplication::processEvents();
     ASSERT_EQ(log->qsoCount(), 3);
@@ -819,7 +820,7 @@ TEST_F(LogStoreTest, FlagsThatCannotBeReadAreReportedOnceAndKeptUntilTheQsoIsEdi
 
     StatusLog::shared().clear();
     QLError e;
-    auto log = Log::openFile(path(), env(), &e);
+    LogSession log = Log::openFile(path(), env(), &e);
     ASSERT_TRUE(log) << e.recoverySuggestion.toStdString();
     QCoreApplication::processEvents();
     ASSERT_EQ(log->qsoCount(), 4);
@@ -864,7 +865,7 @@ TEST_F(LogStoreTest, ALoggedQsoIsVisibleToASecondConnectionBeforeTheEntryClears)
 {
     auto log = newLog();
     qint64 seenAtWipe = -1;
-    QObject::connect(log->entryControllerForRun(), &QsoEntryController::wiped, [&] {
+    QObject::connect(positionOf(log)->entryControllerForRun(), &QsoEntryController::wiped, [&] {
         const QString name = QStringLiteral("second");
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);

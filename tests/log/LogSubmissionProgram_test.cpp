@@ -11,7 +11,7 @@
 #include "app/ProgramComponents.h"
 #include "app/ProgramDefaults.h"
 #include "app/wiring/LogWindowProgram.h"
-#include "log/LogDocumentController.h"
+#include "entry/LogDocumentController.h"
 #include "log/LogImporters.h"
 #include "log/LogSubmission.h"
 #include "platform/SecretStore.h"

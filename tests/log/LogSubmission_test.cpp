@@ -110,7 +110,7 @@ protected:
         SecretStore::setShared(nullptr);
     }
 
-    std::unique_ptr<Log> cqwwLog(const QString& name = QStringLiteral("cqww.ql-binary"))
+    LogSession cqwwLog(const QString& name = QStringLiteral("cqww.ql-binary"))
     {
         auto log = catalogueLog(name, QStringLiteral("CQ World Wide DX Contest CW"));
         Exchange sent = log->category().sentExchange;

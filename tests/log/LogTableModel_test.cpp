@@ -7,6 +7,7 @@
 #include "ui/log/LogTableModel.h"
 #include "LogTestSupport.h"
 #include "support/QtPrinters.h"
+#include "support/Positions.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ protected:
         proxy->setSourceModel(model.get());
     }
 
-    std::unique_ptr<Log> log = newLog();
+    LogSession log = newLog();
     std::unique_ptr<LogTableModel> model;
     std::unique_ptr<LogTableProxy> proxy;
 };
@@ -222,7 +223,7 @@ TEST_F(LogTableChangesTest, EveryChangeOfTheLogReachesItsRowsAndOnlyANewListRese
 {
     attachWithTesters();
     const QDateTime t0 = profile.clock().now();
-    QsoEntryController* run = log->entryControllerForRun();
+    QsoEntryController* run = positionOf(log)->entryControllerForRun();
     QLError error;
     struct Step {
         const char* what;
@@ -246,7 +247,7 @@ TEST_F(LogTableChangesTest, EveryChangeOfTheLogReachesItsRowsAndOnlyANewListRese
         {"the last QSO corrected from the entry line",
          [&] {
              run->qso().receivedExchange.setCall(QStringLiteral("F5XY"));
-             log->correctLastQso();
+             positionOf(log)->correctLastQso();
          },
          {"change 0-0"}},
         {"two non-adjacent QSOs deleted",
@@ -259,7 +260,7 @@ TEST_F(LogTableChangesTest, EveryChangeOfTheLogReachesItsRowsAndOnlyANewListRese
              ASSERT_TRUE(log->deleteSelectedQsos({rowIdOf("DL1ZZ"), rowIdOf("DL2ZZ")}));
          },
          {"remove 1-2"}},
-        {"the station's last QSO taken back", [&] { ASSERT_TRUE(log->deleteLastQso()); }, {"remove 0-0"}},
+        {"the station's last QSO taken back", [&] { ASSERT_TRUE(positionOf(log)->deleteLastQso()); }, {"remove 0-0"}},
         {"the log emptied", [&] { ASSERT_TRUE(log->doTruncateLog()); }, {"reset"}},
         {"the log replaced",
          [&] {

@@ -18,6 +18,7 @@
 #include "support/AlertRecorder.h"
 #include "support/FakeClock.h"
 #include "support/TestProfile.h"
+#include "support/Positions.h"
 
 // The shape of a test's rules: the fixture hands a copy to each rules object it makes.
 struct TestRulesSettings {
@@ -235,12 +236,13 @@ struct LogFixtureBase {
     }
     QString path(const QString& name = QStringLiteral("test.ql-binary")) const { return dir.filePath(name); }
 
-    std::unique_ptr<Log> newLog(const QString& name = QStringLiteral("test.ql-binary"))
+    // A new log with its operating position, as the program holds them.
+    LogSession newLog(const QString& name = QStringLiteral("test.ql-binary"))
     {
         QLError error;
-        auto log = Log::createNew(path(name), rulesTemplate->name, env(), &error);
+        LogSession log = Log::createNew(path(name), rulesTemplate->name, env(), &error);
         EXPECT_TRUE(log) << error.recoverySuggestion.toStdString();
-        return log;
+        return LogSession(std::move(log));
     }
 
     static void settle()
@@ -254,14 +256,14 @@ struct LogFixtureBase {
     void logQso(Log& log, const QString& call, uint band = 40, const QString& mode = QStringLiteral("CW"),
                 const QString& info = {}, const QString& zone = {}, const QString& notes = {})
     {
-        QsoEntryController* e = log.entryControllerForRun();
+        QsoEntryController* e = positionOf(log)->entryControllerForRun();
         e->qso().receivedExchange.setCall(call);
         e->qso().receivedExchange.setInfo(info);
         e->qso().receivedExchange.setZone(zone);
         e->qso().notes = notes;
         e->qso().setModeKeepingReports(mode);
         e->qso().setTransmitFrequency(frequencyForBand(band));
-        log.logQsoForController(e);
+        positionOf(log)->logQsoForController(e);
         profile.clock().advance(1);
     }
 

@@ -27,7 +27,7 @@
 #include "ui/contest/ContestChooserWindow.h"
 #include "ui/entry/EntryLinesPane.h"
 #include "ui/entry/QsoEntryLineView.h"
-#include "log/LogDocumentController.h"
+#include "entry/LogDocumentController.h"
 #include "log/Score.h"
 #include "ui/log/LogTableModel.h"
 #include "ui/log/LogWindow.h"
@@ -37,6 +37,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/StatusLog.h"
 #include "platform/UserDefaults.h"
+#include "support/Positions.h"
 
 namespace {
 
@@ -122,8 +123,8 @@ TEST_F(LogWindowTest, NewLogRunsTheChooserAndTheWindowFollowsEveryLoggedQso)
     EXPECT_EQ(w->contestNameTextField()->text(), QStringLiteral("CQ World Wide DX Contest CW"));
     EXPECT_EQ(w->utcClockField()->text(), QStringLiteral("12:00:00Z"));
     EXPECT_TRUE(w->sentExchangePromptField()->isVisibleTo(w));
-    EXPECT_FALSE(log->sentExchangePromptString().isEmpty());
-    EXPECT_EQ(w->sentExchangePromptField()->text(), log->sentExchangePromptString());
+    EXPECT_FALSE(positionOf(log)->sentExchangePromptString().isEmpty());
+    EXPECT_EQ(w->sentExchangePromptField()->text(), positionOf(log)->sentExchangePromptString());
     EXPECT_TRUE(w->isColumnVisible(QStringLiteral("call")));
     EXPECT_EQ(w->isColumnVisible(QStringLiteral("zone")),
               log->contestRules()->activeQsoEntryFieldTags().contains(1));
@@ -317,7 +318,7 @@ TEST_F(LogWindowTest, AnOlderQsoInTheMiddleKeepsTheSelectedQsoAndTheScrollPositi
     };
     {
         QLError error;
-        auto made = Log::createNew(path, QStringLiteral("General Logging"),
+        LogSession made = Log::createNew(path, QStringLiteral("General Logging"),
                                    LogDocumentController::shared().environment(), &error);
         ASSERT_TRUE(made) << error.description.toStdString();
         ASSERT_TRUE(made->store().begin(&error));
@@ -513,7 +514,7 @@ TEST_F(LogWindowTest, TheLogTellsItsOneRecorderOfQsosCorrectionsAndTheClose)
     QsoEntryTextField* call = w->entryLines()->runLine()->field(0);
     call->setFocus();
     QTest::keyClicks(call, QStringLiteral("k1abd"));
-    log->correctLastQso();
+    positionOf(log)->correctLastQso();
     ASSERT_EQ(log->persistentQsos().last().receivedExchange.call(), QStringLiteral("K1ABD"));
     ASSERT_EQ(recorder->renamedClips().size(), 1);
     EXPECT_EQ(recorder->renamedClips().first(), qMakePair(QStringLiteral("K1ABC"), QStringLiteral("K1ABD")));
@@ -642,8 +643,8 @@ TEST_F(LogWindowTest, ScreenshotOfTheLogWindowWithThreeQsos)
     QLError error;
     ASSERT_TRUE(w->log()->setCategorySentExchange(sent, &error));
     // Radio 1 tunes to 20 m, as the radio control tells the log.
-    w->log()->radioMainReceiveFrequencyDidChange(14025000, 0);
-    w->log()->radioTransmitFrequencyDidChange(14025000, 0, 20, 0);
+    positionOf(w->log())->radioMainReceiveFrequencyDidChange(14025000, 0);
+    positionOf(w->log())->radioTransmitFrequencyDidChange(14025000, 0, 20, 0);
     const char* qsos[][2] = {{"k1abc", "5"}, {"w2xy", "5"}, {"ja1yyy", "25"}};
     for (const auto& q : qsos)
         typeAndLog(w, QString::fromLatin1(q[0]), QString::fromLatin1(q[1]));

@@ -7,7 +7,7 @@
 #include "app/AppController.h"
 #include "ui/MenuRouter.h"
 #include "app/ProgramDefaults.h"
-#include "log/LogDocumentController.h"
+#include "entry/LogDocumentController.h"
 #include "ui/ApplicationWindow.h"
 #include "ui/log/LogPlaceholderWindow.h"
 #include "LogTestSupport.h"

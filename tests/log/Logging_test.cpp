@@ -5,6 +5,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/StatusLog.h"
 #include "support/AlertRecorder.h"
+#include "support/Positions.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ class LoggingTest : public ::testing::Test, public LogFixtureBase {
 protected:
     void SetUp() override { log = newLog(); }
     void TearDown() override { settle(); }
-    std::unique_ptr<Log> log;
+    LogSession log;
 };
 
 TEST_F(LoggingTest, RefusalsStoreNothingAndTakeNoSerial)
@@ -37,9 +38,9 @@ TEST_F(LoggingTest, RefusalsStoreNothingAndTakeNoSerial)
             UserDefaults::standard().setBool(QString::fromLatin1(key), false);
         if (c.setting)
             UserDefaults::standard().setBool(QString::fromLatin1(c.setting), true);
-        QsoEntryController* e = log->entryControllerForRun();
+        QsoEntryController* e = positionOf(log)->entryControllerForRun();
         e->qso().receivedExchange.setCall(c.call);
-        log->logQsoForController(e);
+        positionOf(log)->logQsoForController(e);
         EXPECT_EQ(log->qsoCount(), 0) << c.name;
         EXPECT_EQ(log->summary().nextSerialNumber, 1) << c.name;
         EXPECT_EQ(e->statusText(), c.status) << c.name;
@@ -59,10 +60,10 @@ TEST_F(LoggingTest, EmptySentSerialTakesTheNextNumberATypedOneDoesNot)
     EXPECT_EQ(log->persistentQsos().last().sentExchange.serial(), QStringLiteral("1"));
     EXPECT_EQ(log->summary().nextSerialNumber, 2);
     EXPECT_EQ(log->previousRunSentSerial(), QStringLiteral("1"));
-    EXPECT_TRUE(log->entryControllerForRun()->qso().sentExchange.serial().isEmpty());
-    EXPECT_TRUE(log->entryControllerForRun()->qso().receivedExchange.call().isEmpty()) << "entry wiped";
+    EXPECT_TRUE(positionOf(log)->entryControllerForRun()->qso().sentExchange.serial().isEmpty());
+    EXPECT_TRUE(positionOf(log)->entryControllerForRun()->qso().receivedExchange.call().isEmpty()) << "entry wiped";
 
-    log->entryControllerForRun()->qso().sentExchange.setSerial(QStringLiteral("77"));
+    positionOf(log)->entryControllerForRun()->qso().sentExchange.setSerial(QStringLiteral("77"));
     logQso(*log, QStringLiteral("K2ABC"));
     EXPECT_EQ(log->persistentQsos().last().sentExchange.serial(), QStringLiteral("77"));
     EXPECT_EQ(log->summary().nextSerialNumber, 2);
@@ -145,9 +146,9 @@ TEST_F(LoggingTest, AFailingCommitStoresNothingAndTheNextEnterLogs)
     const WorkedSets before = log->workedSets();
     const quint64 hash = log->hashOfQSOs();
     log->store().setFailNextCommitForTesting(true);
-    QsoEntryController* e = log->entryControllerForRun();
+    QsoEntryController* e = positionOf(log)->entryControllerForRun();
     e->qso().receivedExchange.setCall(QStringLiteral("K2XYZ"));
-    log->logQsoForController(e);
+    positionOf(log)->logQsoForController(e);
 
     EXPECT_EQ(log->qsoCount(), 1);
     EXPECT_EQ(log->hashOfQSOs(), hash);
@@ -163,7 +164,7 @@ TEST_F(LoggingTest, AFailingCommitStoresNothingAndTheNextEnterLogs)
     EXPECT_TRUE(StatusLog::shared().text().contains(profile.alerts().errors.first().description));
     EXPECT_EQ(log->store().count(QStringLiteral("PersistentQso")), 1);
 
-    log->logQsoForController(e);
+    positionOf(log)->logQsoForController(e);
     EXPECT_EQ(log->qsoCount(), 2);
     EXPECT_EQ(log->persistentQsos().last().sentExchange.serial(), QStringLiteral("2"));
     EXPECT_TRUE(log->workedSets().workedCalls.contains(QStringLiteral("K2XYZ")));
@@ -176,7 +177,7 @@ TEST_F(LoggingTest, GridQsosAnnounceThemselves)
     NotificationCenter::defaultCenter().addObserver(&owner, QStringLiteral("DidLogQsoWithGrid"),
                                                     [&](const Notification&) { posts++; });
     logQso(*log, QStringLiteral("K1ABC"));
-    log->entryControllerForRun()->qso().receivedExchange.setGrid(QStringLiteral("FN31"));
+    positionOf(log)->entryControllerForRun()->qso().receivedExchange.setGrid(QStringLiteral("FN31"));
     logQso(*log, QStringLiteral("K2ABC"));
     EXPECT_EQ(posts, 1);
 }

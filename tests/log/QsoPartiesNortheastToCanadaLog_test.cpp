@@ -10,6 +10,7 @@
 #include "log/LogContestRules.h"
 #include "platform/StatusLog.h"
 #include "LogTestSupport.h"
+#include "support/Positions.h"
 
 namespace {
 
@@ -40,14 +41,14 @@ protected:
         file.write(bytes);
     }
 
-    std::unique_ptr<Log> open(const QString& contest, const QString& call, const QString& info,
+    LogSession open(const QString& contest, const QString& call, const QString& info,
                               const QString& power = QStringLiteral("High"))
     {
         UserDefaults::standard().setString(QStringLiteral("MyCall"), call);
         LogEnvironment e = env();
         e.rulesFactory = &LogContestRules::fromCatalogue;
         QLError error;
-        auto log = Log::createNew(path(QStringLiteral("party %1.ql-binary").arg(++m_files)), contest, e, &error);
+        LogSession log = Log::createNew(path(QStringLiteral("party %1.ql-binary").arg(++m_files)), contest, e, &error);
         EXPECT_TRUE(log) << error.recoverySuggestion.toStdString();
         if (!log)
             return log;
@@ -75,7 +76,7 @@ TEST_F(PartiesThreeLogTest, PennsylvaniaScoresThroughTheLog)
     int serial = 0;
     // The exchange holds the other station's serial number.
     auto logWithSerial = [&](const char* call, uint band, const char* mode, const char* county) {
-        log->entryControllerForRun()->qso().receivedExchange.setSerial(QString::number(++serial));
+        positionOf(log)->entryControllerForRun()->qso().receivedExchange.setSerial(QString::number(++serial));
         logQso(*log, QString::fromUtf8(call), band, QString::fromUtf8(mode), QString::fromUtf8(county));
     };
     logWithSerial("W3ABC", 20, "CW", "PHI");

@@ -11,6 +11,7 @@
 #include "log/LogContestRules.h"
 #include "platform/StatusLog.h"
 #include "LogTestSupport.h"
+#include "support/Positions.h"
 
 namespace {
 
@@ -48,14 +49,14 @@ protected:
         file.write(bytes);
     }
 
-    std::unique_ptr<Log> open(const QString& contest, const QString& call, const QString& info,
+    LogSession open(const QString& contest, const QString& call, const QString& info,
                               const QString& power = QStringLiteral("High"))
     {
         UserDefaults::standard().setString(QStringLiteral("MyCall"), call);
         LogEnvironment e = env();
         e.rulesFactory = &LogContestRules::fromCatalogue;
         QLError error;
-        auto log = Log::createNew(path(QStringLiteral("party %1.ql-binary").arg(++m_files)), contest, e, &error);
+        LogSession log = Log::createNew(path(QStringLiteral("party %1.ql-binary").arg(++m_files)), contest, e, &error);
         EXPECT_TRUE(log) << error.recoverySuggestion.toStdString();
         if (!log)
             return log;
@@ -77,14 +78,14 @@ protected:
     // find them; the others do not look) and logs it.
     void logPartyQso(Log& log, const QString& call, uint band, const QString& mode, const QString& info)
     {
-        QsoEntryController* e = log.entryControllerForRun();
+        QsoEntryController* e = positionOf(log)->entryControllerForRun();
         e->qso().receivedExchange.setCall(call);
         e->qso().receivedExchange.setInfo(info);
         e->qso().receivedExchange.setName(QStringLiteral("JOE"));
         e->qso().receivedExchange.setSerial(QString::number(log.qsoCount() + 1));
         e->qso().setModeKeepingReports(mode);
         e->qso().setTransmitFrequency(frequencyForBand(band));
-        log.logQsoForController(e);
+        positionOf(log)->logQsoForController(e);
         profile.clock().advance(60);
     }
     void logAll(Log& log, const QList<PartyQso>& qsos)

@@ -10,6 +10,7 @@
 #include "log/LogContestRules.h"
 #include "platform/StatusLog.h"
 #include "LogTestSupport.h"
+#include "support/Positions.h"
 
 namespace {
 
@@ -40,13 +41,13 @@ protected:
     }
     QString ownFile() const { return QDir(profile.supportFolder()).filePath(QsoPartyBonusStations::fileName()); }
 
-    std::unique_ptr<Log> open(const QString& contest, const QString& call, const QString& info)
+    LogSession open(const QString& contest, const QString& call, const QString& info)
     {
         UserDefaults::standard().setString(QStringLiteral("MyCall"), call);
         LogEnvironment e = env();
         e.rulesFactory = &LogContestRules::fromCatalogue;
         QLError error;
-        auto log = Log::createNew(path(QStringLiteral("party %1.ql-binary").arg(++m_files)), contest, e, &error);
+        LogSession log = Log::createNew(path(QStringLiteral("party %1.ql-binary").arg(++m_files)), contest, e, &error);
         EXPECT_TRUE(log) << error.recoverySuggestion.toStdString();
         if (!log)
             return log;
@@ -58,12 +59,12 @@ protected:
     }
     void logQso(Log& log, const QString& call, uint band, const QString& mode, const QString& info)
     {
-        QsoEntryController* e = log.entryControllerForRun();
+        QsoEntryController* e = positionOf(log)->entryControllerForRun();
         e->qso().receivedExchange.setCall(call);
         e->qso().receivedExchange.setInfo(info);
         e->qso().setModeKeepingReports(mode);
         e->qso().setTransmitFrequency(frequencyForBand(band));
-        log.logQsoForController(e);
+        positionOf(log)->logQsoForController(e);
         profile.clock().advance(60);
     }
     // A West Virginia log with three QSOs with W8YYY: its score.

@@ -12,7 +12,7 @@
 #include "contest/kit/ContestKit.h"
 #include "entry/QsoEntryController.h"
 #include "log/Log.h"
-#include "log/LogDocumentController.h"
+#include "entry/LogDocumentController.h"
 #include "log/LogStore.h"
 #include "model/EntryFieldTags.h"
 #include "ui/entry/EntryLinesPane.h"
@@ -21,6 +21,7 @@
 #include "ui/log/LogWindow.h"
 #include "LogProgramTest.h"
 #include "platform/UserDefaults.h"
+#include "support/Positions.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ protected:
     void type(LogWindow* w, quint64 hz, const QString& call, const QString& county)
     {
         QsoEntryLineView* run = w->entryLines()->runLine();
-        w->log()->entryControllerForRun()->qso().setTransmitFrequency(hz);
+        positionOf(w->log())->entryControllerForRun()->qso().setTransmitFrequency(hz);
         QsoEntryTextField* callField = run->field(EntryField::Call);
         callField->setFocus();
         QTest::keyClicks(callField, call);

@@ -28,6 +28,7 @@
 #include "ui/messages/QtcSeriesToolController.h"
 #include "ui/messages/QtcSeriesWindow.h"
 #include "LogProgramTest.h"
+#include "support/Positions.h"
 
 namespace {
 
@@ -96,12 +97,12 @@ protected:
     }
     void work(Log& log, const QString& call, const QString& serial)
     {
-        QsoEntryController* e = log.entryControllerForRun();
+        QsoEntryController* e = positionOf(log)->entryControllerForRun();
         e->qso().receivedExchange.setCall(call);
         e->qso().receivedExchange.setSerial(serial);
         e->qso().setModeKeepingReports(QStringLiteral("CW"));
         e->qso().setTransmitFrequency(14025000);
-        log.logQsoForController(e);
+        positionOf(log)->logQsoForController(e);
         profile.clock().advance(60);
     }
     void trigger(const QString& menu, const QString& title)
@@ -142,7 +143,7 @@ TEST_F(QtcWindowProgramTest, OutsideEuropeASeriesIsAnnouncedSentAndKeptInTheFile
     work(*log, QStringLiteral("DL2XYZ"), QStringLiteral("1"));
     work(*log, QStringLiteral("F5XYZ"), QStringLiteral("2"));
     work(*log, QStringLiteral("IT9XYZ"), QStringLiteral("3"));
-    log->entryControllerForRun()->qso().receivedExchange.setCall(QStringLiteral("DL1ABC"));
+    positionOf(log)->entryControllerForRun()->qso().receivedExchange.setCall(QStringLiteral("DL1ABC"));
     cw.texts.clear();
     trigger(QStringLiteral("Messages"), QStringLiteral("His Call and Begin QTC Series"));
     ASSERT_FALSE(cw.texts.isEmpty());
@@ -203,7 +204,7 @@ TEST_F(QtcWindowProgramTest, InEuropeASeriesIsTypedInTheWindowAndKeptInTheFile)
 {
     Log* log = newLog(QStringLiteral("Worked All Europe CW In Europe"), QStringLiteral("DL1ABC"), QStringLiteral("in.ql-binary"));
     ASSERT_TRUE(log);
-    log->entryControllerForRun()->qso().receivedExchange.setCall(QStringLiteral("W1XYZ"));
+    positionOf(log)->entryControllerForRun()->qso().receivedExchange.setCall(QStringLiteral("W1XYZ"));
     cw.texts.clear();
     trigger(QStringLiteral("Messages"), QStringLiteral("Begin QTC Series"));
     QtcSeriesWindow* w = QtcProgram::qtcWindow()->qtcWindow();
@@ -260,7 +261,7 @@ TEST_F(QtcWindowProgramTest, SweepstakesMarksTheWorkedSection)
     if (HasFatalFailure())
         return;
 
-    QsoEntryController* e = log->entryControllerForRun();
+    QsoEntryController* e = positionOf(log)->entryControllerForRun();
     e->qso().receivedExchange.setCall(QStringLiteral("W1AW"));
     e->qso().receivedExchange.setSerial(QStringLiteral("12"));
     e->qso().receivedExchange.setPrecedence(QStringLiteral("B"));
@@ -268,7 +269,7 @@ TEST_F(QtcWindowProgramTest, SweepstakesMarksTheWorkedSection)
     e->qso().receivedExchange.setInfo(QStringLiteral("CT"));
     e->qso().setModeKeepingReports(QStringLiteral("CW"));
     e->qso().setTransmitFrequency(14025000);
-    log->logQsoForController(e);
+    positionOf(log)->logQsoForController(e);
     ASSERT_EQ(log->qsoCount(), 1);
 
     // Never shown, the marks are there; shown, the labels carry them.

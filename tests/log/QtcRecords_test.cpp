@@ -100,11 +100,11 @@ protected:
     }
 
     // A WAE log with the own call; inside: the entrant is in Europe.
-    std::unique_ptr<Log> waeLog(bool inside, const QString& ownCall, const QString& file = QStringLiteral("wae.ql-binary"))
+    LogSession waeLog(bool inside, const QString& ownCall, const QString& file = QStringLiteral("wae.ql-binary"))
     {
         rulesTemplate->name = inside ? QStringLiteral("Test WAE Inside") : QStringLiteral("Test WAE Outside");
         QLError error;
-        auto log = Log::createNew(path(file), rulesTemplate->name, waeEnv(), &error);
+        LogSession log = Log::createNew(path(file), rulesTemplate->name, waeEnv(), &error);
         EXPECT_TRUE(log) << error.recoverySuggestion.toStdString();
         if (!log)
             return nullptr;
@@ -114,13 +114,13 @@ protected:
         attachRadio(*log);
         return log;
     }
-    std::unique_ptr<Log> reopen(std::unique_ptr<Log>& log)
+    LogSession reopen(LogSession& log)
     {
         const QString file = log->filePath();
         log->close();
         log.reset();
         QLError error;
-        auto again = Log::openFile(file, waeEnv(), &error);
+        LogSession again = Log::openFile(file, waeEnv(), &error);
         EXPECT_TRUE(again) << error.recoverySuggestion.toStdString();
         if (again)
             attachRadio(*again);
@@ -136,25 +136,25 @@ protected:
     void logAt(Log& log, const QString& call, const QString& serial = QStringLiteral("1"),
                const QString& mode = QStringLiteral("CW"), const QString& notes = {})
     {
-        QsoEntryController* e = log.entryControllerForRun();
+        QsoEntryController* e = positionOf(log)->entryControllerForRun();
         e->qso().receivedExchange.setCall(call);
         e->qso().receivedExchange.setSerial(serial);
         e->qso().notes = notes;
         e->qso().setModeKeepingReports(mode);
         e->qso().setTransmitFrequency(14025000);
-        log.logQsoForController(e);
+        positionOf(log)->logQsoForController(e);
         profile.clock().advance(60);
     }
     void setHisCall(Log& log, const QString& call)
     {
-        log.entryControllerForRun()->qso().receivedExchange.setCall(call);
+        positionOf(log)->entryControllerForRun()->qso().receivedExchange.setCall(call);
     }
     // Opens a series to or from `his`, marks every QTC sent and ends it.
     QtcSeriesRecord sendSeries(Log& log, const QString& his)
     {
         QtcSeriesController* qtc = log.qtcSeriesController();
         setHisCall(log, his);
-        qtc->newQtcSeries();
+        qtc->newQtcSeries(positionOf(log)->hisCallToSend(), positionOf(log)->transmitFocusQso());
         for (int i = 0; i < int(qtc->qtcSeries()->qtcs.size()); ++i)
             qtc->setQtcSent(i, true);
         QLError error;
@@ -166,7 +166,7 @@ protected:
     {
         QtcSeriesController* qtc = log.qtcSeriesController();
         setHisCall(log, sender);
-        qtc->newQtcSeries();
+        qtc->newQtcSeries(positionOf(log)->hisCallToSend(), positionOf(log)->transmitFocusQso());
         QtcSeriesRecord* open = qtc->qtcSeries();
         open->seriesNumber = number;
         open->qtcs.resize(n);
@@ -261,7 +261,7 @@ TEST_F(QtcRecordsTest, DeletingASeriesFreesItsQsosForTheNextSeries)
     EXPECT_EQ(qtc->neededQtcCountForReceiver(QStringLiteral("DL1AA")), 10);
 
     setHisCall(*log, QStringLiteral("F1AA"));
-    qtc->newQtcSeries();
+    qtc->newQtcSeries(positionOf(log)->hisCallToSend(), positionOf(log)->transmitFocusQso());
     EXPECT_EQ(qtc->qtcSeries()->qtcs.size(), 4);
     // The freed flags are in the file too.
     qtc->abandonQtcSeries();
@@ -305,7 +305,7 @@ TEST_F(QtcRecordsTest, TruncatingDeletesEverySeriesAndEmptiesTheRefusedCalls)
     // The emptied log keeps its radio for the next series.
     radioFrequency = 3512000;
     setHisCall(*log, QStringLiteral("K1ZZ"));
-    log->qtcSeriesController()->newQtcSeries();
+    log->qtcSeriesController()->newQtcSeries(positionOf(log)->hisCallToSend(), positionOf(log)->transmitFocusQso());
     EXPECT_EQ(log->qtcSeriesController()->qtcSeries()->frequency, 3512000u);
 }
 
@@ -358,7 +358,7 @@ TEST_F(QtcRecordsTest, AVersion1FileOpensMigratedWithEveryQso)
     QList<QUuid> ids;
     writeVersion1File(path(), rulesTemplate->name, &ids);
     QLError error;
-    auto log = Log::openFile(path(), waeEnv(), &error);
+    LogSession log = Log::openFile(path(), waeEnv(), &error);
     ASSERT_TRUE(log) << error.recoverySuggestion.toStdString();
     ASSERT_EQ(log->qsoCount(), 3);
     for (int i = 0; i < 3; ++i) {
@@ -419,7 +419,7 @@ TEST_F(QtcRecordsTest, AMigrationWhoseCommitFailsLeavesTheFileAtVersion1)
         EXPECT_FALSE(f.scalar(QStringLiteral("SELECT count(mode) FROM QtcSeries")).isValid()) << "half migrated";
     }
     // Once the store can write, the same file opens migrated.
-    auto log = Log::openFile(path(), waeEnv(), &error);
+    LogSession log = Log::openFile(path(), waeEnv(), &error);
     ASSERT_TRUE(log) << error.recoverySuggestion.toStdString();
     EXPECT_EQ(log->qsoCount(), 3);
 }
@@ -430,7 +430,7 @@ TEST_F(QtcRecordsTest, ADidQtcFlagWithoutAStoredQtcIsClearedOnOpen)
     for (const char* call : {"K2A", "K2B", "K2C"})
         logAt(*log, QString::fromLatin1(call));
     setHisCall(*log, QStringLiteral("DL1AA"));
-    log->qtcSeriesController()->newQtcSeries();
+    log->qtcSeriesController()->newQtcSeries(positionOf(log)->hisCallToSend(), positionOf(log)->transmitFocusQso());
     log->qtcSeriesController()->setQtcSent(0, true); // K2A: reported, kept below
     ASSERT_TRUE(log->qtcSeriesController()->endQtcSeries(nullptr));
     const QString file = log->filePath();
@@ -468,12 +468,12 @@ TEST_F(QtcRecordsTest, SentSeriesAreNumberedAboveTheHighestStoredOne)
     QLError error;
     ASSERT_TRUE(qtc->deleteStoredSeries(rows[1], &error));
     setHisCall(*log, QStringLiteral("F1AA"));
-    qtc->newQtcSeries();
+    qtc->newQtcSeries(positionOf(log)->hisCallToSend(), positionOf(log)->transmitFocusQso());
     EXPECT_EQ(qtc->qtcSeries()->seriesNumber, 4);
 
     auto europe = waeLog(true, QStringLiteral("DL1AA"), QStringLiteral("eu.ql-binary"));
     setHisCall(*europe, QStringLiteral("K1ZZ"));
-    europe->qtcSeriesController()->newQtcSeries();
+    europe->qtcSeriesController()->newQtcSeries(positionOf(europe)->hisCallToSend(), positionOf(europe)->transmitFocusQso());
     EXPECT_EQ(europe->qtcSeriesController()->qtcSeries()->seriesNumber, 0);
 }
 
@@ -508,7 +508,7 @@ TEST_F(QtcRecordsTest, ASentSeriesTakesTheOldestReportableQsos)
     radioMode = QStringLiteral("CW");
     profile.clock().setNow(QDateTime(QDate(2026, 8, 8), QTime(3, 0), Qt::UTC));
     setHisCall(*log, QStringLiteral("DL1AA"));
-    qtc->newQtcSeries();
+    qtc->newQtcSeries(positionOf(log)->hisCallToSend(), positionOf(log)->transmitFocusQso());
     const QtcSeriesRecord* s = qtc->qtcSeries();
     ASSERT_TRUE(s);
     EXPECT_EQ(s->seriesCount, 3);
@@ -543,7 +543,7 @@ TEST_F(QtcRecordsTest, ASeriesAskedForWithNoQuotaLeftIsEmpty)
     DiagnosticCapture diagnostics;
     setHisCall(*log, QStringLiteral("DL1AA"));
     QtcSeriesController* qtc = log->qtcSeriesController();
-    qtc->newQtcSeries();
+    qtc->newQtcSeries(positionOf(log)->hisCallToSend(), positionOf(log)->transmitFocusQso());
     EXPECT_TRUE(diagnostics.contains(QStringLiteral("populateSentSeriesQtcsSet got request for zero QTCs")));
     EXPECT_EQ(qtc->qtcSeries()->seriesCount, 0);
     EXPECT_TRUE(qtc->qtcSeries()->qtcs.isEmpty());
@@ -559,7 +559,7 @@ TEST_F(QtcRecordsTest, AStationWhoseQuotaIsUsedUpCanDoNoMoreQtcs)
     EXPECT_EQ(qtc->neededQtcCountForSender(QStringLiteral("K1ZZ")), 3);
     // A received series from a sender that has sent 7: three blank rows.
     setHisCall(*log, QStringLiteral("K1ZZ"));
-    qtc->newQtcSeries();
+    qtc->newQtcSeries(positionOf(log)->hisCallToSend(), positionOf(log)->transmitFocusQso());
     ASSERT_EQ(qtc->qtcSeries()->qtcs.size(), 3);
     for (const QtcRecord& r : qtc->qtcSeries()->qtcs) {
         EXPECT_EQ(r.qsoCall, QStringLiteral(""));
@@ -589,7 +589,7 @@ TEST_F(QtcRecordsTest, WildcardCallsMatchOnlyThemselves)
     QtcSeriesController* qtc = log->qtcSeriesController();
     // Series to "DL*": only the QSO with "DL*" itself is left out.
     setHisCall(*log, QStringLiteral("DL*"));
-    qtc->newQtcSeries();
+    qtc->newQtcSeries(positionOf(log)->hisCallToSend(), positionOf(log)->transmitFocusQso());
     QStringList calls;
     for (const QtcRecord& r : qtc->qtcSeries()->qtcs)
         calls.append(r.qsoCall);
@@ -770,7 +770,7 @@ TEST_F(QtcCrashTest, KilledDuringTheMigrationTheFileIsVersion1OrWhole)
         EXPECT_EQ(f.scalar(QStringLiteral("SELECT count(*) FROM PersistentQso")).toInt(), 3);
     }
     QLError error;
-    auto log = Log::openFile(path(), waeEnv(), &error);
+    LogSession log = Log::openFile(path(), waeEnv(), &error);
     ASSERT_TRUE(log) << error.recoverySuggestion.toStdString();
     EXPECT_EQ(log->qsoCount(), 3);
     EXPECT_EQ(log->storedQtcSeries().size(), 1);
@@ -782,7 +782,7 @@ TEST_F(QtcCrashTest, KilledWhileASeriesIsOpenTheFileHoldsTheQsoAndNoPartOfTheSer
     const QByteArray out = runAndKill({"qtc-open", path()}, "logged");
     ASSERT_TRUE(out.contains("logged 3")) << out.toStdString();
     QLError error;
-    auto log = Log::openFile(path(), childEnv(), &error);
+    LogSession log = Log::openFile(path(), childEnv(), &error);
     ASSERT_TRUE(log) << error.recoverySuggestion.toStdString();
     ASSERT_EQ(log->qsoCount(), 4);
     EXPECT_EQ(log->persistentQsos().last().receivedExchange.call(), QStringLiteral("K9NEW"));
@@ -801,7 +801,7 @@ TEST_F(QtcCrashTest, KilledRightAfterAnEndTheSeriesIsWhole)
     const QByteArray out = runAndKill({"qtc-end", path()}, "ended");
     ASSERT_TRUE(out.contains("ended 1")) << out.toStdString();
     QLError error;
-    auto log = Log::openFile(path(), childEnv(), &error);
+    LogSession log = Log::openFile(path(), childEnv(), &error);
     ASSERT_TRUE(log) << error.recoverySuggestion.toStdString();
     ASSERT_EQ(log->storedQtcSeries().size(), 1);
     const QtcSeriesRecord& s = log->storedQtcSeries().first();
@@ -822,6 +822,7 @@ TEST_F(QtcCrashTest, KilledRightAfterAnEndTheSeriesIsWhole)
 #include "LogProgramTest.h"
 #include "ui/MenuRouter.h"
 #include "ui/log/LogTableModel.h"
+#include "support/Positions.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "contest/kit/ContestKit.h"
 #include "ui/contest/ContestChooserWindow.h"
 #include "log/Log.h"
-#include "log/LogDocumentController.h"
+#include "entry/LogDocumentController.h"
 #include "log/Score.h"
 #include "entry/QsoEntryController.h"
 #include "model/EntryFieldTags.h"
@@ -23,6 +23,7 @@
 #include "ui/log/LogWindow.h"
 #include "LogProgramTest.h"
 #include "platform/UserDefaults.h"
+#include "support/Positions.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ protected:
     void type(LogWindow* w, quint64 hz, const QString& call, const QString& info)
     {
         QsoEntryLineView* run = w->entryLines()->runLine();
-        w->log()->entryControllerForRun()->qso().setTransmitFrequency(hz);
+        positionOf(w->log())->entryControllerForRun()->qso().setTransmitFrequency(hz);
         QTest::keyClicks(run->field(EntryField::Call), call);
         if (run->field(EntryField::Serial))
             QTest::keyClicks(run->field(EntryField::Serial), QStringLiteral("5"));
@@ -62,7 +63,7 @@ protected:
             run->field(EntryField::Info)->clear();
             QTest::keyClicks(run->field(EntryField::Info), info);
         }
-        w->log()->logIt();
+        positionOf(w->log())->logIt();
         profile.clock().advance(60);
         LogFixtureBase::settle();
     }

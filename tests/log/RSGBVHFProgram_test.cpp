@@ -15,7 +15,7 @@
 #include "contest/kit/ContestKit.h"
 #include "ui/contest/ContestChooserWindow.h"
 #include "log/Log.h"
-#include "log/LogDocumentController.h"
+#include "entry/LogDocumentController.h"
 #include "log/Score.h"
 #include "entry/QsoEntryController.h"
 #include "model/EntryFieldTags.h"
@@ -26,6 +26,7 @@
 #include "ui/log/LogWindow.h"
 #include "LogProgramTest.h"
 #include "platform/UserDefaults.h"
+#include "support/Positions.h"
 
 namespace {
 
@@ -74,14 +75,14 @@ protected:
     void type(LogWindow* w, quint64 hz, const QString& call, const QString& grid)
     {
         QsoEntryLineView* run = w->entryLines()->runLine();
-        w->log()->entryControllerForRun()->qso().setTransmitFrequency(hz);
+        positionOf(w->log())->entryControllerForRun()->qso().setTransmitFrequency(hz);
         QTest::keyClicks(run->field(EntryField::Call), call);
         QTest::keyClicks(run->field(EntryField::Serial), QStringLiteral("5"));
         if (run->field(EntryField::Grid) && run->field(EntryField::Grid)->isVisible()) {
             run->field(EntryField::Grid)->clear();
             QTest::keyClicks(run->field(EntryField::Grid), grid);
         }
-        w->log()->logIt();
+        positionOf(w->log())->logIt();
         profile.clock().advance(60);
         LogFixtureBase::settle();
     }

@@ -12,7 +12,7 @@
 #include "app/wiring/LogWindowProgram.h"
 #include "app/wiring/ScorePostingProgram.h"
 #include "contest/kit/ContestKit.h"
-#include "log/LogDocumentController.h"
+#include "entry/LogDocumentController.h"
 #include "log/LogScoreXml.h"
 #include "log/ScorePosting.h"
 #include "platform/StatusLog.h"
@@ -20,6 +20,7 @@
 #include "support/EventWait.h"
 #include "support/LoopbackHttpServer.h"
 #include "ExportTestSupport.h"
+#include "support/Positions.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ protected:
     enum class Kind { Contest, General, TestLog, Generic };
 
     ContestKit::KitCountries countries{ContestKit::KitCountries::sharedCtyPath()};
-    std::unique_ptr<Log> current;
+    LogSession current;
     bool member = true;
     std::unique_ptr<ScorePoster> poster;
 
@@ -60,7 +61,7 @@ protected:
     static QDateTime start() { return utc(12, 0, 0); }
 
     // A catalogue log whose event runs 48 h from 12 December 00:00.
-    std::unique_ptr<Log> makeLog(Kind kind, const QString& name)
+    LogSession makeLog(Kind kind, const QString& name)
     {
         QString file = name + QStringLiteral(".ql-binary");
         if (kind == Kind::TestLog) {
@@ -70,7 +71,7 @@ protected:
         const QString contest = kind == Kind::General   ? QStringLiteral("General Logging")
                                 : kind == Kind::Generic ? QStringLiteral("Generic Info Contest")
                                                         : QStringLiteral("CQ World Wide DX Contest CW");
-        auto log = catalogueLog(file, contest);
+        LogSession log = catalogueLog(file, contest);
         if (!log)
             return nullptr;
         QLError error;
@@ -131,7 +132,7 @@ TEST_F(ScorePostingTest, PostingConditions)
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        current = c.hasLog ? makeLog(c.kind, QStringLiteral("log%1").arg(++n)) : nullptr;
+        current = c.hasLog ? makeLog(c.kind, QStringLiteral("log%1").arg(++n)) : LogSession();
         ASSERT_TRUE(!c.hasLog || current);
         setBoth(c.postScore, c.distribute);
         member = c.isMember;
@@ -411,11 +412,11 @@ TEST_F(ScorePostingProgramTest, TheRunningProgramPostsEachMinuteWhileTheLogIsIns
     EXPECT_EQ(postedQsos(server.requests().at(0).body), 0);
 
     // A QSO logged through the run line shows in the next minute's post.
-    QsoEntryController* run = log->entryControllerForRun();
+    QsoEntryController* run = positionOf(log)->entryControllerForRun();
     run->qso().receivedExchange.setCall(QStringLiteral("DL1ABC"));
     run->qso().receivedExchange.setZone(QStringLiteral("14"));
     run->qso().setTransmitFrequency(14025000);
-    log->logQsoForController(run);
+    positionOf(log)->logQsoForController(run);
     LogFixtureBase::settle();
     ASSERT_EQ(log->qsoCount(), 1);
     profile.clock().advance(59);

@@ -89,7 +89,7 @@ protected:
 
     // A log of the test rules over 160, 60, 40, 70 cm and 23 cm in seven modes with country,
     // other and zone multipliers: nine QSOs, one in each place the tables must show.
-    std::unique_ptr<Log> breakdownLog()
+    LogSession breakdownLog()
     {
         rulesTemplate->bands = {160, 60, 40, 70, 1200};
         rulesTemplate->modes = {"CW", "SSB", "FM", "FSK", "PSK", "Data", "NS"};

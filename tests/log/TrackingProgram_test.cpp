@@ -8,7 +8,7 @@
 #include "app/AppController.h"
 #include "ui/MenuRouter.h"
 #include "app/ProgramDefaults.h"
-#include "log/LogDocumentController.h"
+#include "entry/LogDocumentController.h"
 #include "log/LogTracking.h"
 #include "ui/log/LogWindow.h"
 #include "ui/log/PassInformation.h"
@@ -21,6 +21,7 @@
 #include "contest/kit/KitChecks.h"
 #include "platform/UserDefaults.h"
 #include "LogTestSupport.h"
+#include "support/Positions.h"
 
 namespace {
 
@@ -45,13 +46,13 @@ protected:
     }
     void logQso(Log& log, const QString& call, const QString& zone, uint band = 20)
     {
-        QsoEntryController* e = log.entryControllerForRun();
+        QsoEntryController* e = positionOf(log)->entryControllerForRun();
         e->qso().receivedExchange.setCall(call);
         e->qso().receivedExchange.setZone(zone);
         e->qso().receivedExchange.setReport(QStringLiteral("599"));
         e->qso().setModeKeepingReports(QStringLiteral("CW"));
         e->qso().setTransmitFrequency(LogFixtureBase::frequencyForBand(band));
-        log.logQsoForController(e);
+        positionOf(log)->logQsoForController(e);
     }
     static void settle()
     {
@@ -181,7 +182,7 @@ TEST_F(TrackingProgramTest, SweepstakesSectionsReachTheSectionCheckoff)
         return;
 
     auto work = [&](const char* call, const char* section, uint band) {
-        QsoEntryController* e = log->entryControllerForRun();
+        QsoEntryController* e = positionOf(log)->entryControllerForRun();
         e->qso().receivedExchange.setCall(QString::fromLatin1(call));
         e->qso().receivedExchange.setSerial(QStringLiteral("12"));
         e->qso().receivedExchange.setPrecedence(QStringLiteral("B"));
@@ -189,7 +190,7 @@ TEST_F(TrackingProgramTest, SweepstakesSectionsReachTheSectionCheckoff)
         e->qso().receivedExchange.setInfo(QString::fromLatin1(section));
         e->qso().setModeKeepingReports(QStringLiteral("CW"));
         e->qso().setTransmitFrequency(LogFixtureBase::frequencyForBand(band));
-        log->logQsoForController(e);
+        positionOf(log)->logQsoForController(e);
         profile.clock().advance(60);
     };
     SectionCheckoff* sections = tracking->checksheets().sectionCheckoff();
@@ -273,7 +274,7 @@ TEST_F(SheetDeletionTest, CountsDropAfterADeletionInAThousandQsoLog)
     LogEnvironment e = env();
     e.window = std::make_shared<TrackingWindowHooks>();
     QLError error;
-    auto log = Log::createNew(path(), rulesTemplate->name, e, &error);
+    LogSession log = Log::createNew(path(), rulesTemplate->name, e, &error);
     ASSERT_TRUE(log);
     LogTracking tracking(log.get());
     LogTracking::setCurrent(&tracking);

@@ -7,6 +7,7 @@
 #include "contest/kit/KitChecks.h"
 #include "log/LogContestRules.h"
 #include "LogTestSupport.h"
+#include "support/Positions.h"
 
 namespace {
 
@@ -19,13 +20,13 @@ protected:
         ContestInformation::destroyForTesting();
     }
 
-    std::unique_ptr<Log> open(const QString& contest, const QString& call, const QString& info)
+    LogSession open(const QString& contest, const QString& call, const QString& info)
     {
         UserDefaults::standard().setString(QStringLiteral("MyCall"), call);
         LogEnvironment e = env();
         e.rulesFactory = &LogContestRules::fromCatalogue;
         QLError error;
-        auto log = Log::createNew(path(QStringLiteral("weekly %1.ql-binary").arg(++m_files)), contest, e, &error);
+        LogSession log = Log::createNew(path(QStringLiteral("weekly %1.ql-binary").arg(++m_files)), contest, e, &error);
         EXPECT_TRUE(log) << error.recoverySuggestion.toStdString();
         if (!log)
             return log;
@@ -38,14 +39,14 @@ protected:
     void logQso(Log& log, const QString& call, uint band, const QString& mode, const QString& info,
                 const QString& serial = {})
     {
-        QsoEntryController* e = log.entryControllerForRun();
+        QsoEntryController* e = positionOf(log)->entryControllerForRun();
         e->qso().receivedExchange.setCall(call);
         e->qso().receivedExchange.setInfo(info);
         e->qso().receivedExchange.setSerial(serial);
         e->qso().receivedExchange.setName(QStringLiteral("BOB"));
         e->qso().setModeKeepingReports(mode);
         e->qso().setTransmitFrequency(frequencyForBand(band));
-        log.logQsoForController(e);
+        positionOf(log)->logQsoForController(e);
         profile.clock().advance(60);
     }
     static const ContestRulesBase& rulesOf(const Log& log)
@@ -144,12 +145,12 @@ TEST_F(WeeklyContestLogTest, ReopenedLogsKeepTheirOwnCallAndAge)
     LogEnvironment e = env();
     e.rulesFactory = &LogContestRules::fromCatalogue;
     QLError error;
-    auto rac = Log::openFile(racPath, e, &error);
+    LogSession rac = Log::openFile(racPath, e, &error);
     ASSERT_TRUE(rac) << error.recoverySuggestion.toStdString();
     EXPECT_EQ(rulesOf(*rac).activeSentExchangeFieldTags(),
               (QList<int>{EntryField::Call, EntryField::SentReport, EntryField::Info}));
     EXPECT_FALSE(rulesOf(*rac).hasSentSerial());
-    auto asian = Log::openFile(asianPath, e, &error);
+    LogSession asian = Log::openFile(asianPath, e, &error);
     ASSERT_TRUE(asian) << error.recoverySuggestion.toStdString();
     EXPECT_EQ(rulesOf(*asian).sentInfoString(), QStringLiteral("29"));
     settle();

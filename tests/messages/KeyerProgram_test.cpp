@@ -11,7 +11,7 @@
 #include "app/ProgramDefaults.h"
 #include "app/wiring/KeyerProgram.h"
 #include "app/wiring/MessagesProgram.h"
-#include "log/LogDocumentController.h"
+#include "entry/LogDocumentController.h"
 #include "log/LogTestSupport.h"
 #include "log/TimeTracker.h"
 #include "messages/MessagesController.h"
@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QStandardItemModel>
 #include "support/WinKeyerEmulator.h"
+#include "support/Positions.h"
 
 using namespace radiotest;
 
@@ -137,7 +138,7 @@ TEST_F(KeyerProgramTest, TheEnabledWinKeyerKeysF1AndItsEndStartsTheNextMessage)
 TEST_F(KeyerProgramTest, ExchangeAndLogLogsTheRunLineWhenTheKeyerReportsTheEnd)
 {
     ASSERT_TRUE(enable());
-    QsoEntryController* run = log->entryControllerForRun();
+    QsoEntryController* run = positionOf(log)->entryControllerForRun();
     run->callFieldTextDidChange(QStringLiteral("K1ABC"));
     run->qso().receivedExchange.setSerial(QStringLiteral("5"));
     const qsizetype mark = emulator.mark();
@@ -153,7 +154,7 @@ TEST_F(KeyerProgramTest, ExchangeAndLogLogsTheRunLineWhenTheKeyerReportsTheEnd)
 TEST_F(KeyerProgramTest, AKeyerUnpluggedMidMessageStopsItUnloggedAndSaysSo)
 {
     ASSERT_TRUE(enable());
-    QsoEntryController* run = log->entryControllerForRun();
+    QsoEntryController* run = positionOf(log)->entryControllerForRun();
     run->callFieldTextDidChange(QStringLiteral("K1ABC"));
     run->qso().receivedExchange.setSerial(QStringLiteral("5"));
     app->menuRouter().action(QStringLiteral("Messages"), QStringLiteral("Send Exchange and Log"))->trigger();
@@ -265,7 +266,7 @@ TEST_F(KeyerProgramTest, FuzzedMessagesAndCallsPutOnlyPrintableCharactersOnTheLi
         keyer()->sendCharacter(QChar(next()));
     }
     for (int n = 0; n < 10; ++n) {
-        log->entryControllerForRun()->callFieldTextDidChange(randomText(6));
+        positionOf(log)->entryControllerForRun()->callFieldTextDidChange(randomText(6));
         auto item = std::make_shared<MessageQueueItem>();
         item->message = QStringLiteral("*");
         item->messageID = 5;

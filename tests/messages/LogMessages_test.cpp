@@ -4,6 +4,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include "support/Positions.h"
 
 namespace {
 
@@ -25,10 +26,10 @@ protected:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("edit"));
     }
-    std::unique_ptr<Log> reopen()
+    LogSession reopen()
     {
         QLError error;
-        auto log = Log::openFile(path(), env(), &error);
+        LogSession log = Log::openFile(path(), env(), &error);
         EXPECT_TRUE(log) << error.description.toStdString();
         return log;
     }
@@ -111,7 +112,7 @@ TEST_F(LogMessagesTest, TheCQCountSurvivesReopening)
             log->bumpCQCount();
         log->close();
     }
-    auto log = reopen();
+    LogSession log = reopen();
     EXPECT_EQ(log->messageContent(0), QStringLiteral("3"));
     EXPECT_EQ(log->score()->cqCount(), 3);
     ASSERT_TRUE(log->doTruncateLog()); // emptying the log restarts the count
@@ -142,7 +143,7 @@ TEST_F(LogMessagesTest, RepairCreatesOnlyMissingRecordsAndKeepsEdits)
         SCOPED_TRACE(c.what);
         onFile(path(), c.sql);
         Diagnostics d;
-        auto log = reopen();
+        LogSession log = reopen();
         ASSERT_TRUE(log);
         EXPECT_EQ(log->messages().size(), 67);
         EXPECT_EQ(log->messageContent(2), QStringLiteral("5NN #"));
@@ -162,25 +163,25 @@ TEST_F(LogMessagesTest, CaretTokensAreStrippedFromStoredTexts)
         ASSERT_TRUE(log->setMessageContent(2, QStringLiteral("^ 5NN ^#")));
         log->close();
     }
-    auto log = reopen();
+    LogSession log = reopen();
     EXPECT_EQ(log->messageContent(2), QStringLiteral("5NN ^#"));
 }
 
 TEST_F(LogMessagesTest, ValuesForMessageTexts)
 {
     auto log = newLog();
-    QsoEntryController* run = log->entryControllerForRun();
+    QsoEntryController* run = positionOf(log)->entryControllerForRun();
     // Serial and call after logging and wiping come from the logged QSO.
     run->callFieldTextDidChange(QStringLiteral("K1ABC"));
-    log->defineSentSerial();
-    log->defineSentSerial();
+    positionOf(log)->defineSentSerial();
+    positionOf(log)->defineSentSerial();
     EXPECT_EQ(log->summary().nextSerialNumber, 2);
-    EXPECT_EQ(log->serialNumberToSend(), QStringLiteral("1"));
-    log->logQsoForTransmitFocus();
+    EXPECT_EQ(positionOf(log)->serialNumberToSend(), QStringLiteral("1"));
+    positionOf(log)->logQsoForTransmitFocus();
     ASSERT_EQ(log->qsoCount(), 1);
     run->wipe();
-    EXPECT_EQ(log->serialNumberToSend(), QStringLiteral("1"));
-    EXPECT_EQ(log->hisCallToSend(), QStringLiteral("K1ABC"));
+    EXPECT_EQ(positionOf(log)->serialNumberToSend(), QStringLiteral("1"));
+    EXPECT_EQ(positionOf(log)->hisCallToSend(), QStringLiteral("K1ABC"));
 
     // The QSY frequency in kHz, rounded half up.
     const struct {
@@ -189,10 +190,10 @@ TEST_F(LogMessagesTest, ValuesForMessageTexts)
     } freqs[] = {{14025499, "14025"}, {14025500, "14026"}, {0, ""}};
     for (const auto& f : freqs) {
         run->qso().setTransmitFrequency(f.hz);
-        EXPECT_EQ(log->qsyFrequency(), QString::fromLatin1(f.khz)) << f.hz;
+        EXPECT_EQ(positionOf(log)->qsyFrequency(), QString::fromLatin1(f.khz)) << f.hz;
     }
     // Two transmitters: the other radio's frequency.
     UserDefaults::standard().setInteger(QStringLiteral("RadioConfiguration"), 0);
-    log->entryControllerForPounce()->qso().setTransmitFrequency(7025000);
-    EXPECT_EQ(log->qsyFrequency(), QStringLiteral("7025"));
+    positionOf(log)->entryControllerForPounce()->qso().setTransmitFrequency(7025000);
+    EXPECT_EQ(positionOf(log)->qsyFrequency(), QStringLiteral("7025"));
 }

@@ -2,6 +2,7 @@
 #include "messages/MessagesTestSupport.h"
 
 #include "messages/MessageIds.h"
+#include "support/Positions.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ TEST_F(MagicTest, VersionOneWalksTheRunCycle)
     // After the unstack message: the end message, the phase untouched.
     typeCall(run(), QStringLiteral("W2XYZ"));
     run()->didSendExchange = true;
-    log->setDidSendUnstackQsoMessage(true);
+    positionOf(log)->setDidSendUnstackQsoMessage(true);
     engine->doMagicMessage();
     EXPECT_EQ(cw.items.last()->messageID, -4);
     EXPECT_TRUE(run()->didSendExchange); // logging at the end wipes the line later
@@ -45,13 +46,13 @@ TEST_F(MagicTest, VersionOneWalksTheRunCycle)
 TEST_F(MagicTest, VersionOneOnAnEmptyPounceLineGoesBackToRunning)
 {
     set(QStringLiteral("MagicMessageProtocolVersion"), 1);
-    log->setTransmitFocus(1);
-    log->setKeyboardFocus(1);
+    positionOf(log)->setTransmitFocus(1);
+    positionOf(log)->setKeyboardFocus(1);
     pounce()->qso().notes = QStringLiteral("left over");
     EXPECT_EQ(press(), -6);
     EXPECT_TRUE(pounce()->qso().notes.isEmpty());
-    EXPECT_EQ(log->transmitFocus(), 0);
-    EXPECT_EQ(log->keyboardFocus(), 0);
+    EXPECT_EQ(positionOf(log)->transmitFocus(), 0);
+    EXPECT_EQ(positionOf(log)->keyboardFocus(), 0);
 }
 
 TEST_F(MagicTest, VersionTwoChoosesByTheFocusedField)

@@ -2,6 +2,7 @@
 #include "messages/MessagesTestSupport.h"
 
 #include "messages/MessageIds.h"
+#include "support/Positions.h"
 
 namespace {
 
@@ -102,11 +103,11 @@ TEST_F(EngineTest, QueueColoursShowWhatPlaysAndWhatWaitsPerRadio)
     engine->sendFunctionKeyMessage(2); // an exchange on radio 1
     EXPECT_EQ(engine->radioOneModeTextColor(), QColor(Qt::red));
     EXPECT_FALSE(engine->radioTwoModeTextColor().isValid());
-    log->setKeyboardFocus(1);
+    positionOf(log)->setKeyboardFocus(1);
     engine->sendFunctionKeyMessage(9); // waits for radio 2
     EXPECT_EQ(engine->radioOneModeTextColor(), QColor(Qt::red));
     EXPECT_EQ(engine->radioTwoModeTextColor(), MessagesController::orangeColor());
-    log->setKeyboardFocus(0);
+    positionOf(log)->setKeyboardFocus(0);
     engine->sendFunctionKeyMessage(9); // another for radio 1
     EXPECT_EQ(engine->radioOneModeTextColor(), MessagesController::orangeColor());
 

@@ -5,6 +5,7 @@
 #include "messages/MessageIds.h"
 #include "app/wiring/RadioMessageLink.h"
 #include "radio/RadioController.h"
+#include "support/Positions.h"
 
 namespace {
 
@@ -52,14 +53,14 @@ TEST_F(EngineTest, RequestsWhileACQPlaysAreChainedOrDropped)
 TEST_F(EngineTest, AcknowledgeWithAStackedCallGoesOutAsTheUnstackMessage)
 {
     typeCall(run(), QStringLiteral("K1ABC,W2XYZ"));
-    ASSERT_TRUE(log->hasStackedCall());
+    ASSERT_TRUE(positionOf(log)->hasStackedCall());
     engine->sendFunctionKeyMessage(3);
     ASSERT_EQ(cw.items.size(), 1);
     EXPECT_EQ(cw.items.first()->messageID, MessageIds::Unstack);
-    EXPECT_TRUE(log->didSendUnstackQsoMessage());
+    EXPECT_TRUE(positionOf(log)->didSendUnstackQsoMessage());
     cw.finish(*engine);
     engine->sendFunctionKeyMessage(9);
-    EXPECT_FALSE(log->didSendUnstackQsoMessage());
+    EXPECT_FALSE(positionOf(log)->didSendUnstackQsoMessage());
 }
 
 TEST_F(EngineTest, ExchangeAndLogLogsAtItsEndInOneRadioAndAtItsStartWithTwo)
@@ -92,9 +93,9 @@ TEST_F(EngineTest, ExchangeAndLogLogsAtItsEndInOneRadioAndAtItsStartWithTwo)
 TEST_F(EngineTest, ACQLabelPressedOnThePounceLineMovesFocusAndSendsF1Later)
 {
     ASSERT_TRUE(log->setMessageLabel(12, QStringLiteral("cq test")));
-    log->setTransmitFocus(1);
+    positionOf(log)->setTransmitFocus(1);
     engine->sendFunctionKeyMessage(12);
-    EXPECT_EQ(log->transmitFocus(), 0);
+    EXPECT_EQ(positionOf(log)->transmitFocus(), 0);
     EXPECT_TRUE(cw.items.isEmpty());
     profile.clock().advance(0.49);
     EXPECT_TRUE(cw.items.isEmpty());

@@ -8,7 +8,7 @@
 #include "ui/MenuRouter.h"
 #include "app/ProgramComponents.h"
 #include "app/ProgramDefaults.h"
-#include "log/LogDocumentController.h"
+#include "entry/LogDocumentController.h"
 #include "log/LogTestSupport.h"
 #include "messages/MessagesController.h"
 #include "app/wiring/MessagesProgram.h"

@@ -10,6 +10,7 @@
 #include "messages/MessagesController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/StatusLog.h"
+#include "support/Positions.h"
 
 class FakeCwKeyer : public CwKeyerOutput {
 public:
@@ -160,7 +161,7 @@ protected:
         sent.setCall(QStringLiteral("N1MM"));
         ASSERT_TRUE(log->setCategorySentExchange(sent, &error));
         engine = std::make_unique<MessagesController>();
-        engine->setLogProvider([this] { return log.get(); });
+        engine->setPositionProvider([this] { return positionOf(log.get()); });
         engine->setRadio(&radio);
         engine->setCwKeyer(&cw);
         engine->setVoiceKeyer(0, &voice1);
@@ -176,8 +177,8 @@ protected:
     }
 
     void set(const QString& key, const QVariant& v) { UserDefaults::standard().setValue(key, v); }
-    QsoEntryController* run() const { return log->entryControllerForRun(); }
-    QsoEntryController* pounce() const { return log->entryControllerForPounce(); }
+    QsoEntryController* run() const { return positionOf(log)->entryControllerForRun(); }
+    QsoEntryController* pounce() const { return positionOf(log)->entryControllerForPounce(); }
     void typeCall(QsoEntryController* line, const QString& text) { line->callFieldTextDidChange(text); }
     void setTemplate(const QString& t)
     {
@@ -199,7 +200,7 @@ protected:
         set(QStringLiteral("Radio2Submode"), submode2);
     }
 
-    std::unique_ptr<Log> log;
+    LogSession log;
     std::unique_ptr<MessagesController> engine;
     FakeRadio radio;
     FakeCwKeyer cw;

@@ -8,6 +8,7 @@
 #include "messages/MessagesTestSupport.h"
 #include "messages/MorseKeyerController.h"
 #include "radio/RadioTestSupport.h"
+#include "support/Positions.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ TEST_F(KeyerTest, TheStarTakesTheStackedCallThenTheLinesCallThenThePreviousQso)
 
     // Message 11 with a stacked call: the stacked call is keyed and cached for the item's radio.
     typeCall(run(), QStringLiteral("K1ABC,W2XYZ"));
-    ASSERT_TRUE(log->hasStackedCall());
+    ASSERT_TRUE(positionOf(log)->hasStackedCall());
     device.take();
     keyer->sendMessageString(item(QStringLiteral("TU *"), MessageIds::Unstack, 1));
     EXPECT_EQ(device.take(), QStringList{"message TU W2XYZ"});
@@ -269,14 +270,14 @@ TEST_F(KeyerTest, SpeedsFollowTheLineOrRadioInUse)
 {
     // One transmitter with the pounce line transmitting: the pounce speed.
     set(QStringLiteral("WKRadio2Speed"), 25);
-    log->setTransmitFocus(1);
+    positionOf(log)->setTransmitFocus(1);
     EXPECT_EQ(keyer->speedKeyInUse(), QStringLiteral("WKRadio2Speed"));
     device.take();
     keyer->incrementSpeed();
     // The keyer's answer is stored, and the stored speed applied once more.
     EXPECT_EQ(device.matching("speed"), (QStringList{"speed 26", "speed 26"}));
     EXPECT_EQ(speed(1), 26);
-    log->setTransmitFocus(0);
+    positionOf(log)->setTransmitFocus(0);
     device.take();
     set(QStringLiteral("WKRadio2Speed"), 35);
     EXPECT_TRUE(device.take().isEmpty());
@@ -301,12 +302,12 @@ TEST_F(KeyerTest, SpeedsFollowTheLineOrRadioInUse)
 
 TEST_F(KeyerTest, ChangingRadioRestoresTheSavedPounceSpeedThenSetsSpeedAndOutputs)
 {
-    log->setProperty("pounceWordsPerMinuteEnabled", false);
-    log->setProperty("pounceWordsPerMinuteTag", 32);
+    positionOf(log)->setProperty("pounceWordsPerMinuteEnabled", false);
+    positionOf(log)->setProperty("pounceWordsPerMinuteTag", 32);
     device.take();
     keyer->changeRadioSpeed(0, 28);
     EXPECT_EQ(speed(1), 32);
-    EXPECT_TRUE(log->property("pounceWordsPerMinuteEnabled").toBool());
+    EXPECT_TRUE(positionOf(log)->property("pounceWordsPerMinuteEnabled").toBool());
     const QStringList calls = device.take();
     ASSERT_GE(calls.size(), 3);
     EXPECT_EQ(calls.first(), QStringLiteral("speed 28"));
@@ -358,7 +359,7 @@ TEST_F(KeyerTest, TheKeyersReportsReachTheEngine)
     // The speed the keyer set is stored under the key in use only.
     keyer->updateSpeedPreferenceValue(18);
     EXPECT_EQ(speed(0), 18);
-    log->setTransmitFocus(1);
+    positionOf(log)->setTransmitFocus(1);
     keyer->updateSpeedPreferenceValue(22);
     EXPECT_EQ(speed(1), 22);
     EXPECT_EQ(speed(0), 18);

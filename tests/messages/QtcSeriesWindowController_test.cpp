@@ -9,6 +9,7 @@
 #include "messages/QtcSeriesWindowController.h"
 #include "support/DiagnosticCapture.h"
 #include "MessagesTestSupport.h"
+#include "support/Positions.h"
 
 // The QTC window's controller over real WAE logs (the catalogue's rules, the kit's country
 // file), the real message engine with recording keyers, and the log file saved and reopened.
@@ -26,7 +27,7 @@ protected:
     FakeVoiceKeyer voice1{false}, voice2{false};
     FakePractice practice;
     FakeApp app{&radio};
-    std::unique_ptr<Log> log;
+    LogSession log;
     std::unique_ptr<MessagesController> engine;
     std::unique_ptr<QtcSeriesWindowController> qtc;
     int focusReturns = 0;
@@ -84,34 +85,34 @@ protected:
     {
         ASSERT_TRUE(log->qtcSeriesController());
         engine = std::make_unique<MessagesController>();
-        engine->setLogProvider([this] { return log.get(); });
+        engine->setPositionProvider([this] { return positionOf(log.get()); });
         engine->setRadio(&radio);
         engine->setCwKeyer(&cw);
         engine->setVoiceKeyer(0, &voice1);
         engine->setVoiceKeyer(1, &voice2);
         engine->setPractice(&practice);
         engine->setApp(&app);
-        qtc = std::make_unique<QtcSeriesWindowController>(*log, engine.get());
+        qtc = std::make_unique<QtcSeriesWindowController>(*positionOf(log), engine.get());
         qtc->setMakeCurrentLogKey([this] { ++focusReturns; });
     }
 
     // Logs a QSO in the run line, a minute after the one before.
     void work(const QString& call, const QString& serial, const QString& mode = QStringLiteral("CW"))
     {
-        QsoEntryController* e = log->entryControllerForRun();
+        QsoEntryController* e = positionOf(log)->entryControllerForRun();
         Exchange received;
         received.setCall(call);
         received.setSerial(serial);
         e->qso().receivedExchange = received;
         e->qso().setModeKeepingReports(mode);
         e->qso().setTransmitFrequency(mode == u"CW" ? 14025000 : 14250000);
-        log->logQsoForController(e);
+        positionOf(log)->logQsoForController(e);
         profile.clock().advance(60);
     }
     // The run line's call (the station a series is begun with).
     void enterCall(const QString& call)
     {
-        log->entryControllerForRun()->qso().receivedExchange.setCall(call);
+        positionOf(log)->entryControllerForRun()->qso().receivedExchange.setCall(call);
     }
     // A stored series made directly (quota and numbering fixtures).
     void storeSeries(const QString& sentBy, const QString& receivedBy, qint64 number, int count)
@@ -325,7 +326,7 @@ TEST_F(QtcSendingTest, TheEndMessageGoesOutOnlyWhileRunning)
         set("Radio1Submode", c.submode1);
         set("Radio2Submode", c.submode2);
         radio.transmit = c.transmitRadio;
-        log->setKeyboardFocus(c.keyboardFocus);
+        positionOf(log)->setKeyboardFocus(c.keyboardFocus);
         cw.texts.clear();
         qtc->beginQTCSeriesSendingHisCall(false);
         ASSERT_TRUE(qtc->qtcSeries());

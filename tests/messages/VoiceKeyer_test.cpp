@@ -8,6 +8,7 @@
 #include "messages/VoicePhonetics.h"
 #include "messages/VoiceKeyerTestSupport.h"
 #include "platform/AudioDevice.h"
+#include "support/Positions.h"
 
 namespace {
 
@@ -127,8 +128,8 @@ TEST_F(VoiceKeyerTest, LeadingBlanksAndPunctuationAreNotSpoken)
 TEST_F(VoiceKeyerTest, UnstackSpeaksAndCachesTheStackedCallForTheKeyersRadio)
 {
     typeCall(run(), QStringLiteral("K1ABC,W2XYZ"));
-    ASSERT_TRUE(log->hasStackedCall());
-    const QString stacked = log->nextStackedCall();
+    ASSERT_TRUE(positionOf(log)->hasStackedCall());
+    const QString stacked = positionOf(log)->nextStackedCall();
     ASSERT_FALSE(stacked.isEmpty());
     keyer->handleMessage(item("[*] 59", MessageIds::Unstack));
     ASSERT_EQ(speaker->spoken.size(), 1);

@@ -10,7 +10,7 @@
 #include "app/wiring/LogWindowProgram.h"
 #include "entry/EntryServices.h"
 #include "log/Log.h"
-#include "log/LogDocumentController.h"
+#include "entry/LogDocumentController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "support/TestProfile.h"
@@ -34,6 +34,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include "support/Positions.h"
 
 using namespace kenwoodtest;
 
@@ -113,7 +114,7 @@ TEST(KenwoodInTheProgram, ATS590IsPickedEnabledFollowedTunedAndLogsTheQso)
     peer.serveUntil([&] { return hub->radio(0)->respondsTo(RadioOp::TransmitFocusDidChange); });
     peer.settle();
     const qsizetype focusAt = peer.heard.size();
-    log->setTransmitFocus(1);
+    positionOf(log)->setTransmitFocus(1);
     peer.settle();
     EXPECT_EQ(peer.heard.mid(focusAt), QList<QByteArray>({"FR1", "_1"}));
     UserDefaults::standard().setInteger("RadioConfiguration", 0);

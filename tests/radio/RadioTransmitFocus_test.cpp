@@ -5,12 +5,13 @@
 #include "app/ProgramDefaults.h"
 #include "app/wiring/LogWindowProgram.h"
 #include "entry/EntryServices.h"
-#include "log/LogDocumentController.h"
+#include "entry/LogDocumentController.h"
 #include "platform/UserDefaults.h"
 #include "support/TestProfile.h"
 
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
+#include "support/Positions.h"
 
 using namespace radiotest;
 
@@ -54,8 +55,8 @@ TEST(TransmitFocusInTheProgram, TheLogsFocusReachesTheTransmitRadio)
         drainEvents();
         ASSERT_EQ(ScriptedRadio::instances().size(), 1);
         ScriptedRadio* radio = ScriptedRadio::instances().first();
-        log->setTransmitFocus(1);
-        log->setTransmitFocus(0);
+        positionOf(log)->setTransmitFocus(1);
+        positionOf(log)->setTransmitFocus(0);
         EXPECT_EQ(radio->ops.filter("focus"), answers ? QStringList({"focus 1", "focus 0"}) : QStringList());
         d.setBool("Radio1IsEnabled", false);
         drainEvents();

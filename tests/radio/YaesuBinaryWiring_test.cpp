@@ -10,7 +10,7 @@
 #include "app/wiring/LogWindowProgram.h"
 #include "entry/EntryServices.h"
 #include "log/Log.h"
-#include "log/LogDocumentController.h"
+#include "entry/LogDocumentController.h"
 #include "platform/UserDefaults.h"
 #include "radio/families/YaesuBinary.h"
 #include "support/TestProfile.h"

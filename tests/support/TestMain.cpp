@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 
-#include "entry/OperatingPosition.h"
 
 // Leaks inside system libraries (fonts, D-Bus) are theirs, not ours; the same list as
 // tests/support/lsan.supp, so a test program run by hand needs no environment.
@@ -36,8 +35,6 @@ int main(int argc, char** argv)
     tzset();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QuorvelLoggerTests"));
-    // Every log a test makes has its entry lines, as in the program.
-    OperatingPosition::installAsDefault();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

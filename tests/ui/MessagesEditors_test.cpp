@@ -6,7 +6,7 @@
 #include <QTest>
 #include <QValidator>
 
-#include "log/LogDocumentController.h"
+#include "entry/LogDocumentController.h"
 #include "log/LogTestSupport.h"
 #include "messages/MessagesTestSupport.h"
 #include "ui/messages/MessagesEditorPanelController.h"
@@ -60,7 +60,7 @@ TEST_F(MessagesEditorsTest, AnEditIsSentAtOnceAndClosingSavesIt)
     FakeCwKeyer cw;
     FakeRadio radio;
     MessagesController engine;
-    engine.setLogProvider([log] { return log; });
+    engine.setPositionProvider([log] { return positionOf(log); });
     engine.setCwKeyer(&cw);
     engine.setRadio(&radio);
     engine.sendFunctionKeyMessage(1);

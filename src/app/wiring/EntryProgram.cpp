@@ -11,7 +11,7 @@
 #include "entry/QsoEntryDelegate.h"
 #include "entry/QsoEntryController.h"
 #include "log/Log.h"
-#include "log/LogDocumentController.h"
+#include "entry/LogDocumentController.h"
 #include "model/QLLocation.h"
 #include "platform/UserDefaults.h"
 #include "radio/RadioController.h"
@@ -41,20 +41,15 @@ public:
     }
 };
 
-Log* currentLog()
-{
-    return LogDocumentController::shared().currentLog();
-}
-
-// A menu command acting on the current log; nothing without one.
-void addLogAction(MenuRouter& menus, const QString& menu, const QString& title, void (Log::*action)(),
-                  const QKeySequence& shortcut = {})
+// A menu command acting on the current log's operating position; nothing without one.
+void addLogAction(MenuRouter& menus, const QString& menu, const QString& title,
+                  void (OperatingPosition::*action)(), const QKeySequence& shortcut = {})
 {
     menus.addAction(
         menu, title,
         [action] {
-            if (Log* log = currentLog())
-                (log->*action)();
+            if (OperatingPosition* position = LogDocumentController::shared().currentPosition())
+                (position->*action)();
         },
         shortcut);
 }
@@ -71,7 +66,7 @@ void EntryProgram::connectToProgram()
     };
     // The sent-exchange info field offers the counties of the current log's contest.
     InfoEntryDelegate::sentExchangeRules() = []() -> const ContestRulesBase* {
-        Log* log = currentLog();
+        Log* log = LogDocumentController::shared().currentLog();
         return log ? log->contestRules() : nullptr;
     };
     // Bearings and distances on the information line start at the station's own grid.
@@ -92,50 +87,50 @@ void EntryProgram::connectToProgram()
 
     MenuRouter& menus = AppController::sharedInstance()->menuRouter();
     menus.addSeparator(QStringLiteral("Edit"));
-    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Focus Run Entry"), &Log::focusRunQsoEntry,
+    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Focus Run Entry"), &OperatingPosition::focusRunQsoEntry,
                  QKeySequence(Qt::CTRL | Qt::Key_BracketLeft));
-    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Focus Pounce Entry"), &Log::focusPounceQsoEntry,
+    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Focus Pounce Entry"), &OperatingPosition::focusPounceQsoEntry,
                  QKeySequence(Qt::CTRL | Qt::Key_BracketRight));
-    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Toggle Entry Focus"), &Log::toggleQsoEntryFocus,
+    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Toggle Entry Focus"), &OperatingPosition::toggleQsoEntryFocus,
                  QKeySequence(Qt::CTRL | Qt::Key_Backslash));
-    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Focus Call Field"), &Log::focusCallField);
+    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Focus Call Field"), &OperatingPosition::focusCallField);
     addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Transmit Focus to Run"),
-                 &Log::changeTransmitFocusToRun);
+                 &OperatingPosition::changeTransmitFocusToRun);
     addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Transmit Focus to Pounce"),
-                 &Log::changeTransmitFocusToPounce);
+                 &OperatingPosition::changeTransmitFocusToPounce);
     addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Toggle Transmit Focus"),
-                 &Log::toggleTransmitFocus);
+                 &OperatingPosition::toggleTransmitFocus);
     menus.addSeparator(QStringLiteral("Edit"));
-    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Clear Entry"), &Log::clearFocusedQsoEntry);
+    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Clear Entry"), &OperatingPosition::clearFocusedQsoEntry);
     addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Clear Other Entry"),
-                 &Log::clearUnfocusedQsoEntry);
-    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Copy Pounce to Run"), &Log::copyPounceToRun);
-    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Copy Run to Pounce"), &Log::copyRunToPounce);
+                 &OperatingPosition::clearUnfocusedQsoEntry);
+    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Copy Pounce to Run"), &OperatingPosition::copyPounceToRun);
+    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Copy Run to Pounce"), &OperatingPosition::copyRunToPounce);
     addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Copy Focused to Other Entry"),
-                 &Log::copyFocusedToUnfocused);
+                 &OperatingPosition::copyFocusedToUnfocused);
     addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Move Pounce QSO to Run"),
-                 &Log::moveQsoFromPounceToRun);
+                 &OperatingPosition::moveQsoFromPounceToRun);
     addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Move Run Call to Pounce"),
-                 &Log::moveCallFromRunToPounce);
-    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Steal Pounce Frequency"), &Log::stealFrequency);
+                 &OperatingPosition::moveCallFromRunToPounce);
+    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Steal Pounce Frequency"), &OperatingPosition::stealFrequency);
     addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Copy Pounce to Run and CQ"),
-                 &Log::copyPounceToRunAndCQ);
-    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Grab Partner Call"), &Log::grabPartnerCall);
+                 &OperatingPosition::copyPounceToRunAndCQ);
+    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Grab Partner Call"), &OperatingPosition::grabPartnerCall);
     addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Pounce Speed from Activity"),
-                 &Log::grabPounceWPMFromActivity);
+                 &OperatingPosition::grabPounceWPMFromActivity);
     addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Add Activity for Call"),
-                 &Log::addActivityForCall);
-    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Announce Spot"), &Log::announceSpot);
-    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Call Refused QTC"), &Log::callRefusedQtc);
+                 &OperatingPosition::addActivityForCall);
+    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Announce Spot"), &OperatingPosition::announceSpot);
+    addLogAction(menus, QStringLiteral("Edit"), QObject::tr("Call Refused QTC"), &OperatingPosition::callRefusedQtc);
     menus.addSeparator(QStringLiteral("Edit"));
     menus.addAction(QStringLiteral("Edit"), QObject::tr("Delete Last QSO"), [] {
-        if (Log* log = currentLog())
-            log->deleteLastQso();
+        if (OperatingPosition* position = LogDocumentController::shared().currentPosition())
+            position->deleteLastQso();
     });
     addLogAction(menus, QStringLiteral("Messages"), QObject::tr("Focus Run and Send His Call and Exchange"),
-                 &Log::focusRunAndSendHisCallAndExchange);
+                 &OperatingPosition::focusRunAndSendHisCallAndExchange);
     addLogAction(menus, QStringLiteral("Messages"), QObject::tr("Focus Pounce and Send My Call"),
-                 &Log::focusPounceAndSendMyCall);
+                 &OperatingPosition::focusPounceAndSendMyCall);
     addLogAction(menus, QStringLiteral("File"), QObject::tr("Relearn Exchange History from Log"),
-                 &Log::updateExchangeArchive);
+                 &OperatingPosition::updateExchangeArchive);
 }

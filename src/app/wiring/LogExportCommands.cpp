@@ -10,7 +10,7 @@
 #include "log/CabrilloImportJob.h"
 #include "log/CabrilloWriter.h"
 #include "log/CsvExport.h"
-#include "log/LogDocumentController.h"
+#include "entry/LogDocumentController.h"
 #include "log/LogReports.h"
 #include "app/wiring/UrlOpening.h"
 #include "log/LogImporters.h"

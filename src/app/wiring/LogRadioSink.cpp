@@ -1,21 +1,22 @@
 #include "app/wiring/LogRadioSink.h"
 
 #include "entry/EntryServices.h"
+#include "entry/OperatingPosition.h"
 #include "entry/QsoEntryController.h"
 #include "log/Log.h"
-#include "log/LogDocumentController.h"
+#include "entry/LogDocumentController.h"
 #include "platform/NotificationCenter.h"
 #include "radio/Radio.h"
 #include "radio/RadioController.h"
 
-LogRadioSink::LogRadioSink(std::function<Log*()> currentLog, QObject* parent)
-    : QObject(parent), m_currentLog(std::move(currentLog))
+LogRadioSink::LogRadioSink(std::function<OperatingPosition*()> currentPosition, QObject* parent)
+    : QObject(parent), m_currentPosition(std::move(currentPosition))
 {
-    // The mode change reaches the log as the hub's notification.
+    // The mode change reaches the position as the hub's notification.
     NotificationCenter::defaultCenter().addObserver(
         this, RadioController::kModeNotification, [this](const Notification& n) {
-            if (Log* log = p_log())
-                log->radioModeDidChange(n.userInfo.value(QStringLiteral("RadioMode")).toInt(),
+            if (OperatingPosition* position = p_position())
+                position->radioModeDidChange(n.userInfo.value(QStringLiteral("RadioMode")).toInt(),
                                         n.userInfo.value(QStringLiteral("WhichRadio")).toInt());
         });
 }
@@ -29,7 +30,7 @@ void LogRadioSink::installIntoProgram()
 {
     static LogRadioSink* sink = nullptr;
     if (!sink)
-        sink = new LogRadioSink([] { return LogDocumentController::shared().currentLog(); });
+        sink = new LogRadioSink([] { return LogDocumentController::shared().currentPosition(); });
     RadioController* hub = RadioController::sharedInstance();
     RadioHubLinks links = hub->links();
     links.log = sink;
@@ -40,51 +41,51 @@ void LogRadioSink::installIntoProgram()
 
 bool LogRadioSink::hasLog() const
 {
-    return p_log() != nullptr;
+    return p_position() != nullptr;
 }
 
 void LogRadioSink::radioMainReceiveFrequencyDidChange(quint64 hz, int radio)
 {
-    if (Log* log = p_log())
-        log->radioMainReceiveFrequencyDidChange(hz, radio);
+    if (OperatingPosition* position = p_position())
+        position->radioMainReceiveFrequencyDidChange(hz, radio);
 }
 
 void LogRadioSink::radioSubReceiveFrequencyDidChange(quint64 hz, int radio)
 {
-    if (Log* log = p_log())
-        log->radioSubReceiveFrequencyDidChange(hz, radio);
+    if (OperatingPosition* position = p_position())
+        position->radioSubReceiveFrequencyDidChange(hz, radio);
 }
 
 void LogRadioSink::radioTransmitFrequencyDidChange(quint64 hz, int oldBand, int newBand, int radio)
 {
-    if (Log* log = p_log())
-        log->radioTransmitFrequencyDidChange(hz, oldBand, newBand, radio);
+    if (OperatingPosition* position = p_position())
+        position->radioTransmitFrequencyDidChange(hz, oldBand, newBand, radio);
 }
 
 void LogRadioSink::updateTransmitFrequencyOffset(int line)
 {
-    if (Log* log = p_log())
+    if (OperatingPosition* position = p_position())
         if (QsoEntryController* c =
-                line == 0 ? log->entryControllerForRun() : log->entryControllerForPounce())
+                line == 0 ? position->entryControllerForRun() : position->entryControllerForPounce())
             c->updateTransmitFrequencyOffset();
 }
 
 int LogRadioSink::keyboardFocus() const
 {
-    const Log* log = p_log();
-    return log ? int(log->keyboardFocus()) : 0;
+    const OperatingPosition* position = p_position();
+    return position ? int(position->keyboardFocus()) : 0;
 }
 
 int LogRadioSink::transmitFocus() const
 {
-    const Log* log = p_log();
-    return log ? int(log->transmitFocus()) : 0;
+    const OperatingPosition* position = p_position();
+    return position ? int(position->transmitFocus()) : 0;
 }
 
 void LogRadioSink::setTransmitFocus(int focus)
 {
-    if (Log* log = p_log())
-        log->setTransmitFocus(focus);
+    if (OperatingPosition* position = p_position())
+        position->setTransmitFocus(focus);
 }
 
 void LogRadioSink::changeTransmitFocusToRun()
@@ -99,29 +100,29 @@ void LogRadioSink::changeTransmitFocusToPounce()
 
 void LogRadioSink::toggleQsoEntryFocus()
 {
-    Log* log = p_log();
-    if (!log)
+    OperatingPosition* position = p_position();
+    if (!position)
         return;
-    log->keyboardFocus() == 0 ? log->changeKeyboardFocusToPounce() : log->changeKeyboardFocusToRun();
-    log->window().select();
+    position->keyboardFocus() == 0 ? position->changeKeyboardFocusToPounce() : position->changeKeyboardFocusToRun();
+    position->log().window().select();
 }
 
 QString LogRadioSink::nextStackedCall() const
 {
-    const Log* log = p_log();
-    const QsoEntryController* line = log ? log->entryControllerWithKeyboardFocus() : nullptr;
+    const OperatingPosition* position = p_position();
+    const QsoEntryController* line = position ? position->entryControllerWithKeyboardFocus() : nullptr;
     return line ? line->nextStackedCall() : QString();
 }
 
 QString LogRadioSink::hisCallToSend() const
 {
-    const Log* log = p_log();
-    return log ? log->hisCall() : QString();
+    const OperatingPosition* position = p_position();
+    return position ? position->hisCall() : QString();
 }
 
 void LogRadioSink::setEntryStatus(const QString& text)
 {
-    if (Log* log = p_log())
-        if (QsoEntryController* line = log->entryControllerWithKeyboardFocus())
+    if (OperatingPosition* position = p_position())
+        if (QsoEntryController* line = position->entryControllerWithKeyboardFocus())
             line->setStatus(text, false);
 }

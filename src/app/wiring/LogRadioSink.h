@@ -1,6 +1,6 @@
 #pragma once
-// The current log as radio control reaches it: frequency changes are handed to the log's
-// entry lines, the mode notification is observed, and the focus and entry-line questions of
+// The current log's operating position as radio control reaches it: frequency changes are
+// handed to its entry lines, the mode notification is observed, and the focus and entry-line questions of
 // the radio hub are answered from the current log. Without a current log the hub is told
 // there is none and nothing is called.
 #include <functional>
@@ -8,13 +8,13 @@
 
 #include "radio/RadioHubLinks.h"
 
-class Log;
+class OperatingPosition;
 
 class LogRadioSink : public QObject, public RadioLogSink {
     Q_OBJECT
 public:
-    // currentLog answers the log radio events go to (null: none).
-    explicit LogRadioSink(std::function<Log*()> currentLog, QObject* parent = nullptr);
+    // currentPosition answers the operating position radio events go to (null: none).
+    explicit LogRadioSink(std::function<OperatingPosition*()> currentPosition, QObject* parent = nullptr);
     ~LogRadioSink() override;
 
     // The program's sink over the document controller's current log, installed into the
@@ -37,6 +37,6 @@ public:
     void setEntryStatus(const QString& text) override;
 
 private:
-    Log* p_log() const { return m_currentLog ? m_currentLog() : nullptr; }
-    std::function<Log*()> m_currentLog;
+    OperatingPosition* p_position() const { return m_currentPosition ? m_currentPosition() : nullptr; }
+    std::function<OperatingPosition*()> m_currentPosition;
 };

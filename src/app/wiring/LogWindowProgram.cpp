@@ -5,7 +5,7 @@
 
 #include "app/AppController.h"
 #include "contest/ContestInformation.h"
-#include "log/LogDocumentController.h"
+#include "entry/LogDocumentController.h"
 #include "log/LogExportFile.h"
 #include "practice/Practice.h"
 #include "ui/ApplicationWindow.h"
@@ -50,9 +50,9 @@ void installLogCommands()
     LogDocumentController& c = linkedController();
     c.setWindowHooks(LogWindow::makeWindowHooks());
     c.setContestChooser([] { return ContestChooserWindow::chooseContest(QStringLiteral("ContestChooser")); });
-    c.setWindowFactory([](Log* log) -> QObject* {
+    c.setWindowFactory([](OperatingPosition* position) -> QObject* {
         AppController* app = AppController::sharedInstance();
-        auto* w = new LogWindow(log, app->menuRouter());
+        auto* w = new LogWindow(position, app->menuRouter());
         // An operator chosen in a row is the operator of the following QSOs.
         QObject::connect(w->tableModel(), &LogTableModel::operatorChosen, app, &AppController::changeOperator);
         return w;
@@ -62,7 +62,7 @@ void installLogCommands()
 void installPlaceholderCommands()
 {
     LogDocumentController& c = linkedController();
-    c.setWindowFactory([](Log* log) -> QObject* { return new LogPlaceholderWindow(log); });
+    c.setWindowFactory([](OperatingPosition* position) -> QObject* { return new LogPlaceholderWindow(position); });
     c.setContestChooser(nullptr);
     c.setWindowHooks(nullptr);
 }

@@ -7,7 +7,7 @@
 #include "app/AppController.h"
 #include "ui/MenuRouter.h"
 #include "entry/EntryServices.h"
-#include "log/LogDocumentController.h"
+#include "entry/LogDocumentController.h"
 #include "messages/EngineEntrySender.h"
 #include "messages/MessagesController.h"
 #include "messages/PreferencesMagicMessage.h"
@@ -86,7 +86,7 @@ void MessagesProgram::connect()
 {
     PreferencesMagicMessage::registerDefaults();
     MessagesController* engine = MessagesController::sharedMessagesController();
-    engine->setLogProvider([] { return LogDocumentController::shared().currentLog(); });
+    engine->setPositionProvider([] { return LogDocumentController::shared().currentPosition(); });
 
     RadioController* hub = RadioController::sharedInstance();
     static RadioMessageLink radioLink(hub);

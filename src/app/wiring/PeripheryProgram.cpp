@@ -13,7 +13,7 @@
 #include "ui/application/SentExchangeEditorController.h"
 #include "ui/ValueTransformers.h"
 #include "log/Log.h"
-#include "log/LogDocumentController.h"
+#include "entry/LogDocumentController.h"
 #include "log/LogSettingsSheet.h"
 #include "ui/log/LogSettingsSheetDialog.h"
 #include "ui/log/LogWindow.h"

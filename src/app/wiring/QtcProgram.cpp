@@ -7,7 +7,7 @@
 #include "contest/ContestRulesBase.h"
 #include "log/CheckSheet.h"
 #include "log/Log.h"
-#include "log/LogDocumentController.h"
+#include "entry/LogDocumentController.h"
 #include "log/LogTracking.h"
 #include "log/QtcSeriesController.h"
 #include "log/SectionCheckoffController.h"
@@ -93,21 +93,22 @@ void attach(Log* log)
     if (!log)
         return;
     p.log = log;
-    if (log->isWAEDCContest() && log->qtcSeriesController()) {
+    OperatingPosition* position = LogDocumentController::shared().positionForLog(log);
+    if (log->isWAEDCContest() && log->qtcSeriesController() && position) {
         log->qtcSeriesController()->setTransmitRadio(
             [] {
                 Radio* r = RadioController::sharedInstance()->radio(2);
                 return r ? r->transmitFrequency() : quint64(0);
             },
             [] { return RadioController::sharedInstance()->transmitRadioModeName(); });
-        p.qtc = new QtcSeriesWindowController(*log, MessagesController::sharedMessagesController(), log);
+        p.qtc = new QtcSeriesWindowController(*position, MessagesController::sharedMessagesController(), position);
         p.qtc->setMakeCurrentLogKey([] {
             if (AppController* app = AppController::sharedInstance())
                 app->makeCurrentLogKey();
             if (auto* w = qobject_cast<QWidget*>(LogDocumentController::shared().currentWindow()))
                 w->activateWindow();
         });
-        p.qtcWindow = new QtcSeriesToolController(p.qtc, log);
+        p.qtcWindow = new QtcSeriesToolController(p.qtc, position);
         p.qtcWindow->showWindow();
     }
     LogTracking* tracking = LogTracking::forLog(log);

@@ -4,7 +4,7 @@
 #include "app/AppController.h"
 #include "app/wiring/RadioMenu.h"
 #include "entry/QsoEntryController.h"
-#include "log/LogDocumentController.h"
+#include "entry/LogDocumentController.h"
 #include "radio/DecodedTextPanel.h"
 #include "radio/RadioController.h"
 #include "io/SerialPortRegistry.h"
@@ -21,8 +21,8 @@ QPointer<TextDecodePanelController> g_textDecode;
 
 QsoEntryController* keyboardFocusLine()
 {
-    Log* log = LogDocumentController::shared().currentLog();
-    return log ? log->entryControllerWithKeyboardFocus() : nullptr;
+    OperatingPosition* position = LogDocumentController::shared().currentPosition();
+    return position ? position->entryControllerWithKeyboardFocus() : nullptr;
 }
 
 // The decoded-text panel: the hub's decoded-text sink, a tool window of the application, in

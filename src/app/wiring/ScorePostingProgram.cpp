@@ -4,7 +4,7 @@
 
 #include "app/AppController.h"
 #include "app/ProgramRegistry.h"
-#include "log/LogDocumentController.h"
+#include "entry/LogDocumentController.h"
 #include "log/ScorePosting.h"
 #include "platform/UserDefaults.h"
 #include "practice/Practice.h"

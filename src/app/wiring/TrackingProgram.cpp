@@ -10,7 +10,7 @@
 #include "ui/log/ChecksheetWindowController.h"
 #include "entry/QsoEntryController.h"
 #include "log/Log.h"
-#include "log/LogDocumentController.h"
+#include "entry/LogDocumentController.h"
 #include "log/LogTracking.h"
 #include "ui/log/LogWindow.h"
 #include "ui/log/PassInformation.h"
@@ -47,9 +47,9 @@ void configurePanels(Log* log, LogTracking* tracking)
                                                          : QList<uint>());
     if (log) {
         // The entry's QSO when its call has three characters or more, else the last logged QSO.
-        const TransientQso& entry = log->entryControllerWithKeyboardFocus()
-                                     ? log->entryControllerWithKeyboardFocus()->qso()
-                                     : TransientQso();
+        const OperatingPosition* position = LogDocumentController::shared().positionForLog(log);
+        const QsoEntryController* line = position ? position->entryControllerWithKeyboardFocus() : nullptr;
+        const TransientQso& entry = line ? line->qso() : TransientQso();
         if (entry.receivedExchange.call().size() >= 3)
             p.pass->updateWithQso(&entry, log);
         else if (const PersistentQso* last = log->mostRecentQso())

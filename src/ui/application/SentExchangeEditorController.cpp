@@ -97,7 +97,6 @@ void SentExchangeEditorController::configureWindow()
     }
     if (m_editorWindow)
         m_editorWindow->layoutFields(m_fieldTags, m_description, m_template, l);
-    CurrentLogActions::setSentExchangePromptString(l);
 }
 
 void SentExchangeEditorController::changeSentExchangeField(int tag, const QString& text)
@@ -137,7 +136,6 @@ void SentExchangeEditorController::changeSentExchange()
         return;
     l->saveDocument();
     CurrentLogActions::updateMorseMessageExchangeTemplate(l);
-    CurrentLogActions::updateSentExchanges(l);
 }
 
 bool SentExchangeEditorController::changeGrid(const QString& grid)

@@ -5,7 +5,7 @@
 #include "ui/entry/PartialMatchesPane.h"
 #include "ui/entry/QsoEntryLineView.h"
 #include "entry/QsoEntryController.h"
-#include "log/Log.h"
+#include "entry/OperatingPosition.h"
 #include "ui/log/LogWindow.h"
 #include "log/PersistentQso.h"
 
@@ -18,23 +18,26 @@ PartialCheckController* programCheck()
 }
 } // namespace
 
-EntryLinesPane::EntryLinesPane(Log* log, QWidget* parent) : EntryLinesPane(log, programCheck(), parent) {}
+EntryLinesPane::EntryLinesPane(OperatingPosition* position, QWidget* parent)
+    : EntryLinesPane(position, programCheck(), parent)
+{
+}
 
-EntryLinesPane::EntryLinesPane(Log* log, PartialCheckController* check, QWidget* parent)
-    : QWidget(parent), m_log(log)
+EntryLinesPane::EntryLinesPane(OperatingPosition* position, PartialCheckController* check, QWidget* parent)
+    : QWidget(parent), m_position(position)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    m_run = new QsoEntryLineView(log->entryControllerForRun(), this);
-    m_runMatches = new PartialMatchesPane(check, log->entryControllerForRun(), this);
-    m_pounce = new QsoEntryLineView(log->entryControllerForPounce(), this);
-    m_pounceMatches = new PartialMatchesPane(check, log->entryControllerForPounce(), this);
+    m_run = new QsoEntryLineView(position->entryControllerForRun(), this);
+    m_runMatches = new PartialMatchesPane(check, position->entryControllerForRun(), this);
+    m_pounce = new QsoEntryLineView(position->entryControllerForPounce(), this);
+    m_pounceMatches = new PartialMatchesPane(check, position->entryControllerForPounce(), this);
     column->addWidget(m_run);
     column->addWidget(m_runMatches);
     column->addWidget(m_pounce);
     column->addWidget(m_pounceMatches);
     // The line with keyboard focus takes the keys when the pane is shown.
-    setFocusProxy(log->keyboardFocus() == 1 ? m_pounce : m_run);
+    setFocusProxy(position->keyboardFocus() == 1 ? m_pounce : m_run);
     if (check)
         connect(check, &PartialCheckController::qsosFilterChangedForLine, this,
                 &EntryLinesPane::p_applyFilter);
@@ -42,7 +45,7 @@ EntryLinesPane::EntryLinesPane(Log* log, PartialCheckController* check, QWidget*
 
 void EntryLinesPane::p_applyFilter(QsoEntryController* line, const QString& filter)
 {
-    if (!m_log || (line != m_log->entryControllerForRun() && line != m_log->entryControllerForPounce()))
+    if (!m_position || (line != m_position->entryControllerForRun() && line != m_position->entryControllerForPounce()))
         return;
     LogWindow* window = nullptr;
     for (QWidget* w = parentWidget(); w && !window; w = w->parentWidget())

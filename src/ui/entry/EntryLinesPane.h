@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
-class Log;
+#include "entry/OperatingPosition.h"
 class PartialCheckController;
 class PartialMatchesPane;
 #include "entry/QsoEntryController.h"
@@ -15,8 +15,8 @@ class EntryLinesPane : public QWidget {
     Q_OBJECT
 public:
     // The matches come from the program's partial-call check when there is one.
-    explicit EntryLinesPane(Log* log, QWidget* parent = nullptr);
-    EntryLinesPane(Log* log, PartialCheckController* check, QWidget* parent = nullptr);
+    explicit EntryLinesPane(OperatingPosition* position, QWidget* parent = nullptr);
+    EntryLinesPane(OperatingPosition* position, PartialCheckController* check, QWidget* parent = nullptr);
 
     QsoEntryLineView* runLine() const { return m_run; }
     QsoEntryLineView* pounceLine() const { return m_pounce; }
@@ -26,7 +26,7 @@ public:
 private:
     void p_applyFilter(QsoEntryController* line, const QString& filter);
 
-    QPointer<Log> m_log;
+    QPointer<OperatingPosition> m_position;
     QsoEntryLineView* m_run;
     QsoEntryLineView* m_pounce;
     PartialMatchesPane* m_runMatches;

@@ -9,15 +9,18 @@
 #include "ui/entry/EntryLinesPane.h"
 #include "ui/entry/QsoEntryLineView.h"
 #include "entry/QsoEntryController.h"
+#include "entry/OperatingPosition.h"
 #include "log/Log.h"
 
-LogPlaceholderWindow::LogPlaceholderWindow(Log* log) : m_log(log)
+LogPlaceholderWindow::LogPlaceholderWindow(OperatingPosition* position)
+    : m_position(position), m_log(&position->log())
 {
+    Log* log = m_log;
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(QFileInfo(log->filePath()).fileName());
     auto* layout = new QVBoxLayout(this);
     // The run and pounce lines; the run line's call field logs on Enter until the entry keys arrive.
-    m_lines = new EntryLinesPane(log, this);
+    m_lines = new EntryLinesPane(position, this);
     m_call = m_lines->runLine()->field(0);
     m_status = new QLabel(this);
     m_count = new QLabel(this);
@@ -33,17 +36,17 @@ LogPlaceholderWindow::LogPlaceholderWindow(Log* log) : m_log(log)
 
 void LogPlaceholderWindow::logIt()
 {
-    if (!m_log)
+    if (!m_position)
         return;
-    m_log->logIt();
+    m_position->logIt();
     p_refresh();
 }
 
 void LogPlaceholderWindow::p_refresh()
 {
-    if (!m_log)
+    if (!m_log || !m_position)
         return;
-    m_status->setText(m_log->entryControllerForRun()->statusText());
+    m_status->setText(m_position->entryControllerForRun()->statusText());
     m_count->setText(tr("%1 QSOs, next serial %2  %3")
                          .arg(m_log->qsoCount())
                          .arg(m_log->summary().nextSerialNumber)

@@ -6,13 +6,14 @@
 
 class EntryLinesPane;
 class Log;
+#include "entry/OperatingPosition.h"
 class QLabel;
 class QLineEdit;
 
 class LogPlaceholderWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit LogPlaceholderWindow(Log* log);
+    explicit LogPlaceholderWindow(OperatingPosition* position);
 
     QLineEdit* callField() const { return m_call; }
     EntryLinesPane* entryLines() const { return m_lines; }
@@ -21,6 +22,7 @@ public:
 private:
     void p_refresh();
 
+    QPointer<OperatingPosition> m_position;
     QPointer<Log> m_log;
     EntryLinesPane* m_lines;
     QLineEdit* m_call;

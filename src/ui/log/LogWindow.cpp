@@ -20,6 +20,7 @@
 
 #include "ui/ApplicationWindow.h"
 #include "contest/ContestInformation.h"
+#include "entry/OperatingPosition.h"
 #include "ui/entry/EntryLinesPane.h"
 #include "ui/entry/QsoEntryLineView.h"
 #include "entry/QsoEntryController.h"
@@ -80,8 +81,10 @@ private:
 };
 } // namespace
 
-LogWindow::LogWindow(Log* log, MenuRouter& menus, QWidget* parent) : QMainWindow(parent), m_log(log)
+LogWindow::LogWindow(OperatingPosition* position, MenuRouter& menus, QWidget* parent)
+    : QMainWindow(parent), m_position(position), m_log(&position->log())
 {
+    Log* log = m_log;
     setObjectName(QStringLiteral("LogWindow"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     const QString displayName = QFileInfo(log->filePath()).completeBaseName();
@@ -151,7 +154,7 @@ LogWindow::LogWindow(Log* log, MenuRouter& menus, QWidget* parent) : QMainWindow
             p_select();
     });
 
-    m_entry = new EntryLinesPane(log, central);
+    m_entry = new EntryLinesPane(position, central);
     m_entry->setObjectName(QStringLiteral("entryLines"));
     column->addWidget(m_entry);
     setCentralWidget(central);
@@ -199,8 +202,8 @@ LogWindow::LogWindow(Log* log, MenuRouter& menus, QWidget* parent) : QMainWindow
     p_setUpRecording();
     QPointer<LogWindow> self(this);
     Dispatch::onMain([self] {
-        if (self && self->m_log) {
-            self->m_log->changeKeyboardFocusToRun();
+        if (self && self->m_position) {
+            self->m_position->changeKeyboardFocusToRun();
             self->p_select();
         }
     });
@@ -349,7 +352,7 @@ void LogWindow::setQsosFilter(std::function<bool(const PersistentQso&)> filter)
 void LogWindow::wipeAndUnfilterLog()
 {
     if (m_log)
-        if (QsoEntryController* line = m_log->entryControllerWithKeyboardFocus())
+        if (QsoEntryController* line = m_position->entryControllerWithKeyboardFocus())
             line->wipe();
     if (m_proxy->hasFilter()) {
         m_search->clear();
@@ -374,7 +377,7 @@ void LogWindow::p_select()
     m_search->clear();
     if (!m_log || !m_entry)
         return;
-    QsoEntryLineView* line = m_log->keyboardFocus() == 1 ? m_entry->pounceLine() : m_entry->runLine();
+    QsoEntryLineView* line = m_position->keyboardFocus() == 1 ? m_entry->pounceLine() : m_entry->runLine();
     if (QsoEntryTextField* call = line->field(0))
         call->setFocus(Qt::OtherFocusReason);
     if (QsoEntryController* c = line->controller())
@@ -398,8 +401,8 @@ void LogWindow::focusLogSearchField()
     m_search->setFocus(Qt::OtherFocusReason);
     if (!m_log)
         return;
-    const QString call = m_log->entryControllerWithKeyboardFocus()
-                             ? m_log->entryControllerWithKeyboardFocus()->hisCall()
+    const QString call = m_position->entryControllerWithKeyboardFocus()
+                             ? m_position->entryControllerWithKeyboardFocus()->hisCall()
                              : QString();
     if (!call.isEmpty())
         m_search->setText(call);
@@ -477,15 +480,17 @@ void LogWindow::p_finishNotesAppend()
 
 void LogWindow::p_connectPrompt()
 {
-    Log* log = m_log;
-    connect(log, &Log::sentExchangePromptStringChanged, this, &LogWindow::setSentExchangePromptString);
+    OperatingPosition* position = m_position;
+    connect(position, &OperatingPosition::sentExchangePromptStringChanged, this,
+            &LogWindow::setSentExchangePromptString);
     // What the prompt depends on besides the log's own changes: the serial typed in a line
     // and the simulator.
-    for (QsoEntryController* line : {log->entryControllerForRun(), log->entryControllerForPounce()})
-        connect(line, &QsoEntryController::displayChanged, log, &Log::setSentExchangePromptString);
-    connect(&Practice::sharedPractice(), &Practice::enabledChanged, log, &Log::setSentExchangePromptString);
-    log->setSentExchangePromptString();
-    setSentExchangePromptString(log->sentExchangePromptString());
+    for (QsoEntryController* line : {position->entryControllerForRun(), position->entryControllerForPounce()})
+        connect(line, &QsoEntryController::displayChanged, position, &OperatingPosition::setSentExchangePromptString);
+    connect(&Practice::sharedPractice(), &Practice::enabledChanged, position,
+            &OperatingPosition::setSentExchangePromptString);
+    position->setSentExchangePromptString();
+    setSentExchangePromptString(position->sentExchangePromptString());
 }
 
 void LogWindow::setSentExchangePromptString(const QString& text)
@@ -584,12 +589,12 @@ void LogWindow::p_connectEntryLines()
             if (!field)
                 continue;
             connect(field, &QLineEdit::returnPressed, this, [this, line] {
-                if (!m_log)
+                if (!m_position)
                     return;
                 const bool pounce = line == m_entry->pounceLine();
-                if (m_log->keyboardFocus() != (pounce ? 1 : 0))
-                    pounce ? m_log->changeKeyboardFocusToPounce() : m_log->changeKeyboardFocusToRun();
-                m_log->logQsoForController(line->controller());
+                if (m_position->keyboardFocus() != (pounce ? 1 : 0))
+                    pounce ? m_position->changeKeyboardFocusToPounce() : m_position->changeKeyboardFocusToRun();
+                m_position->logQsoForController(line->controller());
             });
         }
     }

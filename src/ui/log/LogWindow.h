@@ -18,6 +18,7 @@
 
 class EntryLinesPane;
 class Log;
+#include "entry/OperatingPosition.h"
 class LogTableModel;
 class LogTableProxy;
 class MenuRouter;
@@ -31,7 +32,7 @@ class LogWindow : public QMainWindow {
     Q_OBJECT
 public:
     // The window shows the program's menus from the router it is given.
-    LogWindow(Log* log, MenuRouter& menus, QWidget* parent = nullptr);
+    LogWindow(OperatingPosition* position, MenuRouter& menus, QWidget* parent = nullptr);
     ~LogWindow() override;
 
     // The hooks through which a log tells the current log window what it did.
@@ -40,6 +41,7 @@ public:
     static LogWindow* current();
 
     Log* log() const { return m_log; }
+    OperatingPosition* position() const { return m_position; }
     QTableView* qsoTableView() const { return m_table; }
     LogTableModel* tableModel() const { return m_model; }
     LogTableProxy* tableProxy() const { return m_proxy; }
@@ -117,6 +119,7 @@ private:
     void p_connectPrompt();
     void p_showScore();
 
+    QPointer<OperatingPosition> m_position;
     QPointer<Log> m_log;
     LogTableModel* m_model;
     LogTableProxy* m_proxy;

@@ -1,7 +1,7 @@
 #include "ui/messages/MessagesEditorPanelController.h"
 
 #include "log/Log.h"
-#include "log/LogDocumentController.h"
+#include "entry/LogDocumentController.h"
 #include "ui/messages/MessagesEditorWindow.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "log/CurrentLogActions.h"
 #include "ui/preferences/PreferencesSettingsPane.h"
+#include "entry/LogDocumentController.h"
 #include "entry/QsoEntryController.h"
 #include "log/Log.h"
 #include "platform/Logging.h"
@@ -170,8 +171,8 @@ PreferencesLoggingViewController::PreferencesLoggingViewController(QObject* pare
 void PreferencesLoggingViewController::changeHideSentReport()
 {
     // The lines are laid out again; what is typed in them stays.
-    if (Log* log = CurrentLogActions::currentLog())
-        for (QsoEntryController* line : {log->entryControllerForRun(), log->entryControllerForPounce()})
+    if (OperatingPosition* position = LogDocumentController::shared().currentPosition())
+        for (QsoEntryController* line : {position->entryControllerForRun(), position->entryControllerForPounce()})
             if (line)
                 line->configureEntryFields();
 }

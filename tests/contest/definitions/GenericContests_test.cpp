@@ -12,6 +12,7 @@
 #include "entry/QsoEntryController.h"
 #include "log/Log.h"
 #include "model/Bands.h"
+#include "support/Positions.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ TEST_F(DefinitionsTest, GeneralLoggingLogTakesEmptyExchangesAtAnyTime)
     env.selectedOperatorCall = [] { return QStringLiteral("N2QXZ"); };
     env.window = std::make_shared<LogWindowHooks>();
     QLError error;
-    auto l = Log::createNew(dir.filePath("general.ql-binary"), "General Logging", env, &error);
+    LogSession l = Log::createNew(dir.filePath("general.ql-binary"), "General Logging", env, &error);
     ASSERT_TRUE(l) << error.recoverySuggestion.toStdString();
     ContestRulesBase* made = l->contestRules();
     ASSERT_TRUE(made);
@@ -69,11 +70,11 @@ TEST_F(DefinitionsTest, GeneralLoggingLogTakesEmptyExchangesAtAnyTime)
     event.duration = 3600;
     ASSERT_TRUE(l->setContestEvent(event, &error));
 
-    QsoEntryController* run = l->entryControllerForRun();
+    QsoEntryController* run = positionOf(l)->entryControllerForRun();
     run->qso().receivedExchange.setCall("DL1ABC");
     run->qso().setModeKeepingReports("SSB");
     run->qso().setTransmitFrequency(14200000);
-    l->logQsoForController(run);
+    positionOf(l)->logQsoForController(run);
     ASSERT_EQ(l->qsoCount(), 1);
     const PersistentQso& stored = l->persistentQsos().first();
     EXPECT_FALSE(stored.isSuspectQso());

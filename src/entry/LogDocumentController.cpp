@@ -1,4 +1,4 @@
-#include "log/LogDocumentController.h"
+#include "entry/LogDocumentController.h"
 
 #include "log/LogContestRules.h"
 #include "model/Exchange.h"
@@ -112,8 +112,9 @@ Log* LogDocumentController::p_makeCurrent(std::unique_ptr<Log> log)
 {
     closeCurrentLog();
     m_log = std::move(log);
+    m_position = std::make_unique<OperatingPosition>(*m_log);
     if (m_windowFactory)
-        m_window = m_windowFactory(m_log.get());
+        m_window = m_windowFactory(m_position.get());
     emit logWillBecomeCurrent(m_log.get());
     Exchange::setInfoMightBeSerialProvider([] {
         Log* log = shared().currentLog();
@@ -132,11 +133,12 @@ void LogDocumentController::closeCurrentLog()
     emit currentLogChanged(nullptr);
     delete m_window;
     m_window = nullptr;
+    m_position.reset();
     closing->close();
 }
 
 void LogDocumentController::logIt()
 {
-    if (m_log)
-        m_log->logIt();
+    if (m_position)
+        m_position->logIt();
 }

@@ -1,12 +1,14 @@
 #pragma once
-// The open log of the program: new and open commands, the current log, logging
-// from the menu. Holds the choices the contest chooser and the operators menu
-// will provide (selected contest, selected operator) until they exist.
+// The open log of the program: new and open commands, the current log with its operating
+// position (the pair the program works with), logging from the menu. Holds the choices the
+// contest chooser and the operators menu will provide (selected contest, selected operator)
+// until they exist.
 #include <functional>
 #include <memory>
 #include <QObject>
 #include <QString>
 
+#include "entry/OperatingPosition.h"
 #include "log/Log.h"
 
 
@@ -15,8 +17,9 @@ class LogDocumentController : public QObject {
 public:
     static LogDocumentController& shared();
 
-    // Makes the window of a log that has become current; none without one.
-    using WindowFactory = std::function<QObject*(Log*)>;
+    // Makes the window of a log that has become current (over its operating position); none
+    // without one.
+    using WindowFactory = std::function<QObject*(OperatingPosition*)>;
     void setWindowFactory(WindowFactory factory) { m_windowFactory = std::move(factory); }
     // Rules by contest name for new and opened logs; the contest catalogue's unless set.
     void setRulesFactory(LogRulesFactory factory)
@@ -47,6 +50,13 @@ public:
     void closeCurrentLog();
 
     Log* currentLog() const { return m_log.get(); }
+    // The entry lines, focus and message sequencing of the current log; null without one.
+    OperatingPosition* currentPosition() const { return m_position.get(); }
+    // The operating position over log when it is the current log; null otherwise.
+    OperatingPosition* positionForLog(const Log* log) const
+    {
+        return log && log == m_log.get() ? m_position.get() : nullptr;
+    }
     QObject* currentWindow() const { return m_window; }
     LogEnvironment environment() const;
 
@@ -60,6 +70,7 @@ private:
     Log* p_makeCurrent(std::unique_ptr<Log> log);
 
     std::unique_ptr<Log> m_log;
+    std::unique_ptr<OperatingPosition> m_position; // over m_log; goes before it
     QObject* m_window = nullptr;
     WindowFactory m_windowFactory;
     LogRulesFactory m_rulesFactory;
