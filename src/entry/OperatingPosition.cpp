@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "entry/OperatingPositionRadioSink.h"
 #include "entry/QsoEntryController.h"
 #include "log/Log.h"
 #include "log/SentExchangeBuilder.h"
@@ -29,6 +30,13 @@ OperatingPosition::OperatingPosition(Log& log) : m_log(log)
 }
 
 OperatingPosition::~OperatingPosition() = default;
+
+OperatingPositionRadioSink& OperatingPosition::radioSink()
+{
+    if (!m_radioSink)
+        m_radioSink = std::make_unique<OperatingPositionRadioSink>(*this);
+    return *m_radioSink;
+}
 
 std::unique_ptr<LogOperatingPosition> OperatingPosition::make(Log& log)
 {

@@ -15,6 +15,7 @@
 #include "log/LogOperatingPosition.h"
 
 class Log;
+class OperatingPositionRadioSink;
 class QsoEntryController;
 
 class OperatingPosition : public LogOperatingPosition {
@@ -113,6 +114,9 @@ public:
     bool didSendUnstackQsoMessage() const override { return m_didSendUnstackQsoMessage; }
     void setDidSendUnstackQsoMessage(bool sent) override { m_didSendUnstackQsoMessage = sent; }
 
+    // The radio hub's way into this position's lines (the program installs the current log's).
+    OperatingPositionRadioSink& radioSink();
+
     // Runs fn after the delay on the program's clock unless the log has gone or been closed.
     void later(double seconds, std::function<void(OperatingPosition&)> fn);
 
@@ -129,4 +133,5 @@ private:
     QColor m_runSerialColor, m_pounceSerialColor;
     QString m_sentExchangePrompt;
     bool m_didSendUnstackQsoMessage = false;
+    std::unique_ptr<OperatingPositionRadioSink> m_radioSink;
 };

@@ -1,12 +1,16 @@
 #include "app/wiring/LogRadioSink.h"
 
 #include "entry/EntryServices.h"
+#include "entry/OperatingPosition.h"
+#include "entry/OperatingPositionRadioSink.h"
 #include "entry/QsoEntryController.h"
 #include "log/Log.h"
 #include "log/LogDocumentController.h"
 #include "platform/NotificationCenter.h"
 #include "radio/Radio.h"
 #include "radio/RadioController.h"
+
+#include <QPointer>
 
 LogRadioSink::LogRadioSink(std::function<Log*()> currentLog, QObject* parent)
     : QObject(parent), m_currentLog(std::move(currentLog))
@@ -25,15 +29,34 @@ LogRadioSink::~LogRadioSink()
     NotificationCenter::defaultCenter().removeObserver(this);
 }
 
-void LogRadioSink::installIntoProgram()
+namespace {
+// Makes the sink of the log's operating position the hub's (none without a log).
+void installSinkOf(Log* log)
 {
-    static LogRadioSink* sink = nullptr;
-    if (!sink)
-        sink = new LogRadioSink([] { return LogDocumentController::shared().currentLog(); });
     RadioController* hub = RadioController::sharedInstance();
     RadioHubLinks links = hub->links();
+    auto* position = log ? dynamic_cast<OperatingPosition*>(&log->operatingPosition()) : nullptr;
+    OperatingPositionRadioSink* sink = position ? &position->radioSink() : nullptr;
+    static QPointer<OperatingPositionRadioSink> installed;
+    if (installed && installed != sink)
+        installed->setInstalled(false);
+    installed = sink;
     links.log = sink;
     hub->setLinks(links);
+    if (sink)
+        sink->setInstalled(true);
+}
+} // namespace
+
+void LogRadioSink::installIntoProgram()
+{
+    static bool following = false;
+    if (!following) {
+        following = true;
+        QObject::connect(&LogDocumentController::shared(), &LogDocumentController::currentLogChanged,
+                         &LogDocumentController::shared(), &installSinkOf);
+    }
+    installSinkOf(LogDocumentController::shared().currentLog());
     // The entry lines keep the radios the entry wiring gave them: the whole hub, commands
     // included (a typed frequency or band tunes the transmitting radio).
 }

@@ -17,8 +17,9 @@ public:
     explicit LogRadioSink(std::function<Log*()> currentLog, QObject* parent = nullptr);
     ~LogRadioSink() override;
 
-    // The program's sink over the document controller's current log, installed into the
-    // shared radio hub.
+    // The program's radio events go straight to the current log's operating position: its
+    // sink is installed into the shared radio hub whenever a log becomes current (none while
+    // no log is open).
     static void installIntoProgram();
 
     bool hasLog() const override;
