@@ -3,6 +3,7 @@
 #include "entry/OperatingPosition.h"
 #include "entry/QsoEntryController.h"
 #include "log/Log.h"
+#include "log/LogTrackers.h"
 #include "platform/NotificationCenter.h"
 #include "radio/RadioController.h"
 
@@ -10,19 +11,32 @@ OperatingPositionRadioSink::OperatingPositionRadioSink(OperatingPosition& positi
 
 OperatingPositionRadioSink::~OperatingPositionRadioSink()
 {
-    // A position that goes while its sink is the hub's takes the sink out first.
-    if (m_installed) {
-        RadioController* hub = RadioController::sharedInstance();
-        if (hub->links().log == this) {
-            RadioHubLinks links = hub->links();
-            links.log = nullptr;
-            hub->setLinks(links);
-        }
+    if (!m_installed)
+        return;
+    RadioController* hub = RadioController::sharedInstance();
+    if (hub->links().log == this) {
+        RadioHubLinks links = hub->links();
+        links.log = nullptr;
+        hub->setLinks(links);
     }
-    setInstalled(false);
+    p_setInstalled(false);
 }
 
-void OperatingPositionRadioSink::setInstalled(bool installed)
+void OperatingPositionRadioSink::install(OperatingPositionRadioSink* sink)
+{
+    RadioController* hub = RadioController::sharedInstance();
+    RadioHubLinks links = hub->links();
+    // Only a sink of this kind is ever installed by install(); another kind the hub holds
+    // (a test's) is simply replaced.
+    if (auto* old = dynamic_cast<OperatingPositionRadioSink*>(links.log); old && old != sink)
+        old->p_setInstalled(false);
+    links.log = sink;
+    hub->setLinks(links);
+    if (sink)
+        sink->p_setInstalled(true);
+}
+
+void OperatingPositionRadioSink::p_setInstalled(bool installed)
 {
     if (installed == m_installed)
         return;
@@ -32,7 +46,11 @@ void OperatingPositionRadioSink::setInstalled(bool installed)
         center.removeObserver(this);
         return;
     }
+    // The hub tells a mode change by notification; it reaches the lines while the hub holds
+    // this sink (whoever else set the hub's links since).
     center.addObserver(this, RadioController::kModeNotification, [this](const Notification& n) {
+        if (RadioController::sharedInstance()->links().log != this)
+            return;
         m_position.radioModeDidChange(n.userInfo.value(QStringLiteral("RadioMode")).toInt(),
                                       n.userInfo.value(QStringLiteral("WhichRadio")).toInt());
     });
@@ -59,11 +77,30 @@ void OperatingPositionRadioSink::updateTransmitFrequencyOffset(int line)
         c->updateTransmitFrequencyOffset();
 }
 
-int OperatingPositionRadioSink::keyboardFocus() const { return int(m_position.keyboardFocus()); }
-int OperatingPositionRadioSink::transmitFocus() const { return int(m_position.transmitFocus()); }
-void OperatingPositionRadioSink::setTransmitFocus(int focus) { m_position.setTransmitFocus(focus); }
-void OperatingPositionRadioSink::changeTransmitFocusToRun() { m_position.setTransmitFocus(0); }
-void OperatingPositionRadioSink::changeTransmitFocusToPounce() { m_position.setTransmitFocus(1); }
+int OperatingPositionRadioSink::keyboardFocus() const
+{
+    return int(m_position.keyboardFocus());
+}
+
+int OperatingPositionRadioSink::transmitFocus() const
+{
+    return int(m_position.transmitFocus());
+}
+
+void OperatingPositionRadioSink::setTransmitFocus(int focus)
+{
+    m_position.setTransmitFocus(focus);
+}
+
+void OperatingPositionRadioSink::changeTransmitFocusToRun()
+{
+    m_position.setTransmitFocus(0);
+}
+
+void OperatingPositionRadioSink::changeTransmitFocusToPounce()
+{
+    m_position.setTransmitFocus(1);
+}
 
 void OperatingPositionRadioSink::toggleQsoEntryFocus()
 {
@@ -77,7 +114,10 @@ QString OperatingPositionRadioSink::nextStackedCall() const
     return line ? line->nextStackedCall() : QString();
 }
 
-QString OperatingPositionRadioSink::hisCallToSend() const { return m_position.hisCall(); }
+QString OperatingPositionRadioSink::hisCallToSend() const
+{
+    return m_position.hisCall();
+}
 
 void OperatingPositionRadioSink::setEntryStatus(const QString& text)
 {

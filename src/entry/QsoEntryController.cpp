@@ -566,13 +566,13 @@ void QsoEntryController::changeRadioMode(int mode)
 
 void QsoEntryController::updateTransmitFrequencyOffset()
 {
-    emit frequenciesChanged();
     const qint64 offset = qint64(m_qso.transmitFrequency()) - qint64(m_qso.mainReceiveFrequency);
-    if (offset == m_transmitFrequencyOffset)
-        return;
-    m_transmitFrequencyOffset = offset;
-    m_transmitFrequencyColor = offset != 0 ? kSystemRed : TextAdornments::textColor();
-    emit displayChanged();
+    if (offset != m_transmitFrequencyOffset) {
+        m_transmitFrequencyOffset = offset;
+        m_transmitFrequencyColor = offset != 0 ? kSystemRed : TextAdornments::textColor();
+        emit displayChanged();
+    }
+    emit frequenciesChanged();
 }
 
 namespace {

@@ -111,10 +111,13 @@ TEST(KenwoodInTheProgram, ATS590IsPickedEnabledFollowedTunedAndLogsTheQso)
     EXPECT_EQ(runView->receiveFrequencyLabel()->text(), QStringLiteral("7025.000"));
     EXPECT_EQ(runView->transmitOffsetLabel()->text(), QStringLiteral("+2.000"));
     EXPECT_EQ(runView->transmitOffsetLabel()->palette().color(QPalette::WindowText), QColor(255, 59, 48));
-    peer.send("FT0;");
-    peer.serveUntil([&] { return hub->radio(0)->transmitFrequency() == 7'025'000u; });
+    EXPECT_TRUE(runView->transmitOffsetLabel()->isVisibleTo(runView));
+    // Split off: the radio transmits where it listens again.
+    peer.send("FA00007025000;FR0;FT0;");
+    peer.serveUntil([&] { return log->entryControllerForRun()->qso().transmitFrequency() == 7'025'000u; });
     peer.settle();
     EXPECT_TRUE(runView->transmitOffsetLabel()->text().isEmpty());
+    EXPECT_FALSE(runView->transmitOffsetLabel()->isVisibleTo(runView));
 
     // 14025 typed as radio 1's frequency in the Radios window.
     const qsizetype before = peer.heard.size();

@@ -154,17 +154,18 @@ QsoEntryLineView::QsoEntryLineView(QsoEntryController* line, QWidget* parent) : 
     m_status->setObjectName(QStringLiteral("entryStatus"));
     m_information = new QLabel(this);
     m_information->setObjectName(QStringLiteral("informationForQso"));
-    auto* frequencies = new QHBoxLayout();
-    frequencies->setSpacing(8);
+    // The status line, with the line's receive frequency and transmit offset at its right.
+    auto* statusRow = new QHBoxLayout();
+    statusRow->setSpacing(8);
     m_receiveFrequency = new QLabel(this);
     m_receiveFrequency->setObjectName(QStringLiteral("receiveFrequency"));
     m_transmitOffset = new QLabel(this);
     m_transmitOffset->setObjectName(QStringLiteral("transmitFrequencyOffset"));
-    frequencies->addWidget(m_receiveFrequency);
-    frequencies->addWidget(m_transmitOffset);
-    frequencies->addStretch(1);
-    column->addLayout(frequencies);
-    column->addWidget(m_status);
+    m_transmitOffset->hide();
+    statusRow->addWidget(m_status, 1);
+    statusRow->addWidget(m_receiveFrequency);
+    statusRow->addWidget(m_transmitOffset);
+    column->addLayout(statusRow);
     column->addWidget(m_information);
     m_sentSerial = new QLabel(this);
     m_sentSerial->setObjectName(QStringLiteral("sentSerialNumberField"));
