@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <QSignalSpy>
 
 #include "bandmap/BandActivityStore.h"
 #include "entry/OperatingPosition.h"
@@ -78,9 +79,14 @@ TEST_F(LogRadioEventsTest, MainReceiveFrequencyGoesToTheLineTheConfigurationName
         log->setTransmitFocus(c.transmitFocus);
         run->qso().mainReceiveFrequency = c.runBefore;
         pounce->qso().mainReceiveFrequency = c.pounceBefore;
+        QSignalSpy runTold(run, &QsoEntryController::frequenciesChanged);
+        QSignalSpy pounceTold(pounce, &QsoEntryController::frequenciesChanged);
         log->radioMainReceiveFrequencyDidChange(f, c.radio);
         EXPECT_EQ(run->qso().mainReceiveFrequency, c.runAfter) << c.what;
         EXPECT_EQ(pounce->qso().mainReceiveFrequency, c.pounceAfter) << c.what;
+        // A line whose frequency changed tells its view.
+        EXPECT_EQ(runTold.isEmpty(), c.runAfter == c.runBefore) << c.what;
+        EXPECT_EQ(pounceTold.isEmpty(), c.pounceAfter == c.pounceBefore) << c.what;
     }
 }
 
