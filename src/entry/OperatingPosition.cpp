@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QPointer>
 
+#include "entry/OperatingPositionRadioSink.h"
 #include "entry/QsoEntryController.h"
 #include "log/Log.h"
 #include "log/SentExchangeBuilder.h"
@@ -58,9 +59,18 @@ OperatingPosition::OperatingPosition(Log& log, QObject* parent) : QObject(parent
     setSentExchangePromptString();
 }
 
-// The lines go first: they ask the position while they go.
+OperatingPositionRadioSink& OperatingPosition::radioSink()
+{
+    if (!m_radioSink)
+        m_radioSink = std::make_unique<OperatingPositionRadioSink>(*this);
+    return *m_radioSink;
+}
+
+// The radio sink goes first (the hub must not reach lines that are going), then the lines:
+// they ask the position while they go.
 OperatingPosition::~OperatingPosition()
 {
+    m_radioSink.reset();
     delete m_pounce;
     m_pounce = nullptr;
     delete m_run;

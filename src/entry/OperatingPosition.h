@@ -14,6 +14,7 @@
 #include <QString>
 
 class Log;
+class OperatingPositionRadioSink;
 class QsoEntryController;
 class TransientQso;
 
@@ -121,6 +122,9 @@ public:
     bool didSendUnstackQsoMessage() const { return m_didSendUnstackQsoMessage; }
     void setDidSendUnstackQsoMessage(bool sent) { m_didSendUnstackQsoMessage = sent; }
 
+    // The radio hub's way into this position's lines (the program installs the current log's).
+    OperatingPositionRadioSink& radioSink();
+
 signals:
     void transmitFocusChanged(qint64 focus); // after every setTransmitFocus
     void sentExchangePromptStringChanged(const QString& prompt);
@@ -142,4 +146,5 @@ private:
     QColor m_runSerialColor, m_pounceSerialColor;
     QString m_sentExchangePrompt;
     bool m_didSendUnstackQsoMessage = false;
+    std::unique_ptr<OperatingPositionRadioSink> m_radioSink;
 };

@@ -56,8 +56,10 @@ void OperatingPosition::radioMainReceiveFrequencyDidChange(quint64 hz, int radio
         return;
     focused->qso().mainReceiveFrequency = hz;
     focused->updateTransmitFrequencyOffset();
-    if (other->qso().mainReceiveFrequency == 0)
+    if (other->qso().mainReceiveFrequency == 0) {
         other->qso().mainReceiveFrequency = hz;
+        emit other->frequenciesChanged();
+    }
     if (m_transmitFocus == 1)
         handleMainReceiveFrequencyChangeInPounceMode(hz, m_pounce);
 }
@@ -170,8 +172,10 @@ void OperatingPosition::radioTransmitFrequencyDidChange(quint64 hz, int oldBand,
         if (focused) {
             focused->qso().setTransmitFrequency(hz);
             focused->updateTransmitFrequencyOffset();
-            if (other->qso().transmitFrequency() == 0)
+            if (other->qso().transmitFrequency() == 0) {
                 other->qso().setTransmitFrequency(hz);
+                emit other->frequenciesChanged();
+            }
         }
     }
     // Dupe and multiplier status depend on the band.

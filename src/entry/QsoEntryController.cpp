@@ -568,11 +568,33 @@ void QsoEntryController::changeRadioMode(int mode)
 void QsoEntryController::updateTransmitFrequencyOffset()
 {
     const qint64 offset = qint64(m_qso.transmitFrequency()) - qint64(m_qso.mainReceiveFrequency);
-    if (offset == m_transmitFrequencyOffset)
-        return;
-    m_transmitFrequencyOffset = offset;
-    m_transmitFrequencyColor = offset != 0 ? kSystemRed : TextAdornments::textColor();
-    emit displayChanged();
+    if (offset != m_transmitFrequencyOffset) {
+        m_transmitFrequencyOffset = offset;
+        m_transmitFrequencyColor = offset != 0 ? kSystemRed : TextAdornments::textColor();
+        emit displayChanged();
+    }
+    emit frequenciesChanged();
+}
+
+namespace {
+// Hertz as kHz with three decimals, without a sign.
+QString kiloHertz(quint64 hz)
+{
+    return QStringLiteral("%1.%2").arg(hz / 1000).arg(hz % 1000, 3, 10, QLatin1Char('0'));
+}
+} // namespace
+
+QString QsoEntryController::receiveFrequencyText() const
+{
+    return m_qso.mainReceiveFrequency ? kiloHertz(m_qso.mainReceiveFrequency) : QString();
+}
+
+QString QsoEntryController::transmitOffsetText() const
+{
+    const qint64 offset = m_transmitFrequencyOffset;
+    if (offset == 0)
+        return {};
+    return (offset > 0 ? u'+' : u'-') + kiloHertz(quint64(offset > 0 ? offset : -offset));
 }
 
 QString QsoEntryController::defaultReportForQsoMode(int mode) { return EntryModes::defaultReportForQsoMode(mode); }

@@ -102,6 +102,10 @@ public:
     void updateTransmitFrequencyOffset();
     qint64 transmitFrequencyOffset() const { return m_transmitFrequencyOffset; }
     QColor transmitFrequencyColor() const { return m_transmitFrequencyColor; }
+    // The line's receive frequency in kHz ("7025.000"); empty while the line has none.
+    QString receiveFrequencyText() const;
+    // Transmit minus receive frequency in kHz with its sign ("+2.000"); empty while they agree.
+    QString transmitOffsetText() const;
     int qsoMode() const { return m_qsoMode; }
     static QString defaultReportForQsoMode(int mode);
     static QString defaultReportForQsoModeName(const QString& name);
@@ -159,6 +163,8 @@ signals:
     void wiped();
     void transmitFocusObserved(qint64 focus);
     void selectionRequested(int tag, int start, int length);
+    // A frequency of the line's QSO changed (the radio moved, a QSO was taken over).
+    void frequenciesChanged();
 
 private:
     ContestRulesBase* p_rules() const;

@@ -201,3 +201,32 @@ TEST_F(LineViewTest, SentSerialAndBorderFollowTheLine)
     line->adornBoxWithTransmitFocus();
     EXPECT_EQ(view->palette().color(QPalette::WindowText), QColor(255, 59, 48));
 }
+
+// The line shows its receive frequency; while the transmit frequency differs from it, the
+// offset follows with its sign in the line's offset colour (red), and goes when they agree.
+TEST_F(LineViewTest, TheReceiveFrequencyAndTheTransmitOffsetAreShown)
+{
+    struct Case {
+        quint64 receive, transmit;
+        const char* frequency;
+        const char* offset;  // empty: none shown
+    } cases[] = {
+        {7'025'000, 7'025'000, "7025.000", ""},
+        {7'025'000, 7'027'500, "7025.000", "+2.500"},
+        {14'200'000, 14'195'000, "14200.000", "-5.000"},
+        {3'500'010, 3'500'000, "3500.010", "-0.010"},
+        {0, 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frequency);
+        line->qso().mainReceiveFrequency = c.receive;
+        line->qso().setTransmitFrequency(c.transmit);
+        line->updateTransmitFrequencyOffset();
+        EXPECT_EQ(view->receiveFrequencyLabel()->text(), QString::fromLatin1(c.frequency));
+        const QString offset = QString::fromLatin1(c.offset);
+        EXPECT_EQ(view->transmitOffsetLabel()->text(), offset);
+        EXPECT_EQ(view->transmitOffsetLabel()->isVisible(), !offset.isEmpty());
+        const QColor colour = view->transmitOffsetLabel()->palette().color(QPalette::WindowText);
+        EXPECT_EQ(colour, offset.isEmpty() ? TextAdornments::textColor() : QColor(255, 59, 48));
+    }
+}

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <QSignalSpy>
 
 #include "bandmap/BandActivityStore.h"
-#include "app/wiring/LogRadioSink.h"
+#include "entry/OperatingPosition.h"
+#include "entry/OperatingPositionRadioSink.h"
 #include "LogTestSupport.h"
 #include "platform/NotificationCenter.h"
 #include "support/Positions.h"
+#include "radio/RadioController.h"
 
 namespace {
 
@@ -77,9 +80,14 @@ TEST_F(LogRadioEventsTest, MainReceiveFrequencyGoesToTheLineTheConfigurationName
         positionOf(log)->setTransmitFocus(c.transmitFocus);
         run->qso().mainReceiveFrequency = c.runBefore;
         pounce->qso().mainReceiveFrequency = c.pounceBefore;
+        QSignalSpy runTold(run, &QsoEntryController::frequenciesChanged);
+        QSignalSpy pounceTold(pounce, &QsoEntryController::frequenciesChanged);
         positionOf(log)->radioMainReceiveFrequencyDidChange(f, c.radio);
         EXPECT_EQ(run->qso().mainReceiveFrequency, c.runAfter) << c.what;
         EXPECT_EQ(pounce->qso().mainReceiveFrequency, c.pounceAfter) << c.what;
+        // A line whose frequency changed tells its view.
+        EXPECT_EQ(runTold.isEmpty(), c.runAfter == c.runBefore) << c.what;
+        EXPECT_EQ(pounceTold.isEmpty(), c.pounceAfter == c.pounceBefore) << c.what;
     }
 }
 
@@ -243,28 +251,65 @@ TEST_F(LogRadioEventsTest, ModeChangesReachTheLineOfTheRadio)
     EXPECT_EQ(pounce->qso().mode(), QStringLiteral("CW"));
 }
 
-TEST_F(LogRadioEventsTest, TheSinkForwardsToTheCurrentLogAndAnswersWithoutOne)
+// The hub's sink is the position's own: frequencies, focus and status go straight to its lines;
+// the radios' mode changes reach them only while the hub holds the sink, and a sink that goes
+// with its log leaves the hub without one.
+TEST_F(LogRadioEventsTest, ThePositionsSinkReachesItsLinesWhileTheHubHoldsIt)
 {
-    Log* current = log.get();
-    LogRadioSink sink([&current] { return positionOf(current); });
+    set("RadioConfiguration", 0);
+    RadioController* hub = RadioController::sharedInstance();
+    const RadioHubLinks before = hub->links();
+    auto radioMode = [](int mode, int radio) {
+        NotificationCenter::defaultCenter().post(QStringLiteral("RadioModeDidChangeNotification"), nullptr,
+                                                 {{QStringLiteral("WhichRadio"), radio},
+                                                  {QStringLiteral("RadioMode"), mode}});
+    };
+    OperatingPosition* position = positionOf(log);
+    ASSERT_TRUE(position);
+    OperatingPositionRadioSink& sink = position->radioSink();
+    EXPECT_FALSE(sink.isInstalled());
+    radioMode(3, 0); // CW
+    const QString modeBefore = run->qso().mode();
+    radioMode(1, 0);
+    EXPECT_EQ(run->qso().mode(), modeBefore) << "a sink the hub does not hold hears no mode";
+
+    OperatingPositionRadioSink::install(&sink);
+    EXPECT_EQ(hub->links().log, &sink);
+    EXPECT_TRUE(sink.isInstalled());
     EXPECT_TRUE(sink.hasLog());
     sink.radioMainReceiveFrequencyDidChange(3'530'000, 0);
+    sink.radioTransmitFrequencyDidChange(3'532'000, 80, 80, 0);
     EXPECT_EQ(run->qso().mainReceiveFrequency, 3'530'000u);
-    NotificationCenter::defaultCenter().post(
-        QStringLiteral("RadioModeDidChangeNotification"), nullptr,
-        {{QStringLiteral("WhichRadio"), 0}, {QStringLiteral("RadioMode"), 1}});
+    EXPECT_EQ(run->transmitFrequencyOffset(), 2'000);
+    radioMode(1, 0);
     EXPECT_EQ(run->qso().mode(), QStringLiteral("SSB"));
     sink.setTransmitFocus(1);
     EXPECT_EQ(sink.transmitFocus(), 1);
+    EXPECT_EQ(position->transmitFocus(), 1);
+    sink.changeTransmitFocusToRun();
+    EXPECT_EQ(position->transmitFocus(), 0);
     sink.setEntryStatus(QStringLiteral("RECORDING DVR MESSAGE 3"));
-    EXPECT_EQ(positionOf(log)->entryControllerWithKeyboardFocus()->statusText(),
-              QStringLiteral("RECORDING DVR MESSAGE 3"));
+    EXPECT_EQ(run->statusText(), QStringLiteral("RECORDING DVR MESSAGE 3"));
+    sink.toggleQsoEntryFocus();
+    EXPECT_EQ(sink.keyboardFocus(), 1);
+    EXPECT_EQ(position->keyboardFocus(), 1);
 
-    current = nullptr;
-    EXPECT_FALSE(sink.hasLog());
-    sink.radioMainReceiveFrequencyDidChange(7'000'000, 0);
-    EXPECT_EQ(sink.keyboardFocus(), 0);
-    EXPECT_TRUE(sink.hisCallToSend().isEmpty());
+    // Another log becomes current: its sink replaces this one, which hears no more modes.
+    LogSession other = newLog(QStringLiteral("other.ql-binary"));
+    ASSERT_TRUE(other);
+    OperatingPosition* otherPosition = positionOf(other);
+    OperatingPositionRadioSink::install(&otherPosition->radioSink());
+    EXPECT_FALSE(sink.isInstalled());
+    EXPECT_EQ(hub->links().log, &otherPosition->radioSink());
+    radioMode(3, 0);
+    EXPECT_EQ(run->qso().mode(), QStringLiteral("SSB"));
+    EXPECT_EQ(otherPosition->entryControllerForRun()->qso().mode(), QStringLiteral("CW"));
+
+    // The current log goes: the hub is left with no sink, and this log's sink stays out.
+    other.reset();
+    EXPECT_EQ(hub->links().log, nullptr);
+    EXPECT_FALSE(sink.isInstalled());
+    hub->setLinks(before);
 }
 
 } // namespace

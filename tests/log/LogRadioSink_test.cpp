@@ -10,7 +10,10 @@
 #include "app/ProgramDefaults.h"
 #include "entry/EntryServices.h"
 #include "entry/LogDocumentController.h"
+#include "ui/entry/EntryLinesPane.h"
+#include "ui/entry/QsoEntryLineView.h"
 #include "ui/log/LogWindow.h"
+#include <QLabel>
 #include "platform/UserDefaults.h"
 #include "radio/RadioController.h"
 #include "support/TestProfile.h"
@@ -66,6 +69,29 @@ TEST(LogRadioSinkInTheProgram, EnteringAFrequencyForRadioOneReachesTheRunLine)
     // The entry line reads the transmitting radio from the hub.
     positionOf(log)->entryControllerForPounce()->configureQsoFromTransmitRadio();
     EXPECT_EQ(positionOf(log)->entryControllerForPounce()->qso().transmitFrequency(), 7'025'000u);
+
+    // The log window's run line shows the frequency.
+    auto* window = qobject_cast<LogWindow*>(documents.currentWindow());
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->entryLines()->runLine()->receiveFrequencyLabel()->text(), QStringLiteral("7025.000"));
+
+    // The log closes: the hub is left with no sink. The next log's lines take the radio's moves.
+    documents.closeCurrentLog();
+    drainEvents();
+    EXPECT_EQ(hub->links().log, nullptr);
+    EXPECT_TRUE(hub->changeRadioFrequencies(0, QStringLiteral("3525"), QString()));
+    drainEvents();
+    profile.alerts().answerNextFile(dir.filePath(QStringLiteral("second.ql-binary")));
+    Log* second = documents.newLog();
+    ASSERT_TRUE(second);
+    drainEvents();
+    EXPECT_NE(hub->links().log, nullptr);
+    EXPECT_TRUE(hub->changeRadioFrequencies(0, QStringLiteral("14025"), QString()));
+    drainEvents();
+    EXPECT_EQ(positionOf(second)->entryControllerForRun()->qso().mainReceiveFrequency, 14'025'000u);
+    window = qobject_cast<LogWindow*>(documents.currentWindow());
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->entryLines()->runLine()->receiveFrequencyLabel()->text(), QStringLiteral("14025.000"));
 
     documents.closeCurrentLog();
     documents.setContestChooser(nullptr);

@@ -90,6 +90,11 @@ TEST(KenwoodInTheProgram, ATS590IsPickedEnabledFollowedTunedAndLogsTheQso)
     peer.settle();
     EXPECT_EQ(hub->radio(0)->mainReceiveFrequency(), 7'025'000u);
     EXPECT_TRUE(tab->readout()->text().startsWith(QStringLiteral("7025.000"))) << tab->readout()->text().toStdString();
+    // The log window's run line shows the radio's receive frequency; no offset while the radio
+    // transmits where it listens.
+    QsoEntryLineView* runView = logWindow->entryLines()->runLine();
+    EXPECT_EQ(runView->receiveFrequencyLabel()->text(), QStringLiteral("7025.000"));
+    EXPECT_TRUE(runView->transmitOffsetLabel()->text().isEmpty());
 
     // A QSO on the run line.
     radioprogram::logOnRunLine(logWindow, "dl1abc", "14");
@@ -99,6 +104,21 @@ TEST(KenwoodInTheProgram, ATS590IsPickedEnabledFollowedTunedAndLogsTheQso)
     EXPECT_EQ(log->mostRecentQso()->band(), 40u);
     for (const Alert& a : profile.alerts().alerts)
         ADD_FAILURE() << a.messageText.toStdString() << " / " << a.informativeText.toStdString();
+
+    // Split: the radio transmits on VFO B, 2 kHz up; the line shows the offset in red.
+    peer.send("FB00007027000;FT1;");
+    peer.serveUntil([&] { return hub->radio(0)->transmitFrequency() == 7'027'000u; });
+    peer.settle();
+    EXPECT_EQ(runView->receiveFrequencyLabel()->text(), QStringLiteral("7025.000"));
+    EXPECT_EQ(runView->transmitOffsetLabel()->text(), QStringLiteral("+2.000"));
+    EXPECT_EQ(runView->transmitOffsetLabel()->palette().color(QPalette::WindowText), QColor(255, 59, 48));
+    EXPECT_TRUE(runView->transmitOffsetLabel()->isVisibleTo(runView));
+    // Split off: the radio transmits where it listens again.
+    peer.send("FA00007025000;FR0;FT0;");
+    peer.serveUntil([&] { return positionOf(log)->entryControllerForRun()->qso().transmitFrequency() == 7'025'000u; });
+    peer.settle();
+    EXPECT_TRUE(runView->transmitOffsetLabel()->text().isEmpty());
+    EXPECT_FALSE(runView->transmitOffsetLabel()->isVisibleTo(runView));
 
     // 14025 typed as radio 1's frequency in the Radios window.
     const qsizetype before = peer.heard.size();

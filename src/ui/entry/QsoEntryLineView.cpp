@@ -154,7 +154,18 @@ QsoEntryLineView::QsoEntryLineView(QsoEntryController* line, QWidget* parent) : 
     m_status->setObjectName(QStringLiteral("entryStatus"));
     m_information = new QLabel(this);
     m_information->setObjectName(QStringLiteral("informationForQso"));
-    column->addWidget(m_status);
+    // The status line, with the line's receive frequency and transmit offset at its right.
+    auto* statusRow = new QHBoxLayout();
+    statusRow->setSpacing(8);
+    m_receiveFrequency = new QLabel(this);
+    m_receiveFrequency->setObjectName(QStringLiteral("receiveFrequency"));
+    m_transmitOffset = new QLabel(this);
+    m_transmitOffset->setObjectName(QStringLiteral("transmitFrequencyOffset"));
+    m_transmitOffset->hide();
+    statusRow->addWidget(m_status, 1);
+    statusRow->addWidget(m_receiveFrequency);
+    statusRow->addWidget(m_transmitOffset);
+    column->addLayout(statusRow);
     column->addWidget(m_information);
     m_sentSerial = new QLabel(this);
     m_sentSerial->setObjectName(QStringLiteral("sentSerialNumberField"));
@@ -232,6 +243,7 @@ QsoEntryLineView::QsoEntryLineView(QsoEntryController* line, QWidget* parent) : 
     connect(line, &QsoEntryController::layoutChanged, this, &QsoEntryLineView::p_relayout);
     connect(line, &QsoEntryController::displayChanged, this, &QsoEntryLineView::p_refresh);
     connect(line, &QsoEntryController::wiped, this, &QsoEntryLineView::p_refresh);
+    connect(line, &QsoEntryController::frequenciesChanged, this, &QsoEntryLineView::p_refreshFrequencies);
     connect(line, &QsoEntryController::selectionRequested, this, [this](int tag, int start, int length) {
         if (QsoEntryTextField* f = m_fields.value(tag)) {
             if (length > 0)
@@ -320,4 +332,21 @@ void QsoEntryLineView::p_refresh()
     QPalette frame = palette();
     frame.setColor(QPalette::WindowText, m_line->hasRedBorder() ? QColor(255, 59, 48) : QColor(160, 160, 160));
     setPalette(frame);
+    p_refreshFrequencies();
+}
+
+void QsoEntryLineView::p_refreshFrequencies()
+{
+    if (!m_line)
+        return;
+    m_receiveFrequency->setText(m_line->receiveFrequencyText());
+    QPalette plain = m_receiveFrequency->palette();
+    plain.setColor(QPalette::WindowText, TextAdornments::textColor());
+    m_receiveFrequency->setPalette(plain);
+    const QString offset = m_line->transmitOffsetText();
+    m_transmitOffset->setText(offset);
+    m_transmitOffset->setVisible(!offset.isEmpty());
+    QPalette p = m_transmitOffset->palette();
+    p.setColor(QPalette::WindowText, m_line->transmitFrequencyColor());
+    m_transmitOffset->setPalette(p);
 }

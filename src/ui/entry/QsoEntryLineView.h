@@ -74,6 +74,10 @@ public:
     QLabel* statusLabel() const { return m_status; }
     QLabel* informationLabel() const { return m_information; }
     QLabel* sentSerialLabel() const { return m_sentSerial; }
+    // The line's receive frequency and, while transmit differs from it, the transmit offset
+    // in the line's offset colour.
+    QLabel* receiveFrequencyLabel() const { return m_receiveFrequency; }
+    QLabel* transmitOffsetLabel() const { return m_transmitOffset; }
     // The widgets in the box, in display order (the sent-serial display and the fields).
     QList<QWidget*> shownFields() const;
 
@@ -83,6 +87,7 @@ signals:
 private:
     void p_relayout();
     void p_refresh();
+    void p_refreshFrequencies();
 
     QPointer<QsoEntryController> m_line;
     QHBoxLayout* m_row;
@@ -90,4 +95,6 @@ private:
     QLabel* m_sentSerial;
     QLabel* m_status;
     QLabel* m_information;
+    QLabel* m_receiveFrequency;
+    QLabel* m_transmitOffset;
 };
