@@ -37,7 +37,9 @@ AudioFileWriter::AudioFileWriter(const AudioStreamFormat& format, const AudioMet
 
 AudioFileWriter::~AudioFileWriter()
 {
-    if (m_file)
+    if (m_closing)
+        finish();
+    else if (m_file)
         sf_close(m_file);
 }
 
@@ -124,6 +126,17 @@ void AudioFileWriter::close()
         if (!m_cue->writeCueSheet(&why))
             qCWarning(lcAudio).noquote() << QStringLiteral("Error: Unable to write cuesheet: %1").arg(why);
     }
+    if (!m_file || m_closing)
+        return;
+    m_closing = true;
+    if (m_finisher)
+        m_finisher([this] { finish(); });
+    else
+        finish();
+}
+
+void AudioFileWriter::finish()
+{
     if (!m_file)
         return;
     const int rc = sf_close(m_file);

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUuid>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -62,8 +63,14 @@ public:
     // Pauses (false) or resumes (true) writing; the CUE sheet's clock follows a change only.
     void setRecordingEnabled(bool enabled);
     bool recordingEnabled() const { return m_enabled.load(); }
-    // Writes the CUE sheet, finishes the file and writes its tags.
+    // Writes the CUE sheet, finishes the file and writes its tags. The status stays Writing
+    // until the file is finished.
     void close();
+    // Where close() hands the finishing of the file (flush, header, tags): given the step, it
+    // runs it now or later, on any thread. Unset: close() finishes at once. A step never run
+    // is taken by the destructor.
+    using Finisher = std::function<void(std::function<void()> finish)>;
+    void setFinisher(Finisher finisher) { m_finisher = std::move(finisher); }
 
     Status status() const { return m_status.load(); }
     const QString& url() const { return m_path; }
@@ -77,6 +84,8 @@ public:
     static bool updateMetadata(const AudioMetadata& metadata, const QString& from, const QString& to);
 
 private:
+    void finish();
+
     AudioStreamFormat m_format;
     AudioMetadata m_metadata;
     QString m_path;
@@ -85,4 +94,6 @@ private:
     std::vector<float> m_interleaved;
     std::atomic<bool> m_enabled{true};
     std::atomic<Status> m_status{NotStarted};
+    Finisher m_finisher;
+    bool m_closing = false;
 };

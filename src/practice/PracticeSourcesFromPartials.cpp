@@ -5,6 +5,22 @@
 #include "practice/PracticeExchangeArchiver.h"
 
 namespace {
+// The group's set of `which`, or nothing for the continent and society lists.
+CallSetPtr callSet(const PartialCallGroup& g, PracticeSources::Calls which)
+{
+    using C = PracticeSources::Calls;
+    switch (which) {
+    case C::Scp: return g.scp;
+    case C::Dx: return g.dx;
+    case C::Us: return g.us;
+    case C::Canada: return g.canada;
+    case C::UsAndCanada: return g.usAndCanada;
+    case C::Ss: return g.ss;
+    case C::Wae: return g.wae;
+    default: return {};
+    }
+}
+
 QStringList sortedCalls(const PartialCallGroup& g, PracticeSources::Calls which)
 {
     using C = PracticeSources::Calls;
@@ -52,6 +68,17 @@ QStringList PracticeSourcesFromPartials::calls(Calls which) const
     if (it == m_sorted.end())
         it = m_sorted.insert(int(which), sortedCalls(*group, which));
     return *it;
+}
+
+bool PracticeSourcesFromPartials::contains(Calls which, const QString& call) const
+{
+    const PartialCallGroupPtr group = Partials::group();
+    if (!group)
+        return false;
+    if (const CallSetPtr set = callSet(*group, which))
+        return set->contains(call);
+    const QStringList sorted = calls(which);
+    return std::binary_search(sorted.begin(), sorted.end(), call);
 }
 
 QString PracticeSourcesFromPartials::historyState(const QString& call) const

@@ -10,6 +10,7 @@
 class PracticeSourcesFromPartials : public PracticeSources {
 public:
     QStringList calls(Calls which) const override;
+    bool contains(Calls which, const QString& call) const override;
     QString historyState(const QString& call) const override;
     QString historyProvince(const QString& call) const override;
     QStringList names() const override;

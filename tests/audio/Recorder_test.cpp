@@ -285,6 +285,58 @@ TEST_F(RecorderTest, StartingTwiceAndStopping)
     EXPECT_TRUE(log.contains(QStringLiteral("Error: Cannot start event. No recording is in progress. state=0")));
 }
 
+TEST_F(RecorderTest, StoppingWaitsForAWriterStillFinishingUpToTheTimeOut)
+{
+    // The event writer finishes its file only when the test says so; the wait between looks
+    // moves the fake clock.
+    struct Case {
+        const char* name;
+        double timeout;
+        int finishOnWait; // 0: never while stopping
+        int waits;
+        bool timedOut;
+    };
+    const Case cases[] = {
+        {"no time-out: no wait", 0, 0, 0, false},
+        {"finishing in time", 2, 2, 2, false},
+        {"still finishing at the time-out", 2, 0, 4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = make();
+        ASSERT_TRUE(r->startRecording());
+        auto event = r->recordEventStart();
+        ASSERT_TRUE(event);
+        AudioFileWriter* writer = r->writerFor(event);
+        ASSERT_TRUE(writer);
+        std::function<void()> pending;
+        writer->setFinisher([&](std::function<void()> finish) { pending = std::move(finish); });
+        play(*r, 1);
+        int waits = 0;
+        const QDateTime before = profile.clock().now();
+        r->sleeper = [&](double seconds) {
+            ++waits;
+            profile.clock().advance(seconds);
+            if (waits == c.finishOnWait) {
+                pending();
+                pending = nullptr;
+            }
+        };
+        DiagnosticCapture log;
+        EXPECT_TRUE(r->stopRecordingWithTimeout(c.timeout));
+        EXPECT_EQ(waits, c.waits);
+        EXPECT_EQ(before.msecsTo(profile.clock().now()), qint64(waits) * 500);
+        EXPECT_EQ(log.contains(QStringLiteral("Timed out after 2.000000s waiting for %1 to complete writing")
+                                   .arg(event->url)),
+                  c.timedOut)
+            << log.captured().join('\n').toStdString();
+        // A file left finishing is finished when the recorder lets its writer go.
+        SF_INFO info{};
+        readFlac(event->url, &info);
+        EXPECT_EQ(info.frames, kRate);
+    }
+}
+
 TEST_F(RecorderTest, ABackEndThatCannotStartLeavesNoRecording)
 {
     AudioInputBackend::setFactory([] {

@@ -1,10 +1,12 @@
 // The recording controller of a log over a tone back-end and a scripted device list: device
 // choice and its sheets, the recorder's restarts, the event recording following the contest
-// event's state, snippets, the recording flag, and failures that leave nothing half on.
+// event's state (a real time tracker on the test's clock), snippets, the recording flag, and
+// failures that leave nothing half on.
 #include "audio/AudioRecordingController.h"
 #include "audio/AudioRecorder.h"
 #include "app/ProgramDefaults.h"
 #include "audio/AudioCueSheet.h"
+#include "log/TimeTracker.h"
 #include "platform/AudioDevice.h"
 #include "platform/NotificationCenter.h"
 #include "platform/StatusLog.h"
@@ -58,12 +60,27 @@ protected:
     void TearDown() override
     {
         controller.reset();
+        tracker.reset();
         AudioInputBackend::setFactory({});
         AudioDevice::setSource({});
     }
+    // The contest event the log's time tracker follows from now on.
+    void track(const QDateTime& start, double seconds, const QList<MandatoryOffPeriod>& offPeriods = {})
+    {
+        tracker = std::make_unique<TimeTracker>();
+        ContestEvent event;
+        event.startDate = start;
+        event.duration = seconds;
+        tracker->reset(event, offPeriods);
+    }
+    // A controller as a log makes it: the event state from the log's tracker (a contest of 48
+    // hours begun this morning unless the test chose another).
     AudioRecordingController& make()
     {
-        controller = std::make_unique<AudioRecordingController>([this](const QDateTime&) { return state; });
+        if (!tracker)
+            track(QDateTime(QDate(2024, 11, 23), QTime(0, 0), Qt::UTC), 48 * 3600);
+        controller = std::make_unique<AudioRecordingController>(
+            [this](const QDateTime& t) { return tracker ? tracker->contestEventStateAtDate(t) : 0; });
         controller->setContextProvider([] {
             RecordingContext c;
             c.contestName = QStringLiteral("CQ-WW-CW");
@@ -78,11 +95,6 @@ protected:
         hardware = std::move(now);
         AudioDevice::devicesChanged();
         testsupport::drainEvents();
-    }
-    void postState(int change)
-    {
-        NotificationCenter::defaultCenter().post(QStringLiteral("ContesteEventStateDidChangeNotification"), nullptr,
-                                                 {{QStringLiteral("ContestEventStateChange"), change}});
     }
     // Audio for the running recorder and the same time on the clock.
     void play(double seconds)
@@ -111,7 +123,7 @@ protected:
     QList<AudioHardwareDevice> hardware;
     QList<ToneInputBackend*> tones;
     bool refuseStart = false;
-    int state = 3;
+    std::unique_ptr<TimeTracker> tracker;
     std::unique_ptr<AudioRecordingController> controller;
 };
 
@@ -191,33 +203,47 @@ TEST_F(RecordingControllerTest, ADeviceListChangeRestartsOnlyWhenTheChosenDevice
 
 TEST_F(RecordingControllerTest, TheEventRecordingFollowsTheContestState)
 {
+    // A minute's contest starting in 5 s, with off periods 15 s to 25 s in and from 35 s in
+    // past its end.
+    const QDateTime start = profile.clock().now().addSecs(5);
+    track(start, 60, {{15, 10}, {35, 60}});
     hardware = {mic("USB Mic")};
     d().setBool(QStringLiteral("EnableAudioRecording"), true);
     AudioRecordingController& c = make();
     c.showWindow();
-    // Nothing while the event recorder is off.
-    postState(0);
+    // Nothing while the event recorder is off: the start passes unrecorded.
+    play(6);
+    ASSERT_EQ(tracker->contestEventStateAtDate(profile.clock().now()), TimeTracker::On);
     EXPECT_FALSE(c.eventRecording());
     c.recordEvent(true);
     ASSERT_TRUE(c.eventRecording());
     EXPECT_TRUE(c.isRecording());
     AudioFileWriter* writer = c.recorder()->writerFor(c.eventRecording());
     ASSERT_TRUE(writer);
-    postState(2);
+    play(16); // into the first off period
+    ASSERT_EQ(tracker->contestEventStateAtDate(profile.clock().now()), TimeTracker::InMandatoryOffPeriod);
     EXPECT_FALSE(writer->recordingEnabled());
     EXPECT_TRUE(writer->cuesheet()->isPaused());
     EXPECT_FALSE(c.isRecording());
-    postState(3);
+    play(10); // on again
     EXPECT_TRUE(writer->recordingEnabled());
     EXPECT_FALSE(writer->cuesheet()->isPaused());
+    EXPECT_TRUE(c.isRecording());
     // A contest end in an off period closes the paused recording too.
-    postState(2);
-    postState(1);
+    play(10);
+    EXPECT_FALSE(writer->recordingEnabled());
+    ASSERT_TRUE(c.eventRecording());
+    play(26);
+    ASSERT_EQ(tracker->contestEventStateAtDate(profile.clock().now()), TimeTracker::AfterEnd);
     EXPECT_FALSE(c.eventRecording());
-    EXPECT_TRUE(QFile::exists(eventDir() + QStringLiteral("/20241123-000000-CQ-WW-CW.cue")));
-    // Switched off, the state changes do nothing.
+    EXPECT_FALSE(c.isRecording());
+    EXPECT_TRUE(QFile::exists(eventDir() + QStringLiteral("/20241123-000000-CQ-WW-CW.cue")))
+        << filesUnder(eventDir()).join(' ').toStdString();
+    // Switched off, the next event's start does nothing.
     c.recordEvent(false);
-    postState(0);
+    track(profile.clock().now().addSecs(5), 60);
+    play(6);
+    ASSERT_EQ(tracker->contestEventStateAtDate(profile.clock().now()), TimeTracker::On);
     EXPECT_FALSE(c.eventRecording());
 }
 
@@ -225,13 +251,13 @@ TEST_F(RecordingControllerTest, ALogOpenedDuringTheContestStartsTheEventRecordin
 {
     hardware = {mic("USB Mic")};
     d().setBool(QStringLiteral("EnableEventRecording"), true);
-    state = 0; // before the start
+    track(profile.clock().now().addSecs(600), 3600); // before the start
     AudioRecordingController& before = make();
     before.reopen();
     EXPECT_FALSE(before.enableEventRecorder());
     EXPECT_FALSE(before.eventRecording());
     controller.reset();
-    state = 3;
+    track(profile.clock().now().addSecs(-3600), 7200); // under way
     AudioRecordingController& during = make();
     during.reopen();
     EXPECT_TRUE(during.enableEventRecorder());

@@ -339,6 +339,28 @@ TEST(SpeechVoiceTransformer, StoredFormsAndVoices)
     EXPECT_TRUE(AVSpeechSynthesisVoiceTransformer::allowsReverseTransformation());
 }
 
+TEST_F(VoiceKeyerTest, OutputDevicesFromTheHardwareListAreTheOutputsOnceEach)
+{
+    // The device list gives an entry per direction (output first) and the system aggregate;
+    // the keyer offers each device that plays once, by name, sorted, and follows a change.
+    auto hw = [](const char* id, const char* name, uint32_t out, uint32_t in) {
+        AudioHardwareDevice h;
+        h.id = id;
+        h.name = QString::fromLatin1(name);
+        h.outputChannels = out;
+        h.inputChannels = in;
+        return h;
+    };
+    QList<AudioHardwareDevice> hardware{hw("usb", "USB Codec", 2, 1), hw("mic", "Mic", 0, 1),
+                                        hw("agg", "CADefaultDeviceAggregate-7", 2, 2), hw("hp", "Headphones", 2, 0)};
+    AudioDevice::setHardwareSource([&] { return hardware; });
+    EXPECT_EQ(keyer->availableOutputDevices(), (QStringList{"Headphones", "USB Codec"}));
+    hardware.removeFirst();
+    AudioDevice::devicesChanged();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(keyer->availableOutputDevices(), QStringList{"Headphones"});
+}
+
 TEST(AudioDeviceTransformer, NamesOfCurrentOutputDevices)
 {
     AudioDevice::setSource([] { return QList<AudioDevice>{{"Out", false, false}, {"In", true, false}}; });

@@ -72,6 +72,11 @@ TEST_F(RealPools, ArrlDxPutsUnitedStatesAndCanadaInsideAndTheRestOutside)
     for (const QString& call : {QStringLiteral("K1ABC"), QStringLiteral("VE3AAA")})
         if (inside.contains(call))
             EXPECT_EQ(g.isStationInside(call), std::optional<bool>(true));
+    // A station is inside exactly when its call is in the pools' inside set.
+    for (const QString& call : inside)
+        ASSERT_EQ(g.isStationInside(call), std::optional<bool>(true)) << call.toStdString();
+    for (const QString& call : Partials::dxCallsSet()->asSet())
+        ASSERT_EQ(g.isStationInside(call), std::optional<bool>(false)) << call.toStdString();
 }
 
 TEST_F(RealPoolsWithStates, AQsoPartysInsideCallsLieInItsAreaWithoutPuertoRico)

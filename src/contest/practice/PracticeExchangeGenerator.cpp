@@ -19,6 +19,7 @@ constexpr int kReceivedReportField = 11;
 // ---- Sources -------------------------------------------------------------------------------
 
 QStringList PracticeSources::calls(Calls) const { return {}; }
+bool PracticeSources::contains(Calls which, const QString& call) const { return calls(which).contains(call); }
 QString PracticeSources::historyState(const QString&) const { return {}; }
 QString PracticeSources::historyProvince(const QString&) const { return {}; }
 QStringList PracticeSources::names() const { return {}; }
@@ -58,6 +59,12 @@ void PracticeExchangeGenerator::setInsideCalls(QSet<QString> calls)
 {
     QMutexLocker lock(&m_callsMutex);
     m_insideCalls = std::move(calls);
+}
+
+bool PracticeExchangeGenerator::isInsideCall(const QString& call) const
+{
+    QMutexLocker lock(&m_callsMutex);
+    return m_insideCalls.contains(call);
 }
 
 QSet<QString> PracticeExchangeGenerator::outsideCalls() const
@@ -147,7 +154,7 @@ std::optional<bool> PracticeExchangeGenerator::isStationInside(const QString& ca
 {
     if (!m_rules || !(m_rules->isInside() || m_rules->isOutside()))
         return std::nullopt;
-    return insideCalls().contains(call);
+    return isInsideCall(call);
 }
 
 std::optional<bool> PracticeExchangeGenerator::userIsInside() const

@@ -37,6 +37,8 @@ public:
     virtual ~PracticeSources() = default;
     // The calls of a set or list, sorted, so that one seed gives the same pools in every run.
     virtual QStringList calls(Calls which) const;
+    // Whether a set or list holds the call, without copying it.
+    virtual bool contains(Calls which, const QString& call) const;
     // The log's exchange history: a call's state ("InfoKindState") and province.
     virtual QString historyState(const QString& call) const;
     virtual QString historyProvince(const QString& call) const;
@@ -81,6 +83,8 @@ public:
     void setMaximumAge(quint64 v) { m_maximumAge.store(v); }
     virtual QSet<QString> insideCalls() const;
     void setInsideCalls(QSet<QString> calls);
+    // Whether the call is one of insideCalls(), looked up in place.
+    virtual bool isInsideCall(const QString& call) const;
     virtual QSet<QString> outsideCalls() const;
     void setOutsideCalls(QSet<QString> calls);
 

@@ -99,6 +99,11 @@ QSet<QString> WAEDCGenerator::insideCalls() const
     return QSet<QString>(wae.begin(), wae.end());
 }
 
+bool WAEDCGenerator::isInsideCall(const QString& call) const
+{
+    return PracticeSources::current()->contains(Calls::Wae, call);
+}
+
 QSet<QString> WAEDCGenerator::outsideCalls() const
 {
     const QStringList out = minus(calls(Calls::Scp), calls(Calls::Wae));
@@ -221,6 +226,11 @@ QSet<QString> ARRLDxPracticeGenerator::insideCalls() const
 {
     const QStringList list = calls(Calls::UsAndCanada);
     return QSet<QString>(list.begin(), list.end());
+}
+
+bool ARRLDxPracticeGenerator::isInsideCall(const QString& call) const
+{
+    return PracticeSources::current()->contains(Calls::UsAndCanada, call);
 }
 
 QSet<QString> ARRLDxPracticeGenerator::outsideCalls() const

@@ -24,6 +24,7 @@ public:
     using GenericSerialNumberPracticeGenerator::GenericSerialNumberPracticeGenerator;
     QString generatorName() const override { return QStringLiteral("WAEDCGenerator"); }
     QSet<QString> insideCalls() const override;
+    bool isInsideCall(const QString& call) const override;
     QSet<QString> outsideCalls() const override;
     PracticeCallPools makeCallsGenerators() override;
 };
@@ -76,6 +77,7 @@ public:
     using PracticeExchangeGenerator::PracticeExchangeGenerator;
     QString generatorName() const override { return QStringLiteral("ARRLDxPracticeGenerator"); }
     QSet<QString> insideCalls() const override;
+    bool isInsideCall(const QString& call) const override;
     QSet<QString> outsideCalls() const override;
     QString defineExchange(const QString& call, const MultiplierInfo* info, PracticeExchangeState& state) override;
     bool isReceivedExchangeCorrect(const Exchange& received, const QString& call, const MultiplierInfo* info,
