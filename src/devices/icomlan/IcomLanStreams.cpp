@@ -169,6 +169,9 @@ void BaseStream::abandon(const std::optional<QString>& status)
 
 bool BaseStream::sendBytes(const QByteArray& bytes, bool sensitive, const char* what)
 {
+    // Requests are named with their length only: the login and the connection request carry
+    // the encoded credentials.
+    qCDebug(LANLOG, "%s sending %s (%lld bytes)", desc(), what, qlonglong(bytes.size()));
     if (m_transport->sendData(bytes, sensitive))
         return true;
     qCCritical(LANLOG, "%s Unable to send %s", desc(), what);
