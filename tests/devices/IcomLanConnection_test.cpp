@@ -112,8 +112,9 @@ struct Session {
         if (!toCivHandshake() || !manager->civStream())
             return false;
         clock.advance(0.5);
+        // Connected as the open request leaves; the radio has it once it arrives.
         return waitUntil([&] { return delegate->count(Event::connected) == 1 || ended(); })
-               && delegate->count(Event::connected) == 1;
+               && delegate->count(Event::connected) == 1 && waitUntil([&] { return radio.count(Radio::civ, 0, 22) == 1; });
     }
     // A ping from the radio and its answer: everything the radio sent before has been read.
     bool sync(Radio::Port port)
@@ -143,6 +144,7 @@ TEST_F(LanConnection, ConnectsInOrderWithTheGoldenPacketsAndCarriesCiv)
     s.clock.advance(0.5);
     ASSERT_TRUE(waitUntil([&] { return s.delegate->count(Event::connected) == 1; }));
     EXPECT_EQ(s.delegate->events.first().transport, s.transport) << "reported on the device's own transport";
+    ASSERT_TRUE(waitUntil([&] { return s.radio.count(Radio::civ, 0, 22) == 1; }));
 
     // The control port saw: a presence query, IsReady, the login, Create, the connection request.
     const auto control = s.radio.receivedOn(Radio::control);
