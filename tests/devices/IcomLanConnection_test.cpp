@@ -699,6 +699,21 @@ TEST_F(LanConnection, AnIC7610RigConnectsReadsItsFrequencyAndDisconnects)
     EXPECT_EQ(civ.at(civBefore).bytes.size(), 22);
     EXPECT_EQ(civ.at(civBefore + 1).type(), 5);
     EXPECT_EQ(tokens(radio.receivedOn(Radio::control), 1), 1);
+
+    // Connecting again makes a new connection on the same transport; the end of the last one
+    // is not taken for the end of the new one.
+    ASSERT_TRUE(rig->connect());
+    auto* again = static_cast<ICOMLan::LanManager*>(lan->lanManager());
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(waitUntil([&] { return again->controlStream().presenceTimerRunning(); }));
+    clock().advance(0.5);
+    ASSERT_TRUE(waitUntil([&] { return again->civStream() && again->civStream()->presenceTimerRunning(); }));
+    clock().advance(0.5);
+    ASSERT_TRUE(waitUntil([&] { return connectedEvents.size() == 2; }));
+    EXPECT_EQ(connectedEvents, (QList<bool>{true, true}));
+    EXPECT_EQ(disconnectedEvents, 1);
+    EXPECT_TRUE(rig->disconnect());
+    EXPECT_EQ(disconnectedEvents, 2);
     SecretStore::setShared(nullptr);
 }
 

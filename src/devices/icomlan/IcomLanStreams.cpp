@@ -276,6 +276,7 @@ void BaseStream::deviceConnected(bool success, const std::optional<DeviceError>&
         return;
     }
     qCInfo(LANLOG, "Connected to %s %s", desc(), qUtf8Printable(endpointText()));
+    m_linkUp = true;
     m_presenceDeadline = Clock::shared().now().addMSecs(qint64(kPresenceLimit * 1000));
     // One presence timer per stream, restarted, never doubled.
     if (!m_waitForRadioTimer) {
@@ -302,6 +303,11 @@ void BaseStream::deviceDisconnected(const std::optional<DeviceError>& error, con
     qCInfo(LANLOG, "Disconnected from %s %s error=%s", desc(), qUtf8Printable(endpointText()),
            error ? qUtf8Printable(error->localizedDescription()) : "N/A");
     // A link that ends by itself (not by our close) leaves no stream behind that looks alive.
+    // The end of an earlier connection of a reused transport arrives before this stream's
+    // link came up, and is not ours.
+    if (!m_linkUp)
+        return;
+    m_linkUp = false;
     if (!m_abandoned && m_streamDelegate)
         m_streamDelegate->streamLost(*this, error ? *error : lostError(QStringLiteral("The link to the radio ended")));
 }

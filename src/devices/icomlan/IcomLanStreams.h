@@ -118,6 +118,7 @@ private:
     qint64 m_lastHeardMs = 0;
     bool m_streamIsOpen = false;
     bool m_abandoned = false;
+    bool m_linkUp = false;
 };
 
 class ControlStream : public BaseStream {
