@@ -6,13 +6,23 @@
 // The rig's dispatch: scope sweeps, frequency reports, 03/04 replies and OKs through parser,
 // command table, decode, completions and handlers: per frame within 4 x the parser's time per
 // frame at 4,096-byte chunks, and < 5 us. Building the command table: < 2 ms.
+// The ICOM network protocol, debug output off: one datagram parsed and dispatched by its
+// stream (a ping answered, a CI-V data packet handed on, a 16-byte control packet) < 5 us, the
+// CI-V case within 3 x the parser's time per frame at 4,096-byte chunks, and the counter
+// "hex_formats" at 0 (no byte list was formatted); one CI-V packet built and handed to the link
+// < 1 us; the login's credential encoding < 200 ns.
 #include "devices/civ/CivCommandMap.h"
 #include "devices/civ/CivCommands.h"
 #include "devices/civ/CivParser.h"
 #include "devices/civ/CivRig.h"
+#include "devices/icomlan/IcomLanPackets.h"
+#include "devices/icomlan/IcomLanStreams.h"
 
 #include <benchmark/benchmark.h>
 #include <QLoggingCategory>
+#include <QtEndian>
+
+#include <algorithm>
 
 #include <random>
 
@@ -202,5 +212,110 @@ void BM_CommandTableBuild(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CommandTableBuild)->Unit(benchmark::kMicrosecond);
+
+// A stream's link for the network benchmarks: UDP settings, takes every datagram.
+class UdpSink : public Sink {
+public:
+    DeviceTransportType settings() const override
+    {
+        return DeviceTransportType(NetworkUdpSettings::make(QStringLiteral("127.0.0.1"), 50001, std::nullopt,
+                                                            std::nullopt, false, true, false, std::nullopt,
+                                                            std::nullopt, true));
+    }
+    QString transportDescription() const override { return QStringLiteral("UDP"); }
+};
+
+class FrameCounter : public DeviceTransportDelegate {
+public:
+    void deviceConnected(bool, const std::optional<DeviceError>&, const TransportRef&) override {}
+    void deviceDisconnected(const std::optional<DeviceError>&, const TransportRef&) override {}
+    void deviceSentData(const QByteArray& d, const std::optional<DeviceError>&, const TransportRef&) override
+    {
+        bytes += d.size();
+    }
+    void deviceSentMidiEvent(const MidiEvent&, const std::optional<DeviceError>&, const TransportRef&) override {}
+    void spuriousEvent(DeviceSpuriousEvent, const std::optional<DeviceError>&, const TransportRef&) override {}
+    qint64 bytes = 0;
+};
+
+QByteArray lanHeader(quint32 length, quint16 type, quint16 sequence, quint32 sender)
+{
+    QByteArray b(qsizetype(std::max<quint32>(length, 16)), '\0');
+    qToLittleEndian(length, b.data());
+    qToLittleEndian(type, b.data() + 4);
+    qToLittleEndian(sequence, b.data() + 6);
+    qToLittleEndian(sender, b.data() + 8);
+    qToLittleEndian(quint32(0x11223344), b.data() + 12);
+    return b;
+}
+
+void BM_LanDatagramIn(benchmark::State& state, int kind)
+{
+    quiet();
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvel.ICOMLan.debug=false\nquorvel.transport.debug=false"));
+    auto sink = std::make_shared<UdpSink>();
+    auto counter = std::make_shared<FrameCounter>();
+    auto stream = std::make_shared<ICOMLan::CIVStream>(QStringLiteral("CI-V Stream"), sink);
+    stream->setDelegate(counter);
+    stream->context().targetID = 0xA1B2C3D4;
+    stream->deviceSentData(lanHeader(16, 6, 1, 0xA1B2C3D4), std::nullopt, sink); // open
+    QByteArray datagram;
+    switch (kind) {
+    case 0: // ping
+        datagram = lanHeader(21, 7, 9, 0xA1B2C3D4);
+        qToLittleEndian(quint32(12345678), datagram.data() + 17);
+        break;
+    case 1: { // civ: the reply to a frequency read
+        const QByteArray frame = QByteArray::fromHex("fefee094030040071400fd");
+        datagram = lanHeader(quint32(21 + frame.size()), 0, 9, 0xA1B2C3D4);
+        datagram[16] = char(0xC1);
+        qToLittleEndian(quint16(frame.size()), datagram.data() + 17);
+        datagram.replace(21, frame.size(), frame);
+        break;
+    }
+    default: // control: a 16-byte Idle
+        datagram = lanHeader(16, 0, 9, 0xA1B2C3D4);
+        break;
+    }
+    const quint64 formatsBefore = ICOMLan::byteListTextCount();
+    for (auto _ : state)
+        stream->deviceSentData(datagram, std::nullopt, sink);
+    state.counters["hex_formats"] = double(ICOMLan::byteListTextCount() - formatsBefore);
+    benchmark::DoNotOptimize(counter->bytes);
+}
+BENCHMARK_CAPTURE(BM_LanDatagramIn, ping, 0);
+BENCHMARK_CAPTURE(BM_LanDatagramIn, civ, 1);
+BENCHMARK_CAPTURE(BM_LanDatagramIn, control, 2);
+
+void BM_LanCivPacketOut(benchmark::State& state)
+{
+    quiet();
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvel.ICOMLan.debug=false"));
+    auto sink = std::make_shared<UdpSink>();
+    auto stream = std::make_shared<ICOMLan::CIVStream>(QStringLiteral("CI-V Stream"), sink);
+    stream->context().targetID = 0xA1B2C3D4;
+    stream->deviceSentData(lanHeader(16, 6, 1, 0xA1B2C3D4), std::nullopt, sink); // open
+    const QByteArray frame = QByteArray::fromHex("fefe94e003fd");
+    bool ok = true;
+    for (auto _ : state)
+        ok = stream->sendCIV(frame) && ok;
+    if (!ok)
+        state.SkipWithError("the CI-V stream refused a frame");
+}
+BENCHMARK(BM_LanCivPacketOut);
+
+void BM_CredentialEncode(benchmark::State& state)
+{
+    QByteArray table(ICOMLan::kCredentialTableSize, '\0');
+    for (int i = 0; i < table.size(); ++i)
+        table[i] = char(i * 7 + 0x21);
+    const std::optional<QByteArray> t = table;
+    const QString password = QStringLiteral("s3cret-password!");
+    for (auto _ : state) {
+        auto encoded = ICOMLan::encodeCredential(password, t);
+        benchmark::DoNotOptimize(encoded);
+    }
+}
+BENCHMARK(BM_CredentialEncode);
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "io/DeviceUtilities.h"
 #include "platform/Logging.h"
 #include "devices/civ/CivModelRows.h"
+#include "devices/icomlan/IcomLanManager.h"
 
 #include <QCborArray>
 #include <QLoggingCategory>
@@ -33,7 +34,8 @@ QString queueText(const std::vector<CommandPtr>& queue)
 
 LanManager::Factory& lanFactory()
 {
-    static LanManager::Factory factory;
+    // The program's manager is the network protocol's own; tests may install another.
+    static LanManager::Factory factory = &ICOMLan::makeLanManager;
     return factory;
 }
 
@@ -504,6 +506,9 @@ bool ICOMLanEnabledRig::connect()
         login.hostName = m_hostID;
         login.wantCIV = true;
         login.wantAudio = false;
+        // A manager of an earlier connection is let go here, outside its own calls.
+        m_retiredLanManager = std::move(m_lanManager);
+        m_retiredLanManager.reset();
         m_lanManager = LanManager::make(login);
         if (m_lanManager)
             m_lanManager->setDelegate(std::dynamic_pointer_cast<DeviceTransportDelegate>(weak_from_this().lock()));
@@ -513,17 +518,23 @@ bool ICOMLanEnabledRig::connect()
 
 bool ICOMLanEnabledRig::disconnect()
 {
-    bool managerOk = true;
-    if (transport()->settings().typeID() == DeviceTransportType::TypeID::udp && m_lanManager)
-        managerOk = m_lanManager->disconnect(std::nullopt);
-    const bool deviceOk = ICOMRig::disconnect();
-    return managerOk && deviceOk;
+    if (transport()->settings().typeID() != DeviceTransportType::TypeID::udp || !m_lanManager)
+        return ICOMRig::disconnect();
+    // The manager closes the device's transport itself, after its streams. It reports the end
+    // of an open connection to this rig while it runs (which retires it, alive, until the next
+    // connect), so it is reached through a pointer taken before.
+    LanManager* manager = m_lanManager.get();
+    const bool ok = manager->disconnect(std::nullopt);
+    if (ok && availability() != ConnectedStatus::disconnected)
+        ICOMRig::deviceDisconnected(std::nullopt, transport());
+    return ok;
 }
 
 void ICOMLanEnabledRig::deviceDisconnected(const std::optional<DeviceError>& error, const TransportRef& transport)
 {
-    if (transport && transport->settings().typeID() == DeviceTransportType::TypeID::udp)
-        m_lanManager.reset();
+    // The manager may be the caller: it goes at the next connect, not under its own feet.
+    if (transport && transport->settings().typeID() == DeviceTransportType::TypeID::udp && m_lanManager)
+        m_retiredLanManager = std::move(m_lanManager);
     ICOMRig::deviceDisconnected(error, transport);
 }
 

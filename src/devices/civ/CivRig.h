@@ -239,6 +239,7 @@ protected:
 
 private:
     std::unique_ptr<LanManager> m_lanManager;
+    std::unique_ptr<LanManager> m_retiredLanManager; // the last connection's, kept until the next
     QString m_hostID = QStringLiteral("Corvane");
 };
 
