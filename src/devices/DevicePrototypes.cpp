@@ -14,11 +14,6 @@ XK24::XK24(bool connect)
                std::nullopt, std::nullopt, connect);
 }
 
-MOAS_II::MOAS_II()
-{
-    initialise(DeviceType::MOAS_II, "switch.programmable", "YCCC", "MOAS-II");
-}
-
 ElecraftKX2::ElecraftKX2()
 {
     initialise(DeviceType::Radio, "radio", "Elecraft", "KX2");

@@ -7,6 +7,7 @@
 #include "devices/ConnectableDevice.h"
 #include "devices/accessories/Amplifier.h"
 #include "devices/accessories/CTR2MIDI.h"
+#include "devices/accessories/MoasII.h"
 
 // The Elecraft K-Pod knob: USB HID, vendor 0x04D8, product 0xF12D, usage page 0xFF00, usage 1,
 // reporting on the main queue.
@@ -29,14 +30,6 @@ public:
     explicit XK24(bool connect);
     explicit XK24(DecodingTag t) : ConnectableDevice(t) {}
     const char* className() const override { return "XK24"; }
-};
-
-// The YCCC MOAS-II antenna switch.
-class MOAS_II : public ConnectableDevice {
-public:
-    MOAS_II();
-    explicit MOAS_II(DecodingTag t) : ConnectableDevice(t) {}
-    const char* className() const override { return "MOAS_II"; }
 };
 
 class ElecraftKX2 : public Rig {
