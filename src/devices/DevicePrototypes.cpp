@@ -1,13 +1,5 @@
 #include "devices/DevicePrototypes.h"
 
-KPod::KPod(bool connect, std::optional<bool> midiEnable)
-{
-    if (midiEnable)
-        m_midiEnabled = *midiEnable;
-    initialise(DeviceType::KPod, "dial.medium", "Elecraft", "KPod", DeviceTransportType(usbSettings()), std::nullopt,
-               std::nullopt, std::nullopt, connect);
-}
-
 XK24::XK24(bool connect)
 {
     initialise(DeviceType::XK24Keypad, "keyboard", "P.I. Engineering", "XK-24", std::nullopt, std::nullopt,

@@ -7,22 +7,8 @@
 #include "devices/ConnectableDevice.h"
 #include "devices/accessories/Amplifier.h"
 #include "devices/accessories/CTR2MIDI.h"
+#include "devices/accessories/KPod.h"
 #include "devices/accessories/MoasII.h"
-
-// The Elecraft K-Pod knob: USB HID, vendor 0x04D8, product 0xF12D, usage page 0xFF00, usage 1,
-// reporting on the main queue.
-class KPod : public ConnectableDevice {
-public:
-    static UsbSettings usbSettings() { return UsbSettings{0x04D8, 0xF12D, 0xFF00, 1, true}; }
-    explicit KPod(bool connect, std::optional<bool> midiEnable = std::nullopt);
-    explicit KPod(DecodingTag t) : ConnectableDevice(t) {}
-    const char* className() const override { return "KPod"; }
-    QList<DeviceTransportType::TypeID> supportedTransportTypes() const override { return {DeviceTransportType::TypeID::usb}; }
-    bool midiEnabled() const { return m_midiEnabled; }
-
-private:
-    bool m_midiEnabled = false;
-};
 
 // The P.I. Engineering XK-24 keypad.
 class XK24 : public ConnectableDevice {
