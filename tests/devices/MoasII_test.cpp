@@ -441,6 +441,11 @@ TEST(MoasOnSerialLine, TheRegistrysSwitchPingsAScriptedSwitch)
     ASSERT_EQ(registry.portMenuEntries().size(), 1);
     EXPECT_FALSE(registry.portMenuEntries()[0].enabled);
 
+    // A vendor extension carrying a second command is refused before the line: the switch
+    // sees only the ping after it.
+    Beeps beeps;
+    moas->sendVendorExtension("X;*0");
+    EXPECT_EQ(beeps.count, 1);
     moas->sendPing();
     EXPECT_EQ(peer.waitForBytes(2), "';");
     // The scripted switch answers a ping with a ping, in two pieces, then a relay report.
