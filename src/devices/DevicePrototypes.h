@@ -10,6 +10,8 @@
 #include "devices/accessories/KPod.h"
 #include "devices/accessories/MoasII.h"
 
+using Corvane::KPA500;
+
 // The P.I. Engineering XK-24 keypad.
 class XK24 : public ConnectableDevice {
 public:

@@ -13,6 +13,8 @@
 #include "support/FakeMidiBackend.h"
 
 namespace {
+using Corvane::Amplifier;
+using Corvane::KPA500;
 using devicetest::DiagnosticCapture;
 using devicetest::drainEvents;
 

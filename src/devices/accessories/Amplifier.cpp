@@ -1,5 +1,7 @@
 #include "devices/accessories/Amplifier.h"
 
+namespace Corvane {
+
 Amplifier::Amplifier(bool)
 {
     stopAsAbstract("Amplifier");
@@ -15,3 +17,5 @@ KPA500::KPA500(bool connect)
     initialise(DeviceType::Amplifier, QStringLiteral("amplifier"), QStringLiteral("Elecraft"), QStringLiteral("KPA500"),
                DeviceTransportType::none(), QList<DeviceInput>{DeviceInput::Macro}, std::nullopt, std::nullopt, connect);
 }
+
+} // namespace Corvane

@@ -3,6 +3,10 @@
 // inputs only; no transport is chosen for it and it speaks no commands here).
 #include "devices/ConnectableDevice.h"
 
+// In a namespace of its own: the station layer has an Amplifier class of its own (the serial
+// amplifier drivers).
+namespace Corvane {
+
 // The family of amplifiers. Making a plain Amplifier, also by reading one back, is a
 // programming error that stops the program.
 class Amplifier : public ConnectableDevice {
@@ -25,3 +29,5 @@ public:
     explicit KPA500(DecodingTag tag) : Amplifier(tag, ConcreteTag{}) {}
     const char* className() const override { return "KPA500"; }
 };
+
+} // namespace Corvane
