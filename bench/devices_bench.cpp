@@ -4,9 +4,14 @@
 // the parse of a K-Pod-sized report descriptor and the device registry's build.
 // Goals: UDP 1,000-byte datagrams at 2,000/s with no loss and p99 send-to-delegate < 2 ms;
 // TCP 4,162-byte writes >= 10 MB/s; pty master to delegate < 5 ms; delegate dispatch < 20 µs;
-// device archive round trip < 50 µs; a 4 KB send with debug off within 5 % of no logging.
+// device archive round trip < 50 µs; a 4 KB send with debug off within 5 % of no logging;
+// a connected K-Pod wakes < 25 times per idle second and decodes an answer in < 1 µs; a MOAS-II
+// station status reply parses in < 2 µs.
 #include "devices/ConnectableDevice.h"
 #include "devices/DeviceRegistry.h"
+#include "devices/accessories/KPod.h"
+#include "devices/accessories/MoasII.h"
+#include "platform/Clock.h"
 #include "io/DeviceMidiTransport.h"
 #include "io/DeviceUsbTransport.h"
 #include "io/HidReportDescriptor.h"
@@ -19,6 +24,7 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QNetworkProxy>
+#include <QTimeZone>
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -471,3 +477,124 @@ static void BM_RegistryBuild(benchmark::State& state)
     DeviceRegistry::forgetLists();
 }
 BENCHMARK(BM_RegistryBuild)->Unit(benchmark::kMicrosecond);
+
+// ---- accessories ----
+
+// A clock that only moves when told, counting the timer firings it makes.
+class CountingClock : public ::Clock {
+public:
+    class CountingTimer : public Timer {
+    public:
+        explicit CountingTimer(CountingClock& c) : clock(c) { clock.timers.push_back(this); }
+        ~CountingTimer() override { std::erase(clock.timers, this); }
+        void start(double seconds, bool repeat) override
+        {
+            interval_ = seconds;
+            repeats = repeat;
+            due = clock.nowSeconds + seconds;
+            active = true;
+        }
+        void stop() override { active = false; }
+        bool isActive() const override { return active; }
+        double interval() const override { return interval_; }
+        void fireNow()
+        {
+            ++clock.firings;
+            if (repeats)
+                due += interval_;
+            else
+                active = false;
+            fire();
+        }
+        CountingClock& clock;
+        double interval_ = 0;
+        double due = 0;
+        bool repeats = false;
+        bool active = false;
+    };
+    QDateTime now() const override { return QDateTime::fromMSecsSinceEpoch(qint64(nowSeconds * 1000), QTimeZone::UTC); }
+    std::unique_ptr<Timer> createTimer() override { return std::make_unique<CountingTimer>(*this); }
+    void advance(double seconds)
+    {
+        const double end = nowSeconds + seconds;
+        for (;;) {
+            CountingTimer* next = nullptr;
+            for (CountingTimer* t : timers)
+                if (t->active && t->due <= end + 1e-9 && (!next || t->due < next->due))
+                    next = t;
+            if (!next)
+                break;
+            nowSeconds = next->due;
+            next->fireNow();
+        }
+        nowSeconds = end;
+    }
+    double nowSeconds = 0;
+    long firings = 0;
+    std::vector<CountingTimer*> timers;
+};
+
+// Timer firings in one idle second of a connected K-Pod (goal: < 25; a 1 kHz poll would be 1,000).
+static void BM_KPodIdleWakeups(benchmark::State& state)
+{
+    application();
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvel.device.*=false"));
+    CountingClock clock;
+    ::Clock::setShared(&clock);
+    auto previous = MIDIConnectionManager::setShared(std::make_shared<MIDIConnectionManager>(std::make_shared<BenchMidi>()));
+    auto kpod = std::make_shared<KPod>(false, false);
+    kpod->deviceConnected(true, std::nullopt, nullptr);
+    clock.advance(1.0); // the connection packets
+    long seconds = 0;
+    clock.firings = 0;
+    for (auto _ : state) {
+        clock.advance(1.0);
+        ++seconds;
+    }
+    state.counters["firings_per_second"] = double(clock.firings) / double(std::max(1L, seconds));
+    kpod->deviceDisconnected(std::nullopt, nullptr);
+    kpod.reset();
+    MIDIConnectionManager::setShared(previous);
+    ::Clock::setShared(nullptr);
+    QLoggingCategory::setFilterRules(QString());
+}
+BENCHMARK(BM_KPodIdleWakeups)->Unit(benchmark::kMicrosecond);
+
+// One Update answer with knob steps and a button, decoded (goal: < 1 µs).
+static void BM_KPodReportDecode(benchmark::State& state)
+{
+    application();
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvel.device.*=false"));
+    auto previous = MIDIConnectionManager::setShared(std::make_shared<MIDIConnectionManager>(std::make_shared<BenchMidi>()));
+    KPod kpod(false, false);
+    const QByteArray steps = QByteArray::fromHex("7503004000000000");
+    const QByteArray button = QByteArray::fromHex("75fdff4300000000");
+    for (auto _ : state) {
+        kpod.processReport(steps);
+        kpod.processReport(button);
+    }
+    benchmark::DoNotOptimize(kpod.encoderTicks());
+    state.SetItemsProcessed(state.iterations() * 2);
+    MIDIConnectionManager::setShared(previous);
+    QLoggingCategory::setFilterRules(QString());
+}
+BENCHMARK(BM_KPodReportDecode)->Unit(benchmark::kNanosecond);
+
+// A MOAS-II station status reply parsed into its six records (goal: < 2 µs).
+static void BM_MoasStatusB(benchmark::State& state)
+{
+    application();
+    class Sink : public MOAS_II_Delegate {
+    public:
+        int states = 0;
+        void moasStationStates(MOAS_II&, const QList<MOAS_II_Status_StationState>& s) override { states += int(s.size()); }
+    };
+    auto sink = std::make_shared<Sink>();
+    MOAS_II moas;
+    moas.setDelegate(sink);
+    const QString line = QStringLiteral("\"BTRITRI123456abcdef{}0000;");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(moas.parseResponse(line));
+    benchmark::DoNotOptimize(sink->states);
+}
+BENCHMARK(BM_MoasStatusB)->Unit(benchmark::kNanosecond);

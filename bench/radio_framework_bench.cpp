@@ -3,7 +3,8 @@
 // choosing a type in the connection settings.
 // Goals: framer > 100 MB/s over 1 MB in 64-byte chunks, 2 MB without a terminator at most
 // 2.2 × the time of 1 MB; flags < 20 µs; append at 10 000 characters < 200 µs; choosing a
-// type < 1 ms.
+// type < 1 ms; the MOAS-II receive path over 64 KB of mixed replies >= 20 MB/s and at most
+// 2 × the framer alone, 64 KB without a terminator linear and bounded.
 #include "platform/AlertPresenter.h"
 #include "platform/UserDefaults.h"
 #include "radio/DecodedTextPanel.h"
@@ -12,12 +13,14 @@
 #include "radio/RadioConnectionSettings.h"
 #include "radio/RadioController.h"
 #include "io/ReplyFramer.h"
+#include "devices/accessories/MoasII.h"
 #include "io/SerialPortRegistry.h"
 #include "ui/radio/RadioConnectionSettingsPane.h"
 
 #include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QLoggingCategory>
 
 namespace {
 QApplication& application()
@@ -106,6 +109,40 @@ void BM_ReplyFramerRunaway(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * total);
 }
 BENCHMARK(BM_ReplyFramerRunaway)->Arg(1)->Arg(2);
+
+// 64 KB of a MOAS-II's replies (arg 0: mixed kinds; arg 1: no terminator at all) in 64-byte
+// chunks through the switch's receive path, parser and a delegate that counts.
+void BM_MoasReceive(benchmark::State& state)
+{
+    class Counter : public MOAS_II_Delegate {
+    public:
+        long reports = 0;
+        void moasPingResponse(MOAS_II&, bool) override { ++reports; }
+        void moasAntennaReport(MOAS_II&, quint8, quint8, MOAS_II_Antenna_Status) override { ++reports; }
+        void moasRelayStatus(MOAS_II&, const QList<quint8>&) override { ++reports; }
+        void moasStationStates(MOAS_II&, const QList<MOAS_II_Status_StationState>&) override { ++reports; }
+        void moasInhibitedStations(MOAS_II&, const QList<quint8>&) override { ++reports; }
+        void moasUnhandledResponse(MOAS_II&, const QString&) override { ++reports; }
+    };
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvel.device.*=false"));
+    const QByteArray one = state.range(0) ? QByteArray("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA")
+                                          : QByteArray("';!1F5;|0000000000};\"BTRITRI123456abcdef{}0000;(13;%0;");
+    QByteArray stream;
+    while (stream.size() + one.size() <= (64 << 10))
+        stream += one;
+    auto counter = std::make_shared<Counter>();
+    for (auto _ : state) {
+        MOAS_II moas;
+        moas.setDelegate(counter);
+        for (qsizetype at = 0; at < stream.size(); at += 64)
+            moas.deviceSentData(stream.mid(at, 64), std::nullopt, nullptr);
+        benchmark::DoNotOptimize(moas.bufferedBytes());
+    }
+    benchmark::DoNotOptimize(counter->reports);
+    state.SetBytesProcessed(state.iterations() * stream.size());
+    QLoggingCategory::setFilterRules(QString());
+}
+BENCHMARK(BM_MoasReceive)->Arg(0)->Arg(1);
 
 void BM_CapabilityFlagsFromRows(benchmark::State& state)
 {

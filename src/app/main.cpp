@@ -9,6 +9,7 @@
 #include "app/ProgramDefaults.h"
 #include "ui/log/LogWindow.h"
 #include "platform/AppInfo.h"
+#include "platform/SystemBeep.h"
 #include "platform/UnixSignalWatcher.h"
 #include "radio/RadioTypes.h"
 
@@ -76,6 +77,8 @@ int main(int argc, char** argv)
 
     AlertDialog alerts;
     AlertPresenter::setShared(&alerts);
+    // The device package's alert beep is the desktop's, sounded on the main thread.
+    SystemBeep::setSounder([] { QMetaObject::invokeMethod(qApp, [] { QApplication::beep(); }, Qt::QueuedConnection); });
 
     // SIGTERM and SIGINT run the quit sequence without asking.
     UnixSignalWatcher signalWatcher({SIGTERM, SIGINT});
@@ -94,6 +97,7 @@ int main(int argc, char** argv)
         QTimer::singleShot(0, controller, reportReady);
     });
     const int rc = app.exec();
+    SystemBeep::setSounder({});
     AlertPresenter::setShared(nullptr);
     return rc;
 }

@@ -1,27 +1,8 @@
 #include "devices/DevicePrototypes.h"
 
-KPod::KPod(bool connect, std::optional<bool> midiEnable)
-{
-    if (midiEnable)
-        m_midiEnabled = *midiEnable;
-    initialise(DeviceType::KPod, "dial.medium", "Elecraft", "KPod", DeviceTransportType(usbSettings()), std::nullopt,
-               std::nullopt, std::nullopt, connect);
-}
-
 XK24::XK24(bool connect)
 {
     initialise(DeviceType::XK24Keypad, "keyboard", "P.I. Engineering", "XK-24", std::nullopt, std::nullopt,
-               std::nullopt, std::nullopt, connect);
-}
-
-MOAS_II::MOAS_II()
-{
-    initialise(DeviceType::MOAS_II, "switch.programmable", "YCCC", "MOAS-II");
-}
-
-CTR2MIDI::CTR2MIDI(bool connect)
-{
-    initialise(DeviceType::CTR2_MIDI, "dial.medium", "Lynovation", "CTR2-MIDI", std::nullopt, std::nullopt,
                std::nullopt, std::nullopt, connect);
 }
 
@@ -33,17 +14,6 @@ ElecraftKX2::ElecraftKX2()
 ElecraftK4::ElecraftK4()
 {
     initialise(DeviceType::Radio, "radio", "Elecraft", "K4");
-}
-
-IC_9700::IC_9700()
-{
-    initialise(DeviceType::Radio, "radio", "ICOM", "IC-9700");
-}
-
-KPA500::KPA500()
-{
-    initialise(DeviceType::Amplifier, "amplifier", "Elecraft", "KPA500", std::nullopt,
-               QList<DeviceInput>{DeviceInput::Macro});
 }
 
 KAT500::KAT500()

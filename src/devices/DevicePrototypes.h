@@ -5,21 +5,12 @@
 #include <optional>
 
 #include "devices/ConnectableDevice.h"
+#include "devices/accessories/Amplifier.h"
+#include "devices/accessories/CTR2MIDI.h"
+#include "devices/accessories/KPod.h"
+#include "devices/accessories/MoasII.h"
 
-// The Elecraft K-Pod knob: USB HID, vendor 0x04D8, product 0xF12D, usage page 0xFF00, usage 1,
-// reporting on the main queue.
-class KPod : public ConnectableDevice {
-public:
-    static UsbSettings usbSettings() { return UsbSettings{0x04D8, 0xF12D, 0xFF00, 1, true}; }
-    explicit KPod(bool connect, std::optional<bool> midiEnable = std::nullopt);
-    explicit KPod(DecodingTag t) : ConnectableDevice(t) {}
-    const char* className() const override { return "KPod"; }
-    QList<DeviceTransportType::TypeID> supportedTransportTypes() const override { return {DeviceTransportType::TypeID::usb}; }
-    bool midiEnabled() const { return m_midiEnabled; }
-
-private:
-    bool m_midiEnabled = false;
-};
+using Corvane::KPA500;
 
 // The P.I. Engineering XK-24 keypad.
 class XK24 : public ConnectableDevice {
@@ -27,22 +18,6 @@ public:
     explicit XK24(bool connect);
     explicit XK24(DecodingTag t) : ConnectableDevice(t) {}
     const char* className() const override { return "XK24"; }
-};
-
-// The YCCC MOAS-II antenna switch.
-class MOAS_II : public ConnectableDevice {
-public:
-    MOAS_II();
-    explicit MOAS_II(DecodingTag t) : ConnectableDevice(t) {}
-    const char* className() const override { return "MOAS_II"; }
-};
-
-// The Lynovation CTR2-MIDI knob and button controller.
-class CTR2MIDI : public ConnectableDevice {
-public:
-    explicit CTR2MIDI(bool connect);
-    explicit CTR2MIDI(DecodingTag t) : ConnectableDevice(t) {}
-    const char* className() const override { return "CTR2MIDI"; }
 };
 
 class ElecraftKX2 : public Rig {
@@ -57,23 +32,6 @@ public:
     ElecraftK4();
     explicit ElecraftK4(DecodingTag t) : Rig(t) {}
     const char* className() const override { return "ElecraftK4"; }
-};
-
-// The ICOM IC-9700: CI-V address 0xA2, 115200 baud.
-class IC_9700 : public Rig {
-public:
-    static constexpr quint8 kCivAddress = 0xA2;
-    static constexpr qint64 kBaudRate = 115200;
-    IC_9700();
-    explicit IC_9700(DecodingTag t) : Rig(t) {}
-    const char* className() const override { return "IC_9700"; }
-};
-
-class KPA500 : public ConnectableDevice {
-public:
-    KPA500();
-    explicit KPA500(DecodingTag t) : ConnectableDevice(t) {}
-    const char* className() const override { return "KPA500"; }
 };
 
 class KAT500 : public ConnectableDevice {

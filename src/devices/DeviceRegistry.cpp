@@ -3,6 +3,8 @@
 #include <mutex>
 
 #include "devices/DevicePrototypes.h"
+#include "devices/civ/CivModelRows.h"
+#include "devices/civ/CivRig.h"
 #include "platform/ExternalDeviceRegistry.h"
 
 namespace {
@@ -128,8 +130,13 @@ void provideKinds()
     ExternalDeviceRegistry& r = ExternalDeviceRegistry::shared();
     r.provideFactory("Corvane.ElecraftKX2", factoryOf<ElecraftKX2>());
     r.provideFactory("Corvane.ElecraftK4", factoryOf<ElecraftK4>());
-    r.provideFactory("Corvane.IC_9700", factoryOf<IC_9700>());
-    r.provideFactory("Corvane.KPA500", factoryOf<KPA500>());
+    r.provideFactory("Corvane.IC_9700", [](const QString&) -> std::unique_ptr<ExternalDevice> {
+        // The real ICOM rig of the model's row (LAN-capable), not connected.
+        const IcomFamily::Row* row = IcomFamily::row(CIV::Model::IC_9700);
+        std::shared_ptr<CIV::ICOMRig> rig = row ? CIV::ICOMRig::create(*row) : nullptr;
+        return rig ? std::make_unique<DeviceInstance>(std::move(rig)) : nullptr;
+    });
+    r.provideFactory("Corvane.KPA500", factoryOf<KPA500>(false));
     r.provideFactory("Corvane.KAT500", factoryOf<KAT500>());
     r.provideFactory("Corvane.KPod", factoryOf<KPod>(false, std::optional<bool>()));
     r.provideFactory("Corvane.XK24", factoryOf<XK24>(false));

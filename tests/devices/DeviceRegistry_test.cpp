@@ -7,6 +7,7 @@
 
 #include "devices/DevicePrototypes.h"
 #include "devices/DeviceRegistry.h"
+#include "devices/civ/CivRig.h"
 #include "io/HidBackend.h"
 #include "platform/ExternalDeviceRegistry.h"
 #include "support/FakeHidBackend.h"
@@ -79,13 +80,38 @@ TEST_F(Registry, FindsADeviceClassByItsWholeArchivedName)
     ASSERT_TRUE(kat.has_value());
     EXPECT_TRUE(kat->is<KAT500>());
     EXPECT_FALSE(kat->is<KPA500>());
-    EXPECT_TRUE(DeviceRegistry::deviceClass("Corvane.IC_9700")->is<IC_9700>());
+    EXPECT_TRUE(DeviceRegistry::deviceClass("Corvane.IC_9700")->is<CIV::ICOMLanEnabledRig>());
     for (const char* name : {"KAT500", "", "corvane.KAT500", "Corvane.KAT50", "Corvane.KAT500 "})
         EXPECT_FALSE(DeviceRegistry::deviceClass(name).has_value()) << name;
 
     DeviceRegistry::tuners() = {};
     EXPECT_EQ(DeviceRegistry::allDevices().size(), 8);
     EXPECT_FALSE(DeviceRegistry::deviceClass("Corvane.KAT500").has_value());
+}
+
+TEST_F(Registry, TheIcom9700IsTheRealRigOfItsModel)
+{
+    const auto radios = DeviceRegistry::radios();
+    ASSERT_EQ(radios.size(), 3);
+    auto rig = std::dynamic_pointer_cast<CIV::ICOMRig>(radios[2]);
+    ASSERT_NE(rig, nullptr);
+    EXPECT_EQ(rig->model(), CIV::Model::IC_9700);
+    EXPECT_EQ(rig->deviceAddr(), 0xA2);
+    EXPECT_EQ(rig->baudRate(), 115200u);
+    EXPECT_TRUE(rig->hasLAN());
+    EXPECT_TRUE(rig->hasPanadapter());
+    EXPECT_EQ(rig->scopeDataLength(), std::optional<quint32>(475));
+    EXPECT_EQ(rig->name(), "IC-9700");
+    EXPECT_EQ(rig->deviceClass(), "Corvane.IC_9700");
+    EXPECT_EQ(rig->availability(), ConnectedStatus::disconnected);
+    // Named devices of the class are rigs of the model too, each its own.
+    const auto cls = DeviceRegistry::deviceClass("Corvane.IC_9700");
+    ASSERT_TRUE(cls.has_value());
+    auto named = std::dynamic_pointer_cast<CIV::ICOMRig>(cls->instance("Satellite rig"));
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->model(), CIV::Model::IC_9700);
+    EXPECT_NE(named, rig);
+    ExternalDeviceRegistry::shared().discard("Satellite rig");
 }
 
 TEST_F(Registry, AClassMakesNamedDevicesInTheProgramsRegistry)

@@ -7,6 +7,7 @@
 #include <QList>
 
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "io/MidiBackend.h"
@@ -128,10 +129,30 @@ public:
         std::lock_guard lock(m_mutex);
         m_outputs.remove(name);
     }
-    bool sendThroughVirtualOutput(const QString& name, const QByteArray&) override
+    bool sendThroughVirtualOutput(const QString& name, const QByteArray& bytes) override
     {
         std::lock_guard lock(m_mutex);
-        return m_outputs.contains(name);
+        if (!m_outputs.contains(name) || m_refuseSends)
+            return false;
+        m_played.append({name, bytes});
+        return true;
+    }
+    // What went out through the virtual outputs, in order, as (output name, message bytes).
+    QList<std::pair<QString, QByteArray>> played() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_played;
+    }
+    void clearPlayed()
+    {
+        std::lock_guard lock(m_mutex);
+        m_played.clear();
+    }
+    // Every send through a virtual output fails while set.
+    void setRefuseSends(bool refuse)
+    {
+        std::lock_guard lock(m_mutex);
+        m_refuseSends = refuse;
     }
 
 private:
@@ -148,4 +169,6 @@ private:
     QHash<QString, QList<MidiSource>> m_inputs;
     QHash<QString, qint64> m_outputs;
     qint64 m_nextId = 0;
+    QList<std::pair<QString, QByteArray>> m_played;
+    bool m_refuseSends = false;
 };
