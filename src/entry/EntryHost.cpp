@@ -58,7 +58,7 @@ void LogEntryHost::focusLine(bool pounce)
 void LogEntryHost::logIt()
 {
     if (m_position)
-        m_position->logIt();
+        m_position->logQsoForController(m_position->entryControllerWithKeyboardFocus());
 }
 
 void LogEntryHost::doMagicMessage()

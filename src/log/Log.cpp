@@ -703,37 +703,30 @@ int Log::p_indexOfRow(qint64 rowId) const
     return -1;
 }
 
-bool Log::p_storeOne(const TransientQso& source, QList<TransientQso>& stored, QList<PersistentQso>& rows,
-                     QLError* error)
+bool Log::p_storeOne(PersistentQso&& r, QList<PersistentQso>& rows, QStringList& peerNotes, QLError* error)
 {
-    // A copy drops the county-line counts; the QSO handed on to the peers keeps them.
-    TransientQso q = source;
-    q.receivedExchange.totalQSOs = source.receivedExchange.totalQSOs;
-    q.receivedExchange.additionalQSOs = source.receivedExchange.additionalQSOs;
     std::optional<QString> dupeKey;
-    updateQsoFlags(q, &dupeKey);
-    p_suspectTests(q);
-    if (q.isSuspectQso())
-        q.clearFlag(QsoFlag::AnyMultiplier);
-    PersistentQso p;
-    q.identifier = QUuid();
-    p.copyFromQso(q);
-    p.identifier = QUuid::createUuid();
-    p.notes = setGeneratedNote(p.notes, p_generatedNoteText(p));
-    if (!m_store.insertQso(p, error))
+    updateQsoFlags(r, &dupeKey);
+    p_suspectTests(r);
+    if (r.isSuspectQso())
+        r.clearFlag(QsoFlag::AnyMultiplier);
+    r.identifier = QUuid::createUuid();
+    // The peers get the operator's own notes; the file keeps the generated note before them.
+    QString notes = r.notes;
+    r.notes = setGeneratedNote(r.notes, p_generatedNoteText(r));
+    if (!m_store.insertQso(r, error))
         return false;
     if (m_recorder)
-        m_recorder->recordQSO(p);
-    q.identifier = p.identifier;
-    m_rules->updateOtherMultipliers(q);
-    p_updateHashes(q, dupeKey);
-    m_env.window->updatePassInformation(q);
-    m_env.window->updateChecksheets(q, false);
-    m_timeTracker.didCommitQso(q.timeStamp);
-    if (!m_context.stationNames.contains(p.stationName))
+        m_recorder->recordQSO(r);
+    m_rules->updateOtherMultipliers(r);
+    p_updateHashes(r, dupeKey);
+    m_env.window->updatePassInformation(r);
+    m_env.window->updateChecksheets(r, false);
+    m_timeTracker.didCommitQso(r.timeStamp);
+    if (!m_context.stationNames.contains(r.stationName))
         m_stationNamesDirty = true;
-    stored.append(std::move(q));
-    rows.append(p); // joins the list once the change is committed
+    peerNotes.append(std::move(notes));
+    rows.append(std::move(r)); // joins the list once the change is committed
     return true;
 }
 
@@ -743,77 +736,108 @@ bool Log::logQso(const TransientQso& entry, bool pounce, QLError* failure)
     const Summary summaryBefore = m_summary;
     const QString runBefore = m_previousRunSentSerial, pounceBefore = m_previousPounceSentSerial;
 
-    TransientQso c = entry;
-    const QString sentReport = c.sentExchange.report();
-    const QString typedSerial = c.sentExchange.serial();
-    c.sentExchange = m_category.sentExchange;
-    c.sentExchange.setReport(sentReport);
+    // What every record of this QSO shares: the log's sent exchange with the line's report and
+    // typed serial (else the next one), the radio flags, operator, station and time.
+    Exchange sent = m_category.sentExchange;
+    sent.setReport(entry.sentExchange.report());
+    const QString& typedSerial = entry.sentExchange.serial();
     if (!typedSerial.isEmpty()) {
-        c.sentExchange.setSerial(typedSerial);
+        sent.setSerial(typedSerial);
     } else {
-        c.sentExchange.setSerial(QString::number(m_summary.nextSerialNumber));
+        sent.setSerial(QString::number(m_summary.nextSerialNumber));
         m_summary.nextSerialNumber += 1;
     }
-    (pounce ? m_previousPounceSentSerial : m_previousRunSentSerial) = c.sentExchange.serial();
+    (pounce ? m_previousPounceSentSerial : m_previousRunSentSerial) = sent.serial();
 
     const qint64 config = defaults().integer(QStringLiteral("RadioConfiguration"));
-    if (config == 0) {
-        c.setFlag(QsoFlag::SO2R);
-        c.toggleFlag(QsoFlag::Radio2, pounce);
-        const QString key = pounce ? QStringLiteral("Radio2Submode") : QStringLiteral("Radio1Submode");
-        c.toggleFlag(QsoFlag::Pounce, defaults().integer(key) == 1);
-    } else {
-        c.clearFlag(QsoFlag::SO2R);
-        c.toggleFlag(QsoFlag::Pounce, pounce);
-    }
-    c.operatorCall = m_env.selectedOperatorCall ? m_env.selectedOperatorCall() : QString();
-    c.stationName = m_env.stationName ? m_env.stationName() : QString();
+    const bool so2r = config == 0;
+    const QString submodeKey = pounce ? QStringLiteral("Radio2Submode") : QStringLiteral("Radio1Submode");
+    const bool pounceFlag = so2r ? defaults().integer(submodeKey) == 1 : pounce;
+    const QString operatorCall = m_env.selectedOperatorCall ? m_env.selectedOperatorCall() : QString();
+    const QString stationName = m_env.stationName ? m_env.stationName() : QString();
+    // Each stored record is built once, straight from the line's QSO: a county line and a
+    // straddling sent county give one record per county.
+    auto build = [&](PersistentQso& r) {
+        r.copyFromQso(entry);
+        r.sentExchange = sent;
+        r.toggleFlag(QsoFlag::SO2R, so2r);
+        if (so2r)
+            r.toggleFlag(QsoFlag::Radio2, pounce);
+        r.toggleFlag(QsoFlag::Pounce, pounceFlag);
+        r.operatorCall = operatorCall;
+        r.stationName = stationName;
+    };
+    PersistentQso first;
+    build(first);
     QList<int> markedRovers;
-    p_identifyRover(c, &markedRovers);
+    p_identifyRover(first, &markedRovers);
+    const bool rover = first.isRover();
     for (int i : std::as_const(markedRovers))
         emit qsoChanged(i);
-    c.timeStamp = Clock::shared().now();
-    c.receivedExchange.totalQSOs = 1;
-    c.receivedExchange.additionalQSOs = 0;
+    const QDateTime now = Clock::shared().now();
+    bool firstTaken = false;
+    auto nextRecord = [&]() -> PersistentQso {
+        if (!firstTaken) {
+            firstTaken = true;
+            first.timeStamp = now;
+            return std::move(first);
+        }
+        PersistentQso r;
+        build(r);
+        r.toggleFlag(QsoFlag::Rover, rover);
+        r.timeStamp = now;
+        return r;
+    };
 
     QLError error;
-    QList<TransientQso> stored;
     QList<PersistentQso> rows;
+    QStringList peerNotes;
     bool ok = m_store.begin(&error);
     // Earlier QSOs this one shows to be a rover's keep their new mark in the file too.
     for (int i : std::as_const(markedRovers))
         ok = ok && m_store.updateQso(m_qsos.at(i), &error);
-    auto logReceived = [&](TransientQso& q) {
-        const QString& r = q.receivedExchange.info();
-        const bool countyLine = !r.isEmpty() && m_rules->infoMightBeCounties() && r.contains(u'/');
+    // How many records the line makes and how many follow this one (handed on to the peers).
+    quint64 total = 1, additional = 0;
+    auto store = [&](const QString* sentInfo, const QString* receivedInfo) {
+        if (!ok)
+            return;
+        PersistentQso r = nextRecord();
+        if (sentInfo)
+            r.sentExchange.setInfo(*sentInfo);
+        if (receivedInfo) {
+            r.receivedExchange.setInfo(*receivedInfo);
+            r.notes.clear();
+        }
+        r.receivedExchange.totalQSOs = total;
+        r.receivedExchange.additionalQSOs = additional;
+        ok = p_storeOne(std::move(r), rows, peerNotes, &error);
+    };
+    const QString& received = entry.receivedExchange.info();
+    const bool countyLine = !received.isEmpty() && m_rules->infoMightBeCounties() && received.contains(u'/');
+    auto logReceived = [&](const QString* sentInfo) {
         if (!countyLine) {
-            ok = ok && p_storeOne(q, stored, rows, &error);
+            store(sentInfo, nullptr);
             return;
         }
-        TransientQso d = q;
-        const QStringList parts = r.split(u'/');
+        const QStringList parts = received.split(u'/');
         const QString prefix = parts.first().size() == 5 ? parts.first().left(2) : QString();
-        q.receivedExchange.totalQSOs = q.receivedExchange.additionalQSOs = quint64(parts.size());
+        total = additional = quint64(parts.size());
         for (const QString& part : parts) {
-            q.receivedExchange.additionalQSOs -= 1;
-            d.receivedExchange.setInfo((part.size() == 3 && !prefix.isEmpty()) ? prefix + part : part);
-            d.receivedExchange.totalQSOs = q.receivedExchange.totalQSOs;
-            d.receivedExchange.additionalQSOs = q.receivedExchange.additionalQSOs;
-            d.notes.clear();
-            ok = ok && p_storeOne(d, stored, rows, &error);
+            additional -= 1;
+            const QString info = (part.size() == 3 && !prefix.isEmpty()) ? prefix + part : part;
+            store(sentInfo, &info);
         }
     };
     if (ok) {
-        if (!c.sentExchange.info().isEmpty()) {
-            const QStringList counties = expand7qpStraddlers(c.sentExchange.info());
-            c.receivedExchange.totalQSOs = c.receivedExchange.additionalQSOs = quint64(counties.size());
+        if (!sent.info().isEmpty()) {
+            const QStringList counties = expand7qpStraddlers(sent.info());
+            total = additional = quint64(counties.size());
             for (const QString& k : counties) {
-                c.receivedExchange.additionalQSOs -= 1;
-                c.sentExchange.setInfo(k);
-                logReceived(c);
+                additional -= 1;
+                logReceived(&k);
             }
         } else {
-            logReceived(c);
+            logReceived(nullptr);
         }
     }
     ok = ok && m_store.writeSummary(m_summary, &error) && m_store.commit(&error);
@@ -831,8 +855,14 @@ bool Log::logQso(const TransientQso& entry, bool pounce, QLError* failure)
     for (const PersistentQso& p : std::as_const(rows))
         p_insertSorted(p);
     p_publish();
-    for (const TransientQso& p : stored) {
-        m_env.peers->broadcastAddQso(p);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const PersistentQso& p = rows.at(i);
+        // The peers' copy: the operator's notes and the counts of the line's records.
+        TransientQso peer = p;
+        peer.notes = peerNotes.at(i);
+        peer.receivedExchange.totalQSOs = p.receivedExchange.totalQSOs;
+        peer.receivedExchange.additionalQSOs = p.receivedExchange.additionalQSOs;
+        m_env.peers->broadcastAddQso(peer);
         if (!p.receivedExchange.grid().isEmpty())
             NotificationCenter::defaultCenter().post(QStringLiteral("DidLogQsoWithGrid"));
     }

@@ -348,8 +348,8 @@ private:
     // too and those newly marked added to it; without (a rescore) only q is judged, so that an
     // edit of one QSO marks no other.
     void p_identifyRover(TransientQso& q, QList<int>* marked = nullptr);
-    bool p_storeOne(const TransientQso& source, QList<TransientQso>& stored, QList<PersistentQso>& rows,
-                    QLError* error);
+    // Flags, stores and counts one record of a QSO being logged (moved into rows once stored).
+    bool p_storeOne(PersistentQso&& record, QList<PersistentQso>& rows, QStringList& peerNotes, QLError* error);
     void p_suspectTests(TransientQso& q) const;
     void p_updateHashes(const TransientQso& q, const std::optional<QString>& dupeKey = std::nullopt);
     void p_clearSets();

@@ -677,8 +677,23 @@ QSqlQuery* LogStore::p_statement(Statement which, QLError* error)
     return slot.get();
 }
 
+namespace {
+std::function<void(const PersistentQso&)>& insertObserver()
+{
+    static std::function<void(const PersistentQso&)> observer;
+    return observer;
+}
+} // namespace
+
+void LogStore::setInsertObserverForTesting(std::function<void(const PersistentQso&)> observer)
+{
+    insertObserver() = std::move(observer);
+}
+
 bool LogStore::insertQso(PersistentQso& r, QLError* error)
 {
+    if (insertObserver())
+        insertObserver()(r);
     QSqlQuery* q = p_statement(Statement::InsertQso, error);
     if (!q)
         return false;

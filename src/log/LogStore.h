@@ -119,6 +119,8 @@ public:
     void waitForBackgroundChange() const;
     // Test seam: the next background change fails and rolls back.
     static void setFailNextBackgroundChangeForTesting(bool fail);
+    // Test seam: called with each QSO insertQso is about to store (null: none).
+    static void setInsertObserverForTesting(std::function<void(const PersistentQso&)> observer);
 
 private:
     bool p_exec(const QString& sql, QLError* error);
