@@ -1,7 +1,9 @@
 // Speed of the log document on a 10,000-QSO log on disk: logging, opening,
 // rescoring, deleting, flag computation, publishing and the fingerprint.
 #include <benchmark/benchmark.h>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -30,6 +32,8 @@
 #include "platform/Error.h"
 #include "platform/UserDefaults.h"
 #include "bench_positions.h"
+#include "ui/entry/EntryLinesPane.h"
+#include "ui/entry/QsoEntryLineView.h"
 
 namespace {
 
@@ -288,6 +292,43 @@ void BM_LogOneQso(benchmark::State& state)
 }
 BENCHMARK(BM_LogOneQso)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
+// One Enter in the call field of the real run line of a 10,000-QSO log: the field's key
+// command, the delegate, the operating position, the log and the store, committed to disk,
+// with the score and the rates as BM_LogOneQso counts them.
+EntryLinesPane*& enterPane()
+{
+    static EntryLinesPane* pane = nullptr;
+    return pane;
+}
+
+void BM_EnterToCommit(benchmark::State& state)
+{
+    Log* log = &logOfSize(10000);
+    OperatingPosition* position = positionOf(log);
+    EntryLinesPane*& pane = enterPane();
+    if (!pane)
+        pane = new EntryLinesPane(position);
+    position->changeKeyboardFocusToRun();
+    QsoEntryController* e = position->entryControllerForRun();
+    QWidget* field = pane->runLine()->field(0);
+    const int before = log->qsoCount();
+    int i = 200000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        e->qso().receivedExchange.setCall(call(i++));
+        e->qso().setTransmitFrequency(frequency(i));
+        state.ResumeTiming();
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QCoreApplication::sendEvent(field, &enter);
+        Score::queue().waitForIdle();
+        QCoreApplication::processEvents();
+    }
+    if (log->qsoCount() - before != int(state.iterations()))
+        state.SkipWithError("an Enter did not log exactly one QSO");
+    state.counters["qsos"] = double(log->qsoCount());
+}
+BENCHMARK(BM_EnterToCommit)->Unit(benchmark::kMillisecond);
+
 void BM_DeleteOneQso10k(benchmark::State& state)
 {
     Log* log = &sharedLog();
@@ -486,10 +527,14 @@ BENCHMARK(BM_UpdateQsoFlagsCqww)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The run line of BM_EnterToCommit is a real window's.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    delete enterPane();
     sharedLogHolder().reset();
     sizedLogs().clear();
     catalogueLog().log.reset();

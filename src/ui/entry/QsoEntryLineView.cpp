@@ -300,6 +300,27 @@ void QsoEntryLineView::p_relayout()
     m_row->addStretch(1);
 }
 
+namespace {
+// A widget's palette or font is set only when it changes: setting one resolves it against the
+// parent's and hands it to every child, which on each refresh of a line costs more than the
+// logging of a QSO.
+void setColor(QWidget* w, QPalette::ColorRole role, const QColor& color)
+{
+    const QPalette& now = w->palette();
+    if (now.color(QPalette::Active, role) == color && now.color(QPalette::Inactive, role) == color)
+        return;
+    QPalette p = now;
+    p.setColor(role, color);
+    w->setPalette(p);
+}
+
+void setFontIfChanged(QWidget* w, const QFont& font)
+{
+    if (w->font() != font)
+        w->setFont(font);
+}
+} // namespace
+
 void QsoEntryLineView::p_refresh()
 {
     if (!m_line)
@@ -308,30 +329,23 @@ void QsoEntryLineView::p_refresh()
     for (auto it = m_fields.constBegin(); it != m_fields.constEnd(); ++it) {
         QsoEntryTextField* f = it.value();
         f->showText(m_line->fieldText(it.key()));
-        QPalette pal = f->palette();
         const QColor base = m_line->fieldIsHighlighted(it.key()) ? a.entryFieldHighlightBackgroundColor()
                                                                  : palette().color(QPalette::Base);
-        pal.setColor(QPalette::Base, it.key() == 0 && m_line->callFieldBackgroundColor().isValid()
-                                          ? m_line->callFieldBackgroundColor()
-                                          : base);
+        setColor(f, QPalette::Base,
+                 it.key() == 0 && m_line->callFieldBackgroundColor().isValid() ? m_line->callFieldBackgroundColor()
+                                                                                : base);
         if (it.key() == 0)
-            pal.setColor(QPalette::Text, m_line->callFieldTextColor());
-        f->setPalette(pal);
+            setColor(f, QPalette::Text, m_line->callFieldTextColor());
     }
-    m_fields.value(0)->setFont(m_line->callFieldFont());
+    setFontIfChanged(m_fields.value(0), m_line->callFieldFont());
     m_status->setText(m_line->entryStatus());
-    m_status->setFont(m_line->entryStatusFont());
-    QPalette sp = m_status->palette();
-    sp.setColor(QPalette::WindowText, m_line->entryStatusColor());
-    m_status->setPalette(sp);
+    setFontIfChanged(m_status, m_line->entryStatusFont());
+    setColor(m_status, QPalette::WindowText, m_line->entryStatusColor());
     m_information->setText(m_line->informationForQso());
     m_sentSerial->setText(m_line->sentSerialText());
-    QPalette serial = m_sentSerial->palette();
-    serial.setColor(QPalette::WindowText, m_line->serialIsRed() ? QColor(255, 59, 48) : TextAdornments::textColor());
-    m_sentSerial->setPalette(serial);
-    QPalette frame = palette();
-    frame.setColor(QPalette::WindowText, m_line->hasRedBorder() ? QColor(255, 59, 48) : QColor(160, 160, 160));
-    setPalette(frame);
+    setColor(m_sentSerial, QPalette::WindowText,
+             m_line->serialIsRed() ? QColor(255, 59, 48) : TextAdornments::textColor());
+    setColor(this, QPalette::WindowText, m_line->hasRedBorder() ? QColor(255, 59, 48) : QColor(160, 160, 160));
     p_refreshFrequencies();
 }
 
@@ -340,13 +354,9 @@ void QsoEntryLineView::p_refreshFrequencies()
     if (!m_line)
         return;
     m_receiveFrequency->setText(m_line->receiveFrequencyText());
-    QPalette plain = m_receiveFrequency->palette();
-    plain.setColor(QPalette::WindowText, TextAdornments::textColor());
-    m_receiveFrequency->setPalette(plain);
+    setColor(m_receiveFrequency, QPalette::WindowText, TextAdornments::textColor());
     const QString offset = m_line->transmitOffsetText();
     m_transmitOffset->setText(offset);
     m_transmitOffset->setVisible(!offset.isEmpty());
-    QPalette p = m_transmitOffset->palette();
-    p.setColor(QPalette::WindowText, m_line->transmitFrequencyColor());
-    m_transmitOffset->setPalette(p);
+    setColor(m_transmitOffset, QPalette::WindowText, m_line->transmitFrequencyColor());
 }
