@@ -133,4 +133,76 @@ TEST_F(QsoPartyProgramTest, CorrectingOneQsosCountyMarksOnlyThatQso)
     EXPECT_EQ(roverMarks(log->persistentQsos()), (QList<bool>{false, true, false})) << "a rescore keeps it so";
 }
 
+// An Enter in the real window's lines logs through one road, each stored QSO built once: at
+// most one copy of a QSO before each INSERT, counted from the key. The table: the run line,
+// the pounce line, a county line (one QSO per county) and a dupe (stored, marked).
+TEST_F(QsoPartyProgramTest, AnEnterStoresEachQsoWithOneCopyBeforeItsInsert)
+{
+    // One radio: a QSO of the pounce line is marked pounce.
+    UserDefaults::standard().setInteger(QStringLiteral("RadioConfiguration"), 1);
+    LogWindow* w = openWestVirginia();
+    ASSERT_TRUE(w);
+    Log* log = w->log();
+    struct Case {
+        const char* name;
+        bool pounce;
+        quint64 hz;
+        const char* call;
+        const char* county;
+        QStringList storedCounties;
+        bool dupe;
+    };
+    const Case cases[] = {
+        {"run line", false, 14025000, "K8ABC", "MON", {"MON"}, false},
+        {"pounce line", true, 14030000, "W8YYY", "MAR", {"MAR"}, false},
+        {"county line", false, 7025000, "W8ZZZ", "MON/MAR", {"MON", "MAR"}, false},
+        {"dupe", false, 14025000, "K8ABC", "MON", {"MON"}, true},
+    };
+    QList<quint64> copiesAtInsert;
+    LogStore::setInsertObserverForTesting(
+        [&copiesAtInsert](const PersistentQso&) { copiesAtInsert.append(TransientQso::copiesMade()); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QsoEntryLineView* line = c.pounce ? w->entryLines()->pounceLine() : w->entryLines()->runLine();
+        OperatingPosition* position = positionOf(log);
+        (c.pounce ? position->entryControllerForPounce() : position->entryControllerForRun())
+            ->qso()
+            .setTransmitFrequency(c.hz);
+        QsoEntryTextField* callField = line->field(EntryField::Call);
+        callField->setFocus();
+        QTest::keyClicks(callField, QString::fromLatin1(c.call));
+        QsoEntryTextField* info = line->field(EntryField::Info);
+        ASSERT_TRUE(info);
+        info->setFocus();
+        info->selectAll();
+        QTest::keyClicks(info, QString::fromLatin1(c.county));
+        ASSERT_EQ(position->keyboardFocus(), c.pounce ? 1 : 0);
+
+        const int before = log->qsoCount();
+        copiesAtInsert.clear();
+        const quint64 copiesBefore = TransientQso::copiesMade();
+        QTest::keyClick(info, Qt::Key_Return);
+        ASSERT_EQ(copiesAtInsert.size(), c.storedCounties.size());
+        quint64 previous = copiesBefore;
+        for (quint64 atInsert : std::as_const(copiesAtInsert)) {
+            EXPECT_LE(atInsert - previous, 1u);
+            previous = atInsert;
+        }
+        profile.clock().advance(60);
+        LogFixtureBase::settle();
+
+        ASSERT_EQ(log->qsoCount(), before + c.storedCounties.size());
+        EXPECT_TRUE(info->text().isEmpty());
+        QStringList counties;
+        for (const PersistentQso& q : log->persistentQsos().mid(before)) {
+            EXPECT_EQ(q.receivedExchange.call(), QString::fromLatin1(c.call));
+            EXPECT_EQ(q.isPounceQso(), c.pounce);
+            EXPECT_EQ(q.isDuplicateQso(), c.dupe);
+            counties.append(q.receivedExchange.info());
+        }
+        EXPECT_EQ(counties, c.storedCounties);
+    }
+    LogStore::setInsertObserverForTesting(nullptr);
+}
+
 } // namespace

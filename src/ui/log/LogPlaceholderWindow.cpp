@@ -19,7 +19,7 @@ LogPlaceholderWindow::LogPlaceholderWindow(OperatingPosition* position)
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(QFileInfo(log->filePath()).fileName());
     auto* layout = new QVBoxLayout(this);
-    // The run and pounce lines; the run line's call field logs on Enter until the entry keys arrive.
+    // The run and pounce lines: an Enter in a field logs the line through its own key command.
     m_lines = new EntryLinesPane(position, this);
     m_call = m_lines->runLine()->field(0);
     m_status = new QLabel(this);
@@ -27,19 +27,10 @@ LogPlaceholderWindow::LogPlaceholderWindow(OperatingPosition* position)
     layout->addWidget(m_lines);
     layout->addWidget(m_status);
     layout->addWidget(m_count);
-    connect(m_call, &QLineEdit::returnPressed, this, &LogPlaceholderWindow::logIt);
     connect(log, &Log::qsosChanged, this, &LogPlaceholderWindow::p_refresh);
     connect(log->score(), &Score::updated, this, &LogPlaceholderWindow::p_refresh);
     p_refresh();
     show();
-}
-
-void LogPlaceholderWindow::logIt()
-{
-    if (!m_position)
-        return;
-    m_position->logIt();
-    p_refresh();
 }
 
 void LogPlaceholderWindow::p_refresh()

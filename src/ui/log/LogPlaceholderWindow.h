@@ -17,7 +17,6 @@ public:
 
     QLineEdit* callField() const { return m_call; }
     EntryLinesPane* entryLines() const { return m_lines; }
-    void logIt();
 
 private:
     void p_refresh();

@@ -167,7 +167,6 @@ LogWindow::LogWindow(OperatingPosition* position, MenuRouter& menus, QWidget* pa
     connect(m_table->horizontalHeader(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { m_columnMenu->popup(m_table->horizontalHeader()->mapToGlobal(p)); });
 
-    p_connectEntryLines();
     p_connectPrompt();
     if (Score* score = log->score()) {
         connect(score, &Score::updated, this, &LogWindow::p_showScore);
@@ -575,29 +574,6 @@ void LogWindow::closeEvent(QCloseEvent* e)
     prepareToClose();
     QMainWindow::closeEvent(e);
     emit closed();
-}
-
-// ---- entry lines ----
-
-void LogWindow::p_connectEntryLines()
-{
-    if (!m_entry)
-        return;
-    for (QsoEntryLineView* line : {m_entry->runLine(), m_entry->pounceLine()}) {
-        for (int tag = 0; tag <= 13; ++tag) {
-            QsoEntryTextField* field = line->field(tag);
-            if (!field)
-                continue;
-            connect(field, &QLineEdit::returnPressed, this, [this, line] {
-                if (!m_position)
-                    return;
-                const bool pounce = line == m_entry->pounceLine();
-                if (m_position->keyboardFocus() != (pounce ? 1 : 0))
-                    pounce ? m_position->changeKeyboardFocusToPounce() : m_position->changeKeyboardFocusToRun();
-                m_position->logQsoForController(line->controller());
-            });
-        }
-    }
 }
 
 bool LogWindow::eventFilter(QObject* watched, QEvent* event)

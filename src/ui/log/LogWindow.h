@@ -115,7 +115,6 @@ private:
     void p_tickClock();
     void p_refreshRates();
     void p_finishNotesAppend();
-    void p_connectEntryLines();
     void p_connectPrompt();
     void p_showScore();
 
