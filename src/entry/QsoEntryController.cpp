@@ -358,11 +358,14 @@ void QsoEntryController::clearPrefillBackgroundColors()
     emit displayChanged();
 }
 
-TransientQso QsoEntryController::p_flaggedCopy() const
+QsoEntryController::FlagsJudged::FlagsJudged(TransientQso& q, const EntryHost& host) : m_qso(q), m_flags(q.flags)
 {
-    TransientQso copy = m_qso;
-    m_host->updateQsoFlags(copy);
-    return copy;
+    host.updateQsoFlags(q);
+}
+
+QsoEntryController::FlagsJudged::~FlagsJudged()
+{
+    m_qso.flags = m_flags;
 }
 
 void QsoEntryController::updateEntryStatus()
@@ -373,7 +376,9 @@ void QsoEntryController::updateEntryStatus()
     const QString call = m_qso.receivedExchange.call();
     m_statusRed = false;
     if (services.callIsValid(call)) {
-        const TransientQso copy = p_flaggedCopy();
+        // The line's QSO as the log would flag it, judged in place (the line keeps its own flags).
+        const FlagsJudged judged(m_qso, *m_host);
+        const TransientQso& copy = m_qso;
         m_entryStatusColor = a.colorForQso(copy);
         m_callFont = a.fontForQso(copy, 2);
         m_callTextColor = a.colorForQso(copy);

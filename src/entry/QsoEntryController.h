@@ -171,7 +171,18 @@ private:
     void p_setCallFieldText(const QString& text);
     void p_giveBackSerial();
     void p_learnLoggedQso();
-    TransientQso p_flaggedCopy() const;
+    // While it lives, a QSO holds the flags the host gives it; its own come back after.
+    class FlagsJudged {
+    public:
+        FlagsJudged(TransientQso& q, const EntryHost& host);
+        ~FlagsJudged();
+        FlagsJudged(const FlagsJudged&) = delete;
+        FlagsJudged& operator=(const FlagsJudged&) = delete;
+
+    private:
+        TransientQso& m_qso;
+        quint32 m_flags;
+    };
 
     bool m_isPounce;
     bool m_ownedByLog = false;

@@ -445,6 +445,37 @@ bool Log::isDuplicate(const TransientQso& q, const ContestRulesBase& rules, cons
     return true;
 }
 
+namespace {
+// Log::isDuplicate for a QSO that may change while it is asked: the straddling counties are
+// tried in place and the exchanges put back, with no copy of the QSO.
+bool isDuplicateInPlace(TransientQso& q, const ContestRulesBase& rules, const FlagContext& ctx,
+                        std::optional<QString>* dupeKey)
+{
+    const QString& sent = ctx.sentInfo;
+    const QString received = q.receivedExchange.info();
+    if (!sent.contains(u'/') && !received.contains(u'/'))
+        return Log::isDuplicate(q, rules, ctx, dupeKey);
+    const QString sentBefore = q.sentExchange.info();
+    bool duplicate = true;
+    for (const QString& s : Log::expand7qpStraddlers(sent)) {
+        for (const QString& r : Log::expand7qpStraddlers(received)) {
+            q.sentExchange.setInfo(s);
+            q.receivedExchange.setInfo(r);
+            const QString key = rules.qsoHash(q);
+            if (key.isEmpty() || !ctx.sets.uniqueQso.contains(key)) {
+                duplicate = false;
+                break;
+            }
+        }
+        if (!duplicate)
+            break;
+    }
+    q.sentExchange.setInfo(sentBefore);
+    q.receivedExchange.setInfo(received);
+    return duplicate;
+}
+} // namespace
+
 void Log::updateQsoFlags(TransientQso& q, const ContestRulesBase& rules, const FlagContext& ctx,
                          std::optional<QString>* dupeKey)
 {
@@ -456,7 +487,7 @@ void Log::updateQsoFlags(TransientQso& q, const ContestRulesBase& rules, const F
     q.toggleFlag(QsoFlag::Rover, ctx.sets.roverCalls.contains(q.receivedExchange.call()));
     const bool viable = rules.maybeViable(q, nullptr);
     q.toggleFlag(QsoFlag::MaybeViable, viable);
-    q.toggleFlag(QsoFlag::Duplicate, isDuplicate(q, rules, ctx, dupeKey));
+    q.toggleFlag(QsoFlag::Duplicate, isDuplicateInPlace(q, rules, ctx, dupeKey));
     q.toggleFlag(QsoFlag::ZeroPoint, rules.qsoPoints(q) == 0);
     bool suspect = !viable;
     if (!suspect && !rules.loggedZoneMatchesZoneForCall(q))

@@ -50,6 +50,28 @@ protected:
     AppController* app = nullptr;
 };
 
+// Enter in the small window's call field logs the run line once, through the field's own key
+// command (the window has no second Enter road of its own).
+TEST_F(LogWiringTest, EnterInThePlaceholderWindowLogsExactlyOneQso)
+{
+    profile.alerts().answerNextFile(dir.filePath(QStringLiteral("enter")));
+    trigger("File", QStringLiteral("New Log"));
+    Log* log = LogDocumentController::shared().currentLog();
+    ASSERT_TRUE(log);
+    auto* window = qobject_cast<LogPlaceholderWindow*>(LogDocumentController::shared().currentWindow());
+    ASSERT_TRUE(window);
+    for (const char* call : {"k1abc", "w2xy"}) {
+        const int before = log->qsoCount();
+        window->callField()->setFocus();
+        QTest::keyClicks(window->callField(), QString::fromLatin1(call));
+        QTest::keyClick(window->callField(), Qt::Key_Return);
+        ASSERT_EQ(log->qsoCount(), before + 1) << call;
+        EXPECT_EQ(log->persistentQsos().last().receivedExchange.call(), QString::fromLatin1(call).toUpper());
+        EXPECT_TRUE(window->callField()->text().isEmpty());
+        LogFixtureBase::settle();
+    }
+}
+
 TEST_F(LogWiringTest, NewLogLogsARunQsoAndReopensAfterARestart)
 {
     const QString file = dir.filePath(QStringLiteral("field day"));

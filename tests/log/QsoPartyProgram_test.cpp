@@ -177,6 +177,8 @@ TEST_F(QsoPartyProgramTest, AnEnterStoresEachQsoWithOneCopyBeforeItsInsert)
         info->selectAll();
         QTest::keyClicks(info, QString::fromLatin1(c.county));
         ASSERT_EQ(position->keyboardFocus(), c.pounce ? 1 : 0);
+        // What the typing set going (the focus the line asked for, the status) is done first.
+        LogFixtureBase::settle();
 
         const int before = log->qsoCount();
         copiesAtInsert.clear();
