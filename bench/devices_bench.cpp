@@ -38,7 +38,7 @@
 #include <vector>
 
 namespace {
-using Clock = std::chrono::steady_clock;
+using Steady = std::chrono::steady_clock;
 
 QCoreApplication& application()
 {
@@ -60,7 +60,7 @@ public:
     std::atomic<int> received{0};
     std::atomic<qint64> bytes{0};
     std::atomic<int> sent{0};
-    std::vector<Clock::time_point>* arrivals = nullptr; // indexed by the datagram's number
+    std::vector<Steady::time_point>* arrivals = nullptr; // indexed by the datagram's number
     void deviceConnected(bool ok, const std::optional<DeviceError>&, const TransportRef&) override { connected += ok ? 1 : 0; }
     void deviceDisconnected(const std::optional<DeviceError>&, const TransportRef&) override {}
     void deviceSentData(const QByteArray& d, const std::optional<DeviceError>&, const TransportRef&) override
@@ -69,7 +69,7 @@ public:
             const quint32 n = quint32(quint8(d[0])) | quint32(quint8(d[1])) << 8 | quint32(quint8(d[2])) << 16
                               | quint32(quint8(d[3])) << 24;
             if (n < arrivals->size())
-                (*arrivals)[n] = Clock::now();
+                (*arrivals)[n] = Steady::now();
         }
         bytes += d.size();
         ++received;
@@ -81,9 +81,9 @@ public:
 
 bool spinUntil(const std::function<bool()>& pred, int limitMs = 2000)
 {
-    const auto end = Clock::now() + std::chrono::milliseconds(limitMs);
+    const auto end = Steady::now() + std::chrono::milliseconds(limitMs);
     while (!pred()) {
-        if (Clock::now() > end)
+        if (Steady::now() > end)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
@@ -140,17 +140,17 @@ static void BM_UdpLoopback(benchmark::State& state)
     std::vector<double> latencies;
     int lost = 0;
     for (auto _ : state) {
-        std::vector<Clock::time_point> sentAt(perRound), arrived(perRound);
+        std::vector<Steady::time_point> sentAt(perRound), arrived(perRound);
         pair.delegate->arrivals = &arrived;
         const int before = pair.delegate->received.load();
-        const auto start = Clock::now();
+        const auto start = Steady::now();
         QByteArray d(1000, 'x');
         for (int i = 0; i < perRound; ++i) {
             std::this_thread::sleep_until(start + std::chrono::microseconds(500 * i));
             d[0] = char(i & 0xff);
             d[1] = char(i >> 8);
             d[2] = d[3] = 0;
-            sentAt[size_t(i)] = Clock::now();
+            sentAt[size_t(i)] = Steady::now();
             ::sendto(pair.peer, d.constData(), size_t(d.size()), 0, reinterpret_cast<sockaddr*>(&pair.transportAddress),
                      sizeof pair.transportAddress);
         }
@@ -158,7 +158,7 @@ static void BM_UdpLoopback(benchmark::State& state)
         DelegateQueues::udp()->waitForIdle();
         pair.delegate->arrivals = nullptr;
         for (int i = 0; i < perRound; ++i) {
-            if (arrived[size_t(i)] == Clock::time_point{})
+            if (arrived[size_t(i)] == Steady::time_point{})
                 ++lost;
             else
                 latencies.push_back(std::chrono::duration<double, std::milli>(arrived[size_t(i)] - sentAt[size_t(i)]).count());
@@ -512,7 +512,7 @@ public:
         bool repeats = false;
         bool active = false;
     };
-    QDateTime now() const override { return QDateTime::fromMSecsSinceEpoch(qint64(nowSeconds * 1000), QTimeZone::UTC); }
+    QDateTime now() const override { return QDateTime::fromMSecsSinceEpoch(qint64(nowSeconds * 1000), Qt::UTC); }
     std::unique_ptr<Timer> createTimer() override { return std::make_unique<CountingTimer>(*this); }
     void advance(double seconds)
     {
