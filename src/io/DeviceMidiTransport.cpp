@@ -134,3 +134,17 @@ void DeviceMidiTransport::midiEventReceived(const MidiEvent& event)
         d.deviceSentMidiEvent(event, std::nullopt, t);
     });
 }
+
+void DeviceMidiTransport::midiEventsReceived(const QList<MidiEvent>& events)
+{
+    if (events.isEmpty())
+        return;
+    if (events.size() == 1) {
+        midiEventReceived(events.first());
+        return;
+    }
+    scheduleDelegate(eventQueue(), [events](DeviceTransportDelegate& d, const std::shared_ptr<DeviceTransport>& t) {
+        for (const MidiEvent& event : events)
+            d.deviceSentMidiEvent(event, std::nullopt, t);
+    });
+}
