@@ -301,17 +301,22 @@ CommandPtr decodePacket(RawPacket& packet, const CIVDevice& device, quint8 table
         length > 1 && complete ? std::optional<QByteArray>(QByteArray(body + 1, length - 1)) : std::nullopt;
 
     const CommandMap::Row* found = nullptr;
-    QStringList matches;
+    int matchCount = 0;
     if (complete) {
         for (const CommandMap::Row& r : rows) {
             if (r.key.subcmd != sub || r.key.subcmdCode != code)
                 continue;
             if (!found)
                 found = &r;
-            matches << r.key.description();
+            ++matchCount;
         }
     }
-    if (matches.size() > 1) {
+    if (matchCount > 1) {
+        // Only an ambiguous table names its rows; a frame that matches one formats nothing.
+        QStringList matches;
+        for (const CommandMap::Row& r : rows)
+            if (r.key.subcmd == sub && r.key.subcmdCode == code)
+                matches << r.key.description();
         qCCritical(lcCIV).noquote() << QStringLiteral("Multiple commands found for %1 (command=%2, subcommand=%3: %4")
                                            .arg(byteList(data))
                                            .arg(command)
