@@ -9,6 +9,7 @@
 #include <QCborArray>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <limits>
 
 // The rig's own device log.
@@ -441,9 +442,9 @@ void ICOMRig::handlePacket(const RawPacketPtr& packet)
     }
     const BaseCommand& ref = *object;
     const auto it = m_handlers.find(std::type_index(typeid(ref)));
-    if (it != m_handlers.end() && !it->second.empty()) {
-        const std::vector<HandlerEntry> copy = it->second;
-        for (const HandlerEntry& h : copy)
+    if (it != m_handlers.end() && it->second && !it->second->empty()) {
+        const HandlerList list = it->second;
+        for (const HandlerEntry& h : *list)
             h.handler(object);
         handled = true;
     }
@@ -456,14 +457,23 @@ void ICOMRig::handlePacket(const RawPacketPtr& packet)
 ResponseHandlerToken ICOMRig::addHandler(std::type_index type, ResponseHandler handler)
 {
     const QUuid id = QUuid::createUuid();
-    m_handlers[type].push_back(HandlerEntry{id, std::move(handler)});
+    HandlerList& list = m_handlers[type];
+    auto grown = list ? std::make_shared<std::vector<HandlerEntry>>(*list) : std::make_shared<std::vector<HandlerEntry>>();
+    grown->push_back(HandlerEntry{id, std::move(handler)});
+    list = std::move(grown);
     return ResponseHandlerToken{id};
 }
 
 void ICOMRig::removeHandler(const ResponseHandlerToken& token)
 {
-    for (auto& [type, list] : m_handlers)
-        std::erase_if(list, [&](const HandlerEntry& e) { return e.id == token.id; });
+    const auto same = [&](const HandlerEntry& e) { return e.id == token.id; };
+    for (auto& [type, list] : m_handlers) {
+        if (!list || std::none_of(list->begin(), list->end(), same))
+            continue;
+        auto shrunk = std::make_shared<std::vector<HandlerEntry>>(*list);
+        std::erase_if(*shrunk, same);
+        list = std::move(shrunk);
+    }
 }
 
 // ---- the network rig ----

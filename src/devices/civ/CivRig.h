@@ -184,7 +184,10 @@ private:
     QList<ICOMFeature> m_features;
     ICOMRigDelegate* m_delegate = nullptr;
     RespParser m_parser;
-    std::unordered_map<std::type_index, std::vector<HandlerEntry>> m_handlers;
+    // Each type's list is replaced, never changed in place: a dispatch holds the list it
+    // started with while handlers add or remove others.
+    using HandlerList = std::shared_ptr<const std::vector<HandlerEntry>>;
+    std::unordered_map<std::type_index, HandlerList> m_handlers;
     std::deque<Pending> m_pending;
     std::unique_ptr<Timer> m_expiry;
     qint64 m_armedFor = 0;
