@@ -286,11 +286,11 @@ bool ICOMRig::sendCommand(const CommandPtr& command, CommandCompletion completio
         qCCritical(lcCIV, "Unable to convert command to data: %s", qUtf8Printable(command->description()));
         return false;
     }
-    expireOverdue();
+    const qint64 now = Clock::shared().now().toMSecsSinceEpoch();
+    expireOverdue(now);
     qCDebug(lcCIV, "-> CIV: %s", qUtf8Printable(command->description()));
     // Pending before the write, so a reply can never arrive for a request not yet queued.
-    m_pending.push_back(Pending{command, std::move(completion),
-                                Clock::shared().now().toMSecsSinceEpoch() + qint64(m_retryTimeout * 1000.0)});
+    m_pending.push_back(Pending{command, std::move(completion), now + qint64(m_retryTimeout * 1000.0)});
     if (!transmitFrame(*frame)) {
         // Refused: nothing stays pending, and no later reply can complete it.
         for (auto it = m_pending.end(); it != m_pending.begin();) {
@@ -322,10 +322,13 @@ std::vector<CommandPtr> ICOMRig::commandQueue() const
 
 void ICOMRig::expireOverdue()
 {
-    if (m_pending.empty())
-        return;
-    const qint64 now = Clock::shared().now().toMSecsSinceEpoch();
-    if (m_pending.front().deadline > now)
+    if (!m_pending.empty())
+        expireOverdue(Clock::shared().now().toMSecsSinceEpoch());
+}
+
+void ICOMRig::expireOverdue(qint64 now)
+{
+    if (m_pending.empty() || m_pending.front().deadline > now)
         return;
     std::vector<Pending> expired;
     while (!m_pending.empty() && m_pending.front().deadline <= now) {
@@ -441,9 +444,9 @@ void ICOMRig::handlePacket(const RawPacketPtr& packet)
         }
     }
     const BaseCommand& ref = *object;
-    const auto it = m_handlers.find(std::type_index(typeid(ref)));
-    if (it != m_handlers.end() && it->second && !it->second->empty()) {
-        const HandlerList list = it->second;
+    const HandlerList* found = handlersOf(typeid(ref));
+    if (found && *found && !(*found)->empty()) {
+        const HandlerList list = *found;
         for (const HandlerEntry& h : *list)
             h.handler(object);
         handled = true;
@@ -454,8 +457,19 @@ void ICOMRig::handlePacket(const RawPacketPtr& packet)
         m_delegate->radioSentPacket(*this, object);
 }
 
+const ICOMRig::HandlerList* ICOMRig::handlersOf(const std::type_info& type)
+{
+    if (&type != m_lastType) {
+        const auto it = m_handlers.find(std::type_index(type));
+        m_lastList = it == m_handlers.end() ? nullptr : &it->second;
+        m_lastType = &type;
+    }
+    return m_lastList;
+}
+
 ResponseHandlerToken ICOMRig::addHandler(std::type_index type, ResponseHandler handler)
 {
+    m_lastType = nullptr; // the type may be new to the map
     const QUuid id = QUuid::createUuid();
     HandlerList& list = m_handlers[type];
     auto grown = list ? std::make_shared<std::vector<HandlerEntry>>(*list) : std::make_shared<std::vector<HandlerEntry>>();
