@@ -40,8 +40,9 @@ std::optional<MidiSource> DeviceMidiTransport::endpoint() const
 
 SerialQueue* DeviceMidiTransport::eventQueue() const
 {
-    const DeviceTransportType s = settings();
-    return s.midiSettings() ? s.delegateQueue() : nullptr;
+    // Read in place: asked once per report, it copies no settings.
+    std::lock_guard lock(m_mutex);
+    return m_settings.typeID() == DeviceTransportType::TypeID::midi ? m_settings.delegateQueue() : nullptr;
 }
 
 bool DeviceMidiTransport::connect()
