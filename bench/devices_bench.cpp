@@ -386,7 +386,9 @@ public:
 } // namespace
 
 // A K-Pod input report from the backend's callback (a thread of its own) to the delegate on the
-// main thread; compare with BM_DelegateDispatch/1.
+// main thread; compare with BM_DelegateDispatch/1. Timed from the callback's start to the
+// delegate's call: the benchmark's own request to its device thread (a spinning thread that a
+// loaded machine may not be running) is not part of the path.
 static void BM_HidReportToDelegate(benchmark::State& state)
 {
     application();
@@ -398,10 +400,12 @@ static void BM_HidReportToDelegate(benchmark::State& state)
     const QByteArray report = QByteArray::fromHex("0102030405060708");
     std::atomic<int> asked{0};
     std::atomic<bool> done{false};
+    std::atomic<Steady::rep> calledAt{0};
     std::thread device([&] {
         int served = 0;
         while (!done) {
             if (asked.load() > served) {
+                calledAt = Steady::now().time_since_epoch().count();
                 backend->watcher->hidInputReport(kKnob, report);
                 ++served;
             }
@@ -412,12 +416,14 @@ static void BM_HidReportToDelegate(benchmark::State& state)
         ++asked;
         while (delegate->hits.load() == before)
             QCoreApplication::processEvents();
+        const auto arrived = Steady::now().time_since_epoch().count();
+        state.SetIterationTime(std::chrono::duration<double>(Steady::duration(arrived - calledAt.load())).count());
     }
     done = true;
     device.join();
     transport->disconnect(std::nullopt);
 }
-BENCHMARK(BM_HidReportToDelegate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HidReportToDelegate)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // A batch of 16 MIDI events from the backend's thread to the main-thread delegate.
 static void BM_MidiBatchToDelegate(benchmark::State& state)
