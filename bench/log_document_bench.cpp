@@ -408,7 +408,7 @@ struct CatalogueLog {
         log->close();
         log = Log::openFile(path, env, &e);
         Score::queue().waitForIdle();
-        ready = log != nullptr;
+        ready = bool(log);
     }
 };
 
