@@ -128,11 +128,11 @@ void PracticeRunRole::startCQing()
         m_preCQDelay = 0;
     }
     auto cq = m_station.createMessage(1, text);
-    ReplaySpec spec;
-    spec.allow = true;
-    spec.force = true;
-    spec.infiniteReplays = true;
-    m_station.sendMessage(cq, role(), double(3 + rng().below(2)), spec);
+    ReplayPlan replay;
+    replay.allow = true;
+    replay.force = true;
+    replay.infiniteReplays = true;
+    m_station.sendMessage(cq, role(), double(3 + rng().below(2)), replay);
     m_lastSentMessages = {cq};
 }
 
