@@ -1,23 +1,3 @@
 #pragma once
-// The operating position over a log however a benchmark holds it.
-#include <memory>
-
-#include "entry/LogSession.h"
-#include "entry/OperatingPosition.h"
-
-inline OperatingPosition* positionOf(const Log* log)
-{
-    return OperatingPosition::forLog(log);
-}
-inline OperatingPosition* positionOf(const Log& log)
-{
-    return OperatingPosition::forLog(&log);
-}
-inline OperatingPosition* positionOf(const std::unique_ptr<Log>& log)
-{
-    return OperatingPosition::forLog(log.get());
-}
-inline OperatingPosition* positionOf(const LogSession& session)
-{
-    return session.position();
-}
+// The operating position over a log however a benchmark holds it: the tests' helpers, one copy.
+#include "../tests/support/Positions.h"

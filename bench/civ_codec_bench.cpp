@@ -19,6 +19,7 @@
 #include "devices/icomlan/IcomLanStreams.h"
 
 #include <benchmark/benchmark.h>
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QtEndian>
 
@@ -169,8 +170,20 @@ public:
     void flush() override {}
 };
 
+// The rig runs as in the program: its reply time-out is a Qt timer, which needs the
+// application object (without one every arming only prints Qt's warning).
+QCoreApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "civ_codec_bench";
+    static char* argv[] = {name, nullptr};
+    static auto* app = new QCoreApplication(argc, argv);
+    return *app;
+}
+
 void BM_CivDispatch(benchmark::State& state)
 {
+    application();
     quiet();
     QLoggingCategory::setFilterRules(QStringLiteral("quorvel.CI-V=false\nquorvel.device=false"));
     const auto rig = CIV::ICOMRig::create(QStringLiteral("IC-7300"));

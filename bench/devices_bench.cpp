@@ -38,7 +38,7 @@
 #include <vector>
 
 namespace {
-using Clock = std::chrono::steady_clock;
+using Steady = std::chrono::steady_clock;
 
 QCoreApplication& application()
 {
@@ -60,7 +60,7 @@ public:
     std::atomic<int> received{0};
     std::atomic<qint64> bytes{0};
     std::atomic<int> sent{0};
-    std::vector<Clock::time_point>* arrivals = nullptr; // indexed by the datagram's number
+    std::vector<Steady::time_point>* arrivals = nullptr; // indexed by the datagram's number
     void deviceConnected(bool ok, const std::optional<DeviceError>&, const TransportRef&) override { connected += ok ? 1 : 0; }
     void deviceDisconnected(const std::optional<DeviceError>&, const TransportRef&) override {}
     void deviceSentData(const QByteArray& d, const std::optional<DeviceError>&, const TransportRef&) override
@@ -69,7 +69,7 @@ public:
             const quint32 n = quint32(quint8(d[0])) | quint32(quint8(d[1])) << 8 | quint32(quint8(d[2])) << 16
                               | quint32(quint8(d[3])) << 24;
             if (n < arrivals->size())
-                (*arrivals)[n] = Clock::now();
+                (*arrivals)[n] = Steady::now();
         }
         bytes += d.size();
         ++received;
@@ -81,9 +81,9 @@ public:
 
 bool spinUntil(const std::function<bool()>& pred, int limitMs = 2000)
 {
-    const auto end = Clock::now() + std::chrono::milliseconds(limitMs);
+    const auto end = Steady::now() + std::chrono::milliseconds(limitMs);
     while (!pred()) {
-        if (Clock::now() > end)
+        if (Steady::now() > end)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
@@ -140,17 +140,17 @@ static void BM_UdpLoopback(benchmark::State& state)
     std::vector<double> latencies;
     int lost = 0;
     for (auto _ : state) {
-        std::vector<Clock::time_point> sentAt(perRound), arrived(perRound);
+        std::vector<Steady::time_point> sentAt(perRound), arrived(perRound);
         pair.delegate->arrivals = &arrived;
         const int before = pair.delegate->received.load();
-        const auto start = Clock::now();
+        const auto start = Steady::now();
         QByteArray d(1000, 'x');
         for (int i = 0; i < perRound; ++i) {
             std::this_thread::sleep_until(start + std::chrono::microseconds(500 * i));
             d[0] = char(i & 0xff);
             d[1] = char(i >> 8);
             d[2] = d[3] = 0;
-            sentAt[size_t(i)] = Clock::now();
+            sentAt[size_t(i)] = Steady::now();
             ::sendto(pair.peer, d.constData(), size_t(d.size()), 0, reinterpret_cast<sockaddr*>(&pair.transportAddress),
                      sizeof pair.transportAddress);
         }
@@ -158,7 +158,7 @@ static void BM_UdpLoopback(benchmark::State& state)
         DelegateQueues::udp()->waitForIdle();
         pair.delegate->arrivals = nullptr;
         for (int i = 0; i < perRound; ++i) {
-            if (arrived[size_t(i)] == Clock::time_point{})
+            if (arrived[size_t(i)] == Steady::time_point{})
                 ++lost;
             else
                 latencies.push_back(std::chrono::duration<double, std::milli>(arrived[size_t(i)] - sentAt[size_t(i)]).count());
@@ -386,7 +386,9 @@ public:
 } // namespace
 
 // A K-Pod input report from the backend's callback (a thread of its own) to the delegate on the
-// main thread; compare with BM_DelegateDispatch/1.
+// main thread; compare with BM_DelegateDispatch/1. Timed from the callback's start to the
+// delegate's call: the benchmark's own request to its device thread (a spinning thread that a
+// loaded machine may not be running) is not part of the path.
 static void BM_HidReportToDelegate(benchmark::State& state)
 {
     application();
@@ -398,10 +400,12 @@ static void BM_HidReportToDelegate(benchmark::State& state)
     const QByteArray report = QByteArray::fromHex("0102030405060708");
     std::atomic<int> asked{0};
     std::atomic<bool> done{false};
+    std::atomic<Steady::rep> calledAt{0};
     std::thread device([&] {
         int served = 0;
         while (!done) {
             if (asked.load() > served) {
+                calledAt = Steady::now().time_since_epoch().count();
                 backend->watcher->hidInputReport(kKnob, report);
                 ++served;
             }
@@ -412,12 +416,14 @@ static void BM_HidReportToDelegate(benchmark::State& state)
         ++asked;
         while (delegate->hits.load() == before)
             QCoreApplication::processEvents();
+        const auto arrived = Steady::now().time_since_epoch().count();
+        state.SetIterationTime(std::chrono::duration<double>(Steady::duration(arrived - calledAt.load())).count());
     }
     done = true;
     device.join();
     transport->disconnect(std::nullopt);
 }
-BENCHMARK(BM_HidReportToDelegate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HidReportToDelegate)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // A batch of 16 MIDI events from the backend's thread to the main-thread delegate.
 static void BM_MidiBatchToDelegate(benchmark::State& state)
@@ -512,7 +518,7 @@ public:
         bool repeats = false;
         bool active = false;
     };
-    QDateTime now() const override { return QDateTime::fromMSecsSinceEpoch(qint64(nowSeconds * 1000), QTimeZone::UTC); }
+    QDateTime now() const override { return QDateTime::fromMSecsSinceEpoch(qint64(nowSeconds * 1000), Qt::UTC); }
     std::unique_ptr<Timer> createTimer() override { return std::make_unique<CountingTimer>(*this); }
     void advance(double seconds)
     {

@@ -152,8 +152,7 @@ BENCHMARK(BM_CanDoQtcsRescore)->Unit(benchmark::kMillisecond);
 // The QTC window's status line for a station (goal: under 1 ms).
 void BM_QtcStatus(benchmark::State& state)
 {
-    Log& log = *benchLog().log;
-    QtcSeriesWindowController window(log, nullptr);
+    QtcSeriesWindowController window(*benchLog().log.position(), nullptr);
     int i = 0;
     for (auto _ : state) {
         window.updateStatus(QStringLiteral("DL%1ZZ").arg(i++ % 200), true);

@@ -40,8 +40,9 @@ std::optional<MidiSource> DeviceMidiTransport::endpoint() const
 
 SerialQueue* DeviceMidiTransport::eventQueue() const
 {
-    const DeviceTransportType s = settings();
-    return s.midiSettings() ? s.delegateQueue() : nullptr;
+    // Read in place: asked once per report, it copies no settings.
+    std::lock_guard lock(m_mutex);
+    return m_settings.typeID() == DeviceTransportType::TypeID::midi ? m_settings.delegateQueue() : nullptr;
 }
 
 bool DeviceMidiTransport::connect()
@@ -132,5 +133,19 @@ void DeviceMidiTransport::midiEventReceived(const MidiEvent& event)
 {
     scheduleDelegate(eventQueue(), [event](DeviceTransportDelegate& d, const std::shared_ptr<DeviceTransport>& t) {
         d.deviceSentMidiEvent(event, std::nullopt, t);
+    });
+}
+
+void DeviceMidiTransport::midiEventsReceived(const QList<MidiEvent>& events)
+{
+    if (events.isEmpty())
+        return;
+    if (events.size() == 1) {
+        midiEventReceived(events.first());
+        return;
+    }
+    scheduleDelegate(eventQueue(), [events](DeviceTransportDelegate& d, const std::shared_ptr<DeviceTransport>& t) {
+        for (const MidiEvent& event : events)
+            d.deviceSentMidiEvent(event, std::nullopt, t);
     });
 }

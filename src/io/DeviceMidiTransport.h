@@ -36,6 +36,8 @@ public:
     void endpointConnected(const MidiSource& source) override;
     void endpointRemoved() override;
     void midiEventReceived(const MidiEvent& event) override;
+    // The whole batch reaches the delegate in one hand-over to its queue, in order.
+    void midiEventsReceived(const QList<MidiEvent>& events) override;
 
 private:
     SerialQueue* eventQueue() const;

@@ -63,8 +63,9 @@ HIDManager& DeviceUsbTransport::hidManager()
 
 SerialQueue* DeviceUsbTransport::eventQueue() const
 {
-    const DeviceTransportType s = settings();
-    return s.usbSettings() ? s.delegateQueue() : nullptr;
+    // Read in place: asked once per report, it copies no settings.
+    std::lock_guard lock(m_mutex);
+    return m_settings.typeID() == DeviceTransportType::TypeID::usb ? m_settings.delegateQueue() : nullptr;
 }
 
 bool DeviceUsbTransport::connect()

@@ -145,6 +145,5 @@ void MIDIConnectionManager::midiEventsReceived(const QString&, const MidiSource&
     // Only the transports that asked for this source hear its events.
     for (const Entry& e : handlers())
         if (e.first.name == source.name)
-            for (const MidiEvent& event : events)
-                e.second->midiEventReceived(event);
+            e.second->midiEventsReceived(events);
 }

@@ -17,6 +17,12 @@ public:
     virtual void endpointConnected(const MidiSource& source) = 0;
     virtual void endpointRemoved() = 0;
     virtual void midiEventReceived(const MidiEvent& event) = 0;
+    // One received batch, in the order the source sent it; by default event by event.
+    virtual void midiEventsReceived(const QList<MidiEvent>& events)
+    {
+        for (const MidiEvent& event : events)
+            midiEventReceived(event);
+    }
 };
 
 // The package's one MIDI client ("Corvane"): binds each connected transport to the sources of

@@ -11,7 +11,7 @@
 #include "practice/PracticeStation.h"
 
 // Whether and how often an unanswered message is sent again; a zero record: never.
-struct ReplaySpec {
+struct ReplayPlan {
     bool allow = false;
     bool force = false; // a repeat is never skipped by chance
     bool infiniteReplays = false;
@@ -72,7 +72,7 @@ public:
     quint64 messageUID = 0;
     quint64 copyUID = 0;
     quint64 nextCopyUID = 1;
-    ReplaySpec replaySpec;
+    ReplayPlan replayPlan;
 
 private:
     PracticeMessageQueueItem() = default;

@@ -5,33 +5,13 @@
 
 #include "model/PracticeRandom.h"
 #include "platform/UserDefaults.h"
+#include "practice/PracticeRoleSupport.h"
 #include "practice/PracticeSystemLog.h"
 
 using namespace PracticeMessageDecoder;
+using namespace PracticeRoleSupport;
 
 namespace {
-PracticeRandom& rng()
-{
-    return PracticeRandom::shared();
-}
-qint64 intSetting(const char* key)
-{
-    return UserDefaults::standard().integer(QString::fromLatin1(key));
-}
-QString senderCall(const PracticeMessagePtr& item)
-{
-    return item && item->txStation ? item->txStation->call() : QString();
-}
-SimulatedStation* sender(const PracticeMessagePtr& item)
-{
-    return item ? dynamic_cast<SimulatedStation*>(item->txStation.get()) : nullptr;
-}
-QString itemText(const PracticeMessagePtr& item)
-{
-    if (!item->currentString.isEmpty())
-        return item->currentString;
-    return item->message ? item->message->message : QString();
-}
 // A limit of QSOs without the call: 1 with a chance of 25 in 100, else 1 to 5.
 quint64 drawIdLimit(const SimulatedStation& station)
 {
@@ -148,11 +128,11 @@ void PracticeRunRole::startCQing()
         m_preCQDelay = 0;
     }
     auto cq = m_station.createMessage(1, text);
-    ReplaySpec spec;
-    spec.allow = true;
-    spec.force = true;
-    spec.infiniteReplays = true;
-    m_station.sendMessage(cq, role(), double(3 + rng().below(2)), spec);
+    ReplayPlan replay;
+    replay.allow = true;
+    replay.force = true;
+    replay.infiniteReplays = true;
+    m_station.sendMessage(cq, role(), double(3 + rng().below(2)), replay);
     m_lastSentMessages = {cq};
 }
 
@@ -179,7 +159,7 @@ bool PracticeRunRole::handleMessage(const PracticeMessagePtr& item, SimulatedSta
     invalidateTimer();
     bool logState = true;
     const QString from = senderCall(item);
-    SimulatedStation* fromStation = sender(item);
+    SimulatedStation* fromStation = senderOf(item);
     if (m_qsoState != QRV && messageIsAgain(*item)) {
         if (!m_currentQsoCall.isEmpty() && from == m_currentQsoCall) {
             m_numAgainsSeen += 1;
@@ -254,7 +234,7 @@ PracticeMessagePtr PracticeRunRole::choosePileupWinner()
         if (!entry.complete)
             continue;
         finished << entry.message;
-        auto* s = sender(entry.message);
+        auto* s = senderOf(entry.message);
         if (s && s->isUserStation())
             op = entry.message;
     }

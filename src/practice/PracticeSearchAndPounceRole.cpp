@@ -9,37 +9,13 @@
 #include "platform/UserDefaults.h"
 #include "practice/PracticeAIStation.h"
 #include "practice/PracticeSpectrum.h"
+#include "practice/PracticeRoleSupport.h"
 #include "practice/PracticeSystemLog.h"
 
 using namespace PracticeMessageDecoder;
+using namespace PracticeRoleSupport;
 
 namespace {
-PracticeRandom& rng()
-{
-    return PracticeRandom::shared();
-}
-qint64 intSetting(const char* key)
-{
-    return UserDefaults::standard().integer(QString::fromLatin1(key));
-}
-bool boolSetting(const char* key)
-{
-    return UserDefaults::standard().boolean(QString::fromLatin1(key));
-}
-QString senderCall(const PracticeMessagePtr& item)
-{
-    return item && item->txStation ? item->txStation->call() : QString();
-}
-SimulatedStation* senderOf(const PracticeMessagePtr& item)
-{
-    return item ? dynamic_cast<SimulatedStation*>(item->txStation.get()) : nullptr;
-}
-QString itemText(const PracticeMessagePtr& item)
-{
-    if (!item->currentString.isEmpty())
-        return item->currentString;
-    return item->message ? item->message->message : QString();
-}
 DruxFuzzyMatcher& matcher()
 {
     static DruxFuzzyMatcher* m = new DruxFuzzyMatcher;

@@ -328,23 +328,23 @@ MessageQueueItemPtr SimulatedStation::createMessage(qint64 messageID, const QStr
 MorseOpcodeRef SimulatedStation::sendMessage(const MessageQueueItemPtr& message, qint64 role, double delay,
                                              bool allowReplay)
 {
-    ReplaySpec spec;
+    ReplayPlan replay;
     if (allowReplay) {
-        spec.allow = true;
-        spec.replayDelay = RandUtils::clampedParameterByLogNormal(
+        replay.allow = true;
+        replay.replayDelay = RandUtils::clampedParameterByLogNormal(
             doubleSetting(QStringLiteral("PracticeCallersRetransmitTimerCenter")),
             doubleSetting(QStringLiteral("PracticeCallersRetransmitTimerSpread")));
-        spec.maxReplays = 3 + rng().below(2);
+        replay.maxReplays = 3 + rng().below(2);
     }
-    return sendMessage(message, role, delay, spec);
+    return sendMessage(message, role, delay, replay);
 }
 
 MorseOpcodeRef SimulatedStation::sendMessage(const MessageQueueItemPtr& message, qint64 role, double delay,
-                                             const ReplaySpec& spec)
+                                             const ReplayPlan& replay)
 {
     auto item = PracticeMessageQueueItem::create(message, role, shared_from_this());
     item->debug = message->debug;
-    item->replaySpec = spec;
+    item->replayPlan = replay;
     auto opcode = MorseOpcode::opcodeWithText(message->message, item);
     opcode->setDelegate(item);
     // Off the air the station has no source: what its role still says is never keyed.
@@ -356,7 +356,7 @@ MorseOpcodeRef SimulatedStation::sendMessage(const MessageQueueItemPtr& message,
     logFormat(QStringLiteral("Sending opcode %1; Delay=%2s; Replay=%3; Message=%4")
                   .arg(opcode->description())
                   .arg(delay, 0, 'f', 6)
-                  .arg(spec.allow ? maxReplayString(spec) : QStringLiteral("None"), message->message));
+                  .arg(replay.allow ? maxReplayString(replay) : QStringLiteral("None"), message->message));
     return opcode;
 }
 
@@ -369,9 +369,9 @@ MorseOpcodeRef SimulatedStation::sendDelay(double seconds)
     return opcode;
 }
 
-QString SimulatedStation::maxReplayString(const ReplaySpec& spec)
+QString SimulatedStation::maxReplayString(const ReplayPlan& replay)
 {
-    return spec.infiniteReplays ? QStringLiteral("∞") : QString::number(spec.maxReplays);
+    return replay.infiniteReplays ? QStringLiteral("∞") : QString::number(replay.maxReplays);
 }
 
 void SimulatedStation::scheduleRetransmitIfNeeded(const MorseOpcodeRef& opcode)
@@ -379,19 +379,19 @@ void SimulatedStation::scheduleRetransmitIfNeeded(const MorseOpcodeRef& opcode)
     auto item = std::static_pointer_cast<PracticeMessageQueueItem>(opcode->userObject());
     if (!item)
         return;
-    if (!item->replaySpec.force && rng().below(100) > 89)
+    if (!item->replayPlan.force && rng().below(100) > 89)
         return;
-    item->replaySpec.replayDelay = RandUtils::clampedParameterByLogNormal(
+    item->replayPlan.replayDelay = RandUtils::clampedParameterByLogNormal(
         doubleSetting(QStringLiteral("PracticeCallersRetransmitTimerCenter")),
         doubleSetting(QStringLiteral("PracticeCallersRetransmitTimerSpread")));
     logFormat(QStringLiteral("Rescheduling opcode for %1 seconds from now: %2")
-                  .arg(item->replaySpec.replayDelay, 0, 'f', 2)
+                  .arg(item->replayPlan.replayDelay, 0, 'f', 2)
                   .arg(opcode->description()));
     if (m_replayTask)
         m_replayTask->cancel();
     std::weak_ptr<SimulatedStation> weak = weak_from_this();
     auto holder = std::make_shared<SimTaskRef>();
-    *holder = SimScheduler::shared().schedule(item->replaySpec.replayDelay, [weak, item, holder] {
+    *holder = SimScheduler::shared().schedule(item->replayPlan.replayDelay, [weak, item, holder] {
         auto self = weak.lock();
         if (!self)
             return;
@@ -402,11 +402,11 @@ void SimulatedStation::scheduleRetransmitIfNeeded(const MorseOpcodeRef& opcode)
             self->logFormat(QStringLiteral("Replay was cancelled"));
             return;
         }
-        item->replaySpec.replayAttempts += 1;
+        item->replayPlan.replayAttempts += 1;
         item->currentString.clear();
         self->logFormat(QStringLiteral("Replaying %1/%2...")
-                            .arg(item->replaySpec.replayAttempts)
-                            .arg(maxReplayString(item->replaySpec)));
+                            .arg(item->replayPlan.replayAttempts)
+                            .arg(maxReplayString(item->replayPlan)));
         auto again = MorseOpcode::opcodeWithText(item->message ? item->message->message : QString(), item);
         again->setDelegate(item);
         if (self->m_source)
@@ -487,8 +487,8 @@ bool SimulatedStation::operationComplete(MorseSource&, const MorseOpcodeRef& opc
     item->cancelled = cancelled;
     if (!cancelled) {
         p_sendToBand(item);
-        const ReplaySpec& spec = item->replaySpec;
-        if (spec.allow && (spec.infiniteReplays || spec.replayAttempts < spec.maxReplays))
+        const ReplayPlan& replay = item->replayPlan;
+        if (replay.allow && (replay.infiniteReplays || replay.replayAttempts < replay.maxReplays))
             scheduleRetransmitIfNeeded(opcode);
     }
     if (cancelled) {

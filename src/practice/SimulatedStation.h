@@ -104,10 +104,10 @@ public:
     MessageQueueItemPtr createMessage(qint64 messageID, const QString& text, const QVariantMap& info = {}) const;
     MorseOpcodeRef sendMessage(const MessageQueueItemPtr& message, qint64 role, double delay = 0,
                                bool allowReplay = false);
-    MorseOpcodeRef sendMessage(const MessageQueueItemPtr& message, qint64 role, double delay, const ReplaySpec& spec);
+    MorseOpcodeRef sendMessage(const MessageQueueItemPtr& message, qint64 role, double delay, const ReplayPlan& replay);
     MorseOpcodeRef sendDelay(double seconds);
     void scheduleRetransmitIfNeeded(const MorseOpcodeRef& opcode);
-    static QString maxReplayString(const ReplaySpec& spec);
+    static QString maxReplayString(const ReplayPlan& replay);
     bool replayInFlight() const { return m_replayTask && m_replayTask->isPending(); }
 
     // MorseSourceDelegate (keying events, on the scheduler thread).

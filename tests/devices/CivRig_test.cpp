@@ -511,6 +511,38 @@ TEST_F(Dispatch, UnmatchedRepliesStillReachHandlersAndDelegate)
     EXPECT_EQ(delegate.packets.size(), 2u);
 }
 
+TEST_F(Dispatch, HandlersChangedBetweenAndDuringFramesTakeEffectOnTheNextFrame)
+{
+    const QByteArray mode = hex("fefee094040301fd");
+    // A frame of a type nobody handles yet, then a handler for it: the next frame reaches it.
+    {
+        DiagnosticCapture log;
+        r.receive(mode);
+        EXPECT_TRUE(log.contains("No type handler for packet: ReadOpMode("));
+    }
+    int first = 0, second = 0, frequencies = 0;
+    std::optional<ResponseHandlerToken> firstToken;
+    firstToken = r.rig->addResponseHandler<ReadOpMode>([&](const auto&) {
+        ++first;
+        // Swapped during its own frame: this frame keeps the list it started with.
+        r.rig->removeResponseHandler(*firstToken);
+        r.rig->addHandler<ReadOpMode>([&](const auto&) { ++second; });
+    });
+    r.receive(mode);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 0);
+    r.receive(mode);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1);
+    // Frames of another type in between do not confuse the two lists.
+    r.rig->addHandler<TransceiveFrequencyData>([&](const auto&) { ++frequencies; });
+    r.receive(hex("fefee094000040071400fd"));
+    r.receive(mode);
+    r.receive(hex("fefee094000040071400fd"));
+    EXPECT_EQ(frequencies, 2);
+    EXPECT_EQ(second, 2);
+}
+
 // ---- mended dispatch ----
 
 TEST_F(Dispatch, OnlyTheRadioItselfAnswers)

@@ -46,8 +46,8 @@ TEST(PracticeMessage, CopiesAreNumberedAndFrozen)
     item->state = PracticeMessageQueueItem::UPDATING;
     item->currentString = QStringLiteral("5N");
     item->debug = true;
-    item->replaySpec.allow = true;
-    item->replaySpec.maxReplays = 3;
+    item->replayPlan.allow = true;
+    item->replayPlan.maxReplays = 3;
 
     const PracticeMessagePtr first = item->copy();
     const PracticeMessagePtr second = item->copy();
@@ -59,7 +59,7 @@ TEST(PracticeMessage, CopiesAreNumberedAndFrozen)
         EXPECT_EQ(c->state, PracticeMessageQueueItem::UPDATING);
         EXPECT_EQ(c->currentString, QStringLiteral("5N"));
         EXPECT_EQ(c->message, item->message) << "the same message object";
-        EXPECT_TRUE(c->replaySpec.isZero());
+        EXPECT_TRUE(c->replayPlan.isZero());
         EXPECT_FALSE(c->debug);
         EXPECT_EQ(c->txStation, station);
     }

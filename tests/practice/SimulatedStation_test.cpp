@@ -245,14 +245,14 @@ TEST_F(StationTest, AForcedEndlessCqRepeatsUntilCancelledAndNeverSkips)
     auto s = aiStation("K1ABC", 14025000, &role);
     auto listener = std::make_shared<ListeningStation>("K1LIS", 14025000);
     PracticeSpectrum::sharedInstance().addStations({listener});
-    ReplaySpec spec;
-    spec.allow = spec.force = spec.infiniteReplays = true;
-    auto opcode = s->sendMessage(s->createMessage(1, "CQ"), PracticeRole::Run, 0, spec);
+    ReplayPlan replay;
+    replay.allow = replay.force = replay.infiniteReplays = true;
+    auto opcode = s->sendMessage(s->createMessage(1, "CQ"), PracticeRole::Run, 0, replay);
     runFor(60);
     auto item = std::static_pointer_cast<PracticeMessageQueueItem>(opcode->userObject());
-    EXPECT_GE(item->replaySpec.replayAttempts, 8u);
+    EXPECT_GE(item->replayPlan.replayAttempts, 8u);
     // Every end but the one whose repeat is pending was repeated: none skipped.
-    EXPECT_EQ(quint64(ends(*listener)), item->replaySpec.replayAttempts + (s->replayInFlight() ? 1 : 0));
+    EXPECT_EQ(quint64(ends(*listener)), item->replayPlan.replayAttempts + (s->replayInFlight() ? 1 : 0));
     EXPECT_EQ(role->completed, ends(*listener));
     s->cancel("enough");
     const int before = ends(*listener);
@@ -273,9 +273,9 @@ TEST_F(StationTest, AllowedRepeatsComeThreeOrFourTimesWithSeededSkips)
     runFor(90);
     int skipped = 0;
     for (const auto& item : items) {
-        EXPECT_TRUE(item->replaySpec.maxReplays == 3 || item->replaySpec.maxReplays == 4);
-        EXPECT_LE(item->replaySpec.replayAttempts, item->replaySpec.maxReplays);
-        skipped += item->replaySpec.replayAttempts < item->replaySpec.maxReplays ? 1 : 0;
+        EXPECT_TRUE(item->replayPlan.maxReplays == 3 || item->replayPlan.maxReplays == 4);
+        EXPECT_LE(item->replayPlan.replayAttempts, item->replayPlan.maxReplays);
+        skipped += item->replayPlan.replayAttempts < item->replayPlan.maxReplays ? 1 : 0;
     }
     // A skip ends the chain: with a 10 % chance at each of 3 or 4 repeats, some of 20 stop early.
     EXPECT_GT(skipped, 0);
@@ -289,9 +289,9 @@ TEST_F(StationTest, ACancelledItemGetsNoEndCopyNoRepeatAndNoCompletion)
     auto listener = std::make_shared<ListeningStation>("K1LIS", 14025000);
     PracticeSpectrum::sharedInstance().addStations({listener});
     s->source()->setWpm(20);
-    ReplaySpec spec;
-    spec.allow = spec.force = spec.infiniteReplays = true;
-    s->sendMessage(s->createMessage(1, "CQ CQ TEST K1ABC K1ABC TEST"), PracticeRole::Run, 0, spec);
+    ReplayPlan replay;
+    replay.allow = replay.force = replay.infiniteReplays = true;
+    s->sendMessage(s->createMessage(1, "CQ CQ TEST K1ABC K1ABC TEST"), PracticeRole::Run, 0, replay);
     while (listener->heard.isEmpty())
         runFor(0.1);
     ASSERT_EQ(listener->heard.first()->state, PracticeMessageQueueItem::START);

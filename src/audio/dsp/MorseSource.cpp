@@ -200,6 +200,8 @@ void MorseSource::enqueueUops(const std::vector<MorseUopRef>& uops)
 {
     {
         std::lock_guard lock(m_queueMonitor);
+        if (m_shutdown.load())
+            return; // a source that was shut down encodes nothing more
         m_pending.insert(m_pending.end(), uops.begin(), uops.end());
     }
     signalPending(uops.size());
@@ -208,10 +210,10 @@ void MorseSource::enqueueUops(const std::vector<MorseUopRef>& uops)
 // One signal moves one uop, in queue order, to the encoding strand.
 void MorseSource::pumpOne()
 {
-    if (m_shutdown.load())
-        return;
+    // The flag is read under the queue lock: a pump that was already posted when shutdown() ran
+    // must not pick up anything queued afterwards.
     std::lock_guard lock(m_queueMonitor);
-    if (m_pending.empty())
+    if (m_shutdown.load() || m_pending.empty())
         return;
     auto task = std::make_shared<EncodingTask>();
     task->uop = std::move(m_pending.front());
@@ -319,10 +321,11 @@ void MorseSource::cancel()
 
 void MorseSource::shutdown()
 {
+    {
+        std::lock_guard lock(m_queueMonitor);
+        m_shutdown.store(true);
+    }
     cancel();
-    m_shutdown.store(true);
-    std::lock_guard lock(m_queueMonitor);
-    m_settled.notify_all();
 }
 
 bool MorseSource::hasPendingOps()

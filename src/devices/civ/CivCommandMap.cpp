@@ -297,21 +297,32 @@ CommandPtr decodePacket(RawPacket& packet, const CIVDevice& device, quint8 table
     const std::optional<quint8> sub = length == 0 ? std::nullopt : frameSub;
     // A frame that ends before the code bytes its rows call for matches no row.
     const bool complete = bodySize >= length;
-    const std::optional<QByteArray> code =
-        length > 1 && complete ? std::optional<QByteArray>(QByteArray(body + 1, length - 1)) : std::nullopt;
+    // The code bytes of the frame, compared in place (nothing when the rows call for none).
+    const bool hasCode = length > 1 && complete;
+    const QByteArrayView code = hasCode ? QByteArrayView(body + 1, length - 1) : QByteArrayView();
+    const auto sameKey = [&](const CommandMap::Row& r) {
+        if (r.key.subcmd != sub || r.key.subcmdCode.has_value() != hasCode)
+            return false;
+        return !hasCode || QByteArrayView(*r.key.subcmdCode) == code;
+    };
 
     const CommandMap::Row* found = nullptr;
-    QStringList matches;
+    int matchCount = 0;
     if (complete) {
         for (const CommandMap::Row& r : rows) {
-            if (r.key.subcmd != sub || r.key.subcmdCode != code)
+            if (!sameKey(r))
                 continue;
             if (!found)
                 found = &r;
-            matches << r.key.description();
+            ++matchCount;
         }
     }
-    if (matches.size() > 1) {
+    if (matchCount > 1) {
+        // Only an ambiguous table names its rows; a frame that matches one formats nothing.
+        QStringList matches;
+        for (const CommandMap::Row& r : rows)
+            if (sameKey(r))
+                matches << r.key.description();
         qCCritical(lcCIV).noquote() << QStringLiteral("Multiple commands found for %1 (command=%2, subcommand=%3: %4")
                                            .arg(byteList(data))
                                            .arg(command)

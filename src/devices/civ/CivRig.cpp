@@ -9,6 +9,7 @@
 #include <QCborArray>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <limits>
 
 // The rig's own device log.
@@ -285,11 +286,11 @@ bool ICOMRig::sendCommand(const CommandPtr& command, CommandCompletion completio
         qCCritical(lcCIV, "Unable to convert command to data: %s", qUtf8Printable(command->description()));
         return false;
     }
-    expireOverdue();
+    const qint64 now = Clock::shared().now().toMSecsSinceEpoch();
+    expireOverdue(now);
     qCDebug(lcCIV, "-> CIV: %s", qUtf8Printable(command->description()));
     // Pending before the write, so a reply can never arrive for a request not yet queued.
-    m_pending.push_back(Pending{command, std::move(completion),
-                                Clock::shared().now().toMSecsSinceEpoch() + qint64(m_retryTimeout * 1000.0)});
+    m_pending.push_back(Pending{command, std::move(completion), now + qint64(m_retryTimeout * 1000.0)});
     if (!transmitFrame(*frame)) {
         // Refused: nothing stays pending, and no later reply can complete it.
         for (auto it = m_pending.end(); it != m_pending.begin();) {
@@ -321,10 +322,13 @@ std::vector<CommandPtr> ICOMRig::commandQueue() const
 
 void ICOMRig::expireOverdue()
 {
-    if (m_pending.empty())
-        return;
-    const qint64 now = Clock::shared().now().toMSecsSinceEpoch();
-    if (m_pending.front().deadline > now)
+    if (!m_pending.empty())
+        expireOverdue(Clock::shared().now().toMSecsSinceEpoch());
+}
+
+void ICOMRig::expireOverdue(qint64 now)
+{
+    if (m_pending.empty() || m_pending.front().deadline > now)
         return;
     std::vector<Pending> expired;
     while (!m_pending.empty() && m_pending.front().deadline <= now) {
@@ -440,10 +444,10 @@ void ICOMRig::handlePacket(const RawPacketPtr& packet)
         }
     }
     const BaseCommand& ref = *object;
-    const auto it = m_handlers.find(std::type_index(typeid(ref)));
-    if (it != m_handlers.end() && !it->second.empty()) {
-        const std::vector<HandlerEntry> copy = it->second;
-        for (const HandlerEntry& h : copy)
+    const HandlerList* found = handlersOf(typeid(ref));
+    if (found && *found && !(*found)->empty()) {
+        const HandlerList list = *found;
+        for (const HandlerEntry& h : *list)
             h.handler(object);
         handled = true;
     }
@@ -453,17 +457,37 @@ void ICOMRig::handlePacket(const RawPacketPtr& packet)
         m_delegate->radioSentPacket(*this, object);
 }
 
+const ICOMRig::HandlerList* ICOMRig::handlersOf(const std::type_info& type)
+{
+    if (&type != m_lastType) {
+        const auto it = m_handlers.find(std::type_index(type));
+        m_lastList = it == m_handlers.end() ? nullptr : &it->second;
+        m_lastType = &type;
+    }
+    return m_lastList;
+}
+
 ResponseHandlerToken ICOMRig::addHandler(std::type_index type, ResponseHandler handler)
 {
+    m_lastType = nullptr; // the type may be new to the map
     const QUuid id = QUuid::createUuid();
-    m_handlers[type].push_back(HandlerEntry{id, std::move(handler)});
+    HandlerList& list = m_handlers[type];
+    auto grown = list ? std::make_shared<std::vector<HandlerEntry>>(*list) : std::make_shared<std::vector<HandlerEntry>>();
+    grown->push_back(HandlerEntry{id, std::move(handler)});
+    list = std::move(grown);
     return ResponseHandlerToken{id};
 }
 
 void ICOMRig::removeHandler(const ResponseHandlerToken& token)
 {
-    for (auto& [type, list] : m_handlers)
-        std::erase_if(list, [&](const HandlerEntry& e) { return e.id == token.id; });
+    const auto same = [&](const HandlerEntry& e) { return e.id == token.id; };
+    for (auto& [type, list] : m_handlers) {
+        if (!list || std::none_of(list->begin(), list->end(), same))
+            continue;
+        auto shrunk = std::make_shared<std::vector<HandlerEntry>>(*list);
+        std::erase_if(*shrunk, same);
+        list = std::move(shrunk);
+    }
 }
 
 // ---- the network rig ----

@@ -172,6 +172,7 @@ private:
     // with (nothing, false) and go.
     std::optional<Pending> dequeueRequest(const BaseCommand& reply);
     void expireOverdue();
+    void expireOverdue(qint64 now);
     void armExpiry();
 
     const IcomFamily::Row* m_row = nullptr;
@@ -184,7 +185,16 @@ private:
     QList<ICOMFeature> m_features;
     ICOMRigDelegate* m_delegate = nullptr;
     RespParser m_parser;
-    std::unordered_map<std::type_index, std::vector<HandlerEntry>> m_handlers;
+    // Each type's list is replaced, never changed in place: a dispatch holds the list it
+    // started with while handlers add or remove others.
+    using HandlerList = std::shared_ptr<const std::vector<HandlerEntry>>;
+    std::unordered_map<std::type_index, HandlerList> m_handlers;
+    // The list of the type dispatched last (frames of one type come in runs, a scope sweep
+    // above all); entries of the map are never erased, so the pointer stays good until a
+    // handler of a new type is added.
+    const std::type_info* m_lastType = nullptr;
+    const HandlerList* m_lastList = nullptr;
+    const HandlerList* handlersOf(const std::type_info& type);
     std::deque<Pending> m_pending;
     std::unique_ptr<Timer> m_expiry;
     qint64 m_armedFor = 0;
