@@ -302,6 +302,7 @@ void ICOMRadio::poll()
     if (!m_silenceReported && m_rig->availability() == ConnectedStatus::connected
         && now - m_lastHeardMs >= qint64(kSilenceSeconds * 1000)) {
         m_silenceReported = true;
+        qCInfo(lcRadioIcom, "Nothing heard from the radio for %lld ms", now - m_lastHeardMs);
         stopPolling();
         reportError(QStringLiteral("%1 connected via %2 did not answer for %3 s")
                         .arg(m_rig->description(), m_rig->transport()->description())
