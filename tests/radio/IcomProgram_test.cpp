@@ -1,8 +1,11 @@
 // The IC-7300 in the running program, offscreen, as a new user meets it: the Radios window, the
 // radio's device typed by its path, Enable, a scripted IC-7300 that answers the polls, a QSO
 // logged on the run line on the radio's band, and a frequency typed on the run line tuning it.
-#include "RadioProgramTestSupport.h"
 #include "RadioTestSupport.h"
+#include "RadioProgramTestSupport.h"
+
+#include "platform/StatusLog.h"
+#include "support/AlertRecorder.h"
 
 #include "entry/EntryServices.h"
 #include "entry/LogDocumentController.h"
