@@ -2,6 +2,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <algorithm>
+
 #include "io/DeviceTransport.h"
 
 // How a radio built on the device package is reached: a serial port at a baud rate, or a
@@ -35,6 +37,39 @@ struct TransportSettings {
         s.username = user;
         s.password = password;
         return s;
+    }
+
+    // One line for the Radios window: "19200 8N1" for a serial line (the device is not named),
+    // "address:port" for a LAN radio over TCP or UDP. Never the user or the password.
+    QString description() const
+    {
+        if (kind == Kind::Serial) {
+            const auto s = deviceTransportType().serialSettings();
+            if (!s)
+                return QString::number(baudRate);
+            const char parity = s->parity == SerialParity::Odd ? 'O' : s->parity == SerialParity::Even ? 'E' : 'N';
+            return QStringLiteral("%1 %2%3%4")
+                .arg(s->baudRate)
+                .arg(int(s->dataBits))
+                .arg(QLatin1Char(parity))
+                .arg(int(s->stopBits));
+        }
+        return QStringLiteral("%1:%2").arg(ipAddr).arg(ipPort);
+    }
+
+    // The interval of a radio's poll timer: the time of 40 characters on a serial line
+    // (start bit, eight data bits, the stop bits and a parity bit when there is one), never
+    // less than 0.25 s; 0.25 s on the network.
+    double pollInterval() const
+    {
+        if (kind != Kind::Serial)
+            return 0.25;
+        const auto s = deviceTransportType().serialSettings();
+        if (!s || s->baudRate <= 0)
+            return 0.25;
+        const int bits = 9 + int(s->stopBits) + (s->parity != SerialParity::None ? 1 : 0);
+        const double characterTime = double(bits) / double(s->baudRate);
+        return std::max(0.25, 20.0 * characterTime * 2.0);
     }
 
     // The device package's settings for this radio, delivered on the main thread: a serial

@@ -86,7 +86,20 @@ TEST_F(IcomOnAPty, EnablingAnIC7300BuildsItsSerialSettings)
     EXPECT_EQ(s->baudRate, 19200);
     EXPECT_EQ(s->dataBits, SerialDataBits::Eight);
     EXPECT_TRUE(s->delegateUsesMainQueue);
-    drainEvents();
+    // The port opens; a radio that never answers counts as lost after ten seconds.
+    ASSERT_TRUE(radiotest::waitUntil([&] { return icom->icomRig()->availability() == ConnectedStatus::connected; }));
+    EXPECT_EQ(icom->connectionProperties(), "19200 8N1");
+    auto advance = [&](int ticks) {
+        for (int i = 0; i < ticks; ++i) {
+            profile.clock().advance(0.25);
+            drainEvents();
+        }
+    };
+    advance(39);
+    EXPECT_TRUE(alertTexts().isEmpty());
+    EXPECT_GT(pty.received().size(), 0);
+    advance(2);
     ASSERT_EQ(alertTexts(), QStringList{"Radio 1 (IC-7300) encountered a communication error."});
-    EXPECT_TRUE(profile.alerts().alerts[0].informativeText.contains("ICOM control is not built yet"));
+    EXPECT_TRUE(profile.alerts().alerts[0].informativeText.contains("did not answer for 10 s"))
+        << profile.alerts().alerts[0].informativeText.toStdString();
 }

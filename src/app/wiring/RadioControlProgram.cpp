@@ -5,6 +5,7 @@
 #include "app/wiring/RadioMenu.h"
 #include "entry/QsoEntryController.h"
 #include "entry/LogDocumentController.h"
+#include "devices/icomlan/IcomLanManager.h"
 #include "radio/DecodedTextPanel.h"
 #include "radio/RadioController.h"
 #include "io/SerialPortRegistry.h"
@@ -71,6 +72,12 @@ TextDecodePanelController* RadioControlProgram::textDecodePanel()
 
 void RadioControlProgram::connect()
 {
+    // ICOM radios on the network reach their transceiver through the network protocol's manager.
+    ICOMLan::registerDefaults();
+    CIV::LanManager::setFactory([](const CIV::LanManager::Login& login) -> std::unique_ptr<CIV::LanManager> {
+        return std::make_unique<ICOMLan::LanManager>(login.transport, login.username, login.password, login.hostName,
+                                                     login.wantCIV, login.wantAudio);
+    });
     // A log's transmit focus reaches the transmitting radio's driver.
     LogDocumentController::shared().setTransmitRadioFocusHook(
         [](qint64 focus) { RadioController::sharedInstance()->transmitFocusDidChange(int(focus)); });

@@ -50,15 +50,15 @@ RadioTypes::Built buildIcom(const RadioModel&, const RadioTypes::RadioSlot& slot
         });
         return RadioTypes::Built::later();
     }
-    std::optional<TransportSettings> transport;
-    if (slot.connectionType == 0) {
-        if (context.releaseCurrentDriver)
-            context.releaseCurrentDriver();
-        SerialPort* port = SerialPortRegistry::shared().serialPortForName(d.string(slot.portKey));
-        if (!port)
-            return RadioTypes::Built::simulated();
-        transport = TransportSettings::serial(port->name(), ICOMRadio::defaultBaudRateForRadioType(name));
-    }
+    // A connection type this family does not know makes no driver.
+    if (slot.connectionType != 0)
+        return RadioTypes::Built::driver(nullptr);
+    if (context.releaseCurrentDriver)
+        context.releaseCurrentDriver();
+    SerialPort* port = SerialPortRegistry::shared().serialPortForName(d.string(slot.portKey));
+    if (!port)
+        return RadioTypes::Built::simulated();
+    const TransportSettings transport = TransportSettings::serial(port->name(), ICOMRadio::defaultBaudRateForRadioType(name));
     return RadioTypes::Built::driver(new ICOMRadio(name, transport, n, delegate, 0.0));
 }
 } // namespace
