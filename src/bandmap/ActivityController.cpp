@@ -292,6 +292,11 @@ void ActivityController::deleteActivity(const Activity& a)
     removeActivity(a);
     ActivityNetwork::shared().broadcastDeleteActivity(a);
     // One cycle now; the periodic loop is not started twice.
+    updateOnce();
+}
+
+void ActivityController::updateOnce()
+{
     if (CwPlayState::cwMessageIsPlaying())
         return;
     const CycleInput in = p_captureCycleInput();
@@ -584,10 +589,7 @@ void ActivityController::startUpdateLoop()
 
 void ActivityController::updateActivities()
 {
-    if (!CwPlayState::cwMessageIsPlaying()) {
-        const CycleInput in = p_captureCycleInput();
-        m_queue->async([this, in] { p_runCycle(in); });
-    }
+    updateOnce();
     const double interval = std::max(settings().doubleValue(QStringLiteral("ActivityUpdateInterval")), 0.5);
     Clock::shared().singleShot(interval, this, [this] { updateActivities(); });
 }

@@ -122,6 +122,8 @@ public:
     void startUpdateLoop();
     bool updateLoopStarted() const { return m_loopStarted; }
     void updateActivities();
+    // One cycle now (unless the keyer plays), without starting the periodic loop.
+    void updateOnce();
     void updateNeededFlags();
     void updateTable();
     // Waits until the band's queue has run what it was given (tests, quit).
