@@ -1,7 +1,6 @@
 #include "ui/bandmap/ActivityActions.h"
 
 #include "bandmap/ActivityController.h"
-#include "entry/LogDocumentController.h"
 #include "entry/OperatingPosition.h"
 #include "entry/QsoEntryController.h"
 #include "log/Log.h"
@@ -26,8 +25,9 @@ RadioTuneTarget targetOf(const TransientQso& q)
 
 OperatingPosition* currentPosition()
 {
-    LogDocumentController& docs = LogDocumentController::shared();
-    return docs.currentLog() ? docs.positionForLog(docs.currentLog()) : nullptr;
+    const ActivityEnvironment& env = ActivityController::environment();
+    Log* log = env.currentLog ? env.currentLog() : nullptr;
+    return log ? OperatingPosition::forLog(log) : nullptr;
 }
 
 // The entry as a grab takes it: its sent serial emptied, so that the log supplies its own.
