@@ -745,8 +745,22 @@ void ActivityController::prefillActivityReceivedExchange(TransientQso& entry, co
 
 ActivityView* ActivityController::view()
 {
-    if (!m_view && environment().makeView)
-        m_view.reset(environment().makeView(*this));
+    const ActivityEnvironment& env = environment();
+    if (!m_view && env.makeView) {
+        m_view.reset(env.makeView(*this));
+        // Reports made before the window existed: the marker shows where the radio listens now
+        // (radio 2 too in 2T2R, where both radios move it).
+        if (env.mainReceiveFrequency && !mainReceiverActivity()) {
+            const bool twoTransmitters = settings().integer(QStringLiteral("RadioConfiguration")) == 0;
+            for (int r : {0, 1}) {
+                const quint64 hz = r == 0 || twoTransmitters ? env.mainReceiveFrequency(r) : 0;
+                if (hz && Bands::bandForFrequency(hz) == m_band) {
+                    updateMainReceiverActivity(hz);
+                    break;
+                }
+            }
+        }
+    }
     return m_view.get();
 }
 

@@ -62,6 +62,8 @@ struct ActivityEnvironment {
     std::function<QString()> transmitRadioModeName;
     // Whether the radio's transmit frequency lies on the band (radio 0 or 1).
     std::function<quint64(int radio)> transmitFrequency;
+    // Where a radio (0 or 1) listens now: 0 without the radio.
+    std::function<quint64(int radio)> mainReceiveFrequency;
     std::function<ActivityView*(ActivityController&)> makeView;
     std::function<QList<ActivityPanadapter*>()> panadapters;
 };

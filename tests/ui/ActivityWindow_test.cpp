@@ -400,3 +400,24 @@ TEST_F(ActivityWindowTest, AKeyWindowKeepsItsRowsWhileThePanadapterGetsEverySet)
     EXPECT_EQ(pan.updates.last(), qMakePair(quint64(20), int(store->activitySet().size())));
     EXPECT_TRUE(store->activityForCall(QStringLiteral("OH2BH")));
 }
+
+TEST_F(ActivityWindowTest, TheFirstTitleNamesTheRadioOnTheBandRadioTwoLast)
+{
+    const struct {
+        quint64 radio1, radio2;
+        const char* title;
+    } cases[] = {
+        {14'002'000, 21'002'000, "20m Activity (Radio 1)"},
+        {7'002'000, 14'100'000, "20m Activity (Radio 2)"},
+        {14'002'000, 14'100'000, "20m Activity (Radio 2)"},
+        {7'002'000, 21'002'000, "20m Activity"},
+    };
+    for (const auto& c : cases) {
+        ActivityController::resetAllForTesting();
+        ActivityController::environment().makeView = [](ActivityController& a) -> ActivityView* {
+            return new ActivityWindowController(a);
+        };
+        ActivityController::environment().transmitFrequency = [c](int r) { return r == 0 ? c.radio1 : c.radio2; };
+        EXPECT_EQ(window()->title(), QLatin1String(c.title)) << c.title;
+    }
+}

@@ -158,6 +158,10 @@ void connect()
         Radio* radio = RadioController::sharedInstance()->radio(r);
         return radio ? radio->transmitFrequency() : 0;
     };
+    env.mainReceiveFrequency = [](int r) -> quint64 {
+        Radio* radio = RadioController::sharedInstance()->radio(r);
+        return radio ? radio->mainReceiveFrequency() : 0;
+    };
     env.makeView = [](ActivityController& c) -> ActivityView* { return new ActivityWindowController(c); };
     EntryServices::shared().bandActivity = std::make_shared<EntryBandMaps>();
 
