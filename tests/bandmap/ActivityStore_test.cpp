@@ -2,7 +2,11 @@
 // matching, aging, the radio markers, peers' entries and worked QSOs, over a real log.
 #include "BandMapFixture.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "bandmap/BandActivityStore.h"
 #include "log/TimeTracker.h"
@@ -476,4 +480,68 @@ TEST_F(ActivityStoreTest, ClearingEmptiesThePublishedSetAtOnceAndPublishes)
     store->clearAllActivities();
     EXPECT_TRUE(published().isEmpty());
     EXPECT_EQ(pan.updates.last(), qMakePair(quint64(20), 0));
+}
+
+TEST_F(ActivityStoreTest, NothingToAddOrRemoveIsIgnored)
+{
+    ASSERT_TRUE(openLog());
+    store->addActivity(spot(QStringLiteral("W1AW"), 14'030'000));
+    cycle(store);
+    store->addActivity(std::nullopt);
+    store->removeActivity(std::nullopt);
+    store->removeActivitiesAddActivity({}, std::nullopt);
+    store->remoteDeleteActivity(std::nullopt);
+    cycle(store);
+    EXPECT_EQ(published(), QStringList{"W1AW"});
+}
+
+TEST_F(ActivityStoreTest, ManySpotsWhileCyclesRunAndAReaderSearchesLeaveOneConsistentSet)
+{
+    ASSERT_TRUE(openLog());
+    // Calls of the partial-call list, else made up.
+    QStringList calls;
+    QFile scp(TestProfile::sharedDataPath(QStringLiteral("MASTER.SCP")));
+    QSet<QString> seen;
+    if (scp.open(QIODevice::ReadOnly))
+        while (!scp.atEnd() && calls.size() < 10000) {
+            const QString line = QString::fromLatin1(scp.readLine()).trimmed().toUpper();
+            if (!line.isEmpty() && !line.startsWith(u'#') && !seen.contains(line)) {
+                seen.insert(line);
+                calls << line;
+            }
+        }
+    for (int i = int(calls.size()); i < 10000; ++i)
+        calls << QStringLiteral("K%1X").arg(i);
+    settings().setBool(QStringLiteral("RemoveOldActivitiesNearNew"), false);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> inconsistent{0}, reads{0};
+    std::thread reader([&] {
+        while (!done) {
+            const QList<Activity> set = store->activitySet();
+            QSet<Activity> unique(set.cbegin(), set.cend());
+            bool sorted = std::is_sorted(set.cbegin(), set.cend(), [](const Activity& a, const Activity& b) {
+                return a.mainReceiveFrequency < b.mainReceiveFrequency;
+            });
+            if (!sorted || unique.size() != set.size())
+                ++inconsistent;
+            store->activitiesNearFrequency(14'100'000, 200);
+            store->activityForCall(QStringLiteral("K5ABC"));
+            ++reads;
+        }
+    });
+    for (int i = 0; i < calls.size(); ++i) {
+        store->addActivity(spot(calls.at(i), 14'000'000 + quint64(i) * 35));
+        if (i % 1000 == 999)
+            store->updateOnce(); // cycles run on the band's queue meanwhile
+    }
+    cycle(store);
+    done = true;
+    reader.join();
+    EXPECT_EQ(inconsistent.load(), 0);
+    EXPECT_GT(reads.load(), 0);
+    const QList<Activity> set = store->activitySet();
+    EXPECT_EQ(set.size(), calls.size());
+    EXPECT_EQ(QSet<Activity>(set.cbegin(), set.cend()).size(), calls.size());
+    EXPECT_EQ(store->activitiesNearFrequency(14'000'000 + 35 * 500, 40).size(), 3);
 }
