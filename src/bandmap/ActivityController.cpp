@@ -29,11 +29,12 @@ UserDefaults& settings()
     return UserDefaults::standard();
 }
 
-// The registry: band number to store, made once and never emptied.
+// The registry: band number to store, made once and never emptied. It outlives the
+// application object (the stores' windows and queues are never torn down at exit).
 std::map<quint64, std::unique_ptr<ActivityController>>& registry()
 {
-    static std::map<quint64, std::unique_ptr<ActivityController>> stores;
-    return stores;
+    static auto* stores = new std::map<quint64, std::unique_ptr<ActivityController>>;
+    return *stores;
 }
 
 bool lessByFrequency(const Activity& a, const Activity& b)

@@ -203,3 +203,32 @@ TEST_F(BandActivityInTheProgram, MenuCommandsActOnTheKeyWindowElseTheTransmitRad
     band(0, 20);
     EXPECT_EQ(windowOf(twenty)->title(), QStringLiteral("20m Activity (Radio 2)"));
 }
+
+TEST_F(BandActivityInTheProgram, NeededFlagsAreRebuiltOnlyFromAStableLog)
+{
+    if (!program->loadCountryFile(TestProfile::sharedDataPath(QStringLiteral("cty.dat"))))
+        GTEST_SKIP() << "cty.dat is not in the shared data folder";
+    LogWindow* logWindow = newLog();
+    ASSERT_TRUE(logWindow);
+    ActivityController* twenty = ActivityController::controllerForBandNumber(20);
+    twenty->showWindow();
+    twenty->waitForQueue(); // the rebuild the window asked for on showing
+    Activity bare;
+    bare.receivedExchange.setCall(QStringLiteral("K5ABC"));
+    bare.mainReceiveFrequency = 14'025'000;
+    bare.setTransmitFrequency(14'025'000);
+    bare.timeStamp = profile.clock().now();
+    twenty->setActivitySet({bare});
+
+    LogEnvironment env;
+    Log unopened(env);
+    BandActivityProgram::updateAllActivityNeededFlags(&unopened);
+    twenty->waitForQueue();
+    EXPECT_TRUE(twenty->activityForCall(QStringLiteral("K5ABC"))->receivedExchange.zone().isEmpty())
+        << "an unstable log: nothing";
+
+    BandActivityProgram::updateAllActivityNeededFlags(logWindow->log());
+    twenty->waitForQueue();
+    const std::optional<Activity> judged = twenty->activityForCall(QStringLiteral("K5ABC"));
+    EXPECT_EQ(judged->receivedExchange.zone(), QStringLiteral("4")) << "pre-filled from the rules' guess";
+}

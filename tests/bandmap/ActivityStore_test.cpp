@@ -260,11 +260,16 @@ TEST_F(ActivityStoreTest, WithoutAStableLogPendingAdditionsAreDiscarded)
     ASSERT_TRUE(openLog());
     store->addActivity(spot(QStringLiteral("W1AW"), 14'030'000));
     cycle(store);
-    ActivityController::environment().currentLog = [] { return nullptr; };
-    store->addActivity(spot(QStringLiteral("K5ABC"), 14'020'000));
-    store->removeActivity(spot(QStringLiteral("W1AW"), 14'030'000));
-    cycle(store);
-    EXPECT_EQ(published(), QStringList{"W1AW"});
+    LogEnvironment env;
+    env.rulesFactory = &LogContestRules::fromCatalogue;
+    Log unopened(env); // not stable until a file is opened
+    for (Log* current : {static_cast<Log*>(nullptr), &unopened}) {
+        ActivityController::environment().currentLog = [current] { return current; };
+        store->addActivity(spot(QStringLiteral("K5ABC"), 14'020'000));
+        store->removeActivity(spot(QStringLiteral("W1AW"), 14'030'000));
+        cycle(store);
+        EXPECT_EQ(published(), QStringList{"W1AW"}) << (current ? "an unstable log" : "no log");
+    }
     // Back with a stable log: the addition is gone, the removal waited.
     ASSERT_TRUE(openLog(QStringLiteral("CQ World Wide DX Contest SSB")));
     ActivityController::environment().currentLog = [this] { return log.get(); };
