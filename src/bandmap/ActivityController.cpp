@@ -55,9 +55,8 @@ double bearingFor(const TransientQso& q, const ContestRulesBase* rules, const st
 QList<Activity> nearIn(const QList<Activity>& sorted, quint64 low, quint64 high)
 {
     QList<Activity> out;
-    Activity probe;
-    probe.mainReceiveFrequency = low;
-    auto it = std::lower_bound(sorted.cbegin(), sorted.cend(), probe, lessByFrequency);
+    auto it = std::lower_bound(sorted.cbegin(), sorted.cend(), low,
+                               [](const Activity& a, quint64 hz) { return a.mainReceiveFrequency < hz; });
     for (; it != sorted.cend() && it->mainReceiveFrequency <= high; ++it)
         if (it->sourceCall.value_or(QString()) != kRadioSource)
             out.append(*it);
