@@ -76,8 +76,10 @@ public:
 // when multipliers do not count per band).
 void followLog(Log* log)
 {
-    if (!log)
+    // Once per log, however often it becomes current.
+    if (!log || log->property("bandActivityFollowed").toBool())
         return;
+    log->setProperty("bandActivityFollowed", true);
     QObject::connect(log, &Log::qsoInserted, log, [log](int index) {
         if (!log->commitingQso() || index < 0 || index >= log->qsoCount())
             return;
@@ -165,8 +167,12 @@ void connect()
     env.makeView = [](ActivityController& c) -> ActivityView* { return new ActivityWindowController(c); };
     EntryServices::shared().bandActivity = std::make_shared<EntryBandMaps>();
 
+    // The program connects once; a new application object (tests) replaces the link.
+    static QPointer<QObject> link;
+    delete link.data();
+    link = new QObject(AppController::sharedInstance());
     LogDocumentController& docs = LogDocumentController::shared();
-    QObject::connect(&docs, &LogDocumentController::currentLogChanged, &docs, [](Log* log) {
+    QObject::connect(&docs, &LogDocumentController::currentLogChanged, link, [](Log* log) {
         followLog(log);
         BandActivityProgram::updateAllActivityNeededFlags(log);
     });
