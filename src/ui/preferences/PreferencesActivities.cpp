@@ -1,10 +1,21 @@
 #include "ui/preferences/PreferencesActivities.h"
 #include "platform/UserDefaults.h"
 
-// The keys of this group arrive with the windows that use them.
+#include <QStringList>
+
+// The band maps' group. The buddy list starts empty: the operator names the buddies.
 QVariantMap PreferencesActivities::defaults()
 {
-    return {};
+    return {
+        {"ActivityAgeThreshold", 60},          // minutes
+        {"ActivityUpdateInterval", 1.0},       // seconds between update cycles (0.5 at least)
+        {"FrequencyMatchingTolerance", 200},   // hertz on either side
+        {"RemoveOldActivitiesNearNew", true},
+        {"ClearCreatesActivity", false},
+        {"CreateActivityClearsQSOEntry", true},
+        {"ClearRemovesNearbyActivities", true},
+        {"MyBuddyCalls", QStringList()},
+    };
 }
 
 void PreferencesActivities::registerDefaults()
