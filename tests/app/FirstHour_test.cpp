@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QStyle>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -442,4 +443,53 @@ TEST(UserGuide, CoversStartingLoggingRadiosAndExporting)
     for (const char* heading : {"Starting a log", "Logging QSOs", "Radios", "Exporting"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(heading))) << heading;
     EXPECT_TRUE(text.startsWith(QStringLiteral("<!DOCTYPE html>")));
+}
+
+// At the default font no column title is cut in the Score window, the check sheets and the
+// time window, nor any label of the message editors.
+TEST_F(FirstHour, TextsFitTheirColumnsAndFields)
+{
+    start();
+    LogWindow* w = newLog(QStringLiteral("CQ World Wide DX Contest CW"));
+    ASSERT_TRUE(w);
+    QStringList opened;
+    for (QAction* a : program->app->menuRouter().actions(QStringLiteral("Window")))
+        if (a->isEnabled() && (a->text() == QLatin1String("Show Score") ||
+                               a->text() == QLatin1String("Show Time Tracker") ||
+                               a->text().contains(QLatin1String("Checksheet")))) {
+            a->trigger();
+            opened << a->text();
+        }
+    program->menu(QStringLiteral("Messages"), QStringLiteral("CW Messages Editor"))->trigger();
+    drain();
+    EXPECT_GE(opened.size(), 3) << opened.join(u'|').toStdString();
+
+    int tables = 0, labels = 0;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || top == w)
+            continue;
+        for (QTableView* table : top->findChildren<QTableView*>()) {
+            QHeaderView* header = table->horizontalHeader();
+            const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            for (int c = 0; c < header->count(); ++c) {
+                if (header->isSectionHidden(c) || (header->stretchLastSection() && c == header->count() - 1))
+                    continue;
+                const QString title = table->model()->headerData(c, Qt::Horizontal).toString();
+                EXPECT_LE(header->fontMetrics().horizontalAdvance(title) + margin, header->sectionSize(c))
+                    << top->windowTitle().toStdString() << ": " << title.toStdString();
+            }
+            ++tables;
+        }
+        for (QLineEdit* field : top->findChildren<QLineEdit*>()) {
+            if (!field->objectName().startsWith(QLatin1String("label")))
+                continue;
+            const int room = field->contentsRect().width() - field->textMargins().left() - field->textMargins().right();
+            EXPECT_LE(field->fontMetrics().horizontalAdvance(field->text()), room)
+                << top->windowTitle().toStdString() << ": " << field->text().toStdString();
+            ++labels;
+        }
+        savePicture(top, QStringLiteral("window-") + top->windowTitle().toLower().replace(u' ', u'-'));
+    }
+    EXPECT_GE(tables, 3);
+    EXPECT_GT(labels, 10);
 }
