@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -250,9 +251,13 @@ TEST_F(FirstHour, WindowsKeepTheirFrames)
     LogWindow* w = newLog(QStringLiteral("CQ World Wide DX Contest CW"));
     ASSERT_TRUE(w);
     const QString path = currentLog()->filePath();
-    w->resize(1180, 810);
+    // A frame inside the screen (a larger one is fitted to the screen when it comes back).
+    const QRect screen = w->screen()->availableGeometry();
+    w->resize(std::max(w->minimumSizeHint().width(), screen.width() - 60),
+              std::max(w->minimumSizeHint().height(), screen.height() - 60));
     drain();
     const QSize chosen = w->size();
+    ASSERT_NE(chosen, QSize(1000, 720));
     w->close();
     drain();
     ASSERT_EQ(currentLog(), nullptr);
@@ -263,7 +268,7 @@ TEST_F(FirstHour, WindowsKeepTheirFrames)
     ASSERT_TRUE(w);
     EXPECT_EQ(w->size(), chosen);
 
-    // A frame that lies on no screen is not used.
+    // A window whose frame was left on a screen that is gone comes back on the screen there is.
     QWidget stray;
     stray.resize(300, 200);
     stray.move(50000, 50000);
@@ -272,7 +277,7 @@ TEST_F(FirstHour, WindowsKeepTheirFrames)
     again.resize(300, 200);
     again.move(10, 10);
     WindowFrames::keep(&again, QStringLiteral("Stray"));
-    EXPECT_EQ(again.pos(), QPoint(10, 10));
+    EXPECT_TRUE(screen.intersects(again.geometry())) << again.x() << "," << again.y();
 }
 
 // A new user has the files a contester keeps, under their public names: cty.dat and MASTER.SCP
@@ -478,6 +483,9 @@ TEST_F(FirstHour, TextsFitTheirColumnsAndFields)
                 EXPECT_LE(header->fontMetrics().horizontalAdvance(title) + margin, header->sectionSize(c))
                     << top->windowTitle().toStdString() << ": " << title.toStdString();
             }
+            // The Score window is as wide as its columns.
+            if (top->windowTitle() == QLatin1String("Score"))
+                EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
             ++tables;
         }
         for (QLineEdit* field : top->findChildren<QLineEdit*>()) {

@@ -109,7 +109,9 @@ void ScorePanelWindow::p_configure()
                                              m_table->horizontalHeader()->height());
     // Room for titles wider than the usual column.
     table.setWidth(std::max(table.width(), columnsWidth));
-    resize(ScorePanelModel::windowSize(table));
+    // The table's own frame too, so no column hides behind a scroll bar.
+    const int frame = 2 * m_table->frameWidth();
+    resize(ScorePanelModel::windowSize(table) + QSize(frame, frame));
     reload();
 }
 
