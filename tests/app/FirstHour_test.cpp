@@ -257,7 +257,7 @@ TEST_F(FirstHour, WindowsKeepTheirFrames)
               std::max(w->minimumSizeHint().height(), screen.height() - 60));
     drain();
     const QSize chosen = w->size();
-    ASSERT_NE(chosen, QSize(1000, 720));
+    ASSERT_NE(chosen, QSize(1000, 680));
     w->close();
     drain();
     ASSERT_EQ(currentLog(), nullptr);
@@ -496,6 +496,11 @@ TEST_F(FirstHour, TextsFitTheirColumnsAndFields)
                 << top->windowTitle().toStdString() << ": " << field->text().toStdString();
             ++labels;
         }
+        // The message editors show their labels and messages whole, without scrolling sideways.
+        if (top->objectName().endsWith(QLatin1String("MessagesEditor")))
+            for (QAbstractScrollArea* area : top->findChildren<QAbstractScrollArea*>())
+                if (area->isVisible() && !qobject_cast<QTableView*>(area))
+                    EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0) << top->windowTitle().toStdString();
         savePicture(top, QStringLiteral("window-") + top->windowTitle().toLower().replace(u' ', u'-'));
     }
     EXPECT_GE(tables, 3);

@@ -161,7 +161,7 @@ LogWindow::LogWindow(OperatingPosition* position, MenuRouter& menus, QWidget* pa
     setCentralWidget(central);
     // The program's menus, as in every main window.
     setMenuBar(ApplicationWindow::makeMenuBar(menus, this));
-    resize(1000, 720);
+    resize(1000, 680);
     // The operator's size and place of the log window, from the last time.
     WindowFrames::keep(this, QStringLiteral("LogWindow"));
 

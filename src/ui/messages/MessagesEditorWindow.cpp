@@ -80,9 +80,17 @@ MessagesEditorWindow::MessagesEditorWindow(MessagesEditorPanelController* contro
         scroll->setWidget(inner);
         scroll->setWidgetResizable(true);
         tabs->addTab(scroll, page.title);
+        m_pages.append(inner);
     }
     connect(controller, &MessagesEditorPanelController::contentsChanged, this, &MessagesEditorWindow::p_reload);
     p_reload();
+    // Wide enough to show every page's labels and messages without scrolling sideways.
+    int widest = 0;
+    for (QWidget* page : std::as_const(m_pages))
+        widest = std::max(widest, page->sizeHint().width());
+    const int chrome = 2 * layout->contentsMargins().left() + 2 * tabs->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) +
+                       style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16;
+    resize(std::max(sizeHint().width(), widest + chrome), std::max(sizeHint().height(), 420));
 }
 
 void MessagesEditorWindow::p_reload()
