@@ -273,9 +273,10 @@ void AppController::awakeFromNib()
                 [this] { importPhoneBandEdgesFile(); });
     r.addAction(QStringLiteral("File"), tr("Export Phone Band Edges…"),
                 [this] { exportPhoneBandEdgesFile(); });
-    r.addSeparator(QStringLiteral("File"));
-    r.addAction(
-        QStringLiteral("File"), tr("Quit QuorvelLogger"), [this] { requestQuit(true); }, QKeySequence::Quit);
+    r.addSeparator(QStringLiteral("File"), MenuRouter::kPlaceLast);
+    r.addActionAt(
+        MenuRouter::kPlaceLast, QStringLiteral("File"), tr("Quit QuorvelLogger"), [this] { requestQuit(true); },
+        QKeySequence::Quit);
     r.addAction(QStringLiteral("Window"), tr("Status Messages"), [this] {
         if (auto* w = statusMessagesToolController())
             w->showWindow();

@@ -161,6 +161,7 @@ public:
     // ---- Application actions (AppControllerActions.cpp) -------------------------------------
     // Commands that reach the current log and change or toggle its rules, the menu titles that
     // follow the operating mode, the operators menu and the web links.
+    void p_updateWebLinkItems();
     void p_installActions(); // once, from awakeFromNib
     // The contest chooser the actions run: window name ("ContestChooser", "ChangeRulesChooser")
     // and the name to show as unrecognised; answers a contest name or "Cancel". Null: the window.
@@ -185,6 +186,8 @@ public:
     // The twelve web locations; a link whose site has no configured address is empty.
     static QList<QUrl> configureWebSiteArray();
     void showGuide();
+    // The user guide's file in the resource folder.
+    static QString guideFileName();
     void toggleKeyboardMode();
     bool immediateMorseMode() const { return m_immediateMorseMode; }
     void didChangeMagicMessageSpecialKey();
@@ -293,6 +296,7 @@ private:
     QHash<QString, QString> m_menuItemTitles;
     QMenu* m_operatorsMenu = nullptr;        // owned
     QMenu* m_recentLogsMenu = nullptr;       // owned
+    QList<QAction*> m_webLinkItems;          // Help's links, by tag
     void rebuildRecentLogsMenu();
     QMenu* m_tableColumnsViewMenu = nullptr; // owned
     bool m_immediateMorseMode = false;

@@ -139,7 +139,7 @@ void AppController::p_installActions()
     r.addAction(file, tr("Switch to Previous Log"), [this] { toggleRecentLog(); });
     m_recentLogsMenu = new QMenu(tr("Open Recent"));
     m_recentLogsMenu->setObjectName(QStringLiteral("recentLogsMenu"));
-    r.addAction(file, tr("Open Recent"), {})->setMenu(m_recentLogsMenu);
+    r.addActionAt(MenuRouter::kPlaceFileOpenRecent, file, tr("Open Recent"), {})->setMenu(m_recentLogsMenu);
     rebuildRecentLogsMenu();
 
     m_operatorsMenu = new QMenu(tr("Operator"));
@@ -166,8 +166,15 @@ void AppController::p_installActions()
 
     r.addSeparator(help);
     r.addAction(help, tr("QuorvelLogger Guide"), [this] { showGuide(); });
+    m_webLinkItems.clear();
     for (int tag = 0; tag < int(std::size(kWebLinks)); ++tag)
-        r.addAction(help, tr(kWebLinks[tag].title), [this, tag] { openWebSite(tag); });
+        m_webLinkItems << r.addAction(help, tr(kWebLinks[tag].title), [this, tag] { openWebSite(tag); });
+    // A link without an address is shown disabled, its tooltip saying why.
+    p_updateWebLinkItems();
+    connect(&defaults(), &UserDefaults::valueChanged, this, [this](const QString& key) {
+        if (key.endsWith(QLatin1String("WebSiteAddress")) || key.endsWith(QLatin1String("GuideAddress")))
+            p_updateWebLinkItems();
+    });
     r.addAction(help, tr("Contest Rules Summary"), [this] { openWebSite(100); });
     r.addAction(help, tr("Contest Rules Web Site"), [this] { openWebSite(101); });
 
@@ -417,12 +424,35 @@ void AppController::openWebSite(int tag)
     openUrl(url);
 }
 
+QString AppController::guideFileName()
+{
+    return QStringLiteral("QuorvelLoggerGuide.html");
+}
+
 void AppController::showGuide()
 {
-    const QString path = AppFolders::resourcePath(QStringLiteral("QuorvelLoggerGuide.pdf"));
-    if (path.isEmpty() || !QFileInfo::exists(path) || !openUrl(QUrl::fromLocalFile(path)))
-        qCWarning(lcAppActions, "Yikes, unable to open guide:, %s",
-                  qUtf8Printable(path.isEmpty() ? QStringLiteral("QuorvelLoggerGuide.pdf") : path));
+    // The user guide ships in the resource folder as HTML, for the desktop's browser.
+    const QString path = AppFolders::resourcePath(guideFileName());
+    if (path.isEmpty() || !QFileInfo::exists(path) || !openUrl(QUrl::fromLocalFile(path))) {
+        const QString shown = path.isEmpty() ? guideFileName() : path;
+        qCWarning(lcAppActions, "Yikes, unable to open guide:, %s", qUtf8Printable(shown));
+        informUser(tr("Unable to open the user guide %1: is a web browser installed?").arg(shown), true);
+    }
+}
+
+void AppController::p_updateWebLinkItems()
+{
+    const QList<QUrl> links = configureWebSiteArray();
+    for (int tag = 0; tag < int(std::size(kWebLinks)) && tag < m_webLinkItems.size(); ++tag) {
+        QAction* item = m_webLinkItems.at(tag);
+        if (!item)
+            continue;
+        const bool configured = !links.at(tag).isEmpty();
+        item->setEnabled(configured);
+        item->setToolTip(configured ? links.at(tag).toString()
+                                    : tr("No web address is configured for this link: set %1 in the settings file.")
+                                          .arg(QLatin1String(kWebLinks[tag].siteSetting)));
+    }
 }
 
 void AppController::toggleKeyboardMode()

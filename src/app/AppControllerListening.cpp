@@ -402,8 +402,8 @@ void AppController::startLocationManager()
         case PositionSource::Denied:
             inform(QStringLiteral("Location Service access denied"), true);
             inform(
-                QStringLiteral("Allow access for QuorvelLogger in the Location Services pane of Security and "
-                               "Privacy System Preferences"),
+                QStringLiteral("Allow QuorvelLogger to use the location service in the privacy settings of "
+                               "your desktop"),
                 true);
             releaseManager(st, true);
             break;
@@ -589,27 +589,23 @@ void AppController::p_possiblyInstantiateVoiceKeyer()
     const int answer = voiceSynth() ? voiceSynth()->personalVoiceAuthorizationStatus() : 2;
     switch (answer) {
     case 0:
-        inform(QStringLiteral("Personal voice is supported, but permission hasn't been granted or denied to "
-                              "QuorvelLogger on this computer"),
-               false);
+        inform(QStringLiteral("The speech engine has not yet said whether QuorvelLogger may use its voices"), false);
         break;
     case 1:
-        inform(QStringLiteral(
-                   "Permission to use Personal Voice has not been granted to QuorvelLogger on this computer"),
-               false);
+        inform(QStringLiteral("The speech engine does not let QuorvelLogger use its voices"), false);
         break;
     case 2:
-        inform(QStringLiteral("Personal Voice is not supported on this computer"), false);
+        inform(QStringLiteral("The voice keyer is not available: no speech engine is installed"), false);
         break;
     case 3:
-        inform(QStringLiteral("QuorvelLogger has permission to use Personal Voice on this computer"), false);
+        inform(QStringLiteral("The voice keyer can use the voices of the speech engine"), false);
         // Every installed voice of the engine counts as personal here.
         if (voiceSynth() && !voiceSynth()->speechVoices().isEmpty()) {
             if (!voiceKeyerController())
                 setToolWindow(ToolWindow::VoiceKeyer, new VoiceKeyerWindowController(this));
             break;
         }
-        inform(QStringLiteral("Cannot use Voice Keyer because this computer has no Personal Voices"), false);
+        inform(QStringLiteral("Cannot use the voice keyer: the speech engine has no voices installed"), false);
         defaults().setInteger(QStringLiteral("Radio1VoiceKeyerType"), 0);
         defaults().setInteger(QStringLiteral("Radio2VoiceKeyerType"), 0);
         break;

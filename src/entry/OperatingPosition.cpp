@@ -1,4 +1,5 @@
 #include "entry/OperatingPosition.h"
+#include "entry/EntryServices.h"
 
 #include <QHash>
 #include <QPointer>
@@ -98,6 +99,7 @@ void OperatingPosition::setKeyboardFocus(qint64 f)
 {
     m_keyboardFocus = f;
     setSentExchangePromptString();
+    emit keyboardFocusChanged(f);
 }
 
 void OperatingPosition::setTransmitFocus(qint64 n)
@@ -200,6 +202,10 @@ void OperatingPosition::logQsoForController(QsoEntryController* e)
     else if (m_keyboardFocus == 0)
         changeKeyboardFocusToRun();
     m_log.completeLogging();
+    // The line was wiped while the QSO was being committed, when checks are held back: its
+    // pane of matches is emptied now.
+    if (const auto& partials = EntryServices::shared().partials)
+        partials->doCheckPartials(QString(), e);
 }
 
 void OperatingPosition::correctLastQso()

@@ -127,6 +127,7 @@ public:
 
 signals:
     void transmitFocusChanged(qint64 focus); // after every setTransmitFocus
+    void keyboardFocusChanged(qint64 focus); // after every setKeyboardFocus
     void sentExchangePromptStringChanged(const QString& prompt);
 
 public:

@@ -173,6 +173,22 @@ bool isSaneCall(const QString& call)
     return QLConstants::sharedConstants().callsignRegex().match(call).hasMatch();
 }
 
+namespace {
+// Within a source the closest calls come first: the shortest (the typed text is most of the
+// call, so "6XX" finds K6XX before KH6XX), then in alphabetical order. Only the first `room`
+// are kept, so a source with many matches cannot crowd the closest ones out.
+QStringList closestFirst(QStringList calls, qsizetype room)
+{
+    const auto closer = [](const QString& a, const QString& b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    };
+    room = std::min(room, calls.size());
+    std::partial_sort(calls.begin(), calls.begin() + room, calls.end(), closer);
+    calls.resize(room);
+    return calls;
+}
+} // namespace
+
 QList<FuzzyMatch> containsMatches(const PartialCheckSnapshot& s)
 {
     const PartialSources src = PartialSources::from(s);
@@ -188,22 +204,37 @@ QList<FuzzyMatch> containsMatches(const PartialCheckSnapshot& s)
         list.append(r);
         return list.size() >= kPlaces;
     };
+    auto addAll = [&](const QStringList& calls) {
+        for (const QString& c : closestFirst(calls, kPlaces - list.size()))
+            if (add(c, false))
+                return true;
+        return false;
+    };
     if (src.isKnown(s.call) && add(s.call, true))
         return list;
+    QStringList found;
     for (const QString& c : src.log)
-        if (pattern.matches(c) && c != s.call && add(c, false))
-            return list;
-    bool full = false;
+        if (pattern.matches(c) && c != s.call)
+            found.append(c);
+    if (addAll(found))
+        return list;
+    found.clear();
     if (src.fullHistory)
         pattern.scan(*src.fullHistory, [&](const QString& c) {
-            return c != s.call && !src.log.contains(c) && (full = add(c, false));
+            if (c != s.call && !src.log.contains(c))
+                found.append(c);
+            return false;
         });
-    if (full)
+    if (addAll(found))
         return list;
+    found.clear();
     if (src.database) {
         pattern.scan(*src.database, [&](const QString& c) {
-            return c != s.call && !src.log.contains(c) && !src.inFullHistory(c) && add(c, false);
+            if (c != s.call && !src.log.contains(c) && !src.inFullHistory(c))
+                found.append(c);
+            return false;
         });
+        addAll(found);
     }
     return list;
 }

@@ -266,7 +266,7 @@ QL_PARTIALS_MEMBER(iaruCallsArray, iaru, CallArrayPtr)
 
 bool Partials::loadDatabase()
 {
-    const QString path = AppFolders::whichDatabaseFile(databaseFileName());
+    const QString path = AppFolders::whichDatabaseFile(databaseFileName(), publicFileName());
     if (path.isEmpty())
         return false;
     return loadDatabaseFromPath(path);

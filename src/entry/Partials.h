@@ -49,6 +49,8 @@ public:
     static void resetForTesting();
 
     static QString databaseFileName() { return QStringLiteral("SuperCheckPartials.text"); }
+    // The name the list's publisher gives it; read when databaseFileName() is absent.
+    static QString publicFileName() { return QStringLiteral("MASTER.SCP"); }
     static QString exclusionFileName() { return QStringLiteral("BadSCPCalls.txt"); }
     // Setting holding the address of the master file: https (plain http only for loopback).
     static QString downloadURLKey() { return QStringLiteral("SCPDownloadURL"); }

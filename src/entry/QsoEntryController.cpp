@@ -594,6 +594,12 @@ QString QsoEntryController::receiveFrequencyText() const
     return m_qso.mainReceiveFrequency ? kiloHertz(m_qso.mainReceiveFrequency) : QString();
 }
 
+QString QsoEntryController::receiveBandText() const
+{
+    const quint64 hz = m_qso.mainReceiveFrequency;
+    return hz ? Bands::bandNameForBand(Bands::bandForFrequency(hz)) : QString();
+}
+
 QString QsoEntryController::transmitOffsetText() const
 {
     const qint64 offset = m_transmitFrequencyOffset;

@@ -104,6 +104,9 @@ public:
     QColor transmitFrequencyColor() const { return m_transmitFrequencyColor; }
     // The line's receive frequency in kHz ("7025.000"); empty while the line has none.
     QString receiveFrequencyText() const;
+    // The band of the receive frequency ("40m"); empty while the line has no frequency or it
+    // lies in no band.
+    QString receiveBandText() const;
     // Transmit minus receive frequency in kHz with its sign ("+2.000"); empty while they agree.
     QString transmitOffsetText() const;
     int qsoMode() const { return m_qsoMode; }

@@ -51,7 +51,10 @@ SentExchangeSettings SentExchangeSettings::fromDefaults()
 {
     const UserDefaults& d = UserDefaults::standard();
     SentExchangeSettings s;
-    s.call = d.string(QStringLiteral("SentExchangeCall"));
+    // The call sent is the station's own call unless a different one is set for the exchange.
+    s.call = d.string(QStringLiteral("SentExchangeCall")).trimmed();
+    if (s.call.isEmpty())
+        s.call = d.string(QStringLiteral("MyCall")).trimmed().toUpper();
     s.precedence = d.string(QStringLiteral("SentExchangePrecedence"));
     s.name = d.string(QStringLiteral("SentExchangeName"));
     s.power = d.string(QStringLiteral("SentExchangePower"));

@@ -574,7 +574,7 @@ QHash<QString, QString> Countries::iotaReferences()
 
 bool Countries::loadDatabase()
 {
-    return loadDatabaseFromPath(AppFolders::whichDatabaseFile(databaseFileName()));
+    return loadDatabaseFromPath(AppFolders::whichDatabaseFile(databaseFileName(), publicFileName()));
 }
 
 bool Countries::loadDatabaseFromPath(const QString& path)

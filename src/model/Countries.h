@@ -66,6 +66,8 @@ public:
     ~Countries() override;
 
     static QString databaseFileName() { return QStringLiteral("Countries.text"); }
+    // The name the country file's publisher gives it; read when databaseFileName() is absent.
+    static QString publicFileName() { return QStringLiteral("cty.dat"); }
     static QString aliasFileName() { return QStringLiteral("countryAliasesV3"); }
     // Setting holding the address of the country file; https only (http for loopback only).
     static QString downloadURLKey() { return QStringLiteral("CountriesDownloadURL"); }

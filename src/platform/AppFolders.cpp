@@ -141,6 +141,16 @@ QString whichDatabaseFile(const QString& name)
     return target;
 }
 
+QString whichDatabaseFile(const QString& name, const QString& publicName)
+{
+    const QString own = whichDatabaseFile(name);
+    if (!own.isEmpty() || publicName.isEmpty())
+        return own;
+    const QString support = applicationSupportFolder();
+    const QString candidate = support.isEmpty() ? QString() : support + QLatin1Char('/') + publicName;
+    return !candidate.isEmpty() && QFileInfo(candidate).isFile() ? candidate : QString();
+}
+
 QString modificationDate(const QString& path)
 {
     const QFileInfo info(path);

@@ -20,6 +20,10 @@ void setResourceFolderForTesting(const QString& path);
 // when the shipped one is newer (modification times). When nothing is shipped, the
 // application folder's own copy (e.g. a downloaded one) is used; empty when neither exists.
 QString whichDatabaseFile(const QString& name);
+// The same, and when that finds nothing, the file under its public name (the name the list's
+// publisher gives it, e.g. "cty.dat") in the application folder; the program's own name wins
+// when both are there.
+QString whichDatabaseFile(const QString& name, const QString& publicName);
 
 // "yyyy.MM.dd" of the file's modification time (UTC), or "N/A".
 QString modificationDate(const QString& path);

@@ -585,8 +585,8 @@ void RadioController::radioDidNotRespond(int n, double timeoutSeconds)
     Alert a;
     a.messageText = QString::asprintf("Radio %d did not respond for %.1f seconds.", n + 1, timeoutSeconds);
     a.informativeText =
-        QStringLiteral("The timeout occurred at %1. The radio has been disabled.\nReenable using the "
-                       "Radios window or clicking the Radio status gumdrop in the Log window.")
+        QStringLiteral("The timeout occurred at %1. The radio has been disabled.\nEnable it again in the "
+                       "Radios window (Radio ▸ Radios…).")
             .arg(when);
     a.buttons = {QStringLiteral("OK")};
     AlertPresenter::shared().runModal(a);

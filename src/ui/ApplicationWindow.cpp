@@ -1,6 +1,7 @@
 #include "ui/ApplicationWindow.h"
 #include "ui/ApplicationUi.h"
 #include "ui/MenuRouter.h"
+#include "ui/WindowFrames.h"
 
 #include <QCloseEvent>
 #include <QHash>
@@ -21,6 +22,7 @@ ApplicationWindow::ApplicationWindow(MenuRouter& router, QWidget* parent) : QMai
     setCentralWidget(m_hint);
     setCurrentLogName({});
     resize(520, 160);
+    WindowFrames::keep(this, QStringLiteral("ApplicationWindow"));
 }
 
 void ApplicationWindow::setCurrentLogName(const QString& name)
@@ -42,23 +44,35 @@ namespace {
 struct BarMenus {
     MenuRouter* router;
     QHash<QString, QMenu*> byPath;
+    QHash<QAction*, QAction*> shown; // a submenu's router entry → this bar's entry
 
-    void add(QMenu* menu, QAction* a)
+    // Puts the router's entry a of path into the bar's menu, before the entry the router lists
+    // after it (at the end when there is none yet).
+    void add(QMenu* menu, const QString& path, QAction* a)
     {
+        const QList<QAction*> all = router->actions(path);
+        QAction* before = nullptr;
+        for (qsizetype i = all.indexOf(a) + 1; i > 0 && i < all.size() && !before; ++i) {
+            QAction* next = shown.value(all.at(i), all.at(i));
+            if (menu->actions().contains(next))
+                before = next;
+        }
         const QString sub = MenuRouter::submenuPathOf(a);
         if (sub.isEmpty()) {
-            menu->addAction(a);
+            menu->insertAction(before, a);
             return;
         }
-        QMenu* child = menu->addMenu(a->text());
+        auto* child = new QMenu(a->text(), menu);
         child->setObjectName(sub);
+        shown.insert(a, menu->insertMenu(before, child));
         fill(child, sub);
     }
     void fill(QMenu* menu, const QString& path)
     {
         byPath.insert(path, menu);
+        menu->setToolTipsVisible(true); // a disabled command's tooltip says why
         for (QAction* a : router->actions(path))
-            add(menu, a);
+            add(menu, path, a);
     }
 };
 
@@ -76,7 +90,7 @@ QMenuBar* ApplicationWindow::makeMenuBar(MenuRouter& router, QWidget* parent)
             it.value()->setObjectName(it.key());
     QObject::connect(&router, &MenuRouter::actionAdded, bar, [menus](const QString& menu, QAction* a) {
         if (QMenu* m = menus->byPath.value(menu))
-            menus->add(m, a);
+            menus->add(m, menu, a);
     });
     return bar;
 }

@@ -1,6 +1,7 @@
 #include "ui/AuxiliaryWindowController.h"
 #include "ui/ApplicationUi.h"
 #include "platform/UserDefaults.h"
+#include "ui/WindowFrames.h"
 
 #include <QKeySequence>
 #include <QLoggingCategory>
@@ -41,6 +42,8 @@ QWidget* AuxiliaryWindowController::window()
         connect(escape, &QShortcut::activated, this, &AuxiliaryWindowController::cancel);
         m_window = w;
         emit windowDidLoad();
+        // Each window keeps its size and place across restarts.
+        WindowFrames::keep(w, m_windowNibName);
     }
     return static_cast<QWidget*>(m_window.data());
 }

@@ -17,6 +17,7 @@ const QStringList& MenuRouter::menuNames()
 namespace {
 const QString kSeparator = QStringLiteral(" \u25B8 ");
 const char* const kSubmenuProperty = "menuRouterSubmenu";
+const char* const kPlaceProperty = "menuRouterPlace";
 } // namespace
 
 QString MenuRouter::menuPath(const QStringList& names)
@@ -27,6 +28,23 @@ QString MenuRouter::menuPath(const QStringList& names)
 QString MenuRouter::submenuPathOf(const QAction* action)
 {
     return action ? action->property(kSubmenuProperty).toString() : QString();
+}
+
+int MenuRouter::placeOf(const QAction* action)
+{
+    const QVariant place = action ? action->property(kPlaceProperty) : QVariant();
+    return place.isValid() ? place.toInt() : kPlaceDefault;
+}
+
+void MenuRouter::p_insert(const QString& menu, QAction* action, int place)
+{
+    action->setProperty(kPlaceProperty, place);
+    QList<QAction*>& list = m_actions[menu];
+    qsizetype at = list.size();
+    while (at > 0 && placeOf(list.at(at - 1)) > place)
+        --at;
+    list.insert(at, action);
+    emit actionAdded(menu, action);
 }
 
 // Makes the submenus of a path that do not exist yet, each as an entry of its parent.
@@ -48,14 +66,19 @@ bool MenuRouter::p_ensureMenu(const QString& path)
             continue;
         auto* entry = new QAction(names.at(depth), this);
         entry->setProperty(kSubmenuProperty, sub);
-        m_actions[parent].append(entry);
-        emit actionAdded(parent, entry);
+        p_insert(parent, entry, kPlaceDefault);
     }
     return true;
 }
 
 QAction* MenuRouter::addAction(const QString& menu, const QString& title, std::function<void()> handler,
                                const QKeySequence& shortcut)
+{
+    return addActionAt(kPlaceDefault, menu, title, std::move(handler), shortcut);
+}
+
+QAction* MenuRouter::addActionAt(int place, const QString& menu, const QString& title,
+                                 std::function<void()> handler, const QKeySequence& shortcut)
 {
     if (!p_ensureMenu(menu))
         return nullptr;
@@ -64,19 +87,17 @@ QAction* MenuRouter::addAction(const QString& menu, const QString& title, std::f
         a->setShortcut(shortcut);
     if (handler)
         connect(a, &QAction::triggered, this, [h = std::move(handler)] { h(); });
-    m_actions[menu].append(a);
-    emit actionAdded(menu, a);
+    p_insert(menu, a, place);
     return a;
 }
 
-void MenuRouter::addSeparator(const QString& menu)
+void MenuRouter::addSeparator(const QString& menu, int place)
 {
     if (!p_ensureMenu(menu))
         return;
     auto* a = new QAction(this);
     a->setSeparator(true);
-    m_actions[menu].append(a);
-    emit actionAdded(menu, a);
+    p_insert(menu, a, place);
 }
 
 QList<QAction*> MenuRouter::actions(const QString& menu) const

@@ -369,7 +369,7 @@ TEST_F(SpeechTest, WithAVoiceTheVoiceKeyerIsAuthorisedAndItsWindowMade)
     app->p_possiblyInstantiateVoiceKeyer();
     drain();
     EXPECT_EQ(stripped(StatusLog::shared().lines()),
-              (QStringList{"QuorvelLogger has permission to use Personal Voice on this computer"}));
+              (QStringList{"The voice keyer can use the voices of the speech engine"}));
     EXPECT_FALSE(app->statusMessagesToolController()->isWindowVisible());
     ASSERT_TRUE(app->voiceKeyerController());
     EXPECT_EQ(app->voiceKeyerController()->windowNibName(), "VoiceKeyerWindow");
@@ -388,7 +388,7 @@ TEST_F(SpeechTest, WithoutAVoiceTheVoiceKeyerIsUnsupported)
     app->p_possiblyInstantiateVoiceKeyer();
     drain();
     EXPECT_EQ(stripped(StatusLog::shared().lines()),
-              (QStringList{"Personal Voice is not supported on this computer"}));
+              (QStringList{"The voice keyer is not available: no speech engine is installed"}));
     EXPECT_FALSE(app->voiceKeyerController());
 }
 
@@ -503,8 +503,8 @@ TEST_F(LocationTest, FailuresAndDenialsSwitchTheAutomaticGridOff)
     const Case cases[] = {
         {"denied",
          [](FakePositionSource* s) { s->changeAuthorization(PositionSource::Denied); },
-         {"Location Service access denied", "Allow access for QuorvelLogger in the Location Services pane of "
-                                            "Security and Privacy System Preferences"},
+         {"Location Service access denied", "Allow QuorvelLogger to use the location service in the privacy "
+                                            "settings of your desktop"},
          true},
         {"unknown failure",
          [](FakePositionSource* s) { s->fail(PositionSource::Unknown); },

@@ -75,10 +75,10 @@ TEST_F(CountriesInProgram, StartsWithoutCountryFileThenDownloadsOne)
     EXPECT_TRUE(statusHas("Countries database version: no database loaded"));
     EXPECT_TRUE(statusHas("No country file is installed"));
     EXPECT_TRUE(statusHas("Update Countries Database"));
-    // Without a network: where to put which file.
-    EXPECT_TRUE(statusHas("named Countries.text in " + profile->supportFolder()));
+    // Without a network: where to put which file, under the program's name or the public one.
+    EXPECT_TRUE(statusHas("named Countries.text or cty.dat in " + profile->supportFolder()));
     EXPECT_TRUE(statusHas("No partial-call file is installed"));
-    EXPECT_TRUE(statusHas("named SuperCheckPartials.text in " + profile->supportFolder()));
+    EXPECT_TRUE(statusHas("named SuperCheckPartials.text or MASTER.SCP in " + profile->supportFolder()));
     EXPECT_FALSE(Countries::sharedCountries().infoForCall("W1AW", kCqList));
     if (cty.isEmpty())
         GTEST_SKIP() << "cty.dat is not present beside the project";

@@ -192,8 +192,8 @@ TEST_F(EntryLinesInTheProgram, ACharacterTheCallFieldDoesNotTakeIsNamedAndLeaves
         RunningProgram::typeKeys(QStringLiteral("abc"));
         EXPECT_EQ(run->field(0)->text(), QStringLiteral("DL1ABC"));
         EXPECT_NE(status->text(), QStringLiteral("✦ %1 ✦").arg(r.named));
-        // The operator clears the line (Ctrl+W) for the next try.
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
+        // The operator wipes the line (Alt+W) for the next try.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::AltModifier);
         drain();
         EXPECT_EQ(run->field(0)->text(), QString());
     }

@@ -92,10 +92,10 @@ TEST_F(PeripheryWiringTest, PreferencesOpenOnTheLastPane)
     // authorised and its window made.
     ASSERT_TRUE(app->voiceSynth());
     if (!app->voiceSynth()->speechVoices().isEmpty()) {
-        EXPECT_TRUE(statusLines().contains("QuorvelLogger has permission to use Personal Voice on this computer"));
+        EXPECT_TRUE(statusLines().contains("The voice keyer can use the voices of the speech engine"));
         EXPECT_TRUE(app->voiceKeyerController());
     } else {
-        EXPECT_TRUE(statusLines().contains("Personal Voice is not supported on this computer"));
+        EXPECT_TRUE(statusLines().contains("The voice keyer is not available: no speech engine is installed"));
         EXPECT_FALSE(app->voiceKeyerController());
     }
 }

@@ -139,8 +139,8 @@ TEST_F(EntryKeysTest, ArrowsStepTheKeyerAndTheClearCommandPicksTheLine)
     QTest::keyClick(field(2), Qt::Key_Down);
     QTest::keyClick(field(2), Qt::Key_Down);
     EXPECT_EQ(messages->calls, (QStringList{"incrementSpeed", "decrementSpeed", "decrementSpeed"}));
-    QTest::keyClick(field(2), Qt::Key_W, Qt::ControlModifier);
-    QTest::keyClick(field(2), Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(field(2), Qt::Key_W, Qt::AltModifier);
+    QTest::keyClick(field(2), Qt::Key_W, Qt::AltModifier | Qt::ShiftModifier);
     EXPECT_EQ(host.commands, (QStringList{"clearFocusedQsoEntry", "clearUnfocusedQsoEntry"}));
     EXPECT_EQ(focused(), field(2));
 }

@@ -70,10 +70,11 @@ TEST(LogRadioSinkInTheProgram, EnteringAFrequencyForRadioOneReachesTheRunLine)
     positionOf(log)->entryControllerForPounce()->configureQsoFromTransmitRadio();
     EXPECT_EQ(positionOf(log)->entryControllerForPounce()->qso().transmitFrequency(), 7'025'000u);
 
-    // The log window's run line shows the frequency.
+    // The log window's run line shows the frequency and its band.
     auto* window = qobject_cast<LogWindow*>(documents.currentWindow());
     ASSERT_TRUE(window);
     EXPECT_EQ(window->entryLines()->runLine()->receiveFrequencyLabel()->text(), QStringLiteral("7025.000"));
+    EXPECT_EQ(window->entryLines()->runLine()->receiveBandLabel()->text(), QStringLiteral("40m"));
 
     // The log closes: the hub is left with no sink. The next log's lines take the radio's moves.
     documents.closeCurrentLog();
@@ -92,6 +93,7 @@ TEST(LogRadioSinkInTheProgram, EnteringAFrequencyForRadioOneReachesTheRunLine)
     window = qobject_cast<LogWindow*>(documents.currentWindow());
     ASSERT_TRUE(window);
     EXPECT_EQ(window->entryLines()->runLine()->receiveFrequencyLabel()->text(), QStringLiteral("14025.000"));
+    EXPECT_EQ(window->entryLines()->runLine()->receiveBandLabel()->text(), QStringLiteral("20m"));
 
     documents.closeCurrentLog();
     documents.setContestChooser(nullptr);

@@ -111,3 +111,39 @@ TEST(WhichDatabaseFile, SaysSoWhenNothingIsShipped)
     EXPECT_TRUE(messages.contains("Yikes, unable to find internal database Countries.text"))
         << messages.join('\n').toStdString();
 }
+
+// A reference file may sit in the application folder under its public name ("cty.dat"); the
+// program's own name wins when both are there, and a shipped copy is still preferred.
+TEST(WhichDatabaseFile, PublicNameIsReadWhenTheProgramsNameIsAbsent)
+{
+    const struct {
+        const char* what;
+        bool own;
+        bool publicOne;
+        bool shipped;
+        const char* answer; // "own", "public", "" for none
+    } cases[] = {
+        {"nothing there", false, false, false, ""},
+        {"public name only", false, true, false, "public"},
+        {"own name only", true, false, false, "own"},
+        {"both: the program's name wins", true, true, false, "own"},
+        {"shipped copy and a public one", false, true, true, "own"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestProfile profile;
+        const QString own = profile.supportFolder() + "/Countries.text";
+        const QString pub = profile.supportFolder() + "/cty.dat";
+        if (c.own)
+            writeFile(own, "own", kNew);
+        if (c.publicOne)
+            writeFile(pub, "public", kNew);
+        if (c.shipped)
+            writeFile(profile.resourceFolder() + "/Countries.text", "shipped", kOld);
+        const QString found = AppFolders::whichDatabaseFile("Countries.text", "cty.dat");
+        const QString expected = QString::fromLatin1(c.answer) == "own"      ? own
+                                 : QString::fromLatin1(c.answer) == "public" ? pub
+                                                                             : QString();
+        EXPECT_EQ(found, expected);
+    }
+}

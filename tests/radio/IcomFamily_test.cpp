@@ -237,8 +237,7 @@ TEST_F(CivWatchdog, ThePauseOfTheRadioNotItsPollsDecides)
         if (c.disabled) {
             ASSERT_EQ(alertTexts(), QStringList{"Radio 1 did not respond for 10.0 seconds."});
             EXPECT_TRUE(profile.alerts().alerts.first().informativeText.endsWith(
-                "The radio has been disabled.\nReenable using the Radios window or clicking the Radio status "
-                "gumdrop in the Log window."));
+                "The radio has been disabled.\nEnable it again in the Radios window (Radio ▸ Radios…)."));
         } else {
             EXPECT_TRUE(alertTexts().isEmpty()) << alertTexts().join("|").toStdString();
             EXPECT_EQ(driver()->mainReceiveFrequency(), 14025000u);

@@ -50,9 +50,8 @@ TEST_F(SerialHub, ASilentRadioIsDisabledWithTheTimeOfTheTimeout)
     profile.clock().advance(10.0);
     ASSERT_EQ(alertTexts(), QStringList{"Radio 1 did not respond for 10.0 seconds."});
     EXPECT_EQ(profile.alerts().alerts[0].informativeText,
-              "The timeout occurred at 2024-01-01 00:00:10Z. The radio has been disabled.\nReenable using "
-              "the Radios "
-              "window or clicking the Radio status gumdrop in the Log window.");
+              "The timeout occurred at 2024-01-01 00:00:10Z. The radio has been disabled.\nEnable it again in "
+              "the Radios window (Radio ▸ Radios…).");
     EXPECT_EQ(profile.alerts().alerts[0].buttons, QStringList{"OK"});
     EXPECT_FALSE(defaults().boolean("Radio1IsEnabled"));
     EXPECT_FALSE(registry->portsArray().first()->isOpen());

@@ -85,3 +85,37 @@ TEST(MenuRouter, RefusesPathsOutsideTheBar)
     EXPECT_TRUE(router.actions("Window").isEmpty());
     EXPECT_EQ(router.actions("Radio").size(), 2);
 }
+
+// Entries with a place stand in place order whatever order they are added in, in a bar made
+// before them and in one made after; entries without one stay in the middle, in added order.
+TEST(MenuRouter, PlacesKeepTheDesktopOrderInEveryBar)
+{
+    MenuRouter router;
+    QWidget host;
+    QMenuBar* early = ApplicationWindow::makeMenuBar(router, &host);
+    router.addAction("File", "Import…", {});
+    router.addSeparator("File", MenuRouter::kPlaceLast);
+    router.addActionAt(MenuRouter::kPlaceLast, "File", "Quit", {});
+    router.addActionAt(MenuRouter::kPlaceFileOpenRecent, "File", "Open Recent", {});
+    router.addAction(MenuRouter::menuPath({"File", "Export"}), "Cabrillo…", {});
+    router.addActionAt(MenuRouter::kPlaceFileNew, "File", "New", {});
+    router.addActionAt(MenuRouter::kPlaceFileClose, "File", "Close", {});
+    router.addSeparator("File", MenuRouter::kPlaceFileDocumentEnd);
+    router.addActionAt(MenuRouter::kPlaceFileOpen, "File", "Open…", {});
+    router.addAction("File", "Log Settings…", {});
+    QMenuBar* late = ApplicationWindow::makeMenuBar(router, &host);
+
+    const QStringList expected{"New", "Open…", "Open Recent", "Close", "-", "Import…", "Export", "Log Settings…",
+                               "-", "Quit"};
+    QStringList routed;
+    for (const QAction* a : router.actions("File"))
+        routed << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(routed, expected);
+    for (QMenuBar* bar : {early, late}) {
+        QMenu* file = bar->findChild<QMenu*>("File");
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(titles(file), expected);
+        ASSERT_NE(submenu(file, "Export"), nullptr);
+        EXPECT_EQ(titles(submenu(file, "Export")), QStringList{"Cabrillo…"});
+    }
+}

@@ -183,8 +183,8 @@ TEST_F(VoiceKeyerWindowTest, TheWindowShowsEachControlsHintAndEditsTheSettings)
         {"availableVoicesRadio1Button", "Selects the synthesized voice to be used"},
         {"availableVoicesRadio2Button", "Selects the synthesized voice to be used"},
         {"availableOutputDevicesRadio1Button",
-         "Output device is restricted for personal voice. Select your desired device as the system output in "
-         "System Settings > Sound"},
+         "This voice plays on the system's sound output. Choose your device as the output in your desktop's "
+         "sound settings"},
         {"pitchMultiplierRadio1Field", "Select a pitch multiplier value from 0.5 to 2.0"},
         {"pitchMultiplierRadio2Field", "Select a pitch multiplier value from 0.5 to 2.0"},
         {"rateRadio1Field", "Select a rate value from 0.0 to 1.0"},

@@ -1,5 +1,6 @@
 #include "app/wiring/LogWindowProgram.h"
 
+#include <QApplication>
 #include <QKeySequence>
 #include <QObject>
 
@@ -23,10 +24,26 @@ void installDocumentCommands(MenuRouter& menus, LogDocumentController& c)
 {
     if (menus.action(QStringLiteral("File"), QObject::tr("New Log")))
         return;
-    menus.addAction(
-        QStringLiteral("File"), QObject::tr("New Log"), [&c] { c.newLog(); }, QKeySequence::New);
-    menus.addAction(
-        QStringLiteral("File"), QObject::tr("Open Log…"), [&c] { c.openLog(); }, QKeySequence::Open);
+    const QString file = QStringLiteral("File");
+    menus.addActionAt(
+        MenuRouter::kPlaceFileNew, file, QObject::tr("New Log"), [&c] { c.newLog(); }, QKeySequence::New);
+    menus.addActionAt(
+        MenuRouter::kPlaceFileOpen, file, QObject::tr("Open Log…"), [&c] { c.openLog(); }, QKeySequence::Open);
+    // Close: the log window when a log is open (it asks first), else the window in front
+    // unless it is the program's main window.
+    menus.addActionAt(
+        MenuRouter::kPlaceFileClose, file, QObject::tr("Close"),
+        [] {
+            if (LogWindow* w = LogWindow::current(); w && w->isVisible()) {
+                w->close();
+                return;
+            }
+            QWidget* front = QApplication::activeWindow();
+            if (front && !qobject_cast<ApplicationWindow*>(front))
+                front->close();
+        },
+        QKeySequence(Qt::CTRL | Qt::Key_W));
+    menus.addSeparator(file, MenuRouter::kPlaceFileDocumentEnd);
     menus.addAction(QStringLiteral("Edit"), QObject::tr("Log QSO"), [&c] { c.logIt(); });
     menus.addAction(QStringLiteral("Edit"), QObject::tr("Delete Selected QSOs"), [] {
         if (LogWindow* w = LogWindow::current())
@@ -53,6 +70,16 @@ void installLogCommands()
     c.setWindowFactory([](OperatingPosition* position) -> QObject* {
         AppController* app = AppController::sharedInstance();
         auto* w = new LogWindow(position, app->menuRouter());
+        // A log window closed by the operator closes its log; the log is reopened from File ▸
+        // Open Recent. Queued: the window is deleted with the log, after its close event.
+        QObject::connect(
+            w, &LogWindow::closed, &LogDocumentController::shared(),
+            [w] {
+                LogDocumentController& documents = LogDocumentController::shared();
+                if (documents.currentWindow() == w)
+                    documents.closeCurrentLog();
+            },
+            Qt::QueuedConnection);
         // An operator chosen in a row is the operator of the following QSOs.
         QObject::connect(w->tableModel(), &LogTableModel::operatorChosen, app, &AppController::changeOperator);
         return w;

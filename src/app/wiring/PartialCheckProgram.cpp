@@ -38,8 +38,8 @@ const char* downloadCommandTitle()
 QString noPartialFileMessage()
 {
     return QObject::tr("No partial-call file is installed. Use File > %1 to download one, or place a "
-                       "partial-call list (MASTER.SCP format) named %2 in %3.")
-        .arg(QString::fromLatin1(downloadCommandTitle()), Partials::databaseFileName(),
+                       "partial-call list (MASTER.SCP format) named %2 or %3 in %4.")
+        .arg(QString::fromLatin1(downloadCommandTitle()), Partials::databaseFileName(), Partials::publicFileName(),
              AppFolders::applicationSupportFolder());
 }
 

@@ -19,8 +19,9 @@ QString DefineCountryController::downloadCommandTitle()
 QString DefineCountryController::noCountryFileMessage()
 {
     return tr("No country file is installed: calls are found by your country aliases only. "
-              "Use File > %1 to download one, or place a country file (cty.dat format) named %2 in %3.")
-        .arg(downloadCommandTitle(), Countries::databaseFileName(), AppFolders::applicationSupportFolder());
+              "Use File > %1 to download one, or place a country file (cty.dat format) named %2 or %3 in %4.")
+        .arg(downloadCommandTitle(), Countries::databaseFileName(), Countries::publicFileName(),
+             AppFolders::applicationSupportFolder());
 }
 
 QStringList DefineCountryController::countryCodes()

@@ -136,6 +136,8 @@ void SentExchangeEditorController::changeSentExchange()
         return;
     l->saveDocument();
     CurrentLogActions::updateMorseMessageExchangeTemplate(l);
+    // The template text shown follows the edit (a new check, name or section is sent from now on).
+    changeMorseTemplate(l->summary().sentInfoTemplate);
 }
 
 bool SentExchangeEditorController::changeGrid(const QString& grid)

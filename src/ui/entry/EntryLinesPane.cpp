@@ -8,6 +8,7 @@
 #include "entry/OperatingPosition.h"
 #include "ui/log/LogWindow.h"
 #include "log/PersistentQso.h"
+#include "platform/UserDefaults.h"
 
 #include <QVBoxLayout>
 
@@ -41,6 +42,28 @@ EntryLinesPane::EntryLinesPane(OperatingPosition* position, PartialCheckControll
     if (check)
         connect(check, &PartialCheckController::qsosFilterChangedForLine, this,
                 &EntryLinesPane::p_applyFilter);
+    connect(position, &OperatingPosition::keyboardFocusChanged, this, &EntryLinesPane::p_updatePounceLine);
+    connect(position->entryControllerForPounce(), &QsoEntryController::displayChanged, this,
+            &EntryLinesPane::p_updatePounceLine);
+    connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
+        if (key == QLatin1String("RadioConfiguration"))
+            p_updatePounceLine();
+    });
+    p_updatePounceLine();
+}
+
+bool EntryLinesPane::pounceLineShown() const
+{
+    if (UserDefaults::standard().integer(QStringLiteral("RadioConfiguration")) != 1 || !m_position)
+        return true;
+    return m_position->keyboardFocus() == 1 || !m_position->entryControllerForPounce()->hisCall().isEmpty();
+}
+
+void EntryLinesPane::p_updatePounceLine()
+{
+    const bool shown = pounceLineShown();
+    m_pounce->setVisible(shown);
+    m_pounceMatches->setVisible(shown);
 }
 
 void EntryLinesPane::p_applyFilter(QsoEntryController* line, const QString& filter)

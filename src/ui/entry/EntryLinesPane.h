@@ -23,7 +23,13 @@ public:
     PartialMatchesPane* runMatches() const { return m_runMatches; }
     PartialMatchesPane* pounceMatches() const { return m_pounceMatches; }
 
+    // Whether the pounce line and its matches take room: always with two radios; with one radio
+    // ("RadioConfiguration" 1) only while the operator uses that line (it has the keyboard
+    // focus or holds a call), so the log table keeps the room otherwise.
+    bool pounceLineShown() const;
+
 private:
+    void p_updatePounceLine();
     void p_applyFilter(QsoEntryController* line, const QString& filter);
 
     QPointer<OperatingPosition> m_position;

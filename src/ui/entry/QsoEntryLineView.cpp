@@ -94,7 +94,8 @@ EntryCommand QsoEntryTextField::commandForKey(int key, Qt::KeyboardModifiers mod
     case Qt::Key_Down: return EntryCommand::MoveDown;
     case Qt::Key_Home: return control ? EntryCommand::ScrollToBeginningOfDocument : EntryCommand::Other;
     case Qt::Key_End: return control ? EntryCommand::ScrollToEndOfDocument : EntryCommand::Other;
-    case Qt::Key_W: return control ? EntryCommand::Delete : EntryCommand::Other;
+    // Alt+W wipes the line (with Shift the other one); Ctrl+W stays the desktop's Close.
+    case Qt::Key_W: return (modifiers & Qt::AltModifier) ? EntryCommand::Delete : EntryCommand::Other;
     default: return EntryCommand::Other;
     }
 }
@@ -164,6 +165,9 @@ QsoEntryLineView::QsoEntryLineView(QsoEntryController* line, QWidget* parent) : 
     m_transmitOffset->hide();
     statusRow->addWidget(m_status, 1);
     statusRow->addWidget(m_receiveFrequency);
+    m_receiveBand = new QLabel(this);
+    m_receiveBand->setObjectName(QStringLiteral("receiveBand"));
+    statusRow->addWidget(m_receiveBand);
     statusRow->addWidget(m_transmitOffset);
     column->addLayout(statusRow);
     column->addWidget(m_information);
@@ -354,6 +358,7 @@ void QsoEntryLineView::p_refreshFrequencies()
     if (!m_line)
         return;
     m_receiveFrequency->setText(m_line->receiveFrequencyText());
+    m_receiveBand->setText(m_line->receiveBandText());
     setColor(m_receiveFrequency, QPalette::WindowText, TextAdornments::textColor());
     const QString offset = m_line->transmitOffsetText();
     m_transmitOffset->setText(offset);

@@ -77,6 +77,7 @@ public:
     // The line's receive frequency and, while transmit differs from it, the transmit offset
     // in the line's offset colour.
     QLabel* receiveFrequencyLabel() const { return m_receiveFrequency; }
+    QLabel* receiveBandLabel() const { return m_receiveBand; }
     QLabel* transmitOffsetLabel() const { return m_transmitOffset; }
     // The widgets in the box, in display order (the sent-serial display and the fields).
     QList<QWidget*> shownFields() const;
@@ -96,5 +97,6 @@ private:
     QLabel* m_status;
     QLabel* m_information;
     QLabel* m_receiveFrequency;
+    QLabel* m_receiveBand;
     QLabel* m_transmitOffset;
 };

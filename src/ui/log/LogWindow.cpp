@@ -1,4 +1,5 @@
 #include "ui/log/LogWindow.h"
+#include "ui/WindowFrames.h"
 #include "ui/log/RecordingIndicatorView.h"
 
 #include <QAction>
@@ -160,7 +161,9 @@ LogWindow::LogWindow(OperatingPosition* position, MenuRouter& menus, QWidget* pa
     setCentralWidget(central);
     // The program's menus, as in every main window.
     setMenuBar(ApplicationWindow::makeMenuBar(menus, this));
-    resize(1000, 640);
+    resize(1000, 680);
+    // The operator's size and place of the log window, from the last time.
+    WindowFrames::keep(this, QStringLiteral("LogWindow"));
 
     m_columnMenu = new QMenu(tr("Columns"), this);
     p_buildColumnMenu();
@@ -571,6 +574,11 @@ void LogWindow::prepareToClose()
 
 void LogWindow::closeEvent(QCloseEvent* e)
 {
+    // The close question ("ConfirmCloseLog"); "No" keeps the window and the log open.
+    if (!m_closed && m_log && !m_log->canClose()) {
+        e->ignore();
+        return;
+    }
     prepareToClose();
     QMainWindow::closeEvent(e);
     emit closed();

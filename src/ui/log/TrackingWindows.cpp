@@ -23,6 +23,20 @@
 
 namespace {
 
+// Widens every column whose title would be cut; answers the columns' total width.
+int fitColumnTitles(QTableWidget* table)
+{
+    QHeaderView* header = table->horizontalHeader();
+    int total = 0;
+    for (int c = 0; c < table->columnCount(); ++c) {
+        const int needed = header->sectionSizeHint(c);
+        if (table->columnWidth(c) < needed)
+            table->setColumnWidth(c, needed);
+        total += table->columnWidth(c);
+    }
+    return total;
+}
+
 QTableWidgetItem* item(const QString& text, Qt::Alignment alignment)
 {
     auto* i = new QTableWidgetItem(text);
@@ -89,10 +103,15 @@ void ScorePanelWindow::p_configure()
         m_table->setColumnWidth(c, ScorePanelModel::kColumnWidth);
     }
     m_table->setHorizontalHeaderLabels(titles);
-    const QSize table = ScorePanelModel::tableSize(int(m.columns().size()), m.numberOfRows(), 0, 0,
-                                                   m_table->verticalHeader()->defaultSectionSize(),
-                                                   m_table->horizontalHeader()->height());
-    resize(ScorePanelModel::windowSize(table));
+    const int columnsWidth = fitColumnTitles(m_table);
+    QSize table = ScorePanelModel::tableSize(int(m.columns().size()), m.numberOfRows(), 0, 0,
+                                             m_table->verticalHeader()->defaultSectionSize(),
+                                             m_table->horizontalHeader()->height());
+    // Room for titles wider than the usual column.
+    table.setWidth(std::max(table.width(), columnsWidth));
+    // The table's own frame too, so no column hides behind a scroll bar.
+    const int frame = 2 * m_table->frameWidth();
+    resize(ScorePanelModel::windowSize(table) + QSize(frame, frame));
     reload();
 }
 
@@ -141,6 +160,7 @@ void PassInformationWindow::reload()
             m_table->setColumnWidth(c, PassInformationModel::kColumnWidth);
             m_table->setItem(r, c, item(m.cell(r, m.columnIdentifiers().at(c)), Qt::AlignHCenter));
         }
+    fitColumnTitles(m_table);
 }
 
 // ---- rate ----
@@ -283,6 +303,7 @@ TimeTrackerWindow::TimeTrackerWindow(TimeTrackerPanelController* controller)
     layout->addWidget(m_table);
     m_table->setColumnCount(3);
     m_table->setHorizontalHeaderLabels({tr("Begin"), tr("End"), tr("Minutes")});
+    fitColumnTitles(m_table);
     m_table->verticalHeader()->hide();
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setFixedHeight(TimeTrackerPanelController::kDisclosedHeight);
@@ -398,6 +419,7 @@ void ChecksheetWindow::reload()
     const QList<const ChecksheetItem*> rows = m_sheet->shownItems();
     m_table->setColumnCount(int(headers.size()));
     m_table->setHorizontalHeaderLabels(headers);
+    fitColumnTitles(m_table);
     m_table->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r) {
         const ChecksheetItem* i = rows.at(r);

@@ -3,6 +3,9 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QLabel>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <algorithm>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -22,6 +25,18 @@ QString numberTitle(qint64 n)
     static const char* const magic[] = {"Run no call", "Run exchange", "Run finish",
                                         "Pounce call", "Pounce exchange", "Pounce finish"};
     return QString::fromLatin1(magic[plain + 6]);
+}
+
+// The width a line edit needs to show its whole text.
+int fittingWidth(const QLineEdit* field)
+{
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.rect = field->contentsRect();
+    option.lineWidth = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field) : 0;
+    const QMargins margins = field->textMargins();
+    const int text = field->fontMetrics().horizontalAdvance(field->text()) + margins.left() + margins.right() + 8;
+    return field->style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(text, field->fontMetrics().height()), field).width();
 }
 
 } // namespace
@@ -44,7 +59,6 @@ MessagesEditorWindow::MessagesEditorWindow(MessagesEditorPanelController* contro
             if (page.withLabels && n >= 1) {
                 auto* label = new QLineEdit(inner);
                 label->setObjectName(QStringLiteral("label%1").arg(n));
-                label->setMaximumWidth(140);
                 connect(label, &QLineEdit::textEdited, controller,
                         [controller, n](const QString& text) { controller->setLabel(n, text); });
                 m_labels.insert(n, label);
@@ -66,9 +80,17 @@ MessagesEditorWindow::MessagesEditorWindow(MessagesEditorPanelController* contro
         scroll->setWidget(inner);
         scroll->setWidgetResizable(true);
         tabs->addTab(scroll, page.title);
+        m_pages.append(inner);
     }
     connect(controller, &MessagesEditorPanelController::contentsChanged, this, &MessagesEditorWindow::p_reload);
     p_reload();
+    // Wide enough to show every page's labels and messages without scrolling sideways.
+    int widest = 0;
+    for (QWidget* page : std::as_const(m_pages))
+        widest = std::max(widest, page->sizeHint().width());
+    const int chrome = 2 * layout->contentsMargins().left() + 2 * tabs->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) +
+                       style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16;
+    resize(std::max(sizeHint().width(), widest + chrome), std::max(sizeHint().height(), 420));
 }
 
 void MessagesEditorWindow::p_reload()
@@ -79,11 +101,16 @@ void MessagesEditorWindow::p_reload()
             it.value()->setText(m_controller->content(it.key()));
         it.value()->setEnabled(hasLog);
     }
+    // The label fields are as wide as the longest label, so none is cut.
+    int labelWidth = 140;
     for (auto it = m_labels.begin(); it != m_labels.end(); ++it) {
         if (it.value()->text() != m_controller->label(it.key()))
             it.value()->setText(m_controller->label(it.key()));
         it.value()->setEnabled(hasLog);
+        labelWidth = std::max(labelWidth, fittingWidth(it.value()));
     }
+    for (QLineEdit* label : std::as_const(m_labels))
+        label->setFixedWidth(labelWidth);
 }
 
 void MessagesEditorWindow::closeEvent(QCloseEvent* event)

@@ -23,4 +23,5 @@ private:
     MessagesEditorPanelController* m_controller;
     QHash<qint64, QLineEdit*> m_contents;
     QHash<qint64, QLineEdit*> m_labels;
+    QList<QWidget*> m_pages; // the tab pages, in their scroll areas
 };

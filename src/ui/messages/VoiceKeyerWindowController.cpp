@@ -172,8 +172,8 @@ void VoiceKeyerWindowController::updateTooltips()
                           QStringLiteral("Selects the synthesized voice to be used"));
         m_tooltips.insert(QStringLiteral("availableOutputDevicesRadio%1Button").arg(n),
                           m_usingPersonalVoice[r - 1]
-                              ? QStringLiteral("Output device is restricted for personal voice. Select your desired "
-                                               "device as the system output in System Settings > Sound")
+                              ? QStringLiteral("This voice plays on the system's sound output. Choose your "
+                                               "device as the output in your desktop's sound settings")
                               : QStringLiteral("The output device where audio will be sent"));
         m_tooltips.insert(QStringLiteral("pitchMultiplierRadio%1Field").arg(n),
                           QStringLiteral("Select a pitch multiplier value from 0.5 to 2.0"));
@@ -238,13 +238,13 @@ void VoiceKeyerWindowController::requestPersonalVoiceAuthStatusIfNeeded()
     switch (answer) {
     case 0:
         qCInfo(lcVoiceKeyerWindow,
-               "Personal voice is supported, but the user didn't grant or deny access to QuorvelLogger on this computer");
+               "The speech engine has not yet said whether QuorvelLogger may use its voices");
         break;
     case 1:
-        qCInfo(lcVoiceKeyerWindow, "Personal voice was not granted to QuorvelLogger on this computer");
+        qCInfo(lcVoiceKeyerWindow, "The speech engine does not let QuorvelLogger use its voices");
         break;
     case 2:
-        qCInfo(lcVoiceKeyerWindow, "Personal voice is not supported on this computer");
+        qCInfo(lcVoiceKeyerWindow, "No speech engine is installed");
         break;
     case 3:
         reloadVoices();

@@ -3,6 +3,7 @@
 #include <functional>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -47,6 +48,22 @@ QLineEdit* textField(QWidget* parent, const QString& key, std::shared_ptr<const 
     edit->setValidator(new FormatterValidator(formatter, edit));
     QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit, key, formatter] {
         defaults().setValue(key, formatter->objectValueForString(edit->text()));
+    });
+    return edit;
+}
+
+// A date setting (kept as a date and time at midnight UTC).
+QDateEdit* dateField(QWidget* parent, const QString& key, const QString& tip)
+{
+    auto* edit = new QDateEdit(parent);
+    edit->setObjectName(key);
+    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    edit->setCalendarPopup(true);
+    edit->setToolTip(tip);
+    const QVariant v = defaults().value(key);
+    edit->setDate(v.typeId() == QMetaType::QDate ? v.toDate() : v.toDateTime().toUTC().date());
+    QObject::connect(edit, &QDateEdit::dateChanged, edit, [key](const QDate& date) {
+        defaults().setValue(key, QDateTime(date, QTime(0, 0), Qt::UTC));
     });
     return edit;
 }
@@ -100,6 +117,40 @@ QWidget* makeNewLogPane(PreferencesNewLogViewController*)
                  textField(w, QStringLiteral("CategoryOperator"), std::make_shared<CapitalizeFormatter>()));
     form->addRow(QObject::tr("Category power"),
                  textField(w, QStringLiteral("CategoryPower"), std::make_shared<CapitalizeFormatter>()));
+
+    // What a new log sends, for the contests whose exchange has these fields. Filled once, they
+    // give every new log a complete sent exchange; the log's own copy is changed in
+    // Edit ▸ Sent Exchange….
+    auto* sent = new QGroupBox(QObject::tr("Sent exchange of new logs"), w);
+    sent->setObjectName(QStringLiteral("sentExchangeGroup"));
+    auto* fields = new QFormLayout(sent);
+    QLineEdit* call = textField(sent, QStringLiteral("SentExchangeCall"), upcase());
+    call->setPlaceholderText(QObject::tr("My call"));
+    call->setToolTip(QObject::tr("The call sent in the exchange (Sweepstakes); empty sends My call."));
+    fields->addRow(QObject::tr("Call sent"), call);
+    fields->addRow(QObject::tr("Precedence"), textField(sent, QStringLiteral("SentExchangePrecedence"), upcase()));
+    fields->addRow(QObject::tr("First licensed"), dateField(sent, QStringLiteral("SentExchangeFirstLicenseDate"),
+                                                            QObject::tr("The check: the year of first licence")));
+    fields->addRow(QObject::tr("Birth date"),
+                   dateField(sent, QStringLiteral("SentExchangeBirthDate"),
+                             QObject::tr("The age, for the contests whose check is the operator's age")));
+    fields->addRow(QObject::tr("ARRL/RAC section"),
+                   textField(sent, QStringLiteral("SentExchangeSection"), upcase()));
+    QLineEdit* region = textField(sent, QStringLiteral("SentExchangeRegion"), upcase());
+    region->setToolTip(QObject::tr("Sent in QSO parties and other contests that ask for a state, province or "
+                                   "county: the county inside the party's state, the state or province outside."));
+    fields->addRow(QObject::tr("State, province or county"), region);
+    fields->addRow(QObject::tr("State or province (CQ 160)"),
+                   textField(sent, QStringLiteral("MyAdministrativeRegionCode"), upcase()));
+    fields->addRow(QObject::tr("Name sent"),
+                   textField(sent, QStringLiteral("SentExchangeName"), std::make_shared<CapitalizeFormatter>()));
+    fields->addRow(QObject::tr("Power sent"), textField(sent, QStringLiteral("SentExchangePower"), upcase()));
+    fields->addRow(QObject::tr("Club status"), textField(sent, QStringLiteral("SentExchangeClubStatus"), upcase()));
+    fields->addRow(QObject::tr("Club name"), textField(sent, QStringLiteral("SentExchangeClubName"), upcase()));
+    fields->addRow(QObject::tr("IOTA reference"), textField(sent, QStringLiteral("SentExchangeIota"), upcase()));
+    fields->addRow(QObject::tr("CWops member number"),
+                   textField(sent, QStringLiteral("SentExchangeCWopsID"), upcase()));
+    form->addRow(sent);
     return w;
 }
 
