@@ -7,7 +7,7 @@
 #include "radio/RadioTypes.h"
 #include "radio/families/ElecraftK4.h"
 #include "radio/families/Flex.h"
-#include "radio/k4/K4Packet.h"
+#include "io/K4Packet.h"
 #include "radio/panadapter/K4DbBinPacket.h"
 
 #include <benchmark/benchmark.h>

@@ -1,4 +1,4 @@
-#include "radio/k4/K4Packet.h"
+#include "io/K4Packet.h"
 
 #include <cstring>
 
