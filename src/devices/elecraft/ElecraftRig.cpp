@@ -1,7 +1,5 @@
 #include "devices/elecraft/ElecraftRig.h"
 
-#include <QStringDecoder>
-
 #include "io/DeviceArchive.h"
 #include "io/DeviceUtilities.h"
 #include "platform/Dispatch.h"
@@ -53,9 +51,8 @@ ElecraftRigRespParser::ElecraftRigRespParser() : m_framer(FrameRule::semicolon()
 
 void ElecraftRigRespParser::parse(const QByteArray& data, ElecraftRigRespHandler& handler)
 {
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    (void)utf8.decode(data);
-    if (utf8.hasError()) {
+    // Valid UTF-8 is exactly what survives a round trip (invalid bytes come back replaced).
+    if (QString::fromUtf8(data).toUtf8() != data) {
         qCCritical(ELOG, "Unable to encode UTF8 from device data: %s", qUtf8Printable(Devices::hexDumpLimited(data)));
         return;
     }
