@@ -230,7 +230,8 @@ TEST_F(ElecraftRigTest, UnknownAnswersAreLoggedEachWithOneBeepPerConnection)
     EXPECT_TRUE(diag.contains("Unsupported command: PC050"));
     EXPECT_EQ(beeps.count, 1);
     // Non-UTF-8 bytes are dropped whole with their bytes logged.
-    answer(rig, QByteArray("FA\xff\xfe;", 5), [&] { return diag.contains("Unable to encode UTF8 from device data: [0x46, 0x41, 0xff, 0xfe, 0x3b]"); });
+    answer(rig, QByteArray("FA\xff\xfe;FB00003500000;", 19), [&] { return rig->frequencyVFOB() == 3500000; });
+    EXPECT_TRUE(diag.contains("Unable to encode UTF8 from device data: [0x46, 0x41, 0xff, 0xfe, 0x3b]"));
     EXPECT_EQ(rig->respParser().pending(), 0);
 }
 
@@ -363,6 +364,49 @@ TEST_F(ElecraftRigTest, ThePanadapterRidesOnTheNextPortAndAnnouncesTheWantedStre
     EXPECT_TRUE(pan->streamSubscribers().at(K4PanadapterStreamType::MainPanA).empty());
     ASSERT_TRUE(waitUntil([&] { return k4.panReceived.size() == 32; }));
     EXPECT_EQ(lastStatus(), (QSet<QByteArray>{"A0", "B0", "Y0", "Z0"}));
+}
+
+TEST_F(ElecraftRigTest, GarbageOnBothPortsIsDroppedLoggedAndBounded)
+{
+    auto rig = connectedK4();
+    ASSERT_TRUE(waitUntil([&] { return rig->frequencyStepVFOB() && k4.panReceived.size() == 8; }));
+    auto pan = rig->panadapter();
+    auto sink = std::make_shared<Sink>();
+    pan->addSubscriber(sink, K4PanadapterStreamType::MainPanA);
+
+    // Seeded bytes: random, then a packet cut short, then a packet with a broken checksum.
+    quint32 seed = 12345;
+    QByteArray noise(300000, '\0');
+    for (char& c : noise) {
+        seed = seed * 1103515245u + 12345u;
+        c = char(seed >> 16);
+    }
+    QByteArray broken = K4Packet::build('A', 3, "024000", "00014074000", "-1200", {});
+    broken[500] = char(broken[500] ^ 0x40);
+    DiagnosticCapture diag;
+    k4.sendPackets(noise + K4Packet::build('A', 1, "024000", "00014074000", "-1200", {}).first(2500) + broken +
+                   K4Packet::build('A', 4, "024000", "00014074000", "-1200", {}));
+    ASSERT_TRUE(waitUntil([&] { return !sink->got.isEmpty(); }, 10000));
+    EXPECT_EQ(sink->got.last().sequenceNum, 4);
+    EXPECT_GE(diag.count("Found packet with invalid values"), 1);
+    EXPECT_LT(pan->parser().pending(), K4Packet::kPacketSize);
+
+    // The CAT port: random bytes without a terminator past the cap, then bytes that are not
+    // UTF-8, then a sound answer.
+    QByteArray text(10000, 'a');
+    for (char& c : text) {
+        seed = seed * 1103515245u + 12345u;
+        c = char(0x20 + (seed >> 16) % 0x5E);
+        if (c == ';')
+            c = ':';
+    }
+    k4.cat->send(text);
+    k4.cat->send(";FB\xc3\x28;");
+    answer(rig, "FA00010100000;", [&] { return rig->frequencyVFOA() == 10100000; });
+    EXPECT_LE(rig->respParser().pending(), ReplyFramer::kDefaultCap);
+    EXPECT_EQ(diag.count("without its end; it is dropped"), 1);
+    EXPECT_TRUE(diag.contains("Unable to encode UTF8 from device data: [0x46, 0x42, 0xc3, 0x28, 0x3b]"));
+    EXPECT_EQ(rig->availability(), ConnectedStatus::connected);
 }
 
 TEST_F(ElecraftRigTest, PanadapterNeedsATcpParentWithANextPort)

@@ -51,15 +51,18 @@ ElecraftRigRespParser::ElecraftRigRespParser() : m_framer(FrameRule::semicolon()
 
 void ElecraftRigRespParser::parse(const QByteArray& data, ElecraftRigRespHandler& handler)
 {
-    // Valid UTF-8 is exactly what survives a round trip (invalid bytes come back replaced).
-    if (QString::fromUtf8(data).toUtf8() != data) {
-        qCCritical(ELOG, "Unable to encode UTF8 from device data: %s", qUtf8Printable(Devices::hexDumpLimited(data)));
-        return;
-    }
+    // Each answer is judged on its own: bytes that are not UTF-8 cost only the answer that
+    // holds them, never the answers beside it in the same block (nor the ";" that ends it).
     m_framer.feed(data, [&](const QByteArray& reply) {
-        const QByteArray body = reply.endsWith(';') ? reply.chopped(1) : reply;
+        const QString text = QString::fromUtf8(reply);
+        // Valid UTF-8 is exactly what survives a round trip (invalid bytes come back replaced).
+        if (text.toUtf8() != reply) {
+            qCCritical(ELOG, "Unable to encode UTF8 from device data: %s", qUtf8Printable(Devices::hexDumpLimited(reply)));
+            return;
+        }
+        const QString body = text.endsWith(QLatin1Char(';')) ? text.chopped(1) : text;
         if (!body.isEmpty())
-            handler.handleResponse(QString::fromUtf8(body));
+            handler.handleResponse(body);
     });
 }
 
