@@ -163,14 +163,18 @@ void BM_K4Parse(benchmark::State& state)
     QByteArray bytes(state.range(0) * 1024 * 1024, char(0x5A));
     for (int i = 0; i < 100; ++i)
         bytes += packet("ABYZ"[i % 4], quint8(i));
+    // The blocks as the transport hands them over.
+    QList<QByteArray> blocks;
+    for (qsizetype at = 0; at < bytes.size(); at += 1460)
+        blocks << bytes.mid(at, 1460);
     int delivered = 0;
     for (auto _ : state) {
         auto pan = std::make_shared<K4Panadapter>();
         auto count = std::make_shared<Count>();
         for (K4PanadapterStreamType t : allK4PanadapterStreamTypes())
             pan->addSubscriber(count, t);
-        for (qsizetype at = 0; at < bytes.size(); at += 1460)
-            pan->deviceSentData(bytes.mid(at, 1460), std::nullopt, nullptr);
+        for (const QByteArray& block : blocks)
+            pan->deviceSentData(block, std::nullopt, nullptr);
         benchmark::DoNotOptimize(count->last);
         delivered = count->n;
     }

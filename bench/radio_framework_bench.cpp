@@ -108,10 +108,14 @@ void BM_ElecraftFraming(benchmark::State& state)
         const QByteArray f = QByteArray::number(hz).rightJustified(11, '0');
         stream += "FA" + f + ";FB" + f + ";VT" + QByteArray::number(hz % 10) + ";ID017;";
     }
+    // The blocks as the transport hands them over.
+    QList<QByteArray> blocks;
+    for (qsizetype at = 0; at < stream.size(); at += 64)
+        blocks << stream.mid(at, 64);
     auto rig = std::make_shared<ElecraftK4>();
     for (auto _ : state) {
-        for (qsizetype at = 0; at < stream.size(); at += 64)
-            rig->deviceSentData(stream.mid(at, 64), std::nullopt, nullptr);
+        for (const QByteArray& block : blocks)
+            rig->deviceSentData(block, std::nullopt, nullptr);
         benchmark::DoNotOptimize(rig->frequencyVFOA());
     }
     state.SetBytesProcessed(state.iterations() * stream.size());

@@ -1,5 +1,7 @@
 #include "devices/elecraft/ElecraftRig.h"
 
+#include <QCoreApplication>
+
 #include "io/DeviceArchive.h"
 #include "io/DeviceUtilities.h"
 #include "platform/Dispatch.h"
@@ -10,34 +12,59 @@
 namespace {
 
 // An optional sign, then digits only (at most 18); anything else has no value.
-std::optional<qint64> decimalInteger(QStringView text)
+std::optional<qint64> decimalInteger(QByteArrayView text)
 {
     qsizetype i = 0;
     bool negative = false;
-    if (!text.isEmpty() && (text[0] == u'+' || text[0] == u'-')) {
-        negative = text[0] == u'-';
+    if (!text.isEmpty() && (text[0] == '+' || text[0] == '-')) {
+        negative = text[0] == '-';
         i = 1;
     }
     if (i >= text.size() || text.size() - i > 18)
         return std::nullopt;
     qint64 value = 0;
     for (; i < text.size(); ++i) {
-        if (text[i] < u'0' || text[i] > u'9')
+        if (text[i] < '0' || text[i] > '9')
             return std::nullopt;
-        value = value * 10 + (text[i].unicode() - u'0');
+        value = value * 10 + (text[i] - '0');
     }
     return negative ? -value : value;
 }
 
 // The one character after the prefix as a decimal digit.
-std::optional<int> stepDigit(const QString& response, qsizetype prefix)
+std::optional<int> stepDigit(QByteArrayView response, qsizetype prefix)
 {
     if (response.size() <= prefix)
         return std::nullopt;
-    const QChar c = response.at(prefix);
-    if (c < u'0' || c > u'9')
+    const char c = response[prefix];
+    if (c < '0' || c > '9')
         return std::nullopt;
-    return c.unicode() - u'0';
+    return c - '0';
+}
+
+// Whether the answer begins with the name (two or three letters, compared in place).
+template <qsizetype N>
+bool startsWith(QByteArrayView response, const char (&name)[N])
+{
+    if (response.size() < N - 1)
+        return false;
+    for (qsizetype i = 0; i < N - 1; ++i)
+        if (response[i] != name[i])
+            return false;
+    return true;
+}
+
+bool isUtf8(const QByteArray& bytes)
+{
+    // Plain ASCII, the radio's usual answer, needs no conversion to tell.
+    bool ascii = true;
+    for (char c : bytes)
+        ascii &= uchar(c) < 0x80;
+    if (ascii)
+        return true;
+    // Otherwise: valid UTF-8 is exactly what survives a round trip (invalid bytes come back
+    // replaced).
+    return QString::fromUtf8(bytes).toUtf8() == bytes;
 }
 
 } // namespace
@@ -54,15 +81,13 @@ void ElecraftRigRespParser::parse(const QByteArray& data, ElecraftRigRespHandler
     // Each answer is judged on its own: bytes that are not UTF-8 cost only the answer that
     // holds them, never the answers beside it in the same block (nor the ";" that ends it).
     m_framer.feed(data, [&](const QByteArray& reply) {
-        const QString text = QString::fromUtf8(reply);
-        // Valid UTF-8 is exactly what survives a round trip (invalid bytes come back replaced).
-        if (text.toUtf8() != reply) {
+        if (!isUtf8(reply)) {
             qCCritical(ELOG, "Unable to encode UTF8 from device data: %s", qUtf8Printable(Devices::hexDumpLimited(reply)));
             return;
         }
-        const QString body = text.endsWith(QLatin1Char(';')) ? text.chopped(1) : text;
+        const QByteArrayView body = reply.endsWith(';') ? QByteArrayView(reply).chopped(1) : QByteArrayView(reply);
         if (!body.isEmpty())
-            handler.handleResponse(body);
+            handler.handleResponseBytes(body);
     });
 }
 
@@ -80,23 +105,24 @@ ElecraftRig::ElecraftRig(const QString& model)
 
 ElecraftRig::~ElecraftRig() = default;
 
-template <class Fn>
-bool ElecraftRig::onMain(Fn&& fn)
+bool ElecraftRig::offMain()
 {
-    if (Dispatch::isMainThread())
-        return false;
+    return QCoreApplication::instance() && !Dispatch::isMainThread();
+}
+
+void ElecraftRig::postToMain(std::function<void()> fn)
+{
     std::weak_ptr<ConnectableDevice> weak = weak_from_this();
-    Dispatch::onMain([weak, fn = std::forward<Fn>(fn)]() mutable {
+    Dispatch::onMain([weak, fn = std::move(fn)] {
         if (std::shared_ptr<ConnectableDevice> alive = weak.lock())
             fn();
     });
-    return true;
 }
 
 void ElecraftRig::deviceConnected(bool success, const std::optional<DeviceError>& error, const TransportRef& transport)
 {
-    if (onMain([this, success, error, transport] { deviceConnected(success, error, transport); }))
-        return;
+    if (offMain())
+        return postToMain([this, success, error, transport] { deviceConnected(success, error, transport); });
     setAvailability(success ? ConnectedStatus::connected : ConnectedStatus::disconnected);
     if (!success) {
         qCCritical(log(), "Failed to connect to the rig: %s",
@@ -115,8 +141,8 @@ void ElecraftRig::deviceConnected(bool success, const std::optional<DeviceError>
 
 void ElecraftRig::deviceDisconnected(const std::optional<DeviceError>& error, const TransportRef& transport)
 {
-    if (onMain([this, error, transport] { deviceDisconnected(error, transport); }))
-        return;
+    if (offMain())
+        return postToMain([this, error, transport] { deviceDisconnected(error, transport); });
     qCInfo(log(), "%s disconnected", qUtf8Printable(description()));
     setAvailability(ConnectedStatus::disconnected);
     RigProperties p = properties();
@@ -130,8 +156,8 @@ void ElecraftRig::deviceDisconnected(const std::optional<DeviceError>& error, co
 void ElecraftRig::deviceSentData(const QByteArray& data, const std::optional<DeviceError>& error,
                                  const TransportRef& transport)
 {
-    if (onMain([this, data, error, transport] { deviceSentData(data, error, transport); }))
-        return;
+    if (offMain())
+        return postToMain([this, data, error, transport] { deviceSentData(data, error, transport); });
     if (error) {
         qCCritical(log(), "Error receiving data from rig: %s", qUtf8Printable(error->localizedDescription()));
         return;
@@ -212,29 +238,34 @@ bool ElecraftRig::turnKnob(int ticks, DeviceKnobType knob)
 
 void ElecraftRig::handleResponse(const QString& response)
 {
-    qCDebug(log(), "<- Rig: %s", qUtf8Printable(response));
-    if (response.startsWith(QLatin1String("RV"))) {
-        if (response.startsWith(QLatin1String("RV.R-"))) {
+    handleResponseBytes(response.toUtf8());
+}
+
+void ElecraftRig::handleResponseBytes(QByteArrayView response)
+{
+    qCDebug(log(), "<- Rig: %.*s", int(response.size()), response.data());
+    if (startsWith(response, "RV")) {
+        if (startsWith(response, "RV.R-")) {
             RigProperties p = properties();
-            p.firmwareVersion = response.section(QLatin1Char('-'), 1, 1);
+            p.firmwareVersion = QString::fromUtf8(response).section(QLatin1Char('-'), 1, 1);
             setProperties(p);
-            qCInfo(log(), "Version: %s", qUtf8Printable(response));
+            qCInfo(log(), "Version: %.*s", int(response.size()), response.data());
         }
-    } else if (response.startsWith(QLatin1String("ID"))) {
+    } else if (startsWith(response, "ID")) {
         qCDebug(log(), "⬅️ ❤️");
-    } else if (response.startsWith(QLatin1String("OM"))) {
+    } else if (startsWith(response, "OM")) {
         handleOptions(response);
-    } else if (response.startsWith(QLatin1String("FA"))) {
-        m_frequencyVFOA = decimalInteger(QStringView(response).sliced(2));
+    } else if (startsWith(response, "FA")) {
+        m_frequencyVFOA = decimalInteger(response.sliced(2));
         if (m_frequencyVFOA)
             qCDebug(log(), "FREQ_A = %lld", *m_frequencyVFOA);
-    } else if (response.startsWith(QLatin1String("FB"))) {
-        m_frequencyVFOB = decimalInteger(QStringView(response).sliced(2));
+    } else if (startsWith(response, "FB")) {
+        m_frequencyVFOB = decimalInteger(response.sliced(2));
         if (m_frequencyVFOB)
             qCDebug(log(), "FREQ_B = %lld", *m_frequencyVFOB);
-    } else if (response.startsWith(QLatin1String("VT$"))) {
+    } else if (startsWith(response, "VT$")) {
         m_frequencyStepVFOB = stepDigit(response, 3);
-    } else if (response.startsWith(QLatin1String("VT"))) {
+    } else if (startsWith(response, "VT")) {
         m_frequencyStepVFOA = stepDigit(response, 2);
     } else {
         // With automatic reports on, the radio sends many answers we do not follow: each is
@@ -243,29 +274,29 @@ void ElecraftRig::handleResponse(const QString& response)
             m_beepedThisConnection = true;
             SystemBeep::beep();
         }
-        qCCritical(log(), "Unsupported command: %s", qUtf8Printable(response));
+        qCCritical(log(), "Unsupported command: %.*s", int(response.size()), response.data());
     }
 }
 
-void ElecraftRig::handleOptions(const QString& response)
+void ElecraftRig::handleOptions(QByteArrayView response)
 {
-    qCDebug(log(), "Options: %s", qUtf8Printable(response));
+    qCDebug(log(), "Options: %.*s", int(response.size()), response.data());
     QString model;
-    if (response.endsWith(QLatin1String("01")))
+    if (response.endsWith("01"))
         model = QStringLiteral("KX2");
-    else if (response.endsWith(QLatin1String("02")))
+    else if (response.endsWith("02"))
         model = QStringLiteral("KX3");
-    else if (response.endsWith(QLatin1String("R--")))
+    else if (response.endsWith("R--"))
         model = QStringLiteral("K3S");
-    else if (response.endsWith(QLatin1String("4---"))) {
-        if (!response.contains(QLatin1Char('S')))
+    else if (response.endsWith("4---")) {
+        if (!response.contains('S'))
             model = QStringLiteral("K4");
         else
-            model = response.contains(QLatin1Char('H')) ? QStringLiteral("K4HD") : QStringLiteral("K4D");
-    } else if (response.endsWith(QLatin1String("---")))
+            model = response.contains('H') ? QStringLiteral("K4HD") : QStringLiteral("K4D");
+    } else if (response.endsWith("---"))
         model = QStringLiteral("K3");
     if (model.isEmpty()) {
-        qCCritical(log(), "Unable to determine Elecraft model from options %s", qUtf8Printable(response));
+        qCCritical(log(), "Unable to determine Elecraft model from options %.*s", int(response.size()), response.data());
         return;
     }
     setModel(model);

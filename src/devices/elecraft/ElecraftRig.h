@@ -9,8 +9,10 @@
 // The rig's state lives on the main thread: callbacks a transport delivers elsewhere are
 // handed to it, and the heartbeat timer comes from Clock::shared().
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,6 +25,9 @@ class ElecraftRigRespHandler {
 public:
     virtual ~ElecraftRigRespHandler() = default;
     virtual void handleResponse(const QString& response) = 0;
+    // The same answer as the UTF-8 bytes it came in (already checked); a handler that reads
+    // bytes takes it as they are.
+    virtual void handleResponseBytes(QByteArrayView utf8) { handleResponse(QString::fromUtf8(utf8)); }
 };
 
 // Cuts the received bytes into answers at ";" (the shared reply framer, with its cap on an
@@ -58,6 +63,7 @@ public:
     void setAutoInfo(qint64 level);
     bool turnKnob(int ticks, DeviceKnobType knob) override;
     void handleResponse(const QString& response) override;
+    void handleResponseBytes(QByteArrayView utf8) override;
 
     void deviceConnected(bool success, const std::optional<DeviceError>& error, const TransportRef& transport) override;
     void deviceDisconnected(const std::optional<DeviceError>& error, const TransportRef& transport) override;
@@ -72,10 +78,11 @@ protected:
     virtual void didDisconnect() {}
 
 private:
-    // Runs fn on the main thread with this rig still alive; at once when already there.
-    template <class Fn>
-    bool onMain(Fn&& fn);
-    void handleOptions(const QString& response);
+    // Whether a callback must move to the main thread first (there is one, and this is not it).
+    static bool offMain();
+    // Runs fn later on the main thread, when this rig is still alive then.
+    void postToMain(std::function<void()> fn);
+    void handleOptions(QByteArrayView response);
 
     std::unique_ptr<Timer> m_heartbeatTimer; // one per rig, restarted on each connection
     ElecraftRigRespParser m_respParser;

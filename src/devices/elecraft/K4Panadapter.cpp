@@ -94,11 +94,8 @@ std::optional<K4PanadapterData> K4PanadapterRespParser::decode(QByteArrayView pa
     d.sampleRate = *rate;
     d.centerFrequencyHz = *center;
     d.autoref = float(*reference) / 10.0f;
-    double levels[K4Packet::kSampleCount];
-    K4Packet::samplesInto(packet, levels);
     d.samples.resize(K4Packet::kSampleCount);
-    for (int i = 0; i < K4Packet::kSampleCount; ++i)
-        d.samples[i] = float(levels[i]);
+    K4Packet::samplesInto(packet, d.samples.data());
     return d;
 }
 
