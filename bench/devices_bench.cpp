@@ -6,11 +6,12 @@
 // TCP 4,162-byte writes >= 10 MB/s; pty master to delegate < 5 ms; delegate dispatch < 20 µs;
 // device archive round trip < 50 µs; a 4 KB send with debug off within 5 % of no logging;
 // a connected K-Pod wakes < 25 times per idle second and decodes an answer in < 1 µs; a MOAS-II
-// station status reply parses in < 2 µs.
+// station status reply parses in < 2 µs; an XK-24 general input report decodes in < 1 µs.
 #include "devices/ConnectableDevice.h"
 #include "devices/DeviceRegistry.h"
 #include "devices/accessories/KPod.h"
 #include "devices/accessories/MoasII.h"
+#include "devices/xk24/XK24Reports.h"
 #include "platform/Clock.h"
 #include "io/DeviceMidiTransport.h"
 #include "io/DeviceUsbTransport.h"
@@ -604,3 +605,21 @@ static void BM_MoasStatusB(benchmark::State& state)
     benchmark::DoNotOptimize(sink->states);
 }
 BENCHMARK(BM_MoasStatusB)->Unit(benchmark::kNanosecond);
+
+// One general input report of the XK-24 (a key down) read with the keypad's 4 × 6 descriptor.
+void BM_XK24Decode(benchmark::State& state)
+{
+    QByteArray descriptor(32, '\0');
+    descriptor[1] = char(0xD6);
+    descriptor[2] = 2;
+    descriptor[7] = 4;
+    descriptor[8] = 6;
+    const auto info = XK24Reports::decodeDescriptor(descriptor);
+    QByteArray report(32, '\0');
+    report[3] = 0x04;
+    for (auto _ : state) {
+        const auto r = XK24Reports::decodeGeneralInput(report, *info);
+        benchmark::DoNotOptimize(r->keys.constData());
+    }
+}
+BENCHMARK(BM_XK24Decode)->Unit(benchmark::kNanosecond);

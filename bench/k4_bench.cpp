@@ -2,12 +2,14 @@
 // (4,096 points there and back), one panadapter frame to four subscribers, 1 MB of SmartSDR
 // replies, the packet CRC, and the packet framer over noise and packets in TCP-sized pieces.
 // Goals: K4 reply < 2 µs; mapping < 20 µs; fan-out < 2 µs; Flex > 20 MB/s; CRC of 4,160
-// bytes < 10 µs; framer < 20 µs a packet, and 2 MB of noise at most 2.2 × 1 MB.
+// bytes < 10 µs; framer < 20 µs a packet, and 2 MB of noise at most 2.2 × 1 MB; the device
+// package's panadapter stream over the same bytes at most 1.5 × the framer a packet.
 #include "radio_bench_support.h"
+#include "devices/elecraft/K4Panadapter.h"
 #include "radio/RadioTypes.h"
 #include "radio/families/ElecraftK4.h"
 #include "radio/families/Flex.h"
-#include "radio/k4/K4Packet.h"
+#include "io/K4Packet.h"
 #include "radio/panadapter/K4DbBinPacket.h"
 
 #include <benchmark/benchmark.h>
@@ -144,4 +146,41 @@ void BM_K4Framer(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 100);
 }
 BENCHMARK(BM_K4Framer)->Arg(1)->Arg(2);
+
+// The same bytes through the device package's K4 panadapter stream: delivered as its transport
+// would, decoded and handed to one subscriber.
+void BM_K4Parse(benchmark::State& state)
+{
+    struct Count : K4PanadapterSubscriber {
+        int n = 0;
+        float last = 0;
+        void handle(const K4PanadapterData& d) override
+        {
+            ++n;
+            last = d.samples.constLast();
+        }
+    };
+    QByteArray bytes(state.range(0) * 1024 * 1024, char(0x5A));
+    for (int i = 0; i < 100; ++i)
+        bytes += packet("ABYZ"[i % 4], quint8(i));
+    // The blocks as the transport hands them over.
+    QList<QByteArray> blocks;
+    for (qsizetype at = 0; at < bytes.size(); at += 1460)
+        blocks << bytes.mid(at, 1460);
+    int delivered = 0;
+    for (auto _ : state) {
+        auto pan = std::make_shared<K4Panadapter>();
+        auto count = std::make_shared<Count>();
+        for (K4PanadapterStreamType t : allK4PanadapterStreamTypes())
+            pan->addSubscriber(count, t);
+        for (const QByteArray& block : blocks)
+            pan->deviceSentData(block, std::nullopt, nullptr);
+        benchmark::DoNotOptimize(count->last);
+        delivered = count->n;
+    }
+    if (delivered != 100)
+        state.SkipWithError("packets lost");
+    state.SetItemsProcessed(state.iterations() * 100);
+}
+BENCHMARK(BM_K4Parse)->Arg(1)->Arg(2);
 } // namespace

@@ -4,7 +4,8 @@
 // Goals: framer > 100 MB/s over 1 MB in 64-byte chunks, 2 MB without a terminator at most
 // 2.2 × the time of 1 MB; flags < 20 µs; append at 10 000 characters < 200 µs; choosing a
 // type < 1 ms; the MOAS-II receive path over 64 KB of mixed replies >= 20 MB/s and at most
-// 2 × the framer alone, 64 KB without a terminator linear and bounded.
+// 2 × the framer alone, 64 KB without a terminator linear and bounded; the device package's
+// Elecraft rig over 64 KB of answers >= 20 MB/s and at most 3 × the framer alone.
 #include "platform/AlertPresenter.h"
 #include "platform/UserDefaults.h"
 #include "radio/DecodedTextPanel.h"
@@ -14,6 +15,7 @@
 #include "radio/RadioController.h"
 #include "io/ReplyFramer.h"
 #include "devices/accessories/MoasII.h"
+#include "devices/elecraft/ElecraftRig.h"
 #include "io/SerialPortRegistry.h"
 #include "ui/radio/RadioConnectionSettingsPane.h"
 
@@ -93,6 +95,32 @@ void BM_ReplyFramer(benchmark::State& state, bool fixed)
 }
 BENCHMARK_CAPTURE(BM_ReplyFramer, semicolon, false);
 BENCHMARK_CAPTURE(BM_ReplyFramer, fixed16, true);
+
+// 64 KB of a K4's answers (VFOs, steps, heartbeat answers) in 64-byte chunks into the device
+// package's Elecraft rig: framed, dispatched and applied to its state.
+void BM_ElecraftFraming(benchmark::State& state)
+{
+    application();
+    QByteArray stream;
+    quint64 hz = 14000000;
+    while (stream.size() < 64 * 1024) {
+        hz += 10;
+        const QByteArray f = QByteArray::number(hz).rightJustified(11, '0');
+        stream += "FA" + f + ";FB" + f + ";VT" + QByteArray::number(hz % 10) + ";ID017;";
+    }
+    // The blocks as the transport hands them over.
+    QList<QByteArray> blocks;
+    for (qsizetype at = 0; at < stream.size(); at += 64)
+        blocks << stream.mid(at, 64);
+    auto rig = std::make_shared<ElecraftK4>();
+    for (auto _ : state) {
+        for (const QByteArray& block : blocks)
+            rig->deviceSentData(block, std::nullopt, nullptr);
+        benchmark::DoNotOptimize(rig->frequencyVFOA());
+    }
+    state.SetBytesProcessed(state.iterations() * stream.size());
+}
+BENCHMARK(BM_ElecraftFraming);
 
 // A peer that never ends its reply: the cost grows with the bytes, not with their square.
 void BM_ReplyFramerRunaway(benchmark::State& state)

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "radio/k4/K4Packet.h"
+#include "io/K4Packet.h"
 #include "radio/panadapter/K4DbBinPacket.h"
 #include "support/FuzzEnvironment.h"
 

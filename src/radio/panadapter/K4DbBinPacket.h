@@ -4,7 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 
-#include "radio/k4/K4Packet.h"
+#include "io/K4Packet.h"
 #include "radio/panadapter/PanadapterData.h"
 
 class K4DbBinPacket {

@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "radio/k4/K4Packet.h"
+#include "io/K4Packet.h"
 #include "radio/panadapter/K4DbBinPacket.h"
 
 class QThread;

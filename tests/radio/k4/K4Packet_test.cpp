@@ -1,7 +1,7 @@
 // The K4 panadapter packet codec: the CRC, a built packet read back, each check failing on its
 // own, the lenient and strict field readers, and the framer over stray, split, joined, corrupt
 // and endless input.
-#include "radio/k4/K4Packet.h"
+#include "io/K4Packet.h"
 #include "radio/panadapter/K4DbBinPacket.h"
 #include "support/DiagnosticCapture.h"
 

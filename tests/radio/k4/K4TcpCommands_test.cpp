@@ -6,7 +6,7 @@
 
 #include "platform/NotificationCenter.h"
 #include "radio/RadioController.h"
-#include "radio/k4/K4Packet.h"
+#include "io/K4Packet.h"
 #include "support/DiagnosticCapture.h"
 #include "support/NotificationLog.h"
 

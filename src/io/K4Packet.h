@@ -64,6 +64,8 @@ Header header(QByteArrayView packet);
 // The 2048 levels in dB (big-endian signed tenths), lowest frequency first.
 QList<double> samples(QByteArrayView packet);
 void samplesInto(QByteArrayView packet, double* out);
+// The same levels divided in single precision.
+void samplesInto(QByteArrayView packet, float* out);
 
 // Builds a sound packet (header sum and CRC computed): fields are written as given, right
 // aligned and blank filled when shorter than their width, cut when longer.

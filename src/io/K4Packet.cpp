@@ -1,4 +1,4 @@
-#include "radio/k4/K4Packet.h"
+#include "io/K4Packet.h"
 
 #include <cstring>
 
@@ -175,6 +175,17 @@ void samplesInto(QByteArrayView packet, double* out)
     const auto* p = reinterpret_cast<const uchar*>(packet.data()) + kHeaderSize;
     for (int i = 0; i < kSampleCount; ++i)
         out[i] = qint16(quint16(p[2 * i] << 8 | p[2 * i + 1])) / 10.0;
+}
+
+void samplesInto(QByteArrayView packet, float* out)
+{
+    if (packet.size() < kCrcOffset) {
+        std::fill(out, out + kSampleCount, 0.0f);
+        return;
+    }
+    const auto* p = reinterpret_cast<const uchar*>(packet.data()) + kHeaderSize;
+    for (int i = 0; i < kSampleCount; ++i)
+        out[i] = float(qint16(quint16(p[2 * i] << 8 | p[2 * i + 1]))) / 10.0f;
 }
 
 QList<double> samples(QByteArrayView packet)
