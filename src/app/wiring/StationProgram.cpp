@@ -17,11 +17,13 @@
 #include "station/YXAntennaController.h"
 #include "ui/MenuRouter.h"
 #include "ui/station/AmplifiersWindowController.h"
+#include "ui/station/AntennasWindowController.h"
 #include "ui/station/RotatorsWindowController.h"
 
 namespace {
 AmplifiersWindowController* g_window = nullptr;
 RotatorsWindowController* g_rotatorsWindow = nullptr;
+AntennasWindowController* g_antennasWindow = nullptr;
 QPointer<MenuRouter> g_menus;
 QPointer<QMenu> g_antennaMenus[2][2];
 
@@ -94,6 +96,11 @@ AmplifiersWindowController* StationProgram::amplifiersWindow()
     return g_window;
 }
 
+AntennasWindowController* StationProgram::antennasWindow()
+{
+    return g_antennasWindow;
+}
+
 RotatorsWindowController* StationProgram::rotatorsWindow()
 {
     return g_rotatorsWindow;
@@ -126,11 +133,16 @@ void StationProgram::connect()
         g_rotatorsWindow = new RotatorsWindowController;
     RotatorController::sharedInstance()->setWindowHooks([] { return g_rotatorsWindow->isWindowVisible(); },
                                                         [] { g_rotatorsWindow->showWindow(); });
+    if (!g_antennasWindow)
+        g_antennasWindow = new AntennasWindowController;
+    QLAntennaController::sharedInstance()->setWindowHooks([] { return g_antennasWindow->isWindowVisible(); },
+                                                          [] { g_antennasWindow->showWindow(); });
     AppController* app = AppController::sharedInstance();
     if (!app || g_menus == &app->menuRouter())
         return;
     g_menus = &app->menuRouter();
     g_menus->addAction(QStringLiteral("Window"), QObject::tr("Amplifiers"), [] { g_window->showWindow(); });
     g_menus->addAction(QStringLiteral("Window"), QObject::tr("Rotators"), [] { g_rotatorsWindow->showWindow(); });
+    g_menus->addAction(QStringLiteral("Window"), QObject::tr("Antennas"), [] { g_antennasWindow->showWindow(); });
     installAntennaMenus(*g_menus);
 }
