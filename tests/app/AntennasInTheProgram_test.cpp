@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QMenu>
 #include <QPushButton>
@@ -24,6 +25,7 @@
 #include "ui/entry/EntryLinesPane.h"
 #include "ui/entry/QsoEntryLineView.h"
 #include "ui/radio/SerialPortMenuView.h"
+#include "ui/station/AntennasWindowController.h"
 #include "ui/station/RotatorsWindowController.h"
 
 namespace {
@@ -49,13 +51,16 @@ protected:
         rotatortest::discardRotators();
         program = std::make_unique<RunningProgram>(
             profile.alerts(), QList<SerialPortDescription>{{QStringLiteral("usb-YCCC_MOAS-II"), moas.pty.path()},
-                                                           {QStringLiteral("usb-GreenHeron"), rotator.path()}});
+                                                           {QStringLiteral("usb-GreenHeron"), rotator.path()},
+                                                           {QStringLiteral("usb-SteppIR"), steppIr.pty.path()}});
         UserDefaults::standard().setString(QStringLiteral("MyCall"), QStringLiteral("K1ZZ"));
         UserDefaults::standard().setString(QStringLiteral("SentExchangeGrid"), QStringLiteral("FN31pr"));
     }
     void TearDown() override
     {
         if (RotatorsWindowController* w = StationProgram::rotatorsWindow())
+            w->close();
+        if (AntennasWindowController* w = StationProgram::antennasWindow())
             w->close();
         program.reset();
         antennatest::discardAntennaControllers();
@@ -67,6 +72,7 @@ protected:
         return testsupport::waitUntil([&] {
             moas.pump();
             rotator.pump();
+            steppIr.pump();
             return pred();
         });
     }
@@ -93,6 +99,7 @@ protected:
     TestProfile profile;
     QTemporaryDir dir;
     antennatest::ScriptedMoas moas;
+    antennatest::ScriptedSteppIr steppIr;
     RotatorPeer rotator;
     std::unique_ptr<RunningProgram> program;
 };
@@ -156,4 +163,23 @@ TEST_F(AntennasInTheProgram, TheSwitchFollowsTheRadioAndARotatorTurnsToTheCallTy
     QTest::mouseClick(pane.pointAtQso, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return rotator.count("AM1") == 1; }));
     EXPECT_EQ(rotator.commands, (QList<QByteArray>{"AP1050", "AM1"}));
+}
+
+// The SteppIR chosen and enabled in the Antennas window follows the simulated radio 1.
+TEST_F(AntennasInTheProgram, TheSteppIrEnabledInTheAntennasWindowTakesRadioOnesFrequency)
+{
+    program->menu(QStringLiteral("Window"), QStringLiteral("Antennas"))->trigger();
+    RunningProgram::drain();
+    AntennasWindowController* controller = StationProgram::antennasWindow();
+    ASSERT_TRUE(controller && controller->isWindowVisible());
+    AntennasWindow* w = controller->antennasWindow();
+    ASSERT_TRUE(pick(w->port(), "usb-SteppIR"));
+    EXPECT_EQ(UserDefaults::standard().string("SteppIrPortName"), "usb-SteppIR");
+    w->enable()->setFocus();
+    QTest::keyClick(w->enable(), Qt::Key_Space);
+    EXPECT_TRUE(UserDefaults::standard().boolean("SteppIrIsOpen"));
+    ASSERT_TRUE(waitUntil([&] { return steppIr.commands.size() >= 2; }));
+    EXPECT_EQ(steppIr.commands, (QList<QByteArray>{"FA14002000;", "FB14002000;"}));
+    EXPECT_EQ(w->connection()->text(), "38400 8N1");
+    EXPECT_TRUE(profile.alerts().alerts.isEmpty());
 }
