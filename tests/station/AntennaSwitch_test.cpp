@@ -570,3 +570,23 @@ TEST_F(AntennaTest, ALostSwitchIsToldOnceAndOpenedAgainWhenItReturns)
     }));
     EXPECT_TRUE(c->moasIsActive());
 }
+
+// An antenna numbered 64 in a file that names the switch is left out: nothing the switch is
+// sent names it, and the band's other antenna is chosen.
+TEST_F(AntennaTest, AnAntennaTheSwitchCannotNameNeverReachesIt)
+{
+    Announcements seen;
+    DiagnosticCapture log;
+    YXAntennaController* c = controller(R"({"MOASSerialPortName": "usb-YCCC_MOAS-II", "Antennas": [
+        {"AntennaID": 64, "AntennaName": "Bad", "ConflictsWithOtherAntennas": [4],
+         "BandSegments": [{"BandName": "20m", "PatternTypeName": "Omnidirectional", "IsDefault": true, "Radio1Relays": [1]}]},
+        {"AntennaID": 4, "AntennaName": "Good",
+         "BandSegments": [{"BandName": "20m", "PatternTypeName": "Omnidirectional", "Radio1Relays": [2]}]}]})");
+    EXPECT_EQ(log.count("AntennaID of antenna 'Bad'"), 1);
+    ASSERT_EQ(c->antennas().size(), 1);
+    tune(0, 14'025'000);
+    ASSERT_TRUE(bench->waitUntil([&] { return seen.changes.contains("0:Good"); }));
+    EXPECT_TRUE(bench->moas.commands.contains("%C44;"));
+    EXPECT_TRUE(bench->moas.commands.contains("!1B42;"));
+    EXPECT_EQ(titles(c->menu(0, false)), QStringList{"*Good"});
+}
