@@ -18,6 +18,8 @@
 #include "RunningProgram.h"
 #include "app/wiring/StationProgram.h"
 #include "platform/UserDefaults.h"
+#include "radio/Radio.h"
+#include "radio/RadioController.h"
 #include "station/AntennaTestSupport.h"
 #include "station/RotatorTestSupport.h"
 #include "support/FakeClock.h"
@@ -179,7 +181,12 @@ TEST_F(AntennasInTheProgram, TheSteppIrEnabledInTheAntennasWindowTakesRadioOnesF
     QTest::keyClick(w->enable(), Qt::Key_Space);
     EXPECT_TRUE(UserDefaults::standard().boolean("SteppIrIsOpen"));
     ASSERT_TRUE(waitUntil([&] { return steppIr.commands.size() >= 2; }));
-    EXPECT_EQ(steppIr.commands, (QList<QByteArray>{"FA14002000;", "FB14002000;"}));
+    // The simulated radio's frequency (14,002,000 Hz on a new installation; the hub lives as
+    // long as the test program, so an earlier test may have tuned it).
+    const Radio* radio = RadioController::sharedInstance()->radio(0);
+    ASSERT_TRUE(radio);
+    const QByteArray hz = QByteArray::number(radio->transmitFrequency()).rightJustified(8, '0');
+    EXPECT_EQ(steppIr.commands, (QList<QByteArray>{"FA" + hz + ";", "FB" + hz + ";"}));
     EXPECT_EQ(w->connection()->text(), "38400 8N1");
     EXPECT_TRUE(profile.alerts().alerts.isEmpty());
 }
