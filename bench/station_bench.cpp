@@ -29,6 +29,10 @@
 #include "station/AmplifierController.h"
 #include "station/AmplifierDrivers.h"
 #include "station/AmplifierKPA1500.h"
+#include "station/AntennaConfiguration.h"
+#include "station/RotatorDrivers.h"
+#include "station/YXAntennaController.h"
+#include "model/QLLocation.h"
 
 namespace {
 
@@ -289,3 +293,146 @@ void BM_Kpa1500TcpSoak(benchmark::State& state)
 BENCHMARK(BM_Kpa1500TcpSoak)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// ---- Antennas and rotators ----
+// Goals: a band change of 64 antennas of 16 segments each < 1 ms; reading such a file with its
+// checks < 10 ms; the best antenna of 64 < 50 µs; a rotator record < 2 µs and at most 4× the
+// same bytes through the reply framer alone.
+
+namespace {
+
+// 64 antennas, each serving 16 bands (the last one default) with relays for both radios.
+QByteArray largeAntennaFile()
+{
+    QByteArray json = R"({"Antennas": [)";
+    const QStringList bands = AntennaFile::bandNames();
+    for (int id = 0; id < 64; ++id) {
+        if (id)
+            json += ',';
+        json += QStringLiteral(R"({"AntennaID": %1, "AntennaName": "Antenna %1", "MainLobeBearing": %2, "BandSegments": [)")
+                    .arg(id)
+                    .arg(id * 5)
+                    .toUtf8();
+        for (int b = 0; b < 16; ++b) {
+            if (b)
+                json += ',';
+            json += QStringLiteral(R"({"BandName": "%1", "PatternTypeName": "%2", "MainLobeBeamwidth": 60, "IsDefault": %3, "Radio1Relays": [%4], "Radio2Relays": [%5]})")
+                        .arg(bands[b], id % 2 ? QStringLiteral("Unidirectional") : QStringLiteral("Bidirectional"),
+                             id == 63 ? QStringLiteral("true") : QStringLiteral("false"))
+                        .arg(b)
+                        .arg(b + 16)
+                        .toUtf8();
+        }
+        json += "]}";
+    }
+    json += "]}";
+    return json;
+}
+
+YXAntennaController& largeStation()
+{
+    static std::unique_ptr<ExternalDevice> device = [] {
+        application();
+        privateProfile();
+        std::unique_ptr<ExternalDevice> d = YXAntennaController::make(YXAntennaController::kDeviceName);
+        auto* c = static_cast<YXAntennaController*>(d.get());
+        c->setAntennas(AntennaFile::parse(largeAntennaFile())->antennas);
+        c->setTransmitFrequencyProvider([](int) { return quint64(14'100'000); });
+        return d;
+    }();
+    return *static_cast<YXAntennaController*>(device.get());
+}
+
+} // namespace
+
+void BM_AntennaBandChange(benchmark::State& state)
+{
+    YXAntennaController& c = largeStation();
+    bool flip = false;
+    for (auto _ : state) {
+        c.handleFrequencyDidChange(flip ? 21'100'000 : 14'100'000, 0);
+        flip = !flip;
+    }
+    state.counters["antennas"] = double(c.menu(0, false).size());
+}
+BENCHMARK(BM_AntennaBandChange)->Unit(benchmark::kMicrosecond);
+
+void BM_AntennaFileLoad(benchmark::State& state)
+{
+    application();
+    privateProfile();
+    const QByteArray json = largeAntennaFile();
+    qsizetype antennas = 0;
+    for (auto _ : state)
+        antennas = AntennaFile::parse(json)->antennas.size();
+    state.counters["antennas"] = double(antennas);
+}
+BENCHMARK(BM_AntennaFileLoad)->Unit(benchmark::kMillisecond);
+
+void BM_BestAntenna(benchmark::State& state)
+{
+    YXAntennaController& c = largeStation();
+    c.setMyLocation(QLLocation(QStringLiteral("FN31pr")));
+    c.setTargetLocation(QLLocation(QStringLiteral("JO51aa")));
+    QList<int> all;
+    for (int i = 0; i < 64; ++i)
+        all << i;
+    int best = -1;
+    for (auto _ : state)
+        best = c.closestAntennaToTarget(all, QStringLiteral("20m"), 0);
+    benchmark::DoNotOptimize(best);
+}
+BENCHMARK(BM_BestAntenna)->Unit(benchmark::kMicrosecond);
+
+namespace {
+struct RotatorCase {
+    const char* type;
+    FrameRule rule;
+    QByteArray first, second; // two records of different bearings
+};
+
+const RotatorCase& rotatorCase(int index)
+{
+    static const RotatorCase cases[] = {
+        {"EA4TX Rotator Controller", {FrameRule::Kind::Terminator, '\n', 0}, "+0123\r\n", "+0240\r\n"},
+        {"Green Heron", FrameRule::semicolon(), "123;", "240;"},
+        {"Easy Rotator Control", FrameRule::carriageReturn(), "AZ=123\r", "AZ=240\r"},
+    };
+    return cases[index];
+}
+} // namespace
+
+void BM_RotatorParse(benchmark::State& state)
+{
+    application();
+    privateProfile();
+    const RotatorCase& c = rotatorCase(int(state.range(0)));
+    std::unique_ptr<RotatorBase> driver = RotatorDrivers::make(QString::fromLatin1(c.type));
+    bool flip = false;
+    for (auto _ : state) {
+        driver->serialPortDidReceiveData(nullptr, flip ? c.second : c.first);
+        flip = !flip;
+    }
+    benchmark::DoNotOptimize(driver->bearing());
+    state.SetLabel(c.type);
+}
+BENCHMARK(BM_RotatorParse)->Name("BM_RotatorParse/EA4TX")->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RotatorParse)->Name("BM_RotatorParse/GreenHeron")->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RotatorParse)->Name("BM_RotatorParse/Easy")->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void BM_RotatorParseFramerReference(benchmark::State& state)
+{
+    const RotatorCase& c = rotatorCase(int(state.range(0)));
+    ReplyFramer framer(c.rule, 256);
+    bool flip = false;
+    qint64 cut = 0;
+    for (auto _ : state) {
+        framer.feed(flip ? c.second : c.first, [&cut](const QByteArray& r) { cut += r.size(); });
+        flip = !flip;
+    }
+    benchmark::DoNotOptimize(cut);
+    state.SetLabel(c.type);
+}
+BENCHMARK(BM_RotatorParseFramerReference)->Name("BM_RotatorParseFramerReference/EA4TX")->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RotatorParseFramerReference)->Name("BM_RotatorParseFramerReference/GreenHeron")->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RotatorParseFramerReference)->Name("BM_RotatorParseFramerReference/Easy")->Arg(2)->Unit(benchmark::kMicrosecond);

@@ -15,6 +15,7 @@
 #include "radio/PhantomRadio.h"
 #include "radio/RadioController.h"
 #include "station/AmplifierController.h"
+#include "station/QLAntennaController.h"
 #include "station/RotatorController.h"
 #include "station/YcccSo2rController.h"
 
@@ -39,6 +40,7 @@ const QList<Registration>& registrations()
         {"MorseKeyerController", &MorseKeyerController::registerDefaults},
         {"AmplifierController", &AmplifierController::registerDefaults},
         {"YcccSo2rController", &YcccSo2rController::registerDefaults},
+        {"QLAntennaController", &QLAntennaController::registerDefaults},
     };
     return list;
 }

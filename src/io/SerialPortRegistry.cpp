@@ -219,6 +219,22 @@ SerialPort* SerialPortRegistry::serialPortForName(const QString& storedName)
     return nullptr;
 }
 
+SerialPort* SerialPortRegistry::listedPortForName(const QString& name)
+{
+    if (name.isEmpty() || !m_enumerator)
+        return nullptr;
+    const QString byDevice = portNameForDeviceName(name);
+    const QList<SerialPortDescription> available = m_enumerator->availablePorts();
+    for (const QString& wanted : {name, byDevice}) {
+        if (wanted.isEmpty())
+            continue;
+        for (const SerialPortDescription& d : available)
+            if (d.name == wanted)
+                return portObject(d);
+    }
+    return nullptr;
+}
+
 void SerialPortRegistry::reportAddedPort(const QString& portName)
 {
     if (!isUsefulSerialPortName(portName))

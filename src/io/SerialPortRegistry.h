@@ -54,6 +54,10 @@ public:
     QString deviceNameForPortName(const QString& portName) const;
     QString portNameForDeviceName(const QString& deviceName) const; // empty when none
     SerialPort* serialPortForName(const QString& storedName);
+    // The port the system lists under the name, or whose device name it is, also when it is
+    // the antenna switch's (kept out of portsArray()). Never a path: a name that is not listed
+    // gives nothing. No alert.
+    SerialPort* listedPortForName(const QString& name);
 
     // Whether a stored name is the path of a device rather than a port or device name.
     static bool isDevicePath(const QString& storedName);

@@ -120,6 +120,33 @@ void RotatorController::stopRotation(int tag)
     }
 }
 
+std::optional<double> RotatorController::p_bearingToTarget() const
+{
+    if (!m_targetLocation)
+        return std::nullopt;
+    return m_targetLocation->bearingFromLocation(m_myLocation.value_or(QLLocation()));
+}
+
+void RotatorController::pointAtQso(int index)
+{
+    StationRotator* r = rotator(index);
+    const std::optional<double> bearing = p_bearingToTarget();
+    if (r && bearing)
+        r->driver()->changeBearing(*bearing);
+}
+
+void RotatorController::pointAtQsoLongPath(int index)
+{
+    StationRotator* r = rotator(index);
+    const std::optional<double> bearing = p_bearingToTarget();
+    if (!r || !bearing)
+        return;
+    double longPath = *bearing + 180;
+    if (longPath > 360)
+        longPath -= 360;
+    r->driver()->changeBearing(longPath);
+}
+
 void RotatorController::setWindowHooks(std::function<bool()> isVisible, std::function<void()> show)
 {
     m_windowVisible = std::move(isVisible);

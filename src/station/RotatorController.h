@@ -6,10 +6,12 @@
 // Main thread only.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
 
+#include "model/QLLocation.h"
 #include "platform/ExternalDevice.h"
 
 class StationRotator;
@@ -40,6 +42,13 @@ public:
     double bearingDegrees(int index) const;
     // Stops rotator index 0 to 2, or all three for 3; nothing for another value.
     void stopRotation(int tag);
+    // The station's own place and the place of the station being worked (none: no target).
+    void setMyLocation(std::optional<QLLocation> location) { m_myLocation = std::move(location); }
+    void setTargetLocation(std::optional<QLLocation> location) { m_targetLocation = std::move(location); }
+    // Turns rotator index 0 to 2 to the short-path (or long-path) bearing of the station being
+    // worked; nothing without a target.
+    void pointAtQso(int index);
+    void pointAtQsoLongPath(int index);
 
     // The Rotators window: whether it is shown, and showing it. Without a window it is never
     // shown.
@@ -57,6 +66,10 @@ private:
     void p_turn(int index, double degrees);
     void p_eachRotator(const std::function<void(StationRotator*)>& fn) const;
 
+    std::optional<double> p_bearingToTarget() const;
+
+    std::optional<QLLocation> m_myLocation;
+    std::optional<QLLocation> m_targetLocation;
     std::function<bool()> m_windowVisible;
     std::function<void()> m_showWindow;
 };

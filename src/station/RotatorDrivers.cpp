@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Logging.h"
 #include "platform/NotificationCenter.h"
+#include "platform/StatusLog.h"
 
 namespace {
 // The whole number a text starts with (after blanks, with an optional sign); nothing when it
@@ -260,7 +261,7 @@ void EasyRotator::readReports()
 // ---- Sartek ----
 
 SartekRotator::SartekRotator()
-    : RotatorBase(kTypeName, QStringLiteral("1200 8N1"), SerialLineSettings{1200, 8, 0, 2, false, true, true, false})
+    : RotatorBase(kTypeName, QStringLiteral("1200 8N2"), SerialLineSettings{1200, 8, 0, 2, false, true, true, false})
 {
 }
 
@@ -271,8 +272,17 @@ void SartekRotator::stop()
 
 void SartekRotator::changeBearing(double degrees)
 {
+    // No published description of the controller's command for turning to a bearing is at
+    // hand, and its stop bytes would only stop it: nothing is sent, and the operator is told
+    // once.
     (void)degrees;
-    stop();
+    if (m_toldCannotTurn)
+        return;
+    m_toldCannotTurn = true;
+    StatusLog::shared().informUser(
+        QStringLiteral("Rotator %1 (Sartek) cannot be turned to a bearing by this program; it can only be stopped.")
+            .arg(whichRotator() + 1),
+        false);
 }
 
 // ---- The type table ----

@@ -146,8 +146,9 @@ protected:
     void readReports() override;
 };
 
-// Never polled, reads nothing and so never reports a bearing. It is only told to stop; a
-// bearing asked of it stops it too, as nothing settles what it expects for a turn.
+// Never polled, reads nothing and so never reports a bearing. It is only told to stop: what
+// it expects for a turn is not known here, so a bearing asked of it sends nothing and says so
+// once (its stop bytes would only stop it).
 class SartekRotator : public RotatorBase {
     Q_OBJECT
 public:
@@ -155,6 +156,9 @@ public:
     SartekRotator();
     void changeBearing(double degrees) override;
     void stop() override;
+
+private:
+    bool m_toldCannotTurn = false;
 };
 
 namespace RotatorDrivers {

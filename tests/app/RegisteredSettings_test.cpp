@@ -323,6 +323,6 @@ TEST(ProgramEntry, RegistersTheSeventeenGroupsInOrder)
         "PreferencesExchange", "PreferencesDXCluster",  "PreferencesLogging",   "PreferencesMessages",
         "PreferencesPractice", "PreferencesOperating",  "PanadapterController", "RadioController",
         "PhantomRadio",        "RotatorController",     "MorseKeyerController", "AmplifierController",
-        "YcccSo2rController"};
+        "YcccSo2rController",  "QLAntennaController"};
     EXPECT_EQ(order, expected);
 }

@@ -30,8 +30,12 @@
 
 class RunningProgram {
 public:
-    explicit RunningProgram(AlertRecorder& alerts) : m_alerts(alerts)
+    // ports: the serial ports the system lists (none by default).
+    explicit RunningProgram(AlertRecorder& alerts, const QList<SerialPortDescription>& ports = {}) : m_alerts(alerts)
     {
+        auto listed = std::make_unique<FakeEnumerator>();
+        listed->ports = ports;
+        m_ports.setEnumerator(std::move(listed));
         m_previousHistory = RulesServices::exchangeHistory();
         SerialPortRegistry::setShared(&m_ports);
         ProgramDefaults::registerAll();

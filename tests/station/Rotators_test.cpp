@@ -75,8 +75,8 @@ const QList<DriverCase>& driverCases()
          {"M095"}, "A"},
         {"Easy Rotator Control", RotatorPeer::Protocol::EasyRotator, 9600, QSerialPort::OneStop, "9600 8N1", "C",
          10.0, {"M095"}, "A"},
-        {"Sartek", RotatorPeer::Protocol::Sartek, 1200, QSerialPort::TwoStop, "1200 8N1", "", 0,
-         {QByteArray("\x50\x00", 2)}, QByteArray("\x50\x00", 2)},
+        {"Sartek", RotatorPeer::Protocol::Sartek, 1200, QSerialPort::TwoStop, "1200 8N2", "", 0,
+         {}, QByteArray("\x50\x00", 2)},
     };
     return cases;
 }
@@ -176,14 +176,13 @@ TEST_F(RotatorTest, EachDriverSpeaksItsOwnProtocol)
         }
 
         // 90.4 is within every driver's least change from the reported 90; 95 is not. A
-        // driver that has had no report turns whatever is asked.
+        // driver that has had no report turns whatever is asked; the Sartek cannot be turned
+        // to a bearing and sends nothing for one (its stop bytes would only stop it).
         peer.forget();
         controller()->setBearing(90.4);
         controller()->setBearing(95);
         controller()->stopRotation(0);
         QList<QByteArray> expected = c.turnTo95;
-        if (c.poll.isEmpty())
-            expected.prepend(c.turnTo95.constFirst()); // the Sartek stops for any bearing
         expected << c.stop;
         ASSERT_TRUE(bench->waitUntil([&] { return peer.commands.size() >= expected.size(); }));
         drainEvents();
@@ -390,4 +389,63 @@ TEST_F(RotatorTest, TheTypeListAndAnUnknownType)
     StationRotator* rotator = controller()->rotator(0);
     EXPECT_NE(dynamic_cast<GreenHeronRotator*>(rotator->driver()), nullptr);
     EXPECT_EQ(defaults().string("Rotator1SerialProperties"), "4800 8N1");
+}
+
+// Pointing at the station being worked: the short path, or the long path (the bearing plus
+// 180, less 360 above 360); without a target nothing is sent.
+TEST_F(RotatorTest, PointingAtTheQsoTakesTheShortOrTheLongPath)
+{
+    RotatorBench::configure(0, "Green Heron", bench->port(0), true);
+    RotatorController* rotators = controller();
+    rotators->rotator(0)->enable();
+    ASSERT_TRUE(rotators->rotator(0)->isOpen());
+    auto* driver = static_cast<GreenHeronRotator*>(rotators->rotator(0)->driver());
+    RotatorPeer& peer = bench->peers[0];
+
+    rotators->pointAtQso(0);
+    rotators->pointAtQsoLongPath(0);
+    rotators->stopRotation(0); // a fence: only this reaches the controller
+    ASSERT_TRUE(bench->waitForCommand(0, ""));
+    EXPECT_EQ(peer.commands, QList<QByteArray>{""});
+
+    struct Case {
+        QLLocation target;
+        bool longPath;
+        QByteArray sent;
+    };
+    const QLLocation home(0.0, 0.0);
+    rotators->setMyLocation(home);
+    const QList<Case> cases{
+        {QLLocation(-1.0, -0.37), false, "AP1200"}, // about 200°
+        {QLLocation(-1.0, -0.37), true, "AP1020"},
+        {QLLocation(-1.0, 0.0), true, "AP1360"}, // 180° the long way: 360, not 0
+    };
+    for (const Case& c : cases) {
+        peer.forget();
+        rotators->setTargetLocation(c.target);
+        // Well away from the last bearing, so that every command is sent.
+        peer.pty.send("100;");
+        ASSERT_TRUE(bench->waitUntil([&] { return driver->bearing() == 100; }));
+        c.longPath ? rotators->pointAtQsoLongPath(0) : rotators->pointAtQso(0);
+        ASSERT_TRUE(bench->waitForCommand(0, "AM1"));
+        EXPECT_EQ(peer.commands.constFirst(), c.sent);
+    }
+}
+
+TEST_F(RotatorTest, ASartekAskedForABearingSaysOnceThatItCannotTurn)
+{
+    bench->peers[0].protocol = RotatorPeer::Protocol::Sartek;
+    RotatorBench::configure(0, "Sartek", bench->port(0), true);
+    RotatorController* rotators = controller();
+    rotators->rotator(0)->enable();
+    ASSERT_TRUE(rotators->rotator(0)->isOpen());
+    drainEvents();
+    StatusLog::shared().clear();
+    rotators->setBearing(90);
+    rotators->setBearing(180);
+    rotators->stopRotation(0);
+    ASSERT_TRUE(bench->waitUntil([&] { return !bench->peers[0].commands.isEmpty(); }));
+    EXPECT_EQ(bench->peers[0].commands, QList<QByteArray>{QByteArray("\x50\x00", 2)});
+    EXPECT_EQ(statusLines(),
+              QStringList{"Rotator 1 (Sartek) cannot be turned to a bearing by this program; it can only be stopped."});
 }
