@@ -33,6 +33,7 @@
 #include "app/wiring/RadioControlProgram.h"
 #include "app/wiring/ScorePostingProgram.h"
 #include "app/wiring/RecordingProgram.h"
+#include "app/wiring/PracticeBandProgram.h"
 
 namespace {
 // A class with one instance joins the list under its own name, made by its own factory.
@@ -119,5 +120,7 @@ void connectAll()
     QtcProgram::connect();
     // The amplifiers: their window and what holds their forward-power peak.
     StationProgram::connect();
+    // The simulated band: filled when practice is switched on, following the radios.
+    PracticeBandProgram::connect();
 }
 } // namespace ProgramComponents
