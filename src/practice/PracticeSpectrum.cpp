@@ -216,7 +216,7 @@ QList<SimulatedStationPtr> PracticeSpectrum::stationsInRange(const FrequencyRang
         all = m_allStationsByCall;
     }
     QList<SimulatedStationPtr> out;
-    for (const auto& station : all)
+    for (const auto& station : std::as_const(all))
         if (station->role() == role && SimulatedStation::frequencyInBandpass(station->txFrequency(), range))
             out << station;
     return out;

@@ -117,6 +117,7 @@ void stop()
     PracticeSpectrum::sharedInstance().reset();
     SimulatedStation::flushLogs();
     SimScheduler::shared().reset();
+    PracticeEnvironment::current() = PracticeEnvironment{};
     b.driver.reset();
     b.pendingRadio[0] = b.pendingRadio[1] = false;
 }
