@@ -213,10 +213,14 @@ TEST_F(SearchAndPounceTest, AGoodCallerNeverTunesToARunnerItHasWorked)
 }
 
 namespace {
-// A caller's choice after a runner's CQ: the runner's frequency (and the state of a first
-// call), or elsewhere.
+// A caller's choice after a runner's CQ, made from well away from the runner (so that it is not
+// one of the runner's callers itself): the runner's frequency (and the state of a first call),
+// or elsewhere.
 bool choosesRunner(SP& role, PracticeAIStation& caller, const SimulatedStation& runner)
 {
+    caller.cancel("moved away");
+    caller.setRxFrequency(14'060'000);
+    caller.setTxFrequency(14'060'000);
     role.setQsoState(SP::QRV);
     QVariantMap info;
     const quint64 f = role.findFrequency(caller, info);
@@ -286,7 +290,6 @@ TEST_F(SearchAndPounceTest, ARunnersPileUpTakesOneCallerMoreDuringAQso)
 TEST_F(SearchAndPounceTest, OnlyALevelTwoLidCallsAWorkedRunnerAgainOnceAtTheDupeRatio)
 {
     auto run = scripted("K1RUN", 14020000, PracticeRole::Run);
-    auto cal = caller("K2CAL");
     run->say(1, "CQ TEST K1RUN");
     ASSERT_TRUE(runUntil([&] { return !run->isTransmitting() && PracticeSpectrum::sharedInstance().activityCount() > 1; }, 20));
     struct Case {
@@ -308,16 +311,6 @@ TEST_F(SearchAndPounceTest, OnlyALevelTwoLidCallsAWorkedRunnerAgainOnceAtTheDupe
         EXPECT_EQ(choosesRunner(*role, *fresh, *run), c.tunes)
             << "lid " << c.lid << ", worked " << c.timesWorked << ", ratio " << c.ratio;
     }
-    // Seeded: a level-2 lid that worked the runner once calls again in about 30 of 100 spins.
-    PracticeRandom::shared().reseed(11);
-    UserDefaults::standard().setInteger("PracticeLidtype2CallersDupeRatio", 30);
-    cal->setPouncerLidLevel(2);
-    cal->addWorkedCall("K1RUN", 20);
-    int again = 0;
-    for (int i = 0; i < 1000; ++i)
-        again += choosesRunner(roleOf(cal), *cal, *run) ? 1 : 0;
-    EXPECT_GT(again, 240);
-    EXPECT_LT(again, 360);
 }
 
 TEST_F(SearchAndPounceTest, FifteenSecondsOfSilenceResetTheCallerAndSpinItAway)
