@@ -545,7 +545,7 @@ public:
 static void BM_KPodIdleWakeups(benchmark::State& state)
 {
     application();
-    QLoggingCategory::setFilterRules(QStringLiteral("quorvel.device.*=false"));
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvel.device*=false"));
     CountingClock clock;
     ::Clock::setShared(&clock);
     auto previous = MIDIConnectionManager::setShared(std::make_shared<MIDIConnectionManager>(std::make_shared<BenchMidi>()));
@@ -571,7 +571,7 @@ BENCHMARK(BM_KPodIdleWakeups)->Unit(benchmark::kMicrosecond);
 static void BM_KPodReportDecode(benchmark::State& state)
 {
     application();
-    QLoggingCategory::setFilterRules(QStringLiteral("quorvel.device.*=false"));
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvel.device*=false"));
     auto previous = MIDIConnectionManager::setShared(std::make_shared<MIDIConnectionManager>(std::make_shared<BenchMidi>()));
     KPod kpod(false, false);
     const QByteArray steps = QByteArray::fromHex("7503004000000000");

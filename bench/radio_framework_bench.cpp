@@ -152,7 +152,7 @@ void BM_MoasReceive(benchmark::State& state)
         void moasInhibitedStations(MOAS_II&, const QList<quint8>&) override { ++reports; }
         void moasUnhandledResponse(MOAS_II&, const QString&) override { ++reports; }
     };
-    QLoggingCategory::setFilterRules(QStringLiteral("quorvel.device.*=false"));
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvel.device*=false"));
     const QByteArray one = state.range(0) ? QByteArray("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA")
                                           : QByteArray("';!1F5;|0000000000};\"BTRITRI123456abcdef{}0000;(13;%0;");
     QByteArray stream;

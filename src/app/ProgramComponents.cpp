@@ -34,6 +34,7 @@
 #include "app/wiring/ScorePostingProgram.h"
 #include "app/wiring/RecordingProgram.h"
 #include "app/wiring/BandActivityProgram.h"
+#include "app/wiring/PracticeBandProgram.h"
 
 namespace {
 // A class with one instance joins the list under its own name, made by its own factory.
@@ -122,5 +123,7 @@ void connectAll()
     StationProgram::connect();
     // The band maps: their windows, menus and commands, and the worked stations of each QSO.
     BandActivityProgram::connect();
+    // The simulated band: filled when practice is switched on, following the radios.
+    PracticeBandProgram::connect();
 }
 } // namespace ProgramComponents

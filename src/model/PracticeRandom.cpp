@@ -69,13 +69,23 @@ quint64 PracticeRandom::below(quint64 bound)
     if (bound == 0)
         return 0;
     QMutexLocker lock(&m_mutex);
+    return p_belowLocked(bound);
+}
+
+quint64 PracticeRandom::p_belowLocked(quint64 bound)
+{
+    if (bound == 0)
+        return 0;
     if (bound <= 0xFFFFFFFFull) {
-        // Rejection of the incomplete last block keeps every value equally likely.
-        const quint64 limit = (quint64(1) << 32) - ((quint64(1) << 32) % bound);
+        // Rejection of the incomplete last block keeps every value equally likely. In 32-bit
+        // arithmetic: 2^32 mod b is (2^32 - b) mod b, and the accepted words are those below
+        // 2^32 - (2^32 mod b), that is those at most 2^32 - 1 - (2^32 mod b).
+        const quint32 b = quint32(bound);
+        const quint32 highest = quint32(0xFFFFFFFFu - (quint32(0u - b) % b));
         for (;;) {
-            const quint64 w = p_wordLocked();
-            if (w < limit)
-                return w % bound;
+            const quint32 w = p_wordLocked();
+            if (w <= highest)
+                return w % b;
         }
     }
     for (;;) {

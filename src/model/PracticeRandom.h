@@ -39,12 +39,28 @@ public:
 
     template <typename T> void shuffle(QList<T>& list)
     {
+        Draws draws(*this);
         for (qsizetype i = list.size() - 1; i > 0; --i)
-            list.swapItemsAt(i, qsizetype(below(quint64(i) + 1)));
+            list.swapItemsAt(i, qsizetype(draws.below(quint64(i) + 1)));
     }
+
+    // Several draws in a row with one hold of the engine: the same values as the plain calls
+    // one after the other, without another thread's draw between them. Nothing else of the
+    // engine may be called while one is alive on the same thread.
+    class Draws {
+    public:
+        explicit Draws(PracticeRandom& random) : m_random(random), m_lock(&random.m_mutex) {}
+        quint32 word() { return m_random.p_wordLocked(); }
+        quint64 below(quint64 bound) { return m_random.p_belowLocked(bound); }
+
+    private:
+        PracticeRandom& m_random;
+        QMutexLocker<QMutex> m_lock;
+    };
 
 private:
     quint32 p_wordLocked();
+    quint64 p_belowLocked(quint64 bound);
 
     mutable QMutex m_mutex;
     quint64 m_seed = 0;

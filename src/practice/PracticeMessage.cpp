@@ -5,7 +5,7 @@
 #include <QVariantMap>
 #include <algorithm>
 
-#include "platform/Clock.h"
+#include "practice/SimScheduler.h"
 #include "practice/Practice.h"
 
 QString PracticeStation::formatFrequencyMHz(quint64 hertz)
@@ -17,7 +17,7 @@ namespace {
 double referenceSeconds()
 {
     static const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
-    return double(reference.msecsTo(Clock::shared().now())) / 1000.0;
+    return double(reference.msecsTo(SimScheduler::shared().now())) / 1000.0;
 }
 } // namespace
 

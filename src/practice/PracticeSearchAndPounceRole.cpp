@@ -182,10 +182,20 @@ quint64 PracticeSearchAndPounceRole::findFrequency(SimulatedStation& station, QV
     auto* ai = dynamic_cast<PracticeAIStation*>(&station);
     qint64 stateToLeave = QRV;
     bool loggedSame = false, loggedCrowded = false, loggedWorked = false;
-    auto test = [&](quint64 f, qint64 runnerRole, const QVariantMap& entry) -> bool {
-        auto runner = std::dynamic_pointer_cast<SimulatedStation>(
-            entry.value(QStringLiteral("txStation")).value<PracticeStationPtr>());
-        if (!runner || runnerRole != PracticeRole::Run || runner->call() == station.call())
+    // Nothing moves during the search, so what decides about a runner alone is found once per
+    // runner, however many of its messages are on record: the callers already in its pass band,
+    // and whether it is this station or refused for its side, its pile-up or as worked.
+    enum class Verdict { Itself, Refused };
+    QHash<const SimulatedStation*, Verdict> verdicts;
+    QHash<const SimulatedStation*, QList<SimulatedStationPtr>> callersByRunner;
+    auto test = [&](quint64 f, const PracticeActivity& entry) -> bool {
+        SimulatedStation* runner = entry.sender;
+        if (!runner || entry.role != PracticeRole::Run)
+            return false;
+        const auto verdict = verdicts.constFind(runner);
+        if (verdict == verdicts.cend() && runner->call() == station.call())
+            verdicts.insert(runner, Verdict::Itself);
+        if (verdicts.value(runner, Verdict::Refused) == Verdict::Itself)
             return false;
         if (station.rxFrequency() == f) {
             if (!loggedSame)
@@ -194,15 +204,24 @@ quint64 PracticeSearchAndPounceRole::findFrequency(SimulatedStation& station, QV
             loggedSame = true;
             return false;
         }
-        const QVariant inside = entry.value(QStringLiteral("stationIsInside"));
-        if (inside.isValid() && !inside.isNull() && station.stationIsInside() != std::optional<bool>(true)
-            && !inside.toBool() && station.pouncerLidLevel() < 2)
+        if (verdict != verdicts.cend())
             return false;
+        auto refuse = [&] {
+            verdicts.insert(runner, Verdict::Refused);
+            return false;
+        };
+        const std::optional<bool> inside = PracticeSpectrum::stationIsInside(*runner);
+        if (inside && station.stationIsInside() != std::optional<bool>(true) && !*inside
+            && station.pouncerLidLevel() < 2)
+            return refuse();
         quint64 limit = runner->maximumCallers() + (runner->inQSO() ? 1 : 0);
         if (runner->isUserStation() && boolSetting("PracticeMaxCallersSawtooth"))
             limit = runner->maximumCallers();
-        const auto others = PracticeSpectrum::sharedInstance().stationsInRange(runner->rxBandPassRange(),
-                                                                              PracticeRole::SearchAndPounce);
+        auto known = callersByRunner.find(runner);
+        if (known == callersByRunner.end())
+            known = callersByRunner.insert(runner, PracticeSpectrum::sharedInstance().stationsInRange(
+                                                       runner->rxBandPassRange(), PracticeRole::SearchAndPounce));
+        const QList<SimulatedStationPtr>& others = known.value();
         if (quint64(others.size()) >= limit) {
             if (!loggedCrowded) {
                 QStringList calls;
@@ -216,7 +235,7 @@ quint64 PracticeSearchAndPounceRole::findFrequency(SimulatedStation& station, QV
                                       .arg(calls.join(QLatin1Char(','))));
             }
             loggedCrowded = true;
-            return false;
+            return refuse();
         }
         const quint64 n = ai ? ai->timesWorked(runner->call(), station.band()) : 0;
         const quint64 allowed = station.pouncerLidLevel() >= 2 ? 2 : 1;
@@ -243,7 +262,7 @@ quint64 PracticeSearchAndPounceRole::findFrequency(SimulatedStation& station, QV
             station.logFormat(QStringLiteral("@%1MHz: Already worked or dupe'ed -- keep spinning...")
                                   .arg(SimulatedStation::formatFrequencyMHz(f)));
         loggedWorked = true;
-        return false;
+        return refuse();
     };
     const quint64 f = SimulatedStation::findFrequencyInBand(station.band(), station, role(), test);
     m_qsoState = stateToLeave;

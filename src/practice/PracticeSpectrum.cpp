@@ -6,7 +6,8 @@
 #include <limits>
 
 #include "contest/practice/PracticeExchangeGenerator.h"
-#include "platform/Clock.h"
+#include "practice/SimScheduler.h"
+#include "model/Bands.h"
 #include "platform/UserDefaults.h"
 #include "practice/PracticeClusterStandIn.h"
 #include "practice/PracticeEnvironment.h"
@@ -25,7 +26,7 @@ PracticeSpectrum::PracticeSpectrum()
 double PracticeSpectrum::now()
 {
     static const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
-    return double(reference.msecsTo(Clock::shared().now())) / 1000.0;
+    return double(reference.msecsTo(SimScheduler::shared().now())) / 1000.0;
 }
 
 void PracticeSpectrum::reset()
@@ -37,11 +38,12 @@ void PracticeSpectrum::reset()
     QMutexLocker lock(&m_lock);
     m_activityLifespan = 60.0;
     m_activityList.clear();
+    m_activityRecords.clear();
     m_allStationsByCall.clear();
     m_nextActivityExpiration = std::numeric_limits<double>::max();
     m_enablePerCharacterLogging = UserDefaults::standard().boolean(QStringLiteral("PracticeStationEnableDebugPerCharacterLogging"));
     for (auto& set : m_listeners)
-        set.clear();
+        set = std::make_shared<const std::vector<SimulatedStationPtr>>();
 }
 
 void PracticeSpectrum::addStations(const QList<SimulatedStationPtr>& stations)
@@ -53,9 +55,12 @@ void PracticeSpectrum::addStations(const QList<SimulatedStationPtr>& stations)
             continue;
         next.insert(station->call(), station);
         for (int state : {PracticeMessageQueueItem::END, PracticeMessageQueueItem::START}) {
-            auto& set = m_listeners[state];
-            if (std::find(set.begin(), set.end(), station) == set.end())
-                set.push_back(station);
+            const auto& set = *m_listeners[state];
+            if (std::find(set.begin(), set.end(), station) == set.end()) {
+                auto grown = std::make_shared<std::vector<SimulatedStationPtr>>(set);
+                grown->push_back(station);
+                m_listeners[state] = std::move(grown);
+            }
         }
     }
     m_allStationsByCall = next;
@@ -69,7 +74,11 @@ void PracticeSpectrum::removeStations(const QList<SimulatedStationPtr>& stations
         auto next = m_allStationsByCall;
         for (const auto& station : stations) {
             for (auto& set : m_listeners)
-                set.erase(std::remove(set.begin(), set.end(), station), set.end());
+                if (std::find(set->begin(), set->end(), station) != set->end()) {
+                    auto shrunk = std::make_shared<std::vector<SimulatedStationPtr>>(*set);
+                    shrunk->erase(std::remove(shrunk->begin(), shrunk->end(), station), shrunk->end());
+                    set = std::move(shrunk);
+                }
             practiceStationWentQRT(*station);
             auto it = next.find(station->call());
             if (it != next.end() && it.value() == station)
@@ -90,28 +99,36 @@ void PracticeSpectrum::sendMessage(const PracticeMessagePtr& item)
 
 void PracticeSpectrum::processMessage(const PracticeMessagePtr& item)
 {
-    auto sender = std::dynamic_pointer_cast<SimulatedStation>(item->txStation);
-    if (sender && (m_enablePerCharacterLogging || item->state != PracticeMessageQueueItem::UPDATING || item->debug))
-        sender->logFormat(QStringLiteral("XMIT %1").arg(item->description()));
+    auto* sender = dynamic_cast<SimulatedStation*>(item->txStation.get());
+    if (sender && (m_enablePerCharacterLogging || item->state != PracticeMessageQueueItem::UPDATING || item->debug)) {
+        if (sender->logsEnabled())
+            sender->logFormat(QStringLiteral("XMIT %1").arg(item->description()));
+        else
+            sender->logFormat({});
+    }
     if (item->state < 0 || item->state > 2)
         return;
-    std::vector<SimulatedStationPtr> listeners;
+    Listeners listeners;
     {
         QMutexLocker lock(&m_lock);
         listeners = m_listeners[item->state];
     }
-    for (const auto& listener : listeners) {
-        if (listener.get() == sender.get())
-            continue;
-        SimScheduler::shared().post([listener, item] {
+    if (!listeners || listeners->empty())
+        return;
+    // One task hands the copy to every listener in turn, as one task each would: nothing else
+    // runs between them, and what a listener posts runs after the last of them.
+    SimScheduler::shared().post([listeners = std::move(listeners), item, sender] {
+        const bool oneTwo = PracticeEnvironment::current().opMode == PracticeEnvironment::OneTxTwoRx;
+        for (const auto& listener : *listeners) {
+            if (listener.get() == sender)
+                continue;
             FrequencyRange range = listener->rxBandPassRange();
-            if (PracticeEnvironment::current().opMode == PracticeEnvironment::OneTxTwoRx && listener->isUserStation()
-                && listener->radio() == 1)
+            if (oneTwo && listener->isUserStation() && listener->radio() == 1)
                 range = listener->rxSubBandPassRange();
             if (SimulatedStation::frequencyInBandpass(item->frequency, range))
                 listener->processMessage(item);
-        });
-    }
+        }
+    });
 }
 
 void PracticeSpectrum::p_updateActivityLocked(const PracticeMessagePtr& item)
@@ -120,13 +137,20 @@ void PracticeSpectrum::p_updateActivityLocked(const PracticeMessagePtr& item)
     if (m_nextActivityExpiration <= t - m_activityLifespan) {
         const double cutoff = t - m_activityLifespan;
         QList<PracticeMessagePtr> kept;
-        for (const auto& entry : m_activityList)
-            if (entry->timestamp >= cutoff)
-                kept << entry;
+        std::vector<ActivityRecord> keptRecords;
+        for (qsizetype i = 0; i < m_activityList.size(); ++i)
+            if (m_activityList.at(i)->timestamp >= cutoff) {
+                kept << m_activityList.at(i);
+                keptRecords.push_back(m_activityRecords[size_t(i)]);
+            }
         m_activityList = kept;
+        m_activityRecords = std::move(keptRecords);
     }
     if (item) {
         m_activityList << item;
+        auto* sender = dynamic_cast<SimulatedStation*>(item->txStation.get());
+        m_activityRecords.push_back({PracticeActivity{sender, item->role, item->frequency},
+                                     Bands::bandForFrequency(item->frequency)});
         if (item->state == PracticeMessageQueueItem::END && PracticeMessageDecoder::messageIsCQ(*item))
             potentiallySpotCaller(item);
     }
@@ -153,8 +177,7 @@ QList<QVariantMap> PracticeSpectrum::activityInfo()
         QVariant inside;
         if (env.generator && item->txStation) {
             auto sim = std::dynamic_pointer_cast<SimulatedStation>(item->txStation);
-            std::optional<bool> answer = (sim && sim->isUserStation()) ? env.generator->userIsInside()
-                                                                        : env.generator->isStationInside(item->txStation->call());
+            std::optional<bool> answer = sim ? stationIsInside(*sim) : env.generator->isStationInside(item->txStation->call());
             if (answer)
                 inside = *answer;
         }
@@ -166,6 +189,25 @@ QList<QVariantMap> PracticeSpectrum::activityInfo()
     return out;
 }
 
+QList<PracticeActivity> PracticeSpectrum::activityOf(qint64 role, quint64 band)
+{
+    QMutexLocker lock(&m_lock);
+    p_updateActivityLocked(nullptr);
+    QList<PracticeActivity> out;
+    for (const ActivityRecord& record : m_activityRecords)
+        if (record.band == band && record.activity.role == role && record.activity.sender)
+            out << record.activity;
+    return out;
+}
+
+std::optional<bool> PracticeSpectrum::stationIsInside(const SimulatedStation& station)
+{
+    const auto* generator = PracticeEnvironment::current().generator;
+    if (!generator)
+        return std::nullopt;
+    return station.isUserStation() ? generator->userIsInside() : generator->isStationInside(station.call());
+}
+
 QList<SimulatedStationPtr> PracticeSpectrum::stationsInRange(const FrequencyRange& range, qint64 role) const
 {
     QMap<QString, SimulatedStationPtr> all;
@@ -174,7 +216,7 @@ QList<SimulatedStationPtr> PracticeSpectrum::stationsInRange(const FrequencyRang
         all = m_allStationsByCall;
     }
     QList<SimulatedStationPtr> out;
-    for (const auto& station : all)
+    for (const auto& station : std::as_const(all))
         if (station->role() == role && SimulatedStation::frequencyInBandpass(station->txFrequency(), range))
             out << station;
     return out;
@@ -217,7 +259,7 @@ void PracticeSpectrum::potentiallySpotCaller(const PracticeMessagePtr& item)
     const QString line = skimmerLine(sender->call(), sender->txFrequency(), source ? source->wpm() : 0,
                                      source ? double(source->amplitude()) : 0.0,
                                      UserDefaults::standard().doubleValue(QStringLiteral("PracticeRadioOneReceiveNoiseAmplitude")),
-                                     Clock::shared().now());
+                                     SimScheduler::shared().now());
     if (m_spotHandler)
         m_spotHandler(line);
     else

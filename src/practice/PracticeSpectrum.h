@@ -16,8 +16,7 @@
 class PracticeSpectrum : public PracticeStationDelegate {
 public:
     static PracticeSpectrum& sharedInstance();
-    // Seconds since 1 January 2001 UTC by the program's clock (the simulator's virtual clock
-    // while practice runs).
+    // Seconds since 1 January 2001 UTC by the simulator's virtual clock.
     static double now();
 
     void reset();
@@ -27,6 +26,11 @@ public:
     void processMessage(const PracticeMessagePtr& item);
     void updateActivity(const PracticeMessagePtr& item);
     QList<QVariantMap> activityInfo();
+    // The messages of one role sent on one band in the last sixty seconds, oldest first (the
+    // typed form of activityInfo() that the frequency searches read).
+    QList<PracticeActivity> activityOf(qint64 role, quint64 band);
+    // Whether a station is inside the contest's area: none when the contest has no sides.
+    static std::optional<bool> stationIsInside(const SimulatedStation& station);
     QList<SimulatedStationPtr> stationsInRange(const FrequencyRange& range, qint64 role) const;
     void potentiallySpotCaller(const PracticeMessagePtr& item);
     // The skimmer line for a station keying at `hertz` (the parser's fixed columns).
@@ -51,8 +55,17 @@ private:
 
     mutable QRecursiveMutex m_lock;
     QMap<QString, SimulatedStationPtr> m_allStationsByCall;
-    std::vector<SimulatedStationPtr> m_listeners[3];
+    // The stations listening for each state of a message (none for UPDATING); a delivery holds
+    // the set it started with, and a change makes a new set.
+    using Listeners = std::shared_ptr<const std::vector<SimulatedStationPtr>>;
+    Listeners m_listeners[3];
     QList<PracticeMessagePtr> m_activityList;
+    // For each message of m_activityList, at the same place: its sender, role, frequency and band.
+    struct ActivityRecord {
+        PracticeActivity activity;
+        quint64 band = 0;
+    };
+    std::vector<ActivityRecord> m_activityRecords;
     double m_activityLifespan = 60.0;
     double m_nextActivityExpiration = 0;
     bool m_enablePerCharacterLogging = false;

@@ -283,10 +283,13 @@ void SimulatedStation::processMessage(const PracticeMessagePtr& item)
             return;
     }
     const bool oneTwo = m_currentOpMode == PracticeEnvironment::OneTxTwoRx;
-    logFormat(QStringLiteral("RECV de %1 (%2MHz%3) state=%4 msg=%5")
-                  .arg(item->txStation ? item->txStation->call() : QString(), formatFrequencyMHz(m_rxFrequency),
-                       oneTwo ? QStringLiteral(", RXSUB=%1").arg(formatFrequencyMHz(m_rxSubFrequency)) : QString(),
-                       m_roleDelegate ? m_roleDelegate->qsoStateString() : QString(), item->description()));
+    if (logsEnabled())
+        logFormat(QStringLiteral("RECV de %1 (%2MHz%3) state=%4 msg=%5")
+                      .arg(item->txStation ? item->txStation->call() : QString(), formatFrequencyMHz(m_rxFrequency),
+                           oneTwo ? QStringLiteral(", RXSUB=%1").arg(formatFrequencyMHz(m_rxSubFrequency)) : QString(),
+                           m_roleDelegate ? m_roleDelegate->qsoStateString() : QString(), item->description()));
+    else
+        logFormat({});
     handleMessage(item);
 }
 
@@ -688,11 +691,11 @@ QList<FrequencyRange> subtractRanges(quint64 low, quint64 high, QList<FrequencyR
 
 quint64 SimulatedStation::findFrequencyInBand(quint64 band, SimulatedStation& station, qint64 role)
 {
-    return findFrequencyInBand(band, station, role, [](quint64, qint64, const QVariantMap&) { return true; });
+    return findFrequencyInBand(band, station, role, [](quint64, const PracticeActivity&) { return true; });
 }
 
 quint64 SimulatedStation::findFrequencyInBand(quint64 band, SimulatedStation& station, qint64 role,
-                                              const std::function<bool(quint64, qint64, const QVariantMap&)>& isOK)
+                                              const std::function<bool(quint64, const PracticeActivity&)>& isOK)
 {
     const quint64 edge = Bands::bandEdgeForBand(band);
     if (edge == 0)
@@ -715,55 +718,52 @@ quint64 SimulatedStation::findFrequencyInBand(quint64 band, SimulatedStation& st
         return wide.at(qsizetype(rng().below(quint64(wide.size())))).lowest + 375;
     }
 
-    QList<QVariantMap> userEntries, aiEntries;
-    for (const QVariantMap& entry : PracticeSpectrum::sharedInstance().activityInfo()) {
-        if (Bands::bandForFrequency(entry.value(QStringLiteral("txFrequency")).toULongLong()) != band)
-            continue;
-        if (entry.value(QStringLiteral("role")).toLongLong() != PracticeRole::Run)
-            continue;
-        auto tx = entry.value(QStringLiteral("txStation")).value<PracticeStationPtr>();
-        auto sim = std::dynamic_pointer_cast<SimulatedStation>(tx);
-        if (!sim)
-            continue;
-        (sim->isUserStation() ? userEntries : aiEntries) << entry;
-    }
+    // The runners' messages on the band (the senders live while their messages are on
+    // record, and nothing here changes that record).
+    QList<PracticeActivity> userEntries, aiEntries;
+    for (const PracticeActivity& entry : PracticeSpectrum::sharedInstance().activityOf(PracticeRole::Run, band))
+        (entry.sender->isUserStation() ? userEntries : aiEntries) << entry;
     rng().shuffle(userEntries);
     rng().shuffle(aiEntries);
     QList<FrequencyRange> occupied;
-    for (const QVariantMap& entry : userEntries + aiEntries) {
-        auto runner = std::dynamic_pointer_cast<SimulatedStation>(
-            entry.value(QStringLiteral("txStation")).value<PracticeStationPtr>());
-        if (Bands::bandForFrequency(runner->txFrequency()) != band)
-            continue;
-        occupied << runner->rxBandPassRange();
-        const quint64 w = std::min(runner->bandpassWidth(), station.bandpassWidth());
-        const quint64 base = runner->txFrequency() - w / 2;
-        quint64 f = 0;
-        bool chosen = false;
-        if (runner->isUserStation() && runner->enablePitchAdjustment()) {
-            const FrequencyRange pass = runner->rxBandPassRange();
-            QList<FrequencyRange> taken80;
-            for (const auto& other : PracticeSpectrum::sharedInstance().stationsInRange(pass, role)) {
-                const quint64 t = other->txFrequency();
-                taken80 << FrequencyRange{t >= 40 ? t - 40 : 0, 79};
+    for (const QList<PracticeActivity>* list : {&userEntries, &aiEntries}) {
+        for (const PracticeActivity& entry : *list) {
+            SimulatedStation* runner = entry.sender;
+            if (Bands::bandForFrequency(runner->txFrequency()) != band)
+                continue;
+            // A runner's many messages hold one stretch.
+            const FrequencyRange held = runner->rxBandPassRange();
+            if (!occupied.contains(held))
+                occupied << held;
+            const quint64 w = std::min(runner->bandpassWidth(), station.bandpassWidth());
+            const quint64 base = runner->txFrequency() - w / 2;
+            quint64 f = 0;
+            bool chosen = false;
+            if (runner->isUserStation() && runner->enablePitchAdjustment()) {
+                const FrequencyRange pass = runner->rxBandPassRange();
+                QList<FrequencyRange> taken80;
+                for (const auto& other : PracticeSpectrum::sharedInstance().stationsInRange(pass, role)) {
+                    const quint64 t = other->txFrequency();
+                    taken80 << FrequencyRange{t >= 40 ? t - 40 : 0, 79};
+                }
+                QList<FrequencyRange> stretches;
+                for (const FrequencyRange& r : subtractRanges(pass.lowest, pass.highest() + 1, taken80)) {
+                    const quint64 lo = std::max(r.lowest, base);
+                    const quint64 hi = std::min(r.lowest + r.width, base + w);
+                    if (hi > lo)
+                        stretches << FrequencyRange{lo, hi - lo};
+                }
+                if (!stretches.isEmpty()) {
+                    const FrequencyRange& s = stretches.at(qsizetype(rng().below(quint64(stretches.size()))));
+                    f = s.lowest + rng().below(s.width);
+                    chosen = true;
+                }
             }
-            QList<FrequencyRange> stretches;
-            for (const FrequencyRange& r : subtractRanges(pass.lowest, pass.highest() + 1, taken80)) {
-                const quint64 lo = std::max(r.lowest, base);
-                const quint64 hi = std::min(r.lowest + r.width, base + w);
-                if (hi > lo)
-                    stretches << FrequencyRange{lo, hi - lo};
-            }
-            if (!stretches.isEmpty()) {
-                const FrequencyRange& s = stretches.at(qsizetype(rng().below(quint64(stretches.size()))));
-                f = s.lowest + rng().below(s.width);
-                chosen = true;
-            }
+            if (!chosen)
+                f = base + (w > 0 ? rng().below(w) : 0);
+            if (isOK(f, entry))
+                return f;
         }
-        if (!chosen)
-            f = base + (w > 0 ? rng().below(w) : 0);
-        if (isOK(f, entry.value(QStringLiteral("role")).toLongLong(), entry))
-            return f;
     }
     const quint64 phoneEdge = Bands::phoneBandEdgeForBand(band);
     if (phoneEdge <= edge)

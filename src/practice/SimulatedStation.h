@@ -34,6 +34,14 @@ struct FrequencyRange {
     QString description() const;
 };
 
+// One message sent on the band in the last sixty seconds, as the frequency searches read it.
+struct PracticeActivity {
+    // The sender, kept alive by the band's record of the message.
+    SimulatedStation* sender = nullptr;
+    qint64 role = 0;
+    quint64 frequency = 0;
+};
+
 // What a role provides to its station.
 class PracticeStationRoleDelegate {
 public:
@@ -134,7 +142,7 @@ public:
     // Frequencies.
     static quint64 findFrequencyInBand(quint64 band, SimulatedStation& station, qint64 role);
     static quint64 findFrequencyInBand(quint64 band, SimulatedStation& station, qint64 role,
-                                       const std::function<bool(quint64, qint64, const QVariantMap&)>& frequencyIsOK);
+                                       const std::function<bool(quint64, const PracticeActivity&)>& frequencyIsOK);
     static QList<FrequencyRange> determineUserRunningFrequencies();
     static quint64 aiMaxRunnerQRG();
     static bool frequencyInBandpass(quint64 hertz, const FrequencyRange& range);
@@ -155,6 +163,9 @@ public:
     // "-RadioN" for the operator's station, then ".log".
     QString logFileName() const;
     void logFormat(const QString& text);
+    // Whether logFormat() writes anywhere (a busy caller skips building a line otherwise, and
+    // passes an empty one so that the run still notes once that logs are off).
+    bool logsEnabled() const { return m_enableDebugInFiles || m_enableDebugInNSLog; }
     void closeLog();
     // Waits until every queued debug line has been written.
     static void flushLogs();

@@ -211,3 +211,131 @@ TEST_F(SearchAndPounceTest, AGoodCallerNeverTunesToARunnerItHasWorked)
         cal->goQRT();
     }
 }
+
+namespace {
+// A caller's choice after a runner's CQ, made from well away from the runner (so that it is not
+// one of the runner's callers itself): the runner's frequency (and the state of a first call),
+// or elsewhere.
+bool choosesRunner(SP& role, PracticeAIStation& caller, const SimulatedStation& runner)
+{
+    caller.cancel("moved away");
+    caller.setRxFrequency(14'060'000);
+    caller.setTxFrequency(14'060'000);
+    role.setQsoState(SP::QRV);
+    QVariantMap info;
+    const quint64 f = role.findFrequency(caller, info);
+    return role.qsoState() == SP::WAITING_TO_SEND_FIRST_CALL
+        && SimulatedStation::frequencyInBandpass(f, runner.rxBandPassRange());
+}
+} // namespace
+
+TEST_F(SearchAndPounceTest, OutsideCallersTuneToOutsideRunnersOnlyAsLevelTwoLids)
+{
+    if (!useRealContest("ARRLDxContestInside", "ARRL International DX Contest CW Inside"))
+        GTEST_SKIP() << "needs MASTER.SCP and cty.dat in " QL_SHARED_DATA_DIR;
+    auto firstOf = [](const CallSetPtr& set) {
+        QStringList calls = set->asSet().values();
+        std::sort(calls.begin(), calls.end());
+        return calls.value(0);
+    };
+    const QString insideRunner = firstOf(Partials::usCallsSet()), outsideRunner = firstOf(Partials::dxCallsSet());
+    ASSERT_EQ(PracticeEnvironment::current().generator->isStationInside(insideRunner), std::optional<bool>(true));
+    ASSERT_EQ(PracticeEnvironment::current().generator->isStationInside(outsideRunner), std::optional<bool>(false));
+    struct Case {
+        bool callerInside;
+        bool runnerInside;
+        quint64 lid;
+        bool tunes;
+    };
+    const Case cases[] = {
+        {true, false, 0, true},  {false, true, 0, true},  {true, true, 0, true},
+        {false, false, 0, false}, {false, false, 1, false}, {false, false, 2, true},
+    };
+    for (const Case& c : cases) {
+        PracticeSpectrum::sharedInstance().reset();
+        auto cal = caller("K2CAL", 20, c.callerInside);
+        cal->setPouncerLidLevel(c.lid);
+        const QString call = c.runnerInside ? insideRunner : outsideRunner;
+        auto run = scripted(call, 14020000, PracticeRole::Run);
+        run->say(1, "CQ TEST " + call);
+        ASSERT_TRUE(runUntil([&] { return !run->isTransmitting() && PracticeSpectrum::sharedInstance().activityCount() > 1; }, 20));
+        EXPECT_EQ(choosesRunner(roleOf(cal), *cal, *run), c.tunes)
+            << "caller inside " << c.callerInside << ", runner inside " << c.runnerInside << ", lid " << c.lid;
+    }
+}
+
+TEST_F(SearchAndPounceTest, ARunnersPileUpTakesOneCallerMoreDuringAQso)
+{
+    struct Case {
+        bool runnerInQso;
+        int callersThere;
+        bool tunes;
+    };
+    const Case cases[] = {{false, 0, true}, {false, 1, false}, {true, 1, true}, {true, 2, false}};
+    for (const Case& c : cases) {
+        PracticeSpectrum::sharedInstance().reset();
+        auto cal = caller("K2CAL");
+        auto run = scripted("K1RUN", 14020000, PracticeRole::Run);
+        run->setMaximumCallers(1);
+        run->qso = c.runnerInQso;
+        for (int i = 0; i < c.callersThere; ++i)
+            scripted(QStringLiteral("K3PU%1").arg(QChar('A' + i)), 14020000 + 50 * quint64(i), PracticeRole::SearchAndPounce);
+        run->say(1, "CQ TEST K1RUN");
+        ASSERT_TRUE(runUntil([&] { return !run->isTransmitting() && PracticeSpectrum::sharedInstance().activityCount() > 1; }, 20));
+        EXPECT_EQ(choosesRunner(roleOf(cal), *cal, *run), c.tunes)
+            << "in QSO " << c.runnerInQso << ", callers there " << c.callersThere;
+    }
+}
+
+TEST_F(SearchAndPounceTest, OnlyALevelTwoLidCallsAWorkedRunnerAgainOnceAtTheDupeRatio)
+{
+    auto run = scripted("K1RUN", 14020000, PracticeRole::Run);
+    run->say(1, "CQ TEST K1RUN");
+    ASSERT_TRUE(runUntil([&] { return !run->isTransmitting() && PracticeSpectrum::sharedInstance().activityCount() > 1; }, 20));
+    struct Case {
+        quint64 lid;
+        int timesWorked;
+        qint64 ratio;
+        bool tunes;
+    };
+    const Case cases[] = {{2, 0, 0, true},   {2, 1, 100, true}, {2, 1, 0, false}, {2, 2, 100, false},
+                          {1, 1, 100, false}, {0, 1, 100, false}};
+    for (const Case& c : cases) {
+        auto fresh = std::make_shared<PracticeAIStation>(QStringLiteral("K2DU%1").arg(c.lid), 20, 0, std::nullopt);
+        auto role = std::make_shared<SP>(*fresh);
+        fresh->setRoleDelegate(role);
+        fresh->setPouncerLidLevel(c.lid);
+        for (int i = 0; i < c.timesWorked; ++i)
+            fresh->addWorkedCall("K1RUN", 20);
+        UserDefaults::standard().setInteger("PracticeLidtype2CallersDupeRatio", c.ratio);
+        EXPECT_EQ(choosesRunner(*role, *fresh, *run), c.tunes)
+            << "lid " << c.lid << ", worked " << c.timesWorked << ", ratio " << c.ratio;
+    }
+}
+
+TEST_F(SearchAndPounceTest, FifteenSecondsOfSilenceResetTheCallerAndSpinItAway)
+{
+    auto run = scripted("K1RUN", 14020000, 1);
+    auto cal = callingRunner(run);
+    ASSERT_TRUE(roleOf(cal).watchdogRunning());
+    EXPECT_FALSE(roleOf(cal).qsoTimerRunning()) << "no exchange yet: only the silence watchdog";
+    runFor(14);
+    EXPECT_EQ(roleOf(cal).qsoState(), SP::WAITING_FOR_MY_CALL) << "still waiting after 14 s";
+    EXPECT_EQ(cal->txFrequency(), run->txFrequency());
+    runFor(1.5);
+    EXPECT_FALSE(roleOf(cal).watchdogRunning());
+    EXPECT_NE(roleOf(cal).qsoState(), SP::WAITING_FOR_MY_CALL) << "reset after 15 s of silence";
+    EXPECT_NE(cal->txFrequency(), run->txFrequency()) << "and spun away from the runner it heard";
+    // A message heard restarts the watchdog: a caller keeps listening while the band is busy.
+    cal->goQRT();
+    run->goQRT();
+    auto busy = scripted("K1BSY", 14030000, 1);
+    auto listener = callingRunner(busy);
+    for (int i = 0; i < 3; ++i) {
+        runFor(10);
+        busy->say(1, "CQ TEST K1BSY");
+        ASSERT_TRUE(runUntil([&] { return !busy->isTransmitting(); }, 10));
+    }
+    EXPECT_TRUE(roleOf(listener).watchdogRunning());
+    EXPECT_EQ(listener->txFrequency(), busy->txFrequency());
+}

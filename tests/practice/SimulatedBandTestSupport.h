@@ -50,8 +50,9 @@ public:
 // it heard.
 class ScriptedStation : public SimulatedStation {
 public:
-    ScriptedStation(const QString& call, quint64 hz, qint64 role, bool user = false)
-        : SimulatedStation(call, Bands::bandForFrequency(hz), 0, std::nullopt, false), m_role(role), m_user(user)
+    ScriptedStation(const QString& call, quint64 hz, qint64 role, bool user = false,
+                    std::optional<bool> inside = std::nullopt)
+        : SimulatedStation(call, Bands::bandForFrequency(hz), 0, inside, false), m_role(role), m_user(user)
     {
         m_rxFrequency = m_txFrequency = hz;
         m_bandpassWidth = 600;
@@ -59,6 +60,8 @@ public:
     qint64 role() const override { return m_role; }
     bool isUserStation() const override { return m_user; }
     qint64 radio() const override { return m_user ? 0 : -1; }
+    // A test says whether the station is in a QSO.
+    bool inQSO() const override { return qso; }
     void handleMessage(const PracticeMessagePtr& item) override { heard << item; }
     MorseOpcodeRef say(qint64 id, const QString& text) { return sendMessage(createMessage(id, text), m_role); }
     // The texts of the complete messages heard from a call, in order.
@@ -71,6 +74,7 @@ public:
         return out;
     }
     QList<PracticeMessagePtr> heard;
+    bool qso = false;
 
 private:
     qint64 m_role;
@@ -160,9 +164,10 @@ protected:
         }
         return condition();
     }
-    std::shared_ptr<ScriptedStation> scripted(const QString& call, quint64 hz, qint64 role, bool user = false)
+    std::shared_ptr<ScriptedStation> scripted(const QString& call, quint64 hz, qint64 role, bool user = false,
+                                              std::optional<bool> inside = std::nullopt)
     {
-        auto s = std::make_shared<ScriptedStation>(call, hz, role, user);
+        auto s = std::make_shared<ScriptedStation>(call, hz, role, user, inside);
         s->startStation();
         s->source()->setWpm(40);
         PracticeSpectrum::sharedInstance().addStations({s});
@@ -178,9 +183,10 @@ protected:
         PracticeSpectrum::sharedInstance().addStations({s});
         return s;
     }
-    std::shared_ptr<PracticeAIStation> caller(const QString& call, quint64 band = 20)
+    std::shared_ptr<PracticeAIStation> caller(const QString& call, quint64 band = 20,
+                                              std::optional<bool> inside = std::nullopt)
     {
-        auto s = std::make_shared<PracticeAIStation>(call, band, 0, std::nullopt);
+        auto s = std::make_shared<PracticeAIStation>(call, band, 0, inside);
         s->setDelegate(&PracticeSpectrum::sharedInstance());
         s->setRoleDelegate(std::make_shared<PracticeSearchAndPounceRole>(*s));
         s->startStation();

@@ -1,0 +1,18 @@
+#pragma once
+// The simulated band in the running program. Switching practice on resets the band and its
+// station manager, makes the operator's station for the radios and fills their bands with
+// computer-operated runners and callers; the radio hub's frequency reports move the stations
+// with the radios; switching practice off clears them. The band's scheduler is served from the
+// main thread: a pace timer renders the band for the time passed since its last tick.
+#include <QtGlobal>
+
+namespace PracticeBandProgram {
+void connect();
+// Renders `seconds` of the band at once (what the pace timer does with the time since its
+// last tick); nothing while practice is off.
+void runFor(double seconds);
+// Practice is on and the band is filled.
+bool isRunning();
+// The QSOs completed by the runners now on the band.
+quint64 completedQsos();
+} // namespace PracticeBandProgram
