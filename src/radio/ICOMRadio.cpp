@@ -769,13 +769,9 @@ void ICOMRadio::takeFrequency(quint64 hz, bool underVfoB)
 void ICOMRadio::updateOperatingFrequencyT(const std::shared_ptr<Cmd::TransceiveFrequencyData>& c)
 {
     static const char* name = "updateOperatingFrequency_T(_:)";
-    if (!handlerPrologue(name, *c))
+    const auto* f = handlerField<"frequency">(name, *c, "frequency");
+    if (!f)
         return;
-    const auto& f = c->value<"frequency">();
-    if (!f) {
-        warnAbsent(name, "frequency");
-        return;
-    }
     takeFrequency(f->value, m_vfoBSelected);
 }
 
@@ -783,13 +779,9 @@ void ICOMRadio::updateOperatingFrequency(const std::shared_ptr<Cmd::ReadOpFreque
 {
     static const char* name = "updateOperatingFrequency(_:)";
     const bool underVfoB = std::exchange(m_replyUnderVfoB, false);
-    if (!handlerPrologue(name, *c))
+    const auto* f = handlerField<"frequency">(name, *c, "frequency");
+    if (!f)
         return;
-    const auto& f = c->value<"frequency">();
-    if (!f) {
-        warnAbsent(name, "frequency");
-        return;
-    }
     takeFrequency(f->value, underVfoB);
     enqueue(std::make_shared<Cmd::ReadOpFrequency>(), ICOMPollPriority::poll);
 }
@@ -797,26 +789,18 @@ void ICOMRadio::updateOperatingFrequency(const std::shared_ptr<Cmd::ReadOpFreque
 void ICOMRadio::updateOperatingModeT(const std::shared_ptr<Cmd::TransceiveMode>& c)
 {
     static const char* name = "updateOperatingMode_T(_:)";
-    if (!handlerPrologue(name, *c))
+    const auto* m = handlerField<"mode">(name, *c, "mode");
+    if (!m)
         return;
-    const auto& m = c->value<"mode">();
-    if (!m) {
-        warnAbsent(name, "mode");
-        return;
-    }
     updateRadioMode(radioModeFor(*m));
 }
 
 void ICOMRadio::updateOperatingMode(const std::shared_ptr<Cmd::ReadOpMode>& c)
 {
     static const char* name = "updateOperatingMode(_:)";
-    if (!handlerPrologue(name, *c))
+    const auto* m = handlerField<"mode">(name, *c, "mode");
+    if (!m)
         return;
-    const auto& m = c->value<"mode">();
-    if (!m) {
-        warnAbsent(name, "mode");
-        return;
-    }
     updateRadioMode(radioModeFor(*m));
     enqueue(std::make_shared<Cmd::ReadOpMode>(), ICOMPollPriority::poll);
 }
@@ -824,13 +808,9 @@ void ICOMRadio::updateOperatingMode(const std::shared_ptr<Cmd::ReadOpMode>& c)
 void ICOMRadio::updateTransceiverStatus(const std::shared_ptr<Cmd::TransceiverStatus>& c)
 {
     static const char* name = "updateTransceiverStatus(_:)";
-    if (!handlerPrologue(name, *c))
+    const auto* s = handlerField<"status">(name, *c, "status");
+    if (!s)
         return;
-    const auto& s = c->value<"status">();
-    if (!s) {
-        warnAbsent(name, "status");
-        return;
-    }
     m_rxTxStatus = *s;
     if (m_isPlayingDVRMessage) {
         // A play ends when the radio returns to receive after it has keyed for the message.
@@ -846,13 +826,9 @@ void ICOMRadio::updateTransceiverStatus(const std::shared_ptr<Cmd::TransceiverSt
 void ICOMRadio::updateRitXitOffset(const std::shared_ptr<Cmd::RitXitOffset>& c)
 {
     static const char* name = "updateRitXitOffset(_:)";
-    if (!handlerPrologue(name, *c))
+    const auto* o = handlerField<"offset">(name, *c, "offset");
+    if (!o)
         return;
-    const auto& o = c->value<"offset">();
-    if (!o) {
-        warnAbsent(name, "offset");
-        return;
-    }
     m_ritXitOffset = o->value;
     publishFrequencies();
     enqueue(std::make_shared<Cmd::RitXitOffset>(), ICOMPollPriority::poll);
@@ -861,13 +837,9 @@ void ICOMRadio::updateRitXitOffset(const std::shared_ptr<Cmd::RitXitOffset>& c)
 void ICOMRadio::updateRitEnable(const std::shared_ptr<Cmd::RitEnable>& c)
 {
     static const char* name = "updateRitEnable(_:)";
-    if (!handlerPrologue(name, *c))
+    const auto* e = handlerField<"enable">(name, *c, "enable");
+    if (!e)
         return;
-    const auto& e = c->value<"enable">();
-    if (!e) {
-        warnAbsent(name, "enable");
-        return;
-    }
     m_ritIsOn = *e;
     publishFrequencies();
     enqueue(std::make_shared<Cmd::RitEnable>(), ICOMPollPriority::poll);
@@ -876,13 +848,9 @@ void ICOMRadio::updateRitEnable(const std::shared_ptr<Cmd::RitEnable>& c)
 void ICOMRadio::updateXitEnable(const std::shared_ptr<Cmd::XitEnable>& c)
 {
     static const char* name = "updateXitEnable(_:)";
-    if (!handlerPrologue(name, *c))
+    const auto* e = handlerField<"enable">(name, *c, "enable");
+    if (!e)
         return;
-    const auto& e = c->value<"enable">();
-    if (!e) {
-        warnAbsent(name, "enable");
-        return;
-    }
     m_xitIsOn = *e;
     publishFrequencies();
     enqueue(std::make_shared<Cmd::XitEnable>(), ICOMPollPriority::poll);
@@ -891,13 +859,9 @@ void ICOMRadio::updateXitEnable(const std::shared_ptr<Cmd::XitEnable>& c)
 void ICOMRadio::updateSplit(const std::shared_ptr<Cmd::ReadSplitDupDD>& c)
 {
     static const char* name = "updateSplit(_:)";
-    if (!handlerPrologue(name, *c))
+    const auto* v = handlerField<"value">(name, *c, "split value");
+    if (!v)
         return;
-    const auto& v = c->value<"value">();
-    if (!v) {
-        warnAbsent(name, "split value");
-        return;
-    }
     if (m_initialSplitRead) {
         enqueue(std::make_shared<Cmd::SelectVFOB>(), ICOMPollPriority::user);
         enqueue(std::make_shared<Cmd::ReadOpFrequency>(), ICOMPollPriority::user);

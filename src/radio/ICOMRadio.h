@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <type_traits>
 #include <vector>
 
 #include "devices/civ/CivCommands.h"
@@ -188,6 +189,21 @@ private:
     // Response handlers.
     bool handlerPrologue(const char* name, const CIV::BaseCommand& command) const;
     void warnAbsent(const char* name, const char* what) const;
+    // A reply's field for its handler: null when the reply comes inside a transaction (it is
+    // ignored there) or lacks the field (warned).
+    template <CIV::FixedString Field, class C>
+    const auto* handlerField(const char* name, const C& command, const char* what) const
+    {
+        const auto& v = command.template value<Field>();
+        using Value = std::remove_cvref_t<decltype(*v)>;
+        if (!handlerPrologue(name, command))
+            return static_cast<const Value*>(nullptr);
+        if (!v) {
+            warnAbsent(name, what);
+            return static_cast<const Value*>(nullptr);
+        }
+        return &*v;
+    }
     void updateOperatingFrequency(const std::shared_ptr<CIV::Commands::ReadOpFrequency>& c);
     void updateOperatingFrequencyT(const std::shared_ptr<CIV::Commands::TransceiveFrequencyData>& c);
     void takeFrequency(quint64 hz, bool underVfoB);

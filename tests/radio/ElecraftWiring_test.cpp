@@ -85,19 +85,5 @@ TEST(ElecraftInTheProgram, AK3IsPickedEnabledFollowedAndLogsTheQso)
     EXPECT_TRUE(waitUntil([&] { return peer.pty().hungUp(); }));
 
     // The program's hub lives on into the next test: it goes back to the simulated radio.
-    UserDefaults::standard().setString("Radio1TypeName", RadioTypes::phantomTypeName());
-    UserDefaults::standard().setBool("Radio1IsEnabled", true);
-    drainEvents();
-    UserDefaults::standard().setBool("Radio1IsEnabled", false);
-    drainEvents();
-    LogDocumentController::shared().closeCurrentLog();
-    LogDocumentController::shared().setContestChooser(nullptr);
-    for (QWidget* w : QApplication::topLevelWidgets())
-        w->close();
-    AppController::resetSharedInstanceForTesting();
-    AppController::clearHooks();
-    RadioController::sharedInstance()->setLinks({});
-    EntryServices::shared().reset();
-    SerialPortRegistry::setShared(nullptr);
-    drainEvents();
+    radioprogram::closeAndReturnToThePhantomRadio();
 }

@@ -22,6 +22,9 @@
 #include "platform/UserDefaults.h"
 #include "radio/RadioController.h"
 #include "io/SerialPortRegistry.h"
+#include "radio/RadioTypes.h"
+#include "entry/LogDocumentController.h"
+#include "entry/EntryServices.h"
 #include "support/EventWait.h"
 #include "support/TestProfile.h"
 #include "ui/MenuRouter.h"
@@ -35,6 +38,27 @@
 namespace radioprogram {
 
 using testsupport::drainEvents;
+
+// The program's hub lives on into the next test: radio 1 goes back to the simulated radio,
+// disabled, the log and its windows close and the program's shared parts are reset.
+inline void closeAndReturnToThePhantomRadio()
+{
+    UserDefaults::standard().setString("Radio1TypeName", RadioTypes::phantomTypeName());
+    UserDefaults::standard().setBool("Radio1IsEnabled", true);
+    drainEvents();
+    UserDefaults::standard().setBool("Radio1IsEnabled", false);
+    drainEvents();
+    LogDocumentController::shared().closeCurrentLog();
+    LogDocumentController::shared().setContestChooser(nullptr);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        w->close();
+    AppController::resetSharedInstanceForTesting();
+    AppController::clearHooks();
+    RadioController::sharedInstance()->setLinks({});
+    EntryServices::shared().reset();
+    SerialPortRegistry::setShared(nullptr);
+    drainEvents();
+}
 
 // Starts the program over the registry's ports (the registry must outlive the test), with a
 // fresh hub that observes the test profile's settings and one radio configured.

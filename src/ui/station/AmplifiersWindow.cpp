@@ -9,11 +9,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include "ui/radio/SerialPortMenuView.h"
 
 namespace {
 QString named(int index, const char* what)
@@ -29,28 +26,7 @@ AmplifiersWindow::AmplifiersWindow(const QStringList& typeNames)
     auto* column = new QVBoxLayout(this);
     for (int i = 0; i < 2; ++i) {
         Pane& p = m_panes[i];
-        p.disclose = new QToolButton(this);
-        p.disclose->setCheckable(true);
-        p.disclose->setArrowType(Qt::RightArrow);
-        p.disclose->setText(tr("Amplifier %1").arg(i + 1));
-        p.disclose->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        p.disclose->setObjectName(named(i, "Disclose"));
-        p.box = new QGroupBox(this);
-        p.box->setObjectName(named(i, "Pane"));
-        auto* form = new QFormLayout(p.box);
-
-        p.type = new QComboBox(p.box);
-        p.type->addItems(typeNames);
-        p.type->setObjectName(named(i, "Type"));
-        p.port = new QComboBox(p.box);
-        p.port->setObjectName(named(i, "Port"));
-        p.enable = new QCheckBox(tr("Enable"), p.box);
-        p.enable->setObjectName(named(i, "Enable"));
-        p.connection = new QLabel(p.box);
-        p.connection->setObjectName(named(i, "Connection"));
-        form->addRow(tr("Type"), p.type);
-        form->addRow(tr("Port"), p.port);
-        form->addRow(p.connection, p.enable);
+        auto* form = p.build(this, tr("Amplifier %1").arg(i + 1), named(i, ""), typeNames);
 
         auto* buttons = new QHBoxLayout;
         p.power = new QPushButton(tr("Power"), p.box);
@@ -115,20 +91,17 @@ AmplifiersWindow::AmplifiersWindow(const QStringList& typeNames)
 
 void AmplifiersWindow::fillPorts(int index, const SerialPortRegistry& registry, const QString& storedName)
 {
-    const QSignalBlocker block(pane(index).port);
-    SerialPortMenuView::fill(pane(index).port, registry, storedName);
+    pane(index).fillPorts(registry, storedName);
 }
 
 void AmplifiersWindow::showType(int index, const QString& typeName)
 {
-    const QSignalBlocker block(pane(index).type);
-    pane(index).type->setCurrentIndex(pane(index).type->findText(typeName));
+    pane(index).showType(typeName);
 }
 
 void AmplifiersWindow::showEnabled(int index, bool on)
 {
-    const QSignalBlocker block(pane(index).enable);
-    pane(index).enable->setChecked(on);
+    pane(index).showEnabled(on);
 }
 
 void AmplifiersWindow::showStates(int index, bool powerOn, bool operate)
@@ -165,9 +138,5 @@ void AmplifiersWindow::showNetworkSettings(int index, const QString& address, qi
 
 void AmplifiersWindow::showDisclosed(int index, bool open)
 {
-    Pane& p = pane(index);
-    const QSignalBlocker block(p.disclose);
-    p.disclose->setChecked(open);
-    p.disclose->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-    p.box->setVisible(open);
+    pane(index).showDisclosed(open);
 }

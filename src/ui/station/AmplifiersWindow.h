@@ -1,6 +1,8 @@
 #pragma once
 #include <QWidget>
 
+#include "ui/station/DevicePane.h"
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -16,13 +18,7 @@ class SerialPortRegistry;
 class AmplifiersWindow : public QWidget {
     Q_OBJECT
 public:
-    struct Pane {
-        QToolButton* disclose = nullptr;
-        QGroupBox* box = nullptr;
-        QComboBox* type = nullptr;
-        QComboBox* port = nullptr;
-        QCheckBox* enable = nullptr;
-        QLabel* connection = nullptr;
+    struct Pane : DevicePane {
         QPushButton* power = nullptr;
         QPushButton* operate = nullptr;
         QPushButton* tune = nullptr;

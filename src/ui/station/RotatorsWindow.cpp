@@ -1,17 +1,12 @@
 #include "ui/station/RotatorsWindow.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include "ui/radio/SerialPortMenuView.h"
 
 namespace {
 QString named(int index, const char* what)
@@ -27,29 +22,9 @@ RotatorsWindow::RotatorsWindow(const QStringList& typeNames)
     auto* column = new QVBoxLayout(this);
     for (int i = 0; i < kPanes; ++i) {
         Pane& p = m_panes[i];
-        p.disclose = new QToolButton(this);
-        p.disclose->setCheckable(true);
-        p.disclose->setArrowType(Qt::RightArrow);
-        p.disclose->setText(tr("Rotator %1").arg(i + 1));
-        p.disclose->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        p.disclose->setObjectName(named(i, "Disclose"));
-        p.box = new QGroupBox(this);
-        p.box->setObjectName(named(i, "Pane"));
-        auto* form = new QFormLayout(p.box);
-        p.type = new QComboBox(p.box);
-        p.type->addItems(typeNames);
-        p.type->setObjectName(named(i, "Type"));
-        p.port = new QComboBox(p.box);
-        p.port->setObjectName(named(i, "Port"));
-        p.enable = new QCheckBox(tr("Enable"), p.box);
-        p.enable->setObjectName(named(i, "Enable"));
-        p.connection = new QLabel(p.box);
-        p.connection->setObjectName(named(i, "Connection"));
+        auto* form = p.build(this, tr("Rotator %1").arg(i + 1), named(i, ""), typeNames);
         p.bearing = new QLabel(p.box);
         p.bearing->setObjectName(named(i, "Bearing"));
-        form->addRow(tr("Type"), p.type);
-        form->addRow(tr("Port"), p.port);
-        form->addRow(p.connection, p.enable);
         form->addRow(tr("Bearing"), p.bearing);
         auto* buttons = new QHBoxLayout;
         p.pointAtQso = new QPushButton(tr("Point at QSO"), p.box);
@@ -75,20 +50,17 @@ RotatorsWindow::RotatorsWindow(const QStringList& typeNames)
 
 void RotatorsWindow::fillPorts(int index, const SerialPortRegistry& registry, const QString& storedName)
 {
-    const QSignalBlocker block(pane(index).port);
-    SerialPortMenuView::fill(pane(index).port, registry, storedName);
+    pane(index).fillPorts(registry, storedName);
 }
 
 void RotatorsWindow::showType(int index, const QString& typeName)
 {
-    const QSignalBlocker block(pane(index).type);
-    pane(index).type->setCurrentIndex(pane(index).type->findText(typeName));
+    pane(index).showType(typeName);
 }
 
 void RotatorsWindow::showEnabled(int index, bool on)
 {
-    const QSignalBlocker block(pane(index).enable);
-    pane(index).enable->setChecked(on);
+    pane(index).showEnabled(on);
 }
 
 void RotatorsWindow::showConnection(int index, const QString& text)
@@ -103,12 +75,6 @@ void RotatorsWindow::showBearing(int index, double degrees)
 
 void RotatorsWindow::showDisclosed(int index, bool open)
 {
-    Pane& p = pane(index);
-    {
-        const QSignalBlocker block(p.disclose);
-        p.disclose->setChecked(open);
-    }
-    p.disclose->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-    p.box->setVisible(open);
+    pane(index).showDisclosed(open);
     adjustSize();
 }

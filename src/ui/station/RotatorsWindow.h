@@ -1,6 +1,8 @@
 #pragma once
 #include <QWidget>
 
+#include "ui/station/DevicePane.h"
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -17,13 +19,7 @@ class RotatorsWindow : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kPanes = 3;
-    struct Pane {
-        QToolButton* disclose = nullptr;
-        QGroupBox* box = nullptr;
-        QComboBox* type = nullptr;
-        QComboBox* port = nullptr;
-        QCheckBox* enable = nullptr;
-        QLabel* connection = nullptr;
+    struct Pane : DevicePane {
         QLabel* bearing = nullptr;
         QPushButton* pointAtQso = nullptr;
         QPushButton* pointAtQsoLongPath = nullptr;

@@ -131,20 +131,6 @@ TEST(NetworkRadiosInTheProgram, PickedTypedEnabledFollowedLoggedAndHungUp)
         EXPECT_EQ(peer.connections, 1);
 
         // The program's hub lives on into the next test: it goes back to the simulated radio.
-        UserDefaults::standard().setString("Radio1TypeName", RadioTypes::phantomTypeName());
-        UserDefaults::standard().setBool("Radio1IsEnabled", true);
-        drainEvents();
-        UserDefaults::standard().setBool("Radio1IsEnabled", false);
-        drainEvents();
-        LogDocumentController::shared().closeCurrentLog();
-        LogDocumentController::shared().setContestChooser(nullptr);
-        for (QWidget* w : QApplication::topLevelWidgets())
-            w->close();
-        AppController::resetSharedInstanceForTesting();
-        AppController::clearHooks();
-        RadioController::sharedInstance()->setLinks({});
-        EntryServices::shared().reset();
-        SerialPortRegistry::setShared(nullptr);
-        drainEvents();
+        radioprogram::closeAndReturnToThePhantomRadio();
     }
 }
