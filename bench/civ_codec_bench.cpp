@@ -11,12 +11,19 @@
 // CI-V case within 3 x the parser's time per frame at 4,096-byte chunks, and the counter
 // "hex_formats" at 0 (no byte list was formatted); one CI-V packet built and handed to the link
 // < 1 us; the login's credential encoding < 200 ns.
+// The ICOM radio driver over a link that answers at once: one poll tick with the radio's reply
+// handled < 1 us, the command lists bounded (counters "max_user", "max_poll", "max_slowpoll");
+// one 689-point IC-7610 scope frame assembled and delivered to a subscriber within 3 x
+// BM_ScopeDataDecode and < 0.2 ms; a frequency change on the split path queued < 20 us.
 #include "devices/civ/CivCommandMap.h"
 #include "devices/civ/CivCommands.h"
 #include "devices/civ/CivParser.h"
 #include "devices/civ/CivRig.h"
 #include "devices/icomlan/IcomLanPackets.h"
 #include "devices/icomlan/IcomLanStreams.h"
+#include "radio/ICOMRadio.h"
+#include "radio/panadapter/PanadapterData.h"
+#include "radio_bench_support.h"
 
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
@@ -330,5 +337,158 @@ void BM_CredentialEncode(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CredentialEncode);
+
+// A CI-V radio that answers every frame at once, from the command tables: reads with the
+// radio's state, everything else with OK. Replies wait until the bench hands them on.
+class AnsweringRadio : public Sink {
+public:
+    explicit AnsweringRadio(quint8 address) : m_address(address) {}
+    QByteArray pending;
+    qint64 frames = 0;
+    bool sendData(const QByteArray& frame, bool) override
+    {
+        ++frames;
+        if (frame.size() < 6 || quint8(frame[2]) != m_address)
+            return true;
+        const quint8 cmd = quint8(frame[4]);
+        const quint8 sub = frame.size() > 6 ? quint8(frame[5]) : 0xff;
+        const bool read = frame.size() == 6 || (frame.size() == 7 && (cmd == 0x14 || cmd == 0x1a || cmd == 0x1c || cmd == 0x21));
+        QByteArray body;
+        if (!read)
+            body = QByteArray(1, char(0xfb));
+        else if (cmd == 0x03)
+            body = QByteArray(1, char(0x03)) + CIV::Frequency{14074000}.encode().bytes();
+        else if (cmd == 0x04)
+            body = QByteArray::fromHex("040101");
+        else if (cmd == 0x0f)
+            body = QByteArray::fromHex("0f00");
+        else if (cmd == 0x14 && sub == 0x09)
+            body = QByteArray::fromHex("14090128");
+        else if (cmd == 0x1a && sub == 0x03)
+            body = QByteArray::fromHex("1a0331");
+        else if (cmd == 0x1c && sub == 0x00)
+            body = QByteArray::fromHex("1c0000");
+        else if (cmd == 0x21 && sub == 0x00)
+            body = QByteArray::fromHex("2100000000");
+        else if (cmd == 0x21)
+            body = QByteArray(1, char(0x21)) + char(sub) + char(0x00);
+        else
+            body = QByteArray(1, char(0xfa));
+        pending += QByteArray("\xfe\xfe\xe0", 3) + char(m_address) + body + char(0xfd);
+        return true;
+    }
+
+private:
+    quint8 m_address;
+};
+
+// An ICOM radio of the type on an answering link, connected, its poll timer stopped (the bench
+// calls the tick itself).
+struct IcomOnTheBench {
+    RadioBench::NoOpDelegate delegate;
+    std::unique_ptr<ICOMRadio> radio;
+    std::shared_ptr<AnsweringRadio> link;
+    IcomOnTheBench(const char* type, quint8 address)
+    {
+        RadioBench::application();
+        QLoggingCategory::setFilterRules(
+            QStringLiteral("quorvel.CI-V=false\nquorvel.device=false\nquorvel.RadioIcom=false\nquorvel.*=false"));
+        radio = std::make_unique<ICOMRadio>(type, TransportSettings::serial(QStringLiteral("bench"), 19200), 0, &delegate, 0.0);
+        link = std::make_shared<AnsweringRadio>(address);
+        radio->icomRig()->setRawTransport(link);
+        radio->icomRig()->deviceConnected(true, std::nullopt, link);
+        radio->stopPolling();
+    }
+    void answer()
+    {
+        if (link->pending.isEmpty())
+            return;
+        const QByteArray replies = std::exchange(link->pending, {});
+        radio->icomRig()->deviceSentData(replies, std::nullopt, link);
+    }
+    void tick()
+    {
+        radio->poll();
+        answer();
+    }
+};
+
+void BM_IcomPollCycle(benchmark::State& state)
+{
+    IcomOnTheBench bench("IC-7300", 0x94);
+    std::size_t maxUser = 0, maxPoll = 0, maxSlow = 0;
+    constexpr int kTicks = 10000;
+    for (auto _ : state) {
+        for (int i = 0; i < kTicks; ++i) {
+            bench.tick();
+            maxUser = std::max(maxUser, bench.radio->queue(ICOMPollPriority::user).size());
+            maxPoll = std::max(maxPoll, bench.radio->queue(ICOMPollPriority::poll).size());
+            maxSlow = std::max(maxSlow, bench.radio->queue(ICOMPollPriority::slowpoll).size());
+        }
+    }
+    if (bench.radio->vfoA() != 14074000 || bench.radio->icomRig()->pendingCount() != 0)
+        state.SkipWithError("the radio's replies were not all taken");
+    state.SetItemsProcessed(state.iterations() * kTicks);
+    state.counters["per_tick"] = benchmark::Counter(double(kTicks) * double(state.iterations()),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["max_user"] = double(maxUser);
+    state.counters["max_poll"] = double(maxPoll);
+    state.counters["max_slowpoll"] = double(maxSlow);
+    state.counters["frames_per_tick"] = double(bench.link->frames) / (double(kTicks) * double(state.iterations()));
+}
+BENCHMARK(BM_IcomPollCycle)->Unit(benchmark::kMicrosecond);
+
+class ScopeFrameCounter : public PanadapterSubscriber {
+public:
+    qint64 frames = 0;
+    qint64 samples = 0;
+    void handlePanadapterData(const PanadapterData& frame) override
+    {
+        ++frames;
+        samples += frame.samples.size();
+    }
+};
+
+void BM_IcomScopeFrame(benchmark::State& state)
+{
+    IcomOnTheBench bench("IC-7610", 0x98);
+    ScopeFrameCounter subscriber;
+    bench.radio->addDbBinSubscriber(&subscriber, u'A');
+    for (int i = 0; i < 4; ++i)
+        bench.tick();
+    // Main receiver, packet 1 of 1, fixed mode, the edges of 20 m, in range, 689 points.
+    QByteArray frame = QByteArray::fromHex("fefee098" "270000010101") + CIV::Frequency{14000000}.encode().bytes()
+                       + CIV::Frequency{14350000}.encode().bytes() + char(0x00);
+    for (int i = 0; i < 689; ++i)
+        frame += char(i % 0xa0);
+    frame += char(0xfd);
+    for (auto _ : state)
+        bench.radio->icomRig()->deviceSentData(frame, std::nullopt, bench.link);
+    if (subscriber.frames != qint64(state.iterations()))
+        state.SkipWithError("not every sweep reached the subscriber");
+    state.counters["samples"] = subscriber.frames ? double(subscriber.samples) / double(subscriber.frames) : 0.0;
+    bench.radio->removeDbBinSubscriber(&subscriber, u'A');
+}
+BENCHMARK(BM_IcomScopeFrame);
+
+void BM_IcomSplitChange(benchmark::State& state)
+{
+    IcomOnTheBench bench("IC-7300", 0x94);
+    for (int i = 0; i < 60; ++i)
+        bench.tick();
+    quint64 tx = 14026000;
+    std::size_t queued = 0;
+    for (auto _ : state) {
+        bench.radio->changeReceiveFrequency(14025000, tx, QString());
+        state.PauseTiming();
+        queued = bench.radio->queue(ICOMPollPriority::user).size();
+        while (!bench.radio->queue(ICOMPollPriority::user).empty())
+            bench.tick();
+        tx = tx == 14026000 ? 14027000 : 14026000;
+        state.ResumeTiming();
+    }
+    state.counters["queued"] = double(queued);
+}
+BENCHMARK(BM_IcomSplitChange);
 
 } // namespace

@@ -1,9 +1,12 @@
 // The IC-7300 in the running program, offscreen, as a new user meets it: the Radios window, the
 // radio's device typed by its path, Enable, a scripted IC-7300 that answers the polls, a QSO
 // logged on the run line on the radio's band, and a frequency typed on the run line tuning it.
+// The IC-9700 on the network: UDP chosen in the same window, its address, port, LAN user and
+// password typed, Enable, against a fake network radio on 127.0.0.1.
 #include "RadioTestSupport.h"
 #include "RadioProgramTestSupport.h"
 
+#include "platform/SecretStore.h"
 #include "platform/StatusLog.h"
 #include "support/AlertRecorder.h"
 
@@ -12,9 +15,13 @@
 #include "log/Log.h"
 #include "radio/ICOMRadio.h"
 #include "support/ScriptedIcomRadio.h"
+#include "support/FakeIcomLanRadio.h"
+#include "devices/IcomLanSupport.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QRadioButton>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +42,36 @@ void tick(TestProfile& profile, ScriptedIcomRadio& peer, ICOMRadio* radio, int n
         }, 2000);
         drainEvents();
     }
+}
+
+// Types text over a field's contents key by key, then Return.
+void typeInto(QLineEdit* field, const QString& text)
+{
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+    drainEvents();
+}
+
+// The program's clock in steps, the loopback traffic read after each.
+bool advanceUntil(TestProfile& profile, const std::function<bool()>& done, double step, int steps)
+{
+    for (int i = 0; i < steps && !done(); ++i) {
+        profile.clock().advance(step);
+        waitUntil(done, 50);
+    }
+    return done();
+}
+
+// The program's hub lives on into the next test: the slot goes back to the simulated radio
+// and the program's windows and shared objects are let go.
+void closeProgram(RadioTabView* tab)
+{
+    if (tab->enableBox()->isChecked())
+        tab->enableBox()->click();
+    drainEvents();
+    radioprogram::closeAndReturnToThePhantomRadio();
 }
 
 } // namespace
@@ -104,8 +141,81 @@ TEST(IcomInTheProgram, AnIC7300IsPickedEnabledFollowedTunedAndLogsTheQso)
     for (const Alert& a : profile.alerts().alerts)
         ADD_FAILURE() << a.messageText.toStdString() << " / " << a.informativeText.toStdString();
 
-    // The program's hub lives on into the next test: it goes back to the simulated radio.
+    closeProgram(tab);
+}
+
+TEST(IcomInTheProgram, AnIC9700OnTheNetworkIsSetUpInTheRadiosWindowEnabledAndLostWhenSilent)
+{
+    TestProfile profile;
+    QTemporaryDir dir;
+    lantest::SeededIds ids;
+    lantest::ScopedTable table;
+    // The keyring of this run: the program's shared store, given back at the end.
+    InMemorySecretStore keyring;
+    SecretStore::setShared(&keyring);
+    const auto restoreKeyring = qScopeGuard([] { SecretStore::setShared(nullptr); });
+    FakeIcomLanRadio fake;
+    ASSERT_TRUE(fake.ok());
+    fake.radioName = QStringLiteral("IC-9700");
+    fake.civAddress = 0xA2;
+    fake.frequency = 144200000;
+    SerialPortRegistry registry;
+    AppController* app = radioprogram::launch(registry);
+    LogWindow* logWindow = radioprogram::newLog(app, profile, dir);
+    ASSERT_TRUE(logWindow);
+
+    // Radio ▸ Radios…, IC-9700, UDP, the radio's address and port, the LAN login, Enable.
+    RadioTabView* tab = radioprogram::radiosTab(app);
+    ASSERT_TRUE(tab);
+    radioprogram::pickType(tab, QStringLiteral("ICOM"), QStringLiteral("IC-9700"));
+    RadioConnectionSettingsPane* pane = tab->connectionPane();
+    ASSERT_TRUE(pane->udpButton()->isEnabled());
+    pane->udpButton()->click();
+    drainEvents();
+    pane->addressField()->setFocus();
+    pane->addressField()->selectAll();
+    QTest::keyClicks(pane->addressField(), "127.0.0.1");
+    typeInto(pane->portField(), QString::number(fake.controlPort()));
+    EXPECT_EQ(pane->messageLabel()->text(), "Saved.");
+    typeInto(pane->userField(), "op-user");
+    typeInto(pane->passwordField(), "pw-9700");
+    EXPECT_TRUE(pane->passwordField()->text().isEmpty());
+    EXPECT_EQ(pane->messageLabel()->text(), "The LAN password is saved in the keyring.");
+    EXPECT_TRUE(keyring.contains(RadioController::lanPasswordSecretKey(0)));
     tab->enableBox()->click();
     drainEvents();
-    radioprogram::closeAndReturnToThePhantomRadio();
+    RadioController* hub = RadioController::sharedInstance();
+    auto* icom = qobject_cast<ICOMRadio*>(hub->radio(0));
+    ASSERT_TRUE(icom);
+    EXPECT_EQ(icom->connectionProperties(), QStringLiteral("127.0.0.1:%1").arg(fake.controlPort()));
+    ASSERT_TRUE(icom->transportSettings());
+    EXPECT_EQ(icom->transportSettings()->password, "pw-9700");
+    EXPECT_EQ(icom->transportSettings()->username, "op-user");
+
+    // Presence, login, the CI-V stream: enabled; the poll reads come back with the frequency.
+    ASSERT_TRUE(advanceUntil(profile, [&] { return icom->icomRig()->availability() == ConnectedStatus::connected; }, 0.5, 20));
+    ASSERT_TRUE(advanceUntil(profile, [&] { return icom->mainReceiveFrequency() == 144200000u; }, 0.25, 40));
+    drainEvents();
+    EXPECT_TRUE(tab->readout()->text().startsWith(QStringLiteral("144200.000"))) << tab->readout()->text().toStdString();
+    bool read = false;
+    for (const QByteArray& f : fake.civFrames())
+        read = read || f == QByteArray::fromHex("fefea2e003fd");
+    EXPECT_TRUE(read);
+    QStringList status;
+    for (const QString& l : StatusLog::shared().lines())
+        status << l.mid(21);
+    EXPECT_TRUE(status.contains("Enabled Radio 1 of type IC-9700")) << status.join(" | ").toStdString();
+    for (const QString& l : StatusLog::shared().lines())
+        EXPECT_FALSE(l.contains("pw-9700"));
+    EXPECT_TRUE(profile.alerts().alerts.isEmpty());
+
+    // The radio falls silent on both ports: the usual alert, without the password.
+    fake.silentControl = true;
+    fake.silentCiv = true;
+    ASSERT_TRUE(advanceUntil(profile, [&] { return !profile.alerts().alerts.isEmpty(); }, 0.25, 80));
+    EXPECT_EQ(profile.alerts().alerts.front().messageText, "Radio 1 (IC-9700) encountered a communication error.");
+    for (const Alert& a : profile.alerts().alerts)
+        EXPECT_FALSE(a.informativeText.contains("pw-9700"));
+
+    closeProgram(tab);
 }

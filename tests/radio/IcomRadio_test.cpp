@@ -488,6 +488,54 @@ TEST_F(IcomDriver, OperatorCommands)
     EXPECT_EQ(names(radio->queue(ICOMPollPriority::user)), (QStringList{"SelectVFOB", "SetOpFrequency", "SelectVFOA"}));
 }
 
+TEST_F(IcomDriver, ABandChangeTunesToTheRadiosBandStackRegister)
+{
+    open();
+    learn();
+    ASSERT_EQ(radio->vfoA(), 14074000u);
+    ASSERT_EQ(radio->radioMode(), 2u); // USB
+    peer->bandStackNewest.insert(0x07, 21025000); // 15 m is band code 07 on an IC-7300
+    clearQueues();
+    delegate.take();
+    const int n = peer->frames().size();
+    radio->changeBand(15);
+    ASSERT_EQ(names(radio->queue(ICOMPollPriority::user)), QStringList{"BandStackRegister"});
+    const QByteArray read = frameTo(0x94, QByteArray("\x1a\x01\x07\x01", 4));
+    for (int i = 0; i < 8 && !sentSince(n).contains(read); ++i)
+        tick();
+    ASSERT_TRUE(sentSince(n).contains(read));
+    // The reply's handler tunes VFO A there in one transaction: select, mode, frequency.
+    EXPECT_EQ(names(radio->queue(ICOMPollPriority::user)), (QStringList{"SelectVFOA", "SetOpMode", "SetOpFrequency"}));
+    EXPECT_EQ(radio->vfoA(), 21025000u);
+    EXPECT_EQ(radio->vfoB(), 21025000u);
+    EXPECT_EQ(delegate.take(), (QStringList{"rx 21025000", "tx 21025000 20->15"}));
+    // The transaction closed: the poll lists are full again.
+    EXPECT_FALSE(radio->queue(ICOMPollPriority::poll).empty());
+    const int m = peer->frames().size();
+    for (int i = 0; i < 40 && !radio->queue(ICOMPollPriority::user).empty(); ++i)
+        tick();
+    const QList<QByteArray> sent = sentSince(m);
+    const QByteArray select = frameTo(0x94, QByteArray("\x07\x00", 2));
+    const QByteArray mode = frameTo(0x94, QByteArray("\x06\x01", 2));
+    const QByteArray tune = frameTo(0x94, QByteArray("\x05", 1) + bcd(21025000, 5));
+    ASSERT_TRUE(sent.contains(select));
+    ASSERT_TRUE(sent.contains(mode));
+    ASSERT_TRUE(sent.contains(tune));
+    EXPECT_LT(sent.indexOf(select), sent.indexOf(mode));
+    EXPECT_LT(sent.indexOf(mode), sent.indexOf(tune));
+    EXPECT_EQ(peer->frequency, 21025000u);
+
+    // A band whose register the radio refuses changes nothing.
+    clearQueues();
+    delegate.take();
+    radio->changeBand(10);
+    for (int i = 0; i < 8 && !radio->queue(ICOMPollPriority::user).empty(); ++i)
+        tick();
+    tick(4);
+    EXPECT_EQ(radio->vfoA(), 21025000u);
+    EXPECT_FALSE(delegate.take().join(' ').contains("rx 28"));
+}
+
 TEST_F(IcomDriver, VoiceMemoriesEndAfterTheRadioHasKeyed)
 {
     open("IC-7610", 0x98);

@@ -169,6 +169,11 @@ void ScriptedIcomRadio::answer(const QByteArray& frame)
             return ng();
         return reply(head + QByteArray(1, char(m_address)));
     case 0x1a:
+        if (sub == 0x01) { // band-stack register: band, register; the reply adds the contents
+            if (rest.size() != 2 || quint8(rest[1]) != 0x01 || !bandStackNewest.contains(quint8(rest[0])))
+                return ng();
+            return reply(head + rest + bcd(bandStackNewest.value(quint8(rest[0])), 5));
+        }
         if (sub != 0x03)
             return ng();
         if (rest.isEmpty())

@@ -1,13 +1,14 @@
 #pragma once
 // An ICOM transceiver on the far side of a pseudo-terminal, written from the CI-V command
 // tables: it echoes every frame it reads (the CI-V bus does), answers the reads 03, 04, 0F,
-// 14 09, 19 00, 1A 03, 1C 00, 21 00/01/02 (and, as an IC-7300 does, 26 00/01) with its state,
+// 14 09, 19 00, 1A 01, 1A 03, 1C 00, 21 00/01/02 (and, as an IC-7300 does, 26 00/01) with its state,
 // takes the sets 05, 06, 07 xx, 0F xx, 14 09, 1A 03, 1C 00, 21 00/01/02 with OK (FB), and
 // refuses everything else with NG (FA). The test
 // can make it refuse or ignore a command, split its replies across reads, and send the
 // reports a radio sends on its own (00 frequency, 01 mode, 27 00 scope sweeps).
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QTimer>
@@ -37,6 +38,9 @@ public:
     qint32 ritOffset = 0;
     quint8 ritOn = 0x00;
     quint8 xitOn = 0x00;
+    // Band-stack registers: band code (BCD as on the wire) to the newest register's
+    // frequency; the register read 1A 01 of a band not here is refused.
+    QMap<quint8, quint64> bandStackNewest;
 
     // The script: commands (first byte, or first two bytes as 0xCCSS) answered with NG, and
     // commands left unanswered.
