@@ -174,19 +174,31 @@ bool isSaneCall(const QString& call)
 }
 
 namespace {
-// Within a source the closest calls come first: the shortest (the typed text is most of the
-// call, so "6XX" finds K6XX before KH6XX), then in alphabetical order. Only the first `room`
-// are kept, so a source with many matches cannot crowd the closest ones out.
-QStringList closestFirst(QStringList calls, qsizetype room)
-{
-    const auto closer = [](const QString& a, const QString& b) {
+// The closest calls a source offers, at most `room` of them, closest first: the shortest (the
+// typed text is most of the call, so "6XX" finds K6XX before KH6XX), then in alphabetical order.
+// A source with many matches cannot crowd the closest ones out, and a scan of a large source
+// holds no more than `room` calls.
+class ClosestCalls {
+public:
+    explicit ClosestCalls(qsizetype room) : m_room(room) {}
+    void offer(const QString& call)
+    {
+        if (m_room <= 0 || (m_calls.size() == m_room && !closer(call, m_calls.back())))
+            return;
+        m_calls.insert(std::upper_bound(m_calls.begin(), m_calls.end(), call, closer), call);
+        if (m_calls.size() > m_room)
+            m_calls.removeLast();
+    }
+    const QStringList& calls() const { return m_calls; }
+
+private:
+    static bool closer(const QString& a, const QString& b)
+    {
         return a.size() != b.size() ? a.size() < b.size() : a < b;
-    };
-    room = std::min(room, calls.size());
-    std::partial_sort(calls.begin(), calls.begin() + room, calls.end(), closer);
-    calls.resize(room);
-    return calls;
-}
+    }
+    qsizetype m_room;
+    QStringList m_calls;
+};
 } // namespace
 
 QList<FuzzyMatch> containsMatches(const PartialCheckSnapshot& s)
@@ -204,38 +216,40 @@ QList<FuzzyMatch> containsMatches(const PartialCheckSnapshot& s)
         list.append(r);
         return list.size() >= kPlaces;
     };
-    auto addAll = [&](const QStringList& calls) {
-        for (const QString& c : closestFirst(calls, kPlaces - list.size()))
+    // Offers one source's matches through `scan` and adds the closest that still fit; true
+    // when the list is full.
+    auto addClosest = [&](const auto& scan) {
+        ClosestCalls closest(kPlaces - list.size());
+        scan(closest);
+        for (const QString& c : closest.calls())
             if (add(c, false))
                 return true;
         return false;
     };
     if (src.isKnown(s.call) && add(s.call, true))
         return list;
-    QStringList found;
-    for (const QString& c : src.log)
-        if (pattern.matches(c) && c != s.call)
-            found.append(c);
-    if (addAll(found))
+    if (addClosest([&](ClosestCalls& closest) {
+            for (const QString& c : src.log)
+                if (pattern.matches(c) && c != s.call)
+                    closest.offer(c);
+        }))
         return list;
-    found.clear();
-    if (src.fullHistory)
-        pattern.scan(*src.fullHistory, [&](const QString& c) {
-            if (c != s.call && !src.log.contains(c))
-                found.append(c);
-            return false;
-        });
-    if (addAll(found))
+    if (src.fullHistory && addClosest([&](ClosestCalls& closest) {
+            pattern.scan(*src.fullHistory, [&](const QString& c) {
+                if (c != s.call && !src.log.contains(c))
+                    closest.offer(c);
+                return false;
+            });
+        }))
         return list;
-    found.clear();
-    if (src.database) {
-        pattern.scan(*src.database, [&](const QString& c) {
-            if (c != s.call && !src.log.contains(c) && !src.inFullHistory(c))
-                found.append(c);
-            return false;
+    if (src.database)
+        addClosest([&](ClosestCalls& closest) {
+            pattern.scan(*src.database, [&](const QString& c) {
+                if (c != s.call && !src.log.contains(c) && !src.inFullHistory(c))
+                    closest.offer(c);
+                return false;
+            });
         });
-        addAll(found);
-    }
     return list;
 }
 
