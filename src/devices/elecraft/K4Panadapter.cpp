@@ -17,6 +17,14 @@ constexpr StreamName kStreams[] = {
     {K4PanadapterStreamType::MiniPanB, 'Z'},
 };
 
+std::optional<K4PanadapterStreamType> streamForLetter(char letter)
+{
+    for (const StreamName& s : kStreams)
+        if (s.letter == letter)
+            return s.type;
+    return std::nullopt;
+}
+
 // The reference field as a decimal number: no blank, tab, line break or NUL anywhere, nothing
 // left over.
 std::optional<double> strictDecimal(QByteArrayView field)
@@ -48,10 +56,7 @@ QString rawText(K4PanadapterStreamType type)
 
 std::optional<K4PanadapterStreamType> k4PanadapterStreamTypeFromRaw(const QString& raw)
 {
-    for (const StreamName& s : kStreams)
-        if (raw == QLatin1Char(s.letter))
-            return s.type;
-    return std::nullopt;
+    return raw.size() == 1 && raw[0].unicode() < 0x80 ? streamForLetter(char(raw[0].unicode())) : std::nullopt;
 }
 
 const QList<K4PanadapterStreamType>& allK4PanadapterStreamTypes()
@@ -73,7 +78,7 @@ std::optional<K4PanadapterData> K4PanadapterRespParser::decode(QByteArrayView pa
     if (packet.size() < K4Packet::kPacketSize)
         return refuse(QStringLiteral("%1 bytes are no packet").arg(packet.size()));
     const char letter = packet[K4Packet::kTypeAt];
-    const auto type = k4PanadapterStreamTypeFromRaw(QString::fromUtf8(&letter, 1));
+    const auto type = streamForLetter(letter);
     if (!type)
         return refuse(QStringLiteral("unknown stream %1").arg(quint8(letter)));
     const auto rate = K4Packet::strictInteger(packet.sliced(K4Packet::kSampleRateAt, K4Packet::kSampleRateWidth));
