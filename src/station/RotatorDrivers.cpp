@@ -236,6 +236,8 @@ void GreenHeronRotator::readReports()
             degrees += 360;
         if (degrees > 360)
             degrees -= 360;
+        if (degrees < 0 || degrees > 360)
+            continue; // a garbled reading, off the compass even after the wrap
         if (std::abs(degrees - m_bearing) >= 3)
             reportBearing(degrees);
     }

@@ -209,6 +209,7 @@ TEST_F(RotatorTest, ReportsAreReadAsTheyArrive)
         {"EA4TX Rotator Controller", {"x?+0045\r\n+0045+0046"}, {45, 46}},
         {"Green Heron", {"359;1;"}, {359, 1}},
         {"Green Heron", {"1;2;junk;200;"}, {1, 200}},
+        {"Green Heron", {"90;\x19;19191;-5000;180;"}, {90, 180}}, // garbled readings are dropped
         {"Easy Rotator Control", {"AZ=04", "5"}, {45}},
         {"Easy Rotator Control", {"\r\nAZ=270\r\n"}, {270}},
     };
