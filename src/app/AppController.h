@@ -267,6 +267,8 @@ public:
     void p_observeEntryStatusOfLog(OperatingPosition* position);
 
 signals:
+    // The keyboard Morse mode was switched (toggleKeyboardMode).
+    void immediateMorseModeChanged(bool on);
     void menuItemTitlesChanged();
     void didFinishLaunching();
     void willTerminate();

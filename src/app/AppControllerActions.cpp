@@ -459,9 +459,10 @@ void AppController::toggleKeyboardMode()
 {
     const Radio* radio = RadioController::sharedInstance()->radio(2);
     const quint64 mode = radio ? radio->radioMode() : 0;
-    if (mode == 3 || mode == 4)
+    if (mode == 3 || mode == 4) {
         m_immediateMorseMode = !m_immediateMorseMode;
-    else if (mode == 10 || mode == 11)
+        emit immediateMorseModeChanged(m_immediateMorseMode);
+    } else if (mode == 10 || mode == 11)
         p_runHook(ProgramPoint::ShowTextDecodePanel);
 }
 

@@ -16,6 +16,7 @@
 #include "app/wiring/LogRadioSink.h"
 #include "app/wiring/TrackingProgram.h"
 #include "app/wiring/QtcProgram.h"
+#include "app/wiring/KeypadProgram.h"
 #include "app/wiring/StationProgram.h"
 #include "app/wiring/LogExportCommands.h"
 #include "app/wiring/MessagesProgram.h"
@@ -28,7 +29,7 @@
 #include "station/AmplifierController.h"
 #include "station/QLAntennaController.h"
 #include "station/RotatorController.h"
-#include "station/XK24KeyPadWindowController.h"
+#include "ui/station/XK24KeyPadWindowController.h"
 #include "station/YcccSo2rController.h"
 #include "app/wiring/RadioControlProgram.h"
 #include "app/wiring/ScorePostingProgram.h"
@@ -121,6 +122,8 @@ void connectAll()
     QtcProgram::connect();
     // The amplifiers: their window and what holds their forward-power peak.
     StationProgram::connect();
+    // The XK-24 keypad: its window, the commands its keys reach and what its lights show.
+    KeypadProgram::connect();
     // The band maps: their windows, menus and commands, and the worked stations of each QSO.
     BandActivityProgram::connect();
     // The simulated band: filled when practice is switched on, following the radios.

@@ -18,6 +18,7 @@
 #include "station/QLAntennaController.h"
 #include "station/RotatorController.h"
 #include "station/YcccSo2rController.h"
+#include "ui/station/XK24KeyPadWindowController.h"
 
 namespace ProgramDefaults {
 const QList<Registration>& registrations()
@@ -41,6 +42,7 @@ const QList<Registration>& registrations()
         {"AmplifierController", &AmplifierController::registerDefaults},
         {"YcccSo2rController", &YcccSo2rController::registerDefaults},
         {"QLAntennaController", &QLAntennaController::registerDefaults},
+        {"XK24KeyPadWindowController", &XK24KeyPadWindowController::registerDefaults},
     };
     return list;
 }

@@ -128,7 +128,7 @@ void HIDManager::hidDeviceRemoved(const HidDeviceInfo& device)
     }
     qCDebug(HLOG, "HIDManager::deviceWasRemovedCallback: device = %llu result = 0x0", device.id);
     if (handler)
-        handler->deviceRemoved();
+        handler->matchedDeviceRemoved(device);
 }
 
 void HIDManager::hidInputReport(const HidDeviceInfo& device, const QByteArray& report)
@@ -141,7 +141,7 @@ void HIDManager::hidInputReport(const HidDeviceInfo& device, const QByteArray& r
         handler = m_handler;
     }
     if (handler)
-        handler->inputReportReceived(report);
+        handler->matchedDeviceInputReport(device, report);
 }
 
 std::optional<HidReportDescriptorInfo> HIDManager::descriptorOf(const HidDeviceInfo& device, QString* why)

@@ -17,6 +17,17 @@ public:
     virtual void deviceMatched(const HidDeviceInfo& device) = 0;
     virtual void deviceRemoved() = 0;
     virtual void inputReportReceived(const QByteArray& data) = 0;
+    // The same with the device named, for a client that tells several devices apart.
+    virtual void matchedDeviceRemoved(const HidDeviceInfo& device)
+    {
+        (void)device;
+        deviceRemoved();
+    }
+    virtual void matchedDeviceInputReport(const HidDeviceInfo& device, const QByteArray& data)
+    {
+        (void)device;
+        inputReportReceived(data);
+    }
 };
 
 // Finds the USB HID devices whose vendor, product, primary usage page and usage all equal a

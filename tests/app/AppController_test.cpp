@@ -13,7 +13,7 @@
 #include "station/AmplifierController.h"
 #include "station/QLAntennaController.h"
 #include "station/RotatorController.h"
-#include "station/XK24KeyPadWindowController.h"
+#include "ui/station/XK24KeyPadWindowController.h"
 #include "station/YXAntennaController.h"
 #include "station/YcccSo2rController.h"
 

@@ -201,6 +201,11 @@ const std::vector<Expected>& plainDefaults()
         {"Certificate", false},
         {"ShouldSubmitToScp", true},
         {"InitialSoapbox", ""},
+        // the keypad
+        {"XK24KeypadWindowIsVisibleAtQuit", false},
+        {"XK24Action1SelectedValue", "None"},
+        {"XK24Action24SelectedValue", "None"},
+        {"XK24ScriptTimeoutSeconds", 10.0},
         // other groups named by the program entry
         {"FrequencyMatchingTolerance", 200},
         {"SendSerialLeadingZeros", true},
@@ -323,6 +328,6 @@ TEST(ProgramEntry, RegistersTheSeventeenGroupsInOrder)
         "PreferencesExchange", "PreferencesDXCluster",  "PreferencesLogging",   "PreferencesMessages",
         "PreferencesPractice", "PreferencesOperating",  "PanadapterController", "RadioController",
         "PhantomRadio",        "RotatorController",     "MorseKeyerController", "AmplifierController",
-        "YcccSo2rController",  "QLAntennaController"};
+        "YcccSo2rController",  "QLAntennaController",   "XK24KeyPadWindowController"};
     EXPECT_EQ(order, expected);
 }
