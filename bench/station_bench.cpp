@@ -33,6 +33,12 @@
 #include "station/RotatorDrivers.h"
 #include "station/YXAntennaController.h"
 #include "model/QLLocation.h"
+#include "display/PanadapterController.h"
+#include "io/HidBackend.h"
+#include "platform/NotificationCenter.h"
+#include "station/XK24KeyPad.h"
+#include "ui/station/XK24KeyPadWindowController.h"
+#include <QFile>
 
 namespace {
 
@@ -436,3 +442,110 @@ void BM_RotatorParseFramerReference(benchmark::State& state)
 BENCHMARK(BM_RotatorParseFramerReference)->Name("BM_RotatorParseFramerReference/EA4TX")->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RotatorParseFramerReference)->Name("BM_RotatorParseFramerReference/GreenHeron")->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RotatorParseFramerReference)->Name("BM_RotatorParseFramerReference/Easy")->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// ---- The XK-24 keypad ----
+// Goals: an input report to its dispatched action < 50 µs; the script data file for two radios
+// built and written < 1 ms; the key maps and one notification's backlight reports < 100 µs.
+
+namespace {
+// One keypad that is always there and takes every report.
+class BenchHidBackend : public HidBackend {
+public:
+    HidDeviceInfo keypad{1, QStringLiteral("/dev/hidraw-bench"), 0x05F3, 0x0405, 12, 1};
+    qint64 reports = 0;
+    Outcome watch(HidBackendWatcher* w) override
+    {
+        m_watcher = w;
+        return {};
+    }
+    QList<HidDeviceInfo> devices() override { return {keypad}; }
+    void unwatch(HidBackendWatcher*) override { m_watcher = nullptr; }
+    Outcome open(HidBackendWatcher*, const HidDeviceInfo&) override { return {}; }
+    std::optional<QByteArray> reportDescriptor(const HidDeviceInfo&) override
+    {
+        // Vendor page, 8-byte input and 35-byte output reports, unnumbered.
+        return QByteArray::fromHex("0600ff0901a101150026ff0075089508090181029523" "09019102c0");
+    }
+    int writeOutputReport(HidBackendWatcher*, const HidDeviceInfo&, const QByteArray&) override
+    {
+        ++reports;
+        return 0;
+    }
+
+private:
+    HidBackendWatcher* m_watcher = nullptr;
+};
+
+struct KeypadBench {
+    std::shared_ptr<BenchHidBackend> hid = std::make_shared<BenchHidBackend>();
+    std::unique_ptr<XK24KeyPadWindowController> keypad;
+    QTemporaryDir folder;
+    KeypadBench()
+    {
+        application();
+        privateProfile();
+        RadioController::registerDefaults();
+        PhantomRadio::registerDefaults();
+        XK24KeyPadWindowController::registerDefaults();
+        keypad = std::make_unique<XK24KeyPadWindowController>(hid);
+        keypad->setScriptsFolder(folder.path());
+        keypad->setDataFileFolder(folder.path());
+        keypad->launch();
+        QCoreApplication::processEvents();
+        UserDefaults& d = UserDefaults::standard();
+        const char* actions[] = {"Pan A Narrow", "Pan A Medium", "Pan A Wide", "Pan A Focus", "Select Antenna for Key ID",
+                                 "Select Antenna for Key ID", "2T2R > Listen to Radio 1", "2T2R > Listen to Radio 2",
+                                 "Morse > Keyboard Mode"};
+        for (int k = 1; k <= 9; ++k)
+            d.setString(XK24KeyPadWindowController::actionKey(k), QString::fromLatin1(actions[k - 1]));
+    }
+};
+
+QByteArray keyReport(int keyID)
+{
+    QByteArray r(32, '\0');
+    const qint64 index = XK24KeyPad::mapIDToIndex(keyID);
+    if (keyID > 0)
+        r[2 + int(index / 8)] = char(1 << (index % 8));
+    return r;
+}
+} // namespace
+
+static void BM_KeypadReportToAction(benchmark::State& state)
+{
+    KeypadBench bench;
+    const QByteArray down = keyReport(3); // "Pan A Wide": the span changes and its keys light
+    const QByteArray up = keyReport(0);
+    for (auto _ : state) {
+        bench.keypad->keyPad().handleInputReport(down);
+        bench.keypad->keyPad().handleInputReport(up);
+    }
+    benchmark::DoNotOptimize(bench.hid->reports);
+}
+BENCHMARK(BM_KeypadReportToAction)->Unit(benchmark::kMicrosecond);
+
+static void BM_ScriptDataFile(benchmark::State& state)
+{
+    KeypadBench bench;
+    RadioController::sharedInstance();
+    for (auto _ : state) {
+        const QString path = bench.keypad->createScriptJsonFile(4, 1);
+        state.PauseTiming();
+        QFile::remove(path);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ScriptDataFile)->Unit(benchmark::kMicrosecond);
+
+static void BM_BacklightRefresh(benchmark::State& state)
+{
+    KeypadBench bench;
+    const QVariantMap info{{QStringLiteral("PanSpanMode"), 2}, {QStringLiteral("WhichRadio"), 0},
+                           {QStringLiteral("WhichVFO"), 1}};
+    for (auto _ : state) {
+        bench.keypad->updateKeyIDMaps();
+        NotificationCenter::defaultCenter().post(PanadapterController::kSpanWidthDidChangeNotification, nullptr, info);
+    }
+    benchmark::DoNotOptimize(bench.hid->reports);
+}
+BENCHMARK(BM_BacklightRefresh)->Unit(benchmark::kMicrosecond);

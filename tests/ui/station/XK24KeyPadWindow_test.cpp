@@ -12,11 +12,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "bandmap/ActivityController.h"
 #include "display/PanadapterController.h"
 #include "platform/ExternalDeviceRegistry.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SystemBeep.h"
 #include "platform/UserDefaults.h"
+#include "model/QLLocation.h"
 #include "radio/PhantomRadio.h"
 #include "radio/RadioController.h"
 #include "station/XK24KeyPad.h"
@@ -274,10 +276,9 @@ TEST_F(KeypadWindowTest, AHungScriptNeverHoldsUpTheKeypadAndIsStoppedAfterItsTim
     // Keys and timers go on while it runs.
     hit(7, 0);
     EXPECT_EQ(PanadapterController::spanMode(u'A', 0), 2);
-    profile.clock().advance(9.0);
+    profile.clock().advance(9.0); // 9.2 s after it started
     EXPECT_EQ(controller->runningScriptCount(), 1);
-    ASSERT_TRUE(waitUntil([&] { return log.contains("started") || true; }));
-    profile.clock().advance(0.6); // 10 s after it started: killed
+    profile.clock().advance(0.9); // 10.1 s: stopped
     EXPECT_EQ(controller->runningScriptCount(), 0);
     EXPECT_EQ(beeps, 1);
     EXPECT_TRUE(log.contains("hang.sh did not end within 10 s and was stopped"));
@@ -336,18 +337,22 @@ TEST_F(KeypadWindowTest, ScriptFaultsAreToldAndLeaveNothingBehind)
         EXPECT_EQ(f.readAll().trimmed(), "0");
     }
     {
-        // A script that cannot start: beep and the message, and no data file left.
-        const QString path = writeScript("gone.sh", "exit 0\n");
-        setAction(9, kScript + "gone.sh");
-        controller->updateScriptActionNames();
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
-        QFile::remove(path);
-        QFile(path).open(QIODevice::WriteOnly); // a file the scan will not find executable
+        // A script whose interpreter is missing cannot start: the beep, the message, and its
+        // data file removed all the same.
+        const QString path = scripts.filePath("broken.sh");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/nonexistent/interpreter\n");
+        f.close();
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        setAction(9, kScript + "broken.sh");
+        controller->setDataFileFolder(dataFiles.path());
         DiagnosticCapture log;
         beeps = 0;
-        controller->setDataFileFolder(dataFiles.path());
         hit(9, 0);
-        EXPECT_TRUE(log.contains("gone.sh is not a script of the scripts folder"));
+        ASSERT_TRUE(waitForScript());
+        EXPECT_EQ(beeps, 1);
+        EXPECT_TRUE(log.contains("broken.sh Expection occurred ")) << log.captured().join('\n').toStdString();
         EXPECT_TRUE(dataFilesLeft().isEmpty());
     }
 }
@@ -386,11 +391,25 @@ TEST_F(KeypadWindowTest, KeysReachTheirActions)
         hit(10, c.radio);
         EXPECT_TRUE(c.done()) << c.action.toStdString() << " radio " << c.radio;
     }
+    // The band map of the band radio 2 listens on (Phantom's 21 MHz: 15 m) is the one asked.
+    {
+        ActivityEnvironment& env = ActivityController::environment();
+        const auto previous = env.makeView;
+        QList<quint64> asked;
+        env.makeView = [&](ActivityController& store) -> ActivityView* {
+            asked << store.bandNumber();
+            return nullptr;
+        };
+        setAction(10, "Activity > Grab to Radio 2");
+        hit(10, 0);
+        setAction(10, "Activity > Grab to Radio 1");
+        hit(10, 1);
+        env.makeView = previous;
+        EXPECT_EQ(asked, (QList<quint64>{15, 20}));
+    }
     // The rest run without a log, radio or rotator to reach and change nothing.
     DiagnosticCapture log;
     for (const QString& name : XK24KeyPadWindowController::nonScriptActionNames()) {
-        if (name.startsWith("2T2R > Swap") || name.startsWith("Rotator") || name.startsWith("Select"))
-            continue;
         setAction(11, name);
         hit(11, 0);
         hit(11, 1);
@@ -411,12 +430,14 @@ TEST_F(KeypadWindowTest, AntennaKeysReachTheAntennaSwitchController)
         s.bandName = band;
         s.isDefault = isDefault;
         s.patternTypeName = "Unidirectional";
+        s.mainLobeBeamwidth = 60;
         s.radio1RelayIDs = {1};
         s.radio2RelayIDs = {2};
         return s;
     };
-    auto antenna = [&](qint64 id, const QString& name, qint64 key, bool receive, bool isDefault) {
+    auto antenna = [&](qint64 id, const QString& name, qint64 key, bool receive, bool isDefault, double bearing) {
         YXAntenna a;
+        a.mainLobeBearing = bearing;
         a.antennaID = id;
         a.antennaName = name;
         a.keyID = key;
@@ -424,8 +445,8 @@ TEST_F(KeypadWindowTest, AntennaKeysReachTheAntennaSwitchController)
         a.bandSegments = {segment("20m", isDefault)};
         return a;
     };
-    antennas->setAntennas({antenna(1, "Yagi", 5, false, true), antenna(2, "Dipole", 6, false, false),
-                           antenna(3, "Beverage", 7, true, true)});
+    antennas->setAntennas({antenna(1, "Yagi", 5, false, true, 45), antenna(2, "Dipole", 6, false, false, 225),
+                           antenna(3, "Beverage", 7, true, true, 45)});
     antennas->handleFrequencyDidChange(14'025'000, 0);
     antennas->handleFrequencyDidChange(14'200'000, 1);
 
@@ -449,6 +470,13 @@ TEST_F(KeypadWindowTest, AntennaKeysReachTheAntennaSwitchController)
     EXPECT_EQ(seen.last(), "0:Yagi");
     hit(7, 0);
     EXPECT_EQ(seen.last(), "0:Beverage");
+    // The best antennas towards the worked station: transmit first, then receive.
+    hit(6, 0);
+    antennas->setMyLocation(QLLocation(0.0, 0.0));
+    antennas->setTargetLocation(QLLocation(1.0, 1.0)); // 45°
+    seen.clear();
+    hit(8, 0);
+    EXPECT_EQ(seen, (QStringList{"0:Yagi", "0:Beverage"}));
     seen.clear();
     hit(9, 0);
     EXPECT_TRUE(seen.contains("0:Dipole")) << seen.join(' ').toStdString();
