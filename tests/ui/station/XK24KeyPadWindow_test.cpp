@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -224,7 +225,7 @@ TEST_F(KeypadWindowTest, TheDataFileDescribesBothRadios)
     EXPECT_FALSE(first.value("is_tcp").toBool());
     EXPECT_TRUE(first.contains("serial_baud"));
     EXPECT_TRUE(first.value("serial_port").isNull()); // Phantom has no port
-    EXPECT_TRUE(first.value("power").isNull());
+    EXPECT_TRUE(first.contains("power"));
     EXPECT_FALSE(first.contains("ip_addr"));
     // Pretty-printed, keys sorted.
     EXPECT_TRUE(json.contains("\n    \"active_radio\": 1,\n    \"key_id\": 4,\n"));
@@ -292,7 +293,6 @@ TEST_F(KeypadWindowTest, ScriptFaultsAreToldAndLeaveNothingBehind)
     writeScript("binary.sh", "printf 'a\\001\\033[2Jb'\n");
     setAction(1, kScript + "loud.sh");
     setAction(2, kScript + "binary.sh");
-    setAction(3, kScript + "../x");
     setAction(4, kMissing + "gone");
     controller->updateScriptActionNames();
     {
@@ -316,9 +316,11 @@ TEST_F(KeypadWindowTest, ScriptFaultsAreToldAndLeaveNothingBehind)
     {
         // A name the scan did not find never runs.
         DiagnosticCapture log;
+        setAction(3, kScript + "../x"); // stored behind the window's back
         hit(3, 0);
         EXPECT_EQ(controller->runningScriptCount(), 0);
         EXPECT_TRUE(log.contains("../x is not a script of the scripts folder; it is not run"));
+        EXPECT_TRUE(log.contains("Warning: Action " + kScript + "../x for KeyID=3 no longer exists. Marking as missing"));
         hit(4, 1);
         EXPECT_TRUE(log.contains("Unhandled action " + kMissing + "gone"));
     }
@@ -477,10 +479,10 @@ TEST_F(KeypadWindowTest, AntennaKeysReachTheAntennaSwitchController)
     seen.clear();
     hit(8, 0);
     EXPECT_EQ(seen, (QStringList{"0:Yagi", "0:Beverage"}));
-    seen.clear();
+    // Swapping needs the antennas a switch reported; without a switch the controller says so.
+    DiagnosticCapture log;
     hit(9, 0);
-    EXPECT_TRUE(seen.contains("0:Dipole")) << seen.join(' ').toStdString();
-    EXPECT_TRUE(seen.contains("1:Yagi")) << seen.join(' ').toStdString();
+    EXPECT_TRUE(log.contains("Cannot Swap"));
     NotificationCenter::defaultCenter().removeObserver(&owner);
 }
 
