@@ -19,6 +19,7 @@
 #include "io/HidBackend.h"
 #include "platform/AppFolders.h"
 #include "platform/ExternalDeviceRegistry.h"
+#include "platform/UserDefaults.h"
 #include "station/XK24KeyPad.h"
 #include "support/EventWait.h"
 #include "support/FakeClock.h"
