@@ -20,6 +20,7 @@
 #include "platform/AppFolders.h"
 #include "platform/ExternalDeviceRegistry.h"
 #include "platform/UserDefaults.h"
+#include "radio/RadioController.h"
 #include "station/XK24KeyPad.h"
 #include "support/EventWait.h"
 #include "support/FakeClock.h"
@@ -121,10 +122,21 @@ TEST(KeypadInTheProgram, KeysActAndRunScriptsThroughTheRunningProgram)
     EXPECT_EQ(data.value("active_radio").toInt(), 1);
     const QJsonArray radios = data.value("radios").toArray();
     ASSERT_EQ(radios.size(), 2);
-    EXPECT_EQ(radios[0].toObject().value("main_frequency").toInteger(), 14'002'000);
-    EXPECT_EQ(radios[1].toObject().value("main_frequency").toInteger(), 21'002'000);
-    EXPECT_EQ(radios[0].toObject().value("band").toInt(), 20);
-    EXPECT_EQ(radios[1].toObject().value("band").toInt(), 15);
+    // Phantom's own frequencies (14,002,000 and 21,002,000 Hz on a fresh hub; the hub lives as
+    // long as the test program, so earlier tests may have tuned it).
+    RadioController* hub = RadioController::sharedInstance();
+    for (int n = 0; n < 2; ++n) {
+        const QJsonObject radio = radios[n].toObject();
+        ASSERT_TRUE(hub->radio(n));
+        EXPECT_EQ(radio.value("id").toInt(), n);
+        EXPECT_EQ(radio.value("type").toString(), hub->radio(n)->radioTypeName());
+        EXPECT_EQ(radio.value("main_frequency").toInteger(), qint64(hub->radio(n)->mainReceiveFrequency()));
+        EXPECT_EQ(radio.value("band").toInt(), hub->bandForRadio(n));
+    }
+    if (hub->radio(0)->mainReceiveFrequency() == 14'002'000 && hub->radio(1)->mainReceiveFrequency() == 21'002'000) {
+        EXPECT_EQ(radios[0].toObject().value("band").toInt(), 20);
+        EXPECT_EQ(radios[1].toObject().value("band").toInt(), 15);
+    }
 
     // The audio routing reaches the keypad's lights through the application object.
     UserDefaults::standard().setString(XK24KeyPadWindowController::actionKey(3), "2T2R > Listen to Radio 2");
