@@ -143,5 +143,19 @@ TEST(KeypadInTheProgram, KeysActAndRunScriptsThroughTheRunningProgram)
     const qsizetype before = backend.hid->written().size();
     program.app->listenToRadio2();
     EXPECT_TRUE(backend.hid->written().mid(before).contains(QByteArray(1, '\0') + XK24KeyPad::backlightReport(true, 1, 3)));
+
+    // "Morse > Keyboard Mode" switches the application's keyboard Morse mode (the radio is in
+    // CW), and the key's red light follows it.
+    UserDefaults::standard().setString(XK24KeyPadWindowController::actionKey(4), "Morse > Keyboard Mode");
+    if (hub->radio(2) && (hub->radio(2)->radioMode() == 3 || hub->radio(2)->radioMode() == 4)) {
+        const bool wasOn = program.app->immediateMorseMode();
+        const qsizetype mark = backend.hid->written().size();
+        backend.hid->report(device, press(4));
+        profile.clock().advance(0.2);
+        backend.hid->report(device, QByteArray(32, '\0'));
+        EXPECT_NE(program.app->immediateMorseMode(), wasOn);
+        EXPECT_TRUE(backend.hid->written().mid(mark).contains(
+            QByteArray(1, '\0') + XK24KeyPad::backlightReport(true, wasOn ? 0 : 1, 4)));
+    }
     keypad->close();
 }
