@@ -16,6 +16,7 @@
 #include "app/wiring/LogRadioSink.h"
 #include "app/wiring/TrackingProgram.h"
 #include "app/wiring/QtcProgram.h"
+#include "app/wiring/MapProgram.h"
 #include "app/wiring/StationProgram.h"
 #include "app/wiring/LogExportCommands.h"
 #include "app/wiring/MessagesProgram.h"
@@ -121,6 +122,8 @@ void connectAll()
     QtcProgram::connect();
     // The amplifiers: their window and what holds their forward-power peak.
     StationProgram::connect();
+    // The maps and the grid panel: after the station, whose target hook they extend.
+    MapProgram::connect();
     // The band maps: their windows, menus and commands, and the worked stations of each QSO.
     BandActivityProgram::connect();
     // The simulated band: filled when practice is switched on, following the radios.
