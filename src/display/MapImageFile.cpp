@@ -49,6 +49,14 @@ struct OptionsDeleter {
     void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
 };
 
+// The size in bytes of one counted unit of the IPTC tag as libtiff defines it.
+quint64 recordUnit(TIFF* tif)
+{
+    const TIFFField* field = TIFFFieldWithTag(tif, TIFFTAG_RICHTIFFIPTC);
+    const TIFFDataType type = field ? TIFFFieldDataType(field) : TIFF_UNDEFINED;
+    return (type == TIFF_LONG || type == TIFF_SLONG) ? 4 : 1;
+}
+
 // The first keyword of the record of one IIM dataset set: 0x1C, record, dataset, length.
 constexpr unsigned char kTagMarker = 0x1C;
 } // namespace
@@ -93,7 +101,7 @@ std::optional<QByteArray> iptcRecord(const QByteArray& tiff)
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), 16 * 1024 * 1024);
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), quietHandler, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), quietHandler, nullptr);
-    TIFF* tif = TIFFClientOpenExt("map", "rmh", &file, memRead, memWrite, memSeek, memClose, memSize, memMap,
+    TIFF* tif = TIFFClientOpenExt("map", "rm", &file, memRead, memWrite, memSeek, memClose, memSize, memMap,
                                   memUnmap, options.get());
     if (!tif)
         return std::nullopt;
@@ -101,8 +109,8 @@ std::optional<QByteArray> iptcRecord(const QByteArray& tiff)
     uint32_t count = 0;
     void* data = nullptr;
     if (TIFFGetField(tif, TIFFTAG_RICHTIFFIPTC, &count, &data) == 1 && data) {
-        // libtiff hands the record as 32-bit words, whatever type the writer gave it.
-        const quint64 bytes = quint64(count) * 4;
+        // The count is in bytes or in 32-bit words, as this libtiff defines the tag.
+        const quint64 bytes = quint64(count) * recordUnit(tif);
         if (bytes <= quint64(tiff.size()))
             out = QByteArray(static_cast<const char*>(data), qsizetype(bytes));
     }
@@ -184,7 +192,7 @@ bool writeTiff(const QString& path, const QImage& source, const QString& keyword
     record.append(text);
     while (record.size() % 4)
         record.append('\0');
-    TIFFSetField(tif, TIFFTAG_RICHTIFFIPTC, uint32_t(record.size() / 4), record.constData());
+    TIFFSetField(tif, TIFFTAG_RICHTIFFIPTC, uint32_t(record.size() / recordUnit(tif)), record.constData());
     bool ok = true;
     for (int y = 0; y < image.height() && ok; ++y)
         ok = TIFFWriteScanline(tif, const_cast<uchar*>(image.constScanLine(y)), uint32_t(y), 0) == 1;
@@ -213,7 +221,7 @@ QString MapImageFile::copyIntoFolder(const QString& path, const QString& folder,
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = QStringLiteral("The map %1 could not be read: %2").arg(source.fileName(), in.errorString());
+            *error = QStringLiteral("The map %1 could not be copied to %2: %3").arg(source.fileName(), folder, in.errorString());
         return target;
     }
     QTemporaryFile temporary(QDir(folder).filePath(QStringLiteral(".%1.XXXXXX").arg(source.fileName())));

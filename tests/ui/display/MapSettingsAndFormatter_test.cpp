@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "platform/ArchivedColor.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "support/TestProfile.h"
 #include "ui/display/GridFormatter.h"

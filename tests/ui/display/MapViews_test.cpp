@@ -3,6 +3,7 @@
 // clock, the antenna selection notices and the grid map's worked squares.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
