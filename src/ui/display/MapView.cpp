@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "platform/Clock.h"
@@ -131,8 +132,10 @@ void MapView::p_placeItems()
     m_pixmapItem = s->addPixmap(QPixmap::fromImage(m_image));
     m_pixmapItem->setTransformationMode(Qt::SmoothTransformation);
     // The container of every overlay: flips the y-up paths into the scene once.
-    m_topLayer = new QGraphicsItemGroup;
-    m_topLayer->setTransform(QTransform(1, 0, 0, -1, 0, m_image.height()));
+    auto* top = new QGraphicsPathItem;
+    top->setPen(Qt::NoPen);
+    top->setTransform(QTransform(1, 0, 0, -1, 0, m_image.height()));
+    m_topLayer = top;
     s->addItem(m_topLayer);
     s->setSceneRect(0, 0, m_image.width(), m_image.height());
 }
@@ -254,29 +257,43 @@ void MapView::updateOverlayLayers()
     m_layers = m_builder.build(in);
     ++m_rebuilds;
 
-    for (QGraphicsItem* child : m_topLayer->childItems()) {
-        m_topLayer->removeFromGroup(child);
-        delete child;
-    }
+    qDeleteAll(m_topLayer->childItems());
     QGraphicsEllipseItem* disc = nullptr;
     for (const MapOverlays::Layer& layer : std::as_const(m_layers)) {
         auto* item = new QGraphicsPathItem(layer.path);
         item->setBrush(layer.fill.isValid() ? QBrush(layer.fill) : QBrush(Qt::NoBrush));
         item->setPen(layer.stroke.isValid() ? QPen(layer.stroke, layer.lineWidth) : QPen(Qt::NoPen));
+        item->setData(0, int(layer.kind));
         if (layer.clippedToDisc) {
             if (!disc) {
                 const double r = in.width / 2;
                 disc = new QGraphicsEllipseItem(in.width / 2 - r, in.height / 2 - r, 2 * r, 2 * r);
                 disc->setPen(Qt::NoPen);
                 disc->setFlag(QGraphicsItem::ItemClipsChildrenToShape);
-                m_topLayer->addToGroup(disc);
+                disc->setParentItem(m_topLayer);
             }
             item->setParentItem(disc);
         } else {
-            m_topLayer->addToGroup(item);
+            item->setParentItem(m_topLayer);
         }
     }
     emit overlaysRebuilt();
+}
+
+QRectF MapView::sceneRectOfLayer(MapOverlays::LayerKind kind) const
+{
+    QRectF out;
+    if (!m_topLayer)
+        return out;
+    std::function<void(QGraphicsItem*)> visit = [&](QGraphicsItem* item) {
+        for (QGraphicsItem* child : item->childItems()) {
+            if (child->data(0).isValid() && child->data(0).toInt() == int(kind))
+                out = out.united(child->sceneBoundingRect());
+            visit(child);
+        }
+    };
+    visit(m_topLayer);
+    return out;
 }
 
 QImage MapView::renderMap() const

@@ -18,7 +18,7 @@
 #include "model/QLLocation.h"
 #include "station/YXAntenna.h"
 
-class QGraphicsItemGroup;
+class QGraphicsItem;
 class QGraphicsPixmapItem;
 class QMenu;
 class Timer;
@@ -77,6 +77,8 @@ public:
 
     // The layers of the last rebuild, lowest first, and the lines it logged.
     const QList<MapOverlays::Layer>& layers() const { return m_layers; }
+    // The scene rectangle (y down, image pixels) a layer of the last rebuild covers.
+    QRectF sceneRectOfLayer(MapOverlays::LayerKind kind) const;
     int rebuildCount() const { return m_rebuilds; }
     // The overlays drawn over the image, at the image's size (pictures and tests).
     QImage renderMap() const;
@@ -138,7 +140,7 @@ private:
     bool m_panning = false;
 
     QGraphicsPixmapItem* m_pixmapItem = nullptr;
-    QGraphicsItemGroup* m_topLayer = nullptr;
+    QGraphicsItem* m_topLayer = nullptr; // parent of the overlays: flips y once
     MapOverlays::Builder m_builder;
     QList<MapOverlays::Layer> m_layers;
     int m_rebuilds = 0;

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
@@ -25,6 +27,7 @@
 #include "ui/display/GreatCircleMapView.h"
 #include "ui/display/MaidenheadMapView.h"
 #include "ui/display/MapContext.h"
+#include "ui/display/MapWindowControllers.h"
 #include "ui/preferences/PreferencesGreatCircleMap.h"
 
 namespace {
@@ -374,6 +377,25 @@ TEST_F(MapMouseTest, TheContextMenuOffersTheClickCommands)
     EXPECT_NEAR(receive[0], 0, 0.01);
 }
 
+TEST_F(MapViewTest, OverlaysAreDrawnNorthUp)
+{
+    UserDefaults::standard().setInteger(QStringLiteral("GCMShowTargetPoint"), 1);
+    GreatCircleMapView view;
+    view.openMap(QString());
+    const double H = view.image().height();
+    const double W = view.image().width();
+    // Due north of FN42 (42.5° N 71° W), then due east along the rim of the picture.
+    MapContext::shared().setTargetLocation(QLLocation(60, -71));
+    QRectF r = view.sceneRectOfLayer(MapOverlays::LayerKind::Target);
+    ASSERT_FALSE(r.isEmpty());
+    EXPECT_LT(r.top(), H / 2 - 30) << "the target lies above the centre on screen";
+    EXPECT_LT(r.bottom(), H / 2 + 3);
+    EXPECT_NEAR(r.center().x(), W / 2, 3);
+    MapContext::shared().setTargetLocation(QLLocation(20, -71));
+    r = view.sceneRectOfLayer(MapOverlays::LayerKind::Target);
+    EXPECT_GT(r.bottom(), H / 2 + 30) << "a target to the south lies below";
+}
+
 // ---- Refresh ----
 
 TEST_F(MapViewTest, RefreshFollowsTheClockAndTheStation)
@@ -500,5 +522,37 @@ TEST_F(MapViewTest, WorkedSquaresFollowTheLog)
     layer = squaresLayer(view);
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(layer->path.elementCount(), 10);
+}
+// ---- The window, drawn (offscreen, or by a real X server under xvfb-run) ----
+
+TEST_F(MapViewTest, ScreenshotOfTheGreatCircleMapWithOverlays)
+{
+    UserDefaults& d = UserDefaults::standard();
+    d.setInteger(QStringLiteral("GCMShowTerminator"), 1);
+    d.setInteger(QStringLiteral("GCMShowTargetPoint"), 1);
+    QLLocation target(QStringLiteral("JO62qm"));
+    MapContext::shared().setTargetLocation(target);
+    GreatCircleMapController controller;
+    controller.showMapWindow();
+    QWidget* window = controller.window();
+    window->resize(900, 820);
+    QCoreApplication::processEvents();
+    controller.zoomToFit();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Great Circle Map for FN42"));
+    const QImage image = window->grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 5)
+        for (int x = 0; x < image.width(); x += 5)
+            colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 20) << "the picture is one flat colour";
+    const QString folder = qEnvironmentVariable("QL_ARTIFACT_DIR");
+    if (!folder.isEmpty()) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString file = folder + QStringLiteral("/great_circle_map_%1.png").arg(QGuiApplication::platformName());
+        ASSERT_TRUE(image.save(file));
+        EXPECT_GT(QFileInfo(file).size(), 5000);
+    }
+    controller.close();
 }
 } // namespace
