@@ -249,12 +249,22 @@ QList<Layer> Builder::build(const Input& in, QStringList* logLines)
                                in.targetPointColor, d / 4, false});
             }
         } else if (in.showWorkedCountries && in.hasCountryMultipliers) {
-            QList<QPointF> centres;
-            centres.reserve(in.workedCountries.size());
-            for (const QLLocation& country : in.workedCountries)
-                centres.append(project(*in.mapLocation, in.pixelsPerMeter, C, country));
-            layers.append({LayerKind::Target, dots(centres, d / 2), in.targetPointColor, in.targetPointColor, d / 4,
-                           false});
+            const QLLocation::Coordinate centre = in.mapLocation->coordinate();
+            QList<double> key{centre.latitude, centre.longitude, in.pixelsPerMeter, d, in.width, in.height};
+            key.reserve(key.size() + 2 * in.workedCountries.size());
+            for (const QLLocation& country : in.workedCountries) {
+                const QLLocation::Coordinate c = country.coordinate();
+                key << c.latitude << c.longitude;
+            }
+            if (key != m_dotsKey) {
+                QList<QPointF> centres;
+                centres.reserve(in.workedCountries.size());
+                for (const QLLocation& country : in.workedCountries)
+                    centres.append(project(*in.mapLocation, in.pixelsPerMeter, C, country));
+                m_dots = dots(centres, d / 2);
+                m_dotsKey = std::move(key);
+            }
+            layers.append({LayerKind::Target, m_dots, in.targetPointColor, in.targetPointColor, d / 4, false});
         }
     }
     return layers;

@@ -134,6 +134,9 @@ private:
         bool operator==(const TerminatorKey&) const = default;
     };
     std::optional<TerminatorKey> m_key;
+    // The worked countries' dots, kept while the countries, centre and scale hold.
+    QList<double> m_dotsKey;
+    QPainterPath m_dots;
     QPainterPath m_terminator[3];
     Terminator m_terminatorComputation;
     int m_computations = 0;

@@ -1,6 +1,7 @@
 #include "display/Terminator.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -73,17 +74,36 @@ const Terminator::Point* Terminator::terminator(const QLLocation* observer, cons
     if (sinC > 1e-12 && std::abs(std::cos(phi)) > 1e-12)
         B = std::atan2(std::cos(delta) * std::sin(dl) / sinC, (std::sin(delta) - cosC * std::sin(phi)) / (std::cos(phi) * sinC));
     Point* out = m_contour.get();
+    // The angles θ = 2π i / count are the same for every computation: their sines and cosines
+    // are tabled once. The boundary point's bearing β = B + γ with γ = atan2(sin θ, −cos c cos θ)
+    // is turned into sin β and cos β by the angle sum, without trigonometry per point.
+    static const auto table = [] {
+        std::array<std::array<double, 2>, kCount> t{};
+        for (std::size_t i = 0; i < kCount; ++i) {
+            const double theta = kTwoPi * double(i) / double(kCount);
+            t[i] = {std::cos(theta), std::sin(theta)};
+        }
+        return t;
+    }();
+    const double sinB = std::sin(B);
+    const double cosB = std::cos(B);
     for (std::size_t i = 0; i < m_count; ++i) {
-        const double theta = kTwoPi * double(i) / double(m_count);
-        const double cosTheta = std::cos(theta);
+        const double cosTheta = table[i][0];
+        const double sinTheta = table[i][1];
         const double r = std::acos(sinC * cosTheta) / kPi;
         if (r < kOnTerminator) {
             m_observerIsOnTerminator = true;
             m_solarSubpointBearing = B;
             break;
         }
-        const double beta = B + std::atan2(std::sin(theta), -cosC * cosTheta);
-        out[i] = {r * std::sin(beta), r * std::cos(beta)};
+        const double gy = sinTheta;
+        const double gx = -cosC * cosTheta;
+        const double h = std::hypot(gx, gy);
+        const double sinG = gy / h;
+        const double cosG = gx / h;
+        const double sinBeta = sinB * cosG + cosB * sinG;
+        const double cosBeta = cosB * cosG - sinB * sinG;
+        out[i] = {r * sinBeta, r * cosBeta};
     }
     return out;
 }
