@@ -263,6 +263,31 @@ TEST(MapImageIptc, RecordsCutShortGiveNoKeyword)
     }
 }
 
+TEST(MapTargetRule, ApproximateTargetsByContest)
+{
+    struct Case {
+        const char* contest;
+        QList<quint64> bands;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"RSGB 144 MHz Backpackers", {2}, false},
+        {"RSGB 80m Club Championship", {80}, true},
+        {"RSGB AFS VHF", {6, 4, 2, 70}, false},
+        {"RSGB 1.3 GHz", {1200}, false},
+        {"ARRL VHF January", {6, 2, 222, 70}, true},
+        {"CQ World Wide DX Contest CW", {160, 80, 40, 20, 15, 10}, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.contest);
+        MapLogFacts facts;
+        facts.contestName = QString::fromLatin1(k.contest);
+        facts.contestBands = k.bands;
+        EXPECT_EQ(MapContext::allowsApproximateTargetPoint(facts), k.allowed);
+    }
+    EXPECT_TRUE(MapContext::allowsApproximateTargetPoint(std::nullopt)) << "no log";
+}
+
 // ---- Mouse ----
 
 class MapMouseTest : public MapViewTest {
