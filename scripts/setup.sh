@@ -16,6 +16,7 @@ PACKAGES=(
   libsqlite3-dev
   chromium
   xdg-utils
+  qt6-image-formats-plugins libtiff-dev exiv2 python3-ephem
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

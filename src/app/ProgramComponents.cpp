@@ -17,6 +17,7 @@
 #include "app/wiring/TrackingProgram.h"
 #include "app/wiring/QtcProgram.h"
 #include "app/wiring/KeypadProgram.h"
+#include "app/wiring/MapProgram.h"
 #include "app/wiring/StationProgram.h"
 #include "app/wiring/LogExportCommands.h"
 #include "app/wiring/MessagesProgram.h"
@@ -124,6 +125,8 @@ void connectAll()
     StationProgram::connect();
     // The XK-24 keypad: its window, the commands its keys reach and what its lights show.
     KeypadProgram::connect();
+    // The maps and the grid panel: after the station, whose target hook they extend.
+    MapProgram::connect();
     // The band maps: their windows, menus and commands, and the worked stations of each QSO.
     BandActivityProgram::connect();
     // The simulated band: filled when practice is switched on, following the radios.
