@@ -92,8 +92,6 @@ std::unique_ptr<ExternalDevice> DXClusterController::make(const QString&)
 DXClusterController::DXClusterController()
 {
     m_bridge = std::make_shared<Bridge>(this);
-    m_readTimer = Clock::shared().createTimer();
-    m_readTimer->setCallback([this] { p_readTimedOut(); });
     RejectedCalls::shared().rejectedCalls(); // read the file once, now
     NotificationCenter::defaultCenter().addObserver(
         this, QStringLiteral("DidAnnounceActivityNotification"), [this](const Notification& n) {
@@ -241,6 +239,7 @@ void DXClusterController::p_connectWithPassword(const QString& password)
     m_transport->setDelegate(m_bridge);
     m_buffer.clear();
     m_read = Read::none;
+    m_skipPromptBlank = false;
     m_closing = false;
     m_closeAfterWrite = false;
     m_didReceiveWWVForecastHeader = false;
@@ -282,6 +281,10 @@ void DXClusterController::p_connected(bool success)
 void DXClusterController::p_readFor(Read read, double seconds)
 {
     m_read = read;
+    if (!m_readTimer) {
+        m_readTimer = Clock::shared().createTimer();
+        m_readTimer->setCallback([this] { p_readTimedOut(); });
+    }
     m_readTimer->stop();
     m_readTimer->start(seconds, false);
 }
@@ -316,7 +319,10 @@ void DXClusterController::p_processBuffer()
                 }
                 return;
             }
-            const qsizetype end = at + prompt.size();
+            qsizetype end = at + prompt.size();
+            while (end < m_buffer.size() && m_buffer.at(end) == ' ') // the prompt's own blank
+                ++end;
+            m_skipPromptBlank = end == m_buffer.size();
             p_showText(m_buffer.left(end));
             m_buffer.remove(0, end);
             if (m_read == Read::loginPrompt) {
@@ -333,6 +339,15 @@ void DXClusterController::p_processBuffer()
         }
         if (m_read != Read::line)
             return;
+        if (m_skipPromptBlank) {
+            qsizetype blanks = 0;
+            while (blanks < m_buffer.size() && m_buffer.at(blanks) == ' ')
+                ++blanks;
+            m_buffer.remove(0, blanks);
+            if (m_buffer.isEmpty())
+                return;
+            m_skipPromptBlank = false;
+        }
         qsizetype end = m_buffer.indexOf('\n');
         bool cut = false;
         if (end < 0) {
@@ -408,7 +423,8 @@ void DXClusterController::p_lost(const QString& error)
 
 void DXClusterController::p_endSession()
 {
-    m_readTimer->stop();
+    if (m_readTimer)
+        m_readTimer->stop();
     m_read = Read::none;
     m_sessionOpen = false;
     m_closeAfterWrite = false;

@@ -137,6 +137,7 @@ private:
     QString m_nodeName;
     QString m_password;
     bool m_sessionOpen = false;     // a connection is up or being made
+    bool m_skipPromptBlank = false; // blanks after a prompt are not part of the next line
     bool m_closing = false;         // the end of the session was asked for here
     bool m_closeAfterWrite = false; // the keep-alive line feed goes out, then the session ends
     bool m_isConnected = false;
