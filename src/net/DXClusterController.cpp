@@ -237,6 +237,8 @@ void DXClusterController::p_connectWithPassword(const QString& password)
     m_transport = std::make_shared<DeviceTcpTransport>(s);
     m_transport->setThreadName(QStringLiteral("DX Cluster"));
     m_transport->setDelegate(m_bridge);
+    m_readTimer = Clock::shared().createTimer(); // a new session waits on the clock of now
+    m_readTimer->setCallback([this] { p_readTimedOut(); });
     m_buffer.clear();
     m_read = Read::none;
     m_skipPromptBlank = false;
