@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
 #include <cmath>
 
 #include "model/Bands.h"
@@ -258,6 +259,7 @@ QString spotFilter(const QString& filterTemplate, const QStringList& buddyCalls,
     const QString buddiesToken = QStringLiteral("<buddies>");
     if (const qsizetype at = text.indexOf(buddiesToken); at >= 0) {
         QStringList roots;
+        QSet<QString> seen;
         roots.reserve(buddyCalls.size());
         for (const QString& call : buddyCalls) {
             if (call == QLatin1String("new buddy"))
@@ -265,8 +267,10 @@ QString spotFilter(const QString& filterTemplate, const QStringList& buddyCalls,
             if (!take(call))
                 continue;
             const QString root = Callsigns::rootCall(call);
-            if (!roots.contains(root))
+            if (!seen.contains(root)) {
+                seen.insert(root);
                 roots << root;
+            }
         }
         text.replace(at, buddiesToken.size(), roots.join(QLatin1Char(',')));
     }

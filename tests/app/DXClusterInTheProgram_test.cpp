@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -21,6 +22,7 @@
 #include "ui/entry/QsoEntryLineView.h"
 #include "ui/log/LogWindow.h"
 #include "ui/net/DXClusterWindowController.h"
+#include "ui/preferences/PreferencesPaneControllers.h"
 #include "RunningProgram.h"
 #include "support/EventWait.h"
 #include "support/FakeClock.h"
@@ -124,6 +126,16 @@ TEST_F(DXClusterInTheProgram, LogInSpotsReachTheBandMapAndOwnSpotsTheNode)
     QTest::keyClicks(w->outgoingView(), QStringLiteral("sh/dx"));
     QTest::keyClick(w->outgoingView(), Qt::Key_Return);
     ASSERT_TRUE(node.waitForReceived("sh/dx\n"));
+    EXPECT_EQ(w->outgoingView()->toPlainText(), QStringLiteral("sh/dx\n"));
+    // Return inside an earlier line sends that line again and inserts nothing.
+    QTest::keyClicks(w->outgoingView(), QStringLiteral("sh/wwv"));
+    QTextCursor caret = w->outgoingView()->textCursor();
+    caret.setPosition(2);
+    w->outgoingView()->setTextCursor(caret);
+    node.clearReceived();
+    QTest::keyClick(w->outgoingView(), Qt::Key_Return);
+    ASSERT_TRUE(node.waitForReceived("sh/dx\n"));
+    EXPECT_EQ(w->outgoingView()->toPlainText(), QStringLiteral("sh/dx\nsh/wwv"));
 
     // The announce-spot command with a call in the run line.
     QApplication::setActiveWindow(logWindow);
@@ -158,4 +170,26 @@ TEST_F(DXClusterInTheProgram, QuitRemembersTheSessionAndTheNextLaunchLogsInAgain
     setNodeSettings();
     ASSERT_TRUE(node.waitForReceived("N2QXZ\n"));
     EXPECT_EQ(node.connections(), 2);
+}
+
+TEST_F(DXClusterInTheProgram, ThePasswordTypedInThePaneGoesToTheKeyringOnly)
+{
+    PreferencesDXClusterViewController pane;
+    QWidget* view = pane.view(); // the pane owns it
+    auto* field = view->findChild<QLineEdit*>(QStringLiteral("InternetPasswordCall"));
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->echoMode(), QLineEdit::Password);
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("pw-4711"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(secrets.contains(DXClusterController::kPasswordSecretKey));
+    EXPECT_TRUE(field->text().isEmpty());
+    settings().sync();
+    QFile file(profile.settingsPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("pw-4711"));
+    bool noted = false;
+    for (QLabel* label : view->findChildren<QLabel*>())
+        noted = noted || label->text().contains(QLatin1String("unencrypted"));
+    EXPECT_TRUE(noted);
 }
