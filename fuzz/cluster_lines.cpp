@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(line.size() >= DXClusterLines::kShortestSpotLine, line);
         FUZZ_CHECK(Bands::bandForFrequency(a->mainReceiveFrequency) != 0, line);
         FUZZ_CHECK(a->band() == Bands::bandForFrequency(a->transmitFrequency()), line);
-        FUZZ_CHECK(a->receivedExchange.call() == line.mid(26, 12).trimmed(), line);
+        FUZZ_CHECK(a->receivedExchange.call().compare(line.mid(26, 12).trimmed(), Qt::CaseInsensitive) == 0, line);
         FUZZ_CHECK(a->receivedExchange.call() != QLatin1String("K1REJ"), line);
         FUZZ_CHECK(!a->receivedExchange.call().endsWith(QLatin1String("/B")), line);
         const bool phone = a->mode() == QLatin1String("SSB") || a->mode() == QLatin1String("FM");

@@ -163,7 +163,8 @@ std::optional<Activity> parseSpot(const QString& line, const SpotContext& contex
         return drop(QStringLiteral("Ignoring spot for rejected call %1").arg(call));
     if (call.endsWith(QLatin1String("/B")))
         return drop(QStringLiteral("Ignoring beacon spot %1").arg(call));
-    if (call.isEmpty())
+    static const QRegularExpression callText(QStringLiteral("^[A-Za-z0-9/]{1,12}$"));
+    if (!callText.match(call).hasMatch())
         return drop(QStringLiteral("Ignoring DX announcement without a spotted call: %1").arg(quoted(line)));
     const qsizetype colon = line.indexOf(QLatin1Char(':'));
     if (colon < 6)

@@ -102,6 +102,7 @@ TEST(DXClusterSpotLine, DroppedLinesSayWhy)
         {"at the threshold", spotLine(w3, "14025.0", "K1ABC", {}, "1100"), threshold, ""},
         {"no colon", spotLine(w3, "14025.0", "K1ABC", {}, t).replace(QLatin1Char(':'), QLatin1Char(' ')), context(),
          "without a spotter"},
+        {"no call", spotLine(w3, "14025.0", "K1<b>X", {}, t), context(), "without a spotted call"},
         {"no frequency", spotLine(w3, "abc", "K1ABC", {}, t), context(), "outside the bands"},
     };
     for (const Case& c : cases) {
