@@ -233,12 +233,6 @@ QWidget* makeDXClusterPane(PreferencesDXClusterViewController* pane)
     note->setWordWrap(true);
     login->addRow(QString(), note);
     layout->addLayout(login);
-    layout->addWidget(checkBox(w, QStringLiteral("IgnoreBandEdgeAnnouncements"),
-                               QObject::tr("Ignore spots at a band's lower edge")));
-    layout->addWidget(checkBox(w, QStringLiteral("DXClusterUpdateSpotFilterAtLogIn"),
-                               QObject::tr("Send the spot filter at log-in")));
-    layout->addWidget(checkBox(w, QStringLiteral("DXClusterGetWWVForecastAtLogIn"),
-                               QObject::tr("Ask for the WWV forecast at log-in")));
     layout->addWidget(groupOfThree(
         w, QObject::tr("Mode of a spot"),
         {QStringLiteral("SpotModeGuessingPhoneSubBand"), QStringLiteral("SpotModeGuessingCW"),
