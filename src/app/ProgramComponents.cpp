@@ -37,6 +37,7 @@
 #include "app/wiring/RecordingProgram.h"
 #include "app/wiring/BandActivityProgram.h"
 #include "app/wiring/PracticeBandProgram.h"
+#include "app/wiring/DXClusterProgram.h"
 
 namespace {
 // A class with one instance joins the list under its own name, made by its own factory.
@@ -131,5 +132,7 @@ void connectAll()
     BandActivityProgram::connect();
     // The simulated band: filled when practice is switched on, following the radios.
     PracticeBandProgram::connect();
+    // The DX cluster: its spots reach the band maps; its window is under Window.
+    DXClusterProgram::connect();
 }
 } // namespace ProgramComponents

@@ -175,7 +175,10 @@ public:
         m_port = p.port;
         m_maxMessage = p.maxMessageSize;
         const QHostAddress group(p.host);
-        if (group.isNull() || !group.isMulticast()) {
+        // A loopback address instead of a group: the transport listens on this computer only,
+        // to datagrams sent to that port; the port is its alone.
+        const bool local = !group.isNull() && group.isLoopback();
+        if (group.isNull() || (!group.isMulticast() && !local)) {
             qCCritical(TLOG, "%s: Unable to make %s group on port %u", qUtf8Printable(m_desc), qUtf8Printable(kindText),
                        unsigned(p.port));
             return false;
@@ -195,16 +198,18 @@ public:
         }
         auto* socket = new QUdpSocket(this);
         socket->setProxy(QNetworkProxy::NoProxy);
-        if (!socket->bind(group, p.port, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+        const QAbstractSocket::BindMode mode = local ? QAbstractSocket::DefaultForPlatform
+                                                     : QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
+        if (!socket->bind(group, p.port, mode)) {
             qCCritical(TLOG, "%s: Unable to listen to multicast %s socket on port %u", qUtf8Printable(m_desc),
                        qUtf8Printable(kindText), unsigned(p.port));
             delete socket;
             return false;
         }
-        bool joined = false;
-        if (iface.isEmpty()) {
+        bool joined = local;
+        if (!local && iface.isEmpty()) {
             joined = socket->joinMulticastGroup(group);
-        } else {
+        } else if (!local) {
             const QNetworkInterface ni = QNetworkInterface::interfaceFromName(iface);
             joined = ni.isValid() && socket->joinMulticastGroup(group, ni);
         }

@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -18,6 +19,8 @@
 #include "ui/preferences/PreferencesPaneControllers.h"
 #include "entry/TextFieldFormatters.h"
 #include "platform/UserDefaults.h"
+#include "platform/SecretStore.h"
+#include "net/DXClusterController.h"
 
 namespace {
 
@@ -210,6 +213,26 @@ QWidget* makeDXClusterPane(PreferencesDXClusterViewController* pane)
 {
     auto* w = new QWidget;
     auto* layout = new QVBoxLayout(w);
+    auto* login = new QFormLayout;
+    login->addRow(QObject::tr("Log-in call"), textField(w, QStringLiteral("InternetLoginCall"), upcase()));
+    // The password is kept in the keyring only; the field never shows what is stored.
+    auto* password = new QLineEdit(w);
+    password->setObjectName(QStringLiteral("InternetPasswordCall"));
+    password->setEchoMode(QLineEdit::Password);
+    password->setPlaceholderText(QObject::tr("none"));
+    QObject::connect(password, &QLineEdit::editingFinished, password, [password] {
+        const QString text = password->text();
+        if (text.isEmpty())
+            SecretStore::shared().removeSecret(DXClusterController::kPasswordSecretKey, [](bool, const QLError&) {});
+        else
+            SecretStore::shared().writeSecret(DXClusterController::kPasswordSecretKey, text, [](bool, const QLError&) {});
+        password->clear();
+    });
+    login->addRow(QObject::tr("Password"), password);
+    auto* note = new QLabel(QObject::tr("The cluster's telnet connection carries the password unencrypted."), w);
+    note->setWordWrap(true);
+    login->addRow(QString(), note);
+    layout->addLayout(login);
     layout->addWidget(groupOfThree(
         w, QObject::tr("Mode of a spot"),
         {QStringLiteral("SpotModeGuessingPhoneSubBand"), QStringLiteral("SpotModeGuessingCW"),
