@@ -51,15 +51,23 @@ double bearingFor(const TransientQso& q, const ContestRulesBase* rules, const st
     return there ? there->bearingFromLocation(*me) : 0;
 }
 
-// The entries of a sorted list whose receive frequency lies in [low, high], markers left out.
-QList<Activity> nearIn(const QList<Activity>& sorted, quint64 low, quint64 high)
+// The entries of the frequency index whose receive frequency lies in [low, high], markers left
+// out. The search runs over the index's compact column of frequencies, not over the entries.
+QList<Activity> nearIn(const QList<Activity>& sorted, const std::vector<quint64>& frequencies, quint64 low,
+                       quint64 high)
 {
+    const auto first = std::lower_bound(frequencies.cbegin(), frequencies.cend(), low);
+    const auto last = std::upper_bound(first, frequencies.cend(), high);
     QList<Activity> out;
-    auto it = std::lower_bound(sorted.cbegin(), sorted.cend(), low,
-                               [](const Activity& a, quint64 hz) { return a.mainReceiveFrequency < hz; });
-    for (; it != sorted.cend() && it->mainReceiveFrequency <= high; ++it)
-        if (it->sourceCall.value_or(QString()) != kRadioSource)
-            out.append(*it);
+    if (first == last)
+        return out;
+    // Sized once: an entry is a large value, and each regrowth would copy those already taken.
+    out.reserve(last - first);
+    for (auto i = first - frequencies.cbegin(), end = last - frequencies.cbegin(); i < end; ++i) {
+        const Activity& a = sorted.at(i);
+        if (!a.sourceCall || *a.sourceCall != kRadioSource)
+            out.append(a);
+    }
     return out;
 }
 
@@ -213,6 +221,7 @@ void ActivityController::resetAllForTesting()
         QMutexLocker lock(&c->m_lock);
         c->m_activitySet.clear();
         c->m_byFrequency.clear();
+        c->m_frequencies.clear();
         c->m_mainMarker.reset();
         c->m_subMarker.reset();
         lock.unlock();
@@ -365,10 +374,8 @@ void ActivityController::p_replaceMarker(const Activity& marker)
 {
     QMutexLocker lock(&m_lock);
     std::optional<Activity>& slot = marker.receivedExchange.call() == kMainMarker ? m_mainMarker : m_subMarker;
-    if (slot) {
+    if (slot)
         m_activitySet.remove(*slot);
-        m_byFrequency.removeIf([&](const Activity& a) { return a == *slot; });
-    }
     slot = marker;
     m_activitySet.remove(marker);
     m_activitySet.insert(marker);
@@ -500,6 +507,10 @@ void ActivityController::p_rebuildIndex()
 {
     m_byFrequency = QList<Activity>(m_activitySet.cbegin(), m_activitySet.cend());
     std::stable_sort(m_byFrequency.begin(), m_byFrequency.end(), lessByFrequency);
+    m_frequencies.clear();
+    m_frequencies.reserve(size_t(m_byFrequency.size()));
+    for (const Activity& a : std::as_const(m_byFrequency))
+        m_frequencies.push_back(a.mainReceiveFrequency);
 }
 
 QList<Activity> ActivityController::activitiesNearFrequency(quint64 hz) const
@@ -513,7 +524,7 @@ QList<Activity> ActivityController::activitiesNearFrequency(quint64 hz, qint64 t
     if (!w)
         return {};
     QMutexLocker lock(&m_lock);
-    return nearIn(m_byFrequency, w->first, w->second);
+    return nearIn(m_byFrequency, m_frequencies, w->first, w->second);
 }
 
 std::optional<Activity> ActivityController::activityForCall(const QString& call) const
@@ -603,9 +614,11 @@ void ActivityController::p_runCycle(const CycleInput& in)
     }
     QStringList spottedByMe;
     QList<Activity> published;
+    std::vector<quint64> publishedFrequencies;
     {
         QMutexLocker lock(&m_lock);
         published = m_byFrequency;
+        publishedFrequencies = m_frequencies;
     }
     QSet<Activity> added;
     for (Activity a : std::as_const(m_toAdd)) {
@@ -623,7 +636,7 @@ void ActivityController::p_runCycle(const CycleInput& in)
         }
         if (in.removeNear) {
             if (const auto w = window(a.transmitFrequency(), in.tolerance))
-                for (const Activity& near : nearIn(published, w->first, w->second))
+                for (const Activity& near : nearIn(published, publishedFrequencies, w->first, w->second))
                     m_toRemove.insert(near);
             m_toRemove.remove(a);
         }
