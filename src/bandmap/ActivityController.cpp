@@ -218,7 +218,7 @@ void ActivityController::resetAllForTesting()
             c->m_toAdd.clear();
             c->m_toRemove.clear();
         });
-        QMutexLocker lock(&c->m_lock);
+        std::unique_lock lock(c->m_lock);
         c->m_activitySet.clear();
         c->m_byFrequency.clear();
         c->m_frequencies.clear();
@@ -358,13 +358,13 @@ void ActivityController::addWorkedActivityForQso(const TransientQso& q)
 
 std::optional<Activity> ActivityController::mainReceiverActivity() const
 {
-    QMutexLocker lock(&m_lock);
+    std::unique_lock lock(m_lock);
     return m_mainMarker;
 }
 
 std::optional<Activity> ActivityController::subReceiverActivity() const
 {
-    QMutexLocker lock(&m_lock);
+    std::unique_lock lock(m_lock);
     return m_subMarker;
 }
 
@@ -372,7 +372,7 @@ std::optional<Activity> ActivityController::subReceiverActivity() const
 // old one in the published set, under the lock, so that no reader sees it change in place.
 void ActivityController::p_replaceMarker(const Activity& marker)
 {
-    QMutexLocker lock(&m_lock);
+    std::unique_lock lock(m_lock);
     std::optional<Activity>& slot = marker.receivedExchange.call() == kMainMarker ? m_mainMarker : m_subMarker;
     if (slot)
         m_activitySet.remove(*slot);
@@ -426,7 +426,7 @@ void ActivityController::deleteRadioActivities()
 {
     QList<Activity> markers;
     {
-        QMutexLocker lock(&m_lock);
+        std::unique_lock lock(m_lock);
         for (std::optional<Activity>* slot : {&m_mainMarker, &m_subMarker}) {
             if (*slot)
                 markers.append(**slot);
@@ -523,13 +523,13 @@ QList<Activity> ActivityController::activitiesNearFrequency(quint64 hz, qint64 t
     const auto w = window(hz, tolerance);
     if (!w)
         return {};
-    QMutexLocker lock(&m_lock);
+    std::unique_lock lock(m_lock);
     return nearIn(m_byFrequency, m_frequencies, w->first, w->second);
 }
 
 std::optional<Activity> ActivityController::activityForCall(const QString& call) const
 {
-    QMutexLocker lock(&m_lock);
+    std::unique_lock lock(m_lock);
     // The lowest-frequency entry of the call when it is listed in several modes.
     for (const Activity& a : m_byFrequency)
         if (a.receivedExchange.call() == call)
@@ -539,13 +539,13 @@ std::optional<Activity> ActivityController::activityForCall(const QString& call)
 
 QList<Activity> ActivityController::activitySet() const
 {
-    QMutexLocker lock(&m_lock);
+    std::unique_lock lock(m_lock);
     return m_byFrequency;
 }
 
 void ActivityController::setActivitySet(const QSet<Activity>& set)
 {
-    QMutexLocker lock(&m_lock);
+    std::unique_lock lock(m_lock);
     m_activitySet = set;
     p_rebuildIndex();
 }
@@ -559,7 +559,7 @@ void ActivityController::clearAllActivities()
 void ActivityController::clearNearbyEntries(quint64 hz)
 {
     {
-        QMutexLocker lock(&m_lock);
+        std::unique_lock lock(m_lock);
         const QList<Activity> near = activitiesNearFrequency(hz);
         for (const Activity& a : near)
             m_activitySet.remove(a);
@@ -616,7 +616,7 @@ void ActivityController::p_runCycle(const CycleInput& in)
     QList<Activity> published;
     std::vector<quint64> publishedFrequencies;
     {
-        QMutexLocker lock(&m_lock);
+        std::unique_lock lock(m_lock);
         published = m_byFrequency;
         publishedFrequencies = m_frequencies;
     }
@@ -644,7 +644,7 @@ void ActivityController::p_runCycle(const CycleInput& in)
     }
     m_toAdd = added;
     {
-        QMutexLocker lock(&m_lock);
+        std::unique_lock lock(m_lock);
         for (const Activity& a : std::as_const(m_activitySet))
             if (!m_toAdd.contains(a))
                 m_toAdd.insert(a);
@@ -714,7 +714,7 @@ void ActivityController::updateNeededFlags()
     std::shared_ptr<const ContestRulesBase> rules = log->sharedRules();
     std::shared_ptr<const FlagContext> context = log->publishedContext();
     m_queue->async([this, rules, context] {
-        QMutexLocker lock(&m_lock);
+        std::unique_lock lock(m_lock);
         QSet<Activity> next;
         next.reserve(m_activitySet.size());
         for (const Activity& a : std::as_const(m_activitySet)) {

@@ -10,13 +10,13 @@
 // band's queue alone.
 #include <QList>
 #include <QObject>
-#include <QRecursiveMutex>
 #include <QSet>
 #include <QString>
 #include <QVariantMap>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -168,7 +168,9 @@ private:
     void p_rebuildIndex();
 
     const quint64 m_band;
-    mutable QRecursiveMutex m_lock;
+    // A standard recursive mutex: its locking is visible to the thread checker, which does not
+    // see inside Qt's own mutexes.
+    mutable std::recursive_mutex m_lock;
     QSet<Activity> m_activitySet;                       // under m_lock
     QList<Activity> m_byFrequency;                      // under m_lock: the set sorted by receive frequency
     std::vector<quint64> m_frequencies;                 // under m_lock: their receive frequencies, in order

@@ -335,28 +335,39 @@ TEST_F(BandActivityInTheProgram, ALoggedQsoRebuildsTheFlagsOfItsBandOrOfEveryBan
         auto bare = [this](const char* call, quint64 hz) {
             Activity a;
             a.receivedExchange.setCall(QString::fromLatin1(call));
+            a.receivedExchange.setSerial(QStringLiteral("5")); // the exchange the contest takes
             a.mainReceiveFrequency = hz;
             a.setTransmitFrequency(hz);
             a.setMode(QStringLiteral("CW"));
             a.timeStamp = profile.clock().now();
             return a;
         };
+        // Judged: the log has found the station a needed QSO or a (possible) multiplier.
+        auto judged = [](ActivityController* store, const char* call) {
+            const std::optional<Activity> a = store->activityForCall(QString::fromLatin1(call));
+            return a && (a->isNeededQso() || a->isNeededMultiplier() || a->isPossibleMultiplier());
+        };
         for (auto [store, entry] : {std::pair{twenty, bare("DL1ABC", 14'030'000)}, {forty, bare("JA1XYZ", 7'010'000)}}) {
             store->showWindow();
             store->waitForQueue(); // the rebuild the window asked for on showing
             store->setActivitySet({entry});
-            ASSERT_FALSE(store->activitySet().first().isNeededQso());
         }
+        ASSERT_FALSE(judged(twenty, "DL1ABC"));
+        ASSERT_FALSE(judged(forty, "JA1XYZ"));
 
+        // Back in the log window, as the operator clicks it.
+        logWindow->activateWindow();
         QApplication::setActiveWindow(logWindow);
         logWindow->entryLines()->runLine()->field(0)->setFocus();
         drain();
         RunningProgram::typeKeys(QString::fromLatin1(c.keys));
-        ASSERT_EQ(logWindow->log()->qsoCount(), 1);
+        ASSERT_EQ(logWindow->log()->qsoCount(), 1)
+            << logWindow->entryLines()->runLine()->field(0)->text().toStdString() << " focus in "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
         twenty->waitForQueue();
         forty->waitForQueue();
-        EXPECT_TRUE(twenty->activityForCall(QStringLiteral("DL1ABC"))->isNeededQso()) << "its own band";
-        EXPECT_EQ(forty->activityForCall(QStringLiteral("JA1XYZ"))->isNeededQso(), c.fortyRebuilt) << "another band";
+        EXPECT_TRUE(judged(twenty, "DL1ABC")) << "its own band";
+        EXPECT_EQ(judged(forty, "JA1XYZ"), c.fortyRebuilt) << "another band";
         LogDocumentController::shared().closeCurrentLog();
         ActivityController::resetAllForTesting();
         drain();
