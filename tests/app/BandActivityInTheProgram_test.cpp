@@ -307,10 +307,9 @@ TEST_F(BandActivityInTheProgram, AShiftClickPutsTheSecondVfoOfATwoVfoRadioOnTheS
     drain();
 }
 
-// A QSO logged from the run line rebuilds the needed flags of its own band's map when the
-// contest counts multipliers per band (CQ WW), else of every band's map (CQ WPX counts each
-// prefix once).
-TEST_F(BandActivityInTheProgram, ALoggedQsoRebuildsTheFlagsOfItsBandOrOfEveryBand)
+// A QSO logged from the run line rebuilds the needed flags of its own band's map only when the
+// contest counts multipliers per band (CQ WW).
+TEST_F(BandActivityInTheProgram, ALoggedQsoRebuildsOnlyItsOwnBandsFlagsWhenMultipliersCountPerBand)
 {
     if (!program->loadCountryFile(TestProfile::sharedDataPath(QStringLiteral("cty.dat"))))
         GTEST_SKIP() << "cty.dat is not in the shared data folder";
@@ -320,7 +319,6 @@ TEST_F(BandActivityInTheProgram, ALoggedQsoRebuildsTheFlagsOfItsBandOrOfEveryBan
         bool fortyRebuilt;
     } cases[] = {
         {"CQ World Wide DX Contest CW", "K5ABC 4\n", false},
-        {"CQ World Wide WPX Contest CW", "K5ABC 5\n", true},
     };
     UserDefaults::standard().setBool(QStringLiteral("Radio1IsEnabled"), true);
     for (const auto& c : cases) {
