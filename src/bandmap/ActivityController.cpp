@@ -51,15 +51,23 @@ double bearingFor(const TransientQso& q, const ContestRulesBase* rules, const st
     return there ? there->bearingFromLocation(*me) : 0;
 }
 
-// The entries of a sorted list whose receive frequency lies in [low, high], markers left out.
-QList<Activity> nearIn(const QList<Activity>& sorted, quint64 low, quint64 high)
+// The entries of the frequency index whose receive frequency lies in [low, high], markers left
+// out. The search runs over the index's compact column of frequencies, not over the entries.
+QList<Activity> nearIn(const QList<Activity>& sorted, const std::vector<quint64>& frequencies, quint64 low,
+                       quint64 high)
 {
+    const auto first = std::lower_bound(frequencies.cbegin(), frequencies.cend(), low);
+    const auto last = std::upper_bound(first, frequencies.cend(), high);
     QList<Activity> out;
-    auto it = std::lower_bound(sorted.cbegin(), sorted.cend(), low,
-                               [](const Activity& a, quint64 hz) { return a.mainReceiveFrequency < hz; });
-    for (; it != sorted.cend() && it->mainReceiveFrequency <= high; ++it)
-        if (it->sourceCall.value_or(QString()) != kRadioSource)
-            out.append(*it);
+    if (first == last)
+        return out;
+    // Sized once: an entry is a large value, and each regrowth would copy those already taken.
+    out.reserve(last - first);
+    for (auto i = first - frequencies.cbegin(), end = last - frequencies.cbegin(); i < end; ++i) {
+        const Activity& a = sorted.at(i);
+        if (!a.sourceCall || *a.sourceCall != kRadioSource)
+            out.append(a);
+    }
     return out;
 }
 
@@ -210,9 +218,10 @@ void ActivityController::resetAllForTesting()
             c->m_toAdd.clear();
             c->m_toRemove.clear();
         });
-        QMutexLocker lock(&c->m_lock);
+        std::unique_lock lock(c->m_lock);
         c->m_activitySet.clear();
         c->m_byFrequency.clear();
+        c->m_frequencies.clear();
         c->m_mainMarker.reset();
         c->m_subMarker.reset();
         lock.unlock();
@@ -349,13 +358,13 @@ void ActivityController::addWorkedActivityForQso(const TransientQso& q)
 
 std::optional<Activity> ActivityController::mainReceiverActivity() const
 {
-    QMutexLocker lock(&m_lock);
+    std::unique_lock lock(m_lock);
     return m_mainMarker;
 }
 
 std::optional<Activity> ActivityController::subReceiverActivity() const
 {
-    QMutexLocker lock(&m_lock);
+    std::unique_lock lock(m_lock);
     return m_subMarker;
 }
 
@@ -363,12 +372,10 @@ std::optional<Activity> ActivityController::subReceiverActivity() const
 // old one in the published set, under the lock, so that no reader sees it change in place.
 void ActivityController::p_replaceMarker(const Activity& marker)
 {
-    QMutexLocker lock(&m_lock);
+    std::unique_lock lock(m_lock);
     std::optional<Activity>& slot = marker.receivedExchange.call() == kMainMarker ? m_mainMarker : m_subMarker;
-    if (slot) {
+    if (slot)
         m_activitySet.remove(*slot);
-        m_byFrequency.removeIf([&](const Activity& a) { return a == *slot; });
-    }
     slot = marker;
     m_activitySet.remove(marker);
     m_activitySet.insert(marker);
@@ -419,7 +426,7 @@ void ActivityController::deleteRadioActivities()
 {
     QList<Activity> markers;
     {
-        QMutexLocker lock(&m_lock);
+        std::unique_lock lock(m_lock);
         for (std::optional<Activity>* slot : {&m_mainMarker, &m_subMarker}) {
             if (*slot)
                 markers.append(**slot);
@@ -500,6 +507,10 @@ void ActivityController::p_rebuildIndex()
 {
     m_byFrequency = QList<Activity>(m_activitySet.cbegin(), m_activitySet.cend());
     std::stable_sort(m_byFrequency.begin(), m_byFrequency.end(), lessByFrequency);
+    m_frequencies.clear();
+    m_frequencies.reserve(size_t(m_byFrequency.size()));
+    for (const Activity& a : std::as_const(m_byFrequency))
+        m_frequencies.push_back(a.mainReceiveFrequency);
 }
 
 QList<Activity> ActivityController::activitiesNearFrequency(quint64 hz) const
@@ -512,13 +523,13 @@ QList<Activity> ActivityController::activitiesNearFrequency(quint64 hz, qint64 t
     const auto w = window(hz, tolerance);
     if (!w)
         return {};
-    QMutexLocker lock(&m_lock);
-    return nearIn(m_byFrequency, w->first, w->second);
+    std::unique_lock lock(m_lock);
+    return nearIn(m_byFrequency, m_frequencies, w->first, w->second);
 }
 
 std::optional<Activity> ActivityController::activityForCall(const QString& call) const
 {
-    QMutexLocker lock(&m_lock);
+    std::unique_lock lock(m_lock);
     // The lowest-frequency entry of the call when it is listed in several modes.
     for (const Activity& a : m_byFrequency)
         if (a.receivedExchange.call() == call)
@@ -528,13 +539,13 @@ std::optional<Activity> ActivityController::activityForCall(const QString& call)
 
 QList<Activity> ActivityController::activitySet() const
 {
-    QMutexLocker lock(&m_lock);
+    std::unique_lock lock(m_lock);
     return m_byFrequency;
 }
 
 void ActivityController::setActivitySet(const QSet<Activity>& set)
 {
-    QMutexLocker lock(&m_lock);
+    std::unique_lock lock(m_lock);
     m_activitySet = set;
     p_rebuildIndex();
 }
@@ -548,7 +559,7 @@ void ActivityController::clearAllActivities()
 void ActivityController::clearNearbyEntries(quint64 hz)
 {
     {
-        QMutexLocker lock(&m_lock);
+        std::unique_lock lock(m_lock);
         const QList<Activity> near = activitiesNearFrequency(hz);
         for (const Activity& a : near)
             m_activitySet.remove(a);
@@ -603,9 +614,11 @@ void ActivityController::p_runCycle(const CycleInput& in)
     }
     QStringList spottedByMe;
     QList<Activity> published;
+    std::vector<quint64> publishedFrequencies;
     {
-        QMutexLocker lock(&m_lock);
+        std::unique_lock lock(m_lock);
         published = m_byFrequency;
+        publishedFrequencies = m_frequencies;
     }
     QSet<Activity> added;
     for (Activity a : std::as_const(m_toAdd)) {
@@ -623,7 +636,7 @@ void ActivityController::p_runCycle(const CycleInput& in)
         }
         if (in.removeNear) {
             if (const auto w = window(a.transmitFrequency(), in.tolerance))
-                for (const Activity& near : nearIn(published, w->first, w->second))
+                for (const Activity& near : nearIn(published, publishedFrequencies, w->first, w->second))
                     m_toRemove.insert(near);
             m_toRemove.remove(a);
         }
@@ -631,7 +644,7 @@ void ActivityController::p_runCycle(const CycleInput& in)
     }
     m_toAdd = added;
     {
-        QMutexLocker lock(&m_lock);
+        std::unique_lock lock(m_lock);
         for (const Activity& a : std::as_const(m_activitySet))
             if (!m_toAdd.contains(a))
                 m_toAdd.insert(a);
@@ -701,7 +714,7 @@ void ActivityController::updateNeededFlags()
     std::shared_ptr<const ContestRulesBase> rules = log->sharedRules();
     std::shared_ptr<const FlagContext> context = log->publishedContext();
     m_queue->async([this, rules, context] {
-        QMutexLocker lock(&m_lock);
+        std::unique_lock lock(m_lock);
         QSet<Activity> next;
         next.reserve(m_activitySet.size());
         for (const Activity& a : std::as_const(m_activitySet)) {

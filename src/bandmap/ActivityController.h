@@ -10,14 +10,15 @@
 // band's queue alone.
 #include <QList>
 #include <QObject>
-#include <QRecursiveMutex>
 #include <QSet>
 #include <QString>
 #include <QVariantMap>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 #include "model/Activity.h"
 #include "model/QLLocation.h"
@@ -164,13 +165,15 @@ private:
     void p_replaceMarker(const Activity& marker);
     void p_observeRadios();
     void p_publishOnMain();
-    QList<Activity> p_near(const QList<Activity>& sorted, quint64 hz, qint64 tolerance) const;
     void p_rebuildIndex();
 
     const quint64 m_band;
-    mutable QRecursiveMutex m_lock;
+    // A standard recursive mutex: its locking is visible to the thread checker, which does not
+    // see inside Qt's own mutexes.
+    mutable std::recursive_mutex m_lock;
     QSet<Activity> m_activitySet;                       // under m_lock
     QList<Activity> m_byFrequency;                      // under m_lock: the set sorted by receive frequency
+    std::vector<quint64> m_frequencies;                 // under m_lock: their receive frequencies, in order
     std::optional<Activity> m_mainMarker, m_subMarker;  // under m_lock
     QSet<Activity> m_toAdd, m_toRemove;                 // the queue's alone
     std::unique_ptr<SerialQueue> m_queue;

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QTableView>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include "app/wiring/BandActivityProgram.h"
 #include "bandmap/ActivityController.h"
 #include "bandmap/ActivityTable.h"
+#include "entry/LogDocumentController.h"
 #include "entry/QsoEntryController.h"
 #include "log/Log.h"
 #include "model/Bands.h"
@@ -16,6 +18,9 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "radio/Radio.h"
+#include "radio/RadioTypes.h"
+#include "radio/families/KenwoodGeneric.h"
+#include "radio/peers/Ts590Peer.h"
 #include "radio/RadioController.h"
 #include "ui/bandmap/ActivityWindowController.h"
 #include "ui/entry/EntryLinesPane.h"
@@ -231,4 +236,138 @@ TEST_F(BandActivityInTheProgram, NeededFlagsAreRebuiltOnlyFromAStableLog)
     twenty->waitForQueue();
     const std::optional<Activity> judged = twenty->activityForCall(QStringLiteral("K5ABC"));
     EXPECT_EQ(judged->receivedExchange.zone(), QStringLiteral("4")) << "pre-filled from the rules' guess";
+}
+
+// A TS-590S with its injector carries run and pounce on its two VFOs (1T2R). A Shift-click
+// with the transmit focus on the run line puts the radio's pounce VFO on the station; the run
+// VFO and the run line stay where they are.
+TEST_F(BandActivityInTheProgram, AShiftClickPutsTheSecondVfoOfATwoVfoRadioOnTheStation)
+{
+    radiopeers::TextCatPeer peer;
+    radiopeers::ts590StateModel(peer);
+    KenwoodGeneric::resetAccelerationCounters();
+    UserDefaults& settings = UserDefaults::standard();
+    settings.setBool(QStringLiteral("PreferCwUpperSideband"), false);
+    settings.setInteger(QStringLiteral("RadioConfiguration"), 2);
+    LogWindow* logWindow = newLog();
+    ASSERT_TRUE(logWindow);
+    settings.setString(QStringLiteral("Radio1TypeName"), QStringLiteral("TS-590S"));
+    settings.setString(QStringLiteral("Radio1PortName"), peer.path());
+    settings.setBool(QStringLiteral("Radio1IsEnabled"), true);
+    RadioController* hub = RadioController::sharedInstance();
+    ASSERT_TRUE(peer.serveUntil([&] { return peer.heard.contains("_IJ"); }));
+    peer.settle();
+    ASSERT_TRUE(qobject_cast<KenwoodGeneric*>(hub->radio(0)));
+    EXPECT_FALSE(hub->radio(0)->respondsTo(RadioOp::ChangePounceReceiveFrequency)) << "no injector yet";
+    peer.send("_IJY;");
+    ASSERT_TRUE(peer.serveUntil([&] { return hub->radio(0)->respondsTo(RadioOp::ChangePounceReceiveFrequency); }));
+    peer.settle();
+    ASSERT_EQ(hub->radio(0)->mainReceiveFrequency(), 14'025'000u);
+
+    ActivityController* twenty = ActivityController::controllerForBandNumber(20);
+    twenty->showWindow();
+    ActivityWindowController* w = windowOf(twenty);
+    ASSERT_TRUE(w);
+    Activity spot;
+    spot.receivedExchange.setCall(QStringLiteral("DL1ABC"));
+    spot.mainReceiveFrequency = 14'027'000;
+    spot.setTransmitFrequency(14'027'000);
+    spot.setMode(QStringLiteral("CW"));
+    spot.sourceCall = QStringLiteral("W3LPL");
+    spot.timeStamp = profile.clock().now();
+    twenty->addActivity(spot);
+    cycle(twenty);
+    const int row = w->rowIndexForActivity(spot);
+    ASSERT_GE(row, 0) << rows(w).join(u' ').toStdString();
+
+    OperatingPosition* position = OperatingPosition::forLog(logWindow->log());
+    ASSERT_EQ(position->transmitFocus(), 0);
+    const qsizetype before = peer.heard.size();
+    QTableView* table = w->tableView();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      table->visualRect(w->filterModel()->index(row, 0)).center());
+    peer.settle();
+    // Transmitting on VFO A with the focus on run: the station goes to VFO B.
+    EXPECT_EQ(peer.heard.mid(before), QList<QByteArray>{"FB00014027000"});
+    EXPECT_EQ(hub->radio(0)->mainReceiveFrequency(), 14'025'000u);
+    EXPECT_EQ(position->transmitFocus(), 0);
+    EXPECT_TRUE(position->entryControllerForRun()->qso().receivedExchange.call().isEmpty());
+    EXPECT_EQ(position->entryControllerForPounce()->receiveFrequencyCache, 14'027'000u);
+
+    // A plain click grabs as on any radio: the pounce line takes the station.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(w->filterModel()->index(row, 0)).center());
+    peer.settle();
+    EXPECT_EQ(position->entryControllerForPounce()->qso().receivedExchange.call(), QStringLiteral("DL1ABC"));
+    EXPECT_EQ(position->transmitFocus(), 1);
+
+    settings.setBool(QStringLiteral("Radio1IsEnabled"), false);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return peer.pty().hungUp(); }));
+    settings.setString(QStringLiteral("Radio1TypeName"), RadioTypes::phantomTypeName());
+    settings.setInteger(QStringLiteral("RadioConfiguration"), 0);
+    drain();
+}
+
+// A QSO logged from the run line rebuilds the needed flags of its own band's map only when the
+// contest counts multipliers per band (CQ WW).
+TEST_F(BandActivityInTheProgram, ALoggedQsoRebuildsOnlyItsOwnBandsFlagsWhenMultipliersCountPerBand)
+{
+    if (!program->loadCountryFile(TestProfile::sharedDataPath(QStringLiteral("cty.dat"))))
+        GTEST_SKIP() << "cty.dat is not in the shared data folder";
+    const struct {
+        const char* contest;
+        const char* keys;
+        bool fortyRebuilt;
+    } cases[] = {
+        {"CQ World Wide DX Contest CW", "K5ABC 4\n", false},
+    };
+    UserDefaults::standard().setBool(QStringLiteral("Radio1IsEnabled"), true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.contest);
+        LogWindow* logWindow = newLog(QString::fromLatin1(c.contest));
+        ASSERT_TRUE(logWindow);
+        drain();
+        ASSERT_TRUE(RadioController::sharedInstance()->radio(0));
+        ActivityController* twenty = ActivityController::controllerForBandNumber(20);
+        ActivityController* forty = ActivityController::controllerForBandNumber(40);
+        // Both windows open; entries whose flags nobody has computed yet.
+        auto bare = [this](const char* call, quint64 hz) {
+            Activity a;
+            a.receivedExchange.setCall(QString::fromLatin1(call));
+            a.receivedExchange.setSerial(QStringLiteral("5")); // the exchange the contest takes
+            a.mainReceiveFrequency = hz;
+            a.setTransmitFrequency(hz);
+            a.setMode(QStringLiteral("CW"));
+            a.timeStamp = profile.clock().now();
+            return a;
+        };
+        // Judged: the log has found the station a needed QSO or a (possible) multiplier.
+        auto judged = [](ActivityController* store, const char* call) {
+            const std::optional<Activity> a = store->activityForCall(QString::fromLatin1(call));
+            return a && (a->isNeededQso() || a->isNeededMultiplier() || a->isPossibleMultiplier());
+        };
+        for (auto [store, entry] : {std::pair{twenty, bare("DL1ABC", 14'030'000)}, {forty, bare("JA1XYZ", 7'010'000)}}) {
+            store->showWindow();
+            store->waitForQueue(); // the rebuild the window asked for on showing
+            store->setActivitySet({entry});
+        }
+        ASSERT_FALSE(judged(twenty, "DL1ABC"));
+        ASSERT_FALSE(judged(forty, "JA1XYZ"));
+
+        // Back in the log window, as the operator clicks it.
+        logWindow->activateWindow();
+        QApplication::setActiveWindow(logWindow);
+        logWindow->entryLines()->runLine()->field(0)->setFocus();
+        drain();
+        RunningProgram::typeKeys(QString::fromLatin1(c.keys));
+        ASSERT_EQ(logWindow->log()->qsoCount(), 1)
+            << logWindow->entryLines()->runLine()->field(0)->text().toStdString() << " focus in "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+        twenty->waitForQueue();
+        forty->waitForQueue();
+        EXPECT_TRUE(judged(twenty, "DL1ABC")) << "its own band";
+        EXPECT_EQ(judged(forty, "JA1XYZ"), c.fortyRebuilt) << "another band";
+        LogDocumentController::shared().closeCurrentLog();
+        ActivityController::resetAllForTesting();
+        drain();
+    }
 }

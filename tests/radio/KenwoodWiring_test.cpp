@@ -4,6 +4,7 @@
 #include "KenwoodTestSupport.h"
 
 #include "RadioProgramTestSupport.h"
+#include "peers/Ts590Peer.h"
 #include "app/AppController.h"
 #include "app/ProgramComponents.h"
 #include "app/ProgramDefaults.h"
@@ -38,23 +39,7 @@
 
 using namespace kenwoodtest;
 
-namespace {
-// The TS-590S as the peer's state model, answering the queries of its command table.
-void ts590StateModel(TextCatPeer& peer)
-{
-    for (const auto& [name, value] : {std::pair{"ID", "021"}, {"FA", "00014025000"}, {"FB", "00014030000"},
-                                      {"FR", "0"}, {"FT", "0"}, {"RT", "0"}, {"XT", "0"}, {"FS", "0"},
-                                      {"PC", "100"}, {"VR", "1"}, {"AN", "000"}, {"FW", "0500"}, {"MD", "3"},
-                                      {"AI", "2"}})
-        peer.defineValue(name, value);
-    peer.define("IF", TextCatPeer::answering([](TextCatPeer& p) {
-        return "IF" + p.value("FA") + "00000+0000000000" + p.value("MD") + "0000000;";
-    }));
-    peer.define("XI", TextCatPeer::answering([](TextCatPeer& p) { return "XI" + p.value("FA") + p.value("MD") + "000;"; }));
-    for (const char* silent : {"RX", "RC", "_IJ", "_1R", "_2R", "_0", "_1", "QR", "EX"})
-        peer.define(silent, TextCatPeer::silent());
-}
-} // namespace
+using radiopeers::ts590StateModel;
 
 TEST(KenwoodInTheProgram, ATS590IsPickedEnabledFollowedTunedAndLogsTheQso)
 {

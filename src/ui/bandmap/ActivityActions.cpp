@@ -10,6 +10,7 @@
 #include "net/RejectedCalls.h"
 #include "platform/ModifierKeys.h"
 #include "platform/UserDefaults.h"
+#include "radio/Radio.h"
 #include "radio/RadioController.h"
 
 namespace {
@@ -61,6 +62,17 @@ void definePounceQso(OperatingPosition& position, const Activity& e, bool grab)
     if (!grab && !runHadTransmit) {
         pounce->receiveFrequencyCache = e.mainReceiveFrequency;
         return;
+    }
+    if (!grab && config != 0) {
+        // A radio that carries run and pounce on its two VFOs puts its pounce side on the
+        // station; the pounce line then follows what the radio reports.
+        Radio* first = RadioController::sharedInstance()->radio(0);
+        if (first && first->respondsTo(RadioOp::ChangePounceReceiveFrequency)) {
+            pounce->receiveFrequencyCache = e.mainReceiveFrequency;
+            const RadioTuneTarget to = targetOf(e);
+            first->changePounceReceiveFrequency(to.mainReceiveFrequency, to.transmitFrequency, to.modeName);
+            return;
+        }
     }
     position.definePounceQso(e, grab);
     if (config == 0 || !grab)
