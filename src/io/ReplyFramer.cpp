@@ -36,11 +36,36 @@ void ReplyFramer::p_overflow()
 
 void ReplyFramer::feed(QByteArrayView bytes, const std::function<void(const QByteArray&)>& fn)
 {
+    p_cut(bytes, [&](QByteArrayView piece, bool buffered) {
+        if (buffered) {
+            fn(m_buffer);
+            m_buffer.clear();
+        } else {
+            fn(piece.toByteArray());
+        }
+    });
+}
+
+void ReplyFramer::feedViews(QByteArrayView bytes, const std::function<void(QByteArrayView)>& fn)
+{
+    p_cut(bytes, [&](QByteArrayView piece, bool buffered) {
+        if (buffered) {
+            fn(m_buffer);
+            m_buffer.resize(0); // the view is gone: keep the room for the next reply
+        } else {
+            fn(piece);
+        }
+    });
+}
+
+template <class Deliver>
+void ReplyFramer::p_cut(QByteArrayView bytes, Deliver&& deliver)
+{
     if (m_rule.kind == FrameRule::Kind::Chunk) {
         // Nothing is kept: a chunk past the cap is still handed on whole, for the family's own
         // bounded parser to judge.
         if (!bytes.isEmpty())
-            fn(bytes.toByteArray());
+            deliver(bytes, false);
         return;
     }
     if (m_rule.kind == FrameRule::Kind::FixedLength) {
@@ -52,11 +77,10 @@ void ReplyFramer::feed(QByteArrayView bytes, const std::function<void(const QByt
             at = take;
             if (m_buffer.size() < n)
                 return;
-            fn(m_buffer);
-            m_buffer.clear();
+            deliver(QByteArrayView(), true);
         }
         for (; bytes.size() - at >= n; at += n)
-            fn(bytes.sliced(at, n).toByteArray());
+            deliver(bytes.sliced(at, n), false);
         m_buffer.append(bytes.sliced(at));
         return;
     }
@@ -92,11 +116,10 @@ void ReplyFramer::feed(QByteArrayView bytes, const std::function<void(const QByt
             continue;
         }
         if (m_buffer.isEmpty()) {
-            fn(piece.toByteArray());
+            deliver(piece, false);
         } else {
             m_buffer.append(piece);
-            fn(m_buffer);
-            m_buffer.clear();
+            deliver(QByteArrayView(), true);
         }
     }
 }

@@ -35,6 +35,10 @@ public:
     QList<QByteArray> feed(QByteArrayView bytes);
     // Same, each reply handed to fn as it is cut.
     void feed(QByteArrayView bytes, const std::function<void(const QByteArray&)>& fn);
+    // Same, each reply handed to fn as a view that lasts only for the call: into bytes when the
+    // reply lies whole in them, else into the framer's own buffer. Nothing is copied for a
+    // reply that came in one piece.
+    void feedViews(QByteArrayView bytes, const std::function<void(QByteArrayView)>& fn);
     void reset();
 
     const FrameRule& rule() const { return m_rule; }
@@ -45,6 +49,10 @@ public:
 
 private:
     void p_overflow();
+    // Cuts the bytes: deliver(piece, false) for a reply lying whole in them, deliver({}, true)
+    // for the reply now complete in m_buffer (which deliver empties).
+    template <class Deliver>
+    void p_cut(QByteArrayView bytes, Deliver&& deliver);
 
     FrameRule m_rule;
     qsizetype m_cap;

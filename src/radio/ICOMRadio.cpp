@@ -995,10 +995,12 @@ void ICOMRadio::handleScopeData(const std::shared_ptr<Cmd::ScopeData>& c)
     frame.rawSpan = qint64(m_pan.mainSpan);
     frame.referenceLevel = 0.0;
     frame.fullPanadapter = true;
-    frame.samples.reserve(L);
+    // Sized once and written in one pass, which the compiler turns into vector code.
+    frame.samples.resize(L);
     const auto* bytes = reinterpret_cast<const quint8*>(m_pan.scopeData.constData());
+    double* samples = frame.samples.data();
     for (qsizetype i = 0; i < L; ++i)
-        frame.samples.append(double(bytes[i]) / 2.0);
+        samples[i] = double(bytes[i]) / 2.0;
     const QList<PanadapterSubscriber*> subscribers = m_pan.subscribers;
     for (PanadapterSubscriber* s : subscribers)
         s->handlePanadapterData(frame);

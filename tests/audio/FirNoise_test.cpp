@@ -5,6 +5,7 @@
 #include <fftw3.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -96,6 +97,55 @@ TEST(FirFilter, CallLengthsDoNotChangeTheBits)
         ASSERT_EQ(at, c.total);
         EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(double)), 0) << "length " << c.length;
     }
+}
+
+// The block-transform pair gives the plain filter's sums up to rounding, whatever the call
+// lengths (across block edges, single samples, a whole kernel at once), and the same bits for
+// any cutting of the input.
+TEST(FirPair, MatchesThePlainFilterInAnyCallLengths)
+{
+    const std::vector<double> a = someKernel(512);
+    std::vector<double> b(512);
+    for (int k = 0; k < 512; ++k)
+        b[size_t(k)] = std::sin(0.3 * k) / (2.0 + k);
+    const std::vector<float> x = ramp(3000);
+    FirFilter plainA(a.data(), 512), plainB(b.data(), 512);
+    std::vector<double> ya(x.size()), yb(x.size());
+    plainA.apply(x.data(), int(x.size()), ya.data());
+    plainB.apply(x.data(), int(x.size()), yb.data());
+    std::vector<double> first[2];
+    for (const std::vector<int>& plan : {std::vector<int>{3000}, std::vector<int>{1, 63, 64, 65, 512, 7, 300, 1988},
+                                         std::vector<int>{512, 512, 512, 512, 512, 440}}) {
+        FirPair pair(a.data(), b.data(), 512);
+        std::vector<double> pa(x.size()), pb(x.size());
+        size_t at = 0;
+        for (int n : plan) {
+            pair.apply(x.data() + at, n, pa.data() + at, pb.data() + at);
+            at += size_t(n);
+        }
+        ASSERT_EQ(at, x.size());
+        for (size_t i = 0; i < x.size(); ++i) {
+            ASSERT_NEAR(pa[i], ya[i], 1e-12) << i;
+            ASSERT_NEAR(pb[i], yb[i], 1e-12) << i;
+        }
+        if (first[0].empty()) {
+            first[0] = pa, first[1] = pb;
+        } else {
+            EXPECT_EQ(std::memcmp(first[0].data(), pa.data(), pa.size() * sizeof(double)), 0);
+            EXPECT_EQ(std::memcmp(first[1].data(), pb.data(), pb.size() * sizeof(double)), 0);
+        }
+    }
+    // Silence stays silent, and an impulse comes out where the plain filter puts it.
+    std::vector<double> h(512, 0.0);
+    h[255] = 1.0;
+    FirPair impulse(h.data(), h.data(), 512);
+    std::vector<float> one(1200, 0.0f);
+    one[700] = 1.0f;
+    std::vector<double> ia(one.size()), ib(one.size());
+    impulse.apply(one.data(), int(one.size()), ia.data(), ib.data());
+    for (size_t i = 0; i < one.size(); ++i)
+        EXPECT_NEAR(ia[i], i == 956 ? 1.0 : 0.0, 1e-15) << i;
+    EXPECT_TRUE(std::all_of(ia.begin(), ia.begin() + 701, [](double v) { return v == 0.0; }));
 }
 
 TEST(Noise, FirstGaussianPairIsTheWichmannHillBoxMullerValue)

@@ -27,15 +27,13 @@ HilbertPair::HilbertPair(float passbandWidth) : m_passband(widenedPassband(passb
     }
     m_iKernel[511] = 0;
     m_qKernel[511] = 0;
-    m_iFilter = std::make_unique<FirFilter>(m_iKernel.data(), kLength);
-    m_qFilter = std::make_unique<FirFilter>(m_qKernel.data(), kLength);
+    m_filters = std::make_unique<FirPair>(m_iKernel.data(), m_qKernel.data(), kLength);
 }
 
 void HilbertPair::addSamples(const float* samples, int n)
 {
     n = std::clamp(n, 0, 512);
-    m_iFilter->apply(samples, n, m_resulti.data());
-    m_qFilter->apply(samples, n, m_resultq.data());
+    m_filters->apply(samples, n, m_resulti.data(), m_resultq.data());
     for (int i = 0; i < n; ++i) {
         const cfloat v{float(m_resulti[i]), float(m_resultq[i])};
         const int at = (m_currentIndex + i) % kRing;

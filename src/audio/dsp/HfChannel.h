@@ -46,8 +46,7 @@ private:
     float m_passband;
     std::array<double, kLength> m_iKernel{};
     std::array<double, kLength> m_qKernel{};
-    std::unique_ptr<FirFilter> m_iFilter;
-    std::unique_ptr<FirFilter> m_qFilter;
+    std::unique_ptr<FirPair> m_filters; // in-phase and quadrature
     std::vector<cfloat> m_taps;
     std::array<double, 1024> m_resulti{};
     std::array<double, 1024> m_resultq{};

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <numbers>
 #include <vector>
 
@@ -64,14 +65,52 @@ std::array<double, KeyclickFilter::kLength> KeyclickFilter::kernel()
     return k;
 }
 
-KeyclickFilter::KeyclickFilter() : m_filter(kernel().data(), kLength) {}
+KeyclickFilter::KeyclickFilter()
+{
+    const std::array<double, kLength> h = kernel();
+    double tail = 0;
+    for (int m = kLength - 1; m >= 0; --m) {
+        m_tail[m] = tail;
+        tail += h[m];
+    }
+    m_sum = tail;
+}
 
 void KeyclickFilter::filterSamples(const float* input, int count, double* output)
 {
-    for (int done = 0; done < count;) {
-        const int chunk = std::min(count - done, kLength);
-        m_filter.apply(input + done, chunk, output + done);
-        done += chunk;
+    for (int i = 0; i < count; ++i) {
+        const int64_t n = m_next + i;
+        // Steps whose age reaches the end of the kernel weigh nothing any more.
+        while (m_firstStep < m_steps.size() && n - 1 - m_steps[m_firstStep].at >= kLength - 1)
+            ++m_firstStep;
+        if (m_firstStep == m_steps.size()) {
+            // Flat over the whole kernel: one product until the next step comes in.
+            m_steps.clear();
+            m_firstStep = 0;
+            const double level = double(m_last) * m_sum;
+            output[i] = level;
+            while (i + 1 < count && input[i] == m_last)
+                output[++i] = level;
+            if (input[i] != m_last) {
+                m_steps.push_back({m_next + i, double(input[i]) - double(m_last)});
+                m_last = input[i];
+            }
+            continue;
+        }
+        double y = double(m_last) * m_sum;
+        for (size_t s = m_firstStep; s < m_steps.size(); ++s)
+            y -= m_steps[s].rise * m_tail[size_t(n - 1 - m_steps[s].at)];
+        output[i] = y;
+        if (input[i] != m_last) {
+            m_steps.push_back({n, double(input[i]) - double(m_last)});
+            m_last = input[i];
+        }
+    }
+    m_next += count;
+    // Drop the steps that left the kernel once they are many, so a busy input keeps a short list.
+    if (m_firstStep >= 256) {
+        m_steps.erase(m_steps.begin(), m_steps.begin() + ptrdiff_t(m_firstStep));
+        m_firstStep = 0;
     }
 }
 

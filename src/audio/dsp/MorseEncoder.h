@@ -9,26 +9,46 @@
 
 #include <QString>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 // The keying filter: a 512-slot Blackman–Harris kernel of unit sum. A step of the envelope
 // rises from 10 % to 90 % in 184 samples and comes out 256 samples late.
+//
+// Output n is the sum over k of h[k] * x[n - 1 - k] (zero before the first input), as a
+// streaming FIR filter gives it. The keying envelope is flat between its steps, so the sum is
+// taken from the steps instead of from every sample: with c the last input and d the rise of a
+// step at sample t, the output is c * sum(h) less d times the kernel's taps older than
+// n - 1 - t, for the steps of the last 511 samples. Between steps that is a few terms per
+// sample; on a flat stretch it is one product. Any input works, only more slowly when it
+// changes often.
 class KeyclickFilter {
 public:
     static constexpr int kLength = 512;
     KeyclickFilter();
-    // Filters in consecutive chunks of 512; the state runs on from chunk to chunk and call to call.
+    // Filters in any call lengths; the state runs on from call to call, and the output does not
+    // depend on how the input is cut into calls.
     void filterSamples(const float* input, int count, double* output);
     static std::array<double, kLength> kernel();
 
 private:
-    FirFilter m_filter;
+    struct Step {
+        int64_t at;   // index of the first sample at the new level
+        double rise;  // new level less the old
+    };
+    std::array<double, kLength> m_tail{}; // m_tail[m]: the sum of h[k] for k > m
+    double m_sum = 0;                     // the sum of all taps
+    std::vector<Step> m_steps;            // the steps still inside the kernel, oldest first
+    size_t m_firstStep = 0;               // steps before this one have left the kernel
+    int64_t m_next = 0;                   // index of the next input sample
+    float m_last = 0.0f;                  // the last input sample
 };
-
 class MorseSourceEncoder {
 public:
     MorseSourceEncoder();

@@ -121,24 +121,6 @@ const QList<MOAS_II_Error>& moasCases()
 }
 
 namespace MoasSixbit {
-namespace {
-constexpr char kCharacters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz{}";
-static_assert(sizeof(kCharacters) == 65);
-
-// Character to value, built once.
-const std::array<qint8, 128>& values()
-{
-    static const std::array<qint8, 128> table = [] {
-        std::array<qint8, 128> t;
-        t.fill(-1);
-        for (int v = 0; v < 64; ++v)
-            t[size_t(kCharacters[v])] = qint8(v);
-        return t;
-    }();
-    return table;
-}
-} // namespace
-
 QChar character(quint8 value)
 {
     return QLatin1Char(kCharacters[value & 63]);
@@ -146,10 +128,9 @@ QChar character(quint8 value)
 
 std::optional<quint8> value(QStringView text)
 {
-    if (text.size() != 1 || text.front().unicode() >= 128)
+    if (text.size() != 1)
         return std::nullopt;
-    const qint8 v = values()[text.front().unicode()];
-    return v < 0 ? std::nullopt : std::optional<quint8>(quint8(v));
+    return valueOf(text.front().unicode());
 }
 } // namespace MoasSixbit
 
@@ -500,18 +481,5 @@ void MOAS_II::deviceSentData(const QByteArray& data, const std::optional<DeviceE
     if (error)
         qCCritical(log(), "MOAS-II: Error reading data: %s", qUtf8Printable(error->localizedDescription()));
     // Cut first, then decode each reply by itself: one bad byte costs only its own reply.
-    m_framer.feed(data, [this](const QByteArray& reply) { handleReply(reply); });
-}
-
-void MOAS_II::handleReply(const QByteArray& reply)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString line = decoder(reply);
-    if (decoder.hasError()) {
-        qCCritical(log(), "MOAS-II found invalid UTF-8 response: %s", reply.toHex(' ').constData());
-        return;
-    }
-    if (!parseResponse(line))
-        if (auto d = delegate())
-            d->moasUnhandledResponse(*this, line);
+    m_framer.feedViews(data, [this](QByteArrayView reply) { handleReply(reply); });
 }

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -85,6 +86,23 @@ namespace MoasSixbit {
 QChar character(quint8 value); // value must be 0 to 63
 // The value of a text that is exactly one of the 64 characters.
 std::optional<quint8> value(QStringView text);
+inline constexpr char kCharacters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz{}";
+static_assert(sizeof(kCharacters) == 65);
+// The value of one character, nothing for a character outside the code.
+inline std::optional<quint8> valueOf(char16_t character)
+{
+    static constexpr std::array<qint8, 128> values = [] {
+        std::array<qint8, 128> t{};
+        for (qint8& v : t)
+            v = -1;
+        for (int v = 0; v < 64; ++v)
+            t[size_t(kCharacters[v])] = qint8(v);
+        return t;
+    }();
+    if (character >= 128 || values[character] < 0)
+        return std::nullopt;
+    return quint8(values[character]);
+}
 } // namespace MoasSixbit
 
 struct MOAS_II_Status_StationState {
@@ -178,18 +196,31 @@ private:
     void refuse(const QString& message, bool beep = true);
     void transmit(const char* name, const QString& text);
     bool transmitOk(const char* name, const QString& text);
-    void handleReply(const QByteArray& reply);
+    void handleReply(QByteArrayView reply);
 
-    bool parseAntennaReport(const QString& body);
-    bool parseStationAntenna(const QString& body, bool gt);
-    bool parseSixbitStations(const QString& list, bool inhibit, bool polarity);
-    bool parseRelayStatus(const QString& body);
-    bool parseStationStatus(const QString& body);
-    bool parseVersion(const QString& body);
-    bool parseError(const QString& body);
+    // The parser reads a reply through a view of its characters: the received bytes themselves
+    // when they are all ASCII (QLatin1StringView), the decoded text otherwise (QStringView).
+    template <class View>
+    bool parseLine(View line);
+    template <class View>
+    bool parseAntennaReport(View body);
+    template <class View>
+    bool parseStationAntenna(View body, bool gt);
+    template <class View>
+    bool parseSixbitStations(View list, bool inhibit, bool polarity);
+    template <class View>
+    bool parseRelayStatus(View body);
+    template <class View>
+    bool parseStationStatus(View body);
+    template <class View>
+    bool parseVersion(View body);
+    template <class View>
+    bool parseError(View body);
 
     quint8 m_unitID = 0;
     bool m_active = false;
     std::weak_ptr<MOAS_II_Delegate> m_delegate;
     ReplyFramer m_framer;
+    QList<quint8> m_stationScratch; // room for the parser's lists, kept between replies
+    QList<MOAS_II_Status_StationState> m_stateScratch;
 };

@@ -1,6 +1,10 @@
 // The MOAS-II's replies: one line at a time, command character, body and ";", reported to the
 // delegate as typed values.
 #include <QLoggingCategory>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <array>
 
 #include "devices/accessories/MoasII.h"
 
@@ -8,20 +12,22 @@ namespace {
 
 // A decimal field as an unsigned byte: an optional sign, one or more digits, 0 to 255 (a minus
 // sign passes with zero only).
-std::optional<quint8> decimalByte(QStringView text)
+template <class View>
+std::optional<quint8> decimalByte(View text)
 {
     bool negative = false;
-    if (!text.isEmpty() && (text.front() == QLatin1Char('+') || text.front() == QLatin1Char('-'))) {
-        negative = text.front() == QLatin1Char('-');
+    if (!text.isEmpty() && (text.front().unicode() == u'+' || text.front().unicode() == u'-')) {
+        negative = text.front().unicode() == u'-';
         text = text.mid(1);
     }
     if (text.isEmpty())
         return std::nullopt;
     int value = 0;
-    for (QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
             return std::nullopt;
-        value = value * 10 + (c.unicode() - '0');
+        value = value * 10 + (c - u'0');
         if (value > 255)
             return std::nullopt;
     }
@@ -31,27 +37,77 @@ std::optional<quint8> decimalByte(QStringView text)
 }
 
 // A one-character decimal field: "0" to "9" only.
-std::optional<quint8> digit(QStringView text)
+template <class View>
+std::optional<quint8> digit(View text)
 {
-    if (text.size() != 1 || text.front() < QLatin1Char('0') || text.front() > QLatin1Char('9'))
+    if (text.size() != 1 || text.front().unicode() < u'0' || text.front().unicode() > u'9')
         return std::nullopt;
-    return quint8(text.front().unicode() - '0');
+    return quint8(text.front().unicode() - u'0');
+}
+
+// Which characters of 0-127 name a case of the enumeration; built once per enumeration.
+template <class E>
+const std::array<bool, 128>& listedCharacters()
+{
+    static const std::array<bool, 128> table = [] {
+        std::array<bool, 128> t{};
+        for (E e : moasCases<E>())
+            if (uchar(char(e)) < 128)
+                t[uchar(char(e))] = true;
+        return t;
+    }();
+    return table;
+}
+
+// The case of a field that is exactly one listed character (the raw value of a case is its
+// character).
+template <class E>
+std::optional<E> caseOfCharacter(char16_t c)
+{
+    if (c >= 128 || !listedCharacters<E>()[c])
+        return std::nullopt;
+    return E(char(c));
+}
+template <class E, class View>
+std::optional<E> caseOf(View text)
+{
+    return text.size() == 1 ? caseOfCharacter<E>(text.front().unicode()) : std::nullopt;
+}
+
+// A field that is exactly one sixbit character.
+template <class View>
+std::optional<quint8> sixbit(View text)
+{
+    return text.size() == 1 ? MoasSixbit::valueOf(text.front().unicode()) : std::nullopt;
+}
+
+// The character at i as text, for the log.
+template <class View>
+QString characterText(View text, qsizetype i)
+{
+    return text.mid(i, 1).toString();
 }
 
 } // namespace
 
 bool MOAS_II::parseResponse(const QString& line)
 {
-    const std::optional<MOAS_II_Command> command = moasCase<MOAS_II_Command>(QStringView(line).left(1));
+    return parseLine(QStringView(line));
+}
+
+template <class View>
+bool MOAS_II::parseLine(View line)
+{
+    const std::optional<MOAS_II_Command> command = caseOf<MOAS_II_Command>(line.left(1));
     if (!command) {
-        qCCritical(log(), "MOAS-II: Ignoring invalid response (bad command) '%s'", qUtf8Printable(line));
+        qCCritical(log(), "MOAS-II: Ignoring invalid response (bad command) '%s'", qUtf8Printable(line.toString()));
         return false;
     }
     if (line.size() < 2 || !line.endsWith(QLatin1Char(';'))) {
-        qCCritical(log(), "MOAS-II: Ignoring invalid response (no terminator) '%s'", qUtf8Printable(line));
+        qCCritical(log(), "MOAS-II: Ignoring invalid response (no terminator) '%s'", qUtf8Printable(line.toString()));
         return false;
     }
-    const QString body = line.mid(1, line.size() - 2);
+    const View body = line.mid(1, line.size() - 2);
     using C = MOAS_II_Command;
     switch (*command) {
     case C::ANTENNA: return parseAntennaReport(body);
@@ -72,25 +128,26 @@ bool MOAS_II::parseResponse(const QString& line)
     default: break;
     }
     qCCritical(log(), "MOAS-II: Unsupported response command %s: '%s", qUtf8Printable(moasText(*command)),
-               qUtf8Printable(body));
+               qUtf8Printable(body.toString()));
     return false;
 }
 
-bool MOAS_II::parseAntennaReport(const QString& body)
+template <class View>
+bool MOAS_II::parseAntennaReport(View body)
 {
-    const auto station = digit(QStringView(body).left(1));
+    const auto station = digit(body.left(1));
     if (!station) {
-        qCCritical(log(), "MOAS-II: Unable to determine station ID from %s", qUtf8Printable(body));
+        qCCritical(log(), "MOAS-II: Unable to determine station ID from %s", qUtf8Printable(body.toString()));
         return false;
     }
-    const auto status = moasCase<MOAS_II_Antenna_Status>(QStringView(body).mid(1, 1));
+    const auto status = caseOf<MOAS_II_Antenna_Status>(body.mid(1, 1));
     if (!status) {
-        qCCritical(log(), "MOAS-II: Unable to determine status from %s", qUtf8Printable(body));
+        qCCritical(log(), "MOAS-II: Unable to determine status from %s", qUtf8Printable(body.toString()));
         return false;
     }
-    const auto antenna = MoasSixbit::value(QStringView(body).mid(2));
+    const auto antenna = sixbit(body.mid(2));
     if (!antenna) {
-        qCCritical(log(), "MOAS-II: Unable to determine antenna from %s", qUtf8Printable(body));
+        qCCritical(log(), "MOAS-II: Unable to determine antenna from %s", qUtf8Printable(body.toString()));
         return false;
     }
     if (auto d = delegate())
@@ -98,16 +155,17 @@ bool MOAS_II::parseAntennaReport(const QString& body)
     return true; // reported: the owner need not see it again as unhandled
 }
 
-bool MOAS_II::parseStationAntenna(const QString& body, bool gt)
+template <class View>
+bool MOAS_II::parseStationAntenna(View body, bool gt)
 {
-    const auto station = digit(QStringView(body).left(1));
+    const auto station = digit(body.left(1));
     if (!station) {
-        qCCritical(log(), "Unable to parse station from '%s'", qUtf8Printable(body));
+        qCCritical(log(), "Unable to parse station from '%s'", qUtf8Printable(body.toString()));
         return false;
     }
-    const auto antenna = MoasSixbit::value(QStringView(body).mid(1));
+    const auto antenna = sixbit(body.mid(1));
     if (!antenna) {
-        qCCritical(log(), "Unable to parse antenna from '%s'", qUtf8Printable(body));
+        qCCritical(log(), "Unable to parse antenna from '%s'", qUtf8Printable(body.toString()));
         return false;
     }
     if (auto d = delegate()) {
@@ -119,18 +177,21 @@ bool MOAS_II::parseStationAntenna(const QString& body, bool gt)
     return true;
 }
 
-bool MOAS_II::parseSixbitStations(const QString& list, bool inhibit, bool polarity)
+template <class View>
+bool MOAS_II::parseSixbitStations(View list, bool inhibit, bool polarity)
 {
-    QList<quint8> stations;
+    // The list's room is kept from reply to reply; a delegate that keeps the list gets its own.
+    QList<quint8> stations = std::move(m_stationScratch);
+    stations.clear();
     bool valid = true;
     for (qsizetype i = 0; i < list.size(); ++i) {
-        const auto v = MoasSixbit::value(QStringView(list).mid(i, 1));
+        const auto v = MoasSixbit::valueOf(list.at(i).unicode());
         if (v) {
             stations.append(*v);
         } else {
             valid = false;
-            qCCritical(log(), "MOAS-II: Invalid sixbit station '%s in '%s'", qUtf8Printable(QString(list.at(i))),
-                       qUtf8Printable(list));
+            qCCritical(log(), "MOAS-II: Invalid sixbit station '%s in '%s'", qUtf8Printable(characterText(list, i)),
+                       qUtf8Printable(list.toString()));
         }
     }
     if (auto d = delegate()) {
@@ -141,106 +202,121 @@ bool MOAS_II::parseSixbitStations(const QString& list, bool inhibit, bool polari
         else
             d->moasInhibitedStations(*this, stations);
     }
+    m_stationScratch = std::move(stations);
     return valid;
 }
 
-bool MOAS_II::parseRelayStatus(const QString& body)
+template <class View>
+bool MOAS_II::parseRelayStatus(View body)
 {
     if (body.size() != 11) {
         qCCritical(log(), "MOAS-II: Invalid number of characters %ld for relay status response: %s", long(body.size()),
-                   qUtf8Printable(body));
+                   qUtf8Printable(body.toString()));
         return false;
     }
-    QList<quint8> relays;
+    // At most 66 relays: gathered on the stack, then copied into the list in one go.
+    std::array<quint8, 66> on;
+    int count = 0;
     bool valid = true;
     int relay = 0;
     for (qsizetype i = body.size() - 1; i >= 0; --i) {
-        const auto v = MoasSixbit::value(QStringView(body).mid(i, 1));
+        const auto v = MoasSixbit::valueOf(body.at(i).unicode());
         if (!v) {
             valid = false;
             qCCritical(log(), "MOAS-II: Invalid sixbit '%s character found in relay status %s",
-                       qUtf8Printable(QString(body.at(i))), qUtf8Printable(body));
+                       qUtf8Printable(characterText(body, i)), qUtf8Printable(body.toString()));
             relay += 6;
             continue;
         }
         for (int bit = 0; bit < 6; ++bit, ++relay)
             if (*v & (1 << bit))
-                relays.append(quint8(relay));
+                on[size_t(count++)] = quint8(relay);
     }
+    QList<quint8> relays = std::move(m_stationScratch);
+    relays.resize(count);
+    std::copy_n(on.begin(), count, relays.data());
     if (auto d = delegate())
         d->moasRelayStatus(*this, relays);
+    m_stationScratch = std::move(relays);
     return valid;
 }
 
-bool MOAS_II::parseStationStatus(const QString& body)
+template <class View>
+bool MOAS_II::parseStationStatus(View body)
 {
-    const auto subcmd = moasCase<MOAS_II_Status_Subcmd>(QStringView(body).left(1));
+    const auto subcmd = caseOf<MOAS_II_Status_Subcmd>(body.left(1));
     if (subcmd == MOAS_II_Status_Subcmd::INHIBIT_POLARITY)
         return parseSixbitStations(body.mid(1), true, true);
     if (subcmd != MOAS_II_Status_Subcmd::ANTENNAS_TXRX_INHIBIT_STATES) {
-        qCCritical(log(), "MOAS-II: Invalid station status subcommand in response %s", qUtf8Printable(body));
+        qCCritical(log(), "MOAS-II: Invalid station status subcommand in response %s", qUtf8Printable(body.toString()));
         return false;
     }
     // "B", six state letters, six transmit, six receive and up to six alternate antennas.
     if (body.size() < 19 || body.size() > 25) {
         qCCritical(log(), "MOAS-II: Invalid number of characters %ld for station status response: %s",
-                   long(body.size()), qUtf8Printable(body));
+                   long(body.size()), qUtf8Printable(body.toString()));
         return false;
     }
-    QList<MOAS_II_Status_StationState> states;
+    std::array<MOAS_II_Status_StationState, 6> read;
     for (int i = 0; i < 6; ++i)
-        states.append({quint8(i + 1), MOAS_II_Status_StationState_State::INHIBITED, 63, 63, 63});
+        read[size_t(i)] = {quint8(i + 1), MOAS_II_Status_StationState_State::INHIBITED, 63, 63, 63};
     bool valid = true;
     for (int i = 0; i < 6; ++i) {
-        const QString c = body.mid(1 + i, 1);
-        if (const auto s = moasCase<MOAS_II_Status_StationState_State>(c)) {
-            states[i].state = *s;
+        if (const auto s = caseOfCharacter<MOAS_II_Status_StationState_State>(body.at(1 + i).unicode())) {
+            read[size_t(i)].state = *s;
         } else {
             valid = false;
-            qCCritical(log(), "MOAS-II: Saw invalid station state %s in %s", qUtf8Printable(c), qUtf8Printable(body));
+            qCCritical(log(), "MOAS-II: Saw invalid station state %s in %s", qUtf8Printable(characterText(body, 1 + i)),
+                       qUtf8Printable(body.toString()));
         }
     }
-    struct Group {
-        int start;
-        quint8 MOAS_II_Status_StationState::*field;
-        const char* message;
+    static constexpr const char* messages[] = {
+        "MOAS-II: Saw invalid TX antenna sixbit value %s in %s",
+        "MOAS-II: Saw invalid RX antenna sixbit value %s in %s",
+        "MOAS-II: Saw invalid Alternate RX antenna sixbit value %s in %s",
     };
-    const Group groups[] = {
-        {7, &MOAS_II_Status_StationState::txAntenna, "MOAS-II: Saw invalid TX antenna sixbit value %s in %s"},
-        {13, &MOAS_II_Status_StationState::rxAntenna, "MOAS-II: Saw invalid RX antenna sixbit value %s in %s"},
-        {19, &MOAS_II_Status_StationState::altRxAntenna, "MOAS-II: Saw invalid Alternate RX antenna sixbit value %s in %s"},
-    };
-    for (const Group& g : groups) {
-        for (int i = 0; i < 6 && g.start + i < body.size(); ++i) {
-            const QString c = body.mid(g.start + i, 1);
-            if (const auto v = MoasSixbit::value(c)) {
-                states[i].*(g.field) = *v;
-            } else {
-                valid = false;
-                qCCritical(log(), g.message, qUtf8Printable(c), qUtf8Printable(body));
-            }
+    std::array<quint8, 18> antennas; // transmit, receive, alternate receive: six each
+    antennas.fill(63);
+    for (int at = 7; at < 25 && at < body.size(); ++at) {
+        if (const auto v = MoasSixbit::valueOf(body.at(at).unicode())) {
+            antennas[size_t(at - 7)] = *v;
+        } else {
+            valid = false;
+            qCCritical(log(), messages[(at - 7) / 6], qUtf8Printable(characterText(body, at)),
+                       qUtf8Printable(body.toString()));
         }
     }
+    for (size_t i = 0; i < 6; ++i) {
+        read[i].txAntenna = antennas[i];
+        read[i].rxAntenna = antennas[6 + i];
+        read[i].altRxAntenna = antennas[12 + i];
+    }
+    // The list's room is kept from reply to reply; a delegate that keeps the list gets its own.
+    QList<MOAS_II_Status_StationState> states = std::move(m_stateScratch);
+    states.resize(6);
+    std::copy(read.begin(), read.end(), states.data());
     if (auto d = delegate())
         d->moasStationStates(*this, states);
+    m_stateScratch = std::move(states);
     return valid;
 }
 
-bool MOAS_II::parseVersion(const QString& body)
+template <class View>
+bool MOAS_II::parseVersion(View body)
 {
-    const auto major = digit(QStringView(body).left(1));
+    const auto major = digit(body.left(1));
     if (!major) {
-        qCCritical(log(), "Unable to parse major version from '%s'", qUtf8Printable(body));
+        qCCritical(log(), "Unable to parse major version from '%s'", qUtf8Printable(body.toString()));
         return false;
     }
-    const auto minor = body.size() >= 3 ? decimalByte(QStringView(body).mid(1, 2)) : std::nullopt;
+    const auto minor = body.size() >= 3 ? decimalByte(body.mid(1, 2)) : std::nullopt;
     if (!minor) {
-        qCCritical(log(), "Unable to parse minor version from '%s'", qUtf8Printable(body));
+        qCCritical(log(), "Unable to parse minor version from '%s'", qUtf8Printable(body.toString()));
         return false;
     }
-    const auto unit = decimalByte(QStringView(body).mid(3));
+    const auto unit = decimalByte(body.mid(3));
     if (!unit) {
-        qCCritical(log(), "Unable to parse unitID from '%s'", qUtf8Printable(body));
+        qCCritical(log(), "Unable to parse unitID from '%s'", qUtf8Printable(body.toString()));
         return false;
     }
     const QString version = QStringLiteral("%1.%2").arg(*major).arg(*minor, 2, 10, QLatin1Char('0'));
@@ -249,14 +325,37 @@ bool MOAS_II::parseVersion(const QString& body)
     return true;
 }
 
-bool MOAS_II::parseError(const QString& body)
+template <class View>
+bool MOAS_II::parseError(View body)
 {
-    const auto e = moasCase<MOAS_II_Error>(QStringView(body).left(1));
+    const auto e = caseOf<MOAS_II_Error>(body.left(1));
     if (!e) {
-        qCCritical(log(), "Unable to parse error from '%s'", qUtf8Printable(body));
+        qCCritical(log(), "Unable to parse error from '%s'", qUtf8Printable(body.toString()));
         return false;
     }
     if (auto d = delegate())
         d->moasError(*this, *e);
     return true;
+}
+
+void MOAS_II::handleReply(QByteArrayView reply)
+{
+    // The switch answers in ASCII: its bytes are read as they are, with no text made unless a
+    // reply goes to the owner unhandled.
+    const bool ascii = std::all_of(reply.begin(), reply.end(), [](char c) { return uchar(c) < 0x80; });
+    if (ascii) {
+        if (!parseLine(QLatin1StringView(reply.data(), reply.size())))
+            if (auto d = delegate())
+                d->moasUnhandledResponse(*this, QString::fromLatin1(reply.data(), reply.size()));
+        return;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString line = decoder(reply);
+    if (decoder.hasError()) {
+        qCCritical(log(), "MOAS-II found invalid UTF-8 response: %s", reply.toByteArray().toHex(' ').constData());
+        return;
+    }
+    if (!parseResponse(line))
+        if (auto d = delegate())
+            d->moasUnhandledResponse(*this, line);
 }

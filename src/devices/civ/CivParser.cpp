@@ -4,6 +4,10 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
 namespace CIV {
 
 namespace {
@@ -28,8 +32,16 @@ void RespParser::appendData(const char* bytes, qsizetype size)
         const qsizetype end = nextPacketEnd();
         if (end < 0)
             break;
-        QByteArray frame = m_buffer.mid(m_head, end - m_head + 1);
-        m_head = end + 1;
+        // A frame that is the whole buffer takes the buffer itself: nothing is copied, and the
+        // next bytes start a buffer of their own.
+        QByteArray frame;
+        if (m_head == 0 && end + 1 == m_buffer.size()) {
+            frame = std::exchange(m_buffer, QByteArray());
+            m_scanAt -= end + 1;
+        } else {
+            frame = m_buffer.mid(m_head, end - m_head + 1);
+            m_head = end + 1;
+        }
         // A range always begins with its own preamble; FE FE FD is too short to be a frame.
         if (frame.size() > 5 && frame[0] == kPreamble && frame[1] == kPreamble) {
             if (m_handler)
@@ -69,6 +81,22 @@ qsizetype RespParser::nextPacketEnd()
         }
         bool abandoned = false;
         while (m_scanAt < size) {
+            // A byte that is neither an end nor a jammer only counts: a run of them is passed in
+            // one step (two memchr calls), as long as the count stays below the scan limit.
+            const qsizetype room = std::min(size - m_scanAt, kScanLimit - 1 - m_count);
+            if (room > 1) {
+                const char* from = b + m_scanAt;
+                const auto* end = static_cast<const char*>(std::memchr(from, uchar(kEnd), size_t(room)));
+                const qsizetype upTo = end ? end - from : room;
+                const auto* jammer = static_cast<const char*>(std::memchr(from, uchar(kJammer), size_t(upTo)));
+                const qsizetype plain = jammer ? jammer - from : upTo;
+                if (plain > 0) {
+                    m_count += plain;
+                    m_scanAt += plain;
+                    m_jammers = 0;
+                    continue;
+                }
+            }
             const char c = b[m_scanAt];
             ++m_count;
             if (c == kJammer) {
