@@ -17,6 +17,7 @@
 #include "app/wiring/TrackingProgram.h"
 #include "app/wiring/QtcProgram.h"
 #include "app/wiring/StationProgram.h"
+#include "app/wiring/So2rProgram.h"
 #include "app/wiring/LogExportCommands.h"
 #include "app/wiring/MessagesProgram.h"
 #include "messages/MessagesController.h"
@@ -121,6 +122,8 @@ void connectAll()
     QtcProgram::connect();
     // The amplifiers: their window and what holds their forward-power peak.
     StationProgram::connect();
+    // The SO2R switch boxes: listening, transmit focus, their keyer and the SO2R window.
+    So2rProgram::connect();
     // The band maps: their windows, menus and commands, and the worked stations of each QSO.
     BandActivityProgram::connect();
     // The simulated band: filled when practice is switched on, following the radios.
