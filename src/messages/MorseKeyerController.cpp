@@ -549,6 +549,9 @@ void MorseKeyerController::followSo2rController(YcccSo2rController* so2r)
         return;
     if (m_so2r)
         disconnect(m_so2r, nullptr, this, nullptr);
+    // A keyer of the controller let go is not kept: it goes with its controller.
+    if (m_keyerType != 0)
+        changeKeyer(nullptr);
     m_so2r = so2r;
     if (!so2r)
         return;

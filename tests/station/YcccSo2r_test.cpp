@@ -217,6 +217,27 @@ TEST_F(So2rTest, TheKeyerManagerTakesTheKeyerTheControllerChooses)
     EXPECT_EQ(manager.keyer(), manager.winKeyer());
 }
 
+TEST_F(So2rTest, TheKeyerManagerLetsGoOfAKeyerWhoseControllerGoes)
+{
+    set("UseYcccSo2rBoxKeyer", true);
+    set("UseSo2rMiniInsteadOfBox", true);
+    {
+        MorseKeyerController manager;
+        manager.followSo2rController(controller.get());
+        EXPECT_EQ(manager.keyerType(), 1);
+        manager.followSo2rController(nullptr); // no longer followed: its keyer is not kept
+        EXPECT_EQ(manager.keyerType(), 0);
+        EXPECT_EQ(manager.keyer(), manager.winKeyer());
+    }
+    MorseKeyerController manager;
+    manager.followSo2rController(controller.get());
+    EXPECT_EQ(manager.keyerType(), 1);
+    controller.reset(); // the keyer goes with it
+    EXPECT_EQ(manager.keyerType(), 0);
+    EXPECT_EQ(manager.keyer(), manager.winKeyer());
+    manager.stopSending();
+}
+
 // ---- the box -------------------------------------------------------------------------------
 
 TEST_F(So2rTest, PluggingInTheBoxQueriesItAndSetsRoutingAndMaps)
