@@ -72,6 +72,14 @@ void So2rProgram::connect()
     RadioHubLinks links = hub->links();
     links.so2r = so2r;
     hub->setLinks(links);
+    // A controller that goes (a test discards it) is no longer the hub's.
+    RadioSo2rControl* asLink = so2r;
+    QObject::connect(so2r, &QObject::destroyed, hub, [hub, asLink] {
+        RadioHubLinks l = hub->links();
+        if (l.so2r == asLink)
+            l.so2r = nullptr;
+        hub->setLinks(l);
+    });
 
     linkApplication();
     // The application's links are put together again when it adds its observers.
