@@ -56,6 +56,9 @@ protected:
     {
         if (So2rWindowController* w = So2rProgram::window())
             w->close();
+        // The hub outlives the test: its transmitting radio goes back to radio 1.
+        UserDefaults::standard().setInteger(QStringLiteral("RadioConfiguration"), 0);
+        RadioController::sharedInstance()->changeTransmitRadio(0);
         MorseKeyerController::sharedInstance()->followSo2rController(nullptr);
         ExternalDeviceRegistry::shared().discard(YcccSo2rController::kDeviceName);
         testsupport::drainEvents();
