@@ -22,6 +22,10 @@
 #include "io/SerialPortEnumerator.h"
 #include "io/SerialPortRegistry.h"
 #include "station/WinKeyerUSB.h"
+#include "station/YcccSo2rBox.h"
+#include "station/YcccSo2rController.h"
+#include "station/YcccSo2rMini.h"
+#include <poll.h>
 #include "bench_positions.h"
 
 namespace {
@@ -244,3 +248,126 @@ static void BM_TypeAheadStep(benchmark::State& state)
     s.keyer.stopSending();
 }
 BENCHMARK(BM_TypeAheadStep);
+
+namespace {
+// A keyer delegate that does nothing: the decoders' own work is measured.
+class QuietDelegate : public MorseKeyerDelegate {
+public:
+    void stopSending() override {}
+    void didSendCharacter() override {}
+    void didSendMessage() override {}
+    void didBeginPaddleBreak() override {}
+    void didEndPaddleBreak() override {}
+    void didPressButton(int) override {}
+    void updateSpeedPreferenceValue(qint64) override {}
+    void keyerPortWasRemovedFromSystem(MorseKeyer*) override {}
+};
+
+// One SO2R box on the system; what is written to it is dropped.
+class OneBoxBackend : public HidBackend {
+public:
+    HidDeviceInfo box{1, QStringLiteral("/dev/hidraw0"), 0x16C0, 0x065E, 0xFF00, 3};
+    Outcome watch(HidBackendWatcher*) override { return {}; }
+    QList<HidDeviceInfo> devices() override { return {box}; }
+    void unwatch(HidBackendWatcher*) override {}
+    Outcome open(HidBackendWatcher*, const HidDeviceInfo&) override { return {}; }
+    std::optional<QByteArray> reportDescriptor(const HidDeviceInfo&) override
+    {
+        return QByteArray::fromHex("0600ff0901a101150026ff007508950209018102950209019102c0");
+    }
+    int writeOutputReport(HidBackendWatcher*, const HidDeviceInfo&, const QByteArray&) override { return 0; }
+};
+} // namespace
+
+// The same 10,000 received bytes through the SO2R Mini keyer's decoder, as one block.
+static void BM_MiniKeyerDecode(benchmark::State& state)
+{
+    station();
+    YcccSo2rController::registerDefaults();
+    QByteArray bytes;
+    for (int i = 0; bytes.size() < 10000; ++i) {
+        bytes += "CQ TEST ";
+        bytes += char(0xC4);
+        bytes += char(0xC0);
+        if (i % 16 == 0)
+            bytes += char(0x85);
+    }
+    bytes.truncate(10000);
+    YcccSo2rMini mini;
+    QuietDelegate delegate;
+    mini.keyer()->setKeyerDelegate(&delegate);
+    for (auto _ : state) {
+        mini.keyer()->handleMiniResponse(bytes);
+        state.PauseTiming();
+        QCoreApplication::processEvents(); // the speed-pot reports
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * bytes.size());
+}
+BENCHMARK(BM_MiniKeyerDecode)->Unit(benchmark::kMicrosecond);
+
+// A receive choice until its routing byte is on the master side of the Mini's pseudo-terminal.
+static void BM_So2rRouteToWire(benchmark::State& state)
+{
+    station();
+    YcccSo2rController::registerDefaults();
+    int master = -1;
+    int slave = -1;
+    char name[256] = {0};
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+        state.SkipWithError("no pseudo-terminal");
+        return;
+    }
+    ::close(slave);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    UserDefaults& d = UserDefaults::standard();
+    d.setInteger(QStringLiteral("NeoInsteadOfMini"), 1);
+    d.setString(QStringLiteral("MiniPortName"), QString::fromLocal8Bit(name));
+    YcccSo2rMini mini;
+    mini.open();
+    if (!mini.isOpen()) {
+        state.SkipWithError("the Mini's port did not open");
+        ::close(master);
+        return;
+    }
+    char buf[512];
+    auto drainMaster = [&] {
+        for (int i = 0; i < 50; ++i) {
+            QCoreApplication::processEvents();
+            while (::read(master, buf, sizeof buf) > 0) {
+            }
+        }
+    };
+    drainMaster();
+    for (auto _ : state) {
+        mini.chooseReceive2();
+        for (;;) {
+            QCoreApplication::processEvents();
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, 0) > 0 && ::read(master, buf, sizeof buf) > 0)
+                break;
+        }
+    }
+    mini.close();
+    ::close(master);
+}
+BENCHMARK(BM_So2rRouteToWire)->Unit(benchmark::kMicrosecond);
+
+// One two-byte report from the SO2R box handled on the box's own thread.
+static void BM_BoxInputReport(benchmark::State& state)
+{
+    station();
+    YcccSo2rController::registerDefaults();
+    auto backend = std::make_shared<OneBoxBackend>();
+    YcccSo2rBox box(backend);
+    box.start();
+    if (!box.isAvailable()) {
+        state.SkipWithError("the box was not taken");
+        return;
+    }
+    const QByteArray report = QByteArray::fromHex("3002");
+    for (auto _ : state)
+        box.hidInputReport(backend->box, report);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BoxInputReport)->Unit(benchmark::kNanosecond);

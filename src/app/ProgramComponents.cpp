@@ -19,6 +19,7 @@
 #include "app/wiring/KeypadProgram.h"
 #include "app/wiring/MapProgram.h"
 #include "app/wiring/StationProgram.h"
+#include "app/wiring/So2rProgram.h"
 #include "app/wiring/LogExportCommands.h"
 #include "app/wiring/MessagesProgram.h"
 #include "messages/MessagesController.h"
@@ -128,6 +129,8 @@ void connectAll()
     KeypadProgram::connect();
     // The maps and the grid panel: after the station, whose target hook they extend.
     MapProgram::connect();
+    // The SO2R switch boxes: listening, transmit focus, their keyer and the SO2R window.
+    So2rProgram::connect();
     // The band maps: their windows, menus and commands, and the worked stations of each QSO.
     BandActivityProgram::connect();
     // The simulated band: filled when practice is switched on, following the radios.

@@ -11,6 +11,7 @@
 #include "platform/ExternalDeviceRegistry.h"
 #include "platform/StatusLog.h"
 #include "platform/UserDefaults.h"
+#include "station/YcccSo2rController.h"
 
 Q_LOGGING_CATEGORY(lcKeyer, "quorvellogger.keyer")
 
@@ -541,6 +542,32 @@ void MorseKeyerController::keyerPortWasRemovedFromSystem(MorseKeyer* keyer)
 }
 
 // ---- keyer choice and lifecycle ------------------------------------------------------------
+
+void MorseKeyerController::followSo2rController(YcccSo2rController* so2r)
+{
+    if (m_so2r == so2r)
+        return;
+    if (m_so2r)
+        disconnect(m_so2r, nullptr, this, nullptr);
+    // A keyer of the controller let go is not kept: it goes with its controller.
+    if (m_keyerType != 0)
+        changeKeyer(nullptr);
+    m_so2r = so2r;
+    if (!so2r)
+        return;
+    QPointer<YcccSo2rController> followed(so2r);
+    m_boxAvailable = [followed] { return followed && followed->box()->isAvailable(); };
+    connect(so2r, &YcccSo2rController::keyerChosen, this, [this](MorseKeyer* keyer) {
+        if (keyer != m_keyer || (!keyer && m_keyerType != 0))
+            changeKeyer(keyer);
+    });
+    connect(so2r, &QObject::destroyed, this, [this] {
+        if (m_keyerType != 0)
+            changeKeyer(nullptr);
+    });
+    if (so2r->keyer() && so2r->keyer() != m_keyer)
+        changeKeyer(so2r->keyer());
+}
 
 void MorseKeyerController::changeKeyer(MorseKeyer* keyer)
 {

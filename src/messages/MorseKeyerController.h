@@ -17,6 +17,7 @@
 #include "platform/MorseKeyer.h"
 
 class MessagesController;
+class YcccSo2rController;
 
 class MorseKeyerController : public QObject,
                              public ExternalDevice,
@@ -45,6 +46,9 @@ public:
     void setTransmitRadioProvider(std::function<int()> provider) { m_transmitRadio = std::move(provider); }
     // Whether the SO2R box is connected; absent: it is not.
     void setSo2rBoxAvailable(std::function<bool()> provider) { m_boxAvailable = std::move(provider); }
+    // Follows the SO2R controller: the keyer it chooses becomes current (none: the WinKeyer),
+    // and its box says whether the box keyer can key. The choice in force is taken at once.
+    void followSo2rController(YcccSo2rController* so2r);
     // The Escape action a paddle break-in runs; absent: the engine's stop.
     void setEscapeAction(std::function<void()> action) { m_escape = std::move(action); }
     // The keyer window: whether it is shown, and showing it.
@@ -149,4 +153,5 @@ private:
     bool m_observing = false;
     qint64 m_lastSpeed[2] = {0, 0};
     QObject m_speedObserver;
+    QPointer<YcccSo2rController> m_so2r;
 };

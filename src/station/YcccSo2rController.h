@@ -1,58 +1,30 @@
 #pragma once
+// The SO2R controller: one member of the device list in front of the two YCCC switch boxes,
+// the SO2R box on USB and the SO2R Mini on a serial line. It forwards the program's routing
+// requests (receive on radio 1, 2 or both, transmit focus, blend, audio maps) to the one in
+// use, opens and closes the Mini, keeps the audio-routing choices in the settings, and tells
+// the keyer manager (through keyerChosen) which keyer to use when the box's keyer is chosen
+// ("UseYcccSo2rBoxKeyer"). Main thread only.
 #include "platform/ExternalDevice.h"
 #include "platform/MorseKeyer.h"
+#include "radio/RadioHubLinks.h"
+#include "station/YcccSo2rBox.h"
+#include "station/YcccSo2rMini.h"
 
 #include <QObject>
 #include <QString>
-#include <memory>
 #include <QVariantMap>
+#include <functional>
+#include <memory>
 
-// The keyer of the YCCC SO2R box (keyer type 2 of the keyer manager). The box itself is not
-// driven yet: this keyer keys nothing.
-class YcccSo2rBoxKeyer : public MorseKeyer {
-public:
-    void stopSending() override {}
-    void setSpeed(qint64 wordsPerMinute) override { (void)wordsPerMinute; }
-    void sendCharacter(QChar c) override { (void)c; }
-    void tune(qint64 state) override { (void)state; }
-    MorseKeyerDelegate* keyerDelegate() const override { return m_delegate; }
-    void setKeyerDelegate(MorseKeyerDelegate* delegate) override { m_delegate = delegate; }
-    QString keyerClassName() const override { return QStringLiteral("YcccSo2rBoxKeyer"); }
-
-private:
-    MorseKeyerDelegate* m_delegate = nullptr;
-};
-
-// The WinKeyer-style keyer inside the SO2R Mini (keyer type 1). Not driven yet: keys nothing.
-class YcccSo2rMiniKeyer : public MorseKeyer {
-public:
-    void stopSending() override {}
-    void setSpeed(qint64 wordsPerMinute) override { (void)wordsPerMinute; }
-    void sendCharacter(QChar c) override { (void)c; }
-    void tune(qint64 state) override { (void)state; }
-    MorseKeyerDelegate* keyerDelegate() const override { return m_delegate; }
-    void setKeyerDelegate(MorseKeyerDelegate* delegate) override { m_delegate = delegate; }
-    bool canSendMessage() const override { return true; }
-    bool canEnableKeyOutputs() const override { return true; }
-    QString keyerClassName() const override { return QStringLiteral("YcccSo2rMiniKeyer"); }
-
-private:
-    MorseKeyerDelegate* m_delegate = nullptr;
-};
-
-// The SO2R box device as the keyer manager asks after it.
-class YcccSo2rBox {
-public:
-    bool isAvailable() const { return false; } // the box is not driven yet
-};
-
-// The SO2R switch box or SO2R Mini, a member of the device list. Its flags say whether an SO2R
-// keyer is to be used ("UseYcccSo2rBoxKeyer"), the Mini rather than the box
-// ("UseSo2rMiniInsteadOfBox") and whether the Mini is enabled ("MiniIsEnabled").
-// Until its devices are built the device-list operations have nothing to do.
-class YcccSo2rController : public QObject, public ExternalDevice {
+class YcccSo2rController : public QObject,
+                           public ExternalDevice,
+                           public RadioSo2rControl,
+                           public YcccSo2rMiniDelegate {
     Q_OBJECT
 public:
+    ~YcccSo2rController() override;
+
     static inline const QString kDeviceName = QStringLiteral("YcccSo2rController");
     // The registry's instance of that name, made on first call.
     static YcccSo2rController* sharedInstance();
@@ -62,11 +34,97 @@ public:
     static QVariantMap defaults();
     static void registerDefaults();
 
-    const YcccSo2rBox* box() const { return &m_box; }
-    // The SO2R Mini device; none until it is built.
-    QObject* mini() const { return nullptr; }
+    YcccSo2rBox* box() const { return m_box.get(); }
+    YcccSo2rMini* mini() const { return m_mini.get(); }
+    // The keyer last chosen: the box's or the Mini's keyer, or none (the WinKeyer is used).
+    MorseKeyer* keyer() const { return m_keyer; }
+    bool useMini() const { return m_useMini; }
+    bool isAvailable() const { return m_box->isAvailable() || m_mini->isAvailable(); }
+    bool receiveOnRadio2() const;
+    bool receiveOnBoth() const;
+    QString firmwareVersionString() const { return m_box->firmwareVersionString(); }
+    QString miniIdentification() const { return m_mini->miniIdentification(); }
+
+    // Routing, to the Mini when it is chosen, else to the box; the maps always to the box.
+    void chooseReceive1();
+    void chooseReceive2();
+    void chooseReceiveBoth();
+    void focusRadio1ForTransmit() override;
+    void focusRadio2ForTransmit() override;
+    void changeBlend();
+    void changeRadio1Map();
+    void changeRadio2Map();
+
+    // The Mini keyer's commands.
+    void sendMiniKeyerCommand(const QByteArray& bytes);
+
+    // What the program's listening does (listen to radio 1, 2, both; set up the routing).
+    struct Listening {
+        std::function<void()> listenToRadio1;
+        std::function<void()> listenToRadio2;
+        std::function<void()> listenToBothRadios;
+        std::function<void()> initializeRouting;
+    };
+    void setListening(Listening listening) { m_listening = std::move(listening); }
+    // The transmitting radio of radio control (0 or 1).
+    void setTransmitRadioProvider(std::function<int()> provider);
+
+    // Window actions.
+    // Whether the port named by "MiniPortName" exists.
+    bool chooseMiniPort();
+    bool miniHasValidPort() const { return m_miniHasValidPort; }
+    void toggleBlend(bool on);
+    // tag 0 to 3.
+    void changeRadio1Map(int tag);
+    void changeRadio2Map(int tag);
+    // tag 0 to 2: listens at once.
+    void changeAudioRoutingNotTransmitting(int tag);
+    // tag 0 to 3: stored only.
+    void changeAudioRoutingRadio1Transmitting(int tag);
+    void changeAudioRoutingRadio2Transmitting(int tag);
+
+    // YcccSo2rMiniDelegate.
+    void portWasRemovedFromSystem(SerialPort* port) override;
+    void initializeRouting() override;
+
+    // ExternalDevice. Launching starts following the USB box.
+    void launch() override { m_box->start(); }
+    void sleep() override {}
+    void awake() override {}
+    void quit() override;
+    void reenable() override;
+    void reopenWindow() override;
+
+    // The window's visibility, asked at quit; showing it.
+    void setWindowHooks(std::function<bool()> isVisible, std::function<void()> show)
+    {
+        m_windowVisible = std::move(isVisible);
+        m_showWindow = std::move(show);
+    }
+    bool wasEnabled() const { return m_wasEnabled; }
+
+signals:
+    // The keyer the keyer manager is to use; none: its WinKeyer.
+    void keyerChosen(MorseKeyer* keyer);
+    // Something the window shows changed.
+    void stateChanged();
 
 private:
-    YcccSo2rController() = default;
-    YcccSo2rBox m_box;
+    YcccSo2rController();
+    void p_changeKeyer();
+    void p_openMini();
+    void p_closeMini();
+    void p_disableMini();
+    void p_storeChoice(const char* prefix, int count, int tag, const char* integerKey);
+
+    std::unique_ptr<YcccSo2rBox> m_box;
+    std::unique_ptr<YcccSo2rMini> m_mini;
+    MorseKeyer* m_keyer = nullptr;
+    bool m_useMini = false;
+    bool m_appIsQuitting = false;
+    bool m_wasEnabled = false;
+    bool m_miniHasValidPort = false;
+    Listening m_listening;
+    std::function<bool()> m_windowVisible;
+    std::function<void()> m_showWindow;
 };

@@ -61,7 +61,7 @@ void KeyerProgram::connect()
     keyer->setWinKeyer(g_winKeyer);
     keyer->setEngine(engine);
     keyer->setTransmitRadioProvider([] { return RadioController::sharedInstance()->whichRadioIsTransmit(); });
-    keyer->setSo2rBoxAvailable([] { return YcccSo2rController::sharedInstance()->box()->isAvailable(); });
+    keyer->followSo2rController(YcccSo2rController::sharedInstance());
     keyer->setEscapeAction([] {
         if (AppController* app = AppController::sharedInstance()) {
             app->cancel();
