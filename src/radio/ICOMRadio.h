@@ -161,6 +161,8 @@ public:
     qint64 frequencyForViewX(double x, double width, char16_t type) const override;
     void changePanadapterSpan(qint64, int, int) override {}
     void changePanadapterTrackingMode(int) override {}
+    // The main panadapter window shows the scope's levels from 0 dB over 60 dB.
+    void updatePanadapterStatus() override;
     void toggleScopeDataWithEnable(bool enable);
     const ICOMPanadapterContext& panadapterContext() const { return m_pan; }
 

@@ -184,7 +184,9 @@ void PanadapterController::destroyAllForTesting()
 // ---- life ----
 
 PanadapterController::PanadapterController(char16_t type, int radio)
-    : AuxiliaryWindowController(QStringLiteral("PanadapterWindow")), m_type(type), m_radioNumber(radio),
+    // Each window keeps its own frame: "PanadapterWindow_Radio1_A".
+    : AuxiliaryWindowController(QStringLiteral("PanadapterWindow_Radio%1_%2").arg(radio + 1).arg(QChar(type))),
+      m_type(type), m_radioNumber(radio),
       m_settings(std::make_unique<PanadapterSettingsController>(this))
 {
     const UserDefaults& d = UserDefaults::standard();
@@ -212,7 +214,7 @@ PanadapterController::PanadapterController(char16_t type, int radio)
 PanadapterController::~PanadapterController()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
-    if (m_subscribedTo)
+    if (m_subscribedTo && m_subscribedRadio)
         m_subscribedTo->removeDbBinSubscriber(this, m_type);
     m_settings.reset();
     delete m_windowWidget;
@@ -270,8 +272,9 @@ void PanadapterController::setRadio(Radio* radio)
         return;
     m_radioNeverSet = false;
     if (m_subscribedTo) {
-        // The radio the frames came from, even when its object is going away.
-        m_subscribedTo->removeDbBinSubscriber(this, m_type);
+        // The radio the frames came from (unless it is gone already).
+        if (m_subscribedRadio)
+            m_subscribedTo->removeDbBinSubscriber(this, m_type);
         m_subscribedTo = nullptr;
     }
     m_radio = radio;
@@ -282,6 +285,7 @@ void PanadapterController::setRadio(Radio* radio)
         return;
     }
     m_subscribedTo = radio->panadapter();
+    m_subscribedRadio = radio;
     m_subscribedTo->addDbBinSubscriber(this, m_type);
     updateOverlays();
     enablePanadapter();

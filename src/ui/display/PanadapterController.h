@@ -128,6 +128,7 @@ private:
     int m_radioNumber;
     QPointer<Radio> m_radio;
     PanadapterProtocol* m_subscribedTo = nullptr; // the radio frames come from
+    QPointer<Radio> m_subscribedRadio;
     bool m_radioNeverSet = true;
     bool m_canShow = false;
     QString m_reason;
