@@ -24,11 +24,17 @@
 namespace {
 constexpr char16_t kTypes[4] = {u'A', u'B', u'Y', u'Z'};
 
-// type → radio → controller, for the rest of the run.
-QHash<char16_t, QMap<int, PanadapterController*>>& registry()
+// radio × 4 + type index → controller, for the rest of the run.
+QHash<int, PanadapterController*>& registry()
 {
-    static QHash<char16_t, QMap<int, PanadapterController*>> r;
+    static QHash<int, PanadapterController*> r;
     return r;
+}
+
+int slotOf(char16_t type, int radio)
+{
+    const int t = type == u'A' ? 0 : type == u'B' ? 1 : type == u'Y' ? 2 : type == u'Z' ? 3 : -1;
+    return (t < 0 || radio < 0 || radio > 1) ? -1 : radio * 4 + t;
 }
 
 QString typeTitle(char16_t type)
@@ -127,24 +133,26 @@ QString PanadapterController::uniqueWindowNibName() const
 
 PanadapterController* PanadapterController::controllerForPanadapter(char16_t type, int radio)
 {
-    if (typeTitle(type).isEmpty() || radio < 0 || radio > 1)
+    const int slot = slotOf(type, radio);
+    if (slot < 0)
         return nullptr;
-    PanadapterController*& c = registry()[type][radio];
-    if (!c)
-        c = new PanadapterController(type, radio);
+    if (PanadapterController* c = registry().value(slot))
+        return c;
+    auto* c = new PanadapterController(type, radio);
+    registry().insert(slot, c);
     return c;
 }
 
 PanadapterController* PanadapterController::existingController(char16_t type, int radio)
 {
-    return registry().value(type).value(radio);
+    return registry().value(slotOf(type, radio));
 }
 
 QList<PanadapterController*> PanadapterController::controllersForRadio(int radio)
 {
     QList<PanadapterController*> out;
     for (char16_t type : kTypes)
-        if (PanadapterController* c = registry().value(type).value(radio))
+        if (PanadapterController* c = registry().value(slotOf(type, radio)))
             out.append(c);
     return out;
 }

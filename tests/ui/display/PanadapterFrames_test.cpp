@@ -130,8 +130,9 @@ TEST(PanadapterScale, GridStepsByDisplayAndSpan)
     EXPECT_EQ(PanadapterScale::fullGridStep(0), 0);
     EXPECT_EQ(PanadapterScale::miniGridOffsets(2000), (QList<qint64>{-500, 500, -1000, 1000}));
     EXPECT_EQ(PanadapterScale::fullGridFrequencies(6900000, 7100000, 20000).first(), 6920000);
-    EXPECT_EQ(PanadapterScale::levelGrid(u'A', -110, 25), (QList<qint64>{-110, -100, -90}));
-    EXPECT_EQ(PanadapterScale::levelGrid(u'Y', -110, 60).first(), 0);
+    // From one step below the reference's tens, while within the range above it.
+    EXPECT_EQ(PanadapterScale::levelGrid(u'A', -110, 25), (QList<qint64>{-120, -110, -100, -90}));
+    EXPECT_EQ(PanadapterScale::levelGrid(u'Y', 0, 60), (QList<qint64>{0, 10, 20, 30, 40, 50}));
 }
 
 TEST(PanadapterScale, LabelTexts)
