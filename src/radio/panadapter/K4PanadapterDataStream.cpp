@@ -241,8 +241,16 @@ bool K4PanadapterDataStream::p_disconnectIfNeeded()
     m_connected = false;
     m_timeout->stop();
     QMetaObject::invokeMethod(m_worker, [this] {
-        if (m_socket)
+        if (!m_socket)
+            return;
+        // A last unsubscribe command still goes out before the connection closes.
+        m_socket->disconnect(m_worker);
+        if (m_socket->state() == QAbstractSocket::ConnectedState) {
+            m_socket->flush();
+            m_socket->disconnectFromHost();
+        } else {
             m_socket->abort();
+        }
     });
     if (wasUp)
         StatusLog::shared().informUser(QStringLiteral("Disconnected from K4 panadapter (all panadapter windows closed)"));

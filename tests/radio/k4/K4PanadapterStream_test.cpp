@@ -152,7 +152,7 @@ TEST_F(K4Stream, APacketOfAnUnwatchedTypeStopsItAndTheLastTypeDisconnects)
 {
     const auto a = listen(u'A');
     const auto b = listen(u'B');
-    ASSERT_TRUE(waitUntil([&] { return server.received.endsWith("B1"); }));
+    ASSERT_TRUE(waitUntil([&] { return server.received == "A1B1Y0Z0"; }));
     stream->removeListener(a, u'A'); // the radio is told when its next packet comes
     server.send(packet('A', 9) + packet('B', 1));
     ASSERT_TRUE(waitUntil([&] { return server.received.endsWith("A0"); }));

@@ -32,6 +32,8 @@
 #include <QTest>
 
 using namespace k4test;
+using testsupport::drainEvents;
+using testsupport::waitUntil;
 
 namespace {
 // The K4's data port, one above its control port.

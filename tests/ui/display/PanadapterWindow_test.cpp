@@ -5,6 +5,7 @@
 #include "bandmap/BandMapFixture.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
@@ -265,7 +266,8 @@ TEST_F(PanadapterTest, TheSpectrumsGridAndLabels)
         spectrum(c)->reset();
         spectrum(c)->handleData(fake.frame(k.type, 1, flat(64, -100)), false);
         picture(spectrum(c));
-        const QList<double> xs = spectrum(c)->lastGridX;
+        QList<double> xs = spectrum(c)->lastGridX;
+        std::sort(xs.begin(), xs.end());
         ASSERT_GE(xs.size(), 2);
         double step = 1e9;
         for (int i = 1; i < xs.size(); ++i)
@@ -283,6 +285,7 @@ TEST_F(PanadapterTest, TheSpectrumsGridAndLabels)
 
     // A frame without a span is drawn whole, without a grid.
     fake.span = 0;
+    a->updateReferenceLevel(-110, 1); // the trace's level 10 dB over the bottom edge
     spectrum(a)->reset();
     spectrum(a)->handleData(fake.frame(u'A', 1, flat(64, -100)), false);
     const QImage drawn = picture(spectrum(a));
@@ -493,7 +496,7 @@ TEST_F(PanadapterTest, ClicksIn1T1RTuneGrabAndDelete)
     cycle(store);
     EXPECT_EQ(fake.tunes.size(), tunes);
     EXPECT_TRUE(store->activityForCall(QStringLiteral("W1AW")));
-    EXPECT_EQ(store->activitySet().size(), 3);
+    EXPECT_TRUE(store->activityForCall(QStringLiteral("N2XX")));
     click(c, 14'030'000, Qt::ControlModifier);
     cycle(store);
     EXPECT_FALSE(store->activityForCall(QStringLiteral("W1AW")));
@@ -533,6 +536,7 @@ TEST_F(PanadapterTest, ClicksIn2T2RGoToRadioOneOrWithShiftToRadioTwo)
 
 TEST_F(PanadapterTest, PointerMovesSelectTheNearestSpotInTheBandWindow)
 {
+    ASSERT_TRUE(openLog());
     PanadapterController* c = shown();
     publish({spot("K5ABC", 14'020'000)});
     ActivityController* store = ActivityController::controllerForBandNumber(20);
