@@ -20,6 +20,7 @@
 #include <QMap>
 #include <QMetaObject>
 #include <QThread>
+#include <cmath>
 
 namespace {
 constexpr char16_t kTypes[4] = {u'A', u'B', u'Y', u'Z'};
@@ -329,6 +330,9 @@ void PanadapterController::handlePanadapterData(const PanadapterData& frame)
     QMetaObject::invokeMethod(this, [this, reset, averaged = std::move(*copy)] {
         if (reset)
             updateOverlays();
+        // Until the radio reports its reference level, the one its frames carry is used.
+        if (m_referenceLevel == 0 && averaged.referenceLevel != 0 && std::isfinite(averaged.referenceLevel))
+            m_referenceLevel = qint64(averaged.referenceLevel);
         ++m_framesShown;
         if (m_windowWidget)
             m_windowWidget->drawnView()->handleData(averaged, reset);
