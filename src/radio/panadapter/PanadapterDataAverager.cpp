@@ -65,11 +65,14 @@ bool PanadapterDataAverager::addData(const PanadapterData& frame)
         setNumBins(frame.samples.size());
     const bool restarted = resetIfNeeded(frame);
     const double a = std::log10(m_smoothingFactor);
+    const double b = 1.0 - a;
     const double* in = frame.samples.constData();
     double* avg = m_averaged.data();
     double* prev = m_previousAveraged.data();
     for (qsizetype i = 0; i < m_numBins; ++i) {
-        const double v = std::fma(a, prev[i], (1.0 - a) * in[i]);
+        // Multiply-adds the compiler can vectorise (std::fma is a library call without FMA
+        // instructions).
+        const double v = a * prev[i] + b * in[i];
         avg[i] = v;
         prev[i] = v;
     }
