@@ -8,7 +8,7 @@
 #include "log/Log.h"
 #include "entry/LogDocumentController.h"
 #include "log/ScorePosting.h"
-#include "display/PanadapterController.h"
+#include "ui/display/PanadapterController.h"
 #include "platform/AlertPresenter.h"
 #include "platform/AppFolders.h"
 #include "platform/AppInfo.h"
@@ -581,7 +581,7 @@ void AppController::saveVisibilityStates()
         if (AuxiliaryWindowController* c = toolWindow(w))
             c->saveVisibilityState();
     ActivityController::saveVisibilityState();
-    PanadapterController::saveVisibilityState();
+    PanadapterController::saveAllVisibilityStates();
 }
 
 void AppController::reopenWindows()
@@ -592,5 +592,5 @@ void AppController::reopenWindows()
         if (AuxiliaryWindowController* c = toolWindow(w))
             c->reopen();
     ActivityController::reopen();
-    PanadapterController::reopen();
+    PanadapterController::reopenAll();
 }

@@ -33,6 +33,7 @@
 #include "station/RotatorController.h"
 #include "ui/station/XK24KeyPadWindowController.h"
 #include "station/YcccSo2rController.h"
+#include "app/wiring/PanadapterProgram.h"
 #include "app/wiring/RadioControlProgram.h"
 #include "app/wiring/ScorePostingProgram.h"
 #include "app/wiring/RecordingProgram.h"
@@ -81,6 +82,8 @@ void connectAll()
     ProgramRegistry::shared().at(ProgramPoint::SharedContestInformation,
                            [](const QVariantMap&) { ContestInformation::sharedContestInformation(); });
     RadioControlProgram::connect();
+    // The panadapter windows: the hub's radios, the band maps' spots, the Radio menu's entries.
+    PanadapterProgram::connect();
     // Radio events reach the current log's entry lines once the radio hub is running.
     QObject::connect(AppController::sharedInstance(), &AppController::didFinishLaunching,
                      [] { LogRadioSink::installIntoProgram(); });

@@ -10,7 +10,7 @@
 #include "ui/preferences/PreferencesOperating.h"
 #include "ui/preferences/PreferencesPractice.h"
 #include "bandmap/ActivityController.h"
-#include "display/PanadapterController.h"
+#include "ui/display/PanadapterController.h"
 #include "messages/MorseKeyerController.h"
 #include "radio/PhantomRadio.h"
 #include "radio/RadioController.h"

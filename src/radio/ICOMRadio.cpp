@@ -6,6 +6,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/StatusLog.h"
 #include "radio/RadioBands.h"
+#include "radio/RadioController.h"
 #include "radio/families/ICOMFamily.h"
 
 #include <cmath>
@@ -898,6 +899,17 @@ void ICOMRadio::updateBandStack(const std::shared_ptr<Cmd::BandStackRegister>& c
 bool ICOMRadio::hasMainPan() const
 {
     return m_rig && m_rig->hasPanadapter();
+}
+
+void ICOMRadio::updatePanadapterStatus()
+{
+    auto* hub = dynamic_cast<RadioController*>(radioDelegate());
+    RadioPanadapterLink* link = hub ? hub->links().panadapters : nullptr;
+    if (!link)
+        return;
+    const int radio = int(whichRadio());
+    link->updateReferenceLevel(radio, u'A', 0, 1);
+    link->setScale(radio, u'A', 60.0);
 }
 
 bool ICOMRadio::suppliesDbBinDataForType(char16_t type) const

@@ -154,13 +154,15 @@ public:
     bool hasMainMiniPan() const override { return false; }
     bool hasSubMiniPan() const override { return false; }
     bool canControlPanadapter() const override { return false; }
-    bool suppliesDbBinDataForType(char16_t type) const;
-    void addDbBinSubscriber(PanadapterSubscriber* subscriber, char16_t type);
-    void removeDbBinSubscriber(PanadapterSubscriber* subscriber, char16_t type);
-    double viewXForFrequency(double hz, double width, char16_t type) const;
-    qint64 frequencyForViewX(double x, double width, char16_t type) const;
-    void changePanadapterSpan(qint64, int, int) {}
-    void changePanadapterTrackingMode(int) {}
+    bool suppliesDbBinDataForType(char16_t type) const override;
+    void addDbBinSubscriber(PanadapterSubscriber* subscriber, char16_t type) override;
+    void removeDbBinSubscriber(PanadapterSubscriber* subscriber, char16_t type) override;
+    double viewXForFrequency(double hz, double width, char16_t type) const override;
+    qint64 frequencyForViewX(double x, double width, char16_t type) const override;
+    void changePanadapterSpan(qint64, int, int) override {}
+    void changePanadapterTrackingMode(int) override {}
+    // The main panadapter window shows the scope's levels from 0 dB over 60 dB.
+    void updatePanadapterStatus() override;
     void toggleScopeDataWithEnable(bool enable);
     const ICOMPanadapterContext& panadapterContext() const { return m_pan; }
 

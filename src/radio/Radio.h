@@ -87,7 +87,10 @@ inline size_t qHash(RadioOp op, size_t seed = 0) noexcept
     return ::qHash(int(op), seed);
 }
 
-// The radio-to-panadapter side of a radio that delivers spectrum data.
+class PanadapterSubscriber;
+
+// The radio-to-panadapter side of a radio that delivers spectrum data. Display types are "A"
+// (main), "B" (sub), "Y" (main mini display), "Z" (sub mini display).
 class PanadapterProtocol {
 public:
     virtual ~PanadapterProtocol() = default;
@@ -95,7 +98,26 @@ public:
     virtual bool hasSubPan() const = 0;
     virtual bool hasMainMiniPan() const = 0;
     virtual bool hasSubMiniPan() const = 0;
+    // No: the radio shows data but takes no span or tracking commands.
     virtual bool canControlPanadapter() const = 0;
+
+    // Where a frequency lies in a window of that width as the radio shows the display now,
+    // and back (never below 0 Hz).
+    virtual double viewXForFrequency(double hz, double width, char16_t type) const = 0;
+    virtual qint64 frequencyForViewX(double x, double width, char16_t type) const = 0;
+    // Whether frames of the type can come now.
+    virtual bool suppliesDbBinDataForType(char16_t type) const = 0;
+    // Frames of the type reach the subscriber on the radio's data thread until removed.
+    virtual void addDbBinSubscriber(PanadapterSubscriber* subscriber, char16_t type) = 0;
+    virtual void removeDbBinSubscriber(PanadapterSubscriber* subscriber, char16_t type) = 0;
+    // Span in Hz; VFO 1 main, 2 sub; centring 0 band-edge page, 1 on the receive frequency,
+    // 2 receive frequency near the left edge, other values the span only.
+    virtual void changePanadapterSpan(qint64 spanHz, int vfo, int centerMode) = 0;
+    virtual void changePanadapterTrackingMode(int mode) = 0;
+    // Tells the windows which display types are usable now.
+    virtual void updatePanadapterStatus() {}
+    virtual bool canRecenterPanadapter() const { return false; }
+    virtual void recenterPanadapter(int vfo) { Q_UNUSED(vfo); }
 };
 
 // Every transceiver driver. Frequencies are hertz; radios are numbered 0 and 1.

@@ -152,7 +152,7 @@ public:
     bool canControlPanadapter() const override { return true; }
     // The windows map every point of every line: the main and sub displays' case with the band
     // already known is answered here, the rest by the out-of-line forms.
-    double viewXForFrequency(double hz, double width, char16_t type) const
+    double viewXForFrequency(double hz, double width, char16_t type) const override
     {
         if (type == u'A' || type == u'B') {
             MappingBand& m = m_mappingBand[type == u'A' ? 0 : 1];
@@ -167,7 +167,7 @@ public:
         }
         return p_viewXForFrequency(hz, width, type);
     }
-    qint64 frequencyForViewX(double x, double width, char16_t type) const
+    qint64 frequencyForViewX(double x, double width, char16_t type) const override
     {
         if (type == u'A' || type == u'B') {
             const MappingBand& m = m_mappingBand[type == u'A' ? 0 : 1];
@@ -177,17 +177,18 @@ public:
         }
         return p_frequencyForViewX(x, width, type);
     }
-    bool suppliesDbBinDataForType(char16_t type) const;
-    void addDbBinSubscriber(PanadapterSubscriber* subscriber, char16_t type);
-    void removeDbBinSubscriber(PanadapterSubscriber* subscriber, char16_t type);
+    bool suppliesDbBinDataForType(char16_t type) const override;
+    void addDbBinSubscriber(PanadapterSubscriber* subscriber, char16_t type) override;
+    void removeDbBinSubscriber(PanadapterSubscriber* subscriber, char16_t type) override;
     // Hands one packet's frame (converted once) to every subscriber of its type; the stream
     // listener's work, on the stream's thread.
     void fanOut(char16_t type, const K4DbBinPacket& packet) const;
     int subscriberCount(char16_t type) const;
-    void changePanadapterSpan(qint64 spanHz, int vfo, int centerMode);
-    void changePanadapterTrackingMode(int mode);
-    void updatePanadapterStatus();
-    void recenterPanadapter(int vfo);
+    void changePanadapterSpan(qint64 spanHz, int vfo, int centerMode) override;
+    void changePanadapterTrackingMode(int mode) override;
+    void updatePanadapterStatus() override;
+    bool canRecenterPanadapter() const override { return true; }
+    void recenterPanadapter(int vfo) override;
     QString panadapterDisabledReason(char16_t type) const; // empty when enabled
     qint64 adjustedMainDataSpan(const PanadapterData* frame) const;
     qint64 adjustedMiniDataSpan(const PanadapterData* frame) const;

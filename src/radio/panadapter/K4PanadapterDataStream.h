@@ -1,14 +1,17 @@
 #pragma once
-// The K4's spectrum stream of one radio: listeners per display type, packets cut and checked
-// on the stream's own thread and handed to the listeners of their type there. This form keeps
-// the listener table and the delivery; the data connection to the radio is made elsewhere,
-// which pushes the bytes it reads (pushBytes). Made through a replaceable factory.
+// The K4's spectrum stream of one radio: a second TCP connection to the radio, on the port one
+// above its control port, over which the displays' streams ("A", "B", "Y", "Z") are subscribed
+// with two-character commands ("A1" on, "A0" off). Listeners per display type; the connection
+// is opened with the first subscription, closed when nothing is subscribed, and reopened after
+// a read time-out. Packets are cut and checked on the stream's own thread and handed to the
+// listeners of their type there. Made through a replaceable factory.
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -16,6 +19,8 @@
 #include "radio/panadapter/K4DbBinPacket.h"
 
 class QThread;
+class QTcpSocket;
+class Timer;
 
 class K4PanadapterDataStream : public QObject {
     Q_OBJECT
@@ -24,6 +29,8 @@ public:
     using Token = quint64;
     using Factory =
         std::function<std::unique_ptr<K4PanadapterDataStream>(const PanadapterDataAdjuster* radio, int radioNumber)>;
+
+    static constexpr double kDefaultReadTimeoutSeconds = 60.0;
 
     K4PanadapterDataStream(const PanadapterDataAdjuster* radio, int radioNumber);
     ~K4PanadapterDataStream() override;
@@ -35,21 +42,48 @@ public:
 
     // "A", "B", "Y" or "Z" map to 0..3; any other type logs and gives -1.
     static int indexForStreamType(char16_t type);
+    // The settings keys of the radio's address and control port ("K4 TCP 1 TCPIP").
+    static QString addressKey(int radioNumber);
+    static QString portKey(int radioNumber);
 
-    // Main thread. The token stands for the listener until it is removed.
+    // Main thread. The token stands for the listener until it is removed. The first listener
+    // of a type subscribes it (and connects when needed); removing the last one unsubscribes
+    // it, telling the radio at once only when asked to (else when its next packet comes), and
+    // disconnects when no type is left.
     Token addListener(Listener listener, char16_t type);
-    void removeListener(Token token, char16_t type);
+    void removeListener(Token token, char16_t type, bool immediateUnsubscribe = false);
+
+    // Main thread: reads the address and port; reconnects when they changed while connected.
+    void updateSettings();
+    QString address() const;
+    int dataPort() const;
+    bool connected() const { return m_connected.load(); }
+    bool connecting() const;
+    // No packet for this long (while subscribed) or no connection after as long: reconnect.
+    void setReadTimeout(double seconds) { m_readTimeout = seconds; }
 
     int radioNumber() const { return m_radioNumber; }
     int listenerCount(char16_t type) const;
     bool isSubscribed(char16_t type) const;
     QString threadName() const;
+    // Bytes waiting for a packet's sync (stream thread's buffer; tests).
+    qsizetype bufferedBytes() const { return m_buffered.load(); }
 
-    // Bytes read from the radio's data port: cut and delivered on the stream's thread.
+    // Bytes as read from the radio's data port: cut and delivered on the stream's thread.
     void pushBytes(const QByteArray& bytes);
 
 private:
-    void p_deliver(const QByteArray& bytes);
+    void p_configure(char16_t type, bool enable, bool immediate);
+    void p_connectIfNeeded();
+    bool p_disconnectIfNeeded();
+    void p_restartStream();
+    void p_send(const QByteArray& command);
+    void p_deliver(const QByteArray& bytes); // stream thread
+    void p_connectedEvent(quint64 generation);
+    void p_errorEvent(quint64 generation, const QString& error);
+    void p_dataSeen();
+    void p_timedOut();
+    bool p_anySubscribed() const; // under m_lock
 
     const PanadapterDataAdjuster* m_radio;
     int m_radioNumber;
@@ -58,6 +92,19 @@ private:
     bool m_subscribed[4] = {false, false, false, false};
     Token m_nextToken = 1;
     K4Packet::Framer m_framer; // stream thread only
+    std::atomic<qsizetype> m_buffered{0};
     QThread* m_thread;
     QObject* m_worker;
+    QTcpSocket* m_socket = nullptr; // lives on the stream's thread
+
+    // Main thread.
+    QString m_address;
+    int m_port = 0;
+    bool m_connecting = false;
+    bool m_restarting = false;
+    quint64 m_generation = 0; // a socket report of an older attempt is stale
+    std::atomic<bool> m_connected{false};
+    std::atomic<bool> m_dataSeenPosted{false};
+    double m_readTimeout = kDefaultReadTimeoutSeconds;
+    std::unique_ptr<Timer> m_timeout;
 };

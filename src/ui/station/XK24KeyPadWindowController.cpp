@@ -11,7 +11,8 @@
 #include <QUuid>
 
 #include "bandmap/ActivityController.h"
-#include "display/PanadapterController.h"
+#include "ui/display/PanadapterController.h"
+#include "ui/display/PanadapterSettingsController.h"
 #include "entry/LogDocumentController.h"
 #include "entry/OperatingPosition.h"
 #include "messages/MorseKeyerController.h"
@@ -173,7 +174,7 @@ XK24KeyPadWindowController::XK24KeyPadWindowController(std::shared_ptr<HidBacken
                        [this](const Notification& n) { p_antennaSelectionDidChange(n.userInfo); });
     center.addObserver(this, YXAntennaController::kSelectionDidConflictNotification,
                        [this](const Notification& n) { p_antennaSelectionDidConflict(n.userInfo); });
-    center.addObserver(this, PanadapterController::kSpanWidthDidChangeNotification,
+    center.addObserver(this, PanadapterSettingsController::spanWidthDidChangeNotification(),
                        [this](const Notification& n) { p_panSpanWidthDidChange(n.userInfo); });
 }
 
@@ -272,8 +273,10 @@ void XK24KeyPadWindowController::p_runAction(const QString& action, qint64 keyID
             panadapter = u'A';
         else if (action.contains(QLatin1String("Pan B")))
             panadapter = u'B';
-        if (span >= 0 && panadapter)
-            PanadapterController::changeSpanMode(panadapter, r, span);
+        if (span >= 0 && panadapter) {
+            if (PanadapterController* pan = PanadapterController::controllerForPanadapter(panadapter, r))
+                pan->changeSpanMode(span);
+        }
         return;
     }
     const auto call = [](const std::function<void()>& fn) {

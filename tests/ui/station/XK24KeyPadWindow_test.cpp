@@ -14,7 +14,7 @@
 #include <QTest>
 
 #include "bandmap/ActivityController.h"
-#include "display/PanadapterController.h"
+#include "ui/display/PanadapterController.h"
 #include "platform/ExternalDeviceRegistry.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SystemBeep.h"
@@ -36,6 +36,12 @@ using testsupport::drainEvents;
 using testsupport::waitUntil;
 
 namespace {
+// The span a panadapter window keeps, as the keypad's keys leave it.
+int storedSpanMode(char16_t panadapter, int radio)
+{
+    return int(UserDefaults::standard().integer(PanadapterController::settingKey(QStringLiteral("PanSpanMode"), radio, panadapter)));
+}
+
 const QString kScript = XK24KeyPadWindowController::kScriptPrefix;
 const QString kMissing = XK24KeyPadWindowController::kMissingPrefix;
 
@@ -71,6 +77,7 @@ protected:
         RadioController::registerDefaults();
         PhantomRadio::registerDefaults();
         XK24KeyPadWindowController::registerDefaults();
+        PanadapterController::registerDefaults();
         discardRadios();
         m_previousSounder = SystemBeep::setSounder([this] { ++beeps; });
         controller = std::make_unique<XK24KeyPadWindowController>(hid);
@@ -276,7 +283,7 @@ TEST_F(KeypadWindowTest, AHungScriptNeverHoldsUpTheKeypadAndIsStoppedAfterItsTim
     ASSERT_EQ(controller->runningScriptCount(), 1);
     // Keys and timers go on while it runs.
     hit(7, 0);
-    EXPECT_EQ(PanadapterController::spanMode(u'A', 0), 2);
+    EXPECT_EQ(storedSpanMode(u'A', 0), 2);
     profile.clock().advance(9.0); // 9.2 s after it started
     EXPECT_EQ(controller->runningScriptCount(), 1);
     profile.clock().advance(0.9); // 10.1 s: stopped
@@ -372,11 +379,11 @@ TEST_F(KeypadWindowTest, KeysReachTheirActions)
     const int submode0 = radios->subModeForRadio(0);
     const int submode1 = radios->subModeForRadio(1);
     const QList<Case> cases{
-        {"Pan B Wide", 0, [] { return PanadapterController::spanMode(u'B', 0) == 2; }},
-        {"Pan B Wide", 1, [] { return PanadapterController::spanMode(u'B', 1) == 2; }},
-        {"Pan A Narrow", 1, [] { return PanadapterController::spanMode(u'A', 1) == 0; }},
-        {"Pan A Focus", 0, [] { return PanadapterController::spanMode(u'A', 0) == 3; }},
-        {"Pan B Medium", 0, [] { return PanadapterController::spanMode(u'B', 0) == 1; }},
+        {"Pan B Wide", 0, [] { return storedSpanMode(u'B', 0) == 2; }},
+        {"Pan B Wide", 1, [] { return storedSpanMode(u'B', 1) == 2; }},
+        {"Pan A Narrow", 1, [] { return storedSpanMode(u'A', 1) == 0; }},
+        {"Pan A Focus", 0, [] { return storedSpanMode(u'A', 0) == 3; }},
+        {"Pan B Medium", 0, [] { return storedSpanMode(u'B', 0) == 1; }},
         {"Radio 1 > Toggle Submode", 0, [&] { return radios->subModeForRadio(0) != submode0; }},
         {"Radio 2 > Toggle Submode", 0, [&] { return radios->subModeForRadio(1) != submode1; }},
         {"Morse > Keyboard Mode", 0, [&] { return called.endsWith("keyboard mode"); }},
