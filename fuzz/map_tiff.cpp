@@ -22,8 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The bytes as an IPTC record.
     const std::optional<QString> keyword = MapImageFile::firstIptcKeyword(bytes);
     FUZZ_CHECK(keyword == MapImageFile::firstIptcKeyword(bytes), QStringLiteral("keyword read differently"));
+    // Every byte gives at most one character (a byte that is not UTF-8 gives U+FFFD).
     if (keyword)
-        FUZZ_CHECK(keyword->toUtf8().size() <= bytes.size(), QStringLiteral("keyword longer than its record"));
+        FUZZ_CHECK(keyword->size() <= bytes.size(), QStringLiteral("keyword longer than its record"));
     // The bytes as a map image file.
     QString error;
     const std::optional<MapImageFile::Contents> first = MapImageFile::readData(bytes, &error);
