@@ -35,6 +35,7 @@
 #include "app/wiring/RecordingProgram.h"
 #include "app/wiring/BandActivityProgram.h"
 #include "app/wiring/PracticeBandProgram.h"
+#include "app/wiring/PracticeProgram.h"
 
 namespace {
 // A class with one instance joins the list under its own name, made by its own factory.
@@ -125,5 +126,7 @@ void connectAll()
     BandActivityProgram::connect();
     // The simulated band: filled when practice is switched on, following the radios.
     PracticeBandProgram::connect();
+    // The simulator's hub: the engine's messages, the log's judging, offsets and routing.
+    PracticeProgram::connect();
 }
 } // namespace ProgramComponents

@@ -58,6 +58,7 @@ PracticeRadioState radioState(int n)
     s.qsoMode = hub->qsoModeForRadio(n == 1 ? 1 : 0);
     s.hasSubReceiver = r->hasSubReceiver();
     s.subReceiverOn = r->subReceiverIsOn();
+    s.radioMode = r->radioMode();
     return s;
 }
 
@@ -82,6 +83,8 @@ void start()
                                     PracticeEnvironment::TwoTxTwoRx, PracticeEnvironment::OneTxTwoRx);
     env.countries = &Countries::sharedCountries();
     env.radio = &radioState;
+    env.radio1Submode = UserDefaults::standard().integer(QStringLiteral("Radio1Submode"));
+    env.radio2Submode = UserDefaults::standard().integer(QStringLiteral("Radio2Submode"));
     PracticeEnvironment::current() = env;
 
     PracticeSpectrum& spectrum = PracticeSpectrum::sharedInstance();
@@ -168,6 +171,8 @@ void runFor(double seconds)
     if (!b.running || !b.driver || seconds <= 0)
         return;
     b.driver->run(seconds);
+    // The graphs follow the stations that came and went on the way.
+    Practice::sharedPractice().alignGraphs();
 }
 
 bool isRunning()
