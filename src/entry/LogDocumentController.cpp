@@ -48,7 +48,6 @@ LogEnvironment LogDocumentController::environment() const
         m_rulesFactorySet ? m_rulesFactory : LogRulesFactory(&LogContestRules::fromCatalogue);
     env.stationName = [] { return AppInfo::stationName(); };
     env.practiceEnabled = m_practiceEnabled;
-    env.practiceLogQso = m_practiceLogQso;
     env.selectedOperatorCall = [] { return selectedOperatorCall(); };
     env.window = m_windowHooks;
     env.transmitRadioFocusDidChange = m_transmitFocusHook;

@@ -42,8 +42,6 @@ public:
     // What the program tells every log made from now on: whether the contest simulator runs.
     // Without it no log sees a simulator.
     void setPracticeProvider(std::function<bool()> provider) { m_practiceEnabled = std::move(provider); }
-    // Judges each QSO stored while practice is on (its verdict goes into the notes).
-    void setPracticeJudge(std::function<void(TransientQso&, int)> judge) { m_practiceLogQso = std::move(judge); }
 
     // The commands. Files come from the alert presenter's file choice.
     Log* newLog();
@@ -81,5 +79,4 @@ private:
     std::function<void(qint64)> m_transmitFocusHook;
     std::function<QString()> m_contestChooser;
     std::function<bool()> m_practiceEnabled;
-    std::function<void(TransientQso&, int)> m_practiceLogQso;
 };

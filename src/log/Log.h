@@ -47,9 +47,6 @@ struct LogEnvironment {
     std::function<QString()> stationName;
     std::function<QString()> selectedOperatorCall;
     std::function<bool()> practiceEnabled; // whether the contest simulator runs; no when unset
-    // While the simulator runs: judges each record before it is stored (the verdict goes into
-    // its notes); the radio is 0, or 1 for the second radio's line.
-    std::function<void(TransientQso&, int radio)> practiceLogQso;
     std::function<void(qint64)> transmitRadioFocusDidChange; // the transmitting radio's hook
     std::shared_ptr<LogPeers> peers;
     std::shared_ptr<LogWindowHooks> window;

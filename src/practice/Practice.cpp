@@ -4,6 +4,7 @@
 #include "contest/practice/PracticeGenerators.h"
 #include "platform/UserDefaults.h"
 #include "practice/PracticeEnvironment.h"
+#include "practice/PracticeGraph.h"
 #include "practice/PracticeSourcesFromPartials.h"
 #include "practice/PracticeStationManager.h"
 
@@ -38,7 +39,7 @@ void Practice::p_start()
 
 void Practice::p_end()
 {
-    for (const PracticeGraphPtr& graph : std::as_const(m_graphs))
+    for (const std::shared_ptr<PracticeGraph>& graph : std::as_const(m_graphs))
         graph->stopTransmitting(QStringLiteral("QuorvelLogger requested Practice stop transmitting"));
     m_graphs.clear();
     if (m_endTimer)
@@ -66,7 +67,7 @@ void Practice::createGraphs()
 
 void Practice::alignGraphs()
 {
-    for (const PracticeGraphPtr& graph : std::as_const(m_graphs))
+    for (const std::shared_ptr<PracticeGraph>& graph : std::as_const(m_graphs))
         graph->alignStationsInAudioGraph();
 }
 

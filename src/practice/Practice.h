@@ -13,10 +13,11 @@
 
 #include "messages/MessageQueueItem.h"
 #include "platform/Clock.h"
-#include "practice/PracticeGraph.h"
 
 class ContestRulesBase;
 class PracticeExchangeGenerator;
+class PracticeGraph;
+class TransientQso;
 
 class Practice : public QObject {
     Q_OBJECT
@@ -93,7 +94,7 @@ private:
         std::shared_ptr<PracticeExchangeGenerator> generator;
     };
     QHash<const ContestRulesBase*, ZoneEntry> m_zoneGenerators;
-    QMap<int, PracticeGraphPtr> m_graphs;
+    QMap<int, std::shared_ptr<PracticeGraph>> m_graphs;
     quint64 m_successfulQsoCount = 0;
     std::unique_ptr<Timer> m_endTimer;
     std::function<int()> m_so2rBox;

@@ -28,6 +28,17 @@ PracticeGraph::PracticeGraph(int radio, std::shared_ptr<PracticeTransmitterStati
     // The effect filter takes effect at the next start of practice, as the graph is built.
     m_useEffectBPF = UserDefaults::standard().boolean(QStringLiteral("PracticeUseEffectBPF"));
     m_skirt = kDefaultSkirt;
+    changeReceiveNoise();
+}
+
+void PracticeGraph::changeReceiveNoise()
+{
+    const UserDefaults& d = UserDefaults::standard();
+    const bool second = m_radio == 1;
+    m_noiseAmplitude = d.doubleValue(second ? QStringLiteral("PracticeRadioTwoReceiveNoiseAmplitude")
+                                            : QStringLiteral("PracticeRadioOneReceiveNoiseAmplitude"));
+    m_noiseBandwidth = d.doubleValue(second ? QStringLiteral("PracticeRadioTwoReceiveNoiseBandwidth")
+                                            : QStringLiteral("PracticeRadioOneReceiveNoiseBandwidth"));
 }
 
 double PracticeGraph::centsToDesiredFrequency(double desired, double initial)

@@ -58,6 +58,11 @@ public:
     double ritCents() const { return m_ritCents; }
     void updatePitchEffect();
 
+    // The receiver noise: level (percent) and width (hertz) read from the radio's settings.
+    void changeReceiveNoise();
+    double noiseAmplitudePercent() const { return m_noiseAmplitude; }
+    double noiseBandwidth() const { return m_noiseBandwidth; }
+
     // The operator's station.
     void transmitMessage(const MessageQueueItemPtr& item);
     void stopTransmitting(const QString& reason);
@@ -86,5 +91,7 @@ private:
     int m_muteCode = 1;
     bool m_useEffectBPF = false;
     quint64 m_skirt = 0;
+    double m_noiseAmplitude = 0;
+    double m_noiseBandwidth = 0;
 };
 using PracticeGraphPtr = std::shared_ptr<PracticeGraph>;

@@ -1,10 +1,18 @@
 #include "app/wiring/PracticeProgram.h"
 
+#include <QPointer>
+
 #include "app/AppController.h"
 #include "app/ListeningLinks.h"
 #include "app/ProgramRegistry.h"
+#include "app/wiring/PracticeBandProgram.h"
+#include "platform/UserDefaults.h"
+#include "ui/MenuRouter.h"
+#include "ui/log/LogWindow.h"
+#include "ui/practice/PracticeController.h"
 #include "entry/LogDocumentController.h"
 #include "entry/OperatingPosition.h"
+#include "log/LogPracticeJudge.h"
 #include "messages/MessageOutputs.h"
 #include "messages/MessagesController.h"
 #include "platform/NotificationCenter.h"
@@ -80,6 +88,29 @@ public:
     void updateAudioRouting() override { Practice::sharedPractice().updateAudioRouting(); }
 };
 
+QPointer<PracticeController> g_window;
+
+void makeWindow(AppController* app)
+{
+    PracticeController::Sources sources;
+    sources.radio = &PracticeBandProgram::radioState;
+    sources.hasGenerator = [] {
+        Log* log = LogDocumentController::shared().currentLog();
+        return log && Practice::sharedPractice().determineGenerator(log->sharedRules()) != nullptr;
+    };
+    sources.opMode = [] { return UserDefaults::standard().integer(QStringLiteral("RadioConfiguration")); };
+    sources.clearSentExchangePrompt = [] {
+        if (LogWindow* w = LogWindow::current())
+            w->setSentExchangePromptString(QString());
+    };
+    g_window = new PracticeController(sources, app);
+    app->setToolWindow(AppController::ToolWindow::Practice, g_window);
+    app->menuRouter().addAction(QStringLiteral("Window"), QObject::tr("Practice"), [] {
+        if (g_window)
+            g_window->showWindow();
+    });
+}
+
 EngineOutput g_output;
 OperatorLink g_operator;
 RadioOffsets g_offsets;
@@ -109,10 +140,9 @@ void connect()
     Practice& hub = Practice::sharedPractice();
     PracticeTransmitterStation::setLink(&g_operator);
     hub.setCancelAllHandler([] { AppController::sharedInstance()->cancel(); });
-    LogDocumentController::shared().setPracticeJudge([](TransientQso& qso, int radio) {
-        Practice::sharedPractice().logQso(qso, radio);
-    });
+    LogPracticeJudge::install([](TransientQso& qso, int radio) { Practice::sharedPractice().logQso(qso, radio); });
     installLinks();
+    makeWindow(app);
     QObject::connect(app, &AppController::didFinishLaunching, app, [] { installLinks(); });
     NotificationCenter::defaultCenter().addObserver(
         app, QStringLiteral("CallFieldDidChangeNotification"), [](const Notification& n) {
@@ -126,6 +156,7 @@ void connect()
     QObject::connect(app, &QObject::destroyed, [] {
         Practice::sharedPractice().setEnabled(false);
         PracticeTransmitterStation::setLink(nullptr);
+        LogPracticeJudge::install({});
         Practice::sharedPractice().setCancelAllHandler({});
     });
 }
