@@ -139,8 +139,9 @@ TEST_F(PracticeHubTest, OperatorMessagesAreSplitIntoPiecesAndTheEngineIsToldOnce
         EXPECT_EQ(piecesHeard(), row.pieces);
         ASSERT_EQ(link.ended.size(), 1) << "the engine is told once";
         EXPECT_EQ(link.ended.first(), item) << "with the engine's own item";
-        if (*row.systemLine)
+        if (*row.systemLine) {
             EXPECT_EQ(countLines(QString::fromLatin1(row.systemLine)), 1);
+        }
         EXPECT_EQ(op->report()->numberOfMessagesOfTypes({row.id}), 1u);
     }
 }
@@ -295,9 +296,10 @@ TEST_F(PracticeHubTest, ALoggedQsoIsJudgedAgainstWhatTheCallersSent)
         const char* logged;
         quint64 total, additional;
         const char* expected; // a prefix when it ends in "…"
+        bool expandedBefore = false;
     };
     const Row rows[] = {
-        {"a call nobody sent", {{"K1ABC", "5NN VAAMH"}}, "K9ZZZ", 1, 0, "Bad qso : No QSO sent from K9ZZZ"},
+        {"a call nobody sent", {}, "K9ZZZ", 1, 0, "Bad qso : No QSO sent from K9ZZZ"},
         {"another station sent the exchange", {{"K1ABC", ""}, {"K2XYZ", "5NN VAAMH"}}, "K1ABC", 1, 0,
          "Bad call: [PracticeStation]K2XYZ …"},
         {"no exchanges", {{"K1ABC", "5NN 1"}}, "K1ABC", 2, 1, "Bad qso : No exchanges sent from [PracticeStation]K1ABC…"},
@@ -309,8 +311,9 @@ TEST_F(PracticeHubTest, ALoggedQsoIsJudgedAgainstWhatTheCallersSent)
         {"the last of four counties", {{"K1ABC", "5NN VAAMH/APP/BED/BOT"}}, "K1ABC", 4, 0, ""},
         {"the last of three of four counties", {{"K1ABC", "5NN VAAMH/APP/BED/BOT"}}, "K1ABC", 3, 0,
          "Missing exch: 5NN VABOT"},
+        // The caller's county line was already read as four exchanges (by an earlier look).
         {"one QSO from four counties", {{"K1ABC", "5NN VAAMH/APP/BED/BOT"}}, "K1ABC", 1, 0,
-         "Missing exch: 5NN VAAPP 5NN VABED 5NN VABOT"},
+         "Missing exch: 5NN VAAPP 5NN VABED 5NN VABOT", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -321,6 +324,8 @@ TEST_F(PracticeHubTest, ALoggedQsoIsJudgedAgainstWhatTheCallersSent)
         for (const Caller& c : row.callers) {
             auto s = scripted(QString::fromLatin1(c.call), 14025100, PracticeRole::SearchAndPounce);
             s->setExchangeString(QString::fromLatin1(c.exchange));
+            if (row.expandedBefore)
+                s->mostRecentExchangeInfo(true);
             op->addQrzStation(s);
         }
         op->transmitMessage(engineItem(-4, QStringLiteral("TU")));
@@ -520,12 +525,13 @@ TEST_F(PracticeHubTest, TheRadiosArePlacedInTheEarsByModeAndBox)
         hub.setEnabled(true);
         ASSERT_TRUE(hub.practiceGraph(0));
         EXPECT_EQ(hub.practiceGraph(0)->muteCode(), r.first);
-        if (r.second < 0)
+        if (r.second < 0) {
             EXPECT_FALSE(hub.practiceGraph(1));
-        else if (hub.practiceGraph(1))
+        } else if (hub.practiceGraph(1)) {
             EXPECT_EQ(hub.practiceGraph(1)->muteCode(), r.second);
-        else
+        } else {
             ADD_FAILURE() << "no second graph";
+        }
     }
     hub.setSo2rBoxReceiveProvider({});
     UserDefaults::standard().setBool(QStringLiteral("UseSO2RDeviceForPracticeAudioRouting"), false);

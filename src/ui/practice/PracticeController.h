@@ -8,7 +8,7 @@
 #include "practice/PracticeEnvironment.h"
 #include "ui/AuxiliaryWindowController.h"
 
-class QPushButton;
+#include <QPushButton>
 
 class PracticeController : public AuxiliaryWindowController {
     Q_OBJECT
