@@ -1,5 +1,6 @@
 #include "practice/Practice.h"
 
+#include "bandmap/ActivityController.h"
 #include "contest/ContestRulesBase.h"
 #include "contest/practice/PracticeGenerators.h"
 #include "platform/UserDefaults.h"
@@ -26,6 +27,9 @@ void Practice::setEnabled(bool on)
         createGraphs();
     else
         p_end();
+    // Practice begins and ends with empty band maps: no real spot among simulated ones.
+    for (ActivityController* store : ActivityController::allControllers())
+        store->clearAllActivities();
 }
 
 void Practice::p_start()

@@ -16,6 +16,7 @@
 #include "app/ProgramRegistry.h"
 #include "app/wiring/MessagesProgram.h"
 #include "app/wiring/PracticeBandProgram.h"
+#include "bandmap/ActivityController.h"
 #include "entry/Partials.h"
 #include "messages/MessagesController.h"
 #include "practice/Practice.h"
@@ -107,11 +108,26 @@ TEST(PracticeHubInTheProgram, TheWindowStartsPracticeF1ReachesTheHubAndStopAndQu
     EXPECT_FALSE(Practice::sharedPractice().enabled());
     hub->radio(0)->setRadioMode(cw);
 
-    // Start: practice on, the button says Stop, the prompt says so, graph 0 on the operator.
+    // A spot on 20 m before the start.
+    ActivityController* twenty = ActivityController::controllerForBandNumber(20);
+    ASSERT_TRUE(twenty);
+    TransientQso spotted;
+    spotted.receivedExchange.setCall(QStringLiteral("K1ABC"));
+    spotted.mainReceiveFrequency = 14'030'000;
+    spotted.setTransmitFrequency(14'030'000);
+    Activity spot(spotted);
+    spot.sourceCall = QStringLiteral("W3LPL");
+    twenty->setActivitySet({spot});
+    RunningProgram::drain();
+    auto hasSpot = [&] { return twenty->activityForCall(QStringLiteral("K1ABC")).has_value(); };
+    ASSERT_TRUE(hasSpot());
+
+    // Start: practice on, the band maps empty, the button says Stop, the prompt says so, graph 0 on the operator.
     QTest::mouseClick(button, Qt::LeftButton);
     RunningProgram::drain();
     ASSERT_TRUE(Practice::sharedPractice().enabled());
     EXPECT_TRUE(controller->enabled());
+    EXPECT_FALSE(hasSpot()) << "the band maps were emptied";
     EXPECT_EQ(button->text(), "Stop");
     EXPECT_EQ(logWindow->sentExchangePromptField()->text(), "Practice Mode");
     ASSERT_TRUE(Practice::sharedPractice().practiceGraph(0));
