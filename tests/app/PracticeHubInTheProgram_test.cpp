@@ -138,6 +138,7 @@ TEST(PracticeHubInTheProgram, TheWindowStartsPracticeF1ReachesTheHubAndStopAndQu
 
     // F1: the CQ is keyed by the operator's station; the engine waits for it and goes on.
     MessagesController* engine = MessagesController::sharedMessagesController();
+    engine->stopTransmitting(); // Escape first: nothing left over in the engine's queue
     MessagesProgram::functionKeyAction(1)->trigger();
     RunningProgram::drain();
     EXPECT_TRUE(op->isTransmitting());
