@@ -138,7 +138,10 @@ TEST(PracticeHubInTheProgram, TheWindowStartsPracticeF1ReachesTheHubAndStopAndQu
 
     // F1: the CQ is keyed by the operator's station; the engine waits for it and goes on.
     MessagesController* engine = MessagesController::sharedMessagesController();
-    engine->stopTransmitting(); // Escape first: nothing left over in the engine's queue
+    // Escape first, and no beacon CQ left on by earlier tests: F1 is a plain CQ.
+    engine->stopTransmitting();
+    engine->turnOffBeaconCQ();
+    engine->turnOffAlternatingCQ();
     MessagesProgram::functionKeyAction(1)->trigger();
     RunningProgram::drain();
     EXPECT_TRUE(op->isTransmitting());
