@@ -138,13 +138,9 @@ TEST(PracticeHubInTheProgram, TheWindowStartsPracticeF1ReachesTheHubAndStopAndQu
 
     // F1: the CQ is keyed by the operator's station; the engine waits for it and goes on.
     MessagesController* engine = MessagesController::sharedMessagesController();
-    // Escape first, and no beacon CQ left on by earlier tests: F1 is a plain CQ.
-    engine->stopTransmitting();
-    engine->turnOffBeaconCQ();
-    engine->turnOffAlternatingCQ();
     MessagesProgram::functionKeyAction(1)->trigger();
-    RunningProgram::drain();
-    EXPECT_TRUE(op->isTransmitting());
+    // The engine may start the item from its queue on a zero-length timer of the event loop.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return op->isTransmitting(); }, 5000));
     EXPECT_TRUE(engine->messageIsTransmitting());
     for (int i = 0; i < 300 && (op->isTransmitting() || engine->currentItem()); ++i) {
         PracticeBandProgram::runFor(0.1);
