@@ -40,6 +40,7 @@
 #include "app/wiring/BandActivityProgram.h"
 #include "app/wiring/PracticeBandProgram.h"
 #include "app/wiring/DXClusterProgram.h"
+#include "app/wiring/PracticeProgram.h"
 
 namespace {
 // A class with one instance joins the list under its own name, made by its own factory.
@@ -140,5 +141,7 @@ void connectAll()
     PracticeBandProgram::connect();
     // The DX cluster: its spots reach the band maps; its window is under Window.
     DXClusterProgram::connect();
+    // The simulator's hub: the engine's messages, the log's judging, offsets and routing.
+    PracticeProgram::connect();
 }
 } // namespace ProgramComponents

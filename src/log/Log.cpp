@@ -1,4 +1,5 @@
 #include "log/Log.h"
+#include "log/LogPracticeJudge.h"
 
 #include <algorithm>
 #include <QDir>
@@ -841,6 +842,8 @@ bool Log::logQso(const TransientQso& entry, bool pounce, QLError* failure)
         }
         r.receivedExchange.totalQSOs = total;
         r.receivedExchange.additionalQSOs = additional;
+        if (m_env.practiceEnabled && m_env.practiceEnabled() && LogPracticeJudge::judge())
+            LogPracticeJudge::judge()(r, pounce && config != 1 ? 1 : 0);
         ok = p_storeOne(std::move(r), rows, peerNotes, &error);
     };
     const QString& received = entry.receivedExchange.info();

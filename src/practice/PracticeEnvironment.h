@@ -20,6 +20,9 @@ struct PracticeRadioState {
     quint64 mainReceiveFrequency = 0;
     quint64 subReceiveFrequency = 0;
     qint64 qsoMode = 0;
+    // The radio's own mode number: 3 CW, 4 CW reverse.
+    quint64 radioMode = 3;
+    bool enabled = true;
     bool hasSubReceiver = false;
     bool subReceiverOn = false;
 };

@@ -86,6 +86,8 @@ public:
     QString call() const override { return m_call; }
     quint64 txFrequency() const override { return m_txFrequency; }
     double pitchOffsetInCents() const override { return m_pitchOffsetInCents; }
+    // The shift from the 400 Hz base pitch at which the operator hears this station.
+    void setPitchOffsetInCents(double cents) { m_pitchOffsetInCents = cents; }
 
     virtual bool isAI() const { return false; }
     virtual bool isUserStation() const { return false; }

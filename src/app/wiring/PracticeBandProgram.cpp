@@ -45,22 +45,6 @@ Band& band()
     return b;
 }
 
-PracticeRadioState radioState(int n)
-{
-    RadioController* hub = RadioController::sharedInstance();
-    Radio* r = hub ? hub->radio(n == 1 ? 1 : 0) : nullptr;
-    if (!r)
-        return {};
-    PracticeRadioState s;
-    s.txFrequency = r->transmitFrequency();
-    s.mainReceiveFrequency = r->mainReceiveFrequency();
-    s.subReceiveFrequency = r->subReceiveFrequency();
-    s.qsoMode = hub->qsoModeForRadio(n == 1 ? 1 : 0);
-    s.hasSubReceiver = r->hasSubReceiver();
-    s.subReceiverOn = r->subReceiverIsOn();
-    return s;
-}
-
 quint64 runnerQsos(const SimulatedStationPtr& station)
 {
     const auto* run = dynamic_cast<const PracticeRunRole*>(station->roleDelegate());
@@ -81,7 +65,9 @@ void start()
     env.opMode = std::clamp<qint64>(UserDefaults::standard().integer(QStringLiteral("RadioConfiguration")),
                                     PracticeEnvironment::TwoTxTwoRx, PracticeEnvironment::OneTxTwoRx);
     env.countries = &Countries::sharedCountries();
-    env.radio = &radioState;
+    env.radio = &PracticeBandProgram::radioState;
+    env.radio1Submode = UserDefaults::standard().integer(QStringLiteral("Radio1Submode"));
+    env.radio2Submode = UserDefaults::standard().integer(QStringLiteral("Radio2Submode"));
     PracticeEnvironment::current() = env;
 
     PracticeSpectrum& spectrum = PracticeSpectrum::sharedInstance();
@@ -168,6 +154,28 @@ void runFor(double seconds)
     if (!b.running || !b.driver || seconds <= 0)
         return;
     b.driver->run(seconds);
+    // The graphs follow the stations that came and went on the way.
+    Practice::sharedPractice().alignGraphs();
+}
+
+PracticeRadioState radioState(int n)
+{
+    RadioController* hub = RadioController::sharedInstance();
+    Radio* r = hub ? hub->radio(n == 1 ? 1 : 0) : nullptr;
+    if (!r) {
+        PracticeRadioState absent;
+        absent.enabled = false;
+        return absent;
+    }
+    PracticeRadioState s;
+    s.txFrequency = r->transmitFrequency();
+    s.mainReceiveFrequency = r->mainReceiveFrequency();
+    s.subReceiveFrequency = r->subReceiveFrequency();
+    s.qsoMode = hub->qsoModeForRadio(n == 1 ? 1 : 0);
+    s.hasSubReceiver = r->hasSubReceiver();
+    s.subReceiverOn = r->subReceiverIsOn();
+    s.radioMode = r->radioMode();
+    return s;
 }
 
 bool isRunning()

@@ -6,6 +6,8 @@
 // main thread: a pace timer renders the band for the time passed since its last tick.
 #include <QtGlobal>
 
+#include "practice/PracticeEnvironment.h"
+
 namespace PracticeBandProgram {
 void connect();
 // Renders `seconds` of the band at once (what the pace timer does with the time since its
@@ -15,4 +17,6 @@ void runFor(double seconds);
 bool isRunning();
 // The QSOs completed by the runners now on the band.
 quint64 completedQsos();
+// A radio of the radio hub as the simulator reads it (0 or 1); not enabled when it is absent.
+PracticeRadioState radioState(int radio);
 } // namespace PracticeBandProgram
