@@ -13,24 +13,14 @@
 Q_LOGGING_CATEGORY(lcWinKeyer, "quorvellogger.winkeyer")
 
 namespace {
+using WinKeyerSettings::flag;
+using WinKeyerSettings::followedKeys;
+using WinKeyerSettings::integer;
+using WinKeyerSettings::low;
+
 UserDefaults& settings()
 {
     return UserDefaults::standard();
-}
-
-qint64 integer(const char* key)
-{
-    return settings().integer(QString::fromLatin1(key));
-}
-
-bool flag(const char* key)
-{
-    return settings().boolean(QString::fromLatin1(key));
-}
-
-char low(qint64 v)
-{
-    return char(quint8(v & 0xFF));
 }
 
 const QString kEchoTest = QStringLiteral("EchoTest");
@@ -38,9 +28,25 @@ const QString kHostOpen = QStringLiteral("HostOpen");
 const QString kReadMajor = QStringLiteral("ReadMajorVersion");
 const QString kReadMinor = QStringLiteral("ReadMinorVersion");
 const QString kReadType = QStringLiteral("ReadKeyerType");
+} // namespace
+
+qint64 WinKeyerSettings::integer(const char* key)
+{
+    return UserDefaults::standard().integer(QString::fromLatin1(key));
+}
+
+bool WinKeyerSettings::flag(const char* key)
+{
+    return UserDefaults::standard().boolean(QString::fromLatin1(key));
+}
+
+char WinKeyerSettings::low(qint64 value)
+{
+    return char(quint8(value & 0xFF));
+}
 
 // The settings followed by single commands once the keyer is open.
-const QStringList& followedKeys()
+const QStringList& WinKeyerSettings::followedKeys()
 {
     static const QStringList keys{
         "WKWeighting",          "WKRatioAsByte",      "WKFirstExtension",     "WKKeyingCompensation",
@@ -52,7 +58,6 @@ const QStringList& followedKeys()
     };
     return keys;
 }
-} // namespace
 
 WinKeyerUSB::WinKeyerUSB(QObject* parent) : QObject(parent)
 {

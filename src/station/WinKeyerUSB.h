@@ -9,11 +9,22 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include "platform/MorseKeyer.h"
 #include "io/SerialPort.h"
 
 class Timer;
+
+// The "WK" settings both WinKeyer hosts (the WinKeyer itself and the SO2R Mini's keyer) read.
+namespace WinKeyerSettings {
+qint64 integer(const char* key);
+bool flag(const char* key);
+// The low byte of a setting, as the keyer's one-byte commands carry it.
+char low(qint64 value);
+// The settings whose change a host sends to its keyer at once.
+const QStringList& followedKeys();
+} // namespace WinKeyerSettings
 
 class WinKeyerUSB : public QObject, public WinKeyerControl, public SerialPortDelegate {
     Q_OBJECT

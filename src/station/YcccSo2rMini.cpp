@@ -14,43 +14,19 @@
 Q_LOGGING_CATEGORY(lcSo2rMini, "quorvel.so2r.mini")
 
 namespace {
+using WinKeyerSettings::flag;
+using WinKeyerSettings::followedKeys;
+using WinKeyerSettings::integer;
+using WinKeyerSettings::low;
+
 UserDefaults& settings()
 {
     return UserDefaults::standard();
 }
 
-qint64 integer(const char* key)
-{
-    return settings().integer(QString::fromLatin1(key));
-}
-
-bool flag(const char* key)
-{
-    return settings().boolean(QString::fromLatin1(key));
-}
-
-char low(qint64 v)
-{
-    return char(quint8(v & 0xFF));
-}
-
 QByteArray one(char command, qint64 value)
 {
     return QByteArray(1, command) + low(value);
-}
-
-// The settings the Mini keyer follows, as the WinKeyer does.
-const QStringList& followedKeys()
-{
-    static const QStringList keys{
-        "WKWeighting",          "WKRatioAsByte",      "WKFirstExtension",     "WKKeyingCompensation",
-        "WKDisablePaddleWatchdog", "WKPaddleEchoback", "WKKeyMode",           "WKPaddleSwap",
-        "WKSerialEchoback",     "WKAutospace",        "WKContestSpacing",     "WKPaddleOnlySidetone",
-        "WKSidetoneFrequency",  "WKPTTLeadTime",      "WKPTTTailTime",        "WKSpeedPotMinimum",
-        "WKSpeedPotRange",      "WKFarnsworthSpeed",  "WKPaddleSwitchpoint",  "WKPaddleHang",
-        "WKSidetoneEnable",     "WKPTTEnable",        "WKEnableDitDahMemory",
-    };
-    return keys;
 }
 
 // The keyer needs this long after a stop before it takes characters again.
