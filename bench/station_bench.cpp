@@ -10,7 +10,7 @@
 #include <time.h>
 #include <vector>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpServer>
@@ -33,7 +33,7 @@
 #include "station/RotatorDrivers.h"
 #include "station/YXAntennaController.h"
 #include "model/QLLocation.h"
-#include "display/PanadapterController.h"
+#include "ui/display/PanadapterSettingsController.h"
 #include "io/HidBackend.h"
 #include "platform/NotificationCenter.h"
 #include "station/XK24KeyPad.h"
@@ -42,12 +42,12 @@
 
 namespace {
 
-QCoreApplication& application()
+QApplication& application()
 {
     static int argc = 1;
     static char name[] = "station_bench";
     static char* argv[] = {name, nullptr};
-    static auto* app = new QCoreApplication(argc, argv);
+    static auto* app = new QApplication(argc, argv); // the keypad reaches window controllers
     return *app;
 }
 
@@ -544,7 +544,7 @@ static void BM_BacklightRefresh(benchmark::State& state)
                            {QStringLiteral("WhichVFO"), 1}};
     for (auto _ : state) {
         bench.keypad->updateKeyIDMaps();
-        NotificationCenter::defaultCenter().post(PanadapterController::kSpanWidthDidChangeNotification, nullptr, info);
+        NotificationCenter::defaultCenter().post(PanadapterSettingsController::spanWidthDidChangeNotification(), nullptr, info);
     }
     benchmark::DoNotOptimize(bench.hid->reports);
 }
