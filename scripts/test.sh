@@ -9,8 +9,12 @@ bash "$here/scripts/setup.sh"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/quorvel-ccache}"
 # Paths relative to the clone, so every clone (and CI) shares one cache.
 export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=true
+# Line tables only, compressed: sanitizer reports keep their files and lines, and each test
+# program, which links the whole program, stays small enough for a machine with little disk.
+debug_flags="-g1 -gz"
 build="$here/build/test"
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQL_SANITIZE=ON -DQL_BENCH=ON
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQL_SANITIZE=ON -DQL_BENCH=ON \
+  -DCMAKE_CXX_FLAGS_DEBUG="$debug_flags"
 cmake --build "$build" --parallel "$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0"
@@ -22,7 +26,8 @@ ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -LE manual
 # The fuzz stage: its own build of only the libraries the fuzz programs link, the same cache.
 fuzz_start=$SECONDS
 fuzz="$here/build/fuzz"
-cmake -S "$here" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++-14 -DQL_FUZZ=ON
+cmake -S "$here" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++-14 -DQL_FUZZ=ON \
+  -DCMAKE_CXX_FLAGS_DEBUG="$debug_flags"
 cmake --build "$fuzz" --parallel "$(nproc)"
 cd "$fuzz"
 ctest -L fuzz --output-on-failure --parallel "$(nproc)"
