@@ -17,6 +17,8 @@
 
 #include "RunningProgram.h"
 #include "app/wiring/KeyerProgram.h"
+#include "radio/RadioProgramTestSupport.h"
+#include "radio/k4/K4TestSupport.h"
 #include "bandmap/ActivityController.h"
 #include "log/Log.h"
 #include "messages/MorseKeyerController.h"
@@ -357,4 +359,73 @@ TEST(KeypadInTheProgram, ActionsReachTheirControllers)
         c.check();
     }
     EXPECT_TRUE(profile.alerts().alerts.isEmpty());
+}
+
+// "Radio 1 > Increase Bandwidth" and "Decrease Bandwidth" on a radio that offers them: a K4 on
+// the network, set up in the Radios window; the keys' commands reach its wire.
+TEST(KeypadInTheProgram, BandwidthKeysReachARadioThatOffersThem)
+{
+    TestProfile profile;
+    KeypadBackend backend;
+    QTemporaryDir dir;
+    LoopbackOnlyConnector loopback;
+    radiopeers::TcpCatPeer peer;
+    k4test::k4StateModel(peer);
+    UserDefaults::standard().setBool(QStringLiteral("EnableK4Panadapter"), false);
+    SerialPortRegistry registry(std::make_unique<FakeEnumerator>());
+    AppController* app = radioprogram::launch(registry);
+    struct PutAway {
+        ~PutAway() { radioprogram::closeAndReturnToThePhantomRadio(); }
+    } putAway;
+    ASSERT_TRUE(radioprogram::newLog(app, profile, dir));
+    RadioTabView* tab = radioprogram::radiosTab(app);
+    ASSERT_TRUE(tab);
+    radioprogram::pickType(tab, QStringLiteral("Elecraft"), QStringLiteral("K4 TCP"));
+    RadioConnectionSettingsPane* pane = tab->connectionPane();
+    pane->addressField()->clear();
+    QTest::keyClicks(pane->addressField(), "127.0.0.1");
+    pane->portField()->clear();
+    QTest::keyClicks(pane->portField(), QString::number(peer.port()));
+    pane->applyButton()->click();
+    tab->enableBox()->click();
+    ASSERT_TRUE(peer.waitForConnection());
+    RadioController* hub = RadioController::sharedInstance();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return hub->radio(0) && hub->radio(0)->mainReceiveFrequency() == 14'025'000u; }));
+
+    // The radio tells its width: 500 Hz.
+    peer.send("BW0050;");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return hub->radio(0)->passbandWidth(1) == 500.0; }));
+
+    const HidDeviceInfo device = backend.hid->plug(0x05F3, 0x0405, 12, 1, FakeHidBackend::vendorDescriptor(35));
+    testsupport::drainEvents();
+    ASSERT_TRUE(XK24KeyPadWindowController::sharedInstance()->keyPad().available());
+    // The widths the radio was told to take, in tens of hertz, from the mark on.
+    const auto widthsSince = [&](qsizetype mark) {
+        QList<int> widths;
+        testsupport::waitUntil([&] { return peer.heard.size() > mark; }, 1000);
+        testsupport::drainEvents();
+        for (const QByteArray& c : peer.heard.mid(mark))
+            if (c.startsWith("BW") && c.size() == 6)
+                widths << c.mid(2).toInt();
+        return widths;
+    };
+    const struct {
+        const char* action;
+        int step; // in tens of hertz
+    } cases[] = {{"Radio 1 > Increase Bandwidth", 5}, {"Radio 1 > Decrease Bandwidth", -5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        UserDefaults::standard().setString(XK24KeyPadWindowController::actionKey(7), QString::fromLatin1(c.action));
+        const qsizetype mark = peer.heard.size();
+        const int before = int(hub->radio(0)->passbandWidth(1) / 10);
+        backend.hid->report(device, press(7));
+        profile.clock().advance(0.2);
+        backend.hid->report(device, QByteArray(32, '\0'));
+        const QList<int> widths = widthsSince(mark);
+        ASSERT_FALSE(widths.isEmpty());
+        EXPECT_EQ(widths.first(), before + c.step);
+        // The radio reports its new width before the next key.
+        peer.send("BW" + QByteArray::number(widths.first()).rightJustified(4, '0') + ";");
+        ASSERT_TRUE(testsupport::waitUntil([&] { return hub->radio(0)->passbandWidth(1) == widths.first() * 10.0; }));
+    }
 }
