@@ -234,10 +234,11 @@ TEST(So2rInTheProgram, F1KeysTheCqThroughTheMiniAndTheEngineGoesOnAtItsEnd)
     mini.clearKeyed();
 
     // Back in the log window's call field, F1.
+    QApplication::setActiveWindow(window);
     window->activateWindow();
     window->entryLines()->runLine()->field(0)->setFocus();
     RunningProgram::drain();
-    ASSERT_TRUE(QGuiApplication::focusWindow());
+    ASSERT_EQ(QGuiApplication::focusWindow(), window->windowHandle());
     QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_F1);
     MessagesController* engine = MessagesController::sharedMessagesController();
     ASSERT_TRUE(engine->currentItem());
