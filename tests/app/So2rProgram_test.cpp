@@ -221,6 +221,7 @@ TEST(So2rInTheProgram, F1KeysTheCqThroughTheMiniAndTheEngineGoesOnAtItsEnd)
     struct PutAway {
         ~PutAway() { putSo2rAway(); }
     } putAway; // before the program goes
+    SerialPortRegistry::shared().configureSerialPorts();
     LogWindow* window = program.newLog(QStringLiteral("CQ World Wide DX Contest CW"), dir.filePath("so2r.ql-binary"));
     ASSERT_TRUE(window);
     Log* log = LogDocumentController::shared().currentLog();
