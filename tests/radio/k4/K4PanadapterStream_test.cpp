@@ -162,11 +162,17 @@ TEST_F(K4Stream, ChangesMadeWhileReconnectingFollowTheResubscription)
     ASSERT_TRUE(stream->connecting());
     listen(u'Z');
     stream->removeListener(b, u'B', true);
-    ASSERT_TRUE(waitUntil([&] { return server.connections == 2 && server.received.size() >= 20; }));
-    // The state carries what was subscribed before; then Z on, B off at once.
-    EXPECT_EQ(server.received, "A0B1Y0Z0A0B1Y0Z0Z1B0");
+    ASSERT_TRUE(waitUntil([&] { return server.connections == 2 && server.received.size() >= 18; }))
+        << server.connections << " " << server.received.constData();
+    // The state carries what was subscribed before; then Z on. B's removal is applied as a
+    // plain one: the radio hears "B0" with its next B packet.
+    EXPECT_EQ(server.received, "A0B1Y0Z0A0B1Y0Z0Z1");
     EXPECT_TRUE(stream->isSubscribed(u'Z'));
     EXPECT_FALSE(stream->isSubscribed(u'B'));
+    server.send(packet('B', 1));
+    ASSERT_TRUE(waitUntil([&] { return server.received.endsWith("B0"); }));
+    EXPECT_TRUE(stream->connected());
+    EXPECT_EQ(count(), 0);
 }
 
 TEST_F(K4Stream, ARefusedConnectionKeepsTheChangesMadeMeanwhile)
@@ -229,7 +235,8 @@ TEST_F(K4Stream, APacketOfAnUnwatchedTypeStopsItAndTheLastTypeDisconnects)
 {
     const auto a = listen(u'A');
     const auto b = listen(u'B');
-    ASSERT_TRUE(waitUntil([&] { return server.received == "A1B1Y0Z0"; }));
+    // B, added while connecting, follows the state.
+    ASSERT_TRUE(waitUntil([&] { return server.received == "A1B0Y0Z0B1"; }));
     stream->removeListener(a, u'A'); // the radio is told when its next packet comes
     server.send(packet('A', 9) + packet('B', 1));
     ASSERT_TRUE(waitUntil([&] { return server.received.endsWith("A0"); }));
