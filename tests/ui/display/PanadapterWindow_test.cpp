@@ -222,9 +222,9 @@ TEST_F(PanadapterTest, LevelAndSmoothingChangeWhileFramesComeFromTheDataThread)
     // Factor 1 shows the next frame as it comes, whatever came before.
     fake.deliver(fake.frame(u'A', quint8(kFrames + 1), flat(64, -90)));
     ASSERT_TRUE(waitUntil([&] { return c->framesShown() == kFrames + 1; }));
-    ASSERT_TRUE(spectrum(c)->currentFrame());
-    for (double v : spectrum(c)->currentFrame()->samples)
-        EXPECT_EQ(v, -90);
+    const auto last = spectrum(c)->currentFrame();
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->samples, flat(64, -90));
 }
 
 TEST_F(PanadapterTest, TheK4sTrackingReportChangesOnlyTheSendersMainWindow)
