@@ -3,6 +3,7 @@
 // schema (wrong types, unknown keys, over-long texts, impossible values) is refused whole.
 #include <gtest/gtest.h>
 
+#include <QCborArray>
 #include <QCborMap>
 #include <QSet>
 #include <cmath>
