@@ -165,6 +165,7 @@ private:
     void beginJoin();
     void startDiscovery();
     void peerFound(const QuorvelPeerID& peer, const QHostAddress& address, quint16 port);
+    bool wantsConnectionTo(const QuorvelPeerID& peer) const;
     void openConnection(const QHostAddress& address, quint16 port, const QuorvelPeerID& expected);
     void accept(qintptr descriptor);
     void watch(PeerConnection* connection);
