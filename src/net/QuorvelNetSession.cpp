@@ -68,6 +68,15 @@ QString QuorvelNetSession::passphraseKey(const QString& contestName)
     return QStringLiteral("QuorvelNetPassphrase ") + contestName;
 }
 
+QuorvelNetDiscoveryMethod QuorvelNetSession::discoveryMethodFromSetting(const QString& text)
+{
+    if (text.compare(QLatin1String("Multicast"), Qt::CaseInsensitive) == 0)
+        return QuorvelNetDiscoveryMethod::multicast;
+    if (text.compare(QLatin1String("DNS-SD"), Qt::CaseInsensitive) == 0)
+        return QuorvelNetDiscoveryMethod::dnsSd;
+    return QuorvelNetDiscoveryMethod::automatic;
+}
+
 struct QuorvelNetSession::Private {
     QuorvelNetSessionHandler* handler = nullptr;
     SecretStore* secrets = nullptr;

@@ -96,6 +96,8 @@ public:
     static constexpr qsizetype kMaxFrameBytes = qsizetype(64) * 1024 * 1024;
     // The setting that chooses the discovery ("Automatic", "Multicast", "DNS-SD").
     static QString discoveryMethodKey() { return QStringLiteral("QuorvelNetDiscovery"); }
+    // The setting's text as a method: "Multicast", "DNS-SD", anything else automatic.
+    static QuorvelNetDiscoveryMethod discoveryMethodFromSetting(const QString& text);
     // The secret store's key of a contest's passphrase.
     static QString passphraseKey(const QString& contestName);
 
