@@ -111,3 +111,12 @@ static void BM_FrameAuth(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * packet.size());
 }
 BENCHMARK(BM_FrameAuth)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+// The contest key a station derives from the passphrase when it joins (on the main thread).
+static void BM_ContestKey(benchmark::State& state)
+{
+    const QDateTime start(QDate(2026, 11, 28), QTime(0, 0), Qt::UTC);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PeerFrames::contestKey(QStringLiteral("contest words"), QStringLiteral("CQ-WW-CW"), start));
+}
+BENCHMARK(BM_ContestKey)->Unit(benchmark::kMillisecond);
