@@ -8,6 +8,7 @@
 
 #include "net/DXClusterController.h"
 #include "net/DXClusterLines.h"
+#include "net/PeerFrames.h"
 
 namespace {
 // Calls of the partial-call list, else made-up calls of the same shape.
@@ -90,3 +91,32 @@ static void BM_SpotFilterBuild(benchmark::State& state)
         benchmark::DoNotOptimize(DXClusterLines::spotFilter(filter, buddies, rejects));
 }
 BENCHMARK(BM_SpotFilterBuild)->Unit(benchmark::kMicrosecond);
+
+// One 1 MB packet of the multi-operator network through its whole wire path: sealed (sequence
+// number and HMAC-SHA256), framed, cut from the stream and opened on the other side.
+static void BM_FrameAuth(benchmark::State& state)
+{
+    const QByteArray packet(qsizetype(state.range(0)), 'q');
+    const QByteArray key = PeerFrames::mac("bench", {"key"});
+    PeerFrames::Sealer out(key), in(key);
+    PeerFrames::Reader reader;
+    for (auto _ : state) {
+        reader.feed(PeerFrames::frame(out.seal(packet)));
+        const auto body = reader.next();
+        const auto opened = in.open(*body);
+        if (!opened || opened->size() != packet.size())
+            state.SkipWithError("the frame did not open");
+        benchmark::DoNotOptimize(opened->constData());
+    }
+    state.SetBytesProcessed(state.iterations() * packet.size());
+}
+BENCHMARK(BM_FrameAuth)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+// The contest key a station derives from the passphrase when it joins (on the main thread).
+static void BM_ContestKey(benchmark::State& state)
+{
+    const QDateTime start(QDate(2026, 11, 28), QTime(0, 0), Qt::UTC);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PeerFrames::contestKey(QStringLiteral("contest words"), QStringLiteral("CQ-WW-CW"), start));
+}
+BENCHMARK(BM_ContestKey)->Unit(benchmark::kMillisecond);
