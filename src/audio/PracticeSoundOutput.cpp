@@ -250,6 +250,20 @@ bool PracticeSoundOutput::start(const QByteArray& deviceId, bool paced)
     if (ok) {
         m_sink = Sink::Device;
         m_error.clear();
+        if (!m_watchdog) {
+            m_watchdog = new QTimer(this);
+            m_watchdog->setInterval(500);
+            connect(m_watchdog, &QTimer::timeout, this, [this] {
+                const uint64_t pulled = m_pulled.load();
+                m_stalledTicks = pulled == m_watchedPulled ? m_stalledTicks + 1 : 0;
+                m_watchedPulled = pulled;
+                if (m_stalledTicks >= 4)
+                    deviceLost(QStringLiteral("the sound device stopped taking audio"));
+            });
+        }
+        m_watchedPulled = 0;
+        m_stalledTicks = 0;
+        m_watchdog->start();
         emit sinkChanged();
         return true;
     }
@@ -316,6 +330,8 @@ void PracticeSoundOutput::deviceLost(const QString& why)
 {
     if (m_sink != Sink::Device)
         return;
+    if (m_watchdog)
+        m_watchdog->stop();
     p_stopDevice();
     m_error = why;
     p_startNull(m_paced);
@@ -326,6 +342,8 @@ void PracticeSoundOutput::stop()
 {
     if (m_sink == Sink::Device)
         p_stopDevice();
+    if (m_watchdog)
+        m_watchdog->stop();
     if (m_nullTimer)
         m_nullTimer->stop();
     m_sink = Sink::None;

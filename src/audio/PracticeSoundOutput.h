@@ -93,6 +93,11 @@ private:
     QString m_error;
     bool m_paced = true;
 
+    // A device that stops pulling for two seconds counts as lost (a server gone without a word).
+    QTimer* m_watchdog = nullptr;
+    uint64_t m_watchedPulled = 0;
+    int m_stalledTicks = 0;
+
     // Null sink.
     QTimer* m_nullTimer = nullptr;
     QElapsedTimer m_nullClock;
