@@ -20,6 +20,7 @@
 #include <vector>
 
 class QAudioSink;
+class QIODevice;
 class QTimer;
 
 // Stereo frames between one writer and one reader, fixed capacity, no locks.

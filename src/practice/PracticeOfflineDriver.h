@@ -5,6 +5,7 @@
 // through the hub's audio renderer, which mixes what the operator hears, the others on their
 // own so that their keying runs on); then their keying events are delivered, the block goes to
 // the block sink (a sound output, a WAV file) and the clock moves to the end of the block.
+#include <QString>
 #include <QtGlobal>
 #include <functional>
 #include <vector>

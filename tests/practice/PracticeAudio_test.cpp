@@ -2,7 +2,10 @@
 // at the pitch its frequency gives, silent outside the pass band, moved by the receive offset,
 // the radios in the ears, the band muted while the operator keys, sources shared by two graphs,
 // stations that change band, and the hub's answers to a contest change and a sound failure.
+#include <QCryptographicHash>
+#include <QTemporaryDir>
 #include <cmath>
+#include <sndfile.h>
 
 #include "../audio/AudioTestSupport.h"
 #include "SimulatedBandTestSupport.h"
@@ -233,4 +236,181 @@ TEST_F(PracticeAudioTest, AContestChangeGivesANewGeneratorAndASoundFailureIsLogg
 
     hub.audioEngineFailed(QStringLiteral("no sound output device"));
     EXPECT_EQ(countLines(QStringLiteral("Error starting AVAudioEngine: no sound output device")), 1);
+}
+
+// ---- A seeded minute of practice, rendered offline ------------------------------------------
+
+namespace {
+// The message engine as the operator's station sees it, with the call typed in the entry line.
+class ScriptedEngine : public PracticeOperatorLink {
+public:
+    QString hisCall() const override { return call; }
+    qint64 transmitFocus() const override { return 0; }
+    QString messageText(qint64 id) const override { return id == 2 ? QStringLiteral("5NN 1") : QString(); }
+    void didEndTransmittingMessage(const MessageQueueItemPtr&) override { ++ended; }
+    void cacheSentCall(const QString&, int) override {}
+    void refuseMessage(const QString&) override {}
+    QString call;
+    int ended = 0;
+};
+
+MessageQueueItemPtr item(qint64 id, const QString& text)
+{
+    auto i = std::make_shared<MessageQueueItem>();
+    i->messageID = id;
+    i->message = text;
+    return i;
+}
+
+// Cut numbers back to digits.
+QString uncut(QString s)
+{
+    s.replace(QLatin1Char('T'), QLatin1Char('0'));
+    s.replace(QLatin1Char('O'), QLatin1Char('0'));
+    s.replace(QLatin1Char('N'), QLatin1Char('9'));
+    s.replace(QLatin1Char('A'), QLatin1Char('1'));
+    return s;
+}
+
+struct Minute {
+    QByteArray wavHash;
+    QStringList notes;
+    qsizetype wavBytes = 0;
+    std::vector<float> left;
+    std::vector<std::pair<size_t, size_t>> cqWindows;              // frames of the operator's CQs
+    std::vector<std::tuple<size_t, size_t, double>> callerWindows; // frames and pitch of exchanges
+    int wavChannels = 0, wavRate = 0;
+    qint64 wavFrames = 0;
+};
+} // namespace
+
+TEST_F(PracticeAudioTest, ASeededMinuteOfPracticeRendersTheSameSoundAndVerdictsEveryTime)
+{
+    if (!useRealContest("CQWPX", "CQ World Wide WPX Contest CW"))
+        GTEST_SKIP() << "needs MASTER.SCP and cty.dat in " QL_SHARED_DATA_DIR;
+    UserDefaults& d = UserDefaults::standard();
+    d.setValue(QStringLiteral("PracticeRadioOneTransmitPitchHz"), 300);
+    d.setInteger(QStringLiteral("PracticeRunnersPerBand"), 3);
+    d.setInteger(QStringLiteral("PracticePouncersPerBand"), 12);
+    ScriptedEngine engine;
+    PracticeTransmitterStation::setLink(&engine);
+    QTemporaryDir dir;
+
+    auto minute = [&](const QString& wav) {
+        Minute m;
+        Practice& hub = Practice::sharedPractice();
+        hub.setEnabled(false);
+        SimScheduler::shared().reset();
+        PracticeRandom::shared().reseed(42);
+        PracticeSpectrum::sharedInstance().reset();
+        PracticeStationManager& manager = PracticeStationManager::sharedInstance();
+        manager.reset();
+        PracticeEnvironment::current().opMode = PracticeEnvironment::OneTxOneRx;
+        manager.setupRadio(0);
+        manager.generateStations();
+        hub.setEnabled(true);
+        auto op = manager.transmitStation1();
+        PracticeWavRecorder rec;
+        PracticeOfflineDriver drive;
+        drive.setBlockSink(rec.sink());
+        const double end = 60.0;
+        auto frame = [&] { return size_t(drive.framesRendered()); };
+        auto runUntilOr = [&](const std::function<bool()>& done, double limit) {
+            const double stop = std::min(end, SimScheduler::shared().elapsed() + limit);
+            while (!done() && SimScheduler::shared().elapsed() < stop)
+                drive.run(0.05);
+            return done();
+        };
+        int qsos = 0;
+        while (SimScheduler::shared().elapsed() < end - 8) {
+            // F1: CQ; the callers answer.
+            const size_t cqStart = frame();
+            op->transmitMessage(item(1, QStringLiteral("CQ TEST W1AW")));
+            runUntilOr([&] { return !op->isTransmitting(); }, 15);
+            m.cqWindows.emplace_back(cqStart, frame());
+            if (!runUntilOr([&] { return !op->qrzStations().isEmpty(); }, 3))
+                continue;
+            // The first caller listed, typed (the third QSO's with a wrong last letter).
+            const QrzStationEntryPtr first = op->qrzStations().first();
+            const auto caller = std::dynamic_pointer_cast<SimulatedStation>(first->station);
+            if (!caller)
+                continue;
+            QString typed = caller->call();
+            if (qsos == 2)
+                typed[typed.size() - 1] = typed.back() == QLatin1Char('Q') ? QLatin1Char('X') : QLatin1Char('Q');
+            engine.call = typed;
+            const auto heard = hub.practiceGraph(0)->stationInfo().value(caller->call());
+            // Enter: the call and the exchange, then the caller's exchange.
+            op->transmitMessage(item(-5, QStringLiteral("*5NN 1")));
+            runUntilOr([&] { return !op->isTransmitting(); }, 10);
+            const size_t exchangeStart = frame();
+            const auto sent = [&] {
+                return caller->mostRecentExchangeInfo(false).value(QStringLiteral("exchanges")).toStringList();
+            };
+            if (!runUntilOr([&] { return !sent().isEmpty() && !caller->isTransmitting(); }, 8))
+                continue;
+            if (heard.audible)
+                m.callerWindows.emplace_back(exchangeStart, frame(), heard.heardPitch);
+            const QStringList parts = sent().last().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            TransientQso q;
+            q.mainReceiveFrequency = 14025000;
+            q.receivedExchange.setCall(typed);
+            q.receivedExchange.setReport(QStringLiteral("599"));
+            q.receivedExchange.setSerial(parts.isEmpty() ? QString() : QString::number(uncut(parts.last()).toInt()));
+            q.receivedExchange.totalQSOs = 1;
+            hub.logQso(q, 0);
+            m.notes << q.notes;
+            ++qsos;
+            op->transmitMessage(item(-4, QStringLiteral("TU W1AW")));
+            runUntilOr([&] { return !op->isTransmitting(); }, 10);
+        }
+        if (SimScheduler::shared().elapsed() < end)
+            drive.run(end - SimScheduler::shared().elapsed());
+        QString error;
+        EXPECT_TRUE(rec.write(wav, &error)) << error.toStdString();
+        QFile f(wav);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        m.wavBytes = bytes.size();
+        m.wavHash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+        SF_INFO info{};
+        if (SNDFILE* sf = sf_open(QFile::encodeName(wav).constData(), SFM_READ, &info)) {
+            m.wavChannels = info.channels;
+            m.wavRate = info.samplerate;
+            m.wavFrames = info.frames;
+            sf_close(sf);
+        }
+        m.left = rec.left();
+        hub.setEnabled(false);
+        return m;
+    };
+
+    const Minute a = minute(dir.filePath(QStringLiteral("a.wav")));
+    PracticeTransmitterStation::setLink(nullptr);
+    PracticeTransmitterStation::setLink(&engine);
+    const Minute b = minute(dir.filePath(QStringLiteral("b.wav")));
+    PracticeTransmitterStation::setLink(nullptr);
+
+    // Sixty seconds, stereo, 16 kHz.
+    EXPECT_EQ(a.wavChannels, 2);
+    EXPECT_EQ(a.wavRate, 16000);
+    EXPECT_NEAR(double(a.wavFrames), 60.0 * 16000, 256);
+    // At least three QSOs: the right ones without a note, the mistyped one a bad call.
+    ASSERT_GE(a.notes.size(), 3) << a.notes.join(QLatin1Char('|')).toStdString();
+    for (qsizetype i = 0; i < a.notes.size(); ++i) {
+        if (i == 2)
+            EXPECT_TRUE(a.notes[i].startsWith(QStringLiteral("Bad call"))) << a.notes[i].toStdString();
+        else
+            EXPECT_EQ(a.notes[i], QString()) << i;
+    }
+    // The sidetone in the CQs, the callers at their pitches.
+    ASSERT_FALSE(a.cqWindows.empty());
+    for (const auto& [from, to] : a.cqWindows)
+        EXPECT_GT(toneLevel(a.left, from, to - from, 300), 0.05) << "CQ at " << from;
+    ASSERT_FALSE(a.callerWindows.empty());
+    for (const auto& [from, to, pitch] : a.callerWindows)
+        EXPECT_GT(toneLevel(a.left, from, to - from, pitch), 0.003) << "caller at " << pitch << " Hz, frame " << from;
+    // The same seed: the same file, the same verdicts.
+    EXPECT_EQ(a.wavHash, b.wavHash);
+    EXPECT_EQ(a.notes, b.notes);
 }
