@@ -10,6 +10,7 @@
 #include "../audio/AudioTestSupport.h"
 #include "SimulatedBandTestSupport.h"
 #include "audio/PracticeAudioRenderer.h"
+#include "platform/NotificationCenter.h"
 #include "practice/PracticeGraph.h"
 
 using audiotest::toneLevel;

@@ -156,6 +156,11 @@ void installLinks()
 } // namespace
 
 namespace PracticeProgram {
+PracticeSoundOutput* soundOutput()
+{
+    return g_sound;
+}
+
 void connect()
 {
     AppController* app = AppController::sharedInstance();
