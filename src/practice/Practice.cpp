@@ -37,6 +37,8 @@ Practice::Practice()
     });
 }
 
+Practice::~Practice() = default;
+
 void Practice::contestRulesChanged(const std::shared_ptr<const ContestRulesBase>& rules)
 {
     m_generator = determineGenerator(rules);

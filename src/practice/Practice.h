@@ -98,6 +98,7 @@ signals:
 
 private:
     Practice();
+    ~Practice() override;
     void p_start();
     void p_end();
 

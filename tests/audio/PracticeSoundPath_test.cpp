@@ -34,6 +34,18 @@ void renderFor(PracticeAudioRenderer& r, const std::vector<MorseSource*>& source
     }
 }
 
+// The level of the tone at `hz` with a Hann window: little leakage from a strong tone nearby.
+double hannLevel(const std::vector<float>& x, size_t from, size_t n, double hz)
+{
+    std::complex<double> sum = 0;
+    const double w = 2 * std::numbers::pi * hz / kRate;
+    for (size_t i = 0; i < n; ++i) {
+        const double hann = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * double(i) / double(n - 1));
+        sum += hann * double(x[from + i]) * std::polar(1.0, -w * double(i));
+    }
+    return std::abs(sum) * 4.0 / double(n);
+}
+
 std::shared_ptr<MorseSource> keyer(uint64_t pitch, const QString& text, uint64_t wpm = 20)
 {
     auto s = std::make_shared<MorseSource>();
@@ -54,7 +66,7 @@ TEST(FrequencyShifter, APureToneMovesByTheShiftAndBelowZeroIsHeardAtItsMirror)
     for (const Row& row : rows) {
         FrequencyShifter shifter;
         shifter.setShift(row.shift);
-        const std::vector<float> in = sine(16000, 400, 0.5);
+        const std::vector<float> in = sine(16384, 400, 0.5);
         std::vector<float> out(in.size());
         for (size_t at = 0; at < in.size(); at += 512)
             shifter.process(in.data() + at, out.data() + at, 512);
@@ -76,7 +88,7 @@ TEST(FrequencyShifter, SilenceInGivesSilenceOutOnceTheHistoryHasPassed)
     EXPECT_TRUE(shifter.process(in.data(), out.data(), 256));
     std::fill(in.begin(), in.end(), 0.0f);
     EXPECT_TRUE(shifter.process(in.data(), out.data(), 256)) << "the tail of the tone is still coming out";
-    EXPECT_TRUE(shifter.process(in.data(), out.data(), 256));
+    EXPECT_GT(power(out.data(), 256), 0.0);
     EXPECT_FALSE(shifter.process(in.data(), out.data(), 256));
     EXPECT_EQ(power(out.data(), 256), 0.0);
 }
@@ -178,7 +190,7 @@ TEST(PracticeAudioRenderer, BreakInMutesTheBandWhileTheOperatorKeysAndForTheTail
     auto run = [](bool keying, std::vector<float>& left, std::vector<float>& sidetone) {
         PracticeAudioRenderer r;
         auto op = std::make_shared<MorseSource>();
-        op->setPitch(600);
+        op->setPitch(400);
         op->setWpm(30);
         if (keying)
             op->enqueueOp(MorseOpcode::opcodeWithText(QStringLiteral("TEST")));
@@ -189,7 +201,7 @@ TEST(PracticeAudioRenderer, BreakInMutesTheBandWhileTheOperatorKeysAndForTheTail
         ASSERT_TRUE(r.buildGraph(0, o));
         auto station = keyer(400, QStringLiteral("EEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEE"), 25);
         ASSERT_TRUE(r.addStation(0, station));
-        r.setStation(0, station.get(), true, 100); // 500 Hz
+        r.setStation(0, station.get(), true, 600); // 1000 Hz
         std::vector<float> right;
         renderFor(r, {op.get(), station.get()}, 3.0, left, right);
         sidetone = left;
@@ -198,35 +210,35 @@ TEST(PracticeAudioRenderer, BreakInMutesTheBandWhileTheOperatorKeysAndForTheTail
     run(false, quiet, ignored);
     run(true, withOp, keyed);
     ASSERT_EQ(quiet.size(), withOp.size());
-    // The operator's keying: where the 600 Hz tone sounds, found in 10 ms windows.
-    const size_t w = 160;
+    // The operator's keying: where its 400 Hz tone sounds, found in 20 ms windows.
+    const size_t w = 320;
     size_t first = withOp.size(), last = 0;
-    for (size_t at = 0; at + w <= withOp.size(); at += w)
-        if (toneLevel(withOp, at, w, 600) > 0.05) {
+    for (size_t at = 0; at + w <= withOp.size(); at += w / 2)
+        if (hannLevel(withOp, at, w, 400) > 0.05) {
             first = std::min(first, at);
             last = at + w;
         }
     ASSERT_LT(first, last) << "the operator keyed";
-    // Inside the keying and the tail: none of the station's 500 Hz.
-    for (size_t at = first; at + w <= std::min(withOp.size(), last + size_t(0.09 * kRate)); at += w)
-        EXPECT_LT(toneLevel(withOp, at, w, 500), 0.02) << "muted at " << at;
+    // Inside the keying and the tail: none of the station's 1000 Hz.
+    for (size_t at = first; at + w <= std::min(withOp.size(), last + size_t(0.09 * kRate)); at += w / 2)
+        EXPECT_LT(hannLevel(withOp, at, w, 1000), 0.01) << "muted at " << at;
     // Well after the tail: the band as without the operator.
     const size_t after = last + size_t(0.2 * kRate);
     ASSERT_LT(after + 4000, withOp.size());
-    EXPECT_GT(toneLevel(quiet, after, 4000, 500), 0.01) << "the station is keying there";
-    EXPECT_NEAR(toneLevel(withOp, after, 4000, 500), toneLevel(quiet, after, 4000, 500), 1e-4);
+    EXPECT_GT(toneLevel(quiet, after, 4000, 1000), 0.01) << "the station is keying there";
+    EXPECT_NEAR(toneLevel(withOp, after, 4000, 1000), toneLevel(quiet, after, 4000, 1000), 1e-4);
 }
 
 TEST(PracticeResampler, SixteenKilohertzBecomesTheDevicesRateWithTheToneKept)
 {
     PracticeResampler r(16000, 48000);
     ASSERT_TRUE(r.isValid());
-    const std::vector<float> in = sine(16000, 300, 0.5);
-    std::vector<float> out(2 * 3 * 16000 + 4096);
+    const std::vector<float> in = sine(16384, 300, 0.5);
+    std::vector<float> out(2 * 3 * 16384 + 4096);
     size_t made = 0;
     for (size_t at = 0; at < in.size(); at += 512)
         made += r.process(in.data() + at, in.data() + at, 512, out.data() + 2 * made, uint32_t(out.size() / 2 - made));
-    EXPECT_NEAR(double(made), 48000.0, 200.0);
+    EXPECT_NEAR(double(made), 3 * 16384.0, 200.0);
     std::vector<float> left(made);
     for (size_t i = 0; i < made; ++i)
         left[i] = out[2 * i];
