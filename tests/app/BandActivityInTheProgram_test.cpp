@@ -319,6 +319,8 @@ TEST_F(BandActivityInTheProgram, ALoggedQsoRebuildsOnlyItsOwnBandsFlagsWhenMulti
         bool fortyRebuilt;
     } cases[] = {
         {"CQ World Wide DX Contest CW", "K5ABC 4\n", false},
+        // Prefixes count once per contest: a QSO on one band changes what is needed on every band.
+        {"CQ World Wide WPX Contest CW", "K5ABC 4\n", true},
     };
     UserDefaults::standard().setBool(QStringLiteral("Radio1IsEnabled"), true);
     for (const auto& c : cases) {
