@@ -125,8 +125,13 @@ void RotatorBase::reportBearing(int degrees)
     // the last one keeps its own copy).
     static const QString bearingKey = QStringLiteral("bearing");
     static const QString idKey = QStringLiteral("ID");
-    m_bearingInfo[bearingKey] = degrees;
-    m_bearingInfo[idKey] = m_which;
+    if (!m_bearingInfo.isDetached() || !m_bearingValue) {
+        // First report, or an observer still shares the last map: this one gets its own.
+        m_bearingValue = &m_bearingInfo[bearingKey];
+        m_idValue = &m_bearingInfo[idKey];
+    }
+    *m_bearingValue = degrees;
+    *m_idValue = m_which;
     NotificationCenter::defaultCenter().post(Rotator::kDidChangeBearingNotification, this, m_bearingInfo);
 }
 
