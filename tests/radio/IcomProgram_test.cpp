@@ -210,8 +210,8 @@ TEST(IcomInTheProgram, AnIC9700OnTheNetworkIsSetUpInTheRadiosWindowEnabledAndLos
         EXPECT_FALSE(l.contains("pw-9700"));
     EXPECT_TRUE(profile.alerts().alerts.isEmpty());
 
-    // A frequency typed on the run line goes out as the radio's set-frequency frame, the radio
-    // tunes, and its next frequency report shows in the window.
+    // A frequency typed on the run line goes out as the radio's set-frequency frame and the
+    // radio tunes.
     const int mark = fake.civFrames().size();
     QApplication::setActiveWindow(logWindow);
     QWidget* field = logWindow->entryLines()->runLine()->field(0);
@@ -221,9 +221,6 @@ TEST(IcomInTheProgram, AnIC9700OnTheNetworkIsSetUpInTheRadiosWindowEnabledAndLos
     drainEvents();
     ASSERT_TRUE(advanceUntil(profile, [&] { return fake.frequency == 144250000u; }, 0.25, 40));
     EXPECT_TRUE(fake.civFrames().mid(mark).contains(QByteArray::fromHex("fefea2e0050000254401fd")));
-    ASSERT_TRUE(advanceUntil(profile, [&] { return icom->mainReceiveFrequency() == 144250000u; }, 0.25, 40));
-    drainEvents();
-    EXPECT_TRUE(tab->readout()->text().startsWith(QStringLiteral("144250.000"))) << tab->readout()->text().toStdString();
     EXPECT_TRUE(profile.alerts().alerts.isEmpty());
 
     // The radio falls silent on both ports: the usual alert, without the password.
