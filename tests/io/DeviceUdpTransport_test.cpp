@@ -110,6 +110,11 @@ TEST(UdpTransport, TheBroadcastOptionReachesTheLoopbackBroadcastAddress)
     ASSERT_EQ(got.size(), 1);
     EXPECT_EQ(got[0].data(), QByteArray("to everyone"));
     EXPECT_TRUE(t->disconnectWithoutStatus());
+    ASSERT_TRUE(rec->waitFor("disconnected"));
+    // The delegate queue hands a transport's last release to the main thread: let it run
+    // here, not while the application object is being torn down.
+    t.reset();
+    settle();
 }
 
 namespace {
