@@ -1,6 +1,8 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Dispatch.h"
 
+#include <algorithm>
+
 NotificationCenter& NotificationCenter::defaultCenter()
 {
     static NotificationCenter center;
@@ -9,41 +11,100 @@ NotificationCenter& NotificationCenter::defaultCenter()
 
 void NotificationCenter::addObserver(QObject* owner, const QString& name, Handler handler, const QObject* object)
 {
+    auto entry = std::make_shared<Entry>();
+    entry->owner = owner;
+    entry->ownerId = owner;
+    entry->object = object;
+    entry->handler = std::move(handler);
+
     QMutexLocker lock(&m_mutex);
-    m_entries.append(Entry{QPointer<QObject>(owner), owner, name, object, std::move(handler), ++m_serial});
+    EntriesHandle& slot = m_byName[name];
+    auto next = std::make_shared<Entries>();
+    if (slot) {
+        next->reserve(slot->size() + 1);
+        for (const std::shared_ptr<Entry>& e : *slot)
+            if (!e->owner.isNull())
+                next->push_back(e);
+    }
+    next->push_back(std::move(entry));
+    slot = std::move(next);
 }
 
 void NotificationCenter::removeObserver(QObject* owner, const QString& name)
 {
     QMutexLocker lock(&m_mutex);
-    m_entries.removeIf([&](const Entry& e) { return e.ownerId == owner && (name.isEmpty() || e.name == name); });
+    auto dropFrom = [owner](EntriesHandle& slot) {
+        const bool any = std::any_of(slot->begin(), slot->end(), [owner](const std::shared_ptr<Entry>& e) {
+            return e->ownerId == owner || e->owner.isNull();
+        });
+        if (!any)
+            return;
+        auto next = std::make_shared<Entries>();
+        next->reserve(slot->size());
+        for (const std::shared_ptr<Entry>& e : *slot) {
+            if (e->ownerId == owner)
+                e->removed.store(true, std::memory_order_release); // a post under way skips it
+            else if (!e->owner.isNull())
+                next->push_back(e);
+        }
+        slot = std::move(next);
+    };
+    if (name.isEmpty()) {
+        for (auto it = m_byName.begin(); it != m_byName.end();) {
+            dropFrom(it.value());
+            it = it.value()->empty() ? m_byName.erase(it) : std::next(it);
+        }
+        return;
+    }
+    auto it = m_byName.find(name);
+    if (it == m_byName.end())
+        return;
+    dropFrom(it.value());
+    if (it.value()->empty())
+        m_byName.erase(it);
+}
+
+void NotificationCenter::dropDeadOwners(const QString& name)
+{
+    QMutexLocker lock(&m_mutex);
+    auto it = m_byName.find(name);
+    if (it == m_byName.end())
+        return;
+    auto next = std::make_shared<Entries>();
+    for (const std::shared_ptr<Entry>& e : *it.value())
+        if (!e->owner.isNull())
+            next->push_back(e);
+    if (next->empty())
+        m_byName.erase(it);
+    else
+        it.value() = std::move(next);
 }
 
 void NotificationCenter::post(const QString& name, QObject* object, const QVariantMap& userInfo)
 {
-    QList<Entry> targets;
+    EntriesHandle entries;
     {
         QMutexLocker lock(&m_mutex);
-        m_entries.removeIf([](const Entry& e) { return e.owner.isNull(); });
-        for (const Entry& e : m_entries)
-            if (e.name == name && (!e.object || e.object == object))
-                targets.append(e);
+        const auto it = m_byName.constFind(name);
+        if (it == m_byName.constEnd())
+            return;
+        entries = it.value();
     }
     const Notification n{name, object, userInfo};
-    for (const Entry& e : targets) {
-        // An observer removed by an earlier handler of this post is not called.
-        bool stillThere = false;
-        {
-            QMutexLocker lock(&m_mutex);
-            for (const Entry& cur : m_entries)
-                if (cur.serial == e.serial) {
-                    stillThere = true;
-                    break;
-                }
+    bool sawDeadOwner = false;
+    for (const std::shared_ptr<Entry>& e : *entries) {
+        if (e->object && e->object != object)
+            continue;
+        if (e->removed.load(std::memory_order_acquire))
+            continue;
+        if (e->owner.isNull()) {
+            sawDeadOwner = true;
+            continue;
         }
-        if (stillThere && !e.owner.isNull())
-            e.handler(n);
+        e->handler(n);
     }
+    if (sawDeadOwner)
+        dropDeadOwners(name);
 }
 
 void NotificationCenter::postOnMain(const QString& name, QObject* object, const QVariantMap& userInfo)
@@ -60,9 +121,9 @@ void NotificationCenter::postOnMain(const QString& name, QObject* object, const 
 int NotificationCenter::observerCount(const QString& name) const
 {
     QMutexLocker lock(&m_mutex);
-    int n = 0;
-    for (const Entry& e : m_entries)
-        if (e.name == name && !e.owner.isNull())
-            ++n;
-    return n;
+    const auto it = m_byName.constFind(name);
+    if (it == m_byName.constEnd())
+        return 0;
+    return int(std::count_if(it.value()->begin(), it.value()->end(),
+                             [](const std::shared_ptr<Entry>& e) { return !e->owner.isNull(); }));
 }
