@@ -13,6 +13,7 @@
 
 #include "entry/EntryServices.h"
 #include "entry/LogDocumentController.h"
+#include "entry/QsoEntryController.h"
 #include "log/Log.h"
 #include "radio/ICOMRadio.h"
 #include "support/ScriptedIcomRadio.h"
@@ -221,6 +222,14 @@ TEST(IcomInTheProgram, AnIC9700OnTheNetworkIsSetUpInTheRadiosWindowEnabledAndLos
     drainEvents();
     ASSERT_TRUE(advanceUntil(profile, [&] { return fake.frequency == 144250000u; }, 0.25, 40));
     EXPECT_TRUE(fake.civFrames().mid(mark).contains(QByteArray::fromHex("fefea2e0050000254401fd")));
+    // The radio answers the commands around the change and its next frequency read: the
+    // driver, the Radios window and the log window's run line follow it to 144.250 MHz.
+    ASSERT_TRUE(advanceUntil(profile, [&] { return icom->mainReceiveFrequency() == 144250000u; }, 0.25, 40))
+        << icom->mainReceiveFrequency();
+    drainEvents();
+    EXPECT_EQ(icom->transmitFrequency(), 144250000u);
+    EXPECT_TRUE(tab->readout()->text().startsWith(QStringLiteral("144250.000"))) << tab->readout()->text().toStdString();
+    EXPECT_EQ(logWindow->entryLines()->runLine()->controller()->qso().mainReceiveFrequency, 144250000u);
     EXPECT_TRUE(profile.alerts().alerts.isEmpty());
 
     // The radio falls silent on both ports: the usual alert, without the password.

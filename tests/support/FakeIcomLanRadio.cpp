@@ -6,6 +6,10 @@
 #include <QUdpSocket>
 #include <QtEndian>
 
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
 namespace {
 
 void le16(QByteArray& b, int at, quint16 v) { qToLittleEndian(v, b.data() + at); }
@@ -15,17 +19,41 @@ quint16 rle16(const QByteArray& b, int at) { return qFromLittleEndian<quint16>(b
 quint32 rle32(const QByteArray& b, int at) { return qFromLittleEndian<quint32>(b.constData() + at); }
 quint16 rbe16(const QByteArray& b, int at) { return qFromBigEndian<quint16>(b.constData() + at); }
 
-QByteArray bcdFrequency(quint64 hz)
+// Packed BCD, two digits a byte, least or most significant byte first.
+QByteArray bcdLittleEndian(quint64 value, int bytes)
 {
     QByteArray out;
-    for (int i = 0; i < 5; ++i) {
-        const int lo = int(hz % 10);
-        hz /= 10;
-        const int hi = int(hz % 10);
-        hz /= 10;
+    for (int i = 0; i < bytes; ++i) {
+        const int lo = int(value % 10);
+        value /= 10;
+        const int hi = int(value % 10);
+        value /= 10;
         out.append(char((hi << 4) | lo));
     }
     return out;
+}
+QByteArray bcdBigEndian(quint64 value, int bytes)
+{
+    QByteArray out = bcdLittleEndian(value, bytes);
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+// The value of packed BCD bytes; nothing when a nibble is not a digit.
+std::optional<quint64> bcdValue(const QByteArray& bytes, bool leastSignificantFirst)
+{
+    quint64 value = 0;
+    for (qsizetype k = 0; k < bytes.size(); ++k) {
+        const quint8 b = quint8(bytes.at(leastSignificantFirst ? bytes.size() - 1 - k : k));
+        if ((b >> 4) > 9 || (b & 0x0f) > 9)
+            return std::nullopt;
+        value = value * 100 + (b >> 4) * 10 + (b & 0x0f);
+    }
+    return value;
+}
+// The CI-V mode bytes: LSB, USB, AM, CW, RTTY, FM, CW-R, RTTY-R, PSK, PSK-R.
+bool isMode(quint8 b)
+{
+    return b <= 0x05 || b == 0x07 || b == 0x08 || b == 0x12 || b == 0x17;
 }
 
 } // namespace
@@ -272,25 +300,89 @@ void FakeIcomLanRadio::handleCiv(const QByteArray& bytes)
         reply.append(char(0xFD));
         sendCivFrame(reply);
     };
-    // FE FE <radio> <controller> 03 FD: the operating frequency.
-    if (frame.size() == 6 && quint8(frame.at(4)) == 0x03) {
-        answer(QByteArray(1, char(0x03)) + bcdFrequency(frequency));
-        return;
+    const auto ok = [&](bool accepted) { answer(QByteArray(1, char(accepted ? 0xFB : 0xFA))); };
+    // FE FE <radio> <controller> <command> [<subcommand>] [<data>] FD
+    const quint8 command = quint8(frame.at(4));
+    const QByteArray body = frame.mid(5, frame.size() - 6);
+    switch (command) {
+    case 0x03: // the operating frequency
+        if (body.isEmpty())
+            return answer(QByteArray(1, char(0x03)) + bcdLittleEndian(frequency, 5));
+        return ok(false);
+    case 0x04: // the operating mode and filter
+        if (body.isEmpty())
+            return answer(QByteArray::fromHex("04") + char(mode) + char(filter));
+        return ok(false);
+    case 0x05: { // tune: five BCD bytes, least significant first
+        const std::optional<quint64> hz = body.size() == 5 ? bcdValue(body, true) : std::nullopt;
+        if (hz)
+            frequency = *hz;
+        return ok(hz.has_value());
     }
-    // FE FE <radio> <controller> 05 <five BCD bytes> FD: tune, answered FB (OK); a frequency
-    // of any other length is refused with FA (NG).
-    if (quint8(frame.at(4)) == 0x05) {
-        const QByteArray digits = frame.mid(5, frame.size() - 6);
-        bool valid = digits.size() == 5;
-        quint64 hz = 0;
-        for (qsizetype i = digits.size() - 1; valid && i >= 0; --i) {
-            const int hi = quint8(digits.at(i)) >> 4;
-            const int lo = quint8(digits.at(i)) & 0x0f;
-            valid = hi <= 9 && lo <= 9;
-            hz = hz * 100 + quint64(hi * 10 + lo);
+    case 0x06: { // the mode, the filter optional
+        const bool valid = (body.size() == 1 || body.size() == 2) && isMode(quint8(body.at(0)))
+                           && (body.size() == 1 || (quint8(body.at(1)) >= 1 && quint8(body.at(1)) <= 3));
+        if (valid) {
+            mode = quint8(body.at(0));
+            if (body.size() == 2)
+                filter = quint8(body.at(1));
         }
-        if (valid)
-            frequency = hz;
-        answer(QByteArray(1, char(valid ? 0xFB : 0xFA)));
+        return ok(valid);
+    }
+    case 0x07: // VFO A or B
+        if (body.size() == 1 && quint8(body.at(0)) <= 0x01) {
+            vfo = quint8(body.at(0));
+            return ok(true);
+        }
+        return ok(false);
+    case 0x0F: // split: read, or 00 off and 01 on
+        if (body.isEmpty())
+            return answer(QByteArray::fromHex("0f") + char(split ? 0x01 : 0x00));
+        if (body.size() == 1 && quint8(body.at(0)) <= 0x01) {
+            split = body.at(0) == 0x01;
+            return ok(true);
+        }
+        return ok(false);
+    case 0x14: // 09: the CW pitch as a BCD level, most significant byte first
+        if (body == QByteArray::fromHex("09"))
+            return answer(QByteArray::fromHex("1409") + bcdBigEndian(pitchLevel, 2));
+        return ok(false);
+    case 0x1A: // 03: the IF filter width index
+        if (body == QByteArray::fromHex("03"))
+            return answer(QByteArray::fromHex("1a03") + bcdBigEndian(filterIndex, 1));
+        return ok(false);
+    case 0x1C: // 00: receive (00) or transmit (01)
+        if (body == QByteArray::fromHex("00"))
+            return answer(QByteArray::fromHex("1c00") + char(transmitting ? 0x01 : 0x00));
+        if (body.size() == 2 && body.at(0) == 0x00 && quint8(body.at(1)) <= 0x01) {
+            transmitting = body.at(1) == 0x01;
+            return ok(true);
+        }
+        return ok(false);
+    case 0x21: { // 00 the RIT/XIT offset, 01 RIT, 02 XIT
+        if (body.isEmpty() || quint8(body.at(0)) > 0x02)
+            return ok(false);
+        const quint8 sub = quint8(body.at(0));
+        const QByteArray data = body.mid(1);
+        if (data.isEmpty()) {
+            if (sub == 0x00) // the magnitude in two BCD bytes, least significant first, then the sign
+                return answer(QByteArray::fromHex("2100") + bcdLittleEndian(quint64(std::abs(ritXitOffset)), 2)
+                              + char(ritXitOffset < 0 ? 0x01 : 0x00));
+            return answer(QByteArray::fromHex("21") + char(sub) + char((sub == 0x01 ? ritOn : xitOn) ? 0x01 : 0x00));
+        }
+        if (sub == 0x00) {
+            const std::optional<quint64> magnitude = data.size() == 3 ? bcdValue(data.left(2), true) : std::nullopt;
+            const bool sign = data.size() == 3 && quint8(data.at(2)) <= 0x01;
+            if (magnitude && sign)
+                ritXitOffset = int(*magnitude) * (data.at(2) == 0x01 ? -1 : 1);
+            return ok(magnitude && sign);
+        }
+        if (data.size() != 1 || quint8(data.at(0)) > 0x01)
+            return ok(false);
+        (sub == 0x01 ? ritOn : xitOn) = data.at(0) == 0x01;
+        return ok(true);
+    }
+    default:
+        return ok(false);
     }
 }

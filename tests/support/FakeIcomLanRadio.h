@@ -3,8 +3,12 @@
 // UDP sockets on 127.0.0.1 (control and CI-V, ports chosen by the system). It answers presence
 // queries, the login (accepted, refused or with another token id, as scripted), sends its
 // capabilities and connection information (busy or not), names its CI-V port in the stream
-// status, opens the CI-V stream and answers CI-V frequency reads (03) and frequency sets (05,
-// OK or NG) as an IC-7610 would. The test can keep either port silent, stop after presence,
+// status, opens the CI-V stream and answers, as an ICOM radio does, the CI-V commands a driver
+// sends to follow and tune it: reads of frequency (03), mode (04), split (0F), CW pitch (14 09),
+// IF filter (1A 03), transmit state (1C 00), RIT/XIT offset and switches (21 00-02) repeat their
+// command with the value; sets of frequency (05), mode (06), VFO (07), split (0F 00/01) and of
+// 1C 00 and 21 00-02 change its state and are answered FB (OK), a malformed one or any other
+// command FA (NG). The test can keep either port silent, stop after presence,
 // and send pings, Disconnect, retransmit requests or any bytes on cue. Every datagram
 // received is kept with its time (the shared clock) and the port it came to.
 #include <QByteArray>
@@ -50,6 +54,16 @@ public:
     QString radioName = QStringLiteral("IC-7610");
     quint16 audioPort = 50003;
     quint64 frequency = 14074000; // answered to 03 reads, set by 05
+    quint8 mode = 0x03;           // CI-V mode byte (CW), answered to 04 reads with the filter, set by 06
+    quint8 filter = 0x01;
+    quint8 vfo = 0x00;            // 07 00 VFO A, 07 01 VFO B
+    bool split = false;           // 0F
+    quint16 pitchLevel = 128;     // 14 09: the CW pitch as its level 0-255
+    quint8 filterIndex = 31;      // 1A 03: the IF filter width index 0-49
+    bool transmitting = false;    // 1C 00
+    int ritXitOffset = 0;         // 21 00, hertz (-9999..9999)
+    bool ritOn = false;           // 21 01
+    bool xitOn = false;           // 21 02
     quint8 civAddress = 0x98;
 
     QList<Datagram> received() const { return m_received; }
