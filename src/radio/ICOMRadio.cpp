@@ -15,6 +15,10 @@
 #include <set>
 #include <typeinfo>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 Q_LOGGING_CATEGORY(lcRadioIcom, "quorvel.RadioIcom")
 
 using namespace CIV;
@@ -33,6 +37,33 @@ std::shared_ptr<ICOMRig> makeRig(const QString& typeName)
     if (auto* lan = dynamic_cast<ICOMLanEnabledRig*>(rig.get()))
         lan->setHostID(QStringLiteral("QuorvelLogger"));
     return rig;
+}
+
+// Scope amplitudes: each byte halved (exact in a double). On x86 sixteen bytes at a time are
+// widened and converted in vector registers; the compiler's own loop converts one value per
+// instruction.
+void halveBytesInto(const quint8* bytes, qsizetype count, double* samples)
+{
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128d half = _mm_set1_pd(0.5);
+    const auto store4 = [&](__m128i fourInts, double* out) {
+        _mm_storeu_pd(out, _mm_mul_pd(_mm_cvtepi32_pd(fourInts), half));
+        _mm_storeu_pd(out + 2, _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(fourInts, 0xEE)), half));
+    };
+    for (; i + 16 <= count; i += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i lo = _mm_unpacklo_epi8(b, zero);
+        const __m128i hi = _mm_unpackhi_epi8(b, zero);
+        store4(_mm_unpacklo_epi16(lo, zero), samples + i);
+        store4(_mm_unpackhi_epi16(lo, zero), samples + i + 4);
+        store4(_mm_unpacklo_epi16(hi, zero), samples + i + 8);
+        store4(_mm_unpackhi_epi16(hi, zero), samples + i + 12);
+    }
+#endif
+    for (; i < count; ++i)
+        samples[i] = double(bytes[i]) * 0.5;
 }
 
 qint64 nowMs()
@@ -995,11 +1026,20 @@ void ICOMRadio::handleScopeData(const std::shared_ptr<Cmd::ScopeData>& c)
     if (!packet->scopeData || packet->scopeData->isEmpty())
         return;
     // A complete frame takes nothing more until the next packet 1.
-    if (m_pan.scopeData.size() >= L)
+    if (m_pan.frameComplete)
         return;
-    m_pan.scopeData.append(packet->scopeData->left(L - m_pan.scopeData.size()));
-    if (m_pan.scopeData.size() != L)
-        return;
+    const QByteArray& incoming = *packet->scopeData;
+    const quint8* amplitudes = nullptr;
+    if (m_pan.scopeData.isEmpty() && incoming.size() >= L) {
+        // The whole frame in one packet: read where it lies.
+        amplitudes = reinterpret_cast<const quint8*>(incoming.constData());
+    } else {
+        m_pan.scopeData.append(QByteArrayView(incoming).first(qMin(incoming.size(), L - m_pan.scopeData.size())));
+        if (m_pan.scopeData.size() != L)
+            return;
+        amplitudes = reinterpret_cast<const quint8*>(m_pan.scopeData.constData());
+    }
+    m_pan.frameComplete = true;
     PanadapterData& frame = m_pan.frame;
     frame.type = u'A';
     frame.vfo = 1;
@@ -1009,22 +1049,10 @@ void ICOMRadio::handleScopeData(const std::shared_ptr<Cmd::ScopeData>& c)
     frame.referenceLevel = 0.0;
     frame.fullPanadapter = true;
     // The list keeps its room from sweep to sweep (a subscriber that kept the last one keeps
-    // its own copy). The bytes go over in blocks of eight copied aside first: written through
-    // a double pointer, the compiler cannot otherwise know they stay unchanged, and turns the
-    // blocks into vector code.
+    // its own copy).
     if (frame.samples.size() != L)
         frame.samples.resize(L);
-    const auto* bytes = reinterpret_cast<const quint8*>(m_pan.scopeData.constData());
-    double* samples = frame.samples.data();
-    qsizetype i = 0;
-    for (; i + 8 <= L; i += 8) {
-        quint8 block[8];
-        std::memcpy(block, bytes + i, sizeof block);
-        for (int k = 0; k < 8; ++k)
-            samples[i + k] = double(block[k]) * 0.5; // halving is exact
-    }
-    for (; i < L; ++i)
-        samples[i] = double(bytes[i]) * 0.5;
+    halveBytesInto(amplitudes, L, frame.samples.data());
     const QList<PanadapterSubscriber*> subscribers = m_pan.subscribers;
     for (PanadapterSubscriber* s : subscribers)
         s->handlePanadapterData(frame);

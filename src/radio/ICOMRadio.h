@@ -34,7 +34,8 @@ struct ICOMPanadapterContext {
     bool enabled = false;
     QList<PanadapterSubscriber*> subscribers;
     std::optional<CIV::ResponseHandlerToken> handlerToken;
-    QByteArray scopeData;
+    QByteArray scopeData; // a frame's amplitudes gathered over several packets
+    bool frameComplete = false; // the frame went out: nothing more until the next packet 1
     PanadapterData frame; // the delivered frame, its sample list kept from sweep to sweep
     quint8 sequenceID = 0;
     quint8 frameNumber = 1;
@@ -44,6 +45,7 @@ struct ICOMPanadapterContext {
         mainSpan = 0;
         mainCenterFrequency = 0;
         scopeData.clear();
+        frameComplete = false;
         if (full) {
             frameNumber = 1;
             sequenceID = 0;

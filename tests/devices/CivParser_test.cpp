@@ -9,6 +9,7 @@
 
 #include <QScopeGuard>
 
+#include <cstring>
 #include <random>
 
 using namespace civtest;
@@ -113,6 +114,36 @@ TEST(CivParser, AnyCutThroughAStreamGivesTheSameFrames)
         }
         ASSERT_EQ(out.frames, frames) << round;
         EXPECT_TRUE(parser.pendingData().isEmpty());
+    }
+}
+
+// The parser may keep the bytes it is given without copying them; bytes that only borrow the
+// caller's memory, or that the caller changes afterwards, must not change what it kept.
+TEST(CivParser, KeepsItsOwnBytesWhateverTheCallerDoesWithHisAfterwards)
+{
+    const QByteArray frame = hex("fefe94e003fd");
+    const QByteArray next = hex("fefe94e00400fd");
+    for (bool borrowed : {false, true}) {
+        SCOPED_TRACE(borrowed ? "borrowed memory" : "an array of its own");
+        FrameRecorder out;
+        RespParser parser;
+        parser.setHandler(&out);
+        // A whole frame and the start of the next one.
+        char memory[16] = {};
+        const QByteArray head = frame + next.left(4);
+        std::memcpy(memory, head.constData(), size_t(head.size()));
+        QByteArray given = borrowed ? QByteArray::fromRawData(memory, head.size()) : head;
+        parser.appendData(given);
+        std::memset(memory, 0x11, sizeof memory);
+        given.fill('\x11');
+        parser.appendData(next.mid(4));
+        EXPECT_EQ(out.frames, (QList<QByteArray>{frame, next}));
+        EXPECT_TRUE(parser.pendingData().isEmpty());
+        // A frame that is all of the bytes given goes on as it was given.
+        parser.appendData(given = frame);
+        given.fill('\x11');
+        ASSERT_EQ(out.frames.size(), 3);
+        EXPECT_EQ(out.frames.back(), frame);
     }
 }
 

@@ -22,12 +22,25 @@ RespHandler::~RespHandler() = default;
 
 void RespParser::appendData(const QByteArray& bytes)
 {
+    // Into an empty buffer the bytes come shared, not copied (a frame that is all of them then
+    // goes on as they are); bytes that only borrow the caller's memory (no room of their own)
+    // are copied.
+    if (m_buffer.isEmpty() && m_head == 0 && bytes.capacity() > 0) {
+        m_buffer = bytes;
+        cutFrames();
+        return;
+    }
     appendData(bytes.constData(), bytes.size());
 }
 
 void RespParser::appendData(const char* bytes, qsizetype size)
 {
     m_buffer.append(bytes, size);
+    cutFrames();
+}
+
+void RespParser::cutFrames()
+{
     while (m_head < m_buffer.size()) {
         const qsizetype end = nextPacketEnd();
         if (end < 0)
@@ -133,7 +146,12 @@ qsizetype RespParser::nextPacketEnd()
 void RespParser::compact()
 {
     if (m_head == m_buffer.size()) {
-        m_buffer.resize(0);
+        // A buffer still shared with the bytes it was given is let go; one of its own keeps
+        // its room.
+        if (m_buffer.isDetached())
+            m_buffer.resize(0);
+        else
+            m_buffer = QByteArray();
         m_scanAt -= m_head;
         m_head = 0;
         return;

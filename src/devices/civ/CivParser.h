@@ -33,6 +33,8 @@ public:
     QByteArray pendingData() const { return m_buffer.mid(m_head); }
 
 private:
+    // Hands every complete frame in the buffer to the handler.
+    void cutFrames();
     // The end (inclusive) of the next complete frame, which starts at m_head; -1 when there
     // is none yet. Discards bytes from the front while it searches.
     qsizetype nextPacketEnd();
