@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "devices/accessories/MoasII.h"
 
@@ -86,6 +88,22 @@ template <class View>
 QString characterText(View text, qsizetype i)
 {
     return text.mid(i, 1).toString();
+}
+
+// Whether every byte is below 0x80: eight bytes at a time, then the rest.
+bool isAscii(QByteArrayView bytes)
+{
+    const char* p = bytes.data();
+    qsizetype n = bytes.size();
+    quint64 high = 0;
+    for (; n >= 8; p += 8, n -= 8) {
+        quint64 word;
+        std::memcpy(&word, p, sizeof word);
+        high |= word;
+    }
+    for (; n > 0; ++p, --n)
+        high |= quint64(uchar(*p));
+    return (high & 0x8080808080808080ULL) == 0;
 }
 
 } // namespace
@@ -271,10 +289,9 @@ bool MOAS_II::parseRelayStatus(View body)
                        qUtf8Printable(characterText(body, i)), qUtf8Printable(body.toString()));
             continue;
         }
-        for (int bit = 0; bit < 6; ++bit) {
-            on[size_t(count)] = quint8(relay + bit);
-            count += (v >> bit) & 1;
-        }
+        // Only the relays that are on: one step per set bit.
+        for (unsigned bits = unsigned(v); bits != 0; bits &= bits - 1)
+            on[size_t(count++)] = quint8(relay + std::countr_zero(bits));
     }
     QList<quint8> relays = std::move(m_stationScratch);
     relays.resize(count);
@@ -307,10 +324,12 @@ bool MOAS_II::parseStationStatus(View body)
     states.resize(6);
     MOAS_II_Status_StationState* read = states.data();
     bool valid = true;
+    const std::array<bool, 128>& listedStates = listedCharacters<MOAS_II_Status_StationState_State>();
     for (int i = 0; i < 6; ++i) {
         read[i].stationID = quint8(i + 1);
-        if (const auto s = caseOfCharacter<MOAS_II_Status_StationState_State>(body.at(1 + i).unicode())) {
-            read[i].state = *s;
+        const char16_t c = body.at(1 + i).unicode();
+        if (c < 128 && listedStates[c]) {
+            read[i].state = MOAS_II_Status_StationState_State(char(c));
         } else {
             read[i].state = MOAS_II_Status_StationState_State::INHIBITED;
             valid = false;
@@ -324,22 +343,23 @@ bool MOAS_II::parseStationStatus(View body)
         "MOAS-II: Saw invalid Alternate RX antenna sixbit value %s in %s",
     };
     // Transmit, receive and alternate receive antennas, six each; one absent or unreadable is 63.
-    for (int at = 7; at < 25; ++at) {
-        int v = 63;
-        if (at < body.size()) {
-            v = MoasSixbit::rawValueOf(body.at(at).unicode());
-            if (v < 0) {
-                v = 63;
-                valid = false;
-                qCCritical(log(), messages[(at - 7) / 6], qUtf8Printable(characterText(body, at)),
-                           qUtf8Printable(body.toString()));
+    quint8 MOAS_II_Status_StationState::*const antennas[] = {&MOAS_II_Status_StationState::txAntenna,
+                                                              &MOAS_II_Status_StationState::rxAntenna,
+                                                              &MOAS_II_Status_StationState::altRxAntenna};
+    for (int kind = 0; kind < 3; ++kind) {
+        for (int station = 0; station < 6; ++station) {
+            const qsizetype at = 7 + kind * 6 + station;
+            int v = 63;
+            if (at < body.size()) {
+                v = MoasSixbit::rawValueOf(body.at(at).unicode());
+                if (v < 0) {
+                    v = 63;
+                    valid = false;
+                    qCCritical(log(), messages[kind], qUtf8Printable(characterText(body, at)),
+                               qUtf8Printable(body.toString()));
+                }
             }
-        }
-        MOAS_II_Status_StationState& s = read[(at - 7) % 6];
-        switch ((at - 7) / 6) {
-        case 0: s.txAntenna = quint8(v); break;
-        case 1: s.rxAntenna = quint8(v); break;
-        default: s.altRxAntenna = quint8(v); break;
+            read[station].*antennas[kind] = quint8(v);
         }
     }
     if (MOAS_II_Delegate* d = replyDelegate())
@@ -389,10 +409,7 @@ void MOAS_II::handleReply(QByteArrayView reply)
 {
     // The switch answers in ASCII: its bytes are read as they are, with no text made unless a
     // reply goes to the owner unhandled.
-    uchar high = 0;
-    for (char c : reply)
-        high |= uchar(c);
-    const bool ascii = high < 0x80;
+    const bool ascii = isAscii(reply);
     if (ascii) {
         if (!parseLine(QLatin1StringView(reply.data(), reply.size())))
             if (MOAS_II_Delegate* d = replyDelegate())
