@@ -9,7 +9,10 @@ PracticeResampler::PracticeResampler(double inputRate, double outputRate)
     : m_ratio(outputRate / inputRate), m_interleaved(2 * kMaxInputFrames)
 {
     int error = 0;
-    m_state = src_new(SRC_SINC_FASTEST, 2, &error);
+    // Linear interpolation: the practice audio lies below 4 kHz (tones, band-passed noise), so
+    // the images it leaves start above 12 kHz at a 16 kHz source, some 40 dB or more down, and
+    // the converter costs a small part of a sinc converter's time on the audio thread.
+    m_state = src_new(SRC_LINEAR, 2, &error);
     if (m_state && src_set_ratio(m_state, m_ratio) != 0) {
         src_delete(m_state);
         m_state = nullptr;

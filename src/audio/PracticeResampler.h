@@ -1,5 +1,5 @@
 #pragma once
-// Stereo 16 kHz frames to a sound device's own rate (libsamplerate, fastest sinc), in place of
+// Stereo 16 kHz frames to a sound device's own rate (libsamplerate, linear), in place of
 // the device's interleaved float frames. Made with its buffers; process() allocates nothing.
 #include <cstdint>
 #include <vector>

@@ -244,6 +244,10 @@ TEST(PracticeResampler, SixteenKilohertzBecomesTheDevicesRateWithTheToneKept)
         left[i] = out[2 * i];
     // Goertzel at the device's rate: 300 Hz at 48 kHz is 100 Hz at the 16 kHz helper's scale.
     EXPECT_NEAR(toneLevel(left, 8000, 24000, 100), 0.5, 0.03);
+    // Its image beside the source's rate (16 000 - 300 Hz) stays far down, as does everything
+    // between the tone and the image.
+    for (double hz : {3000.0, 8000.0, 15700.0, 16300.0})
+        EXPECT_LT(toneLevel(left, 8000, 24000, hz / 3), 0.005) << hz << " Hz";
 }
 
 TEST(PracticeSoundOutput, WithoutTheDeviceTheNullSinkTakesTheFramesAndCountsThem)
