@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <iostream>
 
 #include "RunningProgram.h"
 #include "app/ProgramRegistry.h"
@@ -29,6 +28,7 @@
 #include "platform/UserDefaults.h"
 #include "practice/SimulatedStation.h"
 #include "practice/PracticeSpectrum.h"
+#include "practice/SimScheduler.h"
 #include "ui/entry/EntryLinesPane.h"
 #include "ui/entry/QsoEntryLineView.h"
 #include "messages/MessagesController.h"
@@ -270,12 +270,13 @@ TEST(PracticeHubInTheProgram, PracticeQsosWorkedWithTheKeysAreStoredJudgedAndFla
     UserDefaults::standard().setInteger(QStringLiteral("PracticePouncerCorrectCallWithExchangeEnablePct"), 100);
     UserDefaults::standard().setInteger(QStringLiteral("PracticePouncerDoNotCorrectCallWithExchangePct"), 0);
 
-    // Two QSOs: the first call typed as heard, the second with its last letter wrong.
+    // Three QSOs within the first virtual minute: the calls typed as heard but the second's,
+    // whose last letter is wrong.
     struct Worked {
         QString heard, typed, notes;
     };
     QList<Worked> worked;
-    for (int n = 0; n < 2; ++n) {
+    for (int n = 0; n < 3; ++n) {
         SCOPED_TRACE(n);
         press(Qt::Key_F1);
         ASSERT_TRUE(runBandUntil([&] { return !op->qrzStations().isEmpty(); }, 30)) << "nobody answered the CQ";
@@ -305,19 +306,21 @@ TEST(PracticeHubInTheProgram, PracticeQsosWorkedWithTheKeysAreStoredJudgedAndFla
         worked << Worked{caller->call(), typed, Log::setGeneratedNote(log->mostRecentQso()->notes, QString())};
         runBandUntil([] { return false; }, 2);
     }
-    ASSERT_EQ(log->qsoCount(), 2);
+    EXPECT_LE(SimScheduler::shared().elapsed(), 60.0);
+    ASSERT_EQ(log->qsoCount(), 3);
     EXPECT_EQ(worked[0].notes, QString()) << "right call and exchange";
     EXPECT_EQ(worked[1].notes, QStringLiteral("Bad call: %1").arg(worked[1].heard));
+    EXPECT_EQ(worked[2].notes, QString()) << "right call and exchange";
 
-    // In the file: both QSOs, practice QSOs, with their notes; still so after the log is opened again.
+    // In the file: the three QSOs, practice QSOs, with their notes; still so after the log is opened again.
     QTest::mouseClick(controller->startStopButton(), Qt::LeftButton);
     RunningProgram::drain();
     ASSERT_FALSE(Practice::sharedPractice().enabled());
     QLError error;
     std::unique_ptr<Log> reopened = Log::openFile(path, log->environment(), &error);
     ASSERT_TRUE(reopened) << error.recoverySuggestion.toStdString();
-    ASSERT_EQ(reopened->qsoCount(), 2);
-    for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(reopened->qsoCount(), 3);
+    for (int i = 0; i < 3; ++i) {
         const PersistentQso& q = reopened->persistentQsos().at(i);
         EXPECT_EQ(q.receivedExchange.call(), worked[i].typed.toUpper());
         EXPECT_TRUE(q.isPracticeQso()) << i;
