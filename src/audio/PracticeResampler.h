@@ -1,5 +1,6 @@
 #pragma once
-// Stereo 16 kHz frames to a sound device's own rate (libsamplerate, fastest sinc), in place of
+// Stereo 16 kHz frames to a sound device's own rate (linear interpolation: worked out
+// directly for a whole multiple of 16 kHz, else by libsamplerate), in place of
 // the device's interleaved float frames. Made with its buffers; process() allocates nothing.
 #include <cstdint>
 #include <vector>
@@ -28,5 +29,7 @@ public:
 private:
     SRC_STATE* m_state = nullptr;
     double m_ratio;
+    uint32_t m_multiple = 0; // the output rate as a whole multiple of the input's, else 0
+    float m_lastLeft = 0, m_lastRight = 0;
     std::vector<float> m_interleaved;
 };

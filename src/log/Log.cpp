@@ -417,8 +417,12 @@ quint64 Log::hashOfQSOs() const
 
 void Log::updateQsoFlags(TransientQso& q, std::optional<QString>* dupeKey) const
 {
-    if (m_rules)
-        updateQsoFlags(q, *m_rules, m_context, dupeKey);
+    if (!m_rules)
+        return;
+    updateQsoFlags(q, *m_rules, m_context, dupeKey);
+    // A QSO made while the contest simulator runs is a practice QSO.
+    if (m_env.practiceEnabled && m_env.practiceEnabled())
+        q.setFlag(QsoFlag::Practice);
 }
 
 bool Log::isDuplicate(const TransientQso& q, const ContestRulesBase& rules, const FlagContext& ctx,
@@ -991,6 +995,8 @@ void Log::rescoreLog()
         p_identifyRover(q);
         std::optional<QString> dupeKey;
         updateQsoFlags(q, &dupeKey);
+        // Whether a stored QSO was made in practice stays as it was logged, whenever it is rescored.
+        q.toggleFlag(QsoFlag::Practice, (flagsBefore & QsoFlag::Practice) != 0);
         p_suspectTests(q);
         if (q.isSuspectQso()) {
             q.clearFlag(QsoFlag::Duplicate | QsoFlag::AnyMultiplier);

@@ -41,6 +41,7 @@ void PracticeStationManager::reset()
         m_showAlertForUndefinedBand = true;
         m_hasPending1T2RSwap = false;
         m_generators.clear();
+        ++m_session;
     }
     if (auto* generator = PracticeEnvironment::current().generator)
         m_generators = generator->makeCallsGenerators();
@@ -50,12 +51,24 @@ void PracticeStationManager::reset()
 
 void PracticeStationManager::p_stationsLeft(const QList<SimulatedStationPtr>& stations)
 {
+    quint64 session = 0;
+    {
+        QMutexLocker lock(&m_lock);
+        session = m_session;
+    }
     for (const auto& station : stations) {
         if (!station->isAI())
             continue;
-        // Replaced once the departure is complete, and only while practice runs and a radio
-        // still uses the band.
-        SimScheduler::shared().post([this, station] {
+        // Replaced once the departure is complete, and only while the same practice runs and a
+        // radio still uses the band: a replacement drawn for an earlier practice would take
+        // calls and random draws from this one, and the same seed would no longer give the
+        // same band.
+        SimScheduler::shared().post([this, station, session] {
+            {
+                QMutexLocker lock(&m_lock);
+                if (session != m_session)
+                    return;
+            }
             if (!Practice::sharedPractice().enabled())
                 return;
             if (!activeBands().contains(station->currentTxBand()))

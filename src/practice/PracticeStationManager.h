@@ -56,5 +56,8 @@ private:
     PracticeCallPools m_generators;
     bool m_showAlertForUndefinedBand = true;
     bool m_hasPending1T2RSwap = false;
+    // Counts the resets: a replacement posted for a station that left before the last reset
+    // (the end of a practice, the band emptied at a start) belongs to an earlier practice.
+    quint64 m_session = 0;
     QMap<QString, int> m_lastBatchCounts;
 };

@@ -579,8 +579,12 @@ QVariantMap SimulatedStation::mostRecentExchangeInfo(bool expand)
     QVariantMap info;
     info.insert(QStringLiteral("exchanges"), exchanges);
     info.insert(QStringLiteral("originalExchange"), m_exchangeString);
-    m_cachedExchangeInfo = info;
-    m_exchangeString.clear();
+    // Kept only once there is an exchange: asked before the station has sent one (the judge
+    // looking at every caller), the answer must not hide the exchange it sends afterwards.
+    if (!m_exchangeString.isEmpty()) {
+        m_cachedExchangeInfo = info;
+        m_exchangeString.clear();
+    }
     return info;
 }
 

@@ -231,19 +231,33 @@ TEST(PracticeAudioRenderer, BreakInMutesTheBandWhileTheOperatorKeysAndForTheTail
 
 TEST(PracticeResampler, SixteenKilohertzBecomesTheDevicesRateWithTheToneKept)
 {
-    PracticeResampler r(16000, 48000);
-    ASSERT_TRUE(r.isValid());
-    const std::vector<float> in = sine(16384, 300, 0.5);
-    std::vector<float> out(2 * 3 * 16384 + 4096);
-    size_t made = 0;
-    for (size_t at = 0; at < in.size(); at += 512)
-        made += r.process(in.data() + at, in.data() + at, 512, out.data() + 2 * made, uint32_t(out.size() / 2 - made));
-    EXPECT_NEAR(double(made), 3 * 16384.0, 200.0);
-    std::vector<float> left(made);
-    for (size_t i = 0; i < made; ++i)
-        left[i] = out[2 * i];
-    // Goertzel at the device's rate: 300 Hz at 48 kHz is 100 Hz at the 16 kHz helper's scale.
-    EXPECT_NEAR(toneLevel(left, 8000, 24000, 100), 0.5, 0.03);
+    // Whole multiples of 16 kHz are worked out directly, 44.1 kHz by the library.
+    for (const double rate : {48000.0, 32000.0, 44100.0}) {
+        SCOPED_TRACE(rate);
+        PracticeResampler r(16000, rate);
+        ASSERT_TRUE(r.isValid());
+        const double ratio = rate / 16000;
+        const std::vector<float> in = sine(16384, 300, 0.5);
+        std::vector<float> out(2 * size_t(ratio * 16384 + 4096));
+        size_t made = 0;
+        for (size_t at = 0; at < in.size(); at += 512)
+            made += r.process(in.data() + at, in.data() + at, 512, out.data() + 2 * made,
+                              uint32_t(out.size() / 2 - made));
+        EXPECT_NEAR(double(made), ratio * 16384.0, 200.0);
+        std::vector<float> left(made), right(made);
+        for (size_t i = 0; i < made; ++i) {
+            left[i] = out[2 * i];
+            right[i] = out[2 * i + 1];
+        }
+        EXPECT_EQ(left, right);
+        // Goertzel at the device's rate, as the 16 kHz helper sees it: hz / ratio.
+        const size_t from = size_t(0.5 * rate), n = size_t(rate / 2);
+        EXPECT_NEAR(toneLevel(left, from, n, 300 / ratio), 0.5, 0.03);
+        // Its image beside the source's rate (16 000 - 300 Hz) stays far down, as does
+        // everything between the tone and the image.
+        for (double hz : {3000.0, 8000.0, 15700.0})
+            EXPECT_LT(toneLevel(left, from, n, hz / ratio), 0.005) << hz << " Hz";
+    }
 }
 
 TEST(PracticeSoundOutput, WithoutTheDeviceTheNullSinkTakesTheFramesAndCountsThem)

@@ -288,6 +288,7 @@ struct Minute {
     std::vector<std::pair<size_t, size_t>> cqWindows;              // frames of the operator's CQs
     std::vector<std::tuple<size_t, size_t, double>> callerWindows; // frames and pitch of exchanges
     int wavChannels = 0, wavRate = 0;
+    int bandStations = 0;
     qint64 wavFrames = 0;
 };
 } // namespace
@@ -315,8 +316,10 @@ TEST_F(PracticeAudioTest, ASeededMinuteOfPracticeRendersTheSameSoundEveryTime)
         manager.reset();
         PracticeEnvironment::current().opMode = PracticeEnvironment::OneTxOneRx;
         manager.setupRadio(0);
-        manager.generateStations();
         hub.setEnabled(true);
+        // The band's own runners and callers: drawn only while practice runs, as at a start.
+        manager.generateStations();
+        m.bandStations = int(PracticeSpectrum::sharedInstance().allStations().size());
         auto op = manager.transmitStation1();
         // Besides the band's own stations, callers tuned to the operator's frequency.
         for (const char* call : {"K2CAL", "N3CAL", "W4CAL", "K5CAL", "W6CAL", "K7CAL"}) {
@@ -378,12 +381,13 @@ TEST_F(PracticeAudioTest, ASeededMinuteOfPracticeRendersTheSameSoundEveryTime)
     ASSERT_FALSE(a.cqWindows.empty());
     for (const auto& [from, to] : a.cqWindows)
         EXPECT_GT(toneLevel(a.left, from, to - from, 300), 0.05) << "CQ at " << from;
-    // The same seed: the same sound. Known gap: two runs agree for the first 27 s and then part
-    // (a difference in the band's own timing not found yet), so the whole file's hash is not
-    // compared; the first twenty seconds are, sample for sample.
+    // The same seed: the same sound, sample for sample over the whole minute.
+    EXPECT_GT(a.bandStations, 10) << "the band's own stations play along";
+    EXPECT_EQ(a.bandStations, b.bandStations);
     size_t firstDiff = 0;
     while (firstDiff < std::min(a.left.size(), b.left.size()) && a.left[firstDiff] == b.left[firstDiff])
         ++firstDiff;
-    EXPECT_GE(firstDiff, size_t(20 * 16000)) << "first differing frame " << firstDiff;
+    EXPECT_EQ(firstDiff, a.left.size()) << "first differing frame " << firstDiff;
+    EXPECT_EQ(a.wavHash.toHex().toStdString(), b.wavHash.toHex().toStdString());
     EXPECT_EQ(a.wavBytes, b.wavBytes);
 }
