@@ -10,7 +10,7 @@ bool isValidCall(const QString& call, QLError* error)
     if (call.isEmpty())
         return failWith(error, QStringLiteral("Invalid call"), QStringLiteral("The call is empty"));
     if (const auto countries = RulesServices::countries()) {
-        if (countries->isExactCall(call) || countries->isAliasCall(call))
+        if (countries->isExactOrAliasCall(call))
             return true;
     }
     if (const auto partials = RulesServices::partialCalls()) {

@@ -288,52 +288,66 @@ bool Callsigns::isIARU(const QString& call)
     return patterns().iaru.match(call).hasMatch();
 }
 
+namespace {
+// A refusal of a call; its text is made only for a caller that asks why (a rescore asks about
+// every QSO and only wants the answer).
+template <typename Text> bool refuseCall(QLError* error, Text text)
+{
+    if (error)
+        *error = QLError::make(QStringLiteral("Invalid callsign:"), text(), 0);
+    return false;
+}
+} // namespace
+
 bool Callsigns::isValid(const QString& call, QLError* error)
 {
-    const QString title = QStringLiteral("Invalid callsign:");
     if (call.isEmpty())
-        return failWith(error, title, QStringLiteral("Empty or nil call."));
+        return refuseCall(error, [] { return QStringLiteral("Empty or nil call."); });
     const QString root = rootCall(call);
     if (root == bogusRootCall())
-        return failWith(error, title, QStringLiteral("Unable to determine root call for %1.").arg(call));
+        return refuseCall(error,
+                          [&] { return QStringLiteral("Unable to determine root call for %1.").arg(call); });
     return isValidRootCall(root, error);
 }
 
 bool Callsigns::isValidRootCall(const QString& call, QLError* error)
 {
     const auto& p = patterns();
-    const QString title = QStringLiteral("Invalid callsign:");
     if (call.size() < 3)
-        return failWith(error, title,
-                        QStringLiteral("The call %1 has less than three characters.").arg(call));
+        return refuseCall(error,
+                          [&] { return QStringLiteral("The call %1 has less than three characters.").arg(call); });
     // Special-event calls run longer than regular ones, but none comes near this.
     if (call.size() > kLongestRootCall)
-        return failWith(error, title,
-                        QStringLiteral("The call %1 has more than %2 characters.").arg(call).arg(kLongestRootCall));
+        return refuseCall(error, [&] {
+            return QStringLiteral("The call %1 has more than %2 characters.").arg(call).arg(kLongestRootCall);
+        });
     const bool ascii = isAscii(call);
     const bool refused = ascii ? std::any_of(call.cbegin(), call.cend(),
                                              [](QChar c) { return !isAsciiLetter(c) && !isAsciiDigit(c); })
                                : p.refusal.match(call).hasMatch();
     if (refused)
-        return failWith(error, title,
-                        QStringLiteral("The call %1 contains a non-alphanumeric character").arg(call));
+        return refuseCall(error, [&] {
+            return QStringLiteral("The call %1 contains a non-alphanumeric character").arg(call);
+        });
     if (!StringUtilities::containsLetter(call))
-        return failWith(error, title,
-                        QStringLiteral("The call %1 doesn't contain at least one letter.").arg(call));
+        return refuseCall(error, [&] {
+            return QStringLiteral("The call %1 doesn't contain at least one letter.").arg(call);
+        });
     if (!StringUtilities::containsDigit(call))
-        return failWith(error, title,
-                        QStringLiteral("The call %1 doesn't contain at least one decimal digit.").arg(call));
+        return refuseCall(error, [&] {
+            return QStringLiteral("The call %1 doesn't contain at least one decimal digit.").arg(call);
+        });
     if (call[0].toUpper() == QLatin1Char('Q'))
-        return failWith(error, title, QStringLiteral("The call %1 cannot start with Q.").arg(call));
+        return refuseCall(error, [&] { return QStringLiteral("The call %1 cannot start with Q.").arg(call); });
     if (call[0] == QLatin1Char('0'))
-        return failWith(error, title, QStringLiteral("The call %1 cannot start with 0.").arg(call));
+        return refuseCall(error, [&] { return QStringLiteral("The call %1 cannot start with 0.").arg(call); });
     if (ascii ? hasAsciiCallStructure(call)
               : std::any_of(p.structures.cbegin(), p.structures.cend(),
                             [&call](const QRegularExpression& re) { return re.match(call).hasMatch(); }))
         return true;
-    return failWith(
-        error, title,
-        QStringLiteral("The call %1 doesn't have expected structure, [letters][digits][letters] or "
-                       "[digit][letters][digits][letters] or [letters][3 or 4 digits].")
-            .arg(call));
+    return refuseCall(error, [&] {
+        return QStringLiteral("The call %1 doesn't have expected structure, [letters][digits][letters] or "
+                              "[digit][letters][digits][letters] or [letters][3 or 4 digits].")
+            .arg(call);
+    });
 }
