@@ -52,6 +52,28 @@ bool isAsciiDigit(QChar c)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
+// The text in upper case. Calls are nearly always plain ASCII in upper case already: those are
+// told apart in one pass and returned as they are (sharing the text), other ASCII text is
+// raised here, and only the rest goes through the full Unicode mapping.
+QString upperCall(const QString& s)
+{
+    char16_t bits = 0;
+    bool lower = false;
+    for (QChar c : s) {
+        bits |= c.unicode();
+        lower |= c.unicode() >= u'a' && c.unicode() <= u'z';
+    }
+    if (bits >= 0x80)
+        return s.toUpper();
+    if (!lower)
+        return s;
+    QString upper(s.size(), Qt::Uninitialized);
+    QChar* out = upper.data();
+    for (QChar c : s)
+        *out++ = c.unicode() >= u'a' && c.unicode() <= u'z' ? QChar(c.unicode() - (u'a' - u'A')) : c;
+    return upper;
+}
+
 bool hasDigit(const QString& s)
 {
     for (QChar c : s)
@@ -205,7 +227,7 @@ QString Callsigns::rootCall(const QString& call)
     if (slash >= 0 && call.indexOf(QLatin1Char('/'), slash + 1) < 0 && call.size() - slash - 1 == 1 &&
         isAsciiDigit(call.back()))
         return call.left(slash);
-    const Parts parts = parseCall(call.toUpper());
+    const Parts parts = parseCall(upperCall(call));
     return parts.second.isEmpty() ? parts.first : parts.second;
 }
 
@@ -214,7 +236,7 @@ QString Callsigns::baseCall(const QString& call)
     if (call.isNull())
         return {};
     const auto& p = patterns();
-    QString s = call.toUpper();
+    QString s = upperCall(call);
     if (s.contains(QLatin1String("//")))
         s.replace(p.slashRun, QStringLiteral("/"));
     if (s.contains(QLatin1Char('/'))) {
@@ -337,7 +359,7 @@ bool Callsigns::isValidRootCall(const QString& call, QLError* error)
         return refuseCall(error, [&] {
             return QStringLiteral("The call %1 doesn't contain at least one decimal digit.").arg(call);
         });
-    if (call[0].toUpper() == QLatin1Char('Q'))
+    if (ascii ? (call[0] == QLatin1Char('Q') || call[0] == QLatin1Char('q')) : call[0].toUpper() == QLatin1Char('Q'))
         return refuseCall(error, [&] { return QStringLiteral("The call %1 cannot start with Q.").arg(call); });
     if (call[0] == QLatin1Char('0'))
         return refuseCall(error, [&] { return QStringLiteral("The call %1 cannot start with 0.").arg(call); });
