@@ -133,15 +133,18 @@ void ContestRulesBase::removeOtherMultiplier(const QString& code)
 
 bool ContestRulesBase::hasCountryMultipliers() const
 {
-    return countryMultipliers() != nullptr;
+    QMutexLocker lock(&m_mutex);
+    return m_countryMultipliers != nullptr;
 }
 bool ContestRulesBase::hasOtherMultipliers() const
 {
-    return otherMultipliers() != nullptr;
+    QMutexLocker lock(&m_mutex);
+    return m_otherMultipliers != nullptr;
 }
 bool ContestRulesBase::hasRegionMultipliers() const
 {
-    return regionMultipliers() != nullptr;
+    QMutexLocker lock(&m_mutex);
+    return m_regionMultipliers != nullptr;
 }
 
 bool ContestRulesBase::hasMultipliers() const

@@ -29,6 +29,11 @@ bool CountryFileLookup::isAliasCall(const QString& call) const
     return db().infoForAliasCallDict().contains(call);
 }
 
+bool CountryFileLookup::isExactOrAliasCall(const QString& call) const
+{
+    return db().isExactOrAliasCall(call);
+}
+
 bool CountryFileLookup::callCouldBeInState(const QString& call, const QString& state) const
 {
     return db().callCouldBeInState(call, state);

@@ -11,6 +11,7 @@ public:
     MultiplierInfoPtr infoForCall(const QString& call, int listId) const override;
     bool isExactCall(const QString& call) const override;
     bool isAliasCall(const QString& call) const override;
+    bool isExactOrAliasCall(const QString& call) const override;
     bool callCouldBeInState(const QString& call, const QString& state) const override;
     bool callCouldBeInProvince(const QString& call, const QString& province) const override;
     QList<MultiplierInfoPtr> countries(int listId) const override;

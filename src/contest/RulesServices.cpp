@@ -1,5 +1,8 @@
 #include "contest/RulesServices.h"
 
+#include <atomic>
+#include <utility>
+
 #include <QMutex>
 
 #include "contest/CountryFileLookup.h"
@@ -11,6 +14,9 @@ namespace {
 
 struct Services {
     QMutex mutex;
+    // Counts the changes of the pointers below: a reader that saw this number before knows
+    // its copy is current.
+    std::atomic<quint64> changes{1};
     std::shared_ptr<const CountryLookup> countries;
     std::shared_ptr<const ExchangeHistoryLookup> exchangeHistory;
     std::shared_ptr<const PartialCallSet> partialCalls;
@@ -67,18 +73,43 @@ Services& services()
     return s;
 }
 
+// The rules ask for a service many times per QSO: each thread remembers what it read last (as a
+// weak reference, so a replaced service is never kept alive here) and takes the lock only after a
+// change.
 template <typename T> std::shared_ptr<const T> get(std::shared_ptr<const T> Services::*member)
 {
+    struct Seen {
+        std::shared_ptr<const T> Services::*member = nullptr;
+        quint64 changes = 0;
+        std::weak_ptr<const T> value;
+        bool present = false;
+    };
+    thread_local Seen seen;
     Services& s = services();
+    if (seen.member == member && seen.changes == s.changes.load(std::memory_order_acquire)) {
+        if (!seen.present)
+            return {};
+        if (auto value = seen.value.lock())
+            return value;
+        // A pointer that owns nothing cannot be held weakly: it is read under the lock.
+    }
     QMutexLocker lock(&s.mutex);
-    return s.*member;
+    std::shared_ptr<const T> value = s.*member;
+    seen.member = member;
+    seen.changes = s.changes.load(std::memory_order_relaxed);
+    seen.value = value;
+    seen.present = value != nullptr;
+    return value;
 }
 
 template <typename T> void set(std::shared_ptr<const T> Services::*member, std::shared_ptr<const T> value)
 {
     Services& s = services();
+    std::shared_ptr<const T> previous;
     QMutexLocker lock(&s.mutex);
-    s.*member = std::move(value);
+    previous = std::exchange(s.*member, std::move(value));
+    s.changes.fetch_add(1, std::memory_order_release);
+    lock.unlock();
 }
 
 } // namespace

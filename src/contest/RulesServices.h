@@ -20,6 +20,8 @@ public:
     virtual MultiplierInfoPtr infoForCall(const QString& call, int listId) const = 0;
     virtual bool isExactCall(const QString& call) const = 0;
     virtual bool isAliasCall(const QString& call) const = 0;
+    // isExactCall or isAliasCall in one question (a lookup may answer it faster).
+    virtual bool isExactOrAliasCall(const QString& call) const { return isExactCall(call) || isAliasCall(call); }
     virtual bool callCouldBeInState(const QString& call, const QString& state) const = 0;
     virtual bool callCouldBeInProvince(const QString& call, const QString& province) const = 0;
     virtual QList<MultiplierInfoPtr> countries(int listId) const = 0;

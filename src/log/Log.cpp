@@ -988,10 +988,12 @@ void Log::rescoreLog()
     shown.reserve(m_qsos.size());
     for (const PersistentQso& q : std::as_const(m_qsos))
         shown.append({q.flags, q.notes});
+    // Each row is judged in place (no copy of every record); what it held is in shown.
+    m_qsos.detach();
     for (int i = 0; i < m_qsos.size(); ++i) {
-        PersistentQso q = m_qsos.at(i);
-        const quint32 flagsBefore = q.flags;
-        const QString notesBefore = q.notes;
+        PersistentQso& q = m_qsos[i];
+        const quint32 flagsBefore = shown.at(i).first;
+        const QString& notesBefore = shown.at(i).second;
         p_identifyRover(q);
         std::optional<QString> dupeKey;
         updateQsoFlags(q, &dupeKey);
@@ -1006,14 +1008,14 @@ void Log::rescoreLog()
             p_updateHashes(q, dupeKey);
             m_env.window->updateChecksheets(q, true);
         }
-        q.notes = setGeneratedNote(q.notes, p_generatedNoteText(q));
-        times.append(q.timeStamp);
-        if (q.flags != flagsBefore || q.notes != notesBefore) {
+        // Taken again: a listener above may have shared the list, and a write then detaches it.
+        PersistentQso& row = m_qsos[i];
+        row.notes = setGeneratedNote(row.notes, p_generatedNoteText(row));
+        times.append(row.timeStamp);
+        if (row.flags != flagsBefore || row.notes != notesBefore) {
             // A row keeps the rover mark it holds: one made when a later QSO of its station was
             // logged, by the rover box or by a peer.
-            const quint32 rover = m_qsos.at(i).flags & QsoFlag::Rover;
-            q.flags |= rover;
-            m_qsos[i] = q;
+            row.flags |= flagsBefore & QsoFlag::Rover;
             ++m_qsoEpoch;
         }
     }

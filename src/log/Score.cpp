@@ -146,18 +146,58 @@ void ScoreCounters::add(const ScoreRow& r)
             mults[cell * size_t(nk) + size_t(k)]++;
 }
 
-ScoreRow Score::projectQso(const ContestRulesBase& rules, const TransientQso& q, const ContestEvent& event,
-                           const QHash<uint, int>& bandIndex, const QHash<QString, int>& modeIndex)
+namespace {
+// The event's start and end, for the test of every QSO's time against them: two valid times
+// compare by their instants, so a valid QSO time is compared as a number.
+struct EventBounds {
+    bool timed = false;
+    bool plain = false;
+    qint64 start = 0, end = 0;
+    QDateTime startDate, endDate;
+
+    explicit EventBounds(const ContestEvent& event) : timed(event.duration > 0)
+    {
+        if (!timed)
+            return;
+        startDate = event.startDate;
+        endDate = event.endDate();
+        plain = startDate.isValid() && endDate.isValid();
+        if (plain) {
+            start = startDate.toMSecsSinceEpoch();
+            end = endDate.toMSecsSinceEpoch();
+        }
+    }
+    bool outside(const QDateTime& t) const
+    {
+        if (!timed)
+            return false;
+        if (plain && t.isValid()) {
+            const qint64 at = t.toMSecsSinceEpoch();
+            return at < start || at > end;
+        }
+        return t < startDate || t > endDate;
+    }
+};
+
+ScoreRow projectRow(const ContestRulesBase& rules, const TransientQso& q, const EventBounds& bounds,
+                    const QHash<uint, int>& bandIndex, const QHash<QString, int>& modeIndex)
 {
     ScoreRow r;
     r.flags = q.flags;
     r.band = qint16(bandIndex.value(q.band(), -1));
     r.mode = qint16(modeIndex.value(q.mode(), -1));
-    r.outside = event.duration > 0 && (q.timeStamp < event.startDate || q.timeStamp > event.endDate());
+    r.outside = bounds.outside(q.timeStamp);
     const bool counted = !q.isDuplicateQso() && !q.isSuspectQso();
     if (counted && r.band >= 0 && r.mode >= 0)
         r.points = rules.qsoPoints(q);
     return r;
+}
+} // namespace
+
+ScoreRow Score::projectQso(const ContestRulesBase& rules, const TransientQso& q, const ContestEvent& event,
+                           const QHash<uint, int>& bandIndex, const QHash<QString, int>& modeIndex)
+{
+    return projectRow(rules, q, EventBounds(event), bandIndex, modeIndex);
 }
 
 Score::Settings Score::settingsOf(const Log& log)
@@ -195,8 +235,9 @@ void Score::update(const Log& log)
     rows->reserve(size_t(qsos.size()));
     auto counted = std::make_shared<std::vector<TransientQso>>();
     const bool keepRecords = rules.scoreReadsCountedQsos();
+    const EventBounds bounds(event);
     for (const PersistentQso& q : qsos) {
-        rows->push_back(projectQso(rules, q, event, layout->bandIndex, layout->modeIndex));
+        rows->push_back(projectRow(rules, q, bounds, layout->bandIndex, layout->modeIndex));
         if (keepRecords && !q.isDuplicateQso() && !q.isSuspectQso())
             counted->push_back(q);
     }
@@ -237,9 +278,10 @@ void Score::updateAfterLogging(const Log& log)
     std::vector<ScoreRow> rows;
     std::vector<TransientQso> counted;
     const bool keepRecords = rules.scoreReadsCountedQsos();
+    const EventBounds bounds(event);
     for (qsizetype i = m_countedRows; i < qsos.size(); ++i) {
         const PersistentQso& q = qsos.at(i);
-        rows.push_back(projectQso(rules, q, event, layout->bandIndex, layout->modeIndex));
+        rows.push_back(projectRow(rules, q, bounds, layout->bandIndex, layout->modeIndex));
         if (keepRecords && !q.isDuplicateQso() && !q.isSuspectQso())
             counted.push_back(q);
     }
@@ -288,8 +330,9 @@ ScoreTables Score::recount(const ScoreSnapshot& s)
     const Layout layout(rules);
     ScoreCounters c;
     layout.resetCounters(c);
+    const EventBounds bounds(s.event);
     for (const PersistentQso& q : s.qsos) {
-        c.add(projectQso(rules, q, s.event, layout.bandIndex, layout.modeIndex));
+        c.add(projectRow(rules, q, bounds, layout.bandIndex, layout.modeIndex));
         if (!q.isDuplicateQso() && !q.isSuspectQso())
             c.counted.push_back(q);
     }

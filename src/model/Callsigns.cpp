@@ -52,6 +52,28 @@ bool isAsciiDigit(QChar c)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
+// The text in upper case. Calls are nearly always plain ASCII in upper case already: those are
+// told apart in one pass and returned as they are (sharing the text), other ASCII text is
+// raised here, and only the rest goes through the full Unicode mapping.
+QString upperCall(const QString& s)
+{
+    char16_t bits = 0;
+    bool lower = false;
+    for (QChar c : s) {
+        bits |= c.unicode();
+        lower |= c.unicode() >= u'a' && c.unicode() <= u'z';
+    }
+    if (bits >= 0x80)
+        return s.toUpper();
+    if (!lower)
+        return s;
+    QString upper(s.size(), Qt::Uninitialized);
+    QChar* out = upper.data();
+    for (QChar c : s)
+        *out++ = c.unicode() >= u'a' && c.unicode() <= u'z' ? QChar(c.unicode() - (u'a' - u'A')) : c;
+    return upper;
+}
+
 bool hasDigit(const QString& s)
 {
     for (QChar c : s)
@@ -205,7 +227,7 @@ QString Callsigns::rootCall(const QString& call)
     if (slash >= 0 && call.indexOf(QLatin1Char('/'), slash + 1) < 0 && call.size() - slash - 1 == 1 &&
         isAsciiDigit(call.back()))
         return call.left(slash);
-    const Parts parts = parseCall(call.toUpper());
+    const Parts parts = parseCall(upperCall(call));
     return parts.second.isEmpty() ? parts.first : parts.second;
 }
 
@@ -214,7 +236,7 @@ QString Callsigns::baseCall(const QString& call)
     if (call.isNull())
         return {};
     const auto& p = patterns();
-    QString s = call.toUpper();
+    QString s = upperCall(call);
     if (s.contains(QLatin1String("//")))
         s.replace(p.slashRun, QStringLiteral("/"));
     if (s.contains(QLatin1Char('/'))) {
@@ -288,52 +310,66 @@ bool Callsigns::isIARU(const QString& call)
     return patterns().iaru.match(call).hasMatch();
 }
 
+namespace {
+// A refusal of a call; its text is made only for a caller that asks why (a rescore asks about
+// every QSO and only wants the answer).
+template <typename Text> bool refuseCall(QLError* error, Text text)
+{
+    if (error)
+        *error = QLError::make(QStringLiteral("Invalid callsign:"), text(), 0);
+    return false;
+}
+} // namespace
+
 bool Callsigns::isValid(const QString& call, QLError* error)
 {
-    const QString title = QStringLiteral("Invalid callsign:");
     if (call.isEmpty())
-        return failWith(error, title, QStringLiteral("Empty or nil call."));
+        return refuseCall(error, [] { return QStringLiteral("Empty or nil call."); });
     const QString root = rootCall(call);
     if (root == bogusRootCall())
-        return failWith(error, title, QStringLiteral("Unable to determine root call for %1.").arg(call));
+        return refuseCall(error,
+                          [&] { return QStringLiteral("Unable to determine root call for %1.").arg(call); });
     return isValidRootCall(root, error);
 }
 
 bool Callsigns::isValidRootCall(const QString& call, QLError* error)
 {
     const auto& p = patterns();
-    const QString title = QStringLiteral("Invalid callsign:");
     if (call.size() < 3)
-        return failWith(error, title,
-                        QStringLiteral("The call %1 has less than three characters.").arg(call));
+        return refuseCall(error,
+                          [&] { return QStringLiteral("The call %1 has less than three characters.").arg(call); });
     // Special-event calls run longer than regular ones, but none comes near this.
     if (call.size() > kLongestRootCall)
-        return failWith(error, title,
-                        QStringLiteral("The call %1 has more than %2 characters.").arg(call).arg(kLongestRootCall));
+        return refuseCall(error, [&] {
+            return QStringLiteral("The call %1 has more than %2 characters.").arg(call).arg(kLongestRootCall);
+        });
     const bool ascii = isAscii(call);
     const bool refused = ascii ? std::any_of(call.cbegin(), call.cend(),
                                              [](QChar c) { return !isAsciiLetter(c) && !isAsciiDigit(c); })
                                : p.refusal.match(call).hasMatch();
     if (refused)
-        return failWith(error, title,
-                        QStringLiteral("The call %1 contains a non-alphanumeric character").arg(call));
+        return refuseCall(error, [&] {
+            return QStringLiteral("The call %1 contains a non-alphanumeric character").arg(call);
+        });
     if (!StringUtilities::containsLetter(call))
-        return failWith(error, title,
-                        QStringLiteral("The call %1 doesn't contain at least one letter.").arg(call));
+        return refuseCall(error, [&] {
+            return QStringLiteral("The call %1 doesn't contain at least one letter.").arg(call);
+        });
     if (!StringUtilities::containsDigit(call))
-        return failWith(error, title,
-                        QStringLiteral("The call %1 doesn't contain at least one decimal digit.").arg(call));
-    if (call[0].toUpper() == QLatin1Char('Q'))
-        return failWith(error, title, QStringLiteral("The call %1 cannot start with Q.").arg(call));
+        return refuseCall(error, [&] {
+            return QStringLiteral("The call %1 doesn't contain at least one decimal digit.").arg(call);
+        });
+    if (ascii ? (call[0] == QLatin1Char('Q') || call[0] == QLatin1Char('q')) : call[0].toUpper() == QLatin1Char('Q'))
+        return refuseCall(error, [&] { return QStringLiteral("The call %1 cannot start with Q.").arg(call); });
     if (call[0] == QLatin1Char('0'))
-        return failWith(error, title, QStringLiteral("The call %1 cannot start with 0.").arg(call));
+        return refuseCall(error, [&] { return QStringLiteral("The call %1 cannot start with 0.").arg(call); });
     if (ascii ? hasAsciiCallStructure(call)
               : std::any_of(p.structures.cbegin(), p.structures.cend(),
                             [&call](const QRegularExpression& re) { return re.match(call).hasMatch(); }))
         return true;
-    return failWith(
-        error, title,
-        QStringLiteral("The call %1 doesn't have expected structure, [letters][digits][letters] or "
-                       "[digit][letters][digits][letters] or [letters][3 or 4 digits].")
-            .arg(call));
+    return refuseCall(error, [&] {
+        return QStringLiteral("The call %1 doesn't have expected structure, [letters][digits][letters] or "
+                              "[digit][letters][digits][letters] or [letters][3 or 4 digits].")
+            .arg(call);
+    });
 }

@@ -135,6 +135,8 @@ struct Countries::LookupIndex {
 
     // The record of a call on list k (a null pointer when none), held by this index.
     const MultiplierInfoPtr& lookUp(int k, const QString& call) const;
+    // False when the call is surely no key of exact[k].
+    bool mayHoldExact(int k, QStringView call) const;
 };
 
 namespace {
@@ -678,6 +680,12 @@ const Countries::LookupIndex& Countries::lookupIndex() const
     return *taken;
 }
 
+bool Countries::LookupIndex::mayHoldExact(int k, QStringView call) const
+{
+    const size_t bit = exactFilterBit(call);
+    return exactFilter[k][bit / 64] & (quint64(1) << (bit % 64));
+}
+
 const MultiplierInfoPtr& Countries::LookupIndex::lookUp(int k, const QString& call) const
 {
     static const MultiplierInfoPtr none;
@@ -785,8 +793,20 @@ bool Countries::isCallOnContinent(const QString& call, const QString& continent)
 
 bool Countries::isExactCall(const QString& call) const
 {
-    const auto t = tables();
-    return t->dxccInfoForExactMatchCallDict.contains(call) || t->waeInfoForExactMatchCallDict.contains(call);
+    // The index's exact table of the CQ list holds every exact call of both lists (and the
+    // aliases): a clear filter bit answers most calls without a search.
+    const LookupIndex& index = lookupIndex();
+    if (!index.mayHoldExact(int(kCqList), call))
+        return false;
+    const CountryTables& t = *index.tables;
+    return t.dxccInfoForExactMatchCallDict.contains(call) || t.waeInfoForExactMatchCallDict.contains(call);
+}
+
+bool Countries::isExactOrAliasCall(const QString& call) const
+{
+    const LookupIndex& index = lookupIndex();
+    const int k = int(kCqList);
+    return index.mayHoldExact(k, call) && index.exact[k].contains(QStringView(call));
 }
 
 bool Countries::isFiftyStatesCode(const QString& code)

@@ -102,6 +102,9 @@ public:
     bool isCallOnContinent(const QString& call, const QString& continent) const;
     bool isEurope(const QString& call) const { return isCallOnContinent(call, QStringLiteral("EU")); }
     bool isExactCall(const QString& call) const;
+    // Whether the call is an exact call of the country file or one of the user's aliases
+    // (isExactCall or a key of infoForAliasCallDict), without taking a lock.
+    bool isExactOrAliasCall(const QString& call) const;
 
     QStringList potentialUsStatesForCall(const QString& call,
                                          const QSet<QString>* allowTerritories = nullptr) const;

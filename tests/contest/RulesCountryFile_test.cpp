@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "contest/ContestInformation.h"
+#include "contest/CallCheck.h"
 #include "contest/ContestRulesBase.h"
 #include "contest/CountryFileLookup.h"
 #include "contest/definitions/GeneralLogging.h"
@@ -75,4 +76,56 @@ TEST_F(CountryFile, GeneralLoggingCountsEveryCountryPerBandAndMode)
     EXPECT_EQ(general->qsoHash(makeQso("N2QXZ", 14080000, "PSK")), "N2QXZ#20PSK");
     log.modes = general->contestQsoModeNames();
     EXPECT_TRUE(general->maybeViable(makeQso("N2QXZ", 10110000, "FM")));
+}
+
+namespace {
+class CallSet : public PartialCallSet {
+public:
+    bool containsCall(const QString& call) const override { return call == QLatin1String("DL3A123"); }
+};
+} // namespace
+
+// A call is valid when the country file holds it exactly, an alias holds it, the partial calls
+// hold it or the parser accepts it; the parser's reason is given only when none does. Asked in
+// turns, so that no answer is taken from the call asked before.
+TEST_F(CountryFile, CallCheckAsksEverySourceAndGivesTheParsersReason)
+{
+    RulesServices::setPartialCalls(std::make_shared<CallSet>());
+    struct Case {
+        const char* call;
+        bool valid;
+        const char* reason; // the parser's, when refused
+    } cases[] = {
+        {"DL1ABC", true, nullptr},
+        {"3D2AG/P", true, nullptr}, // an exact call of the file
+        {"DL3A123", true, nullptr}, // a partial call the parser refuses
+        {"DL3A124", false, "The call DL3A124 doesn't have expected structure, [letters][digits][letters] or "
+                           "[digit][letters][digits][letters] or [letters][3 or 4 digits]."},
+        {"QX1ABC", false, "The call QX1ABC cannot start with Q."},
+        {"qx1abc", false, "The call QX1ABC cannot start with Q."},
+        {"dl1abc", true, nullptr},
+        {"XX", false, "The call XX has less than three characters."},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            EXPECT_EQ(CallCheck::isValidCall(c.call), c.valid) << c.call;
+            QLError error = QLError::make("before", "before");
+            EXPECT_EQ(CallCheck::isValidCall(c.call, &error), c.valid) << c.call;
+            EXPECT_EQ(error.recoverySuggestion, c.reason ? QString::fromLatin1(c.reason) : QString("before"))
+                << c.call;
+        }
+    }
+    // An alias makes a refused call valid at once, and its removal refuses it again.
+    EXPECT_FALSE(CallCheck::isValidCall("DL3A124"));
+    EXPECT_FALSE(db.isExactOrAliasCall("DL3A124"));
+    ASSERT_TRUE(db.addAlias("DL3A124", "DL"));
+    EXPECT_TRUE(db.isExactOrAliasCall("DL3A124"));
+    EXPECT_FALSE(db.isExactCall("DL3A124"));
+    EXPECT_TRUE(CallCheck::isValidCall("DL3A124"));
+    db.removeAliases({"DL3A124"});
+    EXPECT_FALSE(db.isExactOrAliasCall("DL3A124"));
+    EXPECT_FALSE(CallCheck::isValidCall("DL3A124"));
+    EXPECT_TRUE(db.isExactOrAliasCall("3D2AG/P"));
+    EXPECT_TRUE(db.isExactCall("3D2AG/P"));
+    RulesServices::setPartialCalls(nullptr);
 }
