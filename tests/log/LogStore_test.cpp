@@ -861,6 +861,47 @@ TEST_F(LogStoreTest, FlagsThatCannotBeReadAreReportedOnceAndKeptUntilTheQsoIsEdi
     EXPECT_EQ(StatusLog::shared().lines().filter(QStringLiteral("flags that cannot be read")).size(), 2);
 }
 
+// The journal's flush of a logged QSO runs beside the log's own work after it, and the QSO
+// reaches the peers only once the flush is done; every other change is flushed before its
+// commit returns.
+TEST_F(LogStoreTest, ALoggedQsoReachesThePeersOnlyOnceItIsOnTheDisk)
+{
+    class FlushWatchingPeers : public RecordingPeers {
+    public:
+        void broadcastAddQso(const TransientQso& q) override
+        {
+            flushesAtBroadcast.append(LogStore::journalFlushes());
+            RecordingPeers::broadcastAddQso(q);
+        }
+        QList<int> flushesAtBroadcast;
+    };
+    auto watching = std::make_shared<FlushWatchingPeers>();
+    peers = watching;
+    auto log = newLog();
+    for (const QString& call : {QStringLiteral("K1ABC"), QStringLiteral("W2XYZ")}) {
+        const int before = LogStore::journalFlushes();
+        logQso(*log, call);
+        ASSERT_EQ(watching->flushesAtBroadcast.size(), watching->added.size());
+        EXPECT_GT(watching->flushesAtBroadcast.last(), before) << call.toStdString();
+        EXPECT_EQ(watching->added.last().receivedExchange.call(), call);
+    }
+    // A change of the log's own records waits for its flush too.
+    const int before = LogStore::journalFlushes();
+    Summary s = log->summary();
+    s.soapbox = QStringLiteral("flushed");
+    QLError e;
+    ASSERT_TRUE(log->setSummary(s, &e));
+    EXPECT_GT(LogStore::journalFlushes(), before);
+    // Logging straight through the log (no entry line) returns once the QSO is on the disk.
+    TransientQso q;
+    q.receivedExchange.setCall(QStringLiteral("N3QQ"));
+    q.setTransmitFrequency(frequencyForBand(20));
+    const int beforeDirect = LogStore::journalFlushes();
+    ASSERT_TRUE(log->logQso(q, false, &e));
+    EXPECT_GT(LogStore::journalFlushes(), beforeDirect);
+    EXPECT_EQ(watching->added.size(), 3);
+}
+
 TEST_F(LogStoreTest, ALoggedQsoIsVisibleToASecondConnectionBeforeTheEntryClears)
 {
     auto log = newLog();
