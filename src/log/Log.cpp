@@ -294,6 +294,9 @@ bool Log::canClose()
 
 bool Log::p_commitChange(const std::function<bool(QLError*)>& change, QLError* error)
 {
+    // A QSO logged just before is told to the peers (or its failure to the operator) first:
+    // a failed flush belongs to that QSO, not to this change.
+    finishLogging();
     if (!m_store.begin(error))
         return false;
     if (!change(error)) {
@@ -900,6 +903,9 @@ bool Log::logQsoWhileFlushing(const TransientQso& entry, bool pounce, QLError* f
         m_env.window->updateChecksheets(p, false);
         m_timeTracker.didCommitQso(p.timeStamp);
     }
+    // The rows join the list, and the table model its rows, while the disk still flushes: the
+    // windows paint them only once the event loop turns, after completeLogging has waited for
+    // the disk, and nothing that reaches another program runs before finishLogging.
     for (const PersistentQso& p : std::as_const(rows))
         p_insertSorted(p);
     p_publish();

@@ -35,6 +35,7 @@
 namespace {
 
 std::atomic<int> g_journalFlushes{0};
+std::atomic<bool> g_failNextFlush{false};
 
 const QString kUnableToOpen = QStringLiteral("Unable to open the log");
 
@@ -311,6 +312,11 @@ bool LogStore::p_flushJournal(QString* failure) const
 {
     // The write-ahead journal holds every commit until a checkpoint, which flushes it before it
     // copies pages into the file; a store without a journal file has its changes in the file.
+    if (g_failNextFlush.exchange(false)) {
+        if (failure)
+            *failure = QString::fromLocal8Bit(std::strerror(EIO));
+        return false;
+    }
     const auto flush = [failure](const QString& path) -> std::optional<bool> {
         const QByteArray name = QFile::encodeName(path);
         const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
@@ -402,6 +408,11 @@ bool LogStore::p_exec(const QString& sql, QLError* error)
 namespace {
 std::atomic<int> g_pageChecks{0};
 std::atomic<int> g_statementsPrepared{0};
+}
+
+void LogStore::setFailNextFlushForTesting(bool fail)
+{
+    g_failNextFlush = fail;
 }
 
 int LogStore::journalFlushes()

@@ -130,6 +130,8 @@ public:
     void waitForBackgroundChange() const;
     // Test seam: the next background change fails and rolls back.
     static void setFailNextBackgroundChangeForTesting(bool fail);
+    // The next flush of a journal to the disk fails as a full or broken disk makes it fail.
+    static void setFailNextFlushForTesting(bool fail);
     // Test seam: called with each QSO insertQso is about to store (null: none).
     static void setInsertObserverForTesting(std::function<void(const PersistentQso&)> observer);
 

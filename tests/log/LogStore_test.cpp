@@ -902,6 +902,32 @@ TEST_F(LogStoreTest, ALoggedQsoReachesThePeersOnlyOnceItIsOnTheDisk)
     EXPECT_EQ(watching->added.size(), 3);
 }
 
+// A disk that refuses the flush of a logged QSO: the operator is told once, the QSO stays in
+// the log as the file's journal holds it, and the next QSO is logged as usual.
+TEST_F(LogStoreTest, AFlushTheDiskRefusesIsReportedAndTheNextQsoIsLogged)
+{
+    auto log = newLog();
+    logQso(*log, QStringLiteral("K1ABC"));
+    const qsizetype errorsBefore = profile.alerts().errors.size();
+    LogStore::setFailNextFlushForTesting(true);
+    logQso(*log, QStringLiteral("W2XYZ"));
+    ASSERT_EQ(profile.alerts().errors.size(), errorsBefore + 1);
+    EXPECT_TRUE(profile.alerts().errors.last().recoverySuggestion.contains(QStringLiteral("could not be written to the disk")))
+        << profile.alerts().errors.last().recoverySuggestion.toStdString();
+    EXPECT_EQ(log->qsoCount(), 2);
+    logQso(*log, QStringLiteral("N3QQ"));
+    EXPECT_EQ(profile.alerts().errors.size(), errorsBefore + 1);
+    EXPECT_EQ(log->qsoCount(), 3);
+    QLError e;
+    Summary s = log->summary();
+    s.soapbox = QStringLiteral("after");
+    EXPECT_TRUE(log->setSummary(s, &e)) << e.recoverySuggestion.toStdString();
+    log.reset();
+    auto reopened = Log::openFile(path(), env(), &e);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->qsoCount(), 3);
+}
+
 TEST_F(LogStoreTest, ALoggedQsoIsVisibleToASecondConnectionBeforeTheEntryClears)
 {
     auto log = newLog();
