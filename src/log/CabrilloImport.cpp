@@ -538,8 +538,9 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
     for (const QStringView line : lines)
         qsoLineCount += line.startsWith(QLatin1String("QSO:"), Qt::CaseInsensitive) ? 1 : 0;
     c.qsos.reserve(c.qsos.size() + qsoLineCount);
-    // The calls are most of the pool's words: room for them once, not grown and rehashed.
-    wordPool.reserve(qsoLineCount + 64);
+    // The calls are most of the pool's words: room for as many as a log of usual size works, not
+    // grown and rehashed word by word (a large file repeats its calls: no more room than that).
+    wordPool.reserve(std::min<qsizetype>(qsoLineCount, 16384) + 64);
     const qsizetype progressStep = std::max<qsizetype>(1024, lines.size() / 100);
     for (qsizetype lineIndex = 0; lineIndex < lines.size(); ++lineIndex) {
         if (progress && lineIndex % progressStep == 0)
