@@ -395,7 +395,7 @@ TEST_F(CabrilloImportRealLogsTest, EveryControlCharacterRefusesItsLine)
     StatusLog::shared().clear();
     ASSERT_TRUE(importText(*log, text));
     ASSERT_EQ(log->qsoCount(), 1);
-    EXPECT_EQ(log->persistentQsos().first().receivedExchange.call(), QStringLiteral("G4") + QChar(0x00a1) + u"XY");
+    EXPECT_EQ(log->persistentQsos().first().receivedExchange.call(), QStringLiteral("G4") + QChar(0x00a1) + QStringLiteral("XY"));
     const QStringList status = statusTexts();
     for (qsizetype i = 0; i < qsizetype(std::size(refused)); ++i)
         EXPECT_EQ(status.count(QStringLiteral("Line %1 of the Cabrillo file holds a control character; its QSO was "
