@@ -189,7 +189,9 @@ void OperatingPosition::logQsoForController(QsoEntryController* e)
         return;
     }
     QLError error;
-    if (!m_log.logQso(e->qso(), e->isPounce(), &error)) {
+    // The disk flushes the QSO while the line is wiped and the log counts it; completeLogging
+    // returns once it is on the disk.
+    if (!m_log.logQsoWhileFlushing(e->qso(), e->isPounce(), &error)) {
         m_log.setCommitingQso(false);
         e->setStatus(QStringLiteral("✦ QSO not saved ✦"), true);
         m_log.reportFailure(error);

@@ -62,6 +62,7 @@ QString contestLineValue(const QString& text)
 QStringList wordsOf(const QString& text)
 {
     QStringList words;
+    words.reserve(16); // a QSO line's words, without growing the list word by word
     qsizetype start = -1;
     for (qsizetype i = 0; i <= text.size(); ++i) {
         const bool space = i == text.size() || text.at(i).isSpace();
@@ -195,8 +196,11 @@ QList<qsizetype> wordsAsWritten(const QString& value, const QList<CabrilloWriter
 // A control character other than tab: not a word separator, and the writer writes a blank for it.
 bool holdsControlCharacter(QStringView text)
 {
-    return std::any_of(text.cbegin(), text.cend(),
-                       [](QChar c) { return c != u'\t' && c.category() == QChar::Other_Control; });
+    // The control characters are U+0000-U+001F and U+007F-U+009F.
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u < 0x20 && u != u'\t') || (u >= 0x7f && u <= 0x9f);
+    });
 }
 
 // A run of more than the longest word's characters without white space.
@@ -534,6 +538,9 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
     for (const QStringView line : lines)
         qsoLineCount += line.startsWith(QLatin1String("QSO:"), Qt::CaseInsensitive) ? 1 : 0;
     c.qsos.reserve(c.qsos.size() + qsoLineCount);
+    // The calls are most of the pool's words: room for as many as a log of usual size works, not
+    // grown and rehashed word by word (a large file repeats its calls: no more room than that).
+    wordPool.reserve(std::min<qsizetype>(qsoLineCount, 16384) + 64);
     const qsizetype progressStep = std::max<qsizetype>(1024, lines.size() / 100);
     for (qsizetype lineIndex = 0; lineIndex < lines.size(); ++lineIndex) {
         if (progress && lineIndex % progressStep == 0)

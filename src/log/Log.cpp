@@ -2,6 +2,7 @@
 #include "log/LogPracticeJudge.h"
 
 #include <algorithm>
+#include <utility>
 #include <QDir>
 #include <QFileInfo>
 
@@ -268,6 +269,7 @@ void Log::p_afterOpen()
 
 void Log::close()
 {
+    finishLogging();
     if (m_recorder) {
         m_recorder->close();
         m_recorder.reset();
@@ -292,6 +294,9 @@ bool Log::canClose()
 
 bool Log::p_commitChange(const std::function<bool(QLError*)>& change, QLError* error)
 {
+    // A QSO logged just before is told to the peers (or its failure to the operator) first:
+    // a failed flush belongs to that QSO, not to this change.
+    finishLogging();
     if (!m_store.begin(error))
         return false;
     if (!change(error)) {
@@ -756,9 +761,6 @@ bool Log::p_storeOne(PersistentQso&& r, QList<PersistentQso>& rows, QStringList&
         m_recorder->recordQSO(r);
     m_rules->updateOtherMultipliers(r);
     p_updateHashes(r, dupeKey);
-    m_env.window->updatePassInformation(r);
-    m_env.window->updateChecksheets(r, false);
-    m_timeTracker.didCommitQso(r.timeStamp);
     if (!m_context.stationNames.contains(r.stationName))
         m_stationNamesDirty = true;
     peerNotes.append(std::move(notes));
@@ -768,6 +770,14 @@ bool Log::p_storeOne(PersistentQso&& r, QList<PersistentQso>& rows, QStringList&
 
 bool Log::logQso(const TransientQso& entry, bool pounce, QLError* failure)
 {
+    const bool ok = logQsoWhileFlushing(entry, pounce, failure);
+    finishLogging();
+    return ok;
+}
+
+bool Log::logQsoWhileFlushing(const TransientQso& entry, bool pounce, QLError* failure)
+{
+    finishLogging(); // the QSO before, if its caller did not
     // What a failure rolls back to (the sets are rebuilt by a rescore).
     const Summary summaryBefore = m_summary;
     const QString runBefore = m_previousRunSentSerial, pounceBefore = m_previousPounceSentSerial;
@@ -878,7 +888,9 @@ bool Log::logQso(const TransientQso& entry, bool pounce, QLError* failure)
             logReceived(nullptr);
         }
     }
-    ok = ok && m_store.writeSummary(m_summary, &error) && m_store.commit(&error);
+    // The disk flushes the commit while the work below runs; nothing of it reaches the peers
+    // before finishLogging has seen it on the disk.
+    ok = ok && m_store.writeSummary(m_summary, &error) && m_store.commitWithoutWaiting(&error);
     if (!ok) {
         // Nothing of this logging stays: store, sets, serial and entry are as before.
         m_store.rollback();
@@ -890,9 +902,18 @@ bool Log::logQso(const TransientQso& entry, bool pounce, QLError* failure)
             *failure = error;
         return false;
     }
+    for (const PersistentQso& p : std::as_const(rows)) {
+        m_env.window->updatePassInformation(p);
+        m_env.window->updateChecksheets(p, false);
+        m_timeTracker.didCommitQso(p.timeStamp);
+    }
+    // The rows join the list, and the table model its rows, while the disk still flushes: the
+    // windows paint them only once the event loop turns, after completeLogging has waited for
+    // the disk, and nothing that reaches another program runs before finishLogging.
     for (const PersistentQso& p : std::as_const(rows))
         p_insertSorted(p);
     p_publish();
+    m_flushing = true;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const PersistentQso& p = rows.at(i);
         // The peers' copy: the operator's notes and the counts of the line's records.
@@ -900,12 +921,29 @@ bool Log::logQso(const TransientQso& entry, bool pounce, QLError* failure)
         peer.notes = peerNotes.at(i);
         peer.receivedExchange.totalQSOs = p.receivedExchange.totalQSOs;
         peer.receivedExchange.additionalQSOs = p.receivedExchange.additionalQSOs;
-        m_env.peers->broadcastAddQso(peer);
-        if (!p.receivedExchange.grid().isEmpty())
-            NotificationCenter::defaultCenter().post(QStringLiteral("DidLogQsoWithGrid"));
+        m_flushedForPeers.append(std::move(peer));
     }
     emit qsosChanged();
     return true;
+}
+
+bool Log::finishLogging()
+{
+    if (!m_flushing)
+        return true;
+    m_flushing = false;
+    QLError error;
+    const bool durable = m_store.waitUntilDurable(&error);
+    if (!durable)
+        p_reportFailure(error);
+    // The peers keep the same log as this one, which holds the QSOs either way.
+    const QList<TransientQso> peers = std::exchange(m_flushedForPeers, {});
+    for (const TransientQso& peer : peers) {
+        m_env.peers->broadcastAddQso(peer);
+        if (!peer.receivedExchange.grid().isEmpty())
+            NotificationCenter::defaultCenter().post(QStringLiteral("DidLogQsoWithGrid"));
+    }
+    return durable;
 }
 
 void Log::completeLogging()
@@ -914,11 +952,13 @@ void Log::completeLogging()
     m_commitingQso = false;
     m_env.window->resetTableFilterAndSortNewestFirst();
 
-    // The QSOs are on disk; only the score and rates may wait for the rate tracker.
+    // Only the score and rates may wait for the rate tracker.
     if (m_rateTracker.isUpdatingRates())
         Clock::shared().singleShot(0.2, this, [this] { p_completeLogging(); });
     else
         p_completeLogging();
+    // The logging is over once its QSOs are on the disk.
+    finishLogging();
 }
 
 void Log::p_completeLogging()

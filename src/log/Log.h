@@ -190,8 +190,17 @@ public:
     // line's report and typed serial (else the next serial), flags, operator, station, now; a
     // county line as one QSO per county. Announced and published; the score follows in
     // completeLogging. False with the error filled when nothing was stored (all rolled back).
+    // Returns once the QSOs are on the disk and told to the peers.
     bool logQso(const TransientQso& entry, bool pounce, QLError* error);
-    // After a line was wiped: the log window, the table, the score and the rates.
+    // The same, returning while the disk still flushes the commit: the caller's own work runs
+    // meanwhile, and finishLogging (which completeLogging ends with) waits for the disk and
+    // only then tells the peers. Nothing may tell the operator before that.
+    bool logQsoWhileFlushing(const TransientQso& entry, bool pounce, QLError* error);
+    // Waits for the flush of the QSOs logged last, reports a failure of the disk, then tells
+    // the peers; at once when nothing waits. False when the disk refused the QSOs.
+    bool finishLogging();
+    // After a line was wiped: the log window, the table, the score and the rates; returns
+    // once the QSOs are on the disk.
     void completeLogging();
     void setCommitingQso(bool commiting) { m_commitingQso = commiting; }
     static QStringList expand7qpStraddlers(const QString& info);
@@ -397,6 +406,9 @@ private:
     bool m_storeWritesHeld = false; // a rescore before a replace written in the background
     bool m_merging = false;
     bool m_commitingQso = false;
+    // A logged QSO whose commit the disk still flushes, and its records for the peers.
+    bool m_flushing = false;
+    QList<TransientQso> m_flushedForPeers;
     bool m_stationNamesDirty = true;
     bool m_logIsSaving = false;
     bool m_deferDocumentSaves = false;

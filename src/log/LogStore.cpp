@@ -19,13 +19,23 @@
 #include <QUrl>
 #include <QVariant>
 #include <QtConcurrent/QtConcurrentRun>
+#include <condition_variable>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
 #include <sqlite3.h>
+#include <thread>
+#include <unistd.h>
 
 #include "platform/Dispatch.h"
 #include "platform/Error.h"
 #include "platform/StatusLog.h"
 
 namespace {
+
+std::atomic<int> g_journalFlushes{0};
+std::atomic<bool> g_failNextFlush{false};
 
 const QString kUnableToOpen = QStringLiteral("Unable to open the log");
 
@@ -217,6 +227,76 @@ bool headerLooksWhole(const QString& path, QString* why)
 
 } // namespace
 
+// One worker thread per store that flushes the journal after a commit, so that the main
+// thread's own work after a QSO runs while the disk writes.
+class LogStore::Flusher {
+public:
+    explicit Flusher(const LogStore& store)
+        : m_store(store), m_thread([this] { p_run(); })
+    {
+    }
+    ~Flusher()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    void start()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_pending = true;
+            m_running = true;
+        }
+        m_wake.notify_all();
+    }
+    // The outcome of the last flush started (true when none was); waits for it.
+    bool wait(QString* failure)
+    {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [this] { return !m_running; });
+        const bool ok = m_ok;
+        if (!ok && failure)
+            *failure = m_failure;
+        m_ok = true;
+        m_failure.clear();
+        return ok;
+    }
+
+private:
+    void p_run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_pending || m_quit; });
+            if (!m_pending && m_quit)
+                return;
+            m_pending = false;
+            lock.unlock();
+            QString failure;
+            const bool ok = m_store.p_flushJournal(&failure);
+            lock.lock();
+            if (!ok) {
+                m_ok = false;
+                m_failure = failure;
+            }
+            if (!m_pending)
+                m_running = false;
+            m_wake.notify_all();
+        }
+    }
+
+    const LogStore& m_store;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_pending = false, m_running = false, m_quit = false, m_ok = true;
+    QString m_failure;
+    std::thread m_thread;
+};
+
 LogStore::LogStore()
     : m_connection(QStringLiteral("log-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
@@ -225,6 +305,38 @@ LogStore::LogStore()
 LogStore::~LogStore()
 {
     close();
+    m_flusher.reset();
+}
+
+bool LogStore::p_flushJournal(QString* failure) const
+{
+    // The write-ahead journal holds every commit until a checkpoint, which flushes it before it
+    // copies pages into the file; a store without a journal file has its changes in the file.
+    if (g_failNextFlush.exchange(false)) {
+        if (failure)
+            *failure = QString::fromLocal8Bit(std::strerror(EIO));
+        return false;
+    }
+    const auto flush = [failure](const QString& path) -> std::optional<bool> {
+        const QByteArray name = QFile::encodeName(path);
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return errno == ENOENT ? std::nullopt : std::optional<bool>(false);
+        int result;
+        do
+            result = ::fdatasync(fd);
+        while (result != 0 && errno == EINTR);
+        const int saved = errno;
+        ::close(fd);
+        if (result == 0)
+            ++g_journalFlushes;
+        if (result != 0 && failure)
+            *failure = QString::fromLocal8Bit(std::strerror(saved));
+        return result == 0;
+    };
+    if (const std::optional<bool> journal = flush(m_path + QStringLiteral("-wal")))
+        return *journal;
+    return flush(m_path).value_or(true);
 }
 
 QSqlDatabase LogStore::db() const
@@ -296,6 +408,16 @@ bool LogStore::p_exec(const QString& sql, QLError* error)
 namespace {
 std::atomic<int> g_pageChecks{0};
 std::atomic<int> g_statementsPrepared{0};
+}
+
+void LogStore::setFailNextFlushForTesting(bool fail)
+{
+    g_failNextFlush = fail;
+}
+
+int LogStore::journalFlushes()
+{
+    return g_journalFlushes.load();
 }
 
 int LogStore::statementsPrepared()
@@ -538,8 +660,10 @@ bool LogStore::open(const QString& path, QLError* error)
             return refuse(error, path, QStringLiteral("cannot be opened."));
         }
     }
+    // Each commit flushes the journal itself (commit, commitWithoutWaiting): SQLite's own flush
+    // at a commit would hold the caller until the disk is done.
     if (!p_exec(QStringLiteral("PRAGMA journal_mode = WAL"), error) ||
-        !p_exec(QStringLiteral("PRAGMA synchronous = FULL"), error)) {
+        !p_exec(QStringLiteral("PRAGMA synchronous = NORMAL"), error)) {
         close();
         return false;
     }
@@ -562,6 +686,7 @@ bool LogStore::open(const QString& path, QLError* error)
 
 void LogStore::close()
 {
+    waitUntilDurable(nullptr);
     for (auto& statement : m_statements)
         statement.reset();
     if (!QSqlDatabase::contains(m_connection)) {
@@ -599,10 +724,8 @@ bool LogStore::begin(QLError* error)
     return true;
 }
 
-bool LogStore::commit(QLError* error)
+bool LogStore::p_commitToJournal(QLError* error)
 {
-    if (!m_inTransaction)
-        return true;
     if (m_failNextCommit) {
         m_failNextCommit = false;
         rollback();
@@ -617,6 +740,51 @@ bool LogStore::commit(QLError* error)
     }
     m_inTransaction = false;
     return true;
+}
+
+bool LogStore::commit(QLError* error)
+{
+    if (!m_inTransaction)
+        return true;
+    if (!waitUntilDurable(error)) {
+        rollback();
+        return false;
+    }
+    if (!p_commitToJournal(error))
+        return false;
+    QString failure;
+    if (p_flushJournal(&failure))
+        return true;
+    return failWith(error, QStringLiteral("Unable to save the log"),
+                    QStringLiteral("The log %1 could not be written to the disk: %2")
+                        .arg(QFileInfo(m_path).fileName(), failure));
+}
+
+bool LogStore::commitWithoutWaiting(QLError* error)
+{
+    if (!m_inTransaction)
+        return true;
+    // The flush of an earlier commit first: its failure belongs to that change.
+    if (!waitUntilDurable(error)) {
+        rollback();
+        return false;
+    }
+    if (!p_commitToJournal(error))
+        return false;
+    if (!m_flusher)
+        m_flusher = std::make_unique<Flusher>(*this);
+    m_flusher->start();
+    return true;
+}
+
+bool LogStore::waitUntilDurable(QLError* error)
+{
+    QString failure;
+    if (!m_flusher || m_flusher->wait(&failure))
+        return true;
+    return failWith(error, QStringLiteral("Unable to save the log"),
+                    QStringLiteral("The log %1 could not be written to the disk: %2")
+                        .arg(QFileInfo(m_path).fileName(), failure));
 }
 
 void LogStore::rollback()

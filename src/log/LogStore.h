@@ -2,8 +2,9 @@
 #include <array>
 #include <memory>
 // The SQLite file of one log: plain columns, exchanges in their "^" text form,
-// bound parameters only. Write-ahead journal, full synchronisation, one
-// transaction per change, checkpointed on close so the file alone holds the log.
+// bound parameters only. Write-ahead journal, one transaction per change, each
+// commit flushed to the disk before it counts as done, checkpointed on close so
+// the file alone holds the log.
 #include <memory>
 #include <functional>
 #include <QFuture>
@@ -45,6 +46,8 @@ public:
     static int pageChecksRun();
     // How many write statements were prepared in this process (tests).
     static int statementsPrepared();
+    // How many flushes of a journal to the disk finished in this process (tests).
+    static int journalFlushes();
 
     // Makes a new file (replacing one that is there) holding the given records.
     bool create(const QString& path, const ContestCategory& category, const ContestEvent& event, const Me& me,
@@ -70,9 +73,17 @@ public:
     qint64 qtcCount() const;
     qint64 count(const QString& table) const; // table names are the fixed entity names
 
-    // Writing, inside a transaction.
+    // Writing, inside a transaction. commit returns once the change is on the disk.
     bool begin(QLError* error);
     bool commit(QLError* error);
+    // The same commit, but the flush of the journal to the disk runs on a worker thread while
+    // the caller goes on with work that does not need it: nothing of the change may be told to
+    // the operator or to other programs before waitUntilDurable said yes. Any later commit,
+    // begin or close waits for it first.
+    bool commitWithoutWaiting(QLError* error);
+    // Waits for the flush of the last commitWithoutWaiting (at once when none is running);
+    // false with the error filled when the disk refused it.
+    bool waitUntilDurable(QLError* error);
     void rollback();
     bool inTransaction() const { return m_inTransaction; }
 
@@ -119,6 +130,8 @@ public:
     void waitForBackgroundChange() const;
     // Test seam: the next background change fails and rolls back.
     static void setFailNextBackgroundChangeForTesting(bool fail);
+    // The next flush of a journal to the disk fails as a full or broken disk makes it fail.
+    static void setFailNextFlushForTesting(bool fail);
     // Test seam: called with each QSO insertQso is about to store (null: none).
     static void setInsertObserverForTesting(std::function<void(const PersistentQso&)> observer);
 
@@ -134,6 +147,13 @@ private:
     // The statement for one kind of write, prepared once per connection and reused.
     enum class Statement { InsertQso, UpdateQso, DeleteQso, WriteSummary, Count };
     QSqlQuery* p_statement(Statement which, QLError* error);
+
+    // The flush of the journal file to the disk (Linux: every descriptor of a file flushes
+    // the same pages), on the worker when started by commitWithoutWaiting.
+    bool p_flushJournal(QString* failure) const;
+    bool p_commitToJournal(QLError* error);
+    class Flusher;
+    std::unique_ptr<Flusher> m_flusher;
 
     QString m_connection;
     // Prepared statements of the open connection; dropped before the connection closes.

@@ -83,20 +83,22 @@ int bindBytes(sqlite3_stmt* s, int i, const QByteArray& bytes)
 
 // Binds the stored columns of a QSO in the order of the statements (from position 1); the
 // texts bound must live until the statement has run. Returns the next position, or 0 when the
-// row needs the driver (a flag word kept as it was read).
+// row needs the driver (a flag word kept as it was read). Every position is bound again for each
+// row, so a statement runs with no value of the row before.
 struct BoundRow {
-    QString identifier;
+    QByteArray identifier; // hexadecimal digits and dashes: the same text in UTF-8
     QByteArray received, sent;
 };
 int bindRow(sqlite3_stmt* s, const PersistentQso& r, BoundRow& keep)
 {
     if (r.unreadFlags.isValid())
         return 0;
-    keep.identifier = r.identifier.toString(QUuid::WithoutBraces);
+    keep.identifier = r.identifier.toByteArray(QUuid::WithoutBraces);
     keep.received = r.receivedExchange.storedBytes();
     keep.sent = r.sentExchange.storedBytes();
     int i = 1;
-    bool ok = bindText(s, i++, keep.identifier) == SQLITE_OK;
+    bool ok = sqlite3_bind_text(s, i++, keep.identifier.constData(), int(keep.identifier.size()), SQLITE_STATIC) ==
+              SQLITE_OK;
     ok = ok && sqlite3_bind_int64(s, i++, r.timeStamp.toMSecsSinceEpoch()) == SQLITE_OK;
     ok = ok && sqlite3_bind_int64(s, i++, qint64(r.mainReceiveFrequency)) == SQLITE_OK;
     ok = ok && sqlite3_bind_int64(s, i++, qint64(r.subReceiveFrequency)) == SQLITE_OK;
@@ -156,7 +158,6 @@ bool LogStore::insertQsos(QList<PersistentQso>& qsos, QLError* error)
         sqlite3_stmt* s = insert.get();
         const bool done = bindRow(s, q, keep) > 0 && sqlite3_step(s) == SQLITE_DONE;
         sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
         if (done) {
             q.rowId = sqlite3_last_insert_rowid(c);
             continue;
@@ -192,7 +193,6 @@ bool LogStore::insertQsosWithRowIds(const QList<PersistentQso>& qsos, QLError* e
         const bool done =
             next > 0 && sqlite3_bind_int64(s, next, q.rowId) == SQLITE_OK && sqlite3_step(s) == SQLITE_DONE;
         sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
         if (!done && !p_insertQsoWithRowId(q, error))
             return false;
     }
@@ -217,7 +217,6 @@ bool LogStore::updateQsos(const QList<PersistentQso>& qsos, const QList<int>& in
         const bool done = next > 0 && sqlite3_bind_int64(s, next, q.rowId) == SQLITE_OK &&
                           sqlite3_step(s) == SQLITE_DONE;
         sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
         return done;
     };
     for (int i : indexes) {

@@ -379,6 +379,32 @@ TEST_F(CabrilloImportRealLogsTest, RefusedLinesAreNamedOneByOne)
             EXPECT_FALSE(line.startsWith(QStringLiteral("Line %1 ").arg(n))) << line.toStdString();
 }
 
+// Each control character, from either end of both ranges, refuses its line; a character just
+// past them is read as part of the call.
+TEST_F(CabrilloImportRealLogsTest, EveryControlCharacterRefusesItsLine)
+{
+    const char16_t refused[] = {0x0000, 0x0001, 0x001f, 0x007f, 0x0085, 0x009f};
+    QString text = QStringLiteral("START-OF-LOG: 3.0\nCONTEST: CQ-WW-CW\nCALLSIGN: W3QV\n");
+    for (qsizetype i = 0; i < qsizetype(std::size(refused)); ++i)
+        text += QStringLiteral("QSO: 14025 CW 2025-11-29 %1 W3QV 599 05 G4").arg(i + 1, 4, 10, QLatin1Char('0')) +
+                QChar(refused[i]) + QStringLiteral("XY 599 14\n");
+    text += QStringLiteral("QSO: 14025 CW 2025-11-29 0100 W3QV 599 05 G4") + QChar(0x00a1) +
+            QStringLiteral("XY 599 14\nEND-OF-LOG:\n");
+    auto log = logMadeAt(kCqww, 9, 37, QStringLiteral("controls.ql-binary"));
+    ASSERT_TRUE(log);
+    StatusLog::shared().clear();
+    ASSERT_TRUE(importText(*log, text));
+    ASSERT_EQ(log->qsoCount(), 1);
+    EXPECT_EQ(log->persistentQsos().first().receivedExchange.call(), QStringLiteral("G4") + QChar(0x00a1) + QStringLiteral("XY"));
+    const QStringList status = statusTexts();
+    for (qsizetype i = 0; i < qsizetype(std::size(refused)); ++i)
+        EXPECT_EQ(status.count(QStringLiteral("Line %1 of the Cabrillo file holds a control character; its QSO was "
+                                              "not imported.")
+                                   .arg(i + 4)),
+                  1)
+            << int(refused[i]);
+}
+
 // The menu's import reads the lines on a worker thread: it returns at once, reports progress,
 // and replaces the log only back on the main thread, when the reading is done.
 TEST_F(CabrilloImportRealLogsTest, ImportReadsOffTheMainThreadAndReportsProgress)

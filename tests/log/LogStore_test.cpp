@@ -861,6 +861,73 @@ TEST_F(LogStoreTest, FlagsThatCannotBeReadAreReportedOnceAndKeptUntilTheQsoIsEdi
     EXPECT_EQ(StatusLog::shared().lines().filter(QStringLiteral("flags that cannot be read")).size(), 2);
 }
 
+// The journal's flush of a logged QSO runs beside the log's own work after it, and the QSO
+// reaches the peers only once the flush is done; every other change is flushed before its
+// commit returns.
+TEST_F(LogStoreTest, ALoggedQsoReachesThePeersOnlyOnceItIsOnTheDisk)
+{
+    class FlushWatchingPeers : public RecordingPeers {
+    public:
+        void broadcastAddQso(const TransientQso& q) override
+        {
+            flushesAtBroadcast.append(LogStore::journalFlushes());
+            RecordingPeers::broadcastAddQso(q);
+        }
+        QList<int> flushesAtBroadcast;
+    };
+    auto watching = std::make_shared<FlushWatchingPeers>();
+    peers = watching;
+    auto log = newLog();
+    for (const QString& call : {QStringLiteral("K1ABC"), QStringLiteral("W2XYZ")}) {
+        const int before = LogStore::journalFlushes();
+        logQso(*log, call);
+        ASSERT_EQ(watching->flushesAtBroadcast.size(), watching->added.size());
+        EXPECT_GT(watching->flushesAtBroadcast.last(), before) << call.toStdString();
+        EXPECT_EQ(watching->added.last().receivedExchange.call(), call);
+    }
+    // A change of the log's own records waits for its flush too.
+    const int before = LogStore::journalFlushes();
+    Summary s = log->summary();
+    s.soapbox = QStringLiteral("flushed");
+    QLError e;
+    ASSERT_TRUE(log->setSummary(s, &e));
+    EXPECT_GT(LogStore::journalFlushes(), before);
+    // Logging straight through the log (no entry line) returns once the QSO is on the disk.
+    TransientQso q;
+    q.receivedExchange.setCall(QStringLiteral("N3QQ"));
+    q.setTransmitFrequency(frequencyForBand(20));
+    const int beforeDirect = LogStore::journalFlushes();
+    ASSERT_TRUE(log->logQso(q, false, &e));
+    EXPECT_GT(LogStore::journalFlushes(), beforeDirect);
+    EXPECT_EQ(watching->added.size(), 3);
+}
+
+// A disk that refuses the flush of a logged QSO: the operator is told once, the QSO stays in
+// the log as the file's journal holds it, and the next QSO is logged as usual.
+TEST_F(LogStoreTest, AFlushTheDiskRefusesIsReportedAndTheNextQsoIsLogged)
+{
+    auto log = newLog();
+    logQso(*log, QStringLiteral("K1ABC"));
+    const qsizetype errorsBefore = profile.alerts().errors.size();
+    LogStore::setFailNextFlushForTesting(true);
+    logQso(*log, QStringLiteral("W2XYZ"));
+    ASSERT_EQ(profile.alerts().errors.size(), errorsBefore + 1);
+    EXPECT_TRUE(profile.alerts().errors.last().recoverySuggestion.contains(QStringLiteral("could not be written to the disk")))
+        << profile.alerts().errors.last().recoverySuggestion.toStdString();
+    EXPECT_EQ(log->qsoCount(), 2);
+    logQso(*log, QStringLiteral("N3QQ"));
+    EXPECT_EQ(profile.alerts().errors.size(), errorsBefore + 1);
+    EXPECT_EQ(log->qsoCount(), 3);
+    QLError e;
+    Summary s = log->summary();
+    s.soapbox = QStringLiteral("after");
+    EXPECT_TRUE(log->setSummary(s, &e)) << e.recoverySuggestion.toStdString();
+    log.reset();
+    auto reopened = Log::openFile(path(), env(), &e);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->qsoCount(), 3);
+}
+
 TEST_F(LogStoreTest, ALoggedQsoIsVisibleToASecondConnectionBeforeTheEntryClears)
 {
     auto log = newLog();
