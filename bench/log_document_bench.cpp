@@ -49,14 +49,16 @@ quint64 frequency(int i)
     return f[i % 5];
 }
 
+// A different well-formed call for every i: a prefix, a digit and a suffix of three or more
+// letters (a call ending in digits is refused by the call parser, and a log of refused calls
+// skips the country and multiplier work a rescore does for real calls).
 QString call(int i)
 {
     static const char* prefixes[] = {"K", "W", "N", "DL", "G", "F", "JA", "VE", "OH", "SP", "UA", "I"};
-    return QStringLiteral("%1%2%3")
-               .arg(QString::fromLatin1(prefixes[i % 12]))
-               .arg(i % 10)
-               .arg(QChar(u'A' + i / 10 % 26)) +
-           QString::number(i);
+    QString suffix;
+    for (int n = i / 120 + 703; n > 0; n = (n - 1) / 26)
+        suffix.prepend(QChar(u'A' + (n - 1) % 26));
+    return QString::fromLatin1(prefixes[i % 12]) + QChar(u'0' + i / 12 % 10) + suffix;
 }
 
 // One 10,000-QSO log file, built once per program in a folder on disk.
