@@ -410,8 +410,23 @@ quint64 Log::hashOfQSOs() const
     // In time order; QSOs of the same time stamp in identifier order, so two logs holding the
     // same QSOs agree however each came to order its ties.
     quint64 r = 1;
+    qsizetype from = 0;
+    if (m_hashCache.valid && m_hashCache.epoch == m_qsoEpoch && m_hashCache.count <= m_qsos.size()) {
+        // Only QSOs added at the end since: folded in when none shares a time stamp with the
+        // QSO before it (a tie may reorder what was folded already).
+        bool tie = false;
+        for (qsizetype i = std::max<qsizetype>(1, m_hashCache.count); i < m_qsos.size() && !tie; ++i)
+            tie = m_qsos.at(i).timeStamp == m_qsos.at(i - 1).timeStamp;
+        if (!tie) {
+            r = m_hashCache.value;
+            for (qsizetype i = m_hashCache.count; i < m_qsos.size(); ++i)
+                r = (m_qsos.at(i).qsoHash() + r) * 31u;
+            m_hashCache = {true, m_qsoEpoch, m_qsos.size(), r};
+            return r;
+        }
+    }
     QList<const PersistentQso*> tied;
-    for (qsizetype i = 0; i < m_qsos.size();) {
+    for (qsizetype i = from; i < m_qsos.size();) {
         qsizetype end = i + 1;
         while (end < m_qsos.size() && m_qsos.at(end).timeStamp == m_qsos.at(i).timeStamp)
             ++end;
@@ -429,6 +444,7 @@ quint64 Log::hashOfQSOs() const
         }
         i = end;
     }
+    m_hashCache = {true, m_qsoEpoch, m_qsos.size(), r};
     return r;
 }
 

@@ -420,6 +420,15 @@ private:
     bool m_logIsStable = false;
     bool m_storeWritesHeld = false; // a rescore before a replace written in the background
     bool m_merging = false;
+    // hashOfQSOs of the list as it was at an epoch and count: QSOs added at the end since are
+    // folded in; any other change of the list moves the epoch and starts it afresh.
+    struct HashCache {
+        bool valid = false;
+        quint64 epoch = 0;
+        qsizetype count = 0;
+        quint64 value = 0;
+    };
+    mutable HashCache m_hashCache;
     bool m_commitingQso = false;
     bool m_stationNamesDirty = true;
     bool m_logIsSaving = false;
