@@ -15,6 +15,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include "io/DeviceThreads.h"
 #include "io/DeviceUtilities.h"
@@ -68,26 +69,7 @@ public:
             m_socket = new QUdpSocket(this);
         QAbstractSocket* s = m_socket;
         s->setProxy(QNetworkProxy::NoProxy); // a device on the station's network, never through a proxy
-        QObject::connect(s, &QAbstractSocket::connected, this, [this, s] {
-            if (s == m_socket)
-                onConnected();
-        });
-        QObject::connect(s, &QIODevice::readyRead, this, [this, s] {
-            if (s == m_socket)
-                onReadyRead();
-        });
-        QObject::connect(s, &QAbstractSocket::errorOccurred, this, [this, s](QAbstractSocket::SocketError e) {
-            if (s == m_socket)
-                onError(e);
-        });
-        QObject::connect(s, &QIODevice::bytesWritten, this, [this, s](qint64 n) {
-            if (s == m_socket)
-                onBytesWritten(n);
-        });
-        QObject::connect(s, &QAbstractSocket::disconnected, this, [this, s] {
-            if (s == m_socket && m_tcp)
-                onError(QAbstractSocket::RemoteHostClosedError);
-        });
+        attach(s);
         m_port = p.port;
         m_host = p.host;
         {
@@ -98,6 +80,36 @@ public:
             TcpConnector::connectToHost(static_cast<QTcpSocket*>(s), p.host, p.port);
         else
             s->connectToHost(p.host, p.port);
+    }
+
+    // Takes over a connection a listener accepted: the socket is set up on this thread and
+    // reports as one this transport opened.
+    void adopt(std::weak_ptr<DeviceTransport> transport, const QString& desc, qintptr descriptor)
+    {
+        if (m_socket)
+            cancel();
+        m_transport = std::move(transport);
+        m_desc = desc;
+        m_tcp = true;
+        auto* socket = new QTcpSocket(this);
+        m_socket = socket;
+        socket->setProxy(QNetworkProxy::NoProxy);
+        attach(socket);
+        {
+            std::unique_lock lock(m_core->mutex);
+            m_core->lastError.clear();
+        }
+        if (!socket->setSocketDescriptor(descriptor)) {
+            qCCritical(TLOG, "%s: Unable to take the accepted connection: %s", qUtf8Printable(m_desc),
+                       qUtf8Printable(socket->errorString()));
+            setLastError(socket->errorString());
+            ::close(int(descriptor));
+            cancel();
+            return;
+        }
+        m_host = socket->peerAddress().toString();
+        m_port = socket->peerPort();
+        onConnected();
     }
 
     void timedOut()
@@ -260,6 +272,30 @@ public:
     }
 
 private:
+    void attach(QAbstractSocket* s)
+    {
+        QObject::connect(s, &QAbstractSocket::connected, this, [this, s] {
+            if (s == m_socket)
+                onConnected();
+        });
+        QObject::connect(s, &QIODevice::readyRead, this, [this, s] {
+            if (s == m_socket)
+                onReadyRead();
+        });
+        QObject::connect(s, &QAbstractSocket::errorOccurred, this, [this, s](QAbstractSocket::SocketError e) {
+            if (s == m_socket)
+                onError(e);
+        });
+        QObject::connect(s, &QIODevice::bytesWritten, this, [this, s](qint64 n) {
+            if (s == m_socket)
+                onBytesWritten(n);
+        });
+        QObject::connect(s, &QAbstractSocket::disconnected, this, [this, s] {
+            if (s == m_socket && m_tcp)
+                onError(QAbstractSocket::RemoteHostClosedError);
+        });
+    }
+
     static DeviceError networkError(const QString& text)
     {
         DeviceError e;
@@ -639,6 +675,23 @@ bool DeviceNetworkTransport::connect()
         m_timeout->setCallback([w] { onWorker(w, [w] { w->timedOut(); }); });
         m_timeout->start(p->connectTimeoutSeconds, false);
     }
+    return true;
+}
+
+bool DeviceNetworkTransport::adoptConnection(qintptr descriptor)
+{
+    if (settings().typeID() != DeviceTransportType::TypeID::tcp || descriptor < 0)
+        return false;
+    ensureThread();
+    {
+        std::unique_lock lock(m_core->mutex);
+        m_core->hasConnection = true;
+        m_core->connecting = true;
+        m_core->ready = false;
+        m_core->cancelRequested = false;
+    }
+    Worker* w = m_worker;
+    onWorker(w, [w, weak = weak_from_this(), desc = description(), descriptor] { w->adopt(weak, desc, descriptor); });
     return true;
 }
 

@@ -50,6 +50,9 @@ public:
     virtual std::optional<EndpointParameters> networkParameters(bool multicast) const;
 
     bool connect() override;
+    // TCP only: takes over a connection that a listener accepted (the descriptor is the
+    // transport's from then on, closed by it). The delegate hears deviceConnected as for connect().
+    bool adoptConnection(qintptr descriptor);
     bool disconnect(const std::optional<QString>& status) override;
     using DeviceTransport::sendData;
     bool sendData(const QByteArray& data, bool sensitive) override;
