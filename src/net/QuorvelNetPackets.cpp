@@ -1,5 +1,6 @@
 #include "net/QuorvelNetPackets.h"
 
+#include <algorithm>
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborValue>

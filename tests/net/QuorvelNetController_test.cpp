@@ -203,9 +203,7 @@ TEST_F(QuorvelNetMerge, NoChangesNothing)
 
     // A peer whose operator says no to the merged log keeps its own, with no backup.
     profile.alerts().answerAlways(kReplaceQuestion, 1);
-    b->handlePacket(encodeQsos(kReplaceAllQsos, a.log->persistentQsos().mid(0, 10).isEmpty()
-                                                    ? QList<TransientQso>{}
-                                                    : QList<TransientQso>{a.log->persistentQsos().at(0)}));
+    b->handlePacket(encodeQsos(kReplaceAllQsos, {a.log->persistentQsos().at(50).transientCopy()}));
     EXPECT_EQ(b.log->hashOfQSOs(), hashB);
     EXPECT_EQ(backups(), 0);
 }
