@@ -45,12 +45,17 @@ protected:
         settle();
     }
 
-    Station& add(const QString& name, const QString& contest = kWpx)
+    // A station over the in-process network, or over the given link.
+    Station& add(const QString& name, const QString& contest = kWpx, std::unique_ptr<QuorvelNetLink> given = {})
     {
         auto s = std::make_unique<Station>();
         s->name = name;
-        auto link = net.makeLink(name);
-        s->link = link.get();
+        std::unique_ptr<QuorvelNetLink> link = std::move(given);
+        if (!link) {
+            auto inProcess = net.makeLink(name);
+            s->link = inProcess.get();
+            link = std::move(inProcess);
+        }
         s->controller = std::make_unique<QuorvelNetController>(std::move(link), name);
         LogEnvironment e;
         e.rulesFactory = &LogContestRules::fromCatalogue;
