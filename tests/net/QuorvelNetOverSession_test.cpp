@@ -32,6 +32,8 @@ protected:
             if (s->controller->isJoined())
                 s->controller->leaveQuorvelNet();
         testsupport::drainEvents();
+        stations.clear(); // before the secret stores the sessions read
+        testsupport::drainEvents();
     }
 
     Station& addOverSession(const QString& name, const QString& passphrase)
