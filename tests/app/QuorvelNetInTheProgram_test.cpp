@@ -186,6 +186,7 @@ TEST_F(QuorvelNetInTheProgram, JoinListQsosBothWaysAndLeave)
     EXPECT_TRUE(w->messagesView()->toPlainText().isEmpty());
     ASSERT_TRUE(waitUntil([&] { return !node->hasConnectedPeers(); }));
     // The passphrase was never written to the settings.
+    UserDefaults::standard().sync();
     QFile settingsFile(profile.settingsPath());
     if (settingsFile.open(QIODevice::ReadOnly))
         EXPECT_FALSE(settingsFile.readAll().contains(kPassphrase.toUtf8()));
