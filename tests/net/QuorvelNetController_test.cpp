@@ -4,6 +4,8 @@
 // packets that break their schema, which change nothing.
 #include "net/QuorvelNetStations.h"
 
+#include <QCborArray>
+#include <QCborMap>
 #include <QDir>
 
 #include "support/DiagnosticCapture.h"

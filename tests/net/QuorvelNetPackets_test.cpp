@@ -5,6 +5,7 @@
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborValue>
+#include <QTimeZone>
 #include <QUuid>
 
 #include "net/QuorvelNetPackets.h"

@@ -12,6 +12,7 @@
 #include "entry/QsoEntryController.h"
 #include "log/LogContestRules.h"
 #include "log/Score.h"
+#include "platform/Dispatch.h"
 #include "net/InProcessNet.h"
 #include "net/QuorvelNetController.h"
 #include "platform/StatusLog.h"
