@@ -72,7 +72,6 @@ protected:
     // The other station: its own keyring, session, controller and log.
     void startNode()
     {
-        nodeSecrets.writeSecret(QuorvelNetSession::passphraseKey(kCqww), kPassphrase, {});
         auto session = std::make_unique<QuorvelNetSession>(QuorvelNetController::kServiceType, QString(),
                                                            QuorvelNetController::kMaxPeers, QStringLiteral("Node"),
                                                            nullptr, nodeSecrets, profile.clock());
@@ -88,6 +87,8 @@ protected:
         nodeLog = Log::createNew(dir.filePath(QStringLiteral("node.ql-binary")), kCqww, e, &error);
         ASSERT_TRUE(nodeLog) << error.recoverySuggestion.toStdString();
         node->setProviders({[this] { return nodeLog.get(); }, {}, {}});
+        nodeSecrets.writeSecret(QuorvelNetSession::passphraseKey(nodeLog->contestRules()->contestName()), kPassphrase,
+                                {});
         node->joinQuorvelNet();
         ASSERT_TRUE(node->isJoined());
     }
@@ -123,7 +124,8 @@ TEST_F(QuorvelNetInTheProgram, JoinListQsosBothWaysAndLeave)
     link->session()->setEndpoints(endpoints);
     link->session()->setDiscoveryMethod(QuorvelNetDiscoveryMethod::multicast);
     // The passphrase, kept in the keyring only.
-    secrets.writeSecret(QuorvelNetSession::passphraseKey(kCqww), kPassphrase, {});
+    secrets.writeSecret(QuorvelNetSession::passphraseKey(logWindow->log()->contestRules()->contestName()), kPassphrase,
+                        {});
 
     QAction* open = program->menu(QStringLiteral("Window"), QStringLiteral("QuorvelNet"));
     ASSERT_TRUE(open);

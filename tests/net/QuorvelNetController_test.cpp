@@ -499,11 +499,9 @@ TEST_F(QuorvelNetBadInput, BadPacketsChangeNothingAndSayWhy)
         {"tag 12", QCborValue(QCborArray{12, QStringLiteral("x")}).toCbor(), nullptr},
         {"flags as text", QCborValue(QCborArray{kChangeQso, flagsAsText}).toCbor(), "handlePacket "},
         {"100,001 QSOs", [&] {
-             QCborArray list;
-             QCborMap one = held.toCbor();
-             one.insert(QStringLiteral("$class"), QStringLiteral("TransientQso"));
+             QCborArray list; // the count is judged before any QSO is read
              for (int i = 0; i < kMaxQsos + 1; ++i)
-                 list.append(one);
+                 list.append(0);
              return QCborValue(QCborArray{kDeleteQsos, list}).toCbor();
          }(),
          "handlePacket the list holds more than 100000 QSOs"},

@@ -40,12 +40,15 @@ protected:
     {
         m_secrets.push_back(std::make_unique<InMemorySecretStore>());
         InMemorySecretStore& secrets = *m_secrets.back();
-        secrets.writeSecret(QuorvelNetSession::passphraseKey(kWpx), passphrase, {});
         auto session = std::make_unique<QuorvelNetSession>(m_service, QString(), QuorvelNetController::kMaxPeers, name,
                                                            nullptr, secrets, profile.clock());
         session->setEndpoints(m_endpoints);
         session->setDiscoveryMethod(QuorvelNetDiscoveryMethod::multicast);
-        return add(name, kWpx, std::make_unique<QuorvelNetSessionLink>(std::move(session)));
+        Station& s = add(name, kWpx, std::make_unique<QuorvelNetSessionLink>(std::move(session)));
+        // The key of the contest the log names.
+        if (!passphrase.isNull())
+            secrets.writeSecret(QuorvelNetSession::passphraseKey(s.log->contestRules()->contestName()), passphrase, {});
+        return s;
     }
     // Moves time on by announcement periods until pred holds.
     bool settleOn(const std::function<bool()>& pred, int rounds = 12)
@@ -108,7 +111,7 @@ TEST_F(QuorvelNetOverSession, AStationWithAnotherPassphraseChangesNothing)
 
 TEST_F(QuorvelNetOverSession, AnEmptyPassphraseCannotJoin)
 {
-    Station& a = addOverSession(QStringLiteral("A"), QString());
+    Station& a = addOverSession(QStringLiteral("A"), QStringLiteral(""));
     a->joinQuorvelNet();
     EXPECT_FALSE(a->isJoined());
     EXPECT_FALSE(a->isConnected());

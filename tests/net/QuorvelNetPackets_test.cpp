@@ -158,10 +158,11 @@ TEST(QuorvelNetPackets, BadInputIsRefusedWhole)
     longNotes.insert(QStringLiteral("notes"), QString(1001, u'x'));
     QCborMap wrongClass = qsoMap(good);
     wrongClass.insert(QStringLiteral("$class"), QStringLiteral("Activity"));
+    // The count is judged before any QSO is read: small items keep the case quick.
     QCborArray tooMany;
-    const QCborMap one = qsoMap(good);
     for (int i = 0; i < kMaxQsos + 1; ++i)
-        tooMany.append(one);
+        tooMany.append(0);
+    const QCborMap one = qsoMap(good);
 
     struct Case {
         const char* name;
