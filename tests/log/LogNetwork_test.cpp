@@ -4,6 +4,9 @@
 // how a log came to order QSOs of the same second.
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+#include <QTimeZone>
+
 #include "log/CurrentLogActions.h"
 #include "log/LogTestSupport.h"
 #include "support/DiagnosticCapture.h"
