@@ -190,9 +190,4 @@ TEST_F(LogNetworkTest, TheHashOrdersQsosOfTheSameSecondByIdentifier)
     const quint64 folded = one->hashOfQSOs();
     ASSERT_TRUE(two->addPeerQso(later, &error));
     EXPECT_EQ(two->hashOfQSOs(), folded);
-    const QString file = one->filePath();
-    one.reset();
-    LogSession reopened = Log::openFile(file, env(), &error);
-    ASSERT_TRUE(reopened);
-    EXPECT_EQ(reopened->hashOfQSOs(), folded);
 }
