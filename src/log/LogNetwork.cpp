@@ -90,23 +90,12 @@ bool Log::addPeerQso(const TransientQso& q, QLError* error, bool typeAheadActive
         if (index >= 0)
             p_replaceQso(index, r);
     }
-    // The bookkeeping of a logged QSO, with the peer's flags as they came.
-    if (m_rules) {
-        m_rules->updateOtherMultipliers(p);
-        if (!p.isSuspectQso())
-            emit exchangeLearnt(p);
-        p_updateHashes(p);
-    }
+    m_timeTracker.didCommitQso(p.timeStamp);
     if (p.isRover() && !call.isEmpty())
         m_context.sets.roverCalls.insert(call);
-    m_env.window->updatePassInformation(p);
-    m_env.window->updateChecksheets(p, false);
-    m_timeTracker.didCommitQso(p.timeStamp);
-    if (!m_context.stationNames.contains(p.stationName))
-        m_stationNamesDirty = true;
-    p_publish();
-    if (m_rules)
-        m_score->update(*this);
+    // The whole log is judged again, as the table and the peers' QSOs in the middle of the log
+    // need: the worked sets, check sheets, flags and score follow.
+    rescoreLog();
     if (newOperator)
         CurrentLogActions::configureOperatorsMenu(this);
 
