@@ -91,11 +91,13 @@ bool Log::addPeerQso(const TransientQso& q, QLError* error, bool typeAheadActive
             p_replaceQso(index, r);
     }
     m_timeTracker.didCommitQso(p.timeStamp);
-    if (p.isRover() && !call.isEmpty())
-        m_context.sets.roverCalls.insert(call);
     // The whole log is judged again, as the table and the peers' QSOs in the middle of the log
     // need: the worked sets, check sheets, flags and score follow.
     rescoreLog();
+    if (p.isRover() && !call.isEmpty()) {
+        m_context.sets.roverCalls.insert(call);
+        p_publish();
+    }
     if (newOperator)
         CurrentLogActions::configureOperatorsMenu(this);
 
