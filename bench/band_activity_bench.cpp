@@ -3,9 +3,11 @@
 // over the frequency index against a linear scan of the same set; the call cells of 100 rows
 // drawn; a peer's change scheduled. Calls come from the partial-call file when it is there.
 #include <benchmark/benchmark.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QVarLengthArray>
 
 #include "bandmap/ActivityController.h"
 #include "bandmap/ActivityTable.h"
@@ -109,7 +111,42 @@ void BM_BandUpdateCycle(benchmark::State& state)
 }
 BENCHMARK(BM_BandUpdateCycle)->Args({2000, 200})->Unit(benchmark::kMillisecond);
 
+// The index's search: the entries found are read where the published set holds them.
 void BM_NearFrequency(benchmark::State& state)
+{
+    ActivityController* c = storeWith(int(state.range(0)));
+    quint64 hz = 14'000'000;
+    for (auto _ : state) {
+        const NearActivities near = c->nearActivities(hz, 200);
+        for (const Activity& a : near)
+            benchmark::DoNotOptimize(&a);
+        hz = hz >= 14'290'000 ? 14'000'000 : hz + 997;
+    }
+}
+BENCHMARK(BM_NearFrequency)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// The same search as a linear scan of the same set (the way the index is meant to beat): the
+// entries found are likewise read in place.
+void BM_NearFrequencyScan(benchmark::State& state)
+{
+    ActivityController* c = storeWith(int(state.range(0)));
+    const QList<Activity> set = c->activitySet();
+    quint64 hz = 14'000'000;
+    for (auto _ : state) {
+        QVarLengthArray<const Activity*, 8> near;
+        for (const Activity& a : set)
+            if (a.mainReceiveFrequency + 200 >= hz && a.mainReceiveFrequency <= hz + 200 &&
+                a.sourceCall.value_or(QString()) != u"radio")
+                near.append(&a);
+        for (const Activity* a : near)
+            benchmark::DoNotOptimize(a);
+        hz = hz >= 14'290'000 ? 14'000'000 : hz + 997;
+    }
+}
+BENCHMARK(BM_NearFrequencyScan)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// The search that hands out copies of the entries found (what a caller that keeps them pays).
+void BM_NearFrequencyCopied(benchmark::State& state)
 {
     ActivityController* c = storeWith(int(state.range(0)));
     quint64 hz = 14'000'000;
@@ -118,25 +155,7 @@ void BM_NearFrequency(benchmark::State& state)
         hz = hz >= 14'290'000 ? 14'000'000 : hz + 997;
     }
 }
-BENCHMARK(BM_NearFrequency)->Arg(2000)->Unit(benchmark::kMicrosecond);
-
-// The same search as a linear scan of the same set (the way the index is meant to beat).
-void BM_NearFrequencyScan(benchmark::State& state)
-{
-    ActivityController* c = storeWith(int(state.range(0)));
-    const QList<Activity> set = c->activitySet();
-    quint64 hz = 14'000'000;
-    for (auto _ : state) {
-        QList<Activity> near;
-        for (const Activity& a : set)
-            if (a.mainReceiveFrequency + 200 >= hz && a.mainReceiveFrequency <= hz + 200 &&
-                a.sourceCall.value_or(QString()) != u"radio")
-                near.append(a);
-        benchmark::DoNotOptimize(near);
-        hz = hz >= 14'290'000 ? 14'000'000 : hz + 997;
-    }
-}
-BENCHMARK(BM_NearFrequencyScan)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NearFrequencyCopied)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 // 100 visible rows: the table takes a new set (decorations made once per set) and every call
 // cell's text, font and colour is read.

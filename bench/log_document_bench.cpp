@@ -19,6 +19,7 @@
 #include <map>
 
 #include "log_bench_support.h"
+#include "plain_reference.h"
 #include "contest/ContestInformation.h"
 #include "contest/CountryFileLookup.h"
 #include "contest/RulesServices.h"
@@ -292,6 +293,18 @@ void BM_LogOneQso(benchmark::State& state)
 }
 BENCHMARK(BM_LogOneQso)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
+// The reference of logging on its own: the bare insert and commit BM_LogOneQso interleaves
+// with its QSOs (its "ratio" is the goal's figure; this case gives the reference's own time).
+void BM_BareCommitReference(benchmark::State& state)
+{
+    logOfSize(50000); // the same disk state as the case it is compared with
+    BareInsert& bare = bareInsert();
+    int i = 300000;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bare.run(i++));
+}
+BENCHMARK(BM_BareCommitReference)->Unit(benchmark::kMillisecond);
+
 // One Enter in the call field of the real run line of a 10,000-QSO log: the field's key
 // command, the delegate, the operating position, the log and the store, committed to disk,
 // with the score and the rates as BM_LogOneQso counts them.
@@ -459,27 +472,44 @@ CatalogueLog& catalogueLog()
     return c;
 }
 
-// The reference for a rescore: one plain pass over the same QSOs computing the same keys (the
-// dupe key and every multiplier kind's key) into sets, without the log around it.
-qint64 plainKeyPass(const Log& log)
-{
-    QElapsedTimer timer;
-    timer.start();
-    const ContestRulesBase& rules = *log.contestRules();
-    QList<int> kinds;
-    for (const QString& name : rules.contestMultTypeNames())
-        kinds.append(int(ContestRulesBase::multiplierKindNames().indexOf(name)));
-    QSet<QString> dupes, mults;
-    for (const PersistentQso& q : log.persistentQsos()) {
-        dupes.insert(rules.qsoHash(q));
-        for (int k : std::as_const(kinds))
-            if (rules.couldBeMultiplier(k, q))
-                mults.insert(rules.multiplierHash(k, q));
+// The reference for a rescore: a plain pass over the same QSOs (PlainReference::cqwwPass), its
+// records and country lookup built from the log's QSOs and the same cty.dat before the timing.
+struct PlainCqww {
+    PlainReference::PrefixLookup lookup;
+    std::vector<PlainReference::Qso> qsos;
+    PlainReference::Country own;
+
+    explicit PlainCqww(CatalogueLog& c)
+        : lookup(*c.countries.tables())
+    {
+        for (const PersistentQso& q : c.log->persistentQsos()) {
+            PlainReference::Qso p;
+            p.call = q.receivedExchange.call().toStdString();
+            p.band = int(q.transmitFrequency() / 7000000);
+            p.zone = q.receivedExchange.zone().toInt();
+            qsos.push_back(std::move(p));
+        }
+        if (const PlainReference::Country* mine = lookup.find("DL1ABC"))
+            own = *mine;
     }
-    benchmark::DoNotOptimize(dupes.size() + mults.size());
-    return timer.nsecsElapsed();
+    // One pass; its time in nanoseconds.
+    qint64 run() const
+    {
+        QElapsedTimer timer;
+        timer.start();
+        benchmark::DoNotOptimize(PlainReference::cqwwPass(lookup, qsos, own));
+        return timer.nsecsElapsed();
+    }
+};
+
+PlainCqww& plainCqww()
+{
+    static PlainCqww p(catalogueLog());
+    return p;
 }
 
+// Rescoring the 10,000-QSO CQ World Wide log, interleaved with the plain pass: "ratio" is the
+// first's time over the second's.
 void BM_Rescore10kCqww(benchmark::State& state)
 {
     CatalogueLog& c = catalogueLog();
@@ -487,6 +517,7 @@ void BM_Rescore10kCqww(benchmark::State& state)
         state.SkipWithError("the shared cty.dat is missing");
         return;
     }
+    const PlainCqww& plain = plainCqww();
     qint64 own = 0, reference = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
@@ -495,13 +526,25 @@ void BM_Rescore10kCqww(benchmark::State& state)
         Score::queue().waitForIdle();
         own += timer.nsecsElapsed();
         state.PauseTiming();
-        reference += plainKeyPass(*c.log);
+        reference += plain.run();
         state.ResumeTiming();
     }
-    state.counters["plainKeysMs"] = double(reference) / double(state.iterations()) / 1e6;
+    state.counters["plainMs"] = double(reference) / double(state.iterations()) / 1e6;
     state.counters["ratio"] = reference > 0 ? double(own) / double(reference) : 0.0;
 }
 BENCHMARK(BM_Rescore10kCqww)->Unit(benchmark::kMillisecond);
+
+void BM_RescoreReference10kCqww(benchmark::State& state)
+{
+    if (!catalogueLog().ready) {
+        state.SkipWithError("the shared cty.dat is missing");
+        return;
+    }
+    const PlainCqww& plain = plainCqww();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(plain.run());
+}
+BENCHMARK(BM_RescoreReference10kCqww)->Unit(benchmark::kMillisecond);
 
 void BM_UpdateQsoFlagsCqww(benchmark::State& state)
 {

@@ -14,6 +14,9 @@
 #include <QSqlQuery>
 #include <QUuid>
 #include <algorithm>
+#include <charconv>
+#include <sqlite3.h>
+#include <string_view>
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
@@ -232,69 +235,109 @@ qint64 plainExport(const QString& target)
 
 // The Cabrillo text split into lines and words, and each QSO line's words inserted as a row of
 // the log's QSO columns by one prepared statement in one transaction that first empties the
-// table (bare SQLite, write-ahead log, synchronous=FULL, a file beside the log).
+// table (plain SQLite through its C interface, write-ahead log, synchronous=FULL, a file beside
+// the log). The text reaches it as UTF-8 bytes, converted before the timing.
 class PlainImport {
 public:
     PlainImport()
     {
-        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-plain-import"));
-        m_db.setDatabaseName(folder().filePath(QStringLiteral("plain-import.sqlite")));
-        m_db.open();
-        QSqlQuery q(m_db);
-        q.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
-        q.exec(QStringLiteral("PRAGMA synchronous = FULL"));
-        q.exec(QStringLiteral("CREATE TABLE t (rowid INTEGER PRIMARY KEY, identifier TEXT NOT NULL UNIQUE, "
-                              "timeStamp INTEGER, mainReceiveFrequency INTEGER, subReceiveFrequency INTEGER, "
-                              "transmitFrequency INTEGER, mode TEXT, receivedExchange BLOB, sentExchange BLOB, "
-                              "notes TEXT, operatorCall TEXT, stationName TEXT, flags INTEGER)"));
-        q.exec(QStringLiteral("CREATE INDEX t_time ON t (timeStamp)"));
-        m_insert = QSqlQuery(m_db);
-        m_insert.prepare(QStringLiteral("INSERT INTO t VALUES (NULL, ?, ?, ?, 0, ?, ?, ?, ?, '', '', '', 0)"));
+        const QByteArray path = QFile::encodeName(folder().filePath(QStringLiteral("plain-import.sqlite")));
+        sqlite3_open(path.constData(), &m_db);
+        exec("PRAGMA journal_mode = WAL");
+        exec("PRAGMA synchronous = FULL");
+        exec("CREATE TABLE IF NOT EXISTS t (rowid INTEGER PRIMARY KEY, identifier TEXT NOT NULL UNIQUE, "
+             "timeStamp INTEGER, mainReceiveFrequency INTEGER, subReceiveFrequency INTEGER, "
+             "transmitFrequency INTEGER, mode TEXT, receivedExchange BLOB, sentExchange BLOB, "
+             "notes TEXT, operatorCall TEXT, stationName TEXT, flags INTEGER)");
+        exec("CREATE INDEX IF NOT EXISTS t_time ON t (timeStamp)");
+        const char* insert = "INSERT INTO t VALUES (NULL, ?, ?, ?, 0, ?, ?, ?, ?, '', '', '', 0)";
+        sqlite3_prepare_v2(m_db, insert, -1, &m_insert, nullptr);
     }
     ~PlainImport()
     {
-        m_insert = QSqlQuery();
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("bench-plain-import"));
+        sqlite3_finalize(m_insert);
+        sqlite3_close(m_db);
     }
-    qint64 run(const QString& text)
+    qint64 run(const std::string& text)
     {
         QElapsedTimer timer;
         timer.start();
-        m_db.transaction();
-        QSqlQuery(m_db).exec(QStringLiteral("DELETE FROM t"));
-        for (QStringView line : QStringView(text).split(u'\n')) {
-            if (!line.startsWith(u"QSO:"))
+        exec("BEGIN");
+        exec("DELETE FROM t");
+        std::string_view rest(text);
+        std::string_view words[16];
+        std::string sent, received;
+        char identifier[40];
+        while (!rest.empty()) {
+            const size_t end = rest.find('\n');
+            const std::string_view line = rest.substr(0, end);
+            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+            if (line.substr(0, 4) != "QSO:")
                 continue;
-            const QList<QStringView> w = line.split(u' ', Qt::SkipEmptyParts);
-            if (w.size() < 11)
+            size_t n = 0;
+            for (size_t i = 0; i < line.size() && n < 16;) {
+                while (i < line.size() && line[i] == ' ')
+                    ++i;
+                const size_t start = i;
+                while (i < line.size() && line[i] != ' ')
+                    ++i;
+                if (i > start)
+                    words[n++] = line.substr(start, i - start);
+            }
+            if (n < 11)
                 continue;
-            const qint64 kHz = w.at(1).toLongLong();
-            const QDateTime at(QDate::fromString(w.at(3).toString(), Qt::ISODate),
-                               QTime::fromString(w.at(4).toString(), QStringLiteral("HHmm")), QTimeZone::utc());
-            QByteArray sent, received;
-            for (int k = 5; k < 8; ++k)
-                sent += w.at(k).toUtf8() + '\x1f';
-            for (int k = 8; k < w.size(); ++k)
-                received += w.at(k).toUtf8() + '\x1f';
-            m_insert.bindValue(0, QUuid::createUuid().toString());
-            m_insert.bindValue(1, at.toMSecsSinceEpoch());
-            m_insert.bindValue(2, kHz * 1000);
-            m_insert.bindValue(3, kHz * 1000);
-            m_insert.bindValue(4, w.at(2).toString());
-            m_insert.bindValue(5, received);
-            m_insert.bindValue(6, sent);
-            m_insert.exec();
+            long long kHz = 0;
+            std::from_chars(words[1].data(), words[1].data() + words[1].size(), kHz);
+            const std::string_view d = words[3], t = words[4];
+            auto number = [](std::string_view v) {
+                int x = 0;
+                std::from_chars(v.data(), v.data() + v.size(), x);
+                return x;
+            };
+            // Days from 1970-01-01 of a proleptic Gregorian date.
+            int y = number(d.substr(0, 4));
+            const int m = number(d.substr(5, 2)), day = number(d.substr(8, 2));
+            y -= m <= 2;
+            const int era = y / 400, yoe = y - era * 400;
+            const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+            const long long days = era * 146097LL + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+            const long long ms = ((days * 24 + number(t.substr(0, 2))) * 60 + number(t.substr(2, 2))) * 60000;
+            sent.clear();
+            received.clear();
+            for (size_t k = 5; k < 8; ++k)
+                sent.append(words[k]).push_back('\x1f');
+            for (size_t k = 8; k < n; ++k)
+                received.append(words[k]).push_back('\x1f');
+            ++m_serial;
+            snprintf(identifier, sizeof identifier, "%08llx-0000-4000-8000-%012llx", m_run, m_serial);
+            sqlite3_bind_text(m_insert, 1, identifier, -1, SQLITE_STATIC);
+            sqlite3_bind_int64(m_insert, 2, ms);
+            sqlite3_bind_int64(m_insert, 3, kHz * 1000);
+            sqlite3_bind_int64(m_insert, 4, kHz * 1000);
+            sqlite3_bind_text(m_insert, 5, words[2].data(), int(words[2].size()), SQLITE_STATIC);
+            sqlite3_bind_blob(m_insert, 6, received.data(), int(received.size()), SQLITE_STATIC);
+            sqlite3_bind_blob(m_insert, 7, sent.data(), int(sent.size()), SQLITE_STATIC);
+            sqlite3_step(m_insert);
+            sqlite3_reset(m_insert);
         }
-        m_db.commit();
+        exec("COMMIT");
+        ++m_run;
         return timer.nsecsElapsed();
     }
 
 private:
-    QSqlDatabase m_db;
-    QSqlQuery m_insert;
+    void exec(const char* sql) { sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
+
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_insert = nullptr;
+    unsigned long long m_run = 1, m_serial = 0;
 };
+
+const std::string& cabrilloBytes()
+{
+    static const std::string bytes = cabrilloText().toStdString();
+    return bytes;
+}
 
 // The silent Cabrillo export of the 10,000-QSO log (built, written atomically and synced) beside
 // the plain export above: "ratio" is the first's time over the second's.
@@ -334,7 +377,7 @@ void BM_CabrilloImport10k(benchmark::State& state)
         benchmark::DoNotOptimize(CabrilloImport::doCabrilloFileImport(log, text));
         own += timer.nsecsElapsed();
         state.PauseTiming();
-        reference += plain.run(text);
+        reference += plain.run(cabrilloBytes());
         state.ResumeTiming();
     }
     state.counters["plainImportMs"] = double(reference) / double(state.iterations()) / 1e6;
@@ -343,6 +386,17 @@ void BM_CabrilloImport10k(benchmark::State& state)
     AlertPresenter::setShared(nullptr);
 }
 BENCHMARK(BM_CabrilloImport10k)->Unit(benchmark::kMillisecond);
+
+// The plain tokenise-and-insert of the same 10,000-QSO file on its own.
+void BM_CabrilloImportReference10k(benchmark::State& state)
+{
+    sharedLog();
+    const std::string& bytes = cabrilloBytes();
+    PlainImport plain;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(plain.run(bytes));
+}
+BENCHMARK(BM_CabrilloImportReference10k)->Unit(benchmark::kMillisecond);
 
 void BM_AdifExport(benchmark::State& state)
 {

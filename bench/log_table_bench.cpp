@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <QApplication>
+#include <QMainWindow>
+#include <QTableView>
+#include <charconv>
+#include <sqlite3.h>
 #include <QDir>
 #include <QFile>
 #include <QSignalBlocker>
@@ -15,6 +19,7 @@
 #include "log/Log.h"
 #include "log/Score.h"
 #include "log_bench_support.h"
+#include "plain_reference.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 #include "ui/MenuRouter.h"
@@ -242,6 +247,78 @@ void BM_OpenLogWindow10k(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OpenLogWindow10k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The plain reference of opening a log with its window: the same file's rows read with SQLite's
+// C interface (every column of every QSO), the plain CQ World Wide key pass over their calls,
+// bands and zones (PlainReference::cqwwPass with the shared cty.dat), and a bare main window
+// with an empty table shown and idle.
+const PlainReference::PrefixLookup* plainLookup()
+{
+    static Countries countries;
+    using Lookup = PlainReference::PrefixLookup;
+    static const std::unique_ptr<Lookup> lookup = []() -> std::unique_ptr<Lookup> {
+        if (!countries.loadDatabaseFromPath(QStringLiteral(QL_SHARED_DATA_DIR "/cty.dat")))
+            return nullptr;
+        return std::make_unique<Lookup>(*countries.tables());
+    }();
+    return lookup.get();
+}
+
+void BM_OpenLogWindowReference10k(benchmark::State& state)
+{
+    const QByteArray path = QFile::encodeName(logFile());
+    const PlainReference::PrefixLookup* lookup = plainLookup();
+    if (!lookup) {
+        state.SkipWithError("the shared cty.dat is missing");
+        return;
+    }
+    {
+        QMainWindow warm; // fonts and style loaded once, as for the case above
+        warm.setCentralWidget(new QTableView);
+        warm.show();
+        QApplication::processEvents();
+    }
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* select = nullptr;
+        sqlite3_prepare_v2(db, "SELECT * FROM PersistentQso ORDER BY timeStamp", -1, &select, nullptr);
+        const int columns = sqlite3_column_count(select);
+        std::vector<PlainReference::Qso> qsos;
+        qsos.reserve(10000);
+        int received = -1, frequencyColumn = -1;
+        for (int c = 0; c < columns; ++c) {
+            const std::string_view name = sqlite3_column_name(select, c);
+            received = name == "receivedExchange" ? c : received;
+            frequencyColumn = name == "transmitFrequency" ? c : frequencyColumn;
+        }
+        int64_t fields = 0;
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c)
+                fields += sqlite3_column_type(select, c) == SQLITE_NULL ? 0 : 1;
+            PlainReference::Qso q;
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(select, received));
+            const size_t size = size_t(sqlite3_column_bytes(select, received));
+            const std::string_view exchange(bytes ? bytes : "", size);
+            // The call is the first field of the stored exchange, the zone its last.
+            q.call.assign(exchange.substr(0, exchange.find('^')));
+            const std::string_view zone = exchange.substr(exchange.rfind('^') + 1);
+            std::from_chars(zone.data(), zone.data() + zone.size(), q.zone);
+            q.band = int(sqlite3_column_int64(select, frequencyColumn) / 7000000);
+            qsos.push_back(std::move(q));
+        }
+        sqlite3_finalize(select);
+        sqlite3_close(db);
+        PlainReference::Country own;
+        benchmark::DoNotOptimize(PlainReference::cqwwPass(*lookup, qsos, own) + fields);
+        auto* window = new QMainWindow;
+        window->setCentralWidget(new QTableView);
+        window->show();
+        QApplication::processEvents();
+        delete window;
+    }
+}
+BENCHMARK(BM_OpenLogWindowReference10k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Prompt(benchmark::State& state)
 {

@@ -1,5 +1,6 @@
 #include "model/Countries.h"
 #include "model_bench_support.h"
+#include "plain_reference.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -22,45 +23,22 @@ Countries& loadedDatabase()
 } // namespace
 
 namespace {
-// The same work in plain C++: the file's exact calls and prefixes in one hash of string views,
-// an exact try, then the longest prefix first. No call parsing, no aliases, no locks.
-struct PlainPrefixLookup {
-    std::vector<std::string> keys;
-    std::unordered_map<std::string_view, const MultiplierInfo*> exact, prefix;
-    size_t longest = 0;
-
-    explicit PlainPrefixLookup(const CountryTables& t)
-    {
-        keys.reserve(t.dxccInfoForExactMatchCallDict.size() + t.dxccInfoForCountryPrefixDict.size()
-                     + t.waeInfoForExactMatchCallDict.size() + t.waeInfoForCountryPrefixDict.size());
-        auto add = [&](auto& into, const QHash<QString, MultiplierInfoPtr>& from) {
-            for (auto it = from.constBegin(); it != from.constEnd(); ++it) {
-                keys.push_back(it.key().toStdString());
-                longest = std::max(longest, keys.back().size());
-            }
-            size_t i = keys.size() - from.size();
-            for (auto it = from.constBegin(); it != from.constEnd(); ++it, ++i)
-                into.emplace(std::string_view(keys[i]), it.value().get());
-        };
-        add(exact, t.waeInfoForExactMatchCallDict);
-        add(exact, t.dxccInfoForExactMatchCallDict);
-        add(prefix, t.waeInfoForCountryPrefixDict);
-        add(prefix, t.dxccInfoForCountryPrefixDict);
-    }
-    const MultiplierInfo* find(std::string_view call) const
-    {
-        if (auto it = exact.find(call); it != exact.end())
-            return it->second;
-        for (size_t len = std::min(call.size(), longest); len >= 1; --len)
-            if (auto it = prefix.find(call.substr(0, len)); it != prefix.end())
-                return it->second;
-        return nullptr;
-    }
-};
+// The calls of the mix as plain strings, for the plain lookup (PlainReference::PrefixLookup:
+// an exact try, then the prefixes from the longest one there is).
+const std::vector<std::string>& plainCalls()
+{
+    static const std::vector<std::string> calls = [] {
+        std::vector<std::string> out;
+        for (const QString& c : ModelBench::callMix())
+            out.push_back(c.toStdString());
+        return out;
+    }();
+    return calls;
+}
 } // namespace
 
-// One lookup per iteration over the call mix, alternating the two lists. "ratio" compares the
-// time per call with the plain lookup above over the same calls.
+// One lookup per iteration over the call mix, alternating the two lists; compare with
+// BM_CountryLookupReference.
 static void BM_CountryLookup(benchmark::State& state)
 {
     const QStringList& calls = ModelBench::callMix();
@@ -69,32 +47,33 @@ static void BM_CountryLookup(benchmark::State& state)
         return;
     }
     Countries& db = loadedDatabase();
-
-    const PlainPrefixLookup plain(*db.tables());
-    std::vector<std::string> plainCalls;
-    plainCalls.reserve(calls.size());
-    for (const QString& c : calls)
-        plainCalls.push_back(c.toStdString());
-    using Clock = std::chrono::steady_clock;
-    const auto plainStart = Clock::now();
-    for (const std::string& c : plainCalls)
-        benchmark::DoNotOptimize(plain.find(c));
-    const double plainNs =
-        std::chrono::duration<double, std::nano>(Clock::now() - plainStart).count() / plainCalls.size();
-
     qsizetype i = 0;
-    const auto start = Clock::now();
     for (auto _ : state) {
         const QString& call = calls[i % calls.size()];
         benchmark::DoNotOptimize(db.infoForCall(call, CountryListKind(i & 1)));
         ++i;
     }
-    const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count() / double(i);
     state.SetItemsProcessed(state.iterations());
-    state.counters["plain_ns"] = plainNs;
-    state.counters["ratio"] = ns / plainNs;
 }
 BENCHMARK(BM_CountryLookup);
+
+// The plain longest-prefix lookup over the same cty.dat and calls.
+static void BM_CountryLookupReference(benchmark::State& state)
+{
+    if (ModelBench::dataPath("cty.dat").isEmpty() || ModelBench::callMix().isEmpty()) {
+        state.SkipWithError("cty.dat or MASTER.SCP not present");
+        return;
+    }
+    const PlainReference::PrefixLookup plain(*loadedDatabase().tables());
+    const std::vector<std::string>& calls = plainCalls();
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(plain.find(calls[i % calls.size()]));
+        ++i;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CountryLookupReference);
 
 static void BM_CtyLoad(benchmark::State& state)
 {

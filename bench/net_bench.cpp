@@ -1,13 +1,27 @@
 // The DX-cluster client's hot paths: reading spot lines (parse and mode guess, no band store),
 // the transcript kept to its cap as lines arrive, and the spot filter of long buddy and
-// rejected lists.
+// rejected lists. The multi-operator network: a frame sealed and opened, the contest key, a merge,
+// the packets, the peer table's redraw and a peer's QSO stored.
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <map>
 
+#include "entry/LogSession.h"
+#include "log/Log.h"
+#include "log/LogContestRules.h"
 #include "net/DXClusterController.h"
 #include "net/DXClusterLines.h"
+#include "net/PeerFrames.h"
+#include "net/QuorvelNetController.h"
+#include "net/QuorvelNetPackets.h"
+#include "platform/Error.h"
+#include "platform/UserDefaults.h"
 
 namespace {
 // Calls of the partial-call list, else made-up calls of the same shape.
@@ -91,23 +105,38 @@ static void BM_SpotFilterBuild(benchmark::State& state)
 }
 BENCHMARK(BM_SpotFilterBuild)->Unit(benchmark::kMicrosecond);
 
+// One 1 MB packet of the multi-operator network through its whole wire path: sealed (sequence
+// number and HMAC-SHA256), framed, cut from the stream and opened on the other side.
+static void BM_FrameAuth(benchmark::State& state)
+{
+    const QByteArray packet(qsizetype(state.range(0)), 'q');
+    const QByteArray key = PeerFrames::mac("bench", {"key"});
+    PeerFrames::Sealer out(key), in(key);
+    PeerFrames::Reader reader;
+    for (auto _ : state) {
+        reader.feed(PeerFrames::frame(out.seal(packet)));
+        const auto body = reader.next();
+        const auto opened = in.open(*body);
+        if (!opened || opened->size() != packet.size())
+            state.SkipWithError("the frame did not open");
+        benchmark::DoNotOptimize(opened->constData());
+    }
+    state.SetBytesProcessed(state.iterations() * packet.size());
+}
+BENCHMARK(BM_FrameAuth)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+// The contest key a station derives from the passphrase when it joins (on the main thread).
+static void BM_ContestKey(benchmark::State& state)
+{
+    const QDateTime start(QDate(2026, 11, 28), QTime(0, 0), Qt::UTC);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PeerFrames::contestKey(QStringLiteral("contest words"), QStringLiteral("CQ-WW-CW"), start));
+}
+BENCHMARK(BM_ContestKey)->Unit(benchmark::kMillisecond);
+
 // ---- the multi-operator network ----------------------------------------------------------------
 // A merge of a peer's log (half of it held already), the packets of one QSO and of a whole log,
 // the peer table's redraw over a 10,000-QSO log, and a peer's QSO stored in one.
-#include <QCoreApplication>
-#include <QDir>
-#include <QTemporaryDir>
-#include <QUuid>
-#include <map>
-
-#include "entry/LogSession.h"
-#include "log/Log.h"
-#include "log/LogContestRules.h"
-#include "net/QuorvelNetController.h"
-#include "net/QuorvelNetPackets.h"
-#include "platform/Error.h"
-#include "platform/UserDefaults.h"
-
 namespace {
 const QString kNetContest = QStringLiteral("CQ World Wide WPX Contest CW");
 

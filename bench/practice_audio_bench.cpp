@@ -6,6 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include "audio/AudioRingBuffer.h"
+#include "audio/PracticeResampler.h"
+#include "audio/dsp/FrequencyShifter.h"
 #include "audio/dsp/BandpassFilterUnit.h"
 #include "audio/dsp/FirFilter.h"
 #include "audio/dsp/MorseEncoder.h"
@@ -204,5 +206,36 @@ void BM_MorseSourceRender(benchmark::State& state)
     source.drainEvents();
 }
 BENCHMARK(BM_MorseSourceRender)->Arg(512)->Unit(benchmark::kMicrosecond);
+
+
+// One station moved to its pitch: 512 frames through the single-sideband shifter (< 20 us).
+void BM_FrequencyShift(benchmark::State& state)
+{
+    const uint32_t n = uint32_t(state.range(0));
+    std::vector<float> in(n), out(n);
+    for (uint32_t i = 0; i < n; ++i)
+        in[i] = float(0.5 * std::sin(2 * std::numbers::pi * 400.0 * i / 16000.0));
+    FrequencyShifter shifter;
+    shifter.setShift(237);
+    for (auto _ : state) {
+        shifter.process(in.data(), out.data(), n);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_FrequencyShift)->Arg(512)->Unit(benchmark::kMicrosecond);
+
+// 512 stereo frames from 16 kHz to a 48 kHz device (< 30 us, at most twice the shifter's time).
+void BM_OutputResample(benchmark::State& state)
+{
+    const uint32_t n = uint32_t(state.range(0));
+    std::vector<float> left(n), right(n), out(2 * (3 * n + 64));
+    for (uint32_t i = 0; i < n; ++i)
+        left[i] = right[i] = float(0.5 * std::sin(2 * std::numbers::pi * 300.0 * i / 16000.0));
+    PracticeResampler resampler(16000, 48000);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(resampler.process(left.data(), right.data(), n, out.data(), uint32_t(out.size() / 2)));
+    }
+}
+BENCHMARK(BM_OutputResample)->Arg(512)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -2,7 +2,9 @@
 // pools made at the start of practice (< 200 ms each), one exchange defined and judged
 // (< 5 us), a weighted draw (< 100 ns and at most three raw engine words), finding the caller
 // the operator meant among ten (< 20 us) and importing a call history of 10,000 lines
-// (< 100 ms).
+// (< 100 ms). What the operator hears: two radios over 120 stations rendered at least ten
+// times faster than real time, the audibility of 60 stations and one QSO's judgement each
+// under 100 us.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -27,6 +29,10 @@
 #include "practice/Practice.h"
 #include "practice/PracticeEnvironment.h"
 #include "practice/PracticeAIStation.h"
+#include "practice/PracticeGraph.h"
+#include "practice/PracticeTransmitterStation.h"
+#include "audio/PracticeAudioRenderer.h"
+#include "model/TransientQso.h"
 #include "practice/PracticeOfflineDriver.h"
 #include "practice/PracticeSearchAndPounceRole.h"
 #include "practice/PracticeSpectrum.h"
@@ -344,4 +350,99 @@ void BM_SimulatedMinute(benchmark::State& state)
     state.counters["virtual_s_per_s"] = wallSeconds > 0 ? virtualSeconds / wallSeconds : 0;
 }
 BENCHMARK(BM_SimulatedMinute)->Arg(60)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// ---- What the operator hears: the graphs rendered with the band, audibility, judging.
+
+// Practice on 20 m with `radios` radios both listening there and `stations` stations.
+void startHeardBand(quint64 seed, int radios, int64_t stations)
+{
+    auto& d = UserDefaults::standard();
+    d.setInteger(QStringLiteral("PracticeRunnersPerBand"), stations / 6);
+    d.setInteger(QStringLiteral("PracticePouncersPerBand"), stations - stations / 6);
+    startBand(seed);
+    PracticeEnvironment::current().opMode =
+        radios == 2 ? PracticeEnvironment::TwoTxTwoRx : PracticeEnvironment::OneTxOneRx;
+    PracticeStationManager& manager = PracticeStationManager::sharedInstance();
+    manager.setupRadio(0);
+    if (radios == 2)
+        manager.setupRadio(1);
+    manager.generateStations();
+    Practice::sharedPractice().createGraphs();
+}
+
+// Seconds of the band with every graph mixed, as real-time factor (audio seconds per second).
+void BM_PracticeRender(benchmark::State& state)
+{
+    NEED_WORLD(state);
+    double audioSeconds = 0, wallSeconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        startHeardBand(5, int(state.range(0)), state.range(1));
+        PracticeOfflineDriver driver;
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        driver.run(double(state.range(2)));
+        wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        audioSeconds += double(state.range(2));
+        state.PauseTiming();
+        state.counters["stations_heard"] =
+            double(Practice::sharedPractice().audioRenderer()->stationCount(0));
+        stopBand();
+        state.ResumeTiming();
+    }
+    state.counters["realtime_factor"] = wallSeconds > 0 ? audioSeconds / wallSeconds : 0;
+}
+BENCHMARK(BM_PracticeRender)->Args({2, 120, 30})->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_ApplyBPFToAudio(benchmark::State& state)
+{
+    NEED_WORLD(state);
+    startHeardBand(6, 1, state.range(0));
+    PracticeOfflineDriver driver;
+    driver.run(0.1); // the graph takes the band's stations
+    PracticeGraph* graph = Practice::sharedPractice().practiceGraph(0);
+    PracticeAudioRenderer* audio = Practice::sharedPractice().audioRenderer();
+    std::vector<float> l(256), r(256);
+    state.counters["stations"] = double(graph->stationInfo().size());
+    int64_t n = 0;
+    for (auto _ : state) {
+        graph->applyBPFToAudio();
+        if (++n % 32 == 0) {
+            // The render side takes the commands, as the next block would.
+            state.PauseTiming();
+            audio->render(256, l.data(), r.data(), 0);
+            state.ResumeTiming();
+        }
+    }
+    state.counters["dropped"] = double(audio->droppedCommands());
+    stopBand();
+}
+BENCHMARK(BM_ApplyBPFToAudio)->Arg(60)->Unit(benchmark::kMicrosecond);
+
+void BM_JudgeQso(benchmark::State& state)
+{
+    NEED_WORLD(state);
+    startHeardBand(7, 1, 12);
+    auto op = PracticeStationManager::sharedInstance().transmitStation1();
+    PracticeGraph* graph = Practice::sharedPractice().practiceGraph(0);
+    auto caller = std::make_shared<QuietStation>(QStringLiteral("K1ABC"), 14025100);
+    caller->startStation();
+    caller->setExchangeString(QStringLiteral("599 1"));
+    PracticeSpectrum::sharedInstance().addStations({caller});
+    op->addQrzStation(caller);
+    for (auto _ : state) {
+        TransientQso q;
+        q.mainReceiveFrequency = 14025000;
+        q.receivedExchange.setCall(QStringLiteral("K1ABC"));
+        q.receivedExchange.setReport(QStringLiteral("599"));
+        q.receivedExchange.setSerial(QStringLiteral("1"));
+        // One of two QSOs from the exchange: the report stays for the next round.
+        q.receivedExchange.totalQSOs = 2;
+        q.receivedExchange.additionalQSOs = 1;
+        graph->logQso(q);
+        benchmark::DoNotOptimize(q.notes);
+    }
+    stopBand();
+}
+BENCHMARK(BM_JudgeQso)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -17,7 +17,7 @@ PACKAGES=(
   chromium
   xdg-utils
   qt6-image-formats-plugins libtiff-dev exiv2 python3-ephem
-  libavahi-client-dev avahi-daemon dbus
+  libavahi-client-dev avahi-daemon dbus libssl-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

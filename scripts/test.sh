@@ -9,12 +9,13 @@ bash "$here/scripts/setup.sh"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/quorvel-ccache}"
 # Paths relative to the clone, so every clone (and CI) shares one cache.
 export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=true
-# Line tables only, compressed: sanitizer reports keep their files and lines, and each test
-# program, which links the whole program, stays small enough for a machine with little disk.
+# Line tables only, compressed: sanitizer reports keep their files and lines. The layers are
+# shared libraries here, so the many test and benchmark programs do not each carry a copy of the
+# whole program: the build fits a machine with little disk and links quickly.
 debug_flags="-g1 -gz"
 build="$here/build/test"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQL_SANITIZE=ON -DQL_BENCH=ON \
-  -DCMAKE_CXX_FLAGS_DEBUG="$debug_flags"
+  -DCMAKE_CXX_FLAGS_DEBUG="$debug_flags" -DBUILD_SHARED_LIBS=ON
 cmake --build "$build" --parallel "$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0"

@@ -404,6 +404,9 @@ void AppController::doPostScore()
 
 void AppController::makeCurrentLogKey()
 {
+    // The current log's window takes the keyboard (brought forward, activated).
+    if (auto* log = qobject_cast<Log*>(m_currentLog.data()))
+        log->window().makeLogWindowKey();
     p_runHook(ProgramPoint::MakeCurrentLogKey);
 }
 

@@ -51,24 +51,16 @@ double bearingFor(const TransientQso& q, const ContestRulesBase* rules, const st
     return there ? there->bearingFromLocation(*me) : 0;
 }
 
-// The entries of the frequency index whose receive frequency lies in [low, high], markers left
-// out. The search runs over the index's compact column of frequencies, not over the entries.
-QList<Activity> nearIn(const QList<Activity>& sorted, const std::vector<quint64>& frequencies, quint64 low,
-                       quint64 high)
+// The entries of the frequency index whose receive frequency lies in [low, high]. The search runs
+// over the index's compact column of frequencies, not over the entries.
+NearActivities nearIn(const QList<Activity>& sorted, const std::vector<quint64>& frequencies, quint64 low,
+                      quint64 high)
 {
     const auto first = std::lower_bound(frequencies.cbegin(), frequencies.cend(), low);
     const auto last = std::upper_bound(first, frequencies.cend(), high);
-    QList<Activity> out;
     if (first == last)
-        return out;
-    // Sized once: an entry is a large value, and each regrowth would copy those already taken.
-    out.reserve(last - first);
-    for (auto i = first - frequencies.cbegin(), end = last - frequencies.cbegin(); i < end; ++i) {
-        const Activity& a = sorted.at(i);
-        if (!a.sourceCall || *a.sourceCall != kRadioSource)
-            out.append(a);
-    }
-    return out;
+        return {};
+    return NearActivities(sorted, first - frequencies.cbegin(), last - frequencies.cbegin());
 }
 
 // The search window of a frequency; none for a tolerance below 1 Hz or a window that reaches
@@ -315,7 +307,7 @@ void ActivityController::updateOnce()
 void ActivityController::remoteChangeActivity(const Activity& a)
 {
     QList<Activity> remove;
-    for (const Activity& near : activitiesNearFrequency(a.mainReceiveFrequency))
+    for (const Activity& near : nearActivities(a.mainReceiveFrequency))
         if (near.receivedExchange.call() == a.receivedExchange.call())
             remove.append(near);
     // The same call and mode anywhere in the band is replaced by the peer's entry at the merge.
@@ -406,7 +398,7 @@ void ActivityController::p_updateMarker(bool main, quint64 hz, const char* opera
     p_replaceMarker(*marker);
     if (m_view) {
         m_view->deselectAll();
-        const QList<Activity> near = activitiesNearFrequency(hz);
+        const NearActivities near = nearActivities(hz);
         if (!near.isEmpty())
             m_view->selectActivity(near.first());
     }
@@ -520,11 +512,37 @@ QList<Activity> ActivityController::activitiesNearFrequency(quint64 hz) const
 
 QList<Activity> ActivityController::activitiesNearFrequency(quint64 hz, qint64 tolerance) const
 {
+    return nearActivities(hz, tolerance).toList();
+}
+
+NearActivities ActivityController::nearActivities(quint64 hz) const
+{
+    return nearActivities(hz, settings().integer(QStringLiteral("FrequencyMatchingTolerance")));
+}
+
+NearActivities ActivityController::nearActivities(quint64 hz, qint64 tolerance) const
+{
     const auto w = window(hz, tolerance);
     if (!w)
         return {};
     std::unique_lock lock(m_lock);
     return nearIn(m_byFrequency, m_frequencies, w->first, w->second);
+}
+
+void NearActivities::const_iterator::skipMarkers()
+{
+    while (m_i < m_end && m_set->at(m_i).sourceCall == kRadioSource)
+        ++m_i;
+}
+
+QList<Activity> NearActivities::toList() const
+{
+    QList<Activity> out;
+    // Sized once: an entry is a large value, and each regrowth would copy those already taken.
+    out.reserve(m_last - m_first);
+    for (const Activity& a : *this)
+        out.append(a);
+    return out;
 }
 
 std::optional<Activity> ActivityController::activityForCall(const QString& call) const
@@ -560,7 +578,7 @@ void ActivityController::clearNearbyEntries(quint64 hz)
 {
     {
         std::unique_lock lock(m_lock);
-        const QList<Activity> near = activitiesNearFrequency(hz);
+        const NearActivities near = nearActivities(hz);
         for (const Activity& a : near)
             m_activitySet.remove(a);
         if (!near.isEmpty())

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QVariantMap>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -69,6 +70,64 @@ struct ActivityEnvironment {
     std::function<QList<ActivityPanadapter*>()> panadapters;
 };
 
+// The entries of one published set whose receive frequency lies in a window, radio markers left
+// out. It holds the set itself (shared, never copied) and the range the frequency index found, so
+// a search costs two binary searches whatever the entries weigh; the set it saw stays as it was
+// while the store publishes newer ones.
+class NearActivities {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Activity;
+        using difference_type = qsizetype;
+        using pointer = const Activity*;
+        using reference = const Activity&;
+        const_iterator() = default;
+        const_iterator(const QList<Activity>* set, qsizetype i, qsizetype end) : m_set(set), m_i(i), m_end(end)
+        {
+            skipMarkers();
+        }
+        reference operator*() const { return m_set->at(m_i); }
+        pointer operator->() const { return &m_set->at(m_i); }
+        const_iterator& operator++()
+        {
+            ++m_i;
+            skipMarkers();
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator old = *this;
+            ++*this;
+            return old;
+        }
+        bool operator==(const const_iterator& o) const { return m_i == o.m_i; }
+
+    private:
+        void skipMarkers();
+        const QList<Activity>* m_set = nullptr;
+        qsizetype m_i = 0, m_end = 0;
+    };
+
+    NearActivities() = default;
+    NearActivities(QList<Activity> set, qsizetype first, qsizetype last)
+        : m_set(std::move(set)), m_first(first), m_last(last)
+    {
+    }
+    const_iterator begin() const { return const_iterator(&m_set, m_first, m_last); }
+    const_iterator end() const { return const_iterator(&m_set, m_last, m_last); }
+    bool isEmpty() const { return begin() == end(); }
+    qsizetype size() const { return std::distance(begin(), end()); }
+    const Activity& first() const { return *begin(); }
+    // Copies of the entries, for a caller that keeps them.
+    QList<Activity> toList() const;
+
+private:
+    QList<Activity> m_set;
+    qsizetype m_first = 0, m_last = 0;
+};
+
 class ActivityController : public QObject {
     Q_OBJECT
 public:
@@ -115,6 +174,9 @@ public:
     // Searches of the published set.
     QList<Activity> activitiesNearFrequency(quint64 hz) const;
     QList<Activity> activitiesNearFrequency(quint64 hz, qint64 tolerance) const;
+    // The same search without copying the entries (none for the same windows).
+    NearActivities nearActivities(quint64 hz) const;
+    NearActivities nearActivities(quint64 hz, qint64 tolerance) const;
     std::optional<Activity> activityForCall(const QString& call) const;
     QList<Activity> activitySet() const;
     void setActivitySet(const QSet<Activity>& set);

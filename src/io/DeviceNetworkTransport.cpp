@@ -10,7 +10,9 @@
 #include <QThread>
 #include <QUdpSocket>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -76,10 +78,36 @@ public:
             std::unique_lock lock(m_core->mutex);
             m_core->lastError.clear();
         }
-        if (tcp)
+        if (tcp) {
             TcpConnector::connectToHost(static_cast<QTcpSocket*>(s), p.host, p.port);
-        else
-            s->connectToHost(p.host, p.port);
+            return;
+        }
+        // Broadcast addresses are IPv4 ones, written as such.
+        if (p.broadcast && QHostAddress(p.host).protocol() == QAbstractSocket::IPv4Protocol
+            && !allowBroadcast(static_cast<QUdpSocket*>(s)))
+            return;
+        s->connectToHost(p.host, p.port);
+    }
+
+    // Binds the sending socket to a free port and lets it reach broadcast addresses before it
+    // connects: the system refuses a connection to a broadcast address otherwise. A failure ends
+    // the attempt as a refused connection would.
+    bool allowBroadcast(QUdpSocket* s)
+    {
+        QString failure;
+        if (!s->bind(QHostAddress(QHostAddress::AnyIPv4), 0)) {
+            failure = s->errorString();
+        } else {
+            const int on = 1;
+            if (::setsockopt(int(s->socketDescriptor()), SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0)
+                failure = QStringLiteral("Unable to enable broadcast: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+        }
+        if (failure.isEmpty())
+            return true;
+        qCCritical(TLOG, "%s: Unable to make connection: %s", qUtf8Printable(m_desc), qUtf8Printable(failure));
+        setLastError(failure);
+        cancel();
+        return false;
     }
 
     // Takes over a connection a listener accepted: the socket is set up on this thread and
@@ -868,5 +896,6 @@ std::optional<DeviceNetworkTransport::EndpointParameters> DeviceUdpTransport::ne
     }
     p.port = s->ipPort;
     p.maxMessageSize = s->maxMessageSize;
+    p.broadcast = s->broadcast && !multicast;
     return p;
 }

@@ -20,6 +20,7 @@ public:
         quint16 port = 0;
         qint64 maxMessageSize = -1;
         int connectTimeoutSeconds = 0; // TCP only
+        bool broadcast = false;        // UDP only: may send to a broadcast address
     };
 
     // Settings other than tcp or udp are a programming error that stops the program.

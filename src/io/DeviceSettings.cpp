@@ -4,6 +4,7 @@
 
 #include "io/DeviceArchive.h"
 #include "io/DeviceUtilities.h"
+#include "platform/KeyedArchive.h"
 #include "platform/Dispatch.h"
 #include "io/SerialPortEnumerator.h"
 
@@ -310,6 +311,8 @@ QCborMap NetworkUdpSettings::encode() const
     m.insert(QStringLiteral("maxReceiveBytes"), maxReceiveBytes);
     if (!multicastInterface.isEmpty())
         m.insert(QStringLiteral("multicastInterface"), multicastInterface);
+    if (broadcast)
+        m.insert(QStringLiteral("broadcast"), true);
     return m;
 }
 
@@ -332,6 +335,9 @@ std::optional<NetworkUdpSettings> NetworkUdpSettings::decode(const QCborMap& map
         || !optionalString(map, QStringLiteral("multicastInterface"), iface, error))
         return std::nullopt;
     s.multicastInterface = iface.value_or(QString());
+    if (map.contains(QStringLiteral("broadcast"))
+        && !KeyedArchive::readBool(map, QStringLiteral("broadcast"), s.broadcast, error))
+        return std::nullopt;
     return s;
 }
 

@@ -104,6 +104,9 @@ struct NetworkUdpSettings {
     // The one network interface a listen-only transport joins its group on (empty: the
     // system's default multicast interface). Archived only when set.
     QString multicastInterface;
+    // The sending socket may reach a broadcast address (SO_BROADCAST, set before it connects to an
+    // IPv4 address; a failure ends the connection attempt). Archived only when set.
+    bool broadcast = false;
 
     static NetworkUdpSettings make(std::optional<QString> ipAddr, std::optional<quint16> ipPort,
                                    std::optional<QString> username, std::optional<QString> password,

@@ -9,6 +9,7 @@
 #include "platform/AlertPresenter.h"
 #include "platform/Clock.h"
 #include "platform/ExternalDeviceRegistry.h"
+#include "platform/ModifierKeys.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SecretStore.h"
 #include "platform/StatusLog.h"
@@ -153,8 +154,12 @@ void DXClusterController::reopenWindow()
 
 // --- connecting ----------------------------------------------------------------------------
 
-void DXClusterController::changeClusterConnection()
+void DXClusterController::changeClusterConnection(unsigned modifierKeys)
 {
+    if (modifierKeys & ModifierKeys::Command) {
+        emit showWindowRequested();
+        return;
+    }
     if (!m_sessionOpen && !m_enabledDuringPractice)
         connectToNode();
     else

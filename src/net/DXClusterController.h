@@ -42,8 +42,9 @@ public:
     void quit() override;
     void reopenWindow() override;
 
-    // The window's button: logs in when logged out (or only pretending), else logs out.
-    void changeClusterConnection();
+    // The window's button: logs in when logged out (or only pretending), else logs out. With
+    // Command held (ModifierKeys) it only asks for the window to be shown, the session untouched.
+    void changeClusterConnection(unsigned modifierKeys = 0);
     void connectToNode();
     void disconnectFromNode();
     // Checks the log-in call; false (with an alert) when it is too short.

@@ -1,11 +1,24 @@
 #include "net/PeerFrames.h"
 
-#include <QCryptographicHash>
-#include <QMessageAuthenticationCode>
-#include <QPasswordDigestor>
 #include <QtEndian>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 
+// HMAC-SHA256 and PBKDF2 come from libcrypto: its SHA-256 uses the processor's instructions and
+// is several times faster than Qt's portable one, which would make a large packet (a merge
+// reply of a whole log) cost tens of milliseconds on the main thread.
 namespace PeerFrames {
+namespace {
+QByteArray hmac(const QByteArray& key, const char* data, qsizetype size)
+{
+    QByteArray out(kMacBytes, Qt::Uninitialized);
+    unsigned int length = 0;
+    HMAC(EVP_sha256(), key.constData(), int(key.size()), reinterpret_cast<const unsigned char*>(data), size_t(size),
+         reinterpret_cast<unsigned char*>(out.data()), &length);
+    out.resize(length);
+    return out;
+}
+} // namespace
 
 QByteArray frame(const QByteArray& body)
 {
@@ -71,15 +84,25 @@ QByteArray contestKey(const QString& passphrase, const QString& contestName, con
     salt += contestName.toUtf8();
     salt += '\0';
     salt += contestStart.isValid() ? contestStart.toUTC().toString(Qt::ISODateWithMs).toUtf8() : QByteArray();
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, passphrase.toUtf8(), salt, iterations, 32);
+    const QByteArray secret = passphrase.toUtf8();
+    QByteArray key(32, Qt::Uninitialized);
+    PKCS5_PBKDF2_HMAC(secret.constData(), int(secret.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
+                      int(salt.size()), iterations, EVP_sha256(), int(key.size()),
+                      reinterpret_cast<unsigned char*>(key.data()));
+    return key;
 }
 
 QByteArray mac(const QByteArray& key, const QList<QByteArray>& parts)
 {
-    QMessageAuthenticationCode code(QCryptographicHash::Sha256, key);
-    for (const QByteArray& p : parts)
-        code.addData(p);
-    return code.result();
+    QByteArray joined;
+    for (const QByteArray& p : parts) {
+        // Each part with its length, so that no two lists of parts give the same bytes.
+        QByteArray length(4, Qt::Uninitialized);
+        qToBigEndian<quint32>(quint32(p.size()), length.data());
+        joined += length;
+        joined += p;
+    }
+    return hmac(key, joined.constData(), joined.size());
 }
 
 bool sameMac(const QByteArray& a, const QByteArray& b)
@@ -99,9 +122,7 @@ QByteArray Sealer::seal(const QByteArray& packet)
     body.resize(kSequenceBytes);
     qToBigEndian<quint64>(m_sequence++, body.data());
     body.append(packet);
-    QMessageAuthenticationCode code(QCryptographicHash::Sha256, m_key);
-    code.addData(body);
-    body.append(code.result());
+    body.append(hmac(m_key, body.constData(), body.size()));
     return body;
 }
 
@@ -109,10 +130,8 @@ std::optional<QByteArray> Sealer::open(const QByteArray& body)
 {
     if (body.size() < kSequenceBytes + kMacBytes)
         return std::nullopt;
-    const QByteArrayView signedPart(body.constData(), body.size() - kMacBytes);
-    QMessageAuthenticationCode code(QCryptographicHash::Sha256, m_key);
-    code.addData(signedPart.data(), signedPart.size());
-    if (!sameMac(code.result(), body.right(kMacBytes)))
+    const QByteArray expected = hmac(m_key, body.constData(), body.size() - kMacBytes);
+    if (!sameMac(expected, body.right(kMacBytes)))
         return std::nullopt;
     if (qFromBigEndian<quint64>(body.constData()) != m_sequence)
         return std::nullopt;

@@ -13,7 +13,17 @@ Q_LOGGING_CATEGORY(lcUdp, "quorvellogger.net.udp")
 class QLUDPController::Sink : public DeviceTransportDelegate {
 public:
     explicit Sink(QLUDPController* owner) : m_owner(owner) {}
-    void deviceConnected(bool, const std::optional<DeviceError>&, const TransportRef&) override {}
+    void deviceConnected(bool ok, const std::optional<DeviceError>&, const TransportRef& t) override
+    {
+        // The sending socket could not be made ready (broadcast refused, a host that does not
+        // resolve): the operator hears of it.
+        auto* sender = m_owner ? m_owner->m_sender.get() : nullptr;
+        if (ok || !t || t.get() != static_cast<DeviceTransport*>(sender))
+            return;
+        const QString why = sender->lastError();
+        AlertPresenter::shared().showError(QLError::make(
+            QStringLiteral("Unable to send to %1:%2.").arg(m_owner->m_host).arg(m_owner->m_port), why));
+    }
     void deviceDisconnected(const std::optional<DeviceError>& error, const TransportRef&) override
     {
         if (error)
@@ -71,6 +81,7 @@ void QLUDPController::p_openSender()
     s.ipAddr = m_host;
     s.ipPort = m_port;
     s.delegateUsesMainQueue = true;
+    s.broadcast = true; // the host may be a broadcast address
     m_sender = std::make_shared<DeviceUdpTransport>(s);
     m_sender->setThreadName(QStringLiteral("UDP Broadcaster"));
     m_sender->setDelegate(m_sink);

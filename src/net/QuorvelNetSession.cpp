@@ -68,6 +68,15 @@ QString QuorvelNetSession::passphraseKey(const QString& contestName)
     return QStringLiteral("QuorvelNetPassphrase ") + contestName;
 }
 
+QuorvelNetDiscoveryMethod QuorvelNetSession::discoveryMethodFromSetting(const QString& text)
+{
+    if (text.compare(QLatin1String("Multicast"), Qt::CaseInsensitive) == 0)
+        return QuorvelNetDiscoveryMethod::multicast;
+    if (text.compare(QLatin1String("DNS-SD"), Qt::CaseInsensitive) == 0)
+        return QuorvelNetDiscoveryMethod::dnsSd;
+    return QuorvelNetDiscoveryMethod::automatic;
+}
+
 struct QuorvelNetSession::Private {
     QuorvelNetSessionHandler* handler = nullptr;
     SecretStore* secrets = nullptr;
@@ -86,7 +95,7 @@ struct QuorvelNetSession::Private {
     QHash<QUuid, PeerConnection*> active;    // the one connection per connected peer
     QList<QuorvelPeerID> order;              // connected peers in the order they came
     QSet<QUuid> refused;                     // stations that failed the passphrase: not again
-    QHash<QUuid, int> heard;                 // announcements heard from a station not connected
+    QSet<QUuid> deferred;                    // stations this one connects to a little later
 
     int pendingInitiated() const
     {
@@ -244,7 +253,7 @@ void QuorvelNetSession::invalidate(bool aboutToSleep)
     d->connections.clear();
     d->active.clear();
     d->order.clear();
-    d->heard.clear();
+    d->deferred.clear();
     for (PeerConnection* c : all) {
         c->disconnect(this);
         c->closeQuietly();
@@ -319,22 +328,37 @@ void QuorvelNetSession::connectToAddress(const QHostAddress& address, quint16 po
     openConnection(address, port, QuorvelPeerID{});
 }
 
-void QuorvelNetSession::peerFound(const QuorvelPeerID& peer, const QHostAddress& address, quint16 port)
+bool QuorvelNetSession::wantsConnectionTo(const QuorvelPeerID& peer) const
 {
     if (!d->started || !isBrowsing() || peer.uuid == d->me.uuid || d->refused.contains(peer.uuid) ||
         d->active.contains(peer.uuid) || d->hasConnectionTo(peer.uuid))
-        return;
+        return false;
     for (PeerConnection* c : d->connections)
         if (c->state() != PeerConnection::State::closed && c->role() == PeerConnection::Role::initiator &&
             c->remote().isNull() && c->property("expected").toUuid() == peer.uuid)
-            return; // already connecting to it
-    if (quint64(d->active.size()) + d->pendingInitiated() >= m_maxNumPeers)
+            return false; // already connecting to it
+    return quint64(d->active.size()) + d->pendingInitiated() < m_maxNumPeers;
+}
+
+void QuorvelNetSession::peerFound(const QuorvelPeerID& peer, const QHostAddress& address, quint16 port)
+{
+    if (!wantsConnectionTo(peer))
         return;
-    // Of two stations that hear each other the one with the smaller peer ID connects; the other
-    // waits a few announcements before it connects too, in case it is heard but cannot hear.
-    const int heard = ++d->heard[peer.uuid];
-    if (!(d->me < peer) && heard < 3)
+    // Of two stations that find each other the one with the smaller peer ID connects at once; the
+    // other gives it three announcement periods before it connects too (it may be found without
+    // being able to find).
+    if (!(d->me < peer)) {
+        if (d->deferred.contains(peer.uuid))
+            return;
+        d->deferred.insert(peer.uuid);
+        const quint64 generation = d->generation;
+        d->clock->singleShot(3 * d->endpoints.announceInterval, this, [this, peer, address, port, generation] {
+            d->deferred.remove(peer.uuid);
+            if (generation == d->generation && wantsConnectionTo(peer))
+                openConnection(address, port, peer);
+        });
         return;
+    }
     openConnection(address, port, peer);
 }
 
@@ -383,7 +407,6 @@ void QuorvelNetSession::watch(PeerConnection* c)
 void QuorvelNetSession::connectionEstablished(PeerConnection* c)
 {
     const QuorvelPeerID remote = c->remote();
-    d->heard.remove(remote.uuid);
     if (PeerConnection* held = d->active.value(remote.uuid)) {
         // Two connections between the same two stations: the one opened by the smaller peer ID
         // stays, on both sides alike. The peer stays connected either way.

@@ -96,6 +96,8 @@ public:
     static constexpr qsizetype kMaxFrameBytes = qsizetype(64) * 1024 * 1024;
     // The setting that chooses the discovery ("Automatic", "Multicast", "DNS-SD").
     static QString discoveryMethodKey() { return QStringLiteral("QuorvelNetDiscovery"); }
+    // The setting's text as a method: "Multicast", "DNS-SD", anything else automatic.
+    static QuorvelNetDiscoveryMethod discoveryMethodFromSetting(const QString& text);
     // The secret store's key of a contest's passphrase.
     static QString passphraseKey(const QString& contestName);
 
@@ -165,6 +167,7 @@ private:
     void beginJoin();
     void startDiscovery();
     void peerFound(const QuorvelPeerID& peer, const QHostAddress& address, quint16 port);
+    bool wantsConnectionTo(const QuorvelPeerID& peer) const;
     void openConnection(const QHostAddress& address, quint16 port, const QuorvelPeerID& expected);
     void accept(qintptr descriptor);
     void watch(PeerConnection* connection);

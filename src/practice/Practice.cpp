@@ -1,18 +1,47 @@
 #include "practice/Practice.h"
 
+#include "audio/PracticeAudioRenderer.h"
 #include "bandmap/ActivityController.h"
 #include "contest/ContestRulesBase.h"
 #include "contest/practice/PracticeGenerators.h"
 #include "platform/UserDefaults.h"
 #include "practice/PracticeEnvironment.h"
 #include "practice/PracticeGraph.h"
+#include "log/Log.h"
+#include "model/Bands.h"
+#include "platform/NotificationCenter.h"
 #include "practice/PracticeSourcesFromPartials.h"
+#include "practice/PracticeSpectrum.h"
+#include "practice/PracticeSystemLog.h"
 #include "practice/PracticeStationManager.h"
 
 Practice& Practice::sharedPractice()
 {
     static Practice* instance = new Practice;
     return *instance;
+}
+
+Practice::Practice()
+{
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.addObserver(this, QStringLiteral("ContestRulesDidChange"), [this](const Notification& n) {
+        if (const auto* log = qobject_cast<const Log*>(n.object))
+            contestRulesChanged(log->sharedRules());
+    });
+    center.addObserver(this, QStringLiteral("PracticeStationDidChangeBands"), [this](const Notification& n) {
+        if (!m_enabled)
+            return;
+        stationChangedBands(n.userInfo.value(QStringLiteral("call")).toString(),
+                            n.userInfo.value(QStringLiteral("oldBand")).toULongLong(),
+                            n.userInfo.value(QStringLiteral("newBand")).toULongLong());
+    });
+}
+
+Practice::~Practice() = default;
+
+void Practice::contestRulesChanged(const std::shared_ptr<const ContestRulesBase>& rules)
+{
+    m_generator = determineGenerator(rules);
 }
 
 void Practice::setEnabled(bool on)
@@ -45,14 +74,20 @@ void Practice::p_end()
 {
     for (const std::shared_ptr<PracticeGraph>& graph : std::as_const(m_graphs))
         graph->stopTransmitting(QStringLiteral("QuorvelLogger requested Practice stop transmitting"));
+    for (const std::shared_ptr<PracticeGraph>& graph : std::as_const(m_graphs))
+        graph->stopGraph();
     m_graphs.clear();
+    m_renderer.reset();
     if (m_endTimer)
         m_endTimer->stop();
 }
 
 void Practice::createGraphs()
 {
+    for (const std::shared_ptr<PracticeGraph>& graph : std::as_const(m_graphs))
+        graph->stopGraph();
     m_graphs.clear();
+    m_renderer.reset();
     if (!m_enabled)
         return;
     PracticeStationManager& manager = PracticeStationManager::sharedInstance();
@@ -65,6 +100,14 @@ void Practice::createGraphs()
         m_graphs.insert(1, std::make_shared<PracticeGraph>(1, first));
     else if (mode == PracticeEnvironment::TwoTxTwoRx && manager.transmitStation2())
         m_graphs.insert(1, std::make_shared<PracticeGraph>(1, manager.transmitStation2()));
+    // The audio, graph by graph in the order of their radios. In 1T2R both graphs share the
+    // operator's station: graph 0 carries its keying and break-in.
+    m_renderer = std::make_unique<PracticeAudioRenderer>();
+    for (auto it = m_graphs.cbegin(); it != m_graphs.cend(); ++it) {
+        const bool carries = it.key() == 0 || mode != PracticeEnvironment::OneTxTwoRx;
+        (*it)->createMixer(m_renderer.get(), carries);
+        (*it)->setRoutingHandler([this] { updateAudioRouting(); });
+    }
     updateAudioRouting();
     alignGraphs();
 }
@@ -73,6 +116,46 @@ void Practice::alignGraphs()
 {
     for (const std::shared_ptr<PracticeGraph>& graph : std::as_const(m_graphs))
         graph->alignStationsInAudioGraph();
+}
+
+void Practice::syncAudio()
+{
+    if (!m_enabled)
+        return;
+    for (const std::shared_ptr<PracticeGraph>& graph : std::as_const(m_graphs))
+        graph->syncAudio();
+}
+
+void Practice::audioEngineFailed(const QString& why)
+{
+    PracticeSystemLog::write(QStringLiteral("Error starting AVAudioEngine: %1").arg(why));
+}
+
+void Practice::stationChangedBands(const QString& call, quint64 oldBand, quint64 newBand)
+{
+    const SimulatedStationPtr station = PracticeSpectrum::sharedInstance().allStationsByCall().value(call);
+    if (!station || station->isUserStation())
+        return;
+    for (int radio : {0, 1}) {
+        PracticeGraph* g = practiceGraph(radio);
+        if (g && g->currentRxBand() == oldBand && g->holds(call)) {
+            g->removeStation(station);
+            break;
+        }
+    }
+    for (int radio : {0, 1}) {
+        PracticeGraph* g = practiceGraph(radio);
+        if (g && g->currentRxBand() == newBand) {
+            g->addStation(station);
+            break;
+        }
+    }
+    auto name = [](quint64 band) {
+        const QString n = Bands::bandNameForBand(band);
+        return n.isNull() ? QString::number(band) : n;
+    };
+    PracticeSystemLog::write(
+        QStringLiteral("Practice moved station %1 from %2 -> %3").arg(call, name(oldBand), name(newBand)));
 }
 
 PracticeGraph* Practice::practiceGraph(int radio) const

@@ -15,6 +15,7 @@
 #include "platform/Clock.h"
 
 class ContestRulesBase;
+class PracticeAudioRenderer;
 class PracticeExchangeGenerator;
 class PracticeGraph;
 class TransientQso;
@@ -40,6 +41,21 @@ public:
     // zone generator (one per rules object, kept while the rules live), else none. The
     // generators' sources (partial calls, exchange history, names) are installed first.
     PracticeExchangeGenerator* determineGenerator(const std::shared_ptr<const ContestRulesBase>& rules);
+
+    // The generator of the open log's contest, followed as its rules change ("ContestRulesDidChange");
+    // the station manager takes it up at the next start.
+    PracticeExchangeGenerator* practiceGenerator() const { return m_generator; }
+    void contestRulesChanged(const std::shared_ptr<const ContestRulesBase>& rules);
+
+    // The audio of the graphs while practice is on (none while off).
+    PracticeAudioRenderer* audioRenderer() const { return m_renderer.get(); }
+    // Before each block of audio: every graph follows the band and the operator's station.
+    void syncAudio();
+    // The sound could not start (or was lost): the system log gets the line; practice goes on.
+    void audioEngineFailed(const QString& why);
+    // A station changed bands: the first graph of the old band lets it go, the first of the new
+    // band takes it.
+    void stationChangedBands(const QString& call, quint64 oldBand, quint64 newBand);
 
     // The graphs (radio 0, and radio 1 in 1T2R and 2T2R); none while practice is off.
     PracticeGraph* practiceGraph(int radio) const;
@@ -81,7 +97,8 @@ signals:
     void routingChanged();
 
 private:
-    Practice() = default;
+    Practice();
+    ~Practice() override;
     void p_start();
     void p_end();
 
@@ -99,4 +116,6 @@ private:
     std::unique_ptr<Timer> m_endTimer;
     std::function<int()> m_so2rBox;
     std::function<void()> m_cancelAll;
+    std::unique_ptr<PracticeAudioRenderer> m_renderer;
+    PracticeExchangeGenerator* m_generator = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <cmath>
 
+#include "audio/PracticeAudioRenderer.h"
 #include "contest/ContestRulesBase.h"
 #include "model/Bands.h"
 #include "platform/UserDefaults.h"
@@ -26,9 +27,132 @@ PracticeGraph::PracticeGraph(int radio, std::shared_ptr<PracticeTransmitterStati
     : m_radio(radio), m_transmitStation(std::move(transmitStation))
 {
     // The effect filter takes effect at the next start of practice, as the graph is built.
-    m_useEffectBPF = UserDefaults::standard().boolean(QStringLiteral("PracticeUseEffectBPF"));
+    // So does break-in.
+    const UserDefaults& d = UserDefaults::standard();
+    m_useEffectBPF = d.boolean(QStringLiteral("PracticeUseEffectBPF"));
+    m_enableQSK = d.boolean(QStringLiteral("PracticeEnableQSK"));
+    m_qskTail = d.doubleValue(QStringLiteral("PracticeQSKTailSeconds"));
     m_skirt = kDefaultSkirt;
     changeReceiveNoise();
+}
+
+void PracticeGraph::createMixer(PracticeAudioRenderer* renderer, bool carriesOperator)
+{
+    m_renderer = renderer;
+    m_carriesOperator = carriesOperator;
+    if (!m_renderer)
+        return;
+    PracticeAudioRenderer::GraphOptions options;
+    options.operatorSource = m_transmitStation ? m_transmitStation->sourceRef() : nullptr;
+    options.carriesOperator = carriesOperator;
+    options.qsk = m_enableQSK;
+    options.qskTailSeconds = m_qskTail;
+    options.bandpass = m_useEffectBPF;
+    options.bandpassSkirt = m_skirt;
+    options.bandpassCenter = quint64(std::max(1.0, p_operatorPitch()));
+    if (m_transmitStation)
+        options.bandpassWidth = std::max<quint64>(1, isSubreceiver() ? m_transmitStation->rxSubBandPassRange().width
+                                                                     : m_transmitStation->rxBandPassRange().width);
+    options.noisePercent = m_noiseAmplitude;
+    options.noiseBandwidth = m_noiseBandwidth > 0 ? m_noiseBandwidth : 1000.0;
+    m_renderer->buildGraph(m_radio, options);
+    m_renderer->setPlacement(m_radio, float(m_pan), float(m_volume));
+    if (m_ritOffset != 0)
+        updatePitchEffect();
+    for (const StationInfo& info : std::as_const(m_stations))
+        if (info.station)
+            m_renderer->addStation(m_radio, info.station->sourceRef());
+    applyBPFToAudio();
+    m_lastTransmitting = false;
+}
+
+void PracticeGraph::stopGraph()
+{
+    if (m_renderer)
+        m_renderer->removeGraph(m_radio);
+    m_renderer = nullptr;
+    m_stations.clear();
+}
+
+void PracticeGraph::syncAudio()
+{
+    if (!m_transmitStation)
+        return;
+    // The band: stations gone from it, on another band, or new on this one.
+    const quint64 band = currentRxBand();
+    const QMap<QString, SimulatedStationPtr> all = PracticeSpectrum::sharedInstance().allStationsByCall();
+    QList<SimulatedStationPtr> gone;
+    for (auto it = m_stations.cbegin(); it != m_stations.cend(); ++it) {
+        const SimulatedStationPtr now = all.value(it.key());
+        if (!now || now != it->station || now->currentTxBand() != band)
+            gone << it->station;
+    }
+    for (const SimulatedStationPtr& s : std::as_const(gone)) {
+        s->logFormat(QStringLiteral("Removing from audio graph of radio %1 on band %2").arg(m_radio).arg(bandName(band)));
+        removeStation(s);
+    }
+    for (const SimulatedStationPtr& s : all) {
+        if (!s || s->isUserStation() || m_stations.contains(s->call()) || s->currentTxBand() != band)
+            continue;
+        s->logFormat(QStringLiteral("Adding to audio graph of radio %1 on band %2").arg(m_radio).arg(bandName(band)));
+        addStation(s);
+    }
+    // The operator's receive frequency, pass band, pitch or mode: every station again; else
+    // those whose frequency moved.
+    const bool sub = isSubreceiver();
+    const quint64 rx = sub ? m_transmitStation->rxSubFrequency() : m_transmitStation->rxFrequency();
+    const bool reverse = PracticeEnvironment::current().radioState(m_radio).radioMode == 4;
+    if (rx != m_lastRx || p_operatorPitch() != m_lastPitch || reverse != m_lastReverse || audibleRange() != m_lastRange) {
+        applyBPFToAudio();
+    } else {
+        QList<SimulatedStationPtr> moved;
+        for (const StationInfo& info : std::as_const(m_stations))
+            if (info.station && info.station->txFrequency() != info.txFrequency)
+                moved << info.station;
+        if (!moved.isEmpty())
+            applyBPFToAudio(moved);
+    }
+    updateBandpassFilter();
+    const bool transmitting = m_transmitStation->isTransmitting();
+    if (transmitting != m_lastTransmitting) {
+        m_lastTransmitting = transmitting;
+        updateMixerLevels(transmitting);
+    }
+    if (m_renderer && m_enableQSK) {
+        const double tail = UserDefaults::standard().doubleValue(QStringLiteral("PracticeQSKTailSeconds"));
+        if (tail != m_qskTail) {
+            m_qskTail = tail;
+            m_renderer->setQskTail(m_radio, tail);
+        }
+    }
+}
+
+void PracticeGraph::updateMixerLevels(bool transmitting)
+{
+    if (m_renderer && !m_enableQSK) {
+        m_renderer->setReceiveLevel(m_radio, transmitting ? 0.0f : 1.0f);
+        m_renderer->setNoiseMuted(m_radio, transmitting);
+    }
+    if (isSubreceiver()) {
+        if (transmitting) {
+            if (m_renderer)
+                m_renderer->setPlacement(m_radio, 0.0f, 1.0f);
+        } else if (m_reroute) {
+            m_reroute();
+        }
+    }
+}
+
+void PracticeGraph::updateBandpassFilter()
+{
+    if (!m_useEffectBPF || !m_transmitStation || !m_renderer)
+        return;
+    const FrequencyRange range = isSubreceiver() ? m_transmitStation->rxSubBandPassRange()
+                                                 : m_transmitStation->rxBandPassRange();
+    if (range == m_lastFilterRange)
+        return;
+    m_lastFilterRange = range;
+    m_renderer->setBandpass(m_radio, quint64(std::max(1.0, std::round(p_operatorPitch()))), std::max<quint64>(1, range.width));
 }
 
 void PracticeGraph::changeReceiveNoise()
@@ -39,6 +163,8 @@ void PracticeGraph::changeReceiveNoise()
                                             : QStringLiteral("PracticeRadioOneReceiveNoiseAmplitude"));
     m_noiseBandwidth = d.doubleValue(second ? QStringLiteral("PracticeRadioTwoReceiveNoiseBandwidth")
                                             : QStringLiteral("PracticeRadioOneReceiveNoiseBandwidth"));
+    if (m_renderer)
+        m_renderer->setNoise(m_radio, m_noiseAmplitude, m_noiseBandwidth > 0 ? m_noiseBandwidth : 1000.0);
 }
 
 double PracticeGraph::centsToDesiredFrequency(double desired, double initial)
@@ -105,6 +231,8 @@ void PracticeGraph::addStation(const SimulatedStationPtr& station)
     StationInfo info;
     info.station = station;
     m_stations.insert(station->call(), info);
+    if (m_renderer)
+        m_renderer->addStation(m_radio, station->sourceRef());
     applyBPFToAudio({station});
 }
 
@@ -117,7 +245,11 @@ void PracticeGraph::removeStation(const SimulatedStationPtr& station)
             QStringLiteral("Error: Trying to remove practice station %1 which doesn't exist").arg(station->call()));
         return;
     }
+    const SimulatedStationPtr held = m_stations.value(station->call()).station;
     m_stations.remove(station->call());
+    // The source goes from the renderer once no graph hears it any more.
+    if (m_renderer && held)
+        m_renderer->removeStation(m_radio, held->source());
 }
 
 void PracticeGraph::alignStationsInAudioGraph()
@@ -156,12 +288,19 @@ void PracticeGraph::applyBPFToAudio(const QList<SimulatedStationPtr>& stations)
     const double p = p_operatorPitch();
     const quint64 rx = sub ? m_transmitStation->rxSubFrequency() : m_transmitStation->rxFrequency();
     const bool reverse = PracticeEnvironment::current().radioState(m_radio).radioMode == 4;
+    if (stations.isEmpty()) {
+        m_lastRx = rx;
+        m_lastPitch = p;
+        m_lastReverse = reverse;
+        m_lastRange = range;
+    }
     for (const SimulatedStationPtr& s : std::as_const(list)) {
         auto it = m_stations.find(s ? s->call() : QString());
         if (it == m_stations.end())
             continue;
         StationInfo& info = *it;
         const quint64 tx = s->txFrequency();
+        info.txFrequency = tx;
         info.audible = SimulatedStation::frequencyInBandpass(tx, range);
         QString mode = QStringLiteral("N/A");
         if (info.audible) {
@@ -179,6 +318,8 @@ void PracticeGraph::applyBPFToAudio(const QList<SimulatedStationPtr>& stations)
         }
         if (s->source())
             s->source()->setMute(!info.audible);
+        if (m_renderer)
+            m_renderer->setStation(m_radio, s->source(), info.audible, shiftForHeardPitch(info.heardPitch));
         if (s->logsEnabled())
             s->logFormat(QStringLiteral("BPF TX=%1 (BPF=%2) -> MUTE=%3 [rxCENTS=%4, pitchCENTS=%5] %6")
                              .arg(PracticeStation::formatFrequencyMHz(tx), range.description())
@@ -199,6 +340,8 @@ void PracticeGraph::mute(int code)
     default: return;
     }
     m_muteCode = code;
+    if (m_renderer)
+        m_renderer->setPlacement(m_radio, float(m_pan), float(m_volume));
 }
 
 void PracticeGraph::offsetClear()
@@ -230,6 +373,8 @@ void PracticeGraph::updatePitchEffect()
     const double p = p_operatorPitch();
     const double target = std::fabs(p + m_ritOffset);
     m_ritCents = centsToDesiredFrequency(target, p);
+    if (m_renderer)
+        m_renderer->setReceiveOffset(m_radio, target - p);
     PracticeSystemLog::write(QStringLiteral("RIT Pitch %1 -> %2 (%3 cents)")
                                  .arg(p, 0, 'f', 6)
                                  .arg(p + m_ritOffset, 0, 'f', 6)

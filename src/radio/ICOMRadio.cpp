@@ -10,6 +10,7 @@
 #include "radio/families/ICOMFamily.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <set>
 #include <typeinfo>
@@ -999,7 +1000,7 @@ void ICOMRadio::handleScopeData(const std::shared_ptr<Cmd::ScopeData>& c)
     m_pan.scopeData.append(packet->scopeData->left(L - m_pan.scopeData.size()));
     if (m_pan.scopeData.size() != L)
         return;
-    PanadapterData frame;
+    PanadapterData& frame = m_pan.frame;
     frame.type = u'A';
     frame.vfo = 1;
     frame.sequenceID = m_pan.sequenceID;
@@ -1007,12 +1008,23 @@ void ICOMRadio::handleScopeData(const std::shared_ptr<Cmd::ScopeData>& c)
     frame.rawSpan = qint64(m_pan.mainSpan);
     frame.referenceLevel = 0.0;
     frame.fullPanadapter = true;
-    // Sized once and written in one pass, which the compiler turns into vector code.
-    frame.samples.resize(L);
+    // The list keeps its room from sweep to sweep (a subscriber that kept the last one keeps
+    // its own copy). The bytes go over in blocks of eight copied aside first: written through
+    // a double pointer, the compiler cannot otherwise know they stay unchanged, and turns the
+    // blocks into vector code.
+    if (frame.samples.size() != L)
+        frame.samples.resize(L);
     const auto* bytes = reinterpret_cast<const quint8*>(m_pan.scopeData.constData());
     double* samples = frame.samples.data();
-    for (qsizetype i = 0; i < L; ++i)
-        samples[i] = double(bytes[i]) / 2.0;
+    qsizetype i = 0;
+    for (; i + 8 <= L; i += 8) {
+        quint8 block[8];
+        std::memcpy(block, bytes + i, sizeof block);
+        for (int k = 0; k < 8; ++k)
+            samples[i + k] = double(block[k]) * 0.5; // halving is exact
+    }
+    for (; i < L; ++i)
+        samples[i] = double(bytes[i]) * 0.5;
     const QList<PanadapterSubscriber*> subscribers = m_pan.subscribers;
     for (PanadapterSubscriber* s : subscribers)
         s->handlePanadapterData(frame);

@@ -35,6 +35,7 @@ struct ICOMPanadapterContext {
     QList<PanadapterSubscriber*> subscribers;
     std::optional<CIV::ResponseHandlerToken> handlerToken;
     QByteArray scopeData;
+    PanadapterData frame; // the delivered frame, its sample list kept from sweep to sweep
     quint8 sequenceID = 0;
     quint8 frameNumber = 1;
 

@@ -14,7 +14,7 @@
 namespace {
 // The whole number a text starts with (after blanks, with an optional sign); nothing when it
 // starts with no digit.
-std::optional<int> leadingInteger(const QByteArray& text)
+std::optional<int> leadingInteger(QByteArrayView text)
 {
     qsizetype i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
@@ -121,8 +121,18 @@ void RotatorBase::serialPortWasRemovedFromSystem(SerialPort*)
 void RotatorBase::reportBearing(int degrees)
 {
     m_bearing = degrees;
-    NotificationCenter::defaultCenter().post(Rotator::kDidChangeBearingNotification, this,
-                                             {{QStringLiteral("bearing"), degrees}, {QStringLiteral("ID"), m_which}});
+    // The map is built once; a report writes its two values in place (an observer that kept
+    // the last one keeps its own copy).
+    static const QString bearingKey = QStringLiteral("bearing");
+    static const QString idKey = QStringLiteral("ID");
+    if (!m_bearingInfo.isDetached() || !m_bearingValue) {
+        // First report, or an observer still shares the last map: this one gets its own.
+        m_bearingValue = &m_bearingInfo[bearingKey];
+        m_idValue = &m_bearingInfo[idKey];
+    }
+    *m_bearingValue = degrees;
+    *m_idValue = m_which;
+    NotificationCenter::defaultCenter().post(Rotator::kDidChangeBearingNotification, this, m_bearingInfo);
 }
 
 // ---- PollingRotator ----
@@ -180,26 +190,35 @@ const PollingRotator::Row EA4TXRotator::kRow{
 void EA4TXRotator::readReports()
 {
     QByteArray& buffer = m_responseBuffer;
-    buffer.replace('\r', QByteArray()).replace('\n', QByteArray()).replace("?>", QByteArray());
+    // Line ends and prompts are no part of a record: line ends out in one pass, then prompts.
+    {
+        char* const begin = buffer.data();
+        char* const end = std::remove_if(begin, begin + buffer.size(), [](char c) { return c == '\r' || c == '\n'; });
+        buffer.truncate(end - begin);
+    }
+    if (buffer.contains("?>"))
+        buffer.replace("?>", QByteArray());
     // Each record is found by its own "+": text between records is skipped.
+    qsizetype at = 0;
     for (;;) {
-        const qsizetype plus = buffer.indexOf('+');
+        const qsizetype plus = buffer.indexOf('+', at);
         if (plus < 0) {
-            buffer.clear(); // no record starts in it
+            buffer.resize(0); // no record starts in it; the room is kept
             return;
         }
-        buffer.remove(0, plus);
-        if (buffer.size() < 5)
-            return; // the rest comes with the next reception
-        const std::optional<int> degrees = leadingInteger(buffer.mid(2, 3));
+        at = plus;
+        if (buffer.size() - at < 5)
+            break; // the rest comes with the next reception
+        const std::optional<int> degrees = leadingInteger(QByteArrayView(buffer).sliced(at + 2, 3));
         if (degrees) {
-            buffer.remove(0, 5);
+            at += 5;
             if (*degrees != m_bearing)
-                reportBearing(*degrees);
+                reportBearing(*degrees); // may empty the buffer (a closing port)
         } else {
-            buffer.remove(0, 1); // not a record: look for the next
+            ++at; // not a record: look for the next
         }
     }
+    buffer.remove(0, at);
 }
 
 // ---- Green Heron ----
@@ -226,9 +245,10 @@ double GreenHeronRotator::commandedBearing(double degrees) const
 void GreenHeronRotator::readReports()
 {
     QByteArray& buffer = m_responseBuffer;
-    for (qsizetype end = buffer.indexOf(';'); end >= 0; end = buffer.indexOf(';')) {
-        const std::optional<int> reported = leadingInteger(buffer.left(end));
-        buffer.remove(0, end + 1);
+    qsizetype at = 0;
+    for (qsizetype end = buffer.indexOf(';', at); end >= 0; end = buffer.indexOf(';', at)) {
+        const std::optional<int> reported = leadingInteger(QByteArrayView(buffer).sliced(at, end - at));
+        at = end + 1;
         if (!reported)
             continue;
         int degrees = int(std::trunc(*reported - m_slipCorrection));
@@ -239,8 +259,12 @@ void GreenHeronRotator::readReports()
         if (degrees < 0 || degrees > 360)
             continue; // a garbled reading, off the compass even after the wrap
         if (std::abs(degrees - m_bearing) >= 3)
-            reportBearing(degrees);
+            reportBearing(degrees); // may empty the buffer (a closing port)
     }
+    if (at >= buffer.size())
+        buffer.resize(0); // all read; the room is kept
+    else
+        buffer.remove(0, at);
 }
 
 // ---- Easy Rotator Control ----
@@ -254,8 +278,8 @@ void EasyRotator::readReports()
     const qsizetype at = buffer.indexOf("AZ=");
     if (at < 0 || buffer.size() < at + 6)
         return;
-    const std::optional<int> degrees = leadingInteger(buffer.mid(at + 3, 3));
-    buffer.clear();
+    const std::optional<int> degrees = leadingInteger(QByteArrayView(buffer).sliced(at + 3, 3));
+    buffer.resize(0); // the room is kept
     if (degrees && *degrees != m_bearing)
         reportBearing(*degrees);
 }

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include "io/SerialPort.h"
 #include "station/Rotator.h"
@@ -64,6 +65,10 @@ private:
     QPointer<SerialPort> m_port;
     RotatorDelegate* m_delegate = nullptr;
     int m_which = 0;
+    // The announcement's user info, kept between reports: a report only writes its values.
+    QVariantMap m_bearingInfo;
+    QVariant* m_bearingValue = nullptr; // its two values, while no one else shares the map
+    QVariant* m_idValue = nullptr;
 };
 
 // A controller asked for its bearing at a fixed interval, with its commands from its row.

@@ -59,6 +59,19 @@ const QStringList& WinKeyerSettings::followedKeys()
     return keys;
 }
 
+int WinKeyerStatus::pressedButton(quint8 status)
+{
+    if (status & 0x10)
+        return 4;
+    if (status & 0x04)
+        return 3;
+    if (status & 0x02)
+        return 2;
+    if (status & 0x01)
+        return 1;
+    return 0;
+}
+
 WinKeyerUSB::WinKeyerUSB(QObject* parent) : QObject(parent)
 {
     reset();
@@ -619,15 +632,7 @@ void WinKeyerUSB::processReceivedData(quint8 byte)
     }
     if (byte >= 0xC0 && byte <= 0xDF) {
         if (byte & 0x08) {
-            int button = 0;
-            if (byte & 0x10)
-                button = 4;
-            else if (byte & 0x04)
-                button = 3;
-            else if (byte & 0x02)
-                button = 2;
-            else if (byte & 0x01)
-                button = 1;
+            const int button = WinKeyerStatus::pressedButton(quint8(byte));
             if (button && m_delegate)
                 m_delegate->didPressButton(button);
             return;

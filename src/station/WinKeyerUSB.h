@@ -26,6 +26,11 @@ char low(qint64 value);
 const QStringList& followedKeys();
 } // namespace WinKeyerSettings
 
+namespace WinKeyerStatus {
+// The pushbutton a status byte with its button flag (0x08) reports: 1-4, or 0 for none.
+int pressedButton(quint8 status);
+} // namespace WinKeyerStatus
+
 class WinKeyerUSB : public QObject, public WinKeyerControl, public SerialPortDelegate {
     Q_OBJECT
 public:

@@ -229,15 +229,7 @@ void YcccSo2rMiniKeyer::handleMiniResponse(const QByteArray& bytes)
                 Qt::QueuedConnection);
         } else if (b >= 0xC0 && b <= 0xDF) {
             if (b & 0x08) {
-                int button = 0;
-                if (b & 0x10)
-                    button = 4;
-                else if (b & 0x04)
-                    button = 3;
-                else if (b & 0x02)
-                    button = 2;
-                else if (b & 0x01)
-                    button = 1;
+                const int button = WinKeyerStatus::pressedButton(quint8(b));
                 if (button && m_delegate)
                     m_delegate->didPressButton(button);
             } else {

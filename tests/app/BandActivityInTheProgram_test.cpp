@@ -309,7 +309,7 @@ TEST_F(BandActivityInTheProgram, AShiftClickPutsTheSecondVfoOfATwoVfoRadioOnTheS
 
 // A QSO logged from the run line rebuilds the needed flags of its own band's map only when the
 // contest counts multipliers per band (CQ WW).
-TEST_F(BandActivityInTheProgram, ALoggedQsoRebuildsOnlyItsOwnBandsFlagsWhenMultipliersCountPerBand)
+TEST_F(BandActivityInTheProgram, ALoggedQsoRebuildsItsOwnBandsFlagsOrEveryBandsWhenMultipliersCountOnce)
 {
     if (!program->loadCountryFile(TestProfile::sharedDataPath(QStringLiteral("cty.dat"))))
         GTEST_SKIP() << "cty.dat is not in the shared data folder";
@@ -319,10 +319,13 @@ TEST_F(BandActivityInTheProgram, ALoggedQsoRebuildsOnlyItsOwnBandsFlagsWhenMulti
         bool fortyRebuilt;
     } cases[] = {
         {"CQ World Wide DX Contest CW", "K5ABC 4\n", false},
+        // Prefixes count once per contest: a QSO on one band changes what is needed on every band.
+        {"CQ World Wide WPX Contest CW", "K5ABC 4\n", true},
     };
     UserDefaults::standard().setBool(QStringLiteral("Radio1IsEnabled"), true);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.contest);
+        ASSERT_TRUE(program->loadCountryFile(TestProfile::sharedDataPath(QStringLiteral("cty.dat"))));
         LogWindow* logWindow = newLog(QString::fromLatin1(c.contest));
         ASSERT_TRUE(logWindow);
         drain();
@@ -366,8 +369,9 @@ TEST_F(BandActivityInTheProgram, ALoggedQsoRebuildsOnlyItsOwnBandsFlagsWhenMulti
         forty->waitForQueue();
         EXPECT_TRUE(judged(twenty, "DL1ABC")) << "its own band";
         EXPECT_EQ(judged(forty, "JA1XYZ"), c.fortyRebuilt) << "another band";
+        // The next case in a program launched anew.
         LogDocumentController::shared().closeCurrentLog();
-        ActivityController::resetAllForTesting();
-        drain();
+        TearDown();
+        SetUp();
     }
 }

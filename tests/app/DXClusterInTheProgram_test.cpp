@@ -7,7 +7,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "../net/FakeDXNode.h"
 #include "app/wiring/DXClusterProgram.h"
@@ -15,6 +17,9 @@
 #include "entry/QsoEntryController.h"
 #include "net/DXClusterController.h"
 #include "net/RejectedCalls.h"
+#include "platform/StatusLog.h"
+#include "practice/Practice.h"
+#include "practice/PracticeClusterStandIn.h"
 #include "platform/SecretStore.h"
 #include "platform/UserDefaults.h"
 #include "radio/RadioController.h"
@@ -192,4 +197,140 @@ TEST_F(DXClusterInTheProgram, ThePasswordTypedInThePaneGoesToTheKeyringOnly)
     for (QLabel* label : view->findChildren<QLabel*>())
         noted = noted || label->text().contains(QLatin1String("unencrypted"));
     EXPECT_TRUE(noted);
+}
+
+// While the simulator runs, Log In only pretends: no connection, the simulator's skimmer spots
+// reach the band maps, own spots stay in the window; practice off logs out and empties the maps.
+TEST_F(DXClusterInTheProgram, PracticeLogsInToTheSimulatedClusterAndOffEmptiesTheBandMaps)
+{
+    struct Restore {
+        ~Restore() { Practice::sharedPractice().setEnabled(false); }
+    } restore;
+    LogWindow* logWindow = program->newLog(QStringLiteral("CQ World Wide DX Contest CW"),
+                                           dir.filePath(QStringLiteral("cqww.ql-binary")));
+    ASSERT_TRUE(logWindow);
+    DXClusterWindowController* w = openWindow();
+    ASSERT_TRUE(w);
+    ActivityController* twenty = ActivityController::controllerForBandNumber(20);
+    auto pass = [](ActivityController* store) {
+        store->waitForQueue();
+        store->updateOnce(); // one pass of the band's update loop
+        store->waitForQueue();
+        RunningProgram::drain();
+    };
+    auto entry = [this](const char* call, quint64 hz) {
+        TransientQso q;
+        q.receivedExchange.setCall(QString::fromLatin1(call));
+        q.mainReceiveFrequency = hz;
+        q.setTransmitFrequency(hz);
+        q.setMode(QStringLiteral("CW"));
+        Activity a(q);
+        a.sourceCall = QStringLiteral("W3LPL");
+        a.timeStamp = profile.clock().now();
+        return a;
+    };
+    twenty->setActivitySet({entry("DL1ABC", 14'030'000)});
+
+    // The simulator starts (as its window's Start does): a real spot has no place among simulated ones.
+    Practice::sharedPractice().setEnabled(true);
+    RunningProgram::drain();
+    EXPECT_FALSE(twenty->activityForCall(QStringLiteral("DL1ABC")));
+
+    QTest::mouseClick(w->connectButton(), Qt::LeftButton);
+    RunningProgram::drain();
+    DXClusterController* client = DXClusterController::sharedInstance();
+    EXPECT_TRUE(client->isConnected());
+    EXPECT_TRUE(client->enabledDuringPractice());
+    EXPECT_EQ(w->window()->windowTitle(), QStringLiteral("Logged into DXSpider"));
+    EXPECT_EQ(w->connectButton()->text(), QStringLiteral("Log In"));
+    EXPECT_TRUE(loopback.requests().isEmpty());
+    EXPECT_EQ(node.connections(), 0);
+
+    // A skimmer spot of the simulated band, handed over as a node's line.
+    const QByteArray spot = QByteArray("DX de W3LPL-#:   14025.0  K1ABC").leftJustified(39, ' ')
+                                .append("CW  24 dB  28 WPM  CQ").leftJustified(70, ' ')
+                            + "1158Z\n";
+    PracticeClusterStandIn::sharedInstance().handleReceivedLine(QString::fromLatin1(spot));
+    RunningProgram::drain();
+    pass(twenty);
+    ASSERT_TRUE(twenty->activityForCall(QStringLiteral("K1ABC")));
+    EXPECT_EQ(twenty->activityForCall(QStringLiteral("K1ABC"))->mainReceiveFrequency, 14'025'000u);
+
+    // Announce Spot: shown in the window, sent nowhere.
+    QApplication::setActiveWindow(logWindow);
+    logWindow->entryLines()->runLine()->field(0)->setFocus();
+    RunningProgram::drain();
+    RunningProgram::typeKeys(QStringLiteral("K5ABC"));
+    program->menu(QStringLiteral("Edit"), QStringLiteral("Announce Spot"))->trigger();
+    RunningProgram::drain();
+    EXPECT_TRUE(w->outgoingView()->toPlainText().contains(QLatin1String("DX K5ABC ")));
+    EXPECT_EQ(node.connections(), 0);
+
+    // The simulator stops: the simulated log-in ends and every band map is empty.
+    StatusLog::shared().clear();
+    ActivityController* forty = ActivityController::controllerForBandNumber(40);
+    forty->setActivitySet({entry("JA1XYZ", 7'010'000)});
+    Practice::sharedPractice().setEnabled(false);
+    RunningProgram::drain();
+    EXPECT_FALSE(client->isConnected());
+    EXPECT_FALSE(client->enabledDuringPractice());
+    EXPECT_EQ(w->window()->windowTitle(), QStringLiteral("DX Cluster: Not Logged In"));
+    EXPECT_TRUE(StatusLog::shared().text().contains(QLatin1String("DX Practice Cluster: Logged Out")));
+    EXPECT_FALSE(twenty->activityForCall(QStringLiteral("K1ABC")));
+    EXPECT_FALSE(forty->activityForCall(QStringLiteral("JA1XYZ")));
+}
+
+// The window keeps its frame and the division between its texts across launches; a Command-click
+// (the Ctrl key here) on its button only brings the window forward, leaving the session alone.
+TEST_F(DXClusterInTheProgram, TheWindowKeepsItsFrameAndACommandClickOnlyShowsIt)
+{
+    DXClusterWindowController* w = openWindow();
+    ASSERT_TRUE(w);
+    QWidget* window = w->window();
+    window->resize(520, 360);
+    RunningProgram::drain();
+    auto* split = window->findChild<QSplitter*>(QStringLiteral("DXClusterWindowSplitterView"));
+    ASSERT_TRUE(split);
+    // The operator drags the division 40 pixels up.
+    QSplitterHandle* handle = split->handle(1);
+    ASSERT_TRUE(handle);
+    const int topBefore = split->sizes().at(0);
+    const QPoint grip = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(handle, grip - QPoint(0, 40));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, grip - QPoint(0, 40));
+    const int topAfter = split->sizes().at(0);
+    ASSERT_LT(topAfter, topBefore);
+
+    window->hide();
+    EXPECT_FALSE(settings().value(QStringLiteral("DXClusterWindowWindowFrame")).toByteArray().isEmpty());
+    EXPECT_FALSE(settings().value(QStringLiteral("DXClusterWindowSplitterView")).toByteArray().isEmpty());
+
+    // Ctrl-click: the window comes back, nothing goes to the node.
+    QTest::mouseClick(w->connectButton(), Qt::LeftButton, Qt::ControlModifier);
+    RunningProgram::drain();
+    EXPECT_TRUE(w->isWindowVisible());
+    EXPECT_TRUE(loopback.requests().isEmpty());
+    EXPECT_EQ(w->connectButton()->text(), QStringLiteral("Log In"));
+    // A plain click logs in.
+    QTest::mouseClick(w->connectButton(), Qt::LeftButton);
+    ASSERT_TRUE(node.waitForReceived("N2QXZ\n"));
+    ASSERT_TRUE(waitUntil([&] { return w->connectButton()->text() == QLatin1String("Log Out"); }));
+    // Ctrl-click while logged in: still logged in.
+    QTest::mouseClick(w->connectButton(), Qt::LeftButton, Qt::ControlModifier);
+    RunningProgram::drain();
+    EXPECT_EQ(w->connectButton()->text(), QStringLiteral("Log Out"));
+    EXPECT_FALSE(node.received().contains("Bye"));
+    DXClusterController::sharedInstance()->disconnectFromNode();
+
+    // The next launch opens the window as it was left.
+    program.reset();
+    program = std::make_unique<RunningProgram>(profile.alerts());
+    setNodeSettings();
+    DXClusterWindowController* again = openWindow();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->window()->size(), QSize(520, 360));
+    auto* splitAgain = again->window()->findChild<QSplitter*>(QStringLiteral("DXClusterWindowSplitterView"));
+    ASSERT_TRUE(splitAgain);
+    EXPECT_EQ(splitAgain->sizes().at(0), topAfter);
 }

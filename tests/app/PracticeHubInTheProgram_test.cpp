@@ -16,6 +16,10 @@
 #include "app/ProgramRegistry.h"
 #include "app/wiring/MessagesProgram.h"
 #include "app/wiring/PracticeBandProgram.h"
+#include "app/wiring/PracticeProgram.h"
+#include "audio/PracticeAudioRenderer.h"
+#include "audio/PracticeSoundOutput.h"
+#include "platform/StatusLog.h"
 #include "bandmap/ActivityController.h"
 #include "entry/Partials.h"
 #include "messages/MessagesController.h"
@@ -135,6 +139,21 @@ TEST(PracticeHubInTheProgram, TheWindowStartsPracticeF1ReachesTheHubAndStopAndQu
     ASSERT_TRUE(op);
     EXPECT_FALSE(Practice::sharedPractice().practiceGraph(0)->stationInfo().isEmpty())
         << "the graph holds the band's stations";
+    // The sound plays: on the device, or without one on the null sink with one status line.
+    PracticeSoundOutput* sound = PracticeProgram::soundOutput();
+    ASSERT_TRUE(sound);
+    ASSERT_NE(sound->sink(), PracticeSoundOutput::Sink::None);
+    if (sound->sink() == PracticeSoundOutput::Sink::Null) {
+        int statusLines = 0;
+        for (const QString& line : StatusLog::shared().lines())
+            statusLines += line.contains(QStringLiteral("Error starting AVAudioEngine: ")) ? 1 : 0;
+        EXPECT_EQ(statusLines, 1);
+    }
+    ASSERT_TRUE(Practice::sharedPractice().audioRenderer());
+    EXPECT_EQ(Practice::sharedPractice().audioRenderer()->sourceUsers(
+                  PracticeStationManager::sharedInstance().transmitStation1()->source()),
+              1)
+        << "the operator's keying is in the graph";
 
     // F1: the CQ is keyed by the operator's station; the engine waits for it and goes on.
     MessagesController* engine = MessagesController::sharedMessagesController();
@@ -148,6 +167,7 @@ TEST(PracticeHubInTheProgram, TheWindowStartsPracticeF1ReachesTheHubAndStopAndQu
     }
     EXPECT_FALSE(op->isTransmitting());
     EXPECT_FALSE(engine->currentItem()) << "the engine heard the end of the CQ";
+    EXPECT_GT(sound->queuedFrames() + sound->framesPulled(), 0u) << "the band's audio went to the output";
 
     // Stop.
     QTest::mouseClick(button, Qt::LeftButton);
@@ -155,6 +175,8 @@ TEST(PracticeHubInTheProgram, TheWindowStartsPracticeF1ReachesTheHubAndStopAndQu
     EXPECT_FALSE(Practice::sharedPractice().enabled());
     EXPECT_EQ(button->text(), "Start");
     EXPECT_FALSE(Practice::sharedPractice().practiceGraph(0));
+    EXPECT_EQ(sound->sink(), PracticeSoundOutput::Sink::None) << "the sound stops with practice";
+    EXPECT_FALSE(Practice::sharedPractice().audioRenderer());
 
     // Quit turns it off as well.
     Practice::sharedPractice().setEnabled(true);

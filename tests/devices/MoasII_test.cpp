@@ -416,6 +416,49 @@ TEST_F(MoasTest, WithoutADelegateRepliesAreParsedAlike)
     EXPECT_EQ(moas->delegate(), nullptr);
 }
 
+// The delegate is taken once for a whole reception: one that hands over to another in the
+// middle of it (and is then let go by its owner) lives to the end of its call, and the rest of
+// the same bytes go to the new one, which lives while they do though nothing else holds it.
+TEST_F(MoasTest, ADelegateReplacedDuringARepliesReceptionTakesTheRest)
+{
+    class HandOver : public Reports {
+    public:
+        std::function<void()> onPing;
+        void moasPingResponse(MOAS_II& m, bool p) override
+        {
+            Reports::moasPingResponse(m, p);
+            if (onPing)
+                std::exchange(onPing, {})();
+        }
+    };
+    auto first = std::make_shared<HandOver>();
+    std::weak_ptr<Reports> second;
+    QStringList secondLines;
+    struct Keeper : public Reports {
+        QStringList* out = nullptr;
+        ~Keeper() override { *out = lines; }
+    };
+    first->onPing = [&] {
+        auto next = std::make_shared<Keeper>();
+        next->out = &secondLines;
+        second = next;
+        moas->setDelegate(next);
+        first.reset(); // the owner lets the old one go in its own call
+    };
+    std::weak_ptr<Reports> firstWatch = first;
+    moas->setDelegate(first);
+    moas->deviceSentData("!1F5;';(13;.;", std::nullopt, nullptr);
+    // Both are gone once the reception ends: nothing else holds them.
+    EXPECT_TRUE(firstWatch.expired());
+    EXPECT_TRUE(second.expired());
+    EXPECT_EQ(secondLines, (QStringList{"inhibited [1, 3]", "ping false"}));
+    EXPECT_EQ(moas->delegate(), nullptr);
+    // A delegate set outside a reception is held weakly, as before.
+    moas->setDelegate(reports);
+    moas->deviceSentData("';", std::nullopt, nullptr);
+    EXPECT_EQ(reports->lines, QStringList{"ping true"});
+}
+
 // ---- through the registry on a real serial line ----
 
 TEST(MoasOnSerialLine, TheRegistrysSwitchPingsAScriptedSwitch)

@@ -6,6 +6,7 @@
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QUdpSocket>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace devicetest;
@@ -77,6 +78,43 @@ TEST(UdpTransport, EachSendIsOneDatagramAndEachDatagramOneDelivery)
     EXPECT_TRUE(t->disconnectWithoutStatus());
     ASSERT_TRUE(rec->waitFor("disconnected"));
     EXPECT_FALSE(t->sendData("late"));
+}
+
+// With the broadcast option the sending socket may reach a broadcast address: the loopback
+// network's own, 127.255.255.255, which the system refuses to a socket without SO_BROADCAST.
+TEST(UdpTransport, TheBroadcastOptionReachesTheLoopbackBroadcastAddress)
+{
+    QUdpSocket peer; // any address: a broadcast reaches no socket bound to 127.0.0.1 alone
+    ASSERT_TRUE(peer.bind(QHostAddress::AnyIPv4, 0));
+    NetworkUdpSettings s =
+        NetworkUdpSettings::make(QString("127.255.255.255"), peer.localPort(), {}, {}, {}, {}, false, {}, {}, false);
+    EXPECT_FALSE(s.broadcast);
+    EXPECT_FALSE(s.encode().contains(QStringLiteral("broadcast"))); // archives written before it stay as they were
+    s.broadcast = true;
+    const auto back = NetworkUdpSettings::decode(s.encode(), nullptr);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->broadcast);
+
+    auto rec = std::make_shared<Recorder>();
+    auto t = std::make_shared<DeviceUdpTransport>(s);
+    t->setDelegate(rec);
+    ASSERT_TRUE(t->connect());
+    ASSERT_TRUE(rec->waitFor("connected"));
+    ASSERT_TRUE(rec->named("connected")[0].success) << qPrintable(t->lastError());
+    int on = 0;
+    socklen_t size = sizeof on;
+    ASSERT_EQ(::getsockopt(int(t->socketDescriptor()), SOL_SOCKET, SO_BROADCAST, &on, &size), 0);
+    EXPECT_EQ(on, 1);
+    ASSERT_TRUE(t->sendData("to everyone"));
+    const auto got = readDatagrams(peer, 1);
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(got[0].data(), QByteArray("to everyone"));
+    EXPECT_TRUE(t->disconnectWithoutStatus());
+    ASSERT_TRUE(rec->waitFor("disconnected"));
+    // The delegate queue hands a transport's last release to the main thread: let it run
+    // here, not while the application object is being torn down.
+    t.reset();
+    settle();
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // F1 keyed through the SO2R Mini's keyer: the real message engine over a real log, the real
 // keyer manager following the SO2R controller, and the Mini on a pseudo-terminal whose far side
-// answers as the Mini's keyer does (busy, then idle at the end of the message).
+// is the scripted Mini (the WinKeyer emulator in its Mini mode: busy, echoes, then idle at the
+// end of the message).
 #include <gtest/gtest.h>
 
 #include "io/SerialPortRegistry.h"
@@ -10,6 +11,7 @@
 #include "station/YcccSo2rController.h"
 #include "support/FakeClock.h"
 #include "support/Positions.h"
+#include "support/WinKeyerEmulator.h"
 
 namespace {
 
@@ -40,18 +42,19 @@ protected:
         SerialPortRegistry::setShared(nullptr);
         EngineTest::TearDown();
     }
-    QByteArray received(qsizetype n)
+    // Waits for the text on the Mini's keyer, ticking the clock as the keyer's settling needs.
+    bool keyed(const QByteArray& text)
     {
-        radiotest::waitUntil(
+        return radiotest::waitUntil(
             [&] {
                 profile.clock().advance(0.01);
-                return peer.received().size() >= n;
+                mini.pump();
+                return mini.keyed().contains(text);
             },
             3000);
-        return peer.received();
     }
 
-    radiotest::PtyPeer peer;
+    WinKeyerEmulator mini{WinKeyerEmulator::Mode::Mini};
     std::unique_ptr<SerialPortRegistry> registry;
     std::unique_ptr<YcccSo2rController> so2r;
     std::unique_ptr<MorseKeyerController> keyer;
@@ -61,28 +64,34 @@ protected:
 
 TEST_F(So2rKeyerTest, F1KeysTheCqThroughTheMiniKeyerAndTheEngineGoesOnAtItsEnd)
 {
-    ASSERT_TRUE(peer.ok());
+    ASSERT_TRUE(mini.ok());
     set(QStringLiteral("UseSo2rMiniInsteadOfBox"), true);
     set(QStringLiteral("UseYcccSo2rBoxKeyer"), true);
     set(QStringLiteral("NeoInsteadOfMini"), 1);
-    set(QStringLiteral("MiniPortName"), peer.path());
+    set(QStringLiteral("MiniPortName"), mini.path());
     set(QStringLiteral("MiniIsEnabled"), true);
     ASSERT_TRUE(so2r->mini()->openingComplete());
     EXPECT_EQ(keyer->keyerType(), 1);
     EXPECT_TRUE(keyer->canSendCW(false));
+    // The Mini took the opening and its keyer half answered the identification request.
+    EXPECT_TRUE(mini.waitForFrame(QByteArray::fromHex("00f0")));
+    EXPECT_EQ(mini.switchCommands().mid(0, 3),
+              (QList<QByteArray>{QByteArray::fromHex("81"), QByteArray::fromHex("82"), QByteArray::fromHex("84")}));
+    EXPECT_TRUE(radiotest::waitUntil([&] { return so2r->mini()->miniIdentification() == QStringLiteral("Mini 1"); }));
     profile.clock().advance(1.0);
-    peer.clearReceived();
+    mini.clearKeyed();
 
     engine->sendFunctionKeyMessage(1);
     ASSERT_TRUE(engine->currentItem());
     const QByteArray cq("CQ TEST W1XYZ W1XYZ");
-    EXPECT_EQ(received(cq.size()), cq);
+    ASSERT_TRUE(keyed(cq));
+    EXPECT_EQ(mini.keyed(), cq);
     EXPECT_TRUE(keyer->cwMessageIsPlaying());
 
-    peer.send(QByteArray::fromHex("c4"));
-    radiotest::waitUntil([&] { return so2r->mini()->keyer()->busy(); }, 1000);
+    // The Mini reported busy with the first character and echoed every one.
+    ASSERT_TRUE(radiotest::waitUntil([&] { return so2r->mini()->keyer()->busy(); }, 1000));
     EXPECT_TRUE(engine->currentItem()) << "still keying";
-    peer.send(QByteArray::fromHex("c0"));
+    mini.finishKeying();
     EXPECT_TRUE(radiotest::waitUntil([&] { return !keyer->cwMessageIsPlaying(); }, 3000));
     EXPECT_FALSE(engine->currentItem());
     EXPECT_EQ(log->score()->cqCount(), 1);

@@ -12,7 +12,9 @@
 #include "FakeDXNode.h"
 #include "app/ProgramDefaults.h"
 #include "io/DeviceNetworkTransport.h"
+#include "model/Callsigns.h"
 #include "net/DXClusterController.h"
+#include "net/DXClusterLines.h"
 #include "net/RejectedCalls.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SecretStore.h"
@@ -220,6 +222,41 @@ TEST_F(DXClusterClientTest, ALoginLineSendsTheFilterAndTheForecastRequest)
     EXPECT_FALSE(node.received().contains("W1*"));
 }
 
+// What the node says of itself and of propagation: a capability list without "rbn" is told to the
+// operator; of a forecast table only the first row after the header is read, and only a full one.
+TEST_F(DXClusterClientTest, CapabilitiesAndTheForecastTable)
+{
+    ASSERT_TRUE(logIn());
+    auto sendAndWait = [this](const QByteArray& lines) {
+        static int marker = 0;
+        const QByteArray end = "-- " + QByteArray::number(++marker) + " --";
+        node.send(lines + end + "\r\n");
+        return waitUntil([&] { return client->messagesFromDXCluster().contains(QString::fromLatin1(end)); });
+    };
+    const QString noSkimmer = QStringLiteral("DXSpider node doesn't support skimmer spots");
+    ASSERT_TRUE(sendAndWait("Capabilities: ve7cc,wwv,wcy\r\n"));
+    EXPECT_TRUE(statusHas(noSkimmer));
+    StatusLog::shared().clear();
+    ASSERT_TRUE(sendAndWait("Capabilities: rbn,ve7cc,wwv\r\n"));
+    EXPECT_FALSE(statusHas(noSkimmer));
+
+    // Date and hour 0-15, flux 19-24, A 24-27, K 28-29, forecast 31-68.
+    auto row = [](const char* hour, const char* flux, const char* forecast) {
+        return QByteArray("16-Jun-2026   ") + hour + QByteArray(flux).rightJustified(8) + "  5 1  "
+               + QByteArray(forecast).leftJustified(38) + "<W1AW>\r\n";
+    };
+    const QByteArray header = DXClusterLines::kForecastHeader.toLatin1() + "\r\n";
+    settings().setString(QStringLiteral("LatestWWVReport"), QStringLiteral("before"));
+    ASSERT_TRUE(sendAndWait(header + row("18", "146", "No Storms -> Minor w/G1") + row("15", "150", "Quiet")));
+    const QString first = QStringLiteral("16-Jun-2026   18Z\nSFI=146, A=5, K=1\n")
+                          + QStringLiteral("No Storms -> Minor w/G1").leftJustified(38);
+    EXPECT_EQ(settings().string(QStringLiteral("LatestWWVReport")), first) << "the first row only";
+
+    // A row cut short after a header, and a full row with no header before it: nothing.
+    ASSERT_TRUE(sendAndWait(header + row("12", "140", "Short").left(68) + "\r\n" + row("09", "130", "Quiet")));
+    EXPECT_EQ(settings().string(QStringLiteral("LatestWWVReport")), first);
+}
+
 TEST_F(DXClusterClientTest, OwnSpotsAndTypedCommandsReachTheNode)
 {
     auto announce = [] {
@@ -359,4 +396,20 @@ TEST(DXClusterRejectedCalls, AnUnreadableFileLeavesTheSetEmpty)
     EXPECT_TRUE(RejectedCalls::shared().rejectedCalls().isEmpty());
     FakeDXNode node;
     EXPECT_FALSE(RejectedCalls::shared().isRejected(QStringLiteral("K1ABC")));
+}
+
+// The nodes a new installation knows: four DXSpider nodes, each on port 7300, the first chosen.
+// (Never contacted by a test.)
+TEST(DXClusterNodes, TheBuiltInListHasFourNodesOnPort7300AndTheFirstIsChosen)
+{
+    TestProfile profile;
+    ProgramDefaults::registerAll();
+    const QVariantMap nodes = settings().dictionary(QStringLiteral("DXSpiderNodesDict"));
+    ASSERT_EQ(nodes.size(), 4);
+    for (auto i = nodes.cbegin(); i != nodes.cend(); ++i) {
+        const QString address = i.value().toString();
+        EXPECT_TRUE(address.endsWith(QLatin1String(":7300"))) << qPrintable(i.key()) << " " << qPrintable(address);
+        EXPECT_TRUE(Callsigns::isValid(i.key().section(QLatin1Char('-'), 0, 0))) << qPrintable(i.key());
+    }
+    EXPECT_EQ(settings().string(QStringLiteral("DXSpiderNodeChoice")), nodes.firstKey());
 }

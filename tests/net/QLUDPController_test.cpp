@@ -56,6 +56,23 @@ TEST(QLUDPController, ADatagramSentReachesItsPort)
     QLoggingCategory::setFilterRules(QString());
 }
 
+// The sender broadcasts: the loopback network's broadcast address reaches a program listening on
+// the port.
+TEST(QLUDPController, ItSendsToABroadcastAddress)
+{
+    TestProfile profile;
+    QUdpSocket peer;
+    ASSERT_TRUE(peer.bind(QHostAddress::AnyIPv4, 0));
+    QLUDPController udp;
+    udp.setHost(QStringLiteral("127.255.255.255"));
+    udp.setPort(peer.localPort());
+    ASSERT_TRUE(udp.broadcastMessage("to all programs"));
+    ASSERT_TRUE(waitUntil([&] { return peer.hasPendingDatagrams(); }));
+    EXPECT_EQ(peer.receiveDatagram().data(), QByteArray("to all programs"));
+    testsupport::drainEvents();
+    EXPECT_TRUE(profile.alerts().errors.isEmpty());
+}
+
 TEST(QLUDPController, TheListenerLogsWhatItHears)
 {
     TestProfile profile;

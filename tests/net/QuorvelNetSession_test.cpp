@@ -243,8 +243,9 @@ TEST_F(QuorvelNetSessionTest, AFrameAlteredOrReplayedInTransitEndsTheConnection)
         ASSERT_TRUE(waitUntil([&] { return b.peerCount() == 0 && a.peerCount() == 0; }, 5000));
         waitUntil([] { return false; }, 100);
         EXPECT_EQ(b.packets.size(), c.packetsExpected);
-        if (c.packetsExpected == 1)
+        if (c.packetsExpected == 1) {
             EXPECT_EQ(b.packets[0], QByteArray("QSO one"));
+        }
         EXPECT_EQ(b.disconnected.size(), 1);
         // The passphrase went nowhere: not on the wire, not in a log line.
         EXPECT_FALSE(relay.capture().contains("shared words"));
@@ -257,8 +258,9 @@ TEST_F(QuorvelNetSessionTest, AFrameAlteredOrReplayedInTransitEndsTheConnection)
     // Nor in the settings.
     QSettings().sync();
     QFile settings(m_profile.settingsPath());
-    if (settings.open(QIODevice::ReadOnly))
+    if (settings.open(QIODevice::ReadOnly)) {
         EXPECT_FALSE(settings.readAll().contains("shared words"));
+    }
 }
 
 TEST_F(QuorvelNetSessionTest, AnOversizedOrForeignOpeningIsClosedUnanswered)

@@ -2,7 +2,8 @@
 // radio's device typed by its path, Enable, a scripted IC-7300 that answers the polls, a QSO
 // logged on the run line on the radio's band, and a frequency typed on the run line tuning it.
 // The IC-9700 on the network: UDP chosen in the same window, its address, port, LAN user and
-// password typed, Enable, against a fake network radio on 127.0.0.1.
+// password typed, Enable, against a fake network radio on 127.0.0.1; a frequency typed on the
+// run line tunes it over the network.
 #include "RadioTestSupport.h"
 #include "RadioProgramTestSupport.h"
 
@@ -207,6 +208,19 @@ TEST(IcomInTheProgram, AnIC9700OnTheNetworkIsSetUpInTheRadiosWindowEnabledAndLos
     EXPECT_TRUE(status.contains("Enabled Radio 1 of type IC-9700")) << status.join(" | ").toStdString();
     for (const QString& l : StatusLog::shared().lines())
         EXPECT_FALSE(l.contains("pw-9700"));
+    EXPECT_TRUE(profile.alerts().alerts.isEmpty());
+
+    // A frequency typed on the run line goes out as the radio's set-frequency frame and the
+    // radio tunes.
+    const int mark = fake.civFrames().size();
+    QApplication::setActiveWindow(logWindow);
+    QWidget* field = logWindow->entryLines()->runLine()->field(0);
+    field->setFocus();
+    QTest::keyClicks(field, "144250");
+    QTest::keyClick(field, Qt::Key_Return);
+    drainEvents();
+    ASSERT_TRUE(advanceUntil(profile, [&] { return fake.frequency == 144250000u; }, 0.25, 40));
+    EXPECT_TRUE(fake.civFrames().mid(mark).contains(QByteArray::fromHex("fefea2e0050000254401fd")));
     EXPECT_TRUE(profile.alerts().alerts.isEmpty());
 
     // The radio falls silent on both ports: the usual alert, without the password.

@@ -262,14 +262,35 @@ void FakeIcomLanRadio::handleCiv(const QByteArray& bytes)
     if (type != 0 || bytes.size() < 21 || quint8(bytes.at(16)) != 0xC1)
         return;
     const QByteArray frame = bytes.mid(21, rle16(bytes, 17));
-    // FE FE <radio> <controller> 03 FD: the operating frequency.
-    if (frame.size() == 6 && quint8(frame.at(4)) == 0x03) {
+    if (frame.size() < 6)
+        return;
+    const auto answer = [&](const QByteArray& body) {
         QByteArray reply = QByteArray::fromHex("fefe");
         reply.append(frame.at(3));
         reply.append(char(civAddress));
-        reply.append(char(0x03));
-        reply.append(bcdFrequency(frequency));
+        reply.append(body);
         reply.append(char(0xFD));
         sendCivFrame(reply);
+    };
+    // FE FE <radio> <controller> 03 FD: the operating frequency.
+    if (frame.size() == 6 && quint8(frame.at(4)) == 0x03) {
+        answer(QByteArray(1, char(0x03)) + bcdFrequency(frequency));
+        return;
+    }
+    // FE FE <radio> <controller> 05 <five BCD bytes> FD: tune, answered FB (OK); a frequency
+    // of any other length is refused with FA (NG).
+    if (quint8(frame.at(4)) == 0x05) {
+        const QByteArray digits = frame.mid(5, frame.size() - 6);
+        bool valid = digits.size() == 5;
+        quint64 hz = 0;
+        for (qsizetype i = digits.size() - 1; valid && i >= 0; --i) {
+            const int hi = quint8(digits.at(i)) >> 4;
+            const int lo = quint8(digits.at(i)) & 0x0f;
+            valid = hi <= 9 && lo <= 9;
+            hz = hz * 100 + quint64(hi * 10 + lo);
+        }
+        if (valid)
+            frequency = hz;
+        answer(QByteArray(1, char(valid ? 0xFB : 0xFA)));
     }
 }

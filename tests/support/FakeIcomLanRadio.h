@@ -3,10 +3,10 @@
 // UDP sockets on 127.0.0.1 (control and CI-V, ports chosen by the system). It answers presence
 // queries, the login (accepted, refused or with another token id, as scripted), sends its
 // capabilities and connection information (busy or not), names its CI-V port in the stream
-// status, opens the CI-V stream and answers CI-V frequency reads (03) as an IC-7610 would. The
-// test can keep either port silent, stop after presence, and send pings, Disconnect,
-// retransmit requests or any bytes on cue. Every datagram received is kept with its time
-// (the shared clock) and the port it came to.
+// status, opens the CI-V stream and answers CI-V frequency reads (03) and frequency sets (05,
+// OK or NG) as an IC-7610 would. The test can keep either port silent, stop after presence,
+// and send pings, Disconnect, retransmit requests or any bytes on cue. Every datagram
+// received is kept with its time (the shared clock) and the port it came to.
 #include <QByteArray>
 #include <QDateTime>
 #include <QHostAddress>
@@ -49,7 +49,7 @@ public:
     quint32 busy = 0;
     QString radioName = QStringLiteral("IC-7610");
     quint16 audioPort = 50003;
-    quint64 frequency = 14074000; // answered to 03 reads
+    quint64 frequency = 14074000; // answered to 03 reads, set by 05
     quint8 civAddress = 0x98;
 
     QList<Datagram> received() const { return m_received; }

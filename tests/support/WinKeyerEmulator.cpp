@@ -1,6 +1,6 @@
 #include "support/WinKeyerEmulator.h"
 
-WinKeyerEmulator::WinKeyerEmulator() : m_peer(std::make_unique<radiotest::PtyPeer>())
+WinKeyerEmulator::WinKeyerEmulator(Mode mode) : m_peer(std::make_unique<radiotest::PtyPeer>()), m_mode(mode)
 {
     m_poll.setInterval(1);
     QObject::connect(&m_poll, &QTimer::timeout, this, [this] { pump(); });
@@ -34,6 +34,23 @@ bool WinKeyerEmulator::waitForBytes(qsizetype n, int limitMs)
         limitMs);
 }
 
+bool WinKeyerEmulator::waitForKeyed(const QByteArray& text, int limitMs)
+{
+    return radiotest::waitUntil(
+        [&] {
+            pump();
+            return m_keyed.contains(text);
+        },
+        limitMs);
+}
+
+void WinKeyerEmulator::finishKeying()
+{
+    pump();
+    m_busy = false;
+    sendByte(0xC0);
+}
+
 bool WinKeyerEmulator::waitForFrame(const QByteArray& frame, int limitMs)
 {
     return radiotest::waitUntil(
@@ -48,6 +65,10 @@ bool WinKeyerEmulator::waitForFrame(const QByteArray& frame, int limitMs)
 qsizetype WinKeyerEmulator::p_frameLength(const QByteArray& pending) const
 {
     const quint8 c = quint8(pending.at(0));
+    if (m_mode == Mode::Mini && c >= 0x80) { // the Mini's own commands: blend on carries a level pair
+        const qsizetype n = c == 0x87 ? 3 : 1;
+        return pending.size() >= n ? n : 0;
+    }
     qsizetype n = 1;
     switch (c) {
     case 0x00: // admin: the sub-command, and the echo test's byte
@@ -95,11 +116,44 @@ void WinKeyerEmulator::pump()
     }
 }
 
+void WinKeyerEmulator::p_switchCommand(const QByteArray& frame)
+{
+    m_switchCommands.append(frame);
+    const quint8 c = quint8(frame.at(0));
+    if (c == 0x86) {
+        m_blendLevel.reset();
+    } else if (c == 0x87) {
+        m_blendLevel = ((quint8(frame.at(1)) & 0x0F) << 4) | (quint8(frame.at(2)) & 0x0F);
+    } else if (c >= 0x90 && c <= 0x96 && (c & 0x03) != 0x03) {
+        m_transmitRadio = (c & 0x04) ? 1 : 0;
+        m_receive = c & 0x03;
+    }
+}
+
 void WinKeyerEmulator::p_frame(const QByteArray& frame)
 {
     const quint8 c = quint8(frame.at(0));
+    if (m_mode == Mode::Mini && c >= 0x80) {
+        p_switchCommand(frame);
+        return;
+    }
+    if (c == 0x07) {
+        if (potValue)
+            sendByte(0x80 | (*potValue & 0x1F));
+        return;
+    }
     if (c == 0x00) {
         switch (quint8(frame.at(1))) {
+        case 0xF0:
+            if (m_mode == Mode::Mini) {
+                QByteArray answer;
+                for (const char ch : miniDeviceName)
+                    answer += QByteArray("\xAA", 1) + ch;
+                for (const char ch : miniCodeVersion)
+                    answer += QByteArray("\xBB", 1) + ch;
+                send(answer);
+            }
+            break;
         case 0x04: {
             const Echo how = echoScript.isEmpty() ? Echo::Answer : echoScript.dequeue();
             if (how == Echo::Answer)
@@ -123,7 +177,8 @@ void WinKeyerEmulator::p_frame(const QByteArray& frame)
         case 0x02:
             if (!silentHostOpen) {
                 m_hostMode = true;
-                sendByte(major); // host open answers with the version
+                if (m_mode == Mode::WinKeyer)
+                    sendByte(major); // host open answers with the version
             }
             break;
         case 0x03:
@@ -134,6 +189,13 @@ void WinKeyerEmulator::p_frame(const QByteArray& frame)
         }
         return;
     }
-    if (c >= 0x20 && c <= 0x7F && echoKeyed && m_hostMode)
+    if (c < 0x20 || c > 0x7F)
+        return;
+    m_keyed += frame;
+    if (m_mode == Mode::Mini && m_hostMode && !m_busy) {
+        m_busy = true;
+        sendByte(0xC4); // status: busy
+    }
+    if (echoKeyed && m_hostMode)
         send(frame);
 }

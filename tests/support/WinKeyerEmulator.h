@@ -3,12 +3,20 @@
 // it answers the admin requests as the test scripts them (versions, chip type, a silent or
 // wrong echo), records every byte and command frame it reads, echoes keyed characters, and
 // sends status, break-in, button and speed-pot bytes when the test cues them. It can hang up.
+//
+// In Mini mode it is the YCCC SO2R Mini instead: the same keyer on the line, plus the Mini's
+// own one-byte switch commands (the opening 81 82 84, blend 86 / 87 hi lo, routing 90..96),
+// which it records and follows. Its keyer half answers 00 F0 with its identification (AA and
+// a character per letter of the device name, BB and a character per letter of the code
+// version), reports busy (C4) when it starts keying, echoes each keyed character and goes idle
+// (C0) when the test says the keying is over. It answers no version on host open.
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QQueue>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 #include "radio/RadioTestSupport.h"
 
@@ -17,7 +25,9 @@ public:
     // How the next echo test is answered.
     enum class Echo { Answer, Wrong, Silent };
 
-    WinKeyerEmulator();
+    enum class Mode { WinKeyer, Mini };
+
+    explicit WinKeyerEmulator(Mode mode = Mode::WinKeyer);
     ~WinKeyerEmulator() override;
 
     bool ok() const { return m_peer->ok(); }
@@ -33,6 +43,11 @@ public:
     bool silentChipType = false;
     bool silentHostOpen = false;
     bool echoKeyed = true; // serial echo-back of keyed characters
+    // Answers a speed-pot request (07) with 80 + this value (0 to 31); none: silent.
+    std::optional<quint8> potValue;
+    // Mini mode: what 00 F0 answers.
+    QByteArray miniDeviceName = "Mini";
+    QByteArray miniCodeVersion = "1";
 
     // What arrived.
     QByteArray received() const { return m_received; }
@@ -41,6 +56,23 @@ public:
     QByteArray bytesSince(qsizetype index) const { return m_received.mid(index); }
     qsizetype mark() { pump(); return m_received.size(); }
     bool inHostMode() const { return m_hostMode; }
+    Mode mode() const { return m_mode; }
+
+    // Mini mode: the switch commands heard, one entry per command, in order.
+    QList<QByteArray> switchCommands() const { return m_switchCommands; }
+    // The routing as last commanded: transmit radio (0, 1; none before the first routing
+    // byte), receive (0 radio 1, 1 radio 2, 2 both), blend level (none when off).
+    std::optional<int> transmitRadio() const { return m_transmitRadio; }
+    std::optional<int> receive() const { return m_receive; }
+    std::optional<int> blendLevel() const { return m_blendLevel; }
+    // The characters keyed since the start (or since clearKeyed).
+    QByteArray keyed() const { return m_keyed; }
+    void clearKeyed() { m_keyed.clear(); }
+    bool keyerBusy() const { return m_busy; }
+    // Mini mode: the keying is over; the keyer reports idle (C0).
+    void finishKeying();
+    // Waits until the text has been keyed (pumping the line).
+    bool waitForKeyed(const QByteArray& text, int limitMs = 3000);
     // Frames whose first byte is the command.
     QList<QByteArray> framesOf(quint8 command) const;
 
@@ -57,6 +89,7 @@ public:
 
 private:
     void p_frame(const QByteArray& frame);
+    void p_switchCommand(const QByteArray& frame);
     qsizetype p_frameLength(const QByteArray& pending) const;
 
     std::unique_ptr<radiotest::PtyPeer> m_peer;
@@ -65,4 +98,11 @@ private:
     QByteArray m_pending;
     QList<QByteArray> m_frames;
     bool m_hostMode = false;
+    Mode m_mode = Mode::WinKeyer;
+    QList<QByteArray> m_switchCommands;
+    std::optional<int> m_transmitRadio;
+    std::optional<int> m_receive;
+    std::optional<int> m_blendLevel;
+    QByteArray m_keyed;
+    bool m_busy = false;
 };

@@ -38,6 +38,11 @@ void connect()
             out.append(c);
         return out;
     };
+    // After a click in a panadapter the keyboard goes back to the log window.
+    PanadapterController::setMakeCurrentLogKey([] {
+        if (AppController* a = AppController::sharedInstance())
+            a->makeCurrentLogKey();
+    });
     AppController* app = AppController::sharedInstance();
     if (!app)
         return;

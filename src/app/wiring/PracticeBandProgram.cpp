@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/AppController.h"
+#include "audio/PracticeSoundOutput.h"
 #include "entry/LogDocumentController.h"
 #include "log/Log.h"
 #include "model/Countries.h"
@@ -28,6 +29,11 @@ namespace {
 // the band skip, not race to catch up).
 constexpr int kPaceMilliseconds = 50;
 constexpr double kMostSecondsPerTick = 0.25;
+// With a sound output the band renders as far as the output has pulled, plus this lead.
+constexpr quint64 kLeadFrames = 2048;
+constexpr quint64 kMostFramesPerTick = 4000;
+
+QPointer<PracticeSoundOutput> g_output;
 
 struct Band {
     bool running = false;
@@ -43,6 +49,21 @@ Band& band()
 {
     static Band b;
     return b;
+}
+
+// One pace tick: as far as the sound output has pulled, else the time since the last tick.
+void paceTick()
+{
+    Band& b = band();
+    const double seconds = double(b.sinceTick.restart()) / 1000.0;
+    if (g_output && g_output->sink() != PracticeSoundOutput::Sink::None && b.driver) {
+        const quint64 target = g_output->framesPulled() + kLeadFrames;
+        const quint64 limit = b.driver->framesRendered() + kMostFramesPerTick;
+        while (b.running && b.driver && b.driver->framesRendered() < std::min(target, limit))
+            b.driver->renderBlock();
+        return;
+    }
+    runFor(std::min(seconds, kMostSecondsPerTick));
 }
 
 quint64 runnerQsos(const SimulatedStationPtr& station)
@@ -79,15 +100,15 @@ void start()
         manager.setupRadio(1);
     manager.generateStations();
     b.driver = std::make_unique<PracticeOfflineDriver>();
+    b.driver->setBlockSink([](const float* left, const float* right, quint32 frames) {
+        if (g_output)
+            g_output->write(left, right, frames);
+    });
     b.running = true;
     if (!b.pace) {
         b.pace = new QTimer(AppController::sharedInstance());
         b.pace->setInterval(kPaceMilliseconds);
-        QObject::connect(b.pace, &QTimer::timeout, [] {
-            Band& b = band();
-            const double seconds = double(b.sinceTick.restart()) / 1000.0;
-            runFor(std::min(seconds, kMostSecondsPerTick));
-        });
+        QObject::connect(b.pace, &QTimer::timeout, [] { paceTick(); });
     }
     b.sinceTick.start();
     b.pace->start();
@@ -176,6 +197,11 @@ PracticeRadioState radioState(int n)
     s.subReceiverOn = r->subReceiverIsOn();
     s.radioMode = r->radioMode();
     return s;
+}
+
+void setSoundOutput(PracticeSoundOutput* output)
+{
+    g_output = output;
 }
 
 bool isRunning()

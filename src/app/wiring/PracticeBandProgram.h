@@ -8,11 +8,16 @@
 
 #include "practice/PracticeEnvironment.h"
 
+class PracticeSoundOutput;
+
 namespace PracticeBandProgram {
 void connect();
 // Renders `seconds` of the band at once (what the pace timer does with the time since its
 // last tick); nothing while practice is off.
 void runFor(double seconds);
+// Where the band's audio goes; with an output that plays, the pace timer renders as far as the
+// output has pulled (the band's clock follows the sound card or the null sink).
+void setSoundOutput(PracticeSoundOutput* output);
 // Practice is on and the band is filled.
 bool isRunning();
 // The QSOs completed by the runners now on the band.

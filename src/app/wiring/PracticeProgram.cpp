@@ -6,6 +6,7 @@
 #include "app/ListeningLinks.h"
 #include "app/ProgramRegistry.h"
 #include "app/wiring/PracticeBandProgram.h"
+#include "audio/PracticeSoundOutput.h"
 #include "platform/UserDefaults.h"
 #include "ui/MenuRouter.h"
 #include "ui/log/LogWindow.h"
@@ -89,6 +90,27 @@ public:
 };
 
 QPointer<PracticeController> g_window;
+QPointer<PracticeSoundOutput> g_sound;
+
+// The sound: practice on plays through the system's output (or the null sink, with one status
+// line, when there is none or it fails); practice off stops it.
+void makeSound(AppController* app)
+{
+    g_sound = new PracticeSoundOutput(app);
+    PracticeBandProgram::setSoundOutput(g_sound);
+    QObject::connect(g_sound, &PracticeSoundOutput::statusLine, app, [](const QString& why) {
+        Practice::sharedPractice().audioEngineFailed(why);
+        StatusLog::shared().informUser(QStringLiteral("Error starting AVAudioEngine: %1").arg(why), false);
+    });
+    QObject::connect(&Practice::sharedPractice(), &Practice::enabledChanged, g_sound, [](bool on) {
+        if (!g_sound)
+            return;
+        if (on)
+            g_sound->start();
+        else
+            g_sound->stop();
+    });
+}
 
 void makeWindow(AppController* app)
 {
@@ -134,6 +156,11 @@ void installLinks()
 } // namespace
 
 namespace PracticeProgram {
+PracticeSoundOutput* soundOutput()
+{
+    return g_sound;
+}
+
 void connect()
 {
     AppController* app = AppController::sharedInstance();
@@ -143,6 +170,7 @@ void connect()
     LogPracticeJudge::install([](TransientQso& qso, int radio) { Practice::sharedPractice().logQso(qso, radio); });
     installLinks();
     makeWindow(app);
+    makeSound(app);
     QObject::connect(app, &AppController::didFinishLaunching, app, [] { installLinks(); });
     NotificationCenter::defaultCenter().addObserver(
         app, QStringLiteral("CallFieldDidChangeNotification"), [](const Notification& n) {
@@ -155,6 +183,7 @@ void connect()
                                  [](const QVariantMap&) { Practice::sharedPractice().setEnabled(false); });
     QObject::connect(app, &QObject::destroyed, [] {
         Practice::sharedPractice().setEnabled(false);
+        PracticeBandProgram::setSoundOutput(nullptr);
         PracticeTransmitterStation::setLink(nullptr);
         LogPracticeJudge::install({});
         Practice::sharedPractice().setCancelAllHandler({});

@@ -480,6 +480,5 @@ void MOAS_II::deviceSentData(const QByteArray& data, const std::optional<DeviceE
 {
     if (error)
         qCCritical(log(), "MOAS-II: Error reading data: %s", qUtf8Printable(error->localizedDescription()));
-    // Cut first, then decode each reply by itself: one bad byte costs only its own reply.
-    m_framer.feedViews(data, [this](QByteArrayView reply) { handleReply(reply); });
+    receive(data);
 }

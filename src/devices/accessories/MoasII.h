@@ -88,20 +88,26 @@ QChar character(quint8 value); // value must be 0 to 63
 std::optional<quint8> value(QStringView text);
 inline constexpr char kCharacters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz{}";
 static_assert(sizeof(kCharacters) == 65);
+inline constexpr std::array<qint8, 128> kValues = [] {
+    std::array<qint8, 128> t{};
+    for (qint8& v : t)
+        v = -1;
+    for (int v = 0; v < 64; ++v)
+        t[size_t(kCharacters[v])] = qint8(v);
+    return t;
+}();
+// The value of one character, -1 for a character outside the code.
+inline int rawValueOf(char16_t character)
+{
+    return character < 128 ? kValues[character] : -1;
+}
 // The value of one character, nothing for a character outside the code.
 inline std::optional<quint8> valueOf(char16_t character)
 {
-    static constexpr std::array<qint8, 128> values = [] {
-        std::array<qint8, 128> t{};
-        for (qint8& v : t)
-            v = -1;
-        for (int v = 0; v < 64; ++v)
-            t[size_t(kCharacters[v])] = qint8(v);
-        return t;
-    }();
-    if (character >= 128 || values[character] < 0)
+    const int v = rawValueOf(character);
+    if (v < 0)
         return std::nullopt;
-    return quint8(values[character]);
+    return quint8(v);
 }
 } // namespace MoasSixbit
 
@@ -157,7 +163,7 @@ public:
     void setActive(bool active) { m_active = active; }
     // Held weakly: the device never keeps its delegate alive.
     std::shared_ptr<MOAS_II_Delegate> delegate() const { return m_delegate.lock(); }
-    void setDelegate(const std::shared_ptr<MOAS_II_Delegate>& delegate) { m_delegate = delegate; }
+    void setDelegate(const std::shared_ptr<MOAS_II_Delegate>& delegate);
     // The received text that does not end a reply yet.
     qsizetype bufferedBytes() const { return m_framer.buffered(); }
 
@@ -196,7 +202,11 @@ private:
     void refuse(const QString& message, bool beep = true);
     void transmit(const char* name, const QString& text);
     bool transmitOk(const char* name, const QString& text);
+    void receive(QByteArrayView data);
     void handleReply(QByteArrayView reply);
+    // The delegate the replies being parsed go to: taken once for a whole reception.
+    class DelegateHold;
+    MOAS_II_Delegate* replyDelegate() const { return m_replyDelegate; }
 
     // The parser reads a reply through a view of its characters: the received bytes themselves
     // when they are all ASCII (QLatin1StringView), the decoded text otherwise (QStringView).
@@ -220,6 +230,9 @@ private:
     quint8 m_unitID = 0;
     bool m_active = false;
     std::weak_ptr<MOAS_II_Delegate> m_delegate;
+    MOAS_II_Delegate* m_replyDelegate = nullptr; // while a hold lasts
+    bool m_holding = false;
+    std::shared_ptr<MOAS_II_Delegate> m_setDuringHold; // kept alive until the hold ends
     ReplyFramer m_framer;
     QList<quint8> m_stationScratch; // room for the parser's lists, kept between replies
     QList<MOAS_II_Status_StationState> m_stateScratch;

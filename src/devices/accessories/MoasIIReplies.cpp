@@ -90,8 +90,52 @@ QString characterText(View text, qsizetype i)
 
 } // namespace
 
+// The delegate is locked once for a reception, not once per reply; one set meanwhile takes
+// over for the rest of it.
+class MOAS_II::DelegateHold {
+public:
+    explicit DelegateHold(MOAS_II& moas)
+        : m_moas(moas), m_held(moas.m_delegate.lock()), m_outer(moas.m_replyDelegate), m_nested(moas.m_holding)
+    {
+        moas.m_replyDelegate = m_held.get();
+        moas.m_holding = true;
+    }
+    ~DelegateHold()
+    {
+        m_moas.m_replyDelegate = m_outer;
+        m_moas.m_holding = m_nested;
+        if (!m_nested)
+            m_moas.m_setDuringHold.reset();
+    }
+    DelegateHold(const DelegateHold&) = delete;
+    DelegateHold& operator=(const DelegateHold&) = delete;
+
+private:
+    MOAS_II& m_moas;
+    const std::shared_ptr<MOAS_II_Delegate> m_held;
+    MOAS_II_Delegate* const m_outer;
+    const bool m_nested;
+};
+
+void MOAS_II::setDelegate(const std::shared_ptr<MOAS_II_Delegate>& delegate)
+{
+    m_delegate = delegate;
+    if (m_holding) {
+        m_replyDelegate = delegate.get();
+        m_setDuringHold = delegate;
+    }
+}
+
+void MOAS_II::receive(QByteArrayView data)
+{
+    const DelegateHold hold(*this);
+    // Cut first, then decode each reply by itself: one bad byte costs only its own reply.
+    m_framer.feedViews(data, [this](QByteArrayView reply) { handleReply(reply); });
+}
+
 bool MOAS_II::parseResponse(const QString& line)
 {
+    const DelegateHold hold(*this);
     return parseLine(QStringView(line));
 }
 
@@ -121,7 +165,7 @@ bool MOAS_II::parseLine(View line)
     case C::ERROR: return parseError(body);
     case C::PING:
     case C::PING_NEGATIVE:
-        if (auto d = delegate())
+        if (MOAS_II_Delegate* d = replyDelegate())
             d->moasPingResponse(*this, *command == C::PING);
         return true;
     case C::VENDOR_EXTENSION: return false;
@@ -150,7 +194,7 @@ bool MOAS_II::parseAntennaReport(View body)
         qCCritical(log(), "MOAS-II: Unable to determine antenna from %s", qUtf8Printable(body.toString()));
         return false;
     }
-    if (auto d = delegate())
+    if (MOAS_II_Delegate* d = replyDelegate())
         d->moasAntennaReport(*this, *station, *antenna, *status);
     return true; // reported: the owner need not see it again as unhandled
 }
@@ -168,7 +212,7 @@ bool MOAS_II::parseStationAntenna(View body, bool gt)
         qCCritical(log(), "Unable to parse antenna from '%s'", qUtf8Printable(body.toString()));
         return false;
     }
-    if (auto d = delegate()) {
+    if (MOAS_II_Delegate* d = replyDelegate()) {
         if (gt)
             d->moasStationAntennaGT(*this, *station, *antenna);
         else
@@ -194,7 +238,7 @@ bool MOAS_II::parseSixbitStations(View list, bool inhibit, bool polarity)
                        qUtf8Printable(list.toString()));
         }
     }
-    if (auto d = delegate()) {
+    if (MOAS_II_Delegate* d = replyDelegate()) {
         if (!inhibit)
             d->moasUninhibitedStations(*this, stations);
         else if (polarity)
@@ -219,23 +263,23 @@ bool MOAS_II::parseRelayStatus(View body)
     int count = 0;
     bool valid = true;
     int relay = 0;
-    for (qsizetype i = body.size() - 1; i >= 0; --i) {
-        const auto v = MoasSixbit::valueOf(body.at(i).unicode());
-        if (!v) {
+    for (qsizetype i = body.size() - 1; i >= 0; --i, relay += 6) {
+        const int v = MoasSixbit::rawValueOf(body.at(i).unicode());
+        if (v < 0) {
             valid = false;
             qCCritical(log(), "MOAS-II: Invalid sixbit '%s character found in relay status %s",
                        qUtf8Printable(characterText(body, i)), qUtf8Printable(body.toString()));
-            relay += 6;
             continue;
         }
-        for (int bit = 0; bit < 6; ++bit, ++relay)
-            if (*v & (1 << bit))
-                on[size_t(count++)] = quint8(relay);
+        for (int bit = 0; bit < 6; ++bit) {
+            on[size_t(count)] = quint8(relay + bit);
+            count += (v >> bit) & 1;
+        }
     }
     QList<quint8> relays = std::move(m_stationScratch);
     relays.resize(count);
     std::copy_n(on.begin(), count, relays.data());
-    if (auto d = delegate())
+    if (MOAS_II_Delegate* d = replyDelegate())
         d->moasRelayStatus(*this, relays);
     m_stationScratch = std::move(relays);
     return valid;
@@ -257,14 +301,18 @@ bool MOAS_II::parseStationStatus(View body)
                    long(body.size()), qUtf8Printable(body.toString()));
         return false;
     }
-    std::array<MOAS_II_Status_StationState, 6> read;
-    for (int i = 0; i < 6; ++i)
-        read[size_t(i)] = {quint8(i + 1), MOAS_II_Status_StationState_State::INHIBITED, 63, 63, 63};
+    // The list's room is kept from reply to reply; a delegate that keeps the list gets its own.
+    // The values are written into it in place.
+    QList<MOAS_II_Status_StationState> states = std::move(m_stateScratch);
+    states.resize(6);
+    MOAS_II_Status_StationState* read = states.data();
     bool valid = true;
     for (int i = 0; i < 6; ++i) {
+        read[i].stationID = quint8(i + 1);
         if (const auto s = caseOfCharacter<MOAS_II_Status_StationState_State>(body.at(1 + i).unicode())) {
-            read[size_t(i)].state = *s;
+            read[i].state = *s;
         } else {
+            read[i].state = MOAS_II_Status_StationState_State::INHIBITED;
             valid = false;
             qCCritical(log(), "MOAS-II: Saw invalid station state %s in %s", qUtf8Printable(characterText(body, 1 + i)),
                        qUtf8Printable(body.toString()));
@@ -275,27 +323,26 @@ bool MOAS_II::parseStationStatus(View body)
         "MOAS-II: Saw invalid RX antenna sixbit value %s in %s",
         "MOAS-II: Saw invalid Alternate RX antenna sixbit value %s in %s",
     };
-    std::array<quint8, 18> antennas; // transmit, receive, alternate receive: six each
-    antennas.fill(63);
-    for (int at = 7; at < 25 && at < body.size(); ++at) {
-        if (const auto v = MoasSixbit::valueOf(body.at(at).unicode())) {
-            antennas[size_t(at - 7)] = *v;
-        } else {
-            valid = false;
-            qCCritical(log(), messages[(at - 7) / 6], qUtf8Printable(characterText(body, at)),
-                       qUtf8Printable(body.toString()));
+    // Transmit, receive and alternate receive antennas, six each; one absent or unreadable is 63.
+    for (int at = 7; at < 25; ++at) {
+        int v = 63;
+        if (at < body.size()) {
+            v = MoasSixbit::rawValueOf(body.at(at).unicode());
+            if (v < 0) {
+                v = 63;
+                valid = false;
+                qCCritical(log(), messages[(at - 7) / 6], qUtf8Printable(characterText(body, at)),
+                           qUtf8Printable(body.toString()));
+            }
+        }
+        MOAS_II_Status_StationState& s = read[(at - 7) % 6];
+        switch ((at - 7) / 6) {
+        case 0: s.txAntenna = quint8(v); break;
+        case 1: s.rxAntenna = quint8(v); break;
+        default: s.altRxAntenna = quint8(v); break;
         }
     }
-    for (size_t i = 0; i < 6; ++i) {
-        read[i].txAntenna = antennas[i];
-        read[i].rxAntenna = antennas[6 + i];
-        read[i].altRxAntenna = antennas[12 + i];
-    }
-    // The list's room is kept from reply to reply; a delegate that keeps the list gets its own.
-    QList<MOAS_II_Status_StationState> states = std::move(m_stateScratch);
-    states.resize(6);
-    std::copy(read.begin(), read.end(), states.data());
-    if (auto d = delegate())
+    if (MOAS_II_Delegate* d = replyDelegate())
         d->moasStationStates(*this, states);
     m_stateScratch = std::move(states);
     return valid;
@@ -320,7 +367,7 @@ bool MOAS_II::parseVersion(View body)
         return false;
     }
     const QString version = QStringLiteral("%1.%2").arg(*major).arg(*minor, 2, 10, QLatin1Char('0'));
-    if (auto d = delegate())
+    if (MOAS_II_Delegate* d = replyDelegate())
         d->moasVersion(*this, *unit, version);
     return true;
 }
@@ -333,7 +380,7 @@ bool MOAS_II::parseError(View body)
         qCCritical(log(), "Unable to parse error from '%s'", qUtf8Printable(body.toString()));
         return false;
     }
-    if (auto d = delegate())
+    if (MOAS_II_Delegate* d = replyDelegate())
         d->moasError(*this, *e);
     return true;
 }
@@ -342,10 +389,13 @@ void MOAS_II::handleReply(QByteArrayView reply)
 {
     // The switch answers in ASCII: its bytes are read as they are, with no text made unless a
     // reply goes to the owner unhandled.
-    const bool ascii = std::all_of(reply.begin(), reply.end(), [](char c) { return uchar(c) < 0x80; });
+    uchar high = 0;
+    for (char c : reply)
+        high |= uchar(c);
+    const bool ascii = high < 0x80;
     if (ascii) {
         if (!parseLine(QLatin1StringView(reply.data(), reply.size())))
-            if (auto d = delegate())
+            if (MOAS_II_Delegate* d = replyDelegate())
                 d->moasUnhandledResponse(*this, QString::fromLatin1(reply.data(), reply.size()));
         return;
     }
@@ -356,6 +406,6 @@ void MOAS_II::handleReply(QByteArrayView reply)
         return;
     }
     if (!parseResponse(line))
-        if (auto d = delegate())
+        if (MOAS_II_Delegate* d = replyDelegate())
             d->moasUnhandledResponse(*this, line);
 }

@@ -1,6 +1,6 @@
 #include "radio/panadapter/K4PanadapterDataStream.h"
 
-#include "io/TcpConnector.h"
+#include "io/DeviceNetworkTransport.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Clock.h"
 #include "platform/Logging.h"
@@ -10,7 +10,7 @@
 #include <QLoggingCategory>
 #include <QMetaObject>
 #include <QMutexLocker>
-#include <QTcpSocket>
+#include <QPointer>
 #include <QThread>
 
 namespace {
@@ -27,12 +27,49 @@ QByteArray command(char16_t type, int flag)
 }
 } // namespace
 
+// Hears the transport on the main thread and hands on to the stream while it lives; what an
+// earlier connection still reports is not heard.
+class K4PanadapterDataStream::Bridge : public DeviceTransportDelegate {
+public:
+    explicit Bridge(K4PanadapterDataStream* owner) : m_owner(owner) {}
+    void deviceConnected(bool success, const std::optional<DeviceError>&, const TransportRef& t) override
+    {
+        if (current(t))
+            m_owner->p_connectionEvent(success);
+    }
+    void deviceDisconnected(const std::optional<DeviceError>&, const TransportRef& t) override
+    {
+        if (current(t))
+            m_owner->p_disconnectionEvent();
+    }
+    void deviceSentData(const QByteArray& data, const std::optional<DeviceError>&, const TransportRef& t) override
+    {
+        if (current(t))
+            m_owner->p_bytesEvent(data);
+    }
+    void dataSentToDevice(const QByteArray&, const std::optional<DeviceError>&, const TransportRef& t) override
+    {
+        if (m_owner && t)
+            m_owner->p_writtenEvent(t.get());
+    }
+    void deviceSentMidiEvent(const MidiEvent&, const std::optional<DeviceError>&, const TransportRef&) override {}
+    void spuriousEvent(DeviceSpuriousEvent, const std::optional<DeviceError>&, const TransportRef&) override {}
+
+private:
+    bool current(const TransportRef& t) const
+    {
+        return m_owner && t && t.get() == static_cast<DeviceTransport*>(m_owner->m_transport.get());
+    }
+    QPointer<K4PanadapterDataStream> m_owner;
+};
+
 K4PanadapterDataStream::K4PanadapterDataStream(const PanadapterDataAdjuster* radio, int radioNumber)
     : m_radio(radio), m_radioNumber(radioNumber), m_thread(new QThread), m_worker(new QObject)
 {
     m_thread->setObjectName(QStringLiteral("K4dBPerBinStream"));
     m_worker->moveToThread(m_thread);
     m_thread->start();
+    m_bridge = std::make_shared<Bridge>(this);
     m_timeout = Clock::shared().createTimer();
     m_timeout->setCallback([this] { p_timedOut(); });
     updateSettings();
@@ -41,14 +78,12 @@ K4PanadapterDataStream::K4PanadapterDataStream(const PanadapterDataAdjuster* rad
 K4PanadapterDataStream::~K4PanadapterDataStream()
 {
     m_timeout->stop();
-    ++m_generation;
-    QMetaObject::invokeMethod(
-        m_worker,
-        [this] {
-            delete m_socket;
-            m_socket = nullptr;
-        },
-        Qt::BlockingQueuedConnection);
+    for (auto* t : {&m_transport, &m_closing}) {
+        if (*t) {
+            (*t)->setDelegate(nullptr);
+            t->reset(); // its socket and thread end with it
+        }
+    }
     m_thread->quit();
     m_thread->wait();
     delete m_worker;
@@ -97,6 +132,18 @@ QString K4PanadapterDataStream::portKey(int radioNumber)
 K4PanadapterDataStream::Token K4PanadapterDataStream::addListener(Listener listener, char16_t type)
 {
     const Token token = m_nextToken++;
+    if (m_connecting) {
+        // Applied once the connection is up, after the state it starts with.
+        QMutexLocker lock(&m_lock);
+        m_pending.append({true, type, token, std::move(listener)});
+        return token;
+    }
+    p_addNow(token, std::move(listener), type);
+    return token;
+}
+
+void K4PanadapterDataStream::p_addNow(Token token, Listener listener, char16_t type)
+{
     bool first = false;
     {
         QMutexLocker lock(&m_lock);
@@ -108,10 +155,19 @@ K4PanadapterDataStream::Token K4PanadapterDataStream::addListener(Listener liste
         p_configure(type, true, false);
     QMutexLocker lock(&m_lock);
     m_listeners[type].append({token, std::move(listener)});
-    return token;
 }
 
 void K4PanadapterDataStream::removeListener(Token token, char16_t type, bool immediateUnsubscribe)
+{
+    if (m_connecting) {
+        QMutexLocker lock(&m_lock);
+        m_pending.append({false, type, token, {}});
+        return;
+    }
+    p_removeNow(token, type, immediateUnsubscribe);
+}
+
+void K4PanadapterDataStream::p_removeNow(Token token, char16_t type, bool immediateUnsubscribe)
 {
     bool last = false;
     {
@@ -135,6 +191,38 @@ void K4PanadapterDataStream::removeListener(Token token, char16_t type, bool imm
     }
     if (last)
         p_configure(type, false, immediateUnsubscribe);
+}
+
+int K4PanadapterDataStream::pendingListenerChanges() const
+{
+    QMutexLocker lock(&m_lock);
+    return int(m_pending.size());
+}
+
+// A connection attempt that ended without a retry: the changes made meanwhile go into the
+// tables as they are, for the next connection's state to carry.
+void K4PanadapterDataStream::p_applyPendingWithoutConnection()
+{
+    QMutexLocker lock(&m_lock);
+    const QList<PendingListenerOp> ops = std::exchange(m_pending, {});
+    for (const PendingListenerOp& op : ops) {
+        const int index = indexForStreamType(op.type);
+        if (index < 0)
+            continue;
+        if (op.add) {
+            m_listeners[op.type].append({op.token, op.listener});
+            m_subscribed[index] = true;
+            continue;
+        }
+        auto it = m_listeners.find(op.type);
+        if (it == m_listeners.end())
+            continue;
+        it->removeIf([&op](const auto& entry) { return entry.first == op.token; });
+        if (it->isEmpty()) {
+            m_listeners.erase(it);
+            m_subscribed[index] = false;
+        }
+    }
 }
 
 int K4PanadapterDataStream::listenerCount(char16_t type) const
@@ -227,6 +315,34 @@ void K4PanadapterDataStream::p_connectIfNeeded()
         p_restartStream();
 }
 
+// The transport is let go; what it still reports is not heard. One that still has the last
+// unsubscribe command to send is kept until that has gone out.
+void K4PanadapterDataStream::p_dropTransport()
+{
+    if (!m_transport)
+        return;
+    std::shared_ptr<DeviceTcpTransport> t = std::exchange(m_transport, nullptr);
+    if (m_connected && t->pendingBytes() > 0) {
+        if (m_closing)
+            m_closing->setDelegate(nullptr);
+        m_closing = std::move(t);
+        return;
+    }
+    t->setDelegate(nullptr);
+    if (t->connected() || t->connecting())
+        t->disconnectWithoutStatus();
+}
+
+void K4PanadapterDataStream::p_writtenEvent(DeviceTransport* from)
+{
+    if (!m_closing || from != static_cast<DeviceTransport*>(m_closing.get()) || m_closing->pendingBytes() > 0)
+        return;
+    std::shared_ptr<DeviceTcpTransport> t = std::exchange(m_closing, nullptr);
+    t->setDelegate(nullptr);
+    if (t->connected())
+        t->disconnectWithoutStatus();
+}
+
 bool K4PanadapterDataStream::p_disconnectIfNeeded()
 {
     {
@@ -235,23 +351,11 @@ bool K4PanadapterDataStream::p_disconnectIfNeeded()
             return false;
     }
     const bool wasUp = m_connected || m_connecting;
-    ++m_generation; // what the socket says about this connection is no longer heard
+    p_dropTransport();
     m_connecting = false;
     m_restarting = false;
     m_connected = false;
     m_timeout->stop();
-    QMetaObject::invokeMethod(m_worker, [this] {
-        if (!m_socket)
-            return;
-        // A last unsubscribe command still goes out before the connection closes.
-        m_socket->disconnect(m_worker);
-        if (m_socket->state() == QAbstractSocket::ConnectedState) {
-            m_socket->flush();
-            m_socket->disconnectFromHost();
-        } else {
-            m_socket->abort();
-        }
-    });
     if (wasUp)
         StatusLog::shared().informUser(QStringLiteral("Disconnected from K4 panadapter (all panadapter windows closed)"));
     return true;
@@ -259,87 +363,99 @@ bool K4PanadapterDataStream::p_disconnectIfNeeded()
 
 void K4PanadapterDataStream::p_restartStream()
 {
-    const quint64 generation = ++m_generation;
+    p_dropTransport();
     m_connected = false;
     if (m_address.isEmpty() || m_port <= 0) {
         m_connecting = false;
         m_timeout->stop();
+        p_applyPendingWithoutConnection();
         AlertPresenter::shared().showError(QLError::make(
             QStringLiteral("Unable to connect to the K4 panadapter of radio %1").arg(m_radioNumber + 1),
             m_address.isEmpty() ? QStringLiteral("No network address is set for the K4.")
                                 : QStringLiteral("No network port is set for the K4.")));
         return;
     }
+    NetworkTcpSettings s;
+    s.ipAddr = m_address;
+    s.ipPort = quint16(m_port);
+    // The stream's own timer gives up on a connection that does not come up (below); the
+    // transport's limit is only a backstop.
+    s.connectTimeout = 3600;
+    s.delegateUsesMainQueue = true;
+    m_transport = std::make_shared<DeviceTcpTransport>(s);
+    m_transport->setThreadName(QStringLiteral("K4dBPerBinStream Socket"));
+    m_transport->setDelegate(m_bridge);
+    // The new connection's bytes start a new packet search.
+    QMetaObject::invokeMethod(m_worker, [this] {
+        m_framer.reset();
+        m_buffered = 0;
+    });
     m_connecting = true;
     // A connection that does not come up in time is retried like a silent one.
     m_timeout->start(m_readTimeout, false);
-    const QString host = m_address;
-    const quint16 port = quint16(m_port);
-    QMetaObject::invokeMethod(m_worker, [this, generation, host, port] {
-        if (m_socket) {
-            m_socket->disconnect(m_worker);
-            m_socket->abort();
-            m_socket->deleteLater();
-        }
-        m_socket = new QTcpSocket(m_worker);
-        m_framer.reset();
-        m_buffered = 0;
-        QTcpSocket* socket = m_socket;
-        QObject::connect(socket, &QTcpSocket::connected, m_worker, [this, generation] {
-            QMetaObject::invokeMethod(this, [this, generation] { p_connectedEvent(generation); });
-        });
-        QObject::connect(socket, &QTcpSocket::errorOccurred, m_worker, [this, generation, socket] {
-            const QString error = socket->errorString();
-            QMetaObject::invokeMethod(this, [this, generation, error] { p_errorEvent(generation, error); });
-        });
-        QObject::connect(socket, &QTcpSocket::readyRead, m_worker, [this, socket] { p_deliver(socket->readAll()); });
-        TcpConnector::connectToHost(socket, host, port);
-    });
+    if (!m_transport->connect()) {
+        const QString error = QStringLiteral("Could not start a connection to %1:%2").arg(m_address).arg(m_port);
+        m_connecting = false;
+        m_timeout->stop();
+        p_dropTransport();
+        p_applyPendingWithoutConnection();
+        AlertPresenter::shared().showError(QLError::make(
+            QStringLiteral("Unable to connect to the K4 panadapter of radio %1").arg(m_radioNumber + 1), error));
+    }
 }
 
 void K4PanadapterDataStream::p_send(const QByteArray& bytes)
 {
-    QMetaObject::invokeMethod(m_worker, [this, bytes] {
-        if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState)
-            m_socket->write(bytes);
-    });
+    if (m_transport && m_connected)
+        m_transport->sendData(bytes);
 }
 
-void K4PanadapterDataStream::p_connectedEvent(quint64 generation)
+void K4PanadapterDataStream::p_connectionEvent(bool success)
 {
-    if (generation != m_generation)
+    if (!success) {
+        p_errorEvent(m_transport->lastError());
         return;
+    }
     m_connecting = false;
     m_connected = true;
     StatusLog::shared().informUser(QStringLiteral("Connected to K4 panadapter at %1:%2").arg(m_address).arg(m_port));
     QByteArray state;
+    QList<PendingListenerOp> pending;
     {
         QMutexLocker lock(&m_lock);
         for (int i = 0; i < 4; ++i)
             state += command(kTypes[i], m_subscribed[i] ? 1 : 0);
+        pending = std::exchange(m_pending, {});
     }
     m_restarting = false;
     p_send(state);
-    if (p_disconnectIfNeeded())
-        return;
     m_timeout->start(m_readTimeout, false);
+    // The changes made while connecting, one by one in the order they were made.
+    for (PendingListenerOp& op : pending) {
+        if (op.add)
+            p_addNow(op.token, std::move(op.listener), op.type);
+        else
+            p_removeNow(op.token, op.type, false);
+    }
+    p_disconnectIfNeeded();
 }
 
-void K4PanadapterDataStream::p_errorEvent(quint64 generation, const QString& error)
+void K4PanadapterDataStream::p_disconnectionEvent()
 {
-    if (generation != m_generation)
-        return;
-    ++m_generation; // one report per ending
+    const QString error = m_transport->lastError();
+    p_errorEvent(error.isEmpty() ? QStringLiteral("The connection was closed") : error);
+}
+
+void K4PanadapterDataStream::p_errorEvent(const QString& error)
+{
+    p_dropTransport();
     m_connecting = false;
     m_connected = false;
     m_restarting = false;
     m_timeout->stop();
+    p_applyPendingWithoutConnection();
     StatusLog::shared().informUser(
         QStringLiteral("K4PanadapterDataStream disconnected with error: %1%2").arg(error, QString()));
-    QMetaObject::invokeMethod(m_worker, [this] {
-        if (m_socket)
-            m_socket->abort();
-    });
 }
 
 void K4PanadapterDataStream::p_timedOut()
@@ -352,11 +468,11 @@ void K4PanadapterDataStream::p_timedOut()
     p_restartStream();
 }
 
-void K4PanadapterDataStream::p_dataSeen()
+void K4PanadapterDataStream::p_bytesEvent(const QByteArray& bytes)
 {
-    m_dataSeenPosted = false;
     if (m_connected && m_timeout->isActive())
         m_timeout->start(m_readTimeout, false);
+    pushBytes(bytes);
 }
 
 // ---- packets (stream thread) ----
@@ -368,10 +484,8 @@ void K4PanadapterDataStream::pushBytes(const QByteArray& bytes)
 
 void K4PanadapterDataStream::p_deliver(const QByteArray& bytes)
 {
-    if (!m_dataSeenPosted.exchange(true))
-        QMetaObject::invokeMethod(this, [this] { p_dataSeen(); });
-    bool nothingLeft = false;
-    m_framer.feed(bytes, [this, &nothingLeft](QByteArrayView view) {
+    QList<char16_t> unwatched;
+    m_framer.feed(bytes, [this, &unwatched](QByteArrayView view) {
         K4DbBinPacket packet(view, m_radio);
         if (!packet.valid())
             return false;
@@ -381,10 +495,8 @@ void K4PanadapterDataStream::p_deliver(const QByteArray& bytes)
             return true;
         QMutexLocker lock(&m_lock);
         if (!m_subscribed[index]) {
-            // Nobody shows this display any more: the radio is told to stop sending it.
-            if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState)
-                m_socket->write(command(type, 0));
-            nothingLeft = !p_anySubscribed();
+            if (!unwatched.contains(type))
+                unwatched.append(type);
             return true;
         }
         for (const auto& [token, listener] : m_listeners.value(type))
@@ -392,6 +504,21 @@ void K4PanadapterDataStream::p_deliver(const QByteArray& bytes)
         return true;
     });
     m_buffered = m_framer.pending();
-    if (nothingLeft)
-        QMetaObject::invokeMethod(this, [this] { p_disconnectIfNeeded(); });
+    if (unwatched.isEmpty())
+        return;
+    // Nobody shows these displays any more: the radio is told to stop sending them, and the
+    // connection ends when nothing is left.
+    QMetaObject::invokeMethod(this, [this, unwatched] {
+        for (char16_t type : unwatched) {
+            const int index = indexForStreamType(type);
+            bool subscribed = false;
+            {
+                QMutexLocker lock(&m_lock);
+                subscribed = m_subscribed[index];
+            }
+            if (!subscribed)
+                p_send(command(type, 0));
+        }
+        p_disconnectIfNeeded();
+    });
 }

@@ -3,8 +3,11 @@
 // above its control port, over which the displays' streams ("A", "B", "Y", "Z") are subscribed
 // with two-character commands ("A1" on, "A0" off). Listeners per display type; the connection
 // is opened with the first subscription, closed when nothing is subscribed, and reopened after
-// a read time-out. Packets are cut and checked on the stream's own thread and handed to the
-// listeners of their type there. Made through a replaceable factory.
+// a read time-out. The socket is the device package's TCP transport (a thread of its own,
+// "K4dBPerBinStream Socket"); packets are cut and checked on the stream's own thread
+// ("K4dBPerBinStream") and handed to the listeners of their type there. Listener changes made
+// while a connection comes up wait and are applied, one by one in the order made, once it is
+// up. Made through a replaceable factory.
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -15,11 +18,12 @@
 #include <functional>
 #include <memory>
 
+#include "io/DeviceTransport.h"
 #include "io/K4Packet.h"
 #include "radio/panadapter/K4DbBinPacket.h"
 
+class DeviceTcpTransport;
 class QThread;
-class QTcpSocket;
 class Timer;
 
 class K4PanadapterDataStream : public QObject {
@@ -68,20 +72,37 @@ public:
     QString threadName() const;
     // Bytes waiting for a packet's sync (stream thread's buffer; tests).
     qsizetype bufferedBytes() const { return m_buffered.load(); }
+    // Listener changes waiting for the connection to come up (tests).
+    int pendingListenerChanges() const;
+    // The transport of the connection now open or opening (tests).
+    DeviceTcpTransport* transport() const { return m_transport.get(); }
 
     // Bytes as read from the radio's data port: cut and delivered on the stream's thread.
     void pushBytes(const QByteArray& bytes);
 
 private:
+    class Bridge;
+    struct PendingListenerOp {
+        bool add = true;
+        char16_t type = 0;
+        Token token = 0;
+        Listener listener;
+    };
+    void p_addNow(Token token, Listener listener, char16_t type);
+    void p_removeNow(Token token, char16_t type, bool immediateUnsubscribe);
+    void p_applyPendingWithoutConnection();
+    void p_connectionEvent(bool success);
+    void p_disconnectionEvent();
+    void p_bytesEvent(const QByteArray& bytes);
+    void p_writtenEvent(DeviceTransport* from);
+    void p_dropTransport();
     void p_configure(char16_t type, bool enable, bool immediate);
     void p_connectIfNeeded();
     bool p_disconnectIfNeeded();
     void p_restartStream();
     void p_send(const QByteArray& command);
     void p_deliver(const QByteArray& bytes); // stream thread
-    void p_connectedEvent(quint64 generation);
-    void p_errorEvent(quint64 generation, const QString& error);
-    void p_dataSeen();
+    void p_errorEvent(const QString& error);
     void p_timedOut();
     bool p_anySubscribed() const; // under m_lock
 
@@ -95,16 +116,18 @@ private:
     std::atomic<qsizetype> m_buffered{0};
     QThread* m_thread;
     QObject* m_worker;
-    QTcpSocket* m_socket = nullptr; // lives on the stream's thread
 
     // Main thread.
     QString m_address;
     int m_port = 0;
     bool m_connecting = false;
     bool m_restarting = false;
-    quint64 m_generation = 0; // a socket report of an older attempt is stale
+    QList<PendingListenerOp> m_pending;
+    std::shared_ptr<Bridge> m_bridge;
+    std::shared_ptr<DeviceTcpTransport> m_transport;
+    // A connection being closed once its last unsubscribe command has gone out.
+    std::shared_ptr<DeviceTcpTransport> m_closing;
     std::atomic<bool> m_connected{false};
-    std::atomic<bool> m_dataSeenPosted{false};
     double m_readTimeout = kDefaultReadTimeoutSeconds;
     std::unique_ptr<Timer> m_timeout;
 };

@@ -13,9 +13,10 @@ double PanadapterDataAverager::clampedSmoothingFactor(double factor)
 
 void PanadapterDataAverager::setSmoothingFactor(double factor)
 {
-    m_smoothingFactor = clampedSmoothingFactor(factor);
+    const double clamped = clampedSmoothingFactor(factor);
+    m_smoothingFactor.store(clamped, std::memory_order_relaxed);
     if (!m_preferenceKey.isEmpty())
-        UserDefaults::standard().setDouble(m_preferenceKey, m_smoothingFactor);
+        UserDefaults::standard().setDouble(m_preferenceKey, clamped);
 }
 
 void PanadapterDataAverager::setNumBins(qsizetype n)
@@ -29,8 +30,9 @@ void PanadapterDataAverager::reset()
 {
     if (m_numBins == 0)
         return;
-    m_averaged.assign(size_t(m_numBins), m_referenceLevel);
-    m_previousAveraged.assign(size_t(m_numBins), m_referenceLevel);
+    const double level = referenceLevel();
+    m_averaged.assign(size_t(m_numBins), level);
+    m_previousAveraged.assign(size_t(m_numBins), level);
 }
 
 void PanadapterDataAverager::cleanup()
@@ -64,7 +66,7 @@ bool PanadapterDataAverager::addData(const PanadapterData& frame)
     if (frame.samples.size() != m_numBins)
         setNumBins(frame.samples.size());
     const bool restarted = resetIfNeeded(frame);
-    const double a = std::log10(m_smoothingFactor);
+    const double a = std::log10(smoothingFactor());
     const double b = 1.0 - a;
     const double* in = frame.samples.constData();
     double* avg = m_averaged.data();

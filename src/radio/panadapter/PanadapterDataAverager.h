@@ -1,7 +1,10 @@
 #pragma once
 // The exponential average of successive spectrum frames of one panadapter window. Fed by one
-// window on its source's data thread only, so it takes no lock.
+// window on its source's data thread only, so its buffers take no lock; the smoothing factor
+// and the reference level are set from the main thread while frames come, so those two are
+// atomic and read once per frame.
 #include <QString>
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -17,14 +20,14 @@ public:
     // Clamped to [1, 10]: outside it the weight leaves [0, 1] and the average diverges (0
     // would give log10(0)). Written back under the preference key when one is set.
     void setSmoothingFactor(double factor);
-    double smoothingFactor() const { return m_smoothingFactor; }
+    double smoothingFactor() const { return m_smoothingFactor.load(std::memory_order_relaxed); }
     void setSmoothingFactorPreferenceKey(const QString& key) { m_preferenceKey = key; }
     const QString& smoothingFactorPreferenceKey() const { return m_preferenceKey; }
     static double clampedSmoothingFactor(double factor);
 
     // The level fresh buffers start from.
-    void setReferenceLevel(double level) { m_referenceLevel = level; }
-    double referenceLevel() const { return m_referenceLevel; }
+    void setReferenceLevel(double level) { m_referenceLevel.store(level, std::memory_order_relaxed); }
+    double referenceLevel() const { return m_referenceLevel.load(std::memory_order_relaxed); }
 
     qsizetype numBins() const { return m_numBins; }
     void setNumBins(qsizetype n);
@@ -43,8 +46,8 @@ public:
     const std::vector<double>& averaged() const { return m_averaged; }
 
 private:
-    double m_referenceLevel = -130.0;
-    double m_smoothingFactor = 5.0;
+    std::atomic<double> m_referenceLevel{-130.0};
+    std::atomic<double> m_smoothingFactor{5.0};
     QString m_preferenceKey;
     qsizetype m_numBins = 0;
     std::vector<double> m_averaged;

@@ -344,8 +344,7 @@ void PanadapterController::updateReferenceLevel(qint64 level, int displayType)
     if (displayType != 1)
         return;
     m_referenceLevel = level;
-    // The averager belongs to the data thread: its fill level is set there with the next frame
-    // when the data thread is not this one.
+    // Read by the data thread when it next restarts the average (an atomic).
     m_averager.setReferenceLevel(double(level));
 }
 
@@ -367,6 +366,7 @@ void PanadapterController::updateOverlays()
 {
     if (!m_windowWidget)
         return;
+    ++m_overlayRefreshes;
     for (PanadapterOverlayView* o : m_windowWidget->overlays())
         o->update();
 }
@@ -459,6 +459,19 @@ void PanadapterController::mouseMovedToX(double x, double width)
     m_nearest = near;
 }
 
+namespace {
+std::function<void()>& makeCurrentLogKeyHook()
+{
+    static std::function<void()> fn;
+    return fn;
+}
+} // namespace
+
+void PanadapterController::setMakeCurrentLogKey(std::function<void()> fn)
+{
+    makeCurrentLogKeyHook() = std::move(fn);
+}
+
 void PanadapterController::mouseDownAtX(double x, double width, unsigned keys)
 {
     PanadapterProtocol* pan = panadapterRadio();
@@ -471,6 +484,9 @@ void PanadapterController::mouseDownAtX(double x, double width, unsigned keys)
     if (m_windowWidget)
         for (PanadapterOverlayView* o : m_windowWidget->overlays())
             o->followCursor(false, o->trackingCursorX());
+    // The operator types on in the log window.
+    if (const std::function<void()>& key = makeCurrentLogKeyHook())
+        key();
 }
 
 void PanadapterController::p_click(quint64 f, unsigned keys)

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariantMap>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -100,6 +101,10 @@ public:
     void showSettings();
     PanadapterSettingsController* settingsController() const { return m_settings.get(); }
 
+    // What gives the keyboard back to the current log's window after a click in a panadapter
+    // (the program installs it; none: nothing).
+    static void setMakeCurrentLogKey(std::function<void()> fn);
+
     // From the overlays: x in a view of that width; modifiers as ModifierKeys.
     void mouseMovedToX(double x, double width);
     void mouseDownAtX(double x, double width, unsigned modifierKeys);
@@ -108,6 +113,8 @@ public:
 
     // The main thread's count of frames handed to the views (tests).
     int framesShown() const { return m_framesShown; }
+    // How often the overlays were marked for redrawing (tests).
+    int overlayRefreshes() const { return m_overlayRefreshes; }
 
 signals:
     // "PanadapterControllerAvailableNotification": enabled, and the reason when not.
@@ -139,4 +146,5 @@ private:
     PanadapterWindow* m_windowWidget = nullptr;
     std::optional<Activity> m_nearest;
     int m_framesShown = 0;
+    int m_overlayRefreshes = 0;
 };

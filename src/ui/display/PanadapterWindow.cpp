@@ -4,7 +4,10 @@
 #include "ui/display/PanadapterSpectrumView.h"
 #include "ui/display/PanadapterWaterfallView.h"
 
+#include "platform/UserDefaults.h"
+
 #include <QCloseEvent>
+#include <QResizeEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -13,13 +16,20 @@
 
 PanadapterDrawnView::PanadapterDrawnView(PanadapterController* controller, QWidget* parent)
     : QSplitter(Qt::Vertical, parent), m_spectrum(new PanadapterSpectrumView(controller)),
-      m_waterfall(new PanadapterWaterfallView(controller))
+      m_waterfall(new PanadapterWaterfallView(controller)), m_autosaveName(controller->windowNibName())
 {
     addWidget(m_spectrum);
     addWidget(m_waterfall);
     setHandleWidth(1);
     setChildrenCollapsible(true);
     setSizes({300, 200});
+    // The divider stays where the operator last left it in this window.
+    const QByteArray stored = UserDefaults::standard().value(dividerSettingKey(m_autosaveName)).toByteArray();
+    if (!stored.isEmpty() && !restoreState(stored))
+        setSizes({300, 200});
+    connect(this, &QSplitter::splitterMoved, this, [this] {
+        UserDefaults::standard().setValue(dividerSettingKey(m_autosaveName), saveState());
+    });
     connect(m_spectrum, &PanadapterSpectrumView::passbandChanged, m_waterfall,
             &PanadapterWaterfallView::handlePassbandAnnouncement);
     // Both panes show the tracking cursor at the same x.
@@ -33,6 +43,11 @@ PanadapterDrawnView::PanadapterDrawnView(PanadapterController* controller, QWidg
     });
     m_spectrum->updateOverlayText(controller->canShowPanadapterWindow(), controller->disabledReason());
     m_waterfall->updateOverlayText(controller->canShowPanadapterWindow(), controller->disabledReason());
+}
+
+QString PanadapterDrawnView::dividerSettingKey(const QString& autosaveName)
+{
+    return autosaveName + QStringLiteral("Divider");
 }
 
 void PanadapterDrawnView::reset()
@@ -125,6 +140,12 @@ void PanadapterWindow::selectTrackingMode(int mode)
 {
     const QSignalBlocker block(m_tracking);
     m_tracking->setCurrentIndex(m_tracking->findData(mode));
+}
+
+void PanadapterWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_controller->updateOverlays();
 }
 
 void PanadapterWindow::closeEvent(QCloseEvent* event)

@@ -21,12 +21,16 @@ public:
     // To every pane taller than 1 point (a collapsed pane is not drawn).
     void handleData(const PanadapterData& frame, bool reset) override;
     PanadapterSpectrumView* spectrumView() const { return m_spectrum; }
+    // The setting that keeps the divider's position for the window of that frame name
+    // ("PanadapterWindow_Radio1_A" keeps it under "PanadapterWindow_Radio1_ADivider").
+    static QString dividerSettingKey(const QString& autosaveName);
     PanadapterWaterfallView* waterfallView() const { return m_waterfall; }
     QList<PanadapterOverlayView*> overlays() const;
 
 private:
     PanadapterSpectrumView* m_spectrum;
     PanadapterWaterfallView* m_waterfall;
+    QString m_autosaveName;
 };
 
 class PanadapterWindow : public QWidget {
@@ -46,6 +50,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A resize of the window (by the operator or the system) redraws the overlays.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     PanadapterController* m_controller;

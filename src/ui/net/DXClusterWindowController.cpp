@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -12,6 +13,12 @@
 
 #include "entry/TextAdornments.h"
 #include "net/DXClusterController.h"
+#include "platform/ModifierKeys.h"
+#include "platform/UserDefaults.h"
+
+namespace {
+const QString kSplitterKey = QStringLiteral("DXClusterWindowSplitterView");
+} // namespace
 
 DXClusterWindowController::DXClusterWindowController(DXClusterController* client, QObject* parent)
     : AuxiliaryWindowController(QStringLiteral("DXClusterWindow"), parent), m_client(client)
@@ -54,13 +61,22 @@ QWidget* DXClusterWindowController::makeWindow()
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
     layout->addWidget(split);
+    // The division between the two texts is kept across launches, as the window's frame is.
+    const QByteArray division = UserDefaults::standard().value(kSplitterKey).toByteArray();
+    if (!division.isEmpty())
+        split->restoreState(division);
+    connect(split, &QSplitter::splitterMoved, split,
+            [split] { UserDefaults::standard().setValue(kSplitterKey, split->saveState()); });
     w->resize(640, 420);
     m_window = w;
 
     if (m_client) {
+        m_button->installEventFilter(this);
         connect(m_button, &QPushButton::clicked, m_client, [this] {
+            const unsigned keys = m_clickModifiers;
+            m_clickModifiers = ModifierKeys::None;
             if (m_client)
-                m_client->changeClusterConnection();
+                m_client->changeClusterConnection(keys);
         });
         connect(m_showSpots, &QCheckBox::toggled, m_client, [this](bool on) {
             if (m_client)
@@ -120,6 +136,11 @@ void DXClusterWindowController::p_updateOutgoing()
 
 bool DXClusterWindowController::eventFilter(QObject* watched, QEvent* event)
 {
+    // The keys held as the button is released with the mouse; a click by keyboard has none.
+    if (watched == m_button && event->type() == QEvent::MouseButtonRelease)
+        m_clickModifiers = ModifierKeys::fromQt(static_cast<QMouseEvent*>(event)->modifiers());
+    else if (watched == m_button && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease))
+        m_clickModifiers = ModifierKeys::None;
     if (watched == m_to && event->type() == QEvent::KeyPress && m_client) {
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)

@@ -11,7 +11,8 @@ class QPushButton;
 
 // The DX Cluster window: what the node sent above, what the operator sends below (Return sends
 // the caret's line), the Log In / Log Out button, the spot counter and the switch that shows
-// spot lines too. Everything it shows comes from the client; the texts are plain text.
+// spot lines too. Everything it shows comes from the client; the texts are plain text. The
+// window's frame and the division between the texts are kept across launches.
 class DXClusterWindowController : public AuxiliaryWindowController {
     Q_OBJECT
 public:
@@ -40,4 +41,5 @@ private:
     QLabel* m_spots = nullptr;
     QCheckBox* m_showSpots = nullptr;
     bool m_settingOutgoing = false;
+    unsigned m_clickModifiers = 0; // ModifierKeys of the button's last mouse release
 };

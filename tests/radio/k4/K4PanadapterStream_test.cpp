@@ -5,6 +5,10 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QSet>
+#include <QThread>
+
+#include "io/DeviceNetworkTransport.h"
 
 #include "io/K4Packet.h"
 #include "platform/StatusLog.h"
@@ -56,6 +60,7 @@ QByteArray packet(char type, quint8 sequence)
 
 struct Received {
     QList<QPair<char16_t, int>> packets; // type, sequence
+    QSet<QString> threads;               // the threads the listener was called on
 };
 
 class K4Stream : public ::testing::Test {
@@ -73,6 +78,7 @@ protected:
             [this](const K4DbBinPacket& p) {
                 QMutexLocker lock(&mutex);
                 got.packets.append({p.packetType(), int(p.panadapterData().sequenceID)});
+                got.threads.insert(QThread::currentThread()->objectName());
             },
             type);
     }
@@ -109,19 +115,94 @@ TEST_F(K4Stream, FirstListenerConnectsAndSendsTheStateThenLaterChangesInOrder)
 {
     listen(u'A');
     EXPECT_TRUE(stream->connecting());
-    // Made while the connection comes up: carried by the state sent once it is up.
+    // Made while the connection comes up: they wait, and follow the state one by one in the
+    // order they were made (B on and off again: "B1" only, the radio hears of "B0" with its
+    // next B packet).
     const auto b = listen(u'B');
     stream->removeListener(b, u'B');
     listen(u'Y');
-    ASSERT_TRUE(waitUntil([&] { return server.received.size() >= 8; }));
-    EXPECT_EQ(server.received, "A1B0Y1Z0");
+    EXPECT_EQ(stream->pendingListenerChanges(), 3);
+    EXPECT_EQ(stream->listenerCount(u'Y'), 0);
+    ASSERT_TRUE(waitUntil([&] { return server.received.size() >= 12; }));
+    EXPECT_EQ(server.received, "A1B0Y0Z0B1Y1");
+    EXPECT_EQ(stream->pendingListenerChanges(), 0);
+    EXPECT_EQ(stream->listenerCount(u'B'), 0);
+    EXPECT_EQ(stream->listenerCount(u'Y'), 1);
     EXPECT_TRUE(statusHas(QStringLiteral("Connected to K4 panadapter at 127.0.0.1:%1").arg(server.dataPort())));
     EXPECT_EQ(loopback.requests(), QStringList{QStringLiteral("127.0.0.1:%1").arg(server.dataPort())});
+    // The connection is the device package's transport, on a thread of its own.
+    ASSERT_NE(stream->transport(), nullptr);
+    EXPECT_EQ(stream->transport()->socketThreadName(), QStringLiteral("K4dBPerBinStream Socket"));
     // After the connection, each change goes out as it is made.
     listen(u'Z');
     stream->removeListener(b, u'B'); // already gone: logged, nothing sent
     ASSERT_TRUE(waitUntil([&] { return server.received.endsWith("Z1"); }));
-    EXPECT_EQ(server.received, "A1B0Y1Z0Z1");
+    EXPECT_EQ(server.received, "A1B0Y0Z0B1Y1Z1");
+}
+
+TEST_F(K4Stream, ChangesMadeWhileConnectingReachTheListenersInTheirOrder)
+{
+    listen(u'A');
+    // Added and removed while connecting: the listener never hears a packet; the one added
+    // after it does.
+    const auto gone = stream->addListener([](const K4DbBinPacket&) { ADD_FAILURE() << "a removed listener heard"; },
+                                          u'A');
+    stream->removeListener(gone, u'A');
+    ASSERT_TRUE(waitUntil([&] { return server.received == "A1B0Y0Z0"; }));
+    EXPECT_EQ(stream->listenerCount(u'A'), 1);
+    server.send(packet('A', 1));
+    ASSERT_TRUE(waitUntil([&] { return count() == 1; }));
+}
+
+TEST_F(K4Stream, ChangesMadeWhileReconnectingFollowTheResubscription)
+{
+    const auto b = listen(u'B');
+    ASSERT_TRUE(waitUntil([&] { return server.received == "A0B1Y0Z0"; }));
+    profile.clock().advance(60); // silent: the stream connects again
+    ASSERT_TRUE(stream->connecting());
+    listen(u'Z');
+    stream->removeListener(b, u'B', true);
+    ASSERT_TRUE(waitUntil([&] { return server.connections == 2 && server.received.size() >= 18; }))
+        << server.connections << " " << server.received.constData();
+    // The state carries what was subscribed before; then Z on. B's removal is applied as a
+    // plain one: the radio hears "B0" with its next B packet.
+    EXPECT_EQ(server.received, "A0B1Y0Z0A0B1Y0Z0Z1");
+    EXPECT_TRUE(stream->isSubscribed(u'Z'));
+    EXPECT_FALSE(stream->isSubscribed(u'B'));
+    server.send(packet('B', 1));
+    ASSERT_TRUE(waitUntil([&] { return server.received.endsWith("B0"); }));
+    EXPECT_TRUE(stream->connected());
+    EXPECT_EQ(count(), 0);
+}
+
+TEST_F(K4Stream, ARefusedConnectionKeepsTheChangesMadeMeanwhile)
+{
+    const int port = server.dataPort();
+    server.server.close();
+    UserDefaults::standard().setInteger(K4PanadapterDataStream::portKey(0), port - 1);
+    listen(u'A');
+    const auto y = listen(u'Y');
+    EXPECT_TRUE(statusHas(QStringLiteral("K4PanadapterDataStream disconnected with error: Connection refused")));
+    EXPECT_EQ(stream->pendingListenerChanges(), 0);
+    EXPECT_EQ(stream->listenerCount(u'Y'), 1);
+    EXPECT_TRUE(stream->isSubscribed(u'Y'));
+    DiagnosticCapture log;
+    stream->removeListener(y, u'Y'); // known, so no complaint
+    EXPECT_EQ(log.count("which doesn't exist"), 0);
+    EXPECT_FALSE(stream->isSubscribed(u'Y'));
+}
+
+TEST_F(K4Stream, TheRadioClosingTheConnectionIsReportedWithoutARetry)
+{
+    listen(u'A');
+    ASSERT_TRUE(waitUntil([&] { return server.received == "A1B0Y0Z0"; }));
+    server.client->disconnectFromHost();
+    EXPECT_TRUE(statusHas(QStringLiteral("K4PanadapterDataStream disconnected with error: ")));
+    EXPECT_FALSE(stream->connected());
+    profile.clock().advance(120);
+    EXPECT_EQ(server.connections, 1);
+    for (const QString& line : StatusLog::shared().lines())
+        EXPECT_FALSE(line.contains(QStringLiteral("Attempting to reconnect")));
 }
 
 TEST_F(K4Stream, PacketsAreCutFromAnySplitOfTheByteStream)
@@ -146,13 +227,16 @@ TEST_F(K4Stream, PacketsAreCutFromAnySplitOfTheByteStream)
     for (const auto& p : packets())
         sequences << p.second;
     EXPECT_EQ(sequences, (QList<int>{1, 2, 3, 4, 6}));
+    QMutexLocker lock(&mutex);
+    EXPECT_EQ(got.threads, QSet<QString>{QStringLiteral("K4dBPerBinStream")});
 }
 
 TEST_F(K4Stream, APacketOfAnUnwatchedTypeStopsItAndTheLastTypeDisconnects)
 {
     const auto a = listen(u'A');
     const auto b = listen(u'B');
-    ASSERT_TRUE(waitUntil([&] { return server.received == "A1B1Y0Z0"; }));
+    // B, added while connecting, follows the state.
+    ASSERT_TRUE(waitUntil([&] { return server.received == "A1B0Y0Z0B1"; }));
     stream->removeListener(a, u'A'); // the radio is told when its next packet comes
     server.send(packet('A', 9) + packet('B', 1));
     ASSERT_TRUE(waitUntil([&] { return server.received.endsWith("A0"); }));

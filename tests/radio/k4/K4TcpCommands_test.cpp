@@ -435,6 +435,9 @@ TEST_F(K4Commands, SubscribersGetTheirStreamsFrames)
     stream->pushBytes(K4Packet::build('A', 3, "050000", "00014026000", "-1100", {}));
     ASSERT_TRUE(waitUntil([&] { return a2.frames.loadRelaxed() == 1 && a1.frames.loadRelaxed() == 2; }));
     EXPECT_EQ(a1.lastCenter.load(), 14026000);
+    // Nobody listens on the data port here: once the refusal is in, changes apply at once
+    // (while a connection comes up they would wait for it).
+    ASSERT_TRUE(waitUntil([&] { return !stream->connecting(); }));
 
     DiagnosticCapture log;
     k4->removeDbBinSubscriber(&a1, u'Z');

@@ -81,7 +81,8 @@ TEST(PanadapterInTheProgram, OpenedFromTheRadioMenuDrawsShowsSpotsAndTunesTheK4)
     k4StateModel(*peer);
     SerialPortRegistry registry(std::make_unique<FakeEnumerator>());
     AppController* app = radioprogram::launch(registry);
-    ASSERT_TRUE(radioprogram::newLog(app, profile, dir));
+    LogWindow* logWindow = radioprogram::newLog(app, profile, dir);
+    ASSERT_TRUE(logWindow);
 
     RadioTabView* tab = radioprogram::radiosTab(app);
     ASSERT_TRUE(tab);
@@ -157,8 +158,12 @@ TEST(PanadapterInTheProgram, OpenedFromTheRadioMenuDrawsShowsSpotsAndTunesTheK4)
     PanadapterProtocol* pan = hub->radio(0)->panadapter();
     const int x = int(pan->viewXForFrequency(14'035'000, overlay->width(), u'A'));
     peer->received.clear();
+    window->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window; }));
     QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(x, overlay->height() / 2));
     EXPECT_TRUE(peer->waitForReceived("FA0001403"));
+    // The keyboard is back in the log window, where the operator types on.
+    EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == logWindow->window(); }));
 
     c->close();
     drainEvents();

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
+#include <QSplitterHandle>
 #include <QTest>
 
 #include "entry/OperatingPosition.h"
@@ -198,6 +199,32 @@ TEST_F(PanadapterTest, FramesReachTheViewsOnTheMainThreadAndAFrameOfAnotherTypeI
     EXPECT_EQ(log.count(QStringLiteral("Error. Panadapter for A should never see data for B")), 1);
     drain();
     EXPECT_EQ(c->framesShown(), 1);
+}
+
+// The radio's reference level and the operator's smoothing change on the main thread while
+// frames are averaged on the radio's data thread (a data race before; the sanitizer build
+// with threads checked catches its return).
+TEST_F(PanadapterTest, LevelAndSmoothingChangeWhileFramesComeFromTheDataThread)
+{
+    PanadapterController* c = shown();
+    constexpr int kFrames = 200;
+    for (int i = 0; i < kFrames; ++i) // a new bin count each time: each frame refills from the level
+        fake.deliver(fake.frame(u'A', quint8(i + 1), flat(64 + (i % 2), -100)));
+    for (int i = 0; c->framesShown() < kFrames && i < 100000; ++i) {
+        c->updateReferenceLevel(-120 - (i % 10), 1);
+        c->setSmoothingFactor(1 + (i % 10));
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(waitUntil([&] { return c->framesShown() == kFrames; }));
+    c->updateReferenceLevel(-110, 1);
+    c->setSmoothingFactor(1);
+    EXPECT_EQ(c->averager().referenceLevel(), -110);
+    // Factor 1 shows the next frame as it comes, whatever came before.
+    fake.deliver(fake.frame(u'A', quint8(kFrames + 1), flat(64, -90)));
+    ASSERT_TRUE(waitUntil([&] { return c->framesShown() == kFrames + 1; }));
+    const auto last = spectrum(c)->currentFrame();
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->samples, flat(64, -90));
 }
 
 TEST_F(PanadapterTest, TheK4sTrackingReportChangesOnlyTheSendersMainWindow)
@@ -511,6 +538,64 @@ TEST_F(PanadapterTest, ClicksIn1T1RTuneGrabAndDelete)
     const int before = int(fake.tunes.size());
     click(c, 14'010'000);
     EXPECT_EQ(fake.tunes.size(), before);
+}
+
+TEST_F(PanadapterTest, EveryClickGivesTheKeyboardBackToTheLog)
+{
+    ASSERT_TRUE(openLog());
+    settings().setInteger(QStringLiteral("RadioConfiguration"), 1);
+    int returns = 0;
+    PanadapterController::setMakeCurrentLogKey([&returns] { ++returns; });
+    PanadapterController* c = shown();
+    publish({spot("K5ABC", 14'020'000)});
+    click(c, 14'010'000);                       // tunes
+    click(c, 14'020'000);                       // grabs
+    click(c, 14'020'000, Qt::ControlModifier);  // nothing on a spot
+    c->setRadio(nullptr);
+    click(c, 14'010'000);                       // ignored without a radio
+    EXPECT_EQ(returns, 4);
+    PanadapterController::setMakeCurrentLogKey({});
+    click(c, 14'010'000);
+    EXPECT_EQ(returns, 4);
+}
+
+TEST_F(PanadapterTest, TheDividerIsKeptPerWindowAndAResizeRedrawsTheOverlays)
+{
+    PanadapterController* c = shown();
+    PanadapterDrawnView* drawn = c->panadapterWindow()->drawnView();
+    ASSERT_EQ(drawn->count(), 2);
+    const QList<int> before = drawn->sizes();
+    // The operator drags the divider 80 points down.
+    QSplitterHandle* handle = drawn->handle(1);
+    const QPoint grip(handle->width() / 2, 0);
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(handle, grip + QPoint(0, 80));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(0, 80));
+    drain();
+    const QList<int> moved = drawn->sizes();
+    ASSERT_NE(moved, before);
+    EXPECT_GT(moved.first(), before.first());
+    const QString key = PanadapterDrawnView::dividerSettingKey(QStringLiteral("PanadapterWindow_Radio1_A"));
+    EXPECT_FALSE(settings().value(key).toByteArray().isEmpty());
+    EXPECT_TRUE(settings().value(PanadapterDrawnView::dividerSettingKey(QStringLiteral("PanadapterWindow_Radio1_B")))
+                    .toByteArray()
+                    .isEmpty());
+
+    // The next run's window puts it back; another window keeps its own.
+    PanadapterController::destroyAllForTesting();
+    PanadapterController* again = shown();
+    EXPECT_EQ(again->panadapterWindow()->drawnView()->sizes(), moved);
+    PanadapterController* sub = shown(u'B');
+    EXPECT_EQ(sub->panadapterWindow()->drawnView()->sizes(), before);
+
+    // A resize of the window redraws the overlays and fits the spectrum's overlay to it.
+    const int refreshes = again->overlayRefreshes();
+    again->panadapterWindow()->resize(1000, 600);
+    drain();
+    EXPECT_GT(again->overlayRefreshes(), refreshes);
+    PanadapterSpectrumView* top = spectrum(again);
+    EXPECT_EQ(top->overlay()->width(), top->width());
+    EXPECT_EQ(top->width(), again->panadapterWindow()->width());
 }
 
 TEST_F(PanadapterTest, ClicksIn2T2RGoToRadioOneOrWithShiftToRadioTwo)

@@ -293,6 +293,33 @@ TEST_F(KeypadWindowTest, AHungScriptNeverHoldsUpTheKeypadAndIsStoppedAfterItsTim
     EXPECT_TRUE(dataFilesLeft().isEmpty());
 }
 
+// A script starts as itself, never through a shell: a name full of shell syntax runs that file
+// with the data file as its one argument, and none of the commands the name spells out runs.
+TEST_F(KeypadWindowTest, AScriptStartsAsItselfWithoutAShell)
+{
+    const QString report = scripts.filePath("report.txt");
+    const QString name = QStringLiteral("go;touch semicolon && touch and $(touch subst) `touch tick` | touch pipe");
+    const QString path = writeScript(
+        name, "printf '%s\\n' \"$0\" \"$#\" \"$1\" > '" + report.toUtf8() + "'\n");
+    setAction(3, kScript + name);
+    controller->updateScriptActionNames();
+    ASSERT_TRUE(controller->actionNames().contains(kScript + name));
+    hit(3, 0);
+    ASSERT_TRUE(waitForScript());
+    QFile f(report);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[0], path);
+    EXPECT_EQ(lines[1], "1");
+    EXPECT_TRUE(lines[2].startsWith(dataFiles.path())) << lines[2].toStdString();
+    // Nothing else ran, in the scripts folder (the script's working folder) or here.
+    for (const char* made : {"semicolon", "and", "subst", "tick", "pipe"}) {
+        EXPECT_FALSE(QFile::exists(scripts.filePath(QLatin1String(made)))) << made;
+        EXPECT_FALSE(QFile::exists(QDir::current().filePath(QLatin1String(made)))) << made;
+    }
+}
+
 TEST_F(KeypadWindowTest, ScriptFaultsAreToldAndLeaveNothingBehind)
 {
     // Output past 64 KiB is cut; bytes that are no text are shown escaped.
