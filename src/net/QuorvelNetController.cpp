@@ -106,6 +106,14 @@ double mergeTimeoutSeconds()
 }
 } // namespace
 
+void QuorvelNetController::registerDefaults()
+{
+    UserDefaults::standard().registerDefaults({
+        {mergeTimeoutKey(), 60.0},
+        {QuorvelNetSession::discoveryMethodKey(), QStringLiteral("Automatic")},
+    });
+}
+
 QuorvelNetController* QuorvelNetController::sharedInstance()
 {
     return ExternalDeviceRegistry::shared().sharedInstance<QuorvelNetController>(kDeviceName,
@@ -117,6 +125,8 @@ std::unique_ptr<ExternalDevice> QuorvelNetController::make(const QString&)
     const QString name = AppInfo::stationName();
     auto session = std::make_unique<QuorvelNetSession>(kServiceType, QString(), kMaxPeers, name, nullptr,
                                                        SecretStore::shared(), Clock::shared());
+    session->setDiscoveryMethod(QuorvelNetSession::discoveryMethodFromSetting(
+        UserDefaults::standard().string(QuorvelNetSession::discoveryMethodKey())));
     return std::make_unique<QuorvelNetController>(std::make_unique<QuorvelNetSessionLink>(std::move(session)), name);
 }
 

@@ -81,6 +81,9 @@ public:
     // Seconds a merge waits for the last reply (60 when unset).
     static QString mergeTimeoutKey() { return QStringLiteral("QuorvelNetMergeTimeout"); }
     static QString joinTitle() { return QStringLiteral("Join QuorvelNet"); }
+    // The network's settings with their defaults: a merge waits 60 s; discovery "Automatic"
+    // (DNS-SD when the avahi daemon answers, else the multicast announcement).
+    static void registerDefaults();
     static QString leaveTitle() { return QStringLiteral("Leave QuorvelNet"); }
 
     // The registry's instance, made on first call (with the session on the LAN).
