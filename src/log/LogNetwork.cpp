@@ -72,6 +72,24 @@ bool Log::addPeerQso(const TransientQso& q, QLError* error, bool typeAheadActive
                 break;
             }
     }
+    // A QSO at the log's end (as peers' QSOs come in real time) is judged as one logged here:
+    // its flags and note before it is stored, then the worked sets, check sheets, time and score
+    // take it. One earlier than the log's last QSO may change the judgement of those after it:
+    // the whole log is judged again.
+    const bool atEnd = m_qsos.isEmpty() || !(p.timeStamp < m_qsos.constLast().timeStamp);
+    const bool judgeHere = atEnd && m_rules;
+    const quint32 peerRoverMark = p.flags & QsoFlag::Rover;
+    std::optional<QString> dupeKey;
+    if (judgeHere) {
+        p_identifyRover(p);
+        updateQsoFlags(p, &dupeKey);
+        p_suspectTests(p);
+        if (p.isSuspectQso())
+            p.clearFlag(QsoFlag::Duplicate | QsoFlag::AnyMultiplier);
+        p.notes = setGeneratedNote(p.notes, p_generatedNoteText(p));
+    }
+    const PersistentQso judged = p; // as the worked sets take it, before the peer's rover mark
+    p.flags |= peerRoverMark;
     if (!p_commitChange(
             [&](QLError* e) {
                 if (!m_store.insertQso(p, e))
@@ -84,19 +102,38 @@ bool Log::addPeerQso(const TransientQso& q, QLError* error, bool typeAheadActive
             error))
         return false;
 
-    p_insertSorted(p);
     for (const PersistentQso& r : std::as_const(marked)) {
         const int index = p_indexOfRow(r.rowId);
         if (index >= 0)
             p_replaceQso(index, r);
     }
-    m_timeTracker.didCommitQso(p.timeStamp);
-    // The whole log is judged again, as the table and the peers' QSOs in the middle of the log
-    // need: the worked sets, check sheets, flags and score follow.
-    rescoreLog();
-    if (p.isRover() && !call.isEmpty()) {
-        m_context.sets.roverCalls.insert(call);
+    if (judgeHere) {
+        if (!judged.isSuspectQso()) {
+            m_rules->updateOtherMultipliers(judged);
+            emit exchangeLearnt(judged);
+            p_updateHashes(judged, dupeKey);
+            m_env.window->updateChecksheets(judged, false);
+        }
+        if (!m_context.stationNames.contains(p.stationName))
+            m_stationNamesDirty = true;
+        p_insertSorted(p);
+        m_timeTracker.didCommitQso(p.timeStamp);
+        m_env.window->updatePassInformation(p);
+        if (p.isRover() && !call.isEmpty())
+            m_context.sets.roverCalls.insert(call);
+        if (isWAEDCContest())
+            p_fillQtcSnapshot();
         p_publish();
+        m_score->updateAfterLogging(*this);
+        m_rateTracker.updatePerBandCumulativeRates();
+    } else {
+        p_insertSorted(p);
+        m_timeTracker.didCommitQso(p.timeStamp);
+        rescoreLog();
+        if (p.isRover() && !call.isEmpty()) {
+            m_context.sets.roverCalls.insert(call);
+            p_publish();
+        }
     }
     if (newOperator)
         CurrentLogActions::configureOperatorsMenu(this);

@@ -7,8 +7,12 @@
 #include <QSignalSpy>
 #include <QTimeZone>
 
+#include "contest/ContestInformation.h"
+#include "contest/kit/KitChecks.h"
 #include "log/CurrentLogActions.h"
+#include "log/LogContestRules.h"
 #include "log/LogTestSupport.h"
+#include "log/Score.h"
 #include "support/DiagnosticCapture.h"
 
 namespace {
@@ -190,4 +194,122 @@ TEST_F(LogNetworkTest, TheHashOrdersQsosOfTheSameSecondByIdentifier)
     const quint64 folded = one->hashOfQSOs();
     ASSERT_TRUE(two->addPeerQso(later, &error));
     EXPECT_EQ(two->hashOfQSOs(), folded);
+}
+
+namespace {
+// What a log holds after its QSOs were judged: each QSO's flags and note, the worked sets and
+// the score.
+struct Judgement {
+    QList<std::tuple<QUuid, quint32, QString>> rows;
+    WorkedSets sets;
+    quint64 score = 0;
+    bool operator==(const Judgement& o) const
+    {
+        if (rows != o.rows || score != o.score || sets.workedCalls != o.sets.workedCalls ||
+            sets.uniqueQso != o.sets.uniqueQso || sets.roverCalls != o.sets.roverCalls)
+            return false;
+        for (int k = 0; k < QsoFlag::kMultKindCount; ++k)
+            if (sets.mults[k] != o.sets.mults[k])
+                return false;
+        return true;
+    }
+};
+
+class LogNetworkCatalogueTest : public LogNetworkTest {
+protected:
+    void SetUp() override { ContestInformation::sharedContestInformation(); }
+    void TearDown() override
+    {
+        settle();
+        ContestInformation::destroyForTesting();
+    }
+    Judgement judgement(const Log& log)
+    {
+        settle();
+        Judgement j;
+        for (const PersistentQso& q : log.persistentQsos())
+            j.rows.append({q.identifier, q.flags, q.notes});
+        j.sets = log.workedSets();
+        j.score = log.score()->totalScore();
+        return j;
+    }
+    ContestKit::KitCountries countries;
+};
+} // namespace
+
+// A peer's QSO at the log's end is judged as a QSO logged here, without judging the whole log
+// again; one earlier than the log's last QSO makes the log judged again. Either way the log
+// holds what a rescore of the whole log gives (CQ World Wide, the real country file).
+TEST_F(LogNetworkCatalogueTest, APeersQsoIsJudgedAloneAtTheEndAndTheLogAgreesWithARescore)
+{
+    ASSERT_TRUE(countries.loaded());
+    UserDefaults::standard().setString(QStringLiteral("MyCall"), QStringLiteral("DL1ABC"));
+    LogEnvironment e = env();
+    e.rulesFactory = &LogContestRules::fromCatalogue;
+    QLError error;
+    LogSession log = Log::createNew(path(QStringLiteral("cqww.ql-binary")), QStringLiteral("CQ World Wide DX Contest CW"),
+                                    e, &error);
+    ASSERT_TRUE(log) << error.recoverySuggestion.toStdString();
+    Exchange sent;
+    sent.setCall(QStringLiteral("DL1ABC"));
+    sent.setZone(QStringLiteral("14"));
+    ASSERT_TRUE(log->setCategorySentExchange(sent, &error));
+    ContestEvent event = log->contestEvent();
+    event.startDate = QDateTime(QDate(2026, 11, 28), QTime(0, 0), QTimeZone::utc());
+    event.duration = 48 * 3600;
+    ASSERT_TRUE(log->setContestEvent(event, &error));
+
+    struct Row {
+        const char* call;
+        const char* zone;
+        quint64 frequency;
+        int second;            // after 11:00:00
+        bool judgedAgain;      // earlier than the log's last QSO
+        quint32 flagsSet, flagsClear;
+    };
+    const Row rows[] = {
+        {"W1XYZ", "5", 14025000, 0, false, QsoFlag::CountryMultiplier | QsoFlag::ZoneMultiplier, QsoFlag::Duplicate},
+        {"F5XYZ", "14", 14025000, 10, false, QsoFlag::CountryMultiplier | QsoFlag::ZoneMultiplier, 0},
+        {"W1XYZ", "5", 14025000, 20, false, QsoFlag::Duplicate, QsoFlag::AnyMultiplier},
+        {"K2ABC", "5", 14025000, 20, false, 0, QsoFlag::AnyMultiplier | QsoFlag::Duplicate},
+        {"W1XYZ", "5", 7025000, 30, false, QsoFlag::CountryMultiplier | QsoFlag::ZoneMultiplier, QsoFlag::Duplicate},
+        // Logged at another station before the QSOs above reached it: the later F5XYZ (10 s)
+        // loses its country and zone.
+        {"F6ABC", "14", 14025000, 5, true, QsoFlag::CountryMultiplier | QsoFlag::ZoneMultiplier, 0},
+        {"JA1XYZ", "25", 14025000, 40, false, QsoFlag::CountryMultiplier | QsoFlag::ZoneMultiplier, 0},
+    };
+    for (const Row& r : rows) {
+        TransientQso q = peerQso(QString::fromLatin1(r.call), r.second);
+        q.receivedExchange.setZone(QString::fromLatin1(r.zone));
+        q.receivedExchange.setReport(QStringLiteral("599"));
+        q.sentExchange = sent;
+        q.sentExchange.setReport(QStringLiteral("599"));
+        q.setTransmitFrequency(r.frequency);
+        q.mainReceiveFrequency = r.frequency;
+        const quint64 epoch = log->qsoEpoch();
+        ASSERT_TRUE(log->addPeerQso(q, &error)) << r.call;
+        EXPECT_EQ(log->qsoEpoch() != epoch, r.judgedAgain) << r.call << " " << r.second;
+        const PersistentQso* stored = nullptr;
+        for (const PersistentQso& p : log->persistentQsos())
+            if (p.identifier == q.identifier)
+                stored = &p;
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->flags & r.flagsSet, r.flagsSet) << r.call << " " << r.second;
+        EXPECT_EQ(stored->flags & r.flagsClear, 0u) << r.call << " " << r.second;
+    }
+    // The F5XYZ after the F6ABC: no longer a multiplier.
+    EXPECT_EQ(log->persistentQsos().at(2).receivedExchange.call(), QStringLiteral("F5XYZ"));
+    EXPECT_EQ(log->persistentQsos().at(2).flags & QsoFlag::AnyMultiplier, 0u);
+
+    const Judgement incremental = judgement(*log);
+    EXPECT_GT(incremental.score, 0u);
+    log->rescoreLog();
+    EXPECT_TRUE(incremental == judgement(*log)) << "a rescore changes what the peers' QSOs left";
+
+    // What the file holds is what the log showed.
+    const QString file = log->filePath();
+    log.reset();
+    LogSession reopened = Log::openFile(file, e, &error);
+    ASSERT_TRUE(reopened);
+    EXPECT_TRUE(incremental.rows == judgement(*reopened).rows);
 }
