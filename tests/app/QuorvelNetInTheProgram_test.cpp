@@ -18,7 +18,7 @@
 #include "bandmap/ActivityController.h"
 #include "entry/LogSession.h"
 #include "log/LogContestRules.h"
-#include "log/LogTableModel.h"
+#include "ui/log/LogTableModel.h"
 #include "net/QuorvelNetController.h"
 #include "platform/SecretStore.h"
 #include "platform/UserDefaults.h"
