@@ -111,6 +111,8 @@ protected:
         if (!bus.isEmpty())
             env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), bus);
         n->process->setProcessEnvironment(env);
+        // The station's own lines (connections, refusals) go with the test's output.
+        n->process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         Node* raw = n.get();
         QObject::connect(n->process.get(), &QProcess::readyReadStandardOutput, [raw] { raw->read(); });
         n->process->start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), n->ns,
@@ -290,8 +292,8 @@ TEST_F(NamespaceNetwork, DnsSdAutomaticStationsAndAMulticastOnlyStationFindEachO
     EXPECT_EQ(b.peers, names({"A", "C"}));
     for (Node* n : {&a, &b, &c})
         EXPECT_EQ(n->state().value(QStringLiteral("names")).toArray().size(), 2) << n->name.toStdString();
-    b.send(QStringLiteral("from the multicast station"));
-    a.send(QStringLiteral("from an automatic station"));
+    b.send(QStringLiteral("send from the multicast station"));
+    a.send(QStringLiteral("send from an automatic station"));
     ASSERT_TRUE(waitUntil([&] { return a.packets.size() == 1 && c.packets.size() == 2 && b.packets.size() == 1; }, kWaitMs))
         << a.packets.join(u'|').toStdString() << " / " << b.packets.join(u'|').toStdString() << " / "
         << c.packets.join(u'|').toStdString();
