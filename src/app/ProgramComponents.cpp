@@ -27,6 +27,7 @@
 #include "model/Countries.h"
 #include "platform/ExternalDeviceRegistry.h"
 #include "net/DXClusterController.h"
+#include "net/QuorvelNetController.h"
 #include "radio/RadioController.h"
 #include "station/AmplifierController.h"
 #include "station/QLAntennaController.h"
@@ -40,6 +41,7 @@
 #include "app/wiring/BandActivityProgram.h"
 #include "app/wiring/PracticeBandProgram.h"
 #include "app/wiring/DXClusterProgram.h"
+#include "app/wiring/QuorvelNetProgram.h"
 #include "app/wiring/PracticeProgram.h"
 
 namespace {
@@ -58,6 +60,7 @@ void registerDevices()
     addToDeviceList<AmplifierController>();
     addToDeviceList<QLAntennaController>();
     addToDeviceList<DXClusterController>();
+    addToDeviceList<QuorvelNetController>();
     addToDeviceList<MorseKeyerController>();
     addToDeviceList<RotatorController>();
     addToDeviceList<XK24KeyPadWindowController>();
@@ -141,6 +144,8 @@ void connectAll()
     PracticeBandProgram::connect();
     // The DX cluster: its spots reach the band maps; its window is under Window.
     DXClusterProgram::connect();
+    // The multi-operator network: the logs' and band maps' changes, the partner's call, its window.
+    QuorvelNetProgram::connect();
     // The simulator's hub: the engine's messages, the log's judging, offsets and routing.
     PracticeProgram::connect();
 }

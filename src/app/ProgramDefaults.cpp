@@ -12,6 +12,7 @@
 #include "bandmap/ActivityController.h"
 #include "ui/display/PanadapterController.h"
 #include "messages/MorseKeyerController.h"
+#include "net/QuorvelNetController.h"
 #include "radio/PhantomRadio.h"
 #include "radio/RadioController.h"
 #include "station/AmplifierController.h"
@@ -43,6 +44,7 @@ const QList<Registration>& registrations()
         {"YcccSo2rController", &YcccSo2rController::registerDefaults},
         {"QLAntennaController", &QLAntennaController::registerDefaults},
         {"XK24KeyPadWindowController", &XK24KeyPadWindowController::registerDefaults},
+        {"QuorvelNetController", &QuorvelNetController::registerDefaults},
     };
     return list;
 }

@@ -51,6 +51,8 @@ LogEnvironment LogDocumentController::environment() const
     env.selectedOperatorCall = [] { return selectedOperatorCall(); };
     env.window = m_windowHooks;
     env.transmitRadioFocusDidChange = m_transmitFocusHook;
+    if (m_peers)
+        env.peers = m_peers;
     return env;
 }
 

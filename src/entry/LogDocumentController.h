@@ -42,6 +42,8 @@ public:
     // What the program tells every log made from now on: whether the contest simulator runs.
     // Without it no log sees a simulator.
     void setPracticeProvider(std::function<bool()> provider) { m_practiceEnabled = std::move(provider); }
+    // The multi-operator network every log made from now on reports its changes to.
+    void setPeers(std::shared_ptr<LogPeers> peers) { m_peers = std::move(peers); }
 
     // The commands. Files come from the alert presenter's file choice.
     Log* newLog();
@@ -79,4 +81,5 @@ private:
     std::function<void(qint64)> m_transmitFocusHook;
     std::function<QString()> m_contestChooser;
     std::function<bool()> m_practiceEnabled;
+    std::shared_ptr<LogPeers> m_peers;
 };

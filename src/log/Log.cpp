@@ -412,9 +412,44 @@ const PersistentQso* Log::previousQso(qint64 side) const
 
 quint64 Log::hashOfQSOs() const
 {
+    // In time order; QSOs of the same time stamp in identifier order, so two logs holding the
+    // same QSOs agree however each came to order its ties.
     quint64 r = 1;
-    for (const PersistentQso& q : m_qsos)
-        r = (q.qsoHash() + r) * 31u;
+    qsizetype from = 0;
+    if (m_hashCache.valid && m_hashCache.epoch == m_qsoEpoch && m_hashCache.count <= m_qsos.size()) {
+        // Only QSOs added at the end since: folded in when none shares a time stamp with the
+        // QSO before it (a tie may reorder what was folded already).
+        bool tie = false;
+        for (qsizetype i = std::max<qsizetype>(1, m_hashCache.count); i < m_qsos.size() && !tie; ++i)
+            tie = m_qsos.at(i).timeStamp == m_qsos.at(i - 1).timeStamp;
+        if (!tie) {
+            r = m_hashCache.value;
+            for (qsizetype i = m_hashCache.count; i < m_qsos.size(); ++i)
+                r = (m_qsos.at(i).qsoHash() + r) * 31u;
+            m_hashCache = {true, m_qsoEpoch, m_qsos.size(), r};
+            return r;
+        }
+    }
+    QList<const PersistentQso*> tied;
+    for (qsizetype i = from; i < m_qsos.size();) {
+        qsizetype end = i + 1;
+        while (end < m_qsos.size() && m_qsos.at(end).timeStamp == m_qsos.at(i).timeStamp)
+            ++end;
+        if (end - i == 1) {
+            r = (m_qsos.at(i).qsoHash() + r) * 31u;
+        } else {
+            tied.clear();
+            for (qsizetype k = i; k < end; ++k)
+                tied.append(&m_qsos.at(k));
+            std::sort(tied.begin(), tied.end(), [](const PersistentQso* a, const PersistentQso* b) {
+                return a->identifier.toRfc4122() < b->identifier.toRfc4122();
+            });
+            for (const PersistentQso* q : std::as_const(tied))
+                r = (q->qsoHash() + r) * 31u;
+        }
+        i = end;
+    }
+    m_hashCache = {true, m_qsoEpoch, m_qsos.size(), r};
     return r;
 }
 
@@ -971,20 +1006,6 @@ void Log::p_reportFailure(const QLError& error)
 {
     StatusLog::shared().informUser(error.description + u' ' + error.recoverySuggestion, true);
     AlertPresenter::shared().showError(error);
-}
-
-bool Log::addPeerQso(const TransientQso& q, QLError* error)
-{
-    PersistentQso p;
-    p.copyFromQso(q);
-    if (p.identifier.isNull())
-        p.identifier = QUuid::createUuid();
-    if (!p_commitChange([&](QLError* e) { return m_store.insertQso(p, e); }, error))
-        return false;
-    p_insertSorted(p);
-    rescoreLog();
-    emit qsosChanged();
-    return true;
 }
 
 // ---- rescoring, deletion, corrections ----

@@ -230,8 +230,32 @@ public:
     QString previousPounceSentSerial() const { return m_previousPounceSentSerial; }
     void updatePreviousSentSerials();
 
-    // Peer QSOs: refused when an exchange text holds "^".
-    bool addPeerQso(const TransientQso& q, QLError* error);
+    // The network's changes (LogNetwork.cpp). Every look-up is by the QSO's identifier, which
+    // is the same on every station.
+    // A peer's QSO, stored with the peer's identifier and flag word (refused when an exchange
+    // text holds "^"); one whose identifier the log holds already updates that QSO instead.
+    // The worked sets, check sheets, time and score take it; a rover QSO marks the stored QSOs
+    // of its call; an unknown operator joins the log's operators. The save follows at once,
+    // 5 s later while the keyer's type-ahead runs, or is left pending while saves are deferred.
+    bool addPeerQso(const TransientQso& q, QLError* error, bool typeAheadActive = false);
+    // A peer's changed QSO overwrites the one stored QSO with its identifier; the log is
+    // rescored. False (and "changePeerQso Failed to find QSO to change" in the system log)
+    // when the log holds it not exactly once.
+    bool changePeerQso(const TransientQso& q);
+    // Deletes every stored QSO with each identifier (unknown ones are passed over), then
+    // saves and rescores. The number deleted.
+    int deleteQsos(const QList<TransientQso>& qsos);
+    // A merged log from a peer, applied by identifier: held QSOs take the merged values,
+    // missing ones are added, QSOs only this log holds are kept. Saved and rescored.
+    struct ReplaceCounts {
+        int replaced = 0;
+        int added = 0;
+        int kept = 0;
+    };
+    std::optional<ReplaceCounts> replaceAllQsos(const QList<TransientQso>& qsos, QLError* error);
+    // A consistent copy of the log file beside it, named with the time; its path, or empty
+    // with the error filled.
+    QString backUpFile(QLError* error);
     // Adds the QSOs whose identifier the log does not hold (one without an identifier gets a
     // fresh one), in one change; a QSO already held stays as it is. Saves and rescores once when
     // anything was added. The number added (0 when the change could not be stored: alert shown).
@@ -405,6 +429,15 @@ private:
     bool m_logIsStable = false;
     bool m_storeWritesHeld = false; // a rescore before a replace written in the background
     bool m_merging = false;
+    // hashOfQSOs of the list as it was at an epoch and count: QSOs added at the end since are
+    // folded in; any other change of the list moves the epoch and starts it afresh.
+    struct HashCache {
+        bool valid = false;
+        quint64 epoch = 0;
+        qsizetype count = 0;
+        quint64 value = 0;
+    };
+    mutable HashCache m_hashCache;
     bool m_commitingQso = false;
     // A logged QSO whose commit the disk still flushes, and its records for the peers.
     bool m_flushing = false;

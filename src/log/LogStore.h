@@ -105,6 +105,8 @@ public:
     bool replaceMessages(const QList<MorseMessage>& messages, QLError* error);
     bool updateMessage(const MorseMessage& message, QLError* error); // by number (LogMessagesStore.cpp)
     bool addOperator(const Operator& op, QLError* error);
+    // A consistent copy of the open file at path (which must not exist), outside any change.
+    bool backupTo(const QString& path, QLError* error) const;
     bool writeMe(const Me& me, QLError* error);
     bool deleteAllOperators(QLError* error);
     // The whole operator list, in the given order (LogStoreOperators.cpp).

@@ -12,3 +12,15 @@ bool LogStore::replaceOperators(const QList<Operator>& operators, QLError* error
             return false;
     return true;
 }
+
+bool LogStore::backupTo(const QString& path, QLError* error) const
+{
+    // SQLite writes a consistent copy of the open file, journal included; the path is bound.
+    QSqlQuery q(db());
+    if (!q.prepare(QStringLiteral("VACUUM INTO ?")))
+        return p_fail(error, QStringLiteral("Backing up"));
+    q.addBindValue(path);
+    if (!q.exec())
+        return p_fail(error, QStringLiteral("Backing up"));
+    return true;
+}

@@ -6,13 +6,25 @@ ActivityNetwork& ActivityNetwork::shared()
     return network;
 }
 
-void ActivityNetwork::p_record(Kind kind, const Activity& a)
+void ActivityNetwork::setSender(Sender sender)
 {
     QMutexLocker lock(&m_mutex);
-    // Bounded: without peers nothing reads the traffic but a look at its latest part.
-    if (m_sent.size() >= 10000)
-        m_sent.removeFirst();
-    m_sent.append({kind, a});
+    m_sender = std::move(sender);
+}
+
+void ActivityNetwork::p_record(Kind kind, const Activity& a)
+{
+    Sender sender;
+    {
+        QMutexLocker lock(&m_mutex);
+        // Bounded: a look at the latest part of the traffic.
+        if (m_sent.size() >= 10000)
+            m_sent.removeFirst();
+        m_sent.append({kind, a});
+        sender = m_sender;
+    }
+    if (sender)
+        sender(kind, a);
 }
 
 QList<ActivityNetwork::Sent> ActivityNetwork::sent() const

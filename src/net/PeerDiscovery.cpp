@@ -1,5 +1,6 @@
 #include "net/PeerDiscovery.h"
 
+#include <algorithm>
 #include <QCborMap>
 #include <QCborValue>
 #include <QLoggingCategory>
@@ -448,3 +449,59 @@ bool DnsSdPeerDiscovery::isBrowsing() const
     return false;
 }
 #endif
+
+// ---- both ways ----
+
+CombinedPeerDiscovery::CombinedPeerDiscovery(std::vector<std::unique_ptr<PeerDiscovery>> parts, QObject* parent)
+    : PeerDiscovery(parent)
+    , m_parts(std::move(parts))
+{
+    for (const auto& part : m_parts)
+        connect(part.get(), &PeerDiscovery::peerFound, this, &PeerDiscovery::peerFound);
+}
+
+CombinedPeerDiscovery::~CombinedPeerDiscovery() = default;
+
+bool CombinedPeerDiscovery::startAdvertising(const QuorvelPeerID& me, quint16 port)
+{
+    bool any = false;
+    for (const auto& part : m_parts)
+        if (!part->isAdvertising())
+            any = part->startAdvertising(me, port) || any;
+        else
+            any = true;
+    return any;
+}
+
+void CombinedPeerDiscovery::stopAdvertising()
+{
+    for (const auto& part : m_parts)
+        part->stopAdvertising();
+}
+
+bool CombinedPeerDiscovery::startBrowsing(const QuorvelPeerID& me)
+{
+    bool any = false;
+    for (const auto& part : m_parts)
+        if (!part->isBrowsing())
+            any = part->startBrowsing(me) || any;
+        else
+            any = true;
+    return any;
+}
+
+void CombinedPeerDiscovery::stopBrowsing()
+{
+    for (const auto& part : m_parts)
+        part->stopBrowsing();
+}
+
+bool CombinedPeerDiscovery::isAdvertising() const
+{
+    return std::any_of(m_parts.begin(), m_parts.end(), [](const auto& p) { return p->isAdvertising(); });
+}
+
+bool CombinedPeerDiscovery::isBrowsing() const
+{
+    return std::any_of(m_parts.begin(), m_parts.end(), [](const auto& p) { return p->isBrowsing(); });
+}

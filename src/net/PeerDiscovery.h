@@ -104,3 +104,25 @@ public:
 private:
     std::unique_ptr<Private> d;
 };
+
+// Both ways at once, as "Automatic" runs when the avahi daemon answers: a station without avahi
+// still hears this one's multicast announcement and is heard by it. A station found both ways
+// is reported each time; the session keeps one connection per peer ID.
+class CombinedPeerDiscovery : public PeerDiscovery {
+    Q_OBJECT
+public:
+    explicit CombinedPeerDiscovery(std::vector<std::unique_ptr<PeerDiscovery>> parts, QObject* parent = nullptr);
+    ~CombinedPeerDiscovery() override;
+
+    // True when any way started.
+    bool startAdvertising(const QuorvelPeerID& me, quint16 port) override;
+    void stopAdvertising() override;
+    bool startBrowsing(const QuorvelPeerID& me) override;
+    void stopBrowsing() override;
+    bool isAdvertising() const override;
+    bool isBrowsing() const override;
+    QuorvelNetDiscoveryMethod method() const override { return QuorvelNetDiscoveryMethod::automatic; }
+
+private:
+    std::vector<std::unique_ptr<PeerDiscovery>> m_parts;
+};

@@ -204,16 +204,23 @@ void QuorvelNetSession::beginJoin()
             d->handler->sessionCouldNotStart(QStringLiteral("QuorvelNet cannot listen for peers: %1").arg(error));
         return;
     }
+    // "Automatic": both ways when the avahi daemon answers (so that stations with and without it
+    // find each other), else the multicast announcement alone.
     QuorvelNetDiscoveryMethod method = d->method;
-    if (method == QuorvelNetDiscoveryMethod::automatic)
-        method = DnsSdPeerDiscovery::daemonAnswers() ? QuorvelNetDiscoveryMethod::dnsSd
-                                                     : QuorvelNetDiscoveryMethod::multicast;
+    if (method == QuorvelNetDiscoveryMethod::automatic && !DnsSdPeerDiscovery::daemonAnswers())
+        method = QuorvelNetDiscoveryMethod::multicast;
     if (!d->discovery || d->discovery->method() != method) {
         d->discovery.reset();
-        if (method == QuorvelNetDiscoveryMethod::dnsSd)
+        if (method == QuorvelNetDiscoveryMethod::dnsSd) {
             d->discovery = std::make_unique<DnsSdPeerDiscovery>(m_serviceString);
-        else if (method == QuorvelNetDiscoveryMethod::multicast)
+        } else if (method == QuorvelNetDiscoveryMethod::multicast) {
             d->discovery = std::make_unique<MulticastPeerDiscovery>(m_serviceString, d->endpoints, *d->clock);
+        } else if (method == QuorvelNetDiscoveryMethod::automatic) {
+            std::vector<std::unique_ptr<PeerDiscovery>> both;
+            both.push_back(std::make_unique<DnsSdPeerDiscovery>(m_serviceString));
+            both.push_back(std::make_unique<MulticastPeerDiscovery>(m_serviceString, d->endpoints, *d->clock));
+            d->discovery = std::make_unique<CombinedPeerDiscovery>(std::move(both));
+        }
         if (d->discovery)
             connect(d->discovery.get(), &PeerDiscovery::peerFound, this, &QuorvelNetSession::peerFound);
     }

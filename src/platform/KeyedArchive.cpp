@@ -88,6 +88,25 @@ std::optional<QCborMap> decode(const QByteArray& data, const QString& expectedCl
     return map;
 }
 
+std::optional<QCborValue> parseValue(const QByteArray& data, QLError* error, qsizetype maxBytes)
+{
+    if (data.size() > maxBytes) {
+        failWith(error, QStringLiteral("Invalid archive"), QStringLiteral("The archive is larger than allowed."));
+        return std::nullopt;
+    }
+    if (nestsTooDeep(data)) {
+        failWith(error, QStringLiteral("Invalid archive"), QStringLiteral("The archive cannot be read."));
+        return std::nullopt;
+    }
+    QCborStreamReader reader(data);
+    const QCborValue value = QCborValue::fromCbor(reader);
+    if (reader.lastError() != QCborError::NoError || reader.currentOffset() != data.size()) {
+        failWith(error, QStringLiteral("Invalid archive"), QStringLiteral("The archive cannot be read."));
+        return std::nullopt;
+    }
+    return value;
+}
+
 bool readString(const QCborMap& map, const QString& key, QString& out, QLError* error)
 {
     const QCborValue v = map.value(key);

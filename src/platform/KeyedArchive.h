@@ -18,6 +18,10 @@ QByteArray encode(const QString& className, const QCborMap& fields);
 std::optional<QCborMap> decode(const QByteArray& data, const QString& expectedClass, QLError* error,
                                qsizetype maxBytes = kDefaultMaxBytes);
 
+// Parses any CBOR value under the same checks (size cap, nesting depth, one whole item with
+// nothing after it); for containers that are not keyed archives, such as network packets.
+std::optional<QCborValue> parseValue(const QByteArray& data, QLError* error, qsizetype maxBytes = kDefaultMaxBytes);
+
 // Strict field readers: return false (and fill error) when the key holds another type.
 // When the key is absent they leave out untouched and return true.
 bool readString(const QCborMap& map, const QString& key, QString& out, QLError* error);

@@ -6,6 +6,7 @@
 #include "ui/application/StatusMessagesToolController.h"
 #include "messages/MorseKeyerController.h"
 #include "net/DXClusterController.h"
+#include "net/QuorvelNetController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/StatusLog.h"
 #include "platform/UserDefaults.h"
@@ -91,7 +92,7 @@ TEST_F(AppTest, LaunchRunsItsStepsInOrder)
     EXPECT_EQ(app->trace().size(), expected.size());
 }
 
-TEST_F(AppTest, DeviceListHoldsTheEightControllersInOrder)
+TEST_F(AppTest, DeviceListHoldsTheNineControllersInOrder)
 {
     ProgramComponents::registerDevices();
     app->applicationDidFinishLaunching();
@@ -99,6 +100,7 @@ TEST_F(AppTest, DeviceListHoldsTheEightControllersInOrder)
                                           AmplifierController::sharedInstance(),
                                           QLAntennaController::sharedInstance(),
                                           DXClusterController::sharedInstance(),
+                                          QuorvelNetController::sharedInstance(),
                                           MorseKeyerController::sharedInstance(),
                                           RotatorController::sharedInstance(),
                                           XK24KeyPadWindowController::sharedInstance(),

@@ -215,6 +215,9 @@ const std::vector<Expected>& plainDefaults()
         {"XK24Action1SelectedValue", "None"},
         {"XK24Action24SelectedValue", "None"},
         {"XK24ScriptTimeoutSeconds", 10.0},
+        // the multi-operator network
+        {"QuorvelNetMergeTimeout", 60.0},
+        {"QuorvelNetDiscovery", "Automatic"},
         // other groups named by the program entry
         {"FrequencyMatchingTolerance", 200},
         {"SendSerialLeadingZeros", true},
@@ -337,6 +340,7 @@ TEST(ProgramEntry, RegistersTheSeventeenGroupsInOrder)
         "PreferencesExchange", "PreferencesDXCluster",  "PreferencesLogging",   "PreferencesMessages",
         "PreferencesPractice", "PreferencesOperating",  "PanadapterController", "RadioController",
         "PhantomRadio",        "RotatorController",     "MorseKeyerController", "AmplifierController",
-        "YcccSo2rController",  "QLAntennaController",   "XK24KeyPadWindowController"};
+        "YcccSo2rController",  "QLAntennaController",   "XK24KeyPadWindowController",
+        "QuorvelNetController"};
     EXPECT_EQ(order, expected);
 }

@@ -463,13 +463,16 @@ TEST_F(LogMergeTest, IdentifiersDecideWhatIsAdded)
     for (const PersistentQso& q : log->persistentQsos())
         EXPECT_FALSE(q.identifier.isNull());
 
-    // The store keeps one QSO per identifier: a peer's QSO with a held one is refused, and a
-    // merge holding both kinds adds only the new one.
+    // The log keeps one QSO per identifier: a peer's QSO with a held one updates that QSO
+    // (a QSO received twice is stored once), and a merge holding both kinds adds only the new one.
     PersistentQso twin = log->persistentQsos()[1];
     twin.identifier = held;
     QLError error;
-    EXPECT_FALSE(log->addPeerQso(twin, &error));
     count = log->qsoCount();
+    EXPECT_TRUE(log->addPeerQso(twin, &error));
+    EXPECT_EQ(log->qsoCount(), count);
+    EXPECT_EQ(log->persistentQsos()[log->persistentQsos()[0].identifier == held ? 0 : 1].receivedExchange.call(),
+              twin.receivedExchange.call());
     EXPECT_EQ(log->mergeQsos({qso("K1ZZZ", held), qso("K6FFF", {})}), 1);
     EXPECT_EQ(log->qsoCount(), count + 1);
 

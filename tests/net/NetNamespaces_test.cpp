@@ -3,7 +3,9 @@
 // net.namespaces and net.namespaces_dnssd). Five stations find each other by multicast: four
 // fill up at three peers each and stop looking, the fifth waits until one leaves; a leave keeps
 // the leaver out; sleep and wake rejoin as a new peer with the same name. Three stations find
-// each other through their own avahi daemons (DNS-SD).
+// each other through their own avahi daemons (DNS-SD); whole stations (controller and log) share
+// their QSOs; "Automatic" stations find those that only
+// announce by multicast.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -12,6 +14,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSet>
+#include <QTemporaryDir>
+#include <algorithm>
 #include <memory>
 
 #include "support/EventWait.h"
@@ -95,7 +99,8 @@ protected:
                 n->process->kill();
     }
 
-    Node& start(int index, const QString& discovery)
+    // With a log folder the station is a whole one: controller and log (ql-netnode --log).
+    Node& start(int index, const QString& discovery, const QString& logFolder = {})
     {
         auto n = std::make_unique<Node>();
         n->name = QString(QLatin1Char('A' + index));
@@ -106,11 +111,14 @@ protected:
         if (!bus.isEmpty())
             env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), bus);
         n->process->setProcessEnvironment(env);
+        // The station's own lines (connections, refusals) go with the test's output.
+        n->process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         Node* raw = n.get();
         QObject::connect(n->process.get(), &QProcess::readyReadStandardOutput, [raw] { raw->read(); });
         n->process->start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), n->ns,
                                                  QStringLiteral(QL_NETNODE_PATH), QStringLiteral("--name"), n->name,
-                                                 QStringLiteral("--announce-interval"), QStringLiteral("0.25")});
+                                                 QStringLiteral("--announce-interval"), QStringLiteral("0.25"),
+                                                 QStringLiteral("--log"), logFolder.isEmpty() ? QString() : logFolder + u'/' + n->name});
         EXPECT_TRUE(waitUntil([raw] { return raw->count(QStringLiteral("ready")) == 1; }, kWaitMs)) << raw->name.toStdString();
         n->send(QStringLiteral("contest CQ-WW-CW 2026-11-28T00:00:00Z"));
         n->send(QStringLiteral("passphrase contest words"));
@@ -189,6 +197,56 @@ TEST_F(NamespaceNetwork, MulticastFourFillUpTheFifthWaitsForALeave)
     ASSERT_TRUE(waitUntil([&] { return a.peers.size() == 3 && e.peers.contains(QStringLiteral("A")); }, kWaitMs));
 }
 
+// Whole stations (controller and log each): QSOs logged at any of four reach the others under
+// their identifiers, a deletion at one deletes everywhere, and the QSO hashes agree.
+TEST_F(NamespaceNetwork, MulticastWholeStationsShareTheirQsos)
+{
+    ASSERT_GE(m_namespaces.size(), 4);
+    QTemporaryDir logs;
+    ASSERT_TRUE(logs.isValid());
+    std::vector<Node*> nodes;
+    for (int i = 0; i < 4; ++i)
+        nodes.push_back(&start(i, QStringLiteral("multicast"), logs.path()));
+    for (Node* n : nodes)
+        ASSERT_TRUE(join(*n));
+    ASSERT_TRUE(waitUntil([&] { return std::all_of(nodes.begin(), nodes.end(), [](Node* n) { return n->peers.size() == 3; }); },
+                          kWaitMs));
+    const char* logged[][2] = {{"A", "K1ABC"}, {"B", "W2XYZ"}, {"A", "DL1AA"}, {"C", "JA1ZZ"}, {"D", "G4AAA"}};
+    for (const auto& [station, call] : logged)
+        nodes.at(size_t(station[0] - 'A'))->send(QStringLiteral("log ") + QLatin1String(call));
+    auto holding = [&](int count) {
+        return waitUntil([&] {
+            return std::all_of(nodes.begin(), nodes.end(), [&](Node* n) {
+                return n->last(QStringLiteral("qsos")).value(QStringLiteral("count")).toInt() == count;
+            });
+        }, kWaitMs);
+    };
+    auto agree = [&] {
+        const QJsonObject first = nodes.front()->last(QStringLiteral("qsos"));
+        for (Node* n : nodes) {
+            const QJsonObject q = n->last(QStringLiteral("qsos"));
+            EXPECT_EQ(q.value(QStringLiteral("hash")), first.value(QStringLiteral("hash"))) << n->name.toStdString();
+            QStringList ids;
+            for (const QJsonValue& v : q.value(QStringLiteral("ids")).toArray())
+                ids.append(v.toString());
+            QStringList firstIds;
+            for (const QJsonValue& v : first.value(QStringLiteral("ids")).toArray())
+                firstIds.append(v.toString());
+            ids.sort();
+            firstIds.sort();
+            EXPECT_EQ(ids, firstIds) << n->name.toStdString();
+        }
+        return first;
+    };
+    ASSERT_TRUE(holding(5));
+    const QJsonArray calls = agree().value(QStringLiteral("calls")).toArray();
+    EXPECT_TRUE(calls.contains(QStringLiteral("JA1ZZ")));
+
+    nodes.at(3)->send(QStringLiteral("delete K1ABC"));
+    ASSERT_TRUE(holding(4));
+    EXPECT_FALSE(agree().value(QStringLiteral("calls")).toArray().contains(QStringLiteral("K1ABC")));
+}
+
 TEST_F(NamespaceNetwork, DnsSdThreeStationsFindEachOtherThroughTheirAvahiDaemons)
 {
     if (qEnvironmentVariable("QL_NETNS_DNSSD") != QLatin1String("1"))
@@ -213,4 +271,32 @@ TEST_F(NamespaceNetwork, DnsSdThreeStationsFindEachOtherThroughTheirAvahiDaemons
     const QJsonObject cs = c.state();
     EXPECT_FALSE(cs.value(QStringLiteral("advertising")).toBool());
     EXPECT_FALSE(cs.value(QStringLiteral("browsing")).toBool());
+}
+
+// "Automatic" announces both ways when the avahi daemon answers: B, which only announces and
+// listens by multicast (as a station without avahi does), and A and C find each other; A and C,
+// which find each other both ways, hold one connection.
+TEST_F(NamespaceNetwork, DnsSdAutomaticStationsAndAMulticastOnlyStationFindEachOther)
+{
+    if (qEnvironmentVariable("QL_NETNS_DNSSD") != QLatin1String("1"))
+        GTEST_SKIP() << "needs the avahi daemons of quorvelnet_namespaces.sh --dns-sd (ctest -R net.namespaces_dnssd)";
+    ASSERT_GE(m_namespaces.size(), 3);
+    Node& a = start(0, QStringLiteral("automatic"));
+    Node& b = start(1, QStringLiteral("multicast"));
+    Node& c = start(2, QStringLiteral("automatic"));
+    for (Node* n : {&a, &b, &c})
+        ASSERT_TRUE(join(*n));
+    EXPECT_EQ(a.last(QStringLiteral("joined")).value(QStringLiteral("discovery")).toString(), QStringLiteral("automatic"));
+    EXPECT_EQ(b.last(QStringLiteral("joined")).value(QStringLiteral("discovery")).toString(), QStringLiteral("multicast"));
+    ASSERT_TRUE(waitUntil([&] { return a.peers.size() == 2 && b.peers.size() == 2 && c.peers.size() == 2; }, kWaitMs));
+    EXPECT_EQ(b.peers, names({"A", "C"}));
+    for (Node* n : {&a, &b, &c})
+        EXPECT_EQ(n->state().value(QStringLiteral("names")).toArray().size(), 2) << n->name.toStdString();
+    b.send(QStringLiteral("send from the multicast station"));
+    a.send(QStringLiteral("send from an automatic station"));
+    ASSERT_TRUE(waitUntil([&] { return a.packets.size() == 1 && c.packets.size() == 2 && b.packets.size() == 1; }, kWaitMs))
+        << a.packets.join(u'|').toStdString() << " / " << b.packets.join(u'|').toStdString() << " / "
+        << c.packets.join(u'|').toStdString();
+    EXPECT_EQ(a.packets, QStringList{QStringLiteral("from the multicast station")});
+    EXPECT_EQ(b.packets, QStringList{QStringLiteral("from an automatic station")});
 }
