@@ -160,8 +160,9 @@ TEST_F(Catalogue, RulesClassesResolveOnlyThroughTheRegistry)
         const QString className = ContestInformation::entryForContestName(name)->value("ClassName");
         const auto cls = ContestInformation::rulesClassForContestName(name);
         EXPECT_EQ(bool(cls), !className.isEmpty() && RulesRegistry::classNamed(className)) << name.toStdString();
-        if (cls)
+        if (cls) {
             EXPECT_EQ(cls->className, className) << name.toStdString();
+        }
         unbuilt += cls ? 0 : 1;
     }
     EXPECT_LT(unbuilt, ContestInformation::allContestNames().size());

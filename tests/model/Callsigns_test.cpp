@@ -197,7 +197,7 @@ TEST(Callsigns, RootCallStructureAgreesWithItsExpressions)
         }
     }
     EXPECT_GT(valid, 100); // the table reached the valid shapes too
-    for (const QString call : {QStringLiteral("\u212A2ABC"), QStringLiteral("W2\u017Fx"), QStringLiteral("W2\u00C4X"),
+    for (const QString& call : {QStringLiteral("\u212A2ABC"), QStringLiteral("W2\u017Fx"), QStringLiteral("W2\u00C4X"),
                                QStringLiteral("\u0661W2X"), QStringLiteral("DL1AB\u00DF"), QStringLiteral("AB\u0662\u0663\u0664")})
         EXPECT_EQ(Callsigns::isValidRootCall(call), expected(call)) << call.toStdString();
 }

@@ -131,11 +131,6 @@ const QStringList& cupCountryCodes()
 
 const int kItuZones = 90;
 
-bool isAllDigits(const QString& text)
-{
-    return !text.isEmpty() && ContestRulesBase::isAllDigits(text);
-}
-
 std::optional<QString> historyInfo(const QString& call, const QString& kind)
 {
     const auto history = RulesServices::exchangeHistory();

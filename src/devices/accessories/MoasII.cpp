@@ -211,11 +211,6 @@ bool pairsWithin(const QList<MOAS_II::AntennaPair>& pairs, quint8 firstMax, quin
                        [&](const MOAS_II::AntennaPair& p) { return p.first <= firstMax && p.second <= secondMax; });
 }
 
-QString text(const char* s)
-{
-    return QString::fromLatin1(s);
-}
-
 } // namespace
 
 void MOAS_II::refuse(const QString& message, bool beep)

@@ -278,8 +278,10 @@ TEST_P(RSGBHFBothTest, RSGB160BonusCountsDistrictsAndNonUKEntities)
         ASSERT_TRUE(Multipliers::unitedKingdomDistrictCodes().contains(d)) << d.toStdString();
     QList<TransientQso> qsos;
     int n = 0;
-    for (const QString& d : districts)
-        qsos << q(QStringLiteral("G%1ABC").arg(n++ % 10), 160).info(d).serial(QString::number(n));
+    for (const QString& d : districts) {
+        const int call = n++ % 10;
+        qsos << q(QStringLiteral("G%1ABC").arg(call), 160).info(d).serial(QString::number(n));
+    }
     // Every district once; then the same district from another station, "NR" for NK, and UK
     // stations of other entities: nothing more.
     qsos[0].receivedExchange.setCall("M0AAA");
