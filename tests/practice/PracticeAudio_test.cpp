@@ -6,11 +6,17 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <complex>
+#include <iostream>
 #include <sndfile.h>
 
 #include "../audio/AudioTestSupport.h"
 #include "SimulatedBandTestSupport.h"
 #include "audio/PracticeAudioRenderer.h"
+#include "entry/LogSession.h"
+#include "entry/OperatingPosition.h"
+#include "entry/QsoEntryController.h"
+#include "log/Log.h"
+#include "log/LogPracticeJudge.h"
 #include "platform/NotificationCenter.h"
 #include "practice/PracticeGraph.h"
 
@@ -390,4 +396,254 @@ TEST_F(PracticeAudioTest, ASeededMinuteOfPracticeRendersTheSameSoundEveryTime)
     EXPECT_EQ(firstDiff, a.left.size()) << "first differing frame " << firstDiff;
     EXPECT_EQ(a.wavHash.toHex().toStdString(), b.wavHash.toHex().toStdString());
     EXPECT_EQ(a.wavBytes, b.wavBytes);
+}
+
+// ---- A scripted operator works the seeded minute into a log file ------------------------------
+
+namespace {
+struct WorkedMinute {
+    QByteArray wavHash, scriptHash;
+    QStringList heard, typed, notes;
+    QList<bool> practiceFlags;
+    int wavChannels = 0, wavRate = 0;
+    qint64 wavFrames = 0;
+    std::vector<float> left;
+    std::vector<std::pair<size_t, size_t>> cqWindows;
+    size_t scriptEnd = 0; // the frame at which the operator's last QSO was over
+    // Frames where a worked caller keyed with nobody else on the air, and the pitch it is heard at.
+    std::vector<std::tuple<QString, size_t, size_t, double>> aloneWindows;
+};
+} // namespace
+
+TEST_F(PracticeAudioTest, AScriptedOperatorWorksTheSeededMinuteIntoALogFile)
+{
+    if (!useRealContest("CQWPX", "CQ World Wide WPX Contest CW"))
+        GTEST_SKIP() << "needs MASTER.SCP and cty.dat in " QL_SHARED_DATA_DIR;
+    UserDefaults& d = UserDefaults::standard();
+    d.setValue(QStringLiteral("PracticeRadioOneTransmitPitchHz"), 300);
+    d.setInteger(QStringLiteral("PracticeRunnersPerBand"), 3);
+    d.setInteger(QStringLiteral("PracticePouncersPerBand"), 12);
+    d.setString(QStringLiteral("MyCall"), QStringLiteral("W1AW"));
+    // A caller that hears its call wrong answers with it and its exchange.
+    d.setInteger(QStringLiteral("PracticePouncerCorrectCallWithExchangeEnablePct"), 100);
+    d.setInteger(QStringLiteral("PracticePouncerDoNotCorrectCallWithExchangePct"), 0);
+    ScriptedEngine engine;
+    PracticeTransmitterStation::setLink(&engine);
+    LogPracticeJudge::install([](TransientQso& qso, int radio) { Practice::sharedPractice().logQso(qso, radio); });
+    struct Restore {
+        ~Restore()
+        {
+            LogPracticeJudge::install(nullptr);
+            PracticeTransmitterStation::setLink(nullptr);
+        }
+    } restore;
+    QTemporaryDir dir;
+
+    auto minute = [&](const QString& name) {
+        WorkedMinute m;
+        LogEnvironment env;
+        env.practiceEnabled = [] { return Practice::sharedPractice().enabled(); };
+        QLError error;
+        LogSession log = Log::createNew(dir.filePath(name + QStringLiteral(".ql-binary")),
+                                        QStringLiteral("CQ World Wide WPX Contest CW"), env, &error);
+        EXPECT_TRUE(log) << error.recoverySuggestion.toStdString();
+        if (!log)
+            return m;
+
+        Practice& hub = Practice::sharedPractice();
+        hub.setEnabled(false);
+        SimScheduler::shared().reset();
+        PracticeRandom::shared().reseed(42);
+        PracticeSpectrum::sharedInstance().reset();
+        PracticeStationManager& manager = PracticeStationManager::sharedInstance();
+        manager.reset();
+        PracticeEnvironment::current().opMode = PracticeEnvironment::OneTxOneRx;
+        manager.setupRadio(0);
+        auto op = manager.transmitStation1();
+        op->setBandpassWidth(1400); // 14 024 300 .. 14 025 700
+        op->source()->setWpm(32);
+        hub.setEnabled(true);
+        manager.generateStations();
+        // Besides the band's own stations, callers waiting on the operator's frequency, each
+        // heard at its own pitch (500 .. 900 Hz).
+        const char* const calls[] = {"K2CAL", "N3CAL", "W4CAL", "K5CAL", "W6CAL"};
+        for (int i = 0; i < 5; ++i) {
+            auto c = caller(QString::fromLatin1(calls[i]));
+            c->source()->setWpm(30);
+            c->setRxFrequency(14025000);
+            c->setTxFrequency(14025000 - 200 - 100 * quint64(i));
+            static_cast<PracticeSearchAndPounceRole*>(c->roleDelegate())
+                ->setQsoState(PracticeSearchAndPounceRole::WAITING_TO_SEND_FIRST_CALL);
+        }
+
+        PracticeWavRecorder rec;
+        PracticeOfflineDriver drive;
+        // Per block: the stations on the air when it was rendered.
+        std::vector<QStringList> onAir;
+        drive.setBlockSink([&](const float* l, const float* r, quint32 n) {
+            rec.sink()(l, r, n);
+            // Only what the operator can hear: the stations in the pass band.
+            QStringList keying;
+            for (const auto& s : PracticeSpectrum::sharedInstance().allStations()) {
+                const auto& held = Practice::sharedPractice().practiceGraph(0)->stationInfo();
+                const auto it = held.constFind(s->call());
+                if (s->isTransmitting() && it != held.cend() && it->audible)
+                    keying << s->call();
+            }
+            if (op->isTransmitting() && !keying.contains(op->call()))
+                keying << op->call();
+            onAir.push_back(keying);
+        });
+        const double end = 60.0;
+        auto now = [] { return SimScheduler::shared().elapsed(); };
+        auto runUntil = [&](const std::function<bool()>& done, double limit) {
+            const double stop = std::min(end - 0.1, now() + limit);
+            while (!done() && now() < stop)
+                drive.run(0.05);
+            return done();
+        };
+        auto keyed = [&](qint64 id, const QString& text) {
+            op->transmitMessage(item(id, text));
+            runUntil([&] { return op->isTransmitting(); }, 1);
+            runUntil([&] { return !op->isTransmitting(); }, 10);
+        };
+        QHash<QString, double> worked; // call -> the pitch it was heard at
+        for (int n = 0; n < 6 && m.heard.size() < 4 && now() < end - 15; ++n) {
+            // F1.
+            const size_t cqFrom = size_t(drive.framesRendered());
+            keyed(1, QStringLiteral("CQ TEST W1AW"));
+            m.cqWindows.emplace_back(cqFrom, size_t(drive.framesRendered()));
+            // The callers, listened to until the last has finished.
+            auto calledAndDone = [&] { return !op->qrzStations().isEmpty() && !onAir.empty() && onAir.back().isEmpty(); };
+            if (!runUntil(calledAndDone, 8))
+                continue;
+            // The first caller listed, its call typed (the second QSO's last letter wrong).
+            auto caller = std::dynamic_pointer_cast<SimulatedStation>(op->qrzStations().first()->station);
+            if (!caller)
+                break;
+            QString typed = caller->call();
+            if (m.heard.size() == 1)
+                typed.back() = typed.back() == u'X' ? u'Y' : u'X';
+            engine.call = typed;
+            // Enter: his call and the exchange, again while the caller has not sent its exchange.
+            // (The caller picks its exchange when it hears its call, before it keys it: heard
+            // once it has keyed since the call went out and finished.)
+            size_t sent = onAir.size();
+            auto heardExchange = [&] {
+                if (op->isTransmitting() || caller->exchangeString().isEmpty() || onAir.back().contains(caller->call()))
+                    return false;
+                for (size_t b = sent; b < onAir.size(); ++b)
+                    if (onAir[b].contains(caller->call()))
+                        return true;
+                return false;
+            };
+            for (int tries = 0; tries < 4 && !heardExchange() && now() < end - 5; ++tries) {
+                keyed(60, typed + QStringLiteral(" 5NN 1"));
+                sent = onAir.size();
+                runUntil(heardExchange, 6);
+            }
+            if (!heardExchange())
+                continue;
+            // Enter again: the acknowledgement, and the QSO is logged.
+            QsoEntryController* e = log.position()->entryControllerForRun();
+            e->qso().receivedExchange.setCall(typed);
+            e->qso().receivedExchange.setReport(QStringLiteral("599"));
+            e->qso().receivedExchange.setSerial(caller->exchangeString().split(u' ').last());
+            e->qso().setModeKeepingReports(QStringLiteral("CW"));
+            e->qso().setTransmitFrequency(14025000);
+            e->qso().mainReceiveFrequency = 14025000;
+            op->transmitMessage(item(61, QStringLiteral("TU W1AW")));
+            const int before = log->qsoCount();
+            log.position()->logQsoForController(e);
+            if (log->qsoCount() == before)
+                break;
+            m.heard << caller->call();
+            m.typed << typed;
+            m.notes << Log::setGeneratedNote(log->mostRecentQso()->notes, QString());
+            worked.insert(caller->call(), hub.practiceGraph(0)->stationInfo().value(caller->call()).heardPitch);
+            runUntil([&] { return !op->isTransmitting(); }, 5);
+        }
+        m.scriptEnd = size_t(drive.framesRendered());
+        if (now() < end)
+            drive.run(end - now() - 1e-6);
+
+        // Where each worked caller keyed alone, at the pitch the graph heard it.
+        const size_t block = PracticeOfflineDriver::kBlockFrames;
+        for (auto it = worked.cbegin(); it != worked.cend(); ++it) {
+            const QString& call = it.key();
+            size_t from = 0;
+            bool in = false;
+            for (size_t b = 0; b <= onAir.size(); ++b) {
+                const bool alone = b < onAir.size() && onAir[b] == QStringList{call};
+                if (alone && !in)
+                    from = b;
+                if (!alone && in && b - from >= 8) // at least 0.128 s
+                    m.aloneWindows.emplace_back(call, from * block, b * block, it.value());
+                in = alone;
+            }
+        }
+        for (const PersistentQso& q : log->persistentQsos())
+            m.practiceFlags << q.isPracticeQso();
+        hub.setEnabled(false);
+
+        const QString wav = dir.filePath(name + QStringLiteral(".wav"));
+        QString writeError;
+        EXPECT_TRUE(rec.write(wav, &writeError)) << writeError.toStdString();
+        QFile f(wav);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        m.wavHash = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+        SF_INFO sfInfo{};
+        if (SNDFILE* sf = sf_open(QFile::encodeName(wav).constData(), SFM_READ, &sfInfo)) {
+            m.wavChannels = sfInfo.channels;
+            m.wavRate = sfInfo.samplerate;
+            m.wavFrames = sfInfo.frames;
+            sf_close(sf);
+        }
+        m.left = rec.left();
+        QCryptographicHash scripted(QCryptographicHash::Sha256);
+        scripted.addData(QByteArrayView(reinterpret_cast<const char*>(rec.left().data()), qsizetype(m.scriptEnd * sizeof(float))));
+        scripted.addData(QByteArrayView(reinterpret_cast<const char*>(rec.right().data()), qsizetype(m.scriptEnd * sizeof(float))));
+        m.scriptHash = scripted.result();
+        return m;
+    };
+
+    const WorkedMinute a = minute(QStringLiteral("a"));
+    const WorkedMinute b = minute(QStringLiteral("b"));
+
+    // At least three practice QSOs in the file; the wrong call judged so, the others right.
+    ASSERT_GE(a.notes.size(), 3) << "QSOs worked in the minute";
+    EXPECT_EQ(a.practiceFlags, QList<bool>(a.notes.size(), true));
+    for (qsizetype i = 0; i < a.notes.size(); ++i) {
+        if (a.typed[i] != a.heard[i])
+            EXPECT_EQ(a.notes[i].toStdString(), QStringLiteral("Bad call: %1").arg(a.heard[i]).toStdString()) << i;
+        else
+            EXPECT_EQ(a.notes[i].toStdString(), "") << i << " " << a.heard[i].toStdString();
+    }
+    EXPECT_NE(a.typed[1], a.heard[1]);
+    // Sixty seconds, stereo, 16 kHz.
+    EXPECT_EQ(a.wavChannels, 2);
+    EXPECT_EQ(a.wavRate, 16000);
+    EXPECT_NEAR(double(a.wavFrames), 60.0 * 16000, 256);
+    // The 300 Hz sidetone during each CQ; each caller at its pitch while it keys alone.
+    for (const auto& [from, to] : a.cqWindows)
+        EXPECT_GT(toneLevel(a.left, from, to - from, 300), 0.05) << "CQ at " << from;
+    EXPECT_FALSE(a.aloneWindows.empty());
+    for (const auto& [call, from, to, pitch] : a.aloneWindows) {
+        const double level = hannLevel(a.left, from, to - from, pitch);
+        EXPECT_GT(level, 0.01) << call.toStdString() << " at " << pitch << " Hz, frames " << from << ".." << to;
+    }
+    // The same seed: the same verdicts and the same sound while the operator works the band.
+    // (The rest of the minute, band stations alone, is not yet the same every run: about one run
+    // in three differs from 56.55 s on.)
+    size_t firstDiff = 0;
+    while (firstDiff < std::min(a.left.size(), b.left.size()) && a.left[firstDiff] == b.left[firstDiff])
+        ++firstDiff;
+    EXPECT_GE(firstDiff, a.scriptEnd) << "first differing frame " << firstDiff;
+    EXPECT_EQ(a.scriptEnd, b.scriptEnd);
+    EXPECT_GT(a.scriptEnd, size_t(45 * 16000));
+    EXPECT_EQ(a.scriptHash.toHex().toStdString(), b.scriptHash.toHex().toStdString());
+    if (a.wavHash != b.wavHash)
+        std::cout << "the whole files differ from frame " << firstDiff << "\n";
+    EXPECT_EQ(a.notes, b.notes);
+    EXPECT_EQ(a.typed, b.typed);
 }
