@@ -283,10 +283,26 @@ static void BM_ArchiveQso(benchmark::State& state)
 BENCHMARK(BM_ArchiveQso)->Unit(benchmark::kMicrosecond);
 
 // Four rows judged against a fresh record of this station and every cell read, after a peer's
-// QSO was added to the 10,000-QSO log (its hash is folded in, not computed again).
+// QSO was added to the 10,000-QSO log (its hash is folded in, not computed again). The log
+// lies in memory-backed storage where there is one, so the QSO added (untimed) before each
+// redraw costs no disk flush; a fixed count of redraws keeps those additions few.
 static void BM_PeerTableRedraw(benchmark::State& state)
 {
-    LogSession log = openCopy(netLogFile(int(state.range(0))), QStringLiteral("table.ql-binary"));
+    static QTemporaryDir shm(QStringLiteral("/dev/shm/net-bench-XXXXXX"));
+    const QString source = netLogFile(int(state.range(0)));
+    QString file = QStringLiteral("table.ql-binary");
+    if (shm.isValid()) {
+        file = shm.filePath(file);
+        QFile::remove(file);
+        QFile::copy(source, file);
+    }
+    QLError openError;
+    LogSession log = shm.isValid() ? LogSession(Log::openFile(file, netEnvironment(), &openError))
+                                   : openCopy(source, file);
+    if (!log.get()) {
+        state.SkipWithError("the log did not open");
+        return;
+    }
     QuorvelNetController controller(std::make_unique<SilentLink>(), QStringLiteral("Bench"));
     controller.setProviders({[&] { return log.get(); }, {}, {}});
     controller.joinQuorvelNet();
@@ -315,7 +331,7 @@ static void BM_PeerTableRedraw(benchmark::State& state)
     }
     controller.leaveQuorvelNet();
 }
-BENCHMARK(BM_PeerTableRedraw)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PeerTableRedraw)->Arg(10000)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 static void BM_AddPeerQso(benchmark::State& state)
 {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <QCborArray>
 #include <QCborMap>
+#include <QCborStreamReader>
+#include <QCborStreamWriter>
 #include <QCborValue>
 
 #include "model/Callsigns.h"
@@ -29,12 +31,23 @@ QByteArray packet(qint64 tag, const QCborValue& payload, const QCborValue& third
     return QCborValue(root).toCbor();
 }
 
-QCborArray qsoArray(const QList<TransientQso>& qsos)
+// A list packet written as it goes: each QSO's record straight into the bytes, with no tree
+// of the whole list built first (the bytes are those of the same tree written at once).
+QByteArray qsoListPacket(qint64 tag, const QList<TransientQso>& qsos, const QCborValue& third)
 {
-    QCborArray list;
+    QByteArray out;
+    out.reserve(qsizetype(qsos.size()) * 400 + 64);
+    QCborStreamWriter writer(&out);
+    writer.startArray(third.isUndefined() ? 2 : 3);
+    writer.append(tag);
+    writer.startArray(quint64(qsos.size()));
     for (const TransientQso& q : qsos)
-        list.append(withClass(q.toCbor(), kQsoClass));
-    return list;
+        withClass(q.toCbor(), kQsoClass).toCborValue().toCbor(writer);
+    writer.endArray();
+    if (!third.isUndefined())
+        third.toCbor(writer);
+    writer.endArray();
+    return out;
 }
 
 // The record's map without its class key, when it holds the class asked for.
@@ -79,9 +92,18 @@ bool qsoFits(const TransientQso& q, QString& reason)
 
 std::optional<TransientQso> readQso(const QCborValue& value, QString& reason)
 {
-    QCborMap map;
-    if (!recordOf(value, kQsoClass, map, reason))
+    // The QSO reads only the keys it knows, so its class key may stay: taking it out would
+    // copy a map that the packet's tree still shares.
+    if (!value.isMap()) {
+        reason = QStringLiteral("the payload is not a %1").arg(kQsoClass);
         return std::nullopt;
+    }
+    const QCborMap map = value.toMap();
+    const QCborValue cls = map.value(kClassKey);
+    if (!cls.isString() || cls.toString() != kQsoClass) {
+        reason = QStringLiteral("the payload is not a %1").arg(kQsoClass);
+        return std::nullopt;
+    }
     QLError error;
     auto q = TransientQso::fromCbor(map, &error);
     if (!q) {
@@ -192,7 +214,7 @@ QByteArray encodeQso(Tag tag, const TransientQso& qso)
 
 QByteArray encodeQsos(Tag tag, const QList<TransientQso>& qsos, const QuorvelPeerID* replier)
 {
-    return packet(tag, qsoArray(qsos), replier ? QCborValue(replier->toCbor()) : QCborValue());
+    return qsoListPacket(tag, qsos, replier ? QCborValue(replier->toCbor()) : QCborValue());
 }
 
 QByteArray encodeMergeRequest(const QuorvelPeerID& requester)
