@@ -7,6 +7,7 @@
 #include "FuzzEnvironment.h"
 #include "contest/ContestInformation.h"
 #include "log/LogContestRules.h"
+#include "log/RateTracker.h"
 #include "log/Score.h"
 #include "platform/Dispatch.h"
 
@@ -47,6 +48,7 @@ std::unique_ptr<Log> open(const QString& path, QLError* error)
 void settle()
 {
     Score::queue().waitForIdle();
+    RateTracker::queue().waitForIdle();
     FuzzEnvironment::settle();
 }
 

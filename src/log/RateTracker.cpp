@@ -22,6 +22,10 @@ RateTracker::~RateTracker() = default;
 
 SerialQueue& RateTracker::queue()
 {
+    // The queue's passes read the band list. Statics are destroyed in the reverse order of
+    // their making, so the list is made first: at exit the queue is joined while the list
+    // still stands, even when a pass is under way.
+    (void)cumulativeBands();
     static SerialQueue q(QStringLiteral("Rate Tracker Queue"));
     return q;
 }
