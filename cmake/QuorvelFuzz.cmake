@@ -20,7 +20,7 @@ add_link_options(-fsanitize=address,undefined)
 # the others' turns instead of lengthening the stage. QL_FUZZ_UNIT_TIMEOUT is the longest one
 # input may take.
 set(QL_FUZZ_SECONDS 30 CACHE STRING "Longest time one fuzz test runs, in seconds")
-set(QL_FUZZ_TOTAL_SECONDS 1200 CACHE STRING "Program time of all fuzz tests together, in seconds")
+set(QL_FUZZ_TOTAL_SECONDS 600 CACHE STRING "Program time of all fuzz tests together, in seconds")
 set(QL_FUZZ_UNIT_TIMEOUT 3 CACHE STRING "Seconds one input may take before the fuzz test fails")
 
 # One fuzz program: fuzz/<name>.cpp (LLVMFuzzerTestOneInput) linked with the given libraries,

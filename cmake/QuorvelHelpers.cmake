@@ -12,6 +12,8 @@ function(ql_glob_sources out_var dir)
     set(${out_var} ${_files} PARENT_SCOPE)
 endfunction()
 
+include("${CMAKE_CURRENT_LIST_DIR}/GTestGroups.cmake")
+
 # One GoogleTest executable per test folder: every *_test.cpp below it.
 function(ql_add_test_folder name dir)
     file(GLOB_RECURSE _tests CONFIGURE_DEPENDS "${dir}/*_test.cpp" "${dir}/*.h")
@@ -21,10 +23,41 @@ function(ql_add_test_folder name dir)
     add_executable(${name} ${_tests})
     ql_autogen_follows_sources(${name} ${_tests})
     target_link_libraries(${name} PRIVATE ql_test_support GTest::gmock ${ARGN})
-    target_compile_definitions(${name} PRIVATE QL_SHARED_DATA_DIR="${QL_SHARED_DATA_DIR}"
-        QL_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+    target_compile_definitions(${name} PRIVATE QL_SHARED_DATA_DIR="${QL_SHARED_DATA_DIR}")
+    ql_add_gtest_groups(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# Paths of this build that a few test sources name (the tests' own fixture folder, helper
+# programs, the folder for pictures): given as NAME VALUE pairs, each is defined only for the
+# sources of this directory's programs that mention NAME. On every test's command line they
+# would keep two clones of the project from sharing any compile through the compiler cache.
+function(ql_test_path_definitions)
+    get_property(_targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(_target ${_targets})
+        get_target_property(_type ${_target} TYPE)
+        if(_type STREQUAL "INTERFACE_LIBRARY" OR _type STREQUAL "UTILITY")
+            continue()
+        endif()
+        get_target_property(_sources ${_target} SOURCES)
+        foreach(_source ${_sources})
+            if(NOT _source MATCHES "\\.cpp$")
+                continue()
+            endif()
+            get_filename_component(_path "${_source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+            if(NOT EXISTS "${_path}")
+                continue()
+            endif()
+            file(READ "${_path}" _text)
+            set(_pairs ${ARGN})
+            while(_pairs)
+                list(POP_FRONT _pairs _name _value)
+                string(FIND "${_text}" "${_name}" _at)
+                if(_at GREATER -1)
+                    set_property(SOURCE "${_path}" APPEND PROPERTY COMPILE_DEFINITIONS "${_name}=\"${_value}\"")
+                endif()
+            endwhile()
+        endforeach()
+    endforeach()
 endfunction()
 
 # With globbed sources, a QObject header added after the first build would not be seen by moc:

@@ -10,6 +10,7 @@
 #include "log/LogContents.h"
 #include "LogTestSupport.h"
 #include "entry/LogSession.h"
+#include "support/TestSources.h"
 
 struct ExportFixture : LogFixtureBase {
     static inline const QString kContest = QStringLiteral("ARRL 10 Meter Contest In DX");
@@ -138,7 +139,7 @@ struct ExportFixture : LogFixtureBase {
 
     static QString golden(const QString& name)
     {
-        QFile f(QStringLiteral(QL_TEST_SOURCE_DIR "/log/golden/") + name);
+        QFile f(testSourceFolder() + QStringLiteral("/log/golden/") + name);
         if (!f.open(QIODevice::ReadOnly))
             return {};
         return QString::fromUtf8(f.readAll());

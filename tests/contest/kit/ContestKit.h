@@ -24,6 +24,7 @@
 #include "log/PersistentQso.h"
 #include "model/Countries.h"
 #include "model/TransientQso.h"
+#include "support/TestSources.h"
 
 namespace ContestKit {
 
@@ -82,7 +83,7 @@ public:
 // or any cty-format file (such as the shared cty.dat). Restores the previous one at the end.
 class KitCountries {
 public:
-    static QString fixturePath() { return QStringLiteral(QL_TEST_SOURCE_DIR "/contest/kit/cty_fixture.dat"); }
+    static QString fixturePath() { return testSourceFolder() + QStringLiteral("/contest/kit/cty_fixture.dat"); }
     static QString sharedCtyPath() { return QStringLiteral(QL_SHARED_DATA_DIR "/cty.dat"); }
 
     explicit KitCountries(const QString& path = fixturePath()) : m_countries(std::make_unique<Countries>())
@@ -106,7 +107,7 @@ private:
 // as a test process without a country file has them.
 class KitOblasts {
 public:
-    static QString fixturePath() { return QStringLiteral(QL_TEST_SOURCE_DIR "/contest/kit/oblast_fixture.dat"); }
+    static QString fixturePath() { return testSourceFolder() + QStringLiteral("/contest/kit/oblast_fixture.dat"); }
     explicit KitOblasts(const QString& path = fixturePath())
     {
         m_countries.setOblastSinks(&Oblasts::sharedOblasts(), &UkrainianOblasts::sharedUkrainianOblasts());
@@ -288,7 +289,7 @@ inline QString goldenDifference(const QString& expected, const QString& actual)
 // Reads a golden file of this folder (one expected text per file).
 inline QString goldenFile(const QString& name)
 {
-    QFile file(QStringLiteral(QL_TEST_SOURCE_DIR "/contest/kit/golden/") + name);
+    QFile file(testSourceFolder() + QStringLiteral("/contest/kit/golden/") + name);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll());
