@@ -376,6 +376,31 @@ TEST_F(MoasTest, RepliesReportTypedValues)
           "ID=5, State=R, TxAntenna=5, RxAntenna=40, AltRxAntenna=63 | ID=6, State=I, TxAntenna=6, RxAntenna=41, AltRxAntenna=63",
           "unhandled \"BXRITRI123456abcdef;"},
          "MOAS-II: Saw invalid station state X in BXRITRI123456abcdef"},
+        {"\"BTRITRI12|456abcdef{};",
+         {"states ID=1, State=T, TxAntenna=1, RxAntenna=36, AltRxAntenna=62 | ID=2, State=R, TxAntenna=2, RxAntenna=37, AltRxAntenna=63 | "
+          "ID=3, State=I, TxAntenna=63, RxAntenna=38, AltRxAntenna=63 | ID=4, State=T, TxAntenna=4, RxAntenna=39, AltRxAntenna=63 | "
+          "ID=5, State=R, TxAntenna=5, RxAntenna=40, AltRxAntenna=63 | ID=6, State=I, TxAntenna=6, RxAntenna=41, AltRxAntenna=63",
+          "unhandled \"BTRITRI12|456abcdef{};"},
+         "MOAS-II: Saw invalid TX antenna sixbit value | in BTRITRI12|456abcdef{}"},
+        {"\"BTRITRI123456abcd|f{|0;",
+         {"states ID=1, State=T, TxAntenna=1, RxAntenna=36, AltRxAntenna=62 | ID=2, State=R, TxAntenna=2, RxAntenna=37, AltRxAntenna=63 | "
+          "ID=3, State=I, TxAntenna=3, RxAntenna=38, AltRxAntenna=0 | ID=4, State=T, TxAntenna=4, RxAntenna=39, AltRxAntenna=63 | "
+          "ID=5, State=R, TxAntenna=5, RxAntenna=63, AltRxAntenna=63 | ID=6, State=I, TxAntenna=6, RxAntenna=41, AltRxAntenna=63",
+          "unhandled \"BTRITRI123456abcd|f{|0;"},
+         "MOAS-II: Saw invalid Alternate RX antenna sixbit value | in BTRITRI123456abcd|f{|0"},
+        {"\"BTRITRI123456abcdef{|;",
+         {"states ID=1, State=T, TxAntenna=1, RxAntenna=36, AltRxAntenna=62 | ID=2, State=R, TxAntenna=2, RxAntenna=37, AltRxAntenna=63 | "
+          "ID=3, State=I, TxAntenna=3, RxAntenna=38, AltRxAntenna=63 | ID=4, State=T, TxAntenna=4, RxAntenna=39, AltRxAntenna=63 | "
+          "ID=5, State=R, TxAntenna=5, RxAntenna=40, AltRxAntenna=63 | ID=6, State=I, TxAntenna=6, RxAntenna=41, AltRxAntenna=63",
+          "unhandled \"BTRITRI123456abcdef{|;"},
+         "MOAS-II: Saw invalid Alternate RX antenna sixbit value | in BTRITRI123456abcdef{|"},
+        // Not ASCII: read as decoded text, the character whole in the log and the unhandled line.
+        {"\"BTRITRI123\u00e956abcdef;",
+         {"states ID=1, State=T, TxAntenna=1, RxAntenna=36, AltRxAntenna=63 | ID=2, State=R, TxAntenna=2, RxAntenna=37, AltRxAntenna=63 | "
+          "ID=3, State=I, TxAntenna=3, RxAntenna=38, AltRxAntenna=63 | ID=4, State=T, TxAntenna=63, RxAntenna=39, AltRxAntenna=63 | "
+          "ID=5, State=R, TxAntenna=5, RxAntenna=40, AltRxAntenna=63 | ID=6, State=I, TxAntenna=6, RxAntenna=41, AltRxAntenna=63",
+          "unhandled \"BTRITRI123\u00e956abcdef;"},
+         "MOAS-II: Saw invalid TX antenna sixbit value \u00e9 in BTRITRI123\u00e956abcdef"},
         {"\"BTRITRI123456abcde;", {"unhandled \"BTRITRI123456abcde;"}, "for station status response"},
         {"\"" + body + "0;", {"unhandled \"" + body + "0;"}, "for station status response"},
         {"\"I12;", {"polarity [1, 2]"}, {}},
@@ -399,6 +424,51 @@ TEST_F(MoasTest, RepliesReportTypedValues)
     DiagnosticCapture log;
     EXPECT_FALSE(moas->parseResponse("'"));
     EXPECT_EQ(log.captured(), QStringList{"MOAS-II: Ignoring invalid response (no terminator) '''"});
+}
+
+// A reply with one character outside ASCII anywhere in it, at every length from three bytes to
+// past two words, is read as decoded text: the owner gets the character whole, never its bytes
+// one by one.
+TEST_F(MoasTest, ACharacterOutsideAsciiIsDecodedWhereverItStands)
+{
+    for (int length = 0; length <= 18; ++length) {
+        for (int at = 0; at <= length; ++at) {
+            QString line = QString(length, QLatin1Char('x')) + QLatin1Char(';');
+            line.insert(at, QChar(0x00e9));
+            SCOPED_TRACE(line.toStdString());
+            reports->lines.clear();
+            DiagnosticCapture log;
+            moas->deviceSentData(line.toUtf8(), std::nullopt, nullptr);
+            ASSERT_EQ(reports->lines, QStringList{"unhandled " + line});
+        }
+    }
+}
+
+// What a delegate keeps of a report stays as it was handed over, while later replies of every
+// kind are read into the switch's own room.
+TEST_F(MoasTest, WhatADelegateKeepsIsNotChangedByLaterReplies)
+{
+    class Keeper : public MOAS_II_Delegate {
+    public:
+        void moasInhibitedStations(MOAS_II&, const QList<quint8>& l) override { stations << l; }
+        void moasRelayStatus(MOAS_II&, const QList<quint8>& l) override { relays << l; }
+        void moasStationStates(MOAS_II&, const QList<MOAS_II_Status_StationState>& s) override { states << s; }
+        void moasUnhandledResponse(MOAS_II&, const QString& line) override { unhandled << line; }
+        QList<QList<quint8>> stations;
+        QList<QList<quint8>> relays;
+        QList<QList<MOAS_II_Status_StationState>> states;
+        QStringList unhandled;
+    };
+    auto keeper = std::make_shared<Keeper>();
+    moas->setDelegate(keeper);
+    moas->deviceSentData("(13;|0000000000};\"BTRITRI123456abcdef;%0;(2;|00000000001;\"BRRRRRR000000000000;#X;(;", std::nullopt,
+                         nullptr);
+    EXPECT_EQ(keeper->stations, (QList<QList<quint8>>{{1, 3}, {2}, {}}));
+    EXPECT_EQ(keeper->relays, (QList<QList<quint8>>{{0, 1, 2, 3, 4, 5}, {0}}));
+    EXPECT_EQ(keeper->unhandled, (QStringList{"%0;", "#X;"}));
+    ASSERT_EQ(keeper->states.size(), 2);
+    EXPECT_EQ(keeper->states[0][3].text(), "ID=4, State=T, TxAntenna=4, RxAntenna=39, AltRxAntenna=63");
+    EXPECT_EQ(keeper->states[1][3].text(), "ID=4, State=R, TxAntenna=0, RxAntenna=0, AltRxAntenna=63");
 }
 
 TEST_F(MoasTest, WithoutADelegateRepliesAreParsedAlike)

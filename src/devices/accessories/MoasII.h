@@ -223,6 +223,8 @@ private:
     template <class View>
     bool parseStationStatus(View body);
     template <class View>
+    void p_readStationStatusFieldByField(View body, MOAS_II_Status_StationState* read);
+    template <class View>
     bool parseVersion(View body);
     template <class View>
     bool parseError(View body);
@@ -235,5 +237,7 @@ private:
     std::shared_ptr<MOAS_II_Delegate> m_setDuringHold; // kept alive until the hold ends
     ReplyFramer m_framer;
     QList<quint8> m_stationScratch; // room for the parser's lists, kept between replies
+    QList<quint8> m_relayScratch;
     QList<MOAS_II_Status_StationState> m_stateScratch;
+    QString m_textScratch; // room for the text of a reply handed on unhandled
 };

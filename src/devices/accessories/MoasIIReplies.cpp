@@ -47,18 +47,23 @@ std::optional<quint8> digit(View text)
     return quint8(text.front().unicode() - u'0');
 }
 
-// Which characters of 0-127 name a case of the enumeration; built once per enumeration.
+// Which characters of 0-127 name a case of the enumeration; built once per enumeration, when
+// the program starts, so that reading it costs no check of whether it is built yet.
+template <class E>
+std::array<bool, 128> listedCharacterTable()
+{
+    std::array<bool, 128> t{};
+    for (E e : moasCases<E>())
+        if (uchar(char(e)) < 128)
+            t[uchar(char(e))] = true;
+    return t;
+}
+template <class E>
+const std::array<bool, 128> kListedCharacters = listedCharacterTable<E>();
 template <class E>
 const std::array<bool, 128>& listedCharacters()
 {
-    static const std::array<bool, 128> table = [] {
-        std::array<bool, 128> t{};
-        for (E e : moasCases<E>())
-            if (uchar(char(e)) < 128)
-                t[uchar(char(e))] = true;
-        return t;
-    }();
-    return table;
+    return kListedCharacters<E>;
 }
 
 // The case of a field that is exactly one listed character (the raw value of a case is its
@@ -90,20 +95,34 @@ QString characterText(View text, qsizetype i)
     return text.mid(i, 1).toString();
 }
 
-// Whether every byte is below 0x80: eight bytes at a time, then the rest.
+// Whether every byte is below 0x80: eight bytes at a time, the last word overlapping the one
+// before; a reply shorter than a word in two overlapping halves or byte by byte.
 bool isAscii(QByteArrayView bytes)
 {
     const char* p = bytes.data();
-    qsizetype n = bytes.size();
-    quint64 high = 0;
-    for (; n >= 8; p += 8, n -= 8) {
+    const qsizetype n = bytes.size();
+    if (n >= 8) {
+        quint64 high = 0;
         quint64 word;
-        std::memcpy(&word, p, sizeof word);
+        for (qsizetype at = 0; at + 8 < n; at += 8) {
+            std::memcpy(&word, p + at, sizeof word);
+            high |= word;
+        }
+        std::memcpy(&word, p + n - 8, sizeof word);
         high |= word;
+        return (high & 0x8080808080808080ULL) == 0;
     }
-    for (; n > 0; ++p, --n)
-        high |= quint64(uchar(*p));
-    return (high & 0x8080808080808080ULL) == 0;
+    if (n >= 4) {
+        quint32 first;
+        quint32 last;
+        std::memcpy(&first, p, sizeof first);
+        std::memcpy(&last, p + n - 4, sizeof last);
+        return ((first | last) & 0x80808080U) == 0;
+    }
+    unsigned high = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        high |= uchar(p[i]);
+    return (high & 0x80U) == 0;
 }
 
 } // namespace
@@ -243,13 +262,19 @@ template <class View>
 bool MOAS_II::parseSixbitStations(View list, bool inhibit, bool polarity)
 {
     // The list's room is kept from reply to reply; a delegate that keeps the list gets its own.
+    // The stations are counted first, so the list is sized once, then read into it in place.
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < list.size(); ++i)
+        count += MoasSixbit::rawValueOf(list.at(i).unicode()) >= 0;
     QList<quint8> stations = std::move(m_stationScratch);
-    stations.clear();
+    if (stations.size() != count)
+        stations.resize(count);
+    quint8* out = stations.data();
     bool valid = true;
     for (qsizetype i = 0; i < list.size(); ++i) {
-        const auto v = MoasSixbit::valueOf(list.at(i).unicode());
-        if (v) {
-            stations.append(*v);
+        const int v = MoasSixbit::rawValueOf(list.at(i).unicode());
+        if (v >= 0) {
+            *out++ = quint8(v);
         } else {
             valid = false;
             qCCritical(log(), "MOAS-II: Invalid sixbit station '%s in '%s'", qUtf8Printable(characterText(list, i)),
@@ -293,37 +318,21 @@ bool MOAS_II::parseRelayStatus(View body)
         for (unsigned bits = unsigned(v); bits != 0; bits &= bits - 1)
             on[size_t(count++)] = quint8(relay + std::countr_zero(bits));
     }
-    QList<quint8> relays = std::move(m_stationScratch);
-    relays.resize(count);
+    QList<quint8> relays = std::move(m_relayScratch);
+    if (relays.size() != count)
+        relays.resize(count);
     std::copy_n(on.begin(), count, relays.data());
     if (MOAS_II_Delegate* d = replyDelegate())
         d->moasRelayStatus(*this, relays);
-    m_stationScratch = std::move(relays);
+    m_relayScratch = std::move(relays);
     return valid;
 }
 
+// The station status of a reply with a character outside its field: field by field, each
+// such character logged in reply order (a state as inhibited, an antenna as 63).
 template <class View>
-bool MOAS_II::parseStationStatus(View body)
+void MOAS_II::p_readStationStatusFieldByField(View body, MOAS_II_Status_StationState* read)
 {
-    const auto subcmd = caseOf<MOAS_II_Status_Subcmd>(body.left(1));
-    if (subcmd == MOAS_II_Status_Subcmd::INHIBIT_POLARITY)
-        return parseSixbitStations(body.mid(1), true, true);
-    if (subcmd != MOAS_II_Status_Subcmd::ANTENNAS_TXRX_INHIBIT_STATES) {
-        qCCritical(log(), "MOAS-II: Invalid station status subcommand in response %s", qUtf8Printable(body.toString()));
-        return false;
-    }
-    // "B", six state letters, six transmit, six receive and up to six alternate antennas.
-    if (body.size() < 19 || body.size() > 25) {
-        qCCritical(log(), "MOAS-II: Invalid number of characters %ld for station status response: %s",
-                   long(body.size()), qUtf8Printable(body.toString()));
-        return false;
-    }
-    // The list's room is kept from reply to reply; a delegate that keeps the list gets its own.
-    // The values are written into it in place.
-    QList<MOAS_II_Status_StationState> states = std::move(m_stateScratch);
-    states.resize(6);
-    MOAS_II_Status_StationState* read = states.data();
-    bool valid = true;
     const std::array<bool, 128>& listedStates = listedCharacters<MOAS_II_Status_StationState_State>();
     for (int i = 0; i < 6; ++i) {
         read[i].stationID = quint8(i + 1);
@@ -332,7 +341,6 @@ bool MOAS_II::parseStationStatus(View body)
             read[i].state = MOAS_II_Status_StationState_State(char(c));
         } else {
             read[i].state = MOAS_II_Status_StationState_State::INHIBITED;
-            valid = false;
             qCCritical(log(), "MOAS-II: Saw invalid station state %s in %s", qUtf8Printable(characterText(body, 1 + i)),
                        qUtf8Printable(body.toString()));
         }
@@ -354,7 +362,6 @@ bool MOAS_II::parseStationStatus(View body)
                 v = MoasSixbit::rawValueOf(body.at(at).unicode());
                 if (v < 0) {
                     v = 63;
-                    valid = false;
                     qCCritical(log(), messages[kind], qUtf8Printable(characterText(body, at)),
                                qUtf8Printable(body.toString()));
                 }
@@ -362,6 +369,47 @@ bool MOAS_II::parseStationStatus(View body)
             read[station].*antennas[kind] = quint8(v);
         }
     }
+}
+
+template <class View>
+bool MOAS_II::parseStationStatus(View body)
+{
+    const auto subcmd = caseOf<MOAS_II_Status_Subcmd>(body.left(1));
+    if (subcmd == MOAS_II_Status_Subcmd::INHIBIT_POLARITY)
+        return parseSixbitStations(body.mid(1), true, true);
+    if (subcmd != MOAS_II_Status_Subcmd::ANTENNAS_TXRX_INHIBIT_STATES) {
+        qCCritical(log(), "MOAS-II: Invalid station status subcommand in response %s", qUtf8Printable(body.toString()));
+        return false;
+    }
+    // "B", six state letters, six transmit, six receive and up to six alternate antennas.
+    if (body.size() < 19 || body.size() > 25) {
+        qCCritical(log(), "MOAS-II: Invalid number of characters %ld for station status response: %s",
+                   long(body.size()), qUtf8Printable(body.toString()));
+        return false;
+    }
+    // The list's room is kept from reply to reply; a delegate that keeps the list gets its own.
+    // The values are written into it in place.
+    QList<MOAS_II_Status_StationState> states = std::move(m_stateScratch);
+    if (states.size() != 6)
+        states.resize(6);
+    MOAS_II_Status_StationState* read = states.data();
+    const std::array<bool, 128>& listedStates = listedCharacters<MOAS_II_Status_StationState_State>();
+    // Each station's state and antennas in one pass; a reply with a character outside its
+    // field is read again field by field, for the log.
+    using State = MOAS_II_Status_StationState_State;
+    const qsizetype size = body.size();
+    bool valid = true;
+    for (int i = 0; i < 6; ++i) {
+        const char16_t c = body.at(1 + i).unicode();
+        const bool listed = c < 128 && listedStates[c];
+        const int tx = MoasSixbit::rawValueOf(body.at(7 + i).unicode());
+        const int rx = MoasSixbit::rawValueOf(body.at(13 + i).unicode());
+        const int alt = 19 + i < size ? MoasSixbit::rawValueOf(body.at(19 + i).unicode()) : 63;
+        valid &= listed && (tx | rx | alt) >= 0;
+        read[i] = {quint8(i + 1), listed ? State(char(c)) : State::INHIBITED, quint8(tx), quint8(rx), quint8(alt)};
+    }
+    if (!valid)
+        p_readStationStatusFieldByField(body, read);
     if (MOAS_II_Delegate* d = replyDelegate())
         d->moasStationStates(*this, states);
     m_stateScratch = std::move(states);
@@ -412,8 +460,14 @@ void MOAS_II::handleReply(QByteArrayView reply)
     const bool ascii = isAscii(reply);
     if (ascii) {
         if (!parseLine(QLatin1StringView(reply.data(), reply.size())))
-            if (MOAS_II_Delegate* d = replyDelegate())
-                d->moasUnhandledResponse(*this, QString::fromLatin1(reply.data(), reply.size()));
+            if (MOAS_II_Delegate* d = replyDelegate()) {
+                // The text's room is kept from reply to reply; a delegate that keeps the text
+                // gets its own copy on the next one.
+                QString text = std::move(m_textScratch);
+                text = QLatin1StringView(reply.data(), reply.size());
+                d->moasUnhandledResponse(*this, text);
+                m_textScratch = std::move(text);
+            }
         return;
     }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
