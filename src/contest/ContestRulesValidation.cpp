@@ -2,6 +2,7 @@
 
 #include "contest/CallCheck.h"
 #include "contest/ContestRulesBase.h"
+#include "contest/RulesJudgingPass.h"
 #include "contest/RulesLogContext.h"
 #include "contest/RulesText.h"
 #include "model/Bands.h"
@@ -91,13 +92,14 @@ bool ContestRulesBase::maybeViable(const TransientQso& qso, QLError* error) cons
 {
     if (!CallCheck::isValidCall(qso.receivedExchange.call(), error))
         return false;
-    const QStringList modes = m_log ? m_log->logsQsoModeNames() : contestQsoModeNames();
+    const RulesJudgingPass::Values* pass = RulesJudgingPass::openFor(this);
+    const QStringList modes = pass ? pass->modes : m_log ? m_log->logsQsoModeNames() : contestQsoModeNames();
     if (!modes.contains(qso.mode())) {
         populateError(error, QStringLiteral("Wrong QSO mode:"),
                       QStringLiteral("The log's mode category does not include %1.").arg(qso.mode()));
         return false;
     }
-    if (const auto excluded = excludedQsoCountryCodes()) {
+    if (const auto excluded = pass ? pass->excludedCountries : excludedQsoCountryCodes()) {
         const MultiplierInfoPtr info = infoForQso(qso);
         if (info && excluded->contains(info->code)) {
             populateError(error, QStringLiteral("Invalid QSO:"),
@@ -105,13 +107,13 @@ bool ContestRulesBase::maybeViable(const TransientQso& qso, QLError* error) cons
             return false;
         }
     }
-    if (!contestBands().contains(qso.band())) {
+    if (!(pass ? pass->bands : contestBands()).contains(qso.band())) {
         populateError(
             error, QStringLiteral("Wrong band:"),
             QStringLiteral("The band for the QSO is not one of the bands for %1.").arg(contestName()));
         return false;
     }
-    const QString categoryBand = m_log ? m_log->categoryBand() : QStringLiteral("All");
+    const QString categoryBand = pass ? pass->categoryBand : m_log ? m_log->categoryBand() : QStringLiteral("All");
     if (categoryBand != QLatin1String("All") && categoryBand != QLatin1String("Three Bands")) {
         const QString bandName = Bands::bandNameForBand(qso.band());
         if (categoryBand != bandName) {
@@ -364,9 +366,11 @@ bool ContestRulesBase::isValidCountyCode(const QString& code, QLError* error) co
 
 bool ContestRulesBase::loggedZoneMatchesZoneForCall(const TransientQso& qso) const
 {
-    const QString zone = qso.receivedExchange.zone();
-    if (!m_hasZoneMultipliers || zone.isEmpty() ||
-        UserDefaults::standard().boolean(QStringLiteral("DoNotSuspectZones")))
+    const QString& zone = qso.receivedExchange.zone();
+    if (!m_hasZoneMultipliers || zone.isEmpty())
+        return true;
+    const RulesJudgingPass::Values* pass = RulesJudgingPass::openFor(this);
+    if (pass ? pass->doNotSuspectZones : UserDefaults::standard().boolean(QStringLiteral("DoNotSuspectZones")))
         return true;
     const MultiplierInfoPtr info = infoForQso(qso);
     qint64 expected = 0;
@@ -380,15 +384,17 @@ bool ContestRulesBase::loggedZoneMatchesZoneForCall(const TransientQso& qso) con
 bool ContestRulesBase::isOutsideContestPeriod(const QDateTime& time, const ContestPeriod& period,
                                               QLError* error) const
 {
-    if (UserDefaults::standard().boolean(QStringLiteral("DoNotSuspectTimeStamp")) || isGeneralLogging() ||
-        isSpecialEventStation())
+    const RulesJudgingPass::Values* pass = RulesJudgingPass::openFor(this);
+    if ((pass ? pass->doNotSuspectTimeStamp
+              : UserDefaults::standard().boolean(QStringLiteral("DoNotSuspectTimeStamp"))) ||
+        isGeneralLogging() || isSpecialEventStation())
         return false;
     QString reason;
     if (time < period.startDate)
         reason = QStringLiteral("Before the start date.");
     if (time > period.endDate)
         reason = QStringLiteral("After the end date.");
-    for (const MandatoryOffPeriod& off : mandatoryOffPeriods()) {
+    for (const MandatoryOffPeriod& off : pass ? pass->offPeriods : mandatoryOffPeriods()) {
         const QDateTime begin = period.startDate.addMSecs(qint64(off.start * 1000.0));
         const QDateTime end = period.startDate.addMSecs(qint64((off.start + off.duration) * 1000.0));
         if (time >= begin && time <= end) {
