@@ -27,9 +27,11 @@ RulesJudgingPass::RulesJudgingPass(const ContestRulesBase& rules)
     RulesLogContext* log = rules.log();
     v.modes = log ? log->logsQsoModeNames() : rules.contestQsoModeNames();
     v.categoryBand = log ? log->categoryBand() : QStringLiteral("All");
+    v.everyCategoryBand = v.categoryBand == QLatin1String("All") || v.categoryBand == QLatin1String("Three Bands");
     v.bands = rules.contestBands();
     v.excludedCountries = rules.excludedQsoCountryCodes();
     v.countryTable = rules.countryMultipliers();
+    v.hasRegionTable = rules.hasRegionMultipliers();
     v.offPeriods = rules.mandatoryOffPeriods();
     auto& defaults = UserDefaults::standard();
     v.doNotSuspectZones = defaults.boolean(QStringLiteral("DoNotSuspectZones"));
@@ -181,6 +183,8 @@ void ContestRulesBase::removeOtherMultiplier(const QString& code)
 
 bool ContestRulesBase::hasCountryMultipliers() const
 {
+    if (const RulesJudgingPass::Values* pass = RulesJudgingPass::openFor(this))
+        return pass->countryTable != nullptr;
     QMutexLocker lock(&m_mutex);
     return m_countryMultipliers != nullptr;
 }
@@ -191,6 +195,8 @@ bool ContestRulesBase::hasOtherMultipliers() const
 }
 bool ContestRulesBase::hasRegionMultipliers() const
 {
+    if (const RulesJudgingPass::Values* pass = RulesJudgingPass::openFor(this))
+        return pass->hasRegionTable;
     QMutexLocker lock(&m_mutex);
     return m_regionMultipliers != nullptr;
 }

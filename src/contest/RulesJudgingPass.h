@@ -29,15 +29,22 @@ public:
         Values* previous = nullptr;
         QStringList modes;
         QString categoryBand;
+        bool everyCategoryBand = false; // "All" or "Three Bands"
         QList<quint64> bands;
         std::shared_ptr<const QSet<QString>> excludedCountries;
         std::shared_ptr<const CountryTable> countryTable;
+        bool hasRegionTable = false;
         MandatoryOffPeriods offPeriods;
         bool doNotSuspectZones = false;
         bool doNotSuspectTimeStamp = false;
         std::shared_ptr<const CountryLookup> countries;
         bool myInfoTaken = false;
         MultiplierInfoPtr myInfo;
+        // The base rules' viability of the call, mode and band last asked about.
+        bool viableTaken = false;
+        QString viableCall, viableMode;
+        quint64 viableBand = 0;
+        bool viable = false;
         bool lastTaken = false;
         QString lastCall;
         MultiplierInfoPtr lastInfo;
