@@ -149,7 +149,8 @@ bool ContestRulesBase::maybeViable(const TransientQso& qso, QLError* error) cons
         return pass->viable;
     pass->viable = viableBy(*this, qso, nullptr, pass);
     pass->viableCall = call;
-    pass->viableMode = qso.mode();
+    if (pass->viableMode != qso.mode()) // one mode for most QSOs of a log
+        pass->viableMode = qso.mode();
     pass->viableBand = qso.band();
     pass->viableTaken = true;
     return pass->viable;

@@ -154,7 +154,8 @@ void TimeTracker::didCommitQso(const QDateTime& t)
                     .arg(t.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000")),
                 true);
         } else {
-            p_setStatus(QString());
+            if (!m_status.isNull())
+                p_setStatus(QString());
             // updateOffPeriodsWithQsoDate(t), then update(t), over the numbers.
             if (m_previousQso.isValid()) {
                 const double gap = seconds(m_previousQso.toMSecsSinceEpoch(), at);
