@@ -5,6 +5,7 @@
 #include "contest/ContestEventFactory.h"
 #include "contest/ContestInformation.h"
 #include "contest/RulesLogContext.h"
+#include "contest/RulesJudgingPass.h"
 #include "contest/RulesServices.h"
 #include "model/Bands.h"
 #include "platform/UserDefaults.h"
@@ -15,6 +16,55 @@ ContestRulesBase::ContestRulesBase(RulesLogContext* log, const QString& contestN
 }
 
 ContestRulesBase::~ContestRulesBase() = default;
+
+namespace {
+thread_local RulesJudgingPass::Values* t_pass = nullptr;
+} // namespace
+
+RulesJudgingPass::RulesJudgingPass(const ContestRulesBase& rules)
+{
+    Values& v = m_values;
+    RulesLogContext* log = rules.log();
+    v.modes = log ? log->logsQsoModeNames() : rules.contestQsoModeNames();
+    v.categoryBand = log ? log->categoryBand() : QStringLiteral("All");
+    v.everyCategoryBand = v.categoryBand == QLatin1String("All") || v.categoryBand == QLatin1String("Three Bands");
+    v.bands = rules.contestBands();
+    v.excludedCountries = rules.excludedQsoCountryCodes();
+    v.countryTable = rules.countryMultipliers();
+    v.hasRegionTable = rules.hasRegionMultipliers();
+    v.offPeriods = rules.mandatoryOffPeriods();
+    auto& defaults = UserDefaults::standard();
+    v.doNotSuspectZones = defaults.boolean(QStringLiteral("DoNotSuspectZones"));
+    v.doNotSuspectTimeStamp = defaults.boolean(QStringLiteral("DoNotSuspectTimeStamp"));
+    v.countries = RulesServices::countries();
+    // Open from here on: the values above were read as any other time.
+    v.rules = &rules;
+    v.previous = t_pass;
+    t_pass = &v;
+}
+
+RulesJudgingPass::~RulesJudgingPass()
+{
+    t_pass = m_values.previous;
+}
+
+RulesJudgingPass::Values* RulesJudgingPass::current()
+{
+    return t_pass;
+}
+
+void RulesJudgingPass::setCurrent(Values* v)
+{
+    t_pass = v;
+}
+
+RulesJudgingPass::Values* RulesJudgingPass::openFor(const ContestRulesBase* rules)
+{
+    for (Values* v = t_pass; v; v = v->previous)
+        if (v->rules == rules)
+            return v;
+    return nullptr;
+}
 
 std::shared_ptr<ContestRulesBase> ContestRulesBase::createWithoutArguments()
 {
@@ -133,6 +183,8 @@ void ContestRulesBase::removeOtherMultiplier(const QString& code)
 
 bool ContestRulesBase::hasCountryMultipliers() const
 {
+    if (const RulesJudgingPass::Values* pass = RulesJudgingPass::openFor(this))
+        return pass->countryTable != nullptr;
     QMutexLocker lock(&m_mutex);
     return m_countryMultipliers != nullptr;
 }
@@ -143,6 +195,8 @@ bool ContestRulesBase::hasOtherMultipliers() const
 }
 bool ContestRulesBase::hasRegionMultipliers() const
 {
+    if (const RulesJudgingPass::Values* pass = RulesJudgingPass::openFor(this))
+        return pass->hasRegionTable;
     QMutexLocker lock(&m_mutex);
     return m_regionMultipliers != nullptr;
 }
@@ -203,6 +257,13 @@ QString ContestRulesBase::ownCall() const
 
 MultiplierInfoPtr ContestRulesBase::myInfo() const
 {
+    if (RulesJudgingPass::Values* pass = RulesJudgingPass::openFor(this)) {
+        if (!pass->myInfoTaken) {
+            pass->myInfo = RulesJudgingPass::withoutPass([this] { return myInfo(); });
+            pass->myInfoTaken = true;
+        }
+        return pass->myInfo;
+    }
     // Looked up again whenever the call, the country file or the list differs from the last
     // look-up: a log whose call changes scores from its new country at once.
     QString call = ownCall();
@@ -307,6 +368,15 @@ MultiplierInfoPtr ContestRulesBase::infoForCall(const QString& call) const
 {
     if (call.isNull())
         return {};
+    if (RulesJudgingPass::Values* pass = RulesJudgingPass::openFor(this)) {
+        // The rules ask about one QSO's call many times in a row.
+        if (pass->lastTaken && pass->lastCall.size() == call.size() && pass->lastCall == call)
+            return pass->lastInfo;
+        pass->lastInfo = pass->countries ? pass->countries->infoForCall(call, m_countryListId) : MultiplierInfoPtr();
+        pass->lastCall = call;
+        pass->lastTaken = true;
+        return pass->lastInfo;
+    }
     const auto countries = RulesServices::countries();
     return countries ? countries->infoForCall(call, m_countryListId) : MultiplierInfoPtr();
 }

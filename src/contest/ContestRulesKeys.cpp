@@ -3,6 +3,7 @@
 #include <QtDebug>
 
 #include "contest/ContestRulesBase.h"
+#include "contest/RulesJudgingPass.h"
 #include "contest/RulesLogContext.h"
 #include "contest/RulesText.h"
 #include "model/Callsigns.h"
@@ -160,7 +161,8 @@ QString ContestRulesBase::zoneMultiplierHash(const TransientQso& qso, quint64 ba
 
 bool ContestRulesBase::couldBeCountryMultiplier(const TransientQso& qso) const
 {
-    const auto table = countryMultipliers();
+    const RulesJudgingPass::Values* pass = RulesJudgingPass::openFor(this);
+    const auto table = pass ? pass->countryTable : countryMultipliers();
     if (!table || Callsigns::isMaritimeMobile(qso.receivedExchange.call()))
         return false;
     const MultiplierInfoPtr info = infoForQso(qso);
@@ -191,7 +193,8 @@ bool ContestRulesBase::couldBeZoneMultiplier(const TransientQso&) const
 
 QString ContestRulesBase::countryMultiplierCode(const TransientQso& qso, QLError* error) const
 {
-    if (!countryMultipliers()) {
+    const RulesJudgingPass::Values* pass = RulesJudgingPass::openFor(this);
+    if (pass ? !pass->countryTable : !countryMultipliers()) {
         qWarning().noquote() << QStringLiteral("%1 called with no country multipliers dictionary")
                                     .arg(QLatin1String(Q_FUNC_INFO));
         return {};

@@ -2,6 +2,7 @@
 
 #include "contest/CallCheck.h"
 #include "contest/ContestRulesBase.h"
+#include "contest/RulesJudgingPass.h"
 #include "contest/RulesLogContext.h"
 #include "contest/RulesText.h"
 #include "model/Bands.h"
@@ -87,41 +88,72 @@ bool ContestRulesBase::populateError(QLError* error, const QString& description,
     return true;
 }
 
-bool ContestRulesBase::maybeViable(const TransientQso& qso, QLError* error) const
+namespace {
+// The base rules' viability of a QSO; the pass, when one is open, gives what it read of the log.
+bool viableBy(const ContestRulesBase& rules, const TransientQso& qso, QLError* error,
+              const RulesJudgingPass::Values* pass)
 {
     if (!CallCheck::isValidCall(qso.receivedExchange.call(), error))
         return false;
-    const QStringList modes = m_log ? m_log->logsQsoModeNames() : contestQsoModeNames();
-    if (!modes.contains(qso.mode())) {
-        populateError(error, QStringLiteral("Wrong QSO mode:"),
-                      QStringLiteral("The log's mode category does not include %1.").arg(qso.mode()));
+    const RulesLogContext* log = rules.log();
+    QStringList read;
+    if (!pass)
+        read = log ? log->logsQsoModeNames() : rules.contestQsoModeNames();
+    if (!(pass ? pass->modes : read).contains(qso.mode())) {
+        ContestRulesBase::populateError(
+            error, QStringLiteral("Wrong QSO mode:"),
+            QStringLiteral("The log's mode category does not include %1.").arg(qso.mode()));
         return false;
     }
-    if (const auto excluded = excludedQsoCountryCodes()) {
-        const MultiplierInfoPtr info = infoForQso(qso);
+    if (const auto excluded = pass ? pass->excludedCountries : rules.excludedQsoCountryCodes()) {
+        const MultiplierInfoPtr info = rules.infoForQso(qso);
         if (info && excluded->contains(info->code)) {
-            populateError(error, QStringLiteral("Invalid QSO:"),
-                          QStringLiteral("QSOs with country code %1 have no value.").arg(info->code));
+            ContestRulesBase::populateError(
+                error, QStringLiteral("Invalid QSO:"),
+                QStringLiteral("QSOs with country code %1 have no value.").arg(info->code));
             return false;
         }
     }
-    if (!contestBands().contains(qso.band())) {
-        populateError(
+    if (!(pass ? pass->bands.contains(qso.band()) : rules.contestBands().contains(qso.band()))) {
+        ContestRulesBase::populateError(
             error, QStringLiteral("Wrong band:"),
-            QStringLiteral("The band for the QSO is not one of the bands for %1.").arg(contestName()));
+            QStringLiteral("The band for the QSO is not one of the bands for %1.").arg(rules.contestName()));
         return false;
     }
-    const QString categoryBand = m_log ? m_log->categoryBand() : QStringLiteral("All");
+    if (pass && pass->everyCategoryBand)
+        return true;
+    const QString categoryBand = pass ? pass->categoryBand : log ? log->categoryBand() : QStringLiteral("All");
     if (categoryBand != QLatin1String("All") && categoryBand != QLatin1String("Three Bands")) {
         const QString bandName = Bands::bandNameForBand(qso.band());
         if (categoryBand != bandName) {
-            populateError(error, QStringLiteral("Wrong band:"),
-                          QStringLiteral("The category band is %1 and the QSO band is %2.")
-                              .arg(categoryBand, bandName));
+            ContestRulesBase::populateError(error, QStringLiteral("Wrong band:"),
+                                            QStringLiteral("The category band is %1 and the QSO band is %2.")
+                                                .arg(categoryBand, bandName));
             return false;
         }
     }
     return true;
+}
+} // namespace
+
+bool ContestRulesBase::maybeViable(const TransientQso& qso, QLError* error) const
+{
+    RulesJudgingPass::Values* pass = RulesJudgingPass::openFor(this);
+    if (!pass || error)
+        return viableBy(*this, qso, error, pass);
+    // Within a pass the answer follows from the call, the mode and the band alone: the rules ask
+    // it several times about each QSO (its flags, its points, the score's projection).
+    const QString& call = qso.receivedExchange.call();
+    if (pass->viableTaken && pass->viableBand == qso.band() && pass->viableCall.size() == call.size() &&
+        pass->viableCall == call && pass->viableMode == qso.mode())
+        return pass->viable;
+    pass->viable = viableBy(*this, qso, nullptr, pass);
+    pass->viableCall = call;
+    if (pass->viableMode != qso.mode()) // one mode for most QSOs of a log
+        pass->viableMode = qso.mode();
+    pass->viableBand = qso.band();
+    pass->viableTaken = true;
+    return pass->viable;
 }
 
 bool ContestRulesBase::infoIsValid(const TransientQso&, QLError*) const
@@ -364,9 +396,11 @@ bool ContestRulesBase::isValidCountyCode(const QString& code, QLError* error) co
 
 bool ContestRulesBase::loggedZoneMatchesZoneForCall(const TransientQso& qso) const
 {
-    const QString zone = qso.receivedExchange.zone();
-    if (!m_hasZoneMultipliers || zone.isEmpty() ||
-        UserDefaults::standard().boolean(QStringLiteral("DoNotSuspectZones")))
+    const QString& zone = qso.receivedExchange.zone();
+    if (!m_hasZoneMultipliers || zone.isEmpty())
+        return true;
+    const RulesJudgingPass::Values* pass = RulesJudgingPass::openFor(this);
+    if (pass ? pass->doNotSuspectZones : UserDefaults::standard().boolean(QStringLiteral("DoNotSuspectZones")))
         return true;
     const MultiplierInfoPtr info = infoForQso(qso);
     qint64 expected = 0;
@@ -380,15 +414,17 @@ bool ContestRulesBase::loggedZoneMatchesZoneForCall(const TransientQso& qso) con
 bool ContestRulesBase::isOutsideContestPeriod(const QDateTime& time, const ContestPeriod& period,
                                               QLError* error) const
 {
-    if (UserDefaults::standard().boolean(QStringLiteral("DoNotSuspectTimeStamp")) || isGeneralLogging() ||
-        isSpecialEventStation())
+    const RulesJudgingPass::Values* pass = RulesJudgingPass::openFor(this);
+    if ((pass ? pass->doNotSuspectTimeStamp
+              : UserDefaults::standard().boolean(QStringLiteral("DoNotSuspectTimeStamp"))) ||
+        isGeneralLogging() || isSpecialEventStation())
         return false;
     QString reason;
     if (time < period.startDate)
         reason = QStringLiteral("Before the start date.");
     if (time > period.endDate)
         reason = QStringLiteral("After the end date.");
-    for (const MandatoryOffPeriod& off : mandatoryOffPeriods()) {
+    for (const MandatoryOffPeriod& off : pass ? pass->offPeriods : mandatoryOffPeriods()) {
         const QDateTime begin = period.startDate.addMSecs(qint64(off.start * 1000.0));
         const QDateTime end = period.startDate.addMSecs(qint64((off.start + off.duration) * 1000.0));
         if (time >= begin && time <= end) {

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "contest/RulesJudgingPass.h"
 #include "log/Score.h"
 #include "log/LogContestPeriod.h"
 #include "model/QLConstants.h"
@@ -1051,6 +1052,8 @@ void Log::rescoreLog()
         shown.append({q.flags, q.notes});
     // Each row is judged in place (no copy of every record); what it held is in shown.
     m_qsos.detach();
+    // The records were published above and stay as they are until every row is judged.
+    std::optional<RulesJudgingPass> pass(std::in_place, *m_rules);
     for (int i = 0; i < m_qsos.size(); ++i) {
         PersistentQso& q = m_qsos[i];
         const quint32 flagsBefore = shown.at(i).first;
@@ -1080,6 +1083,7 @@ void Log::rescoreLog()
             ++m_qsoEpoch;
         }
     }
+    pass.reset();
     // Every row that differs from what it held goes to the store.
     for (int i = 0; i < m_qsos.size(); ++i)
         if (m_qsos.at(i).flags != shown.at(i).first || m_qsos.at(i).notes != shown.at(i).second)

@@ -5,6 +5,7 @@
 
 #include "log/Log.h"
 #include "log/LogContestRules.h"
+#include "contest/RulesJudgingPass.h"
 #include "model/Bands.h"
 #include "model/TransientQso.h"
 #include "platform/Dispatch.h"
@@ -236,6 +237,7 @@ void Score::update(const Log& log)
     auto counted = std::make_shared<std::vector<TransientQso>>();
     const bool keepRecords = rules.scoreReadsCountedQsos();
     const EventBounds bounds(event);
+    const RulesJudgingPass pass(rules);
     for (const PersistentQso& q : qsos) {
         rows->push_back(projectRow(rules, q, bounds, layout->bandIndex, layout->modeIndex));
         if (keepRecords && !q.isDuplicateQso() && !q.isSuspectQso())

@@ -133,6 +133,63 @@ bool TimeTracker::isInMandatoryOffPeriod(const QDateTime& t) const
 void TimeTracker::didCommitQso(const QDateTime& t)
 {
     m_commits++;
+    // A rescore commits every QSO of the log: valid times are compared and measured as numbers
+    // (what comparing them and msecsTo give), each read once.
+    if (t.isValid() && m_event.startDate.isValid() && m_endDate.isValid()) {
+        const qint64 at = t.toMSecsSinceEpoch();
+        const qint64 start = m_event.startDate.toMSecsSinceEpoch();
+        const auto seconds = [](qint64 a, qint64 b) { return double(b - a) / 1000.0; };
+        if (at < start) {
+            p_setStatus(QStringLiteral("== QSO before Start Date =="));
+        } else if (at > m_endDate.toMSecsSinceEpoch()) {
+            p_setStatus(QStringLiteral("== QSO beyond end date =="));
+            m_timeRemaining = 0;
+            updateLastOffPeriod();
+        } else if (m_event.maximumOnTime - (seconds(start, at) - m_offTime) <= 0 && m_onTimeRemaining <= 0) {
+            p_setStatus(QStringLiteral("== QSO beyond Maximum On Time =="));
+        } else if (!m_mandatory.isEmpty() && isInMandatoryOffPeriod(t)) {
+            p_setStatus(QStringLiteral("== QSO in mandatory off period =="));
+            StatusLog::shared().informUser(
+                QStringLiteral("QSO at %1 is in mandatory off period")
+                    .arg(t.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000")),
+                true);
+        } else {
+            if (!m_status.isNull())
+                p_setStatus(QString());
+            // updateOffPeriodsWithQsoDate(t), then update(t), over the numbers.
+            if (m_previousQso.isValid()) {
+                const double gap = seconds(m_previousQso.toMSecsSinceEpoch(), at);
+                m_timeSinceLastQso = gap;
+                if (gap >= m_event.minimumOffTime) {
+                    if (m_records.isEmpty() || m_records.last().begin != m_previousQso) {
+                        cacheOffPeriodData(m_previousQso, t);
+                    } else {
+                        OffPeriodData& last = m_records.last();
+                        last.end = t;
+                        last.durationMinutes = p_seconds(last.begin, t) / 60.0;
+                    }
+                    m_didBeginOffPeriod = false;
+                }
+            } else if (seconds(start, at) >= 58.0) {
+                cacheOffPeriodData(m_event.startDate, t);
+                m_timeSinceLastQso = 0;
+            }
+            m_previousQso = t;
+            const double elapsed = seconds(start, at);
+            m_timeSinceLastQso = 0.0; // from the QSO just taken
+            double off = 0;
+            for (const OffPeriodData& r : std::as_const(m_records))
+                off += r.durationMinutes * 60.0;
+            m_offTime = off;
+            m_offTimeRemaining = std::max(m_event.duration - m_event.maximumOnTime - m_offTime, 0.0);
+            m_offIntervalCount = quint64(m_records.size());
+            m_onTime = elapsed - m_offTime;
+            m_onTimeRemaining = m_event.maximumOnTime - m_onTime;
+            m_timeRemaining = m_event.duration - elapsed;
+        }
+        emit changed();
+        return;
+    }
     if (t < m_event.startDate) {
         p_setStatus(QStringLiteral("== QSO before Start Date =="));
     } else if (t > m_endDate) {

@@ -5,6 +5,8 @@
 #include "contest/CallCheck.h"
 #include "contest/ContestRulesBase.h"
 #include "contest/CountryFileLookup.h"
+#include "contest/RulesJudgingPass.h"
+#include "contest/definitions/CQWW.h"
 #include "contest/definitions/GeneralLogging.h"
 #include "model/Countries.h"
 #include "platform/UserDefaults.h"
@@ -128,4 +130,67 @@ TEST_F(CountryFile, CallCheckAsksEverySourceAndGivesTheParsersReason)
     EXPECT_TRUE(db.isExactOrAliasCall("3D2AG/P"));
     EXPECT_TRUE(db.isExactCall("3D2AG/P"));
     RulesServices::setPartialCalls(nullptr);
+}
+
+// A pass over a log answers every question as the rules answer it without one, and reads the
+// log's records, the settings and the country file once, when it opens: a change made while
+// it is open is seen after it closes, and rules with no pass of their own never see it.
+TEST_F(CountryFile, AJudgingPassAnswersAsTheRulesDoAndReadsItsValuesWhenItOpens)
+{
+    log.sentCall = QStringLiteral("DL1ABC");
+    log.modes = {QStringLiteral("CW")};
+    const auto rules = CQWW::create(&log, QStringLiteral("CQ World Wide DX Contest CW"));
+    const auto other = CQWW::create(&log, QStringLiteral("CQ World Wide DX Contest CW"));
+    UserDefaults::standard().setBool("DoNotSuspectZones", false);
+    struct Case {
+        const char* call;
+        const char* zone;
+        quint64 hz;
+        const char* mode;
+    } cases[] = {
+        {"JA1XYZ", "25", 14025000, "CW"}, {"JA1XYZ", "25", 14025000, "CW"}, {"K1ABC", "5", 7025000, "CW"},
+        {"DL2XX", "14", 3530000, "CW"},   {"K1ABC", "3", 21025000, "CW"},   {"VE3XYZ", "", 28025000, "CW"},
+        {"G4ABC", "14", 14225000, "SSB"}, {"ZZ1ZZ", "0", 14025000, "CW"},    {"F5ABC", "14", 10110000, "CW"},
+        {"K1ABC/MM", "8", 14025000, "CW"}, {"", "5", 14025000, "CW"},
+    };
+    struct Answers {
+        bool viable, zoneMatches, outside, couldBeCountry;
+        qint64 points;
+        QString countryHash, zoneHash, countryCode;
+        bool operator==(const Answers&) const = default;
+    };
+    const QDateTime start(QDate(2024, 11, 23), QTime(0, 0), Qt::UTC);
+    const ContestPeriod period{start, start.addSecs(48 * 3600)};
+    auto answers = [&](const ContestRulesBase& r, const TransientQso& q) {
+        return Answers{r.maybeViable(q), r.loggedZoneMatchesZoneForCall(q), r.isOutsideContestPeriod(q.timeStamp, period),
+                       r.couldBeCountryMultiplier(q), r.qsoPoints(q), r.countryMultiplierHash(q),
+                       r.zoneMultiplierHash(q), r.countryMultiplierCode(q)};
+    };
+    std::vector<TransientQso> qsos;
+    std::vector<Answers> without;
+    for (const Case& c : cases) {
+        TransientQso q = makeQso(QString::fromLatin1(c.call), c.hz, QString::fromLatin1(c.mode));
+        q.receivedExchange.setZone(QString::fromLatin1(c.zone));
+        qsos.push_back(q);
+        without.push_back(answers(*rules, q));
+    }
+    EXPECT_TRUE(without[0].viable);
+    EXPECT_EQ(without[0].points, 3);
+    EXPECT_TRUE(without[2].zoneMatches);
+    EXPECT_FALSE(without[4].zoneMatches); // K1ABC gives zone 3: not its country's
+    {
+        const RulesJudgingPass pass(*rules);
+        for (size_t i = 0; i < qsos.size(); ++i)
+            EXPECT_EQ(answers(*rules, qsos[i]), without[i]) << cases[i].call << " " << cases[i].zone;
+        // Read when the pass opened: a change now is not seen by its rules, and is by others.
+        UserDefaults::standard().setBool("DoNotSuspectZones", true);
+        log.modes = {QStringLiteral("SSB")};
+        EXPECT_FALSE(rules->loggedZoneMatchesZoneForCall(qsos[4]));
+        EXPECT_TRUE(rules->maybeViable(qsos[0]));
+        EXPECT_TRUE(other->loggedZoneMatchesZoneForCall(qsos[4]));
+        EXPECT_FALSE(other->maybeViable(qsos[0]));
+    }
+    EXPECT_TRUE(rules->loggedZoneMatchesZoneForCall(qsos[4]));
+    EXPECT_FALSE(rules->maybeViable(qsos[0]));
+    UserDefaults::standard().setBool("DoNotSuspectZones", false);
 }

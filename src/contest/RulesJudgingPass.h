@@ -1,0 +1,71 @@
+#pragma once
+#include <memory>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include "contest/ContestEventTemplate.h"
+#include "contest/ContestRulesBase.h"
+#include "model/MultiplierInfo.h"
+
+class CountryLookup;
+
+// A judgement of a whole log by one rules object on this thread (a rescore, a recount): while
+// a pass is open, the values the rules read of their log (its modes and category band), of the
+// settings (the zone and time-stamp tests), of their own configuration (bands, excluded
+// countries, country table, mandatory off periods) and the country file are taken once, when it
+// opens; the own country and the country of the call last asked about are kept. The caller
+// changes none of them until the pass closes. Other threads and other rules objects never see it.
+class RulesJudgingPass {
+public:
+    explicit RulesJudgingPass(const ContestRulesBase& rules);
+    ~RulesJudgingPass();
+    RulesJudgingPass(const RulesJudgingPass&) = delete;
+    RulesJudgingPass& operator=(const RulesJudgingPass&) = delete;
+
+    struct Values {
+        const ContestRulesBase* rules = nullptr;
+        Values* previous = nullptr;
+        QStringList modes;
+        QString categoryBand;
+        bool everyCategoryBand = false; // "All" or "Three Bands"
+        QList<quint64> bands;
+        std::shared_ptr<const QSet<QString>> excludedCountries;
+        std::shared_ptr<const CountryTable> countryTable;
+        bool hasRegionTable = false;
+        MandatoryOffPeriods offPeriods;
+        bool doNotSuspectZones = false;
+        bool doNotSuspectTimeStamp = false;
+        std::shared_ptr<const CountryLookup> countries;
+        bool myInfoTaken = false;
+        MultiplierInfoPtr myInfo;
+        // The base rules' viability of the call, mode and band last asked about.
+        bool viableTaken = false;
+        QString viableCall, viableMode;
+        quint64 viableBand = 0;
+        bool viable = false;
+        bool lastTaken = false;
+        QString lastCall;
+        MultiplierInfoPtr lastInfo;
+    };
+
+    // The pass open on this thread for these rules; null when there is none.
+    static Values* openFor(const ContestRulesBase* rules);
+    // Runs work with no pass open on this thread (a value a pass keeps is taken without it).
+    template <typename Work> static auto withoutPass(Work work)
+    {
+        Values* const open = current();
+        setCurrent(nullptr);
+        struct Restore {
+            Values* open;
+            ~Restore() { RulesJudgingPass::setCurrent(open); }
+        } restore{open};
+        return work();
+    }
+
+private:
+    static Values* current();
+    static void setCurrent(Values* v);
+    Values m_values;
+};
