@@ -156,25 +156,8 @@ void TimeTracker::didCommitQso(const QDateTime& t)
         } else {
             if (!m_status.isNull())
                 p_setStatus(QString());
-            // updateOffPeriodsWithQsoDate(t), then update(t), over the numbers.
-            if (m_previousQso.isValid()) {
-                const double gap = seconds(m_previousQso.toMSecsSinceEpoch(), at);
-                m_timeSinceLastQso = gap;
-                if (gap >= m_event.minimumOffTime) {
-                    if (m_records.isEmpty() || m_records.last().begin != m_previousQso) {
-                        cacheOffPeriodData(m_previousQso, t);
-                    } else {
-                        OffPeriodData& last = m_records.last();
-                        last.end = t;
-                        last.durationMinutes = p_seconds(last.begin, t) / 60.0;
-                    }
-                    m_didBeginOffPeriod = false;
-                }
-            } else if (seconds(start, at) >= 58.0) {
-                cacheOffPeriodData(m_event.startDate, t);
-                m_timeSinceLastQso = 0;
-            }
-            m_previousQso = t;
+            updateOffPeriodsWithQsoDate(t);
+            // Then update(t), over the numbers.
             const double elapsed = seconds(start, at);
             m_timeSinceLastQso = 0.0; // from the QSO just taken
             double off = 0;

@@ -212,6 +212,10 @@ TEST_F(PracticeAudioTest, SourcesAreSharedByGraphsCountedAndLetGoWhenUnheard)
     runFor(0.1);
     EXPECT_EQ(audio->sourceUsers(s->source()), 0);
     EXPECT_FALSE(hub.practiceGraph(0)->holds(QStringLiteral("K1ABC")));
+    // Taken off the band by hand, the station still holds its source, whose keying holds the
+    // station: going QRT, as a station leaving the band does, lets both go.
+    s->goQRT();
+    runFor(0.1);
 
     // 1T2R: both graphs on the one operator's station; graph 0 carries its keying.
     start(PracticeEnvironment::OneTxTwoRx);
