@@ -130,6 +130,16 @@ bool TimeTracker::isInMandatoryOffPeriod(const QDateTime& t) const
     return false;
 }
 
+namespace {
+void informOfMandatoryOffPeriod(const QDateTime& t)
+{
+    StatusLog::shared().informUser(
+        QStringLiteral("QSO at %1 is in mandatory off period")
+            .arg(t.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000")),
+        true);
+}
+} // namespace
+
 void TimeTracker::didCommitQso(const QDateTime& t)
 {
     m_commits++;
@@ -149,10 +159,7 @@ void TimeTracker::didCommitQso(const QDateTime& t)
             p_setStatus(QStringLiteral("== QSO beyond Maximum On Time =="));
         } else if (!m_mandatory.isEmpty() && isInMandatoryOffPeriod(t)) {
             p_setStatus(QStringLiteral("== QSO in mandatory off period =="));
-            StatusLog::shared().informUser(
-                QStringLiteral("QSO at %1 is in mandatory off period")
-                    .arg(t.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000")),
-                true);
+            informOfMandatoryOffPeriod(t);
         } else {
             if (!m_status.isNull())
                 p_setStatus(QString());
@@ -186,10 +193,7 @@ void TimeTracker::didCommitQso(const QDateTime& t)
         p_setStatus(QStringLiteral("== QSO beyond Maximum On Time =="));
     } else if (isInMandatoryOffPeriod(t)) {
         p_setStatus(QStringLiteral("== QSO in mandatory off period =="));
-        StatusLog::shared().informUser(
-            QStringLiteral("QSO at %1 is in mandatory off period")
-                .arg(t.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000")),
-            true);
+        informOfMandatoryOffPeriod(t);
     } else {
         p_setStatus(QString());
         updateOffPeriodsWithQsoDate(t);
