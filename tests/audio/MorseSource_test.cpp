@@ -210,6 +210,53 @@ TEST(MorseSource, ReplacingText)
     }
 }
 
+TEST(MorseSource, WhatFollowsAnInterruptionSoundsTheSameHoweverFarTheEncodingHadGot)
+{
+    // The encoder carries its oscillator phase and key-click filter from one character to the
+    // next, so the sound after a cancel, a speed change or a corrected text depends on what it
+    // had encoded by then. Interrupted at once (before the encoding strand can have finished)
+    // or once everything is encoded, the same calls must give the same samples. 27 wpm and
+    // 700 Hz: a unit (711 samples) is no whole number of cycles, so a character more or less
+    // moves the phase.
+    struct Case {
+        const char* name;
+        std::function<void(SourceFixture&, const MorseOpcodeRef&)> interrupt;
+    };
+    const Case cases[] = {
+        {"cancel", [](SourceFixture& f, const MorseOpcodeRef&) { f.source.cancel(); }},
+        {"speed", [](SourceFixture& f, const MorseOpcodeRef&) { f.source.setWpm(31); }},
+        {"text", [](SourceFixture& f, const MorseOpcodeRef& op) {
+             f.source.replaceTextOpcode(op, QStringLiteral("PARIS PARIS PARIS PARIX"));
+         }},
+    };
+    const QString interrupted = QStringLiteral("PARIS PARIS PARIS PARIS");
+    for (const Case& c : cases) {
+        auto play = [&](bool settledFirst) {
+            SourceFixture f(27, 700);
+            f.source.waitUntilEncoded();
+            const MorseOpcodeRef op = f.send(interrupted);
+            if (settledFirst)
+                f.source.waitUntilEncoded();
+            c.interrupt(f, op);
+            f.send(QStringLiteral("TEST"));
+            std::vector<float> out = f.renderUntil([&] { return f.saw("end TEST 0 0"); });
+            return std::make_pair(out, f.textEvents());
+        };
+        const auto settled = play(true);
+        ASSERT_TRUE(std::any_of(settled.first.begin(), settled.first.end(), [](float v) { return v != 0.0f; }))
+            << c.name;
+        for (int run = 0; run < 3; ++run) {
+            const auto atOnce = play(false);
+            EXPECT_EQ(atOnce.second, settled.second) << c.name << " run " << run;
+            ASSERT_EQ(atOnce.first.size(), settled.first.size()) << c.name << " run " << run;
+            size_t firstDiff = 0;
+            while (firstDiff < settled.first.size() && atOnce.first[firstDiff] == settled.first[firstDiff])
+                ++firstDiff;
+            EXPECT_EQ(firstDiff, settled.first.size()) << c.name << " run " << run << ": first differing sample";
+        }
+    }
+}
+
 TEST(MorseSource, BusEnabledLaterPlaysOnlyLaterUops)
 {
     SourceFixture f;

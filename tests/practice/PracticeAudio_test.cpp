@@ -6,7 +6,6 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <complex>
-#include <iostream>
 #include <sndfile.h>
 
 #include "../audio/AudioTestSupport.h"
@@ -399,6 +398,7 @@ TEST_F(PracticeAudioTest, ASeededMinuteOfPracticeRendersTheSameSoundEveryTime)
         ++firstDiff;
     EXPECT_EQ(firstDiff, a.left.size()) << "first differing frame " << firstDiff;
     EXPECT_EQ(a.wavHash.toHex().toStdString(), b.wavHash.toHex().toStdString());
+    RecordProperty("wavSha256", a.wavHash.toHex().toStdString()); // to compare between processes
     EXPECT_EQ(a.wavBytes, b.wavBytes);
 }
 
@@ -636,18 +636,19 @@ TEST_F(PracticeAudioTest, AScriptedOperatorWorksTheSeededMinuteIntoALogFile)
         const double level = hannLevel(a.left, from, to - from, pitch);
         EXPECT_GT(level, 0.01) << call.toStdString() << " at " << pitch << " Hz, frames " << from << ".." << to;
     }
-    // The same seed: the same verdicts and the same sound while the operator works the band.
-    // (The rest of the minute, band stations alone, is not yet the same every run: about one run
-    // in three differs from 56.55 s on.)
+    // The same seed: the same verdicts and the same sound, while the operator works the band
+    // and after, the band's stations alone, to the end of the minute.
     size_t firstDiff = 0;
     while (firstDiff < std::min(a.left.size(), b.left.size()) && a.left[firstDiff] == b.left[firstDiff])
         ++firstDiff;
-    EXPECT_GE(firstDiff, a.scriptEnd) << "first differing frame " << firstDiff;
+    EXPECT_EQ(firstDiff, a.left.size()) << "first differing frame " << firstDiff << ", the script ended at "
+                                        << a.scriptEnd;
+    EXPECT_EQ(a.left.size(), b.left.size());
     EXPECT_EQ(a.scriptEnd, b.scriptEnd);
     EXPECT_GT(a.scriptEnd, size_t(45 * 16000));
     EXPECT_EQ(a.scriptHash.toHex().toStdString(), b.scriptHash.toHex().toStdString());
-    if (a.wavHash != b.wavHash)
-        std::cout << "the whole files differ from frame " << firstDiff << "\n";
+    EXPECT_EQ(a.wavHash.toHex().toStdString(), b.wavHash.toHex().toStdString()) << "the whole files";
+    RecordProperty("wavSha256", a.wavHash.toHex().toStdString()); // to compare between processes
     EXPECT_EQ(a.notes, b.notes);
     EXPECT_EQ(a.typed, b.typed);
 }

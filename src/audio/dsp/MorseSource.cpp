@@ -244,6 +244,11 @@ void MorseSource::runEncoding(const std::shared_ptr<EncodingTask>& task)
 void MorseSource::waitUntilEncoded()
 {
     std::unique_lock lock(m_queueMonitor);
+    settle(lock);
+}
+
+void MorseSource::settle(std::unique_lock<ObservedRecursiveMutex>& lock)
+{
     m_settled.wait(lock, [this] { return m_shutdown.load() || (m_pending.empty() && m_enqueued.empty()); });
 }
 
@@ -257,7 +262,8 @@ void MorseSource::flushAndRestartWithCurrentAudioParameters()
 void MorseSource::flushAndRestartByInsertingUopcodes(const std::vector<MorseUopRef>& uops,
                                                      const std::function<bool(const MorseUopRef&)>& keep, size_t index)
 {
-    std::lock_guard lock(m_queueMonitor);
+    std::unique_lock lock(m_queueMonitor);
+    settle(lock);
     rebuildLocked(uops, keep, index);
 }
 
@@ -303,7 +309,8 @@ void MorseSource::rebuildLocked(const std::vector<MorseUopRef>& uops,
 void MorseSource::cancel()
 {
     std::vector<EncodedEntry> dropped;
-    std::lock_guard lock(m_queueMonitor);
+    std::unique_lock lock(m_queueMonitor);
+    settle(lock);
     {
         std::lock_guard busLock(m_busMonitor);
         m_pending.clear();
@@ -408,7 +415,8 @@ bool MorseSource::replaceTextOpcode(const MorseOpcodeRef& opcode, const QString&
     while (p < oldText.size() && p < text.size() && oldText.at(p) == text.at(p))
         ++p;
 
-    std::lock_guard lock(m_queueMonitor);
+    std::unique_lock lock(m_queueMonitor);
+    settle(lock);
     const std::vector<MorseUopRef> before = opcode->uops();
     const uint64_t uopCount = before.size();
     // Where each uop of the opcode from character p - 1 on stands now.

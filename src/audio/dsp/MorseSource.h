@@ -13,6 +13,12 @@
 // takes only the bus monitor, briefly. Keying events go into a preallocated ring per bus,
 // which the owner drains on its own thread (drainEvents()); the uops the render thread has
 // finished travel in the same ring, so they are released there and not on the render thread.
+//
+// The encoder carries its oscillator phase and key-click filter from one uop to the next, so
+// what it has encoded shapes every later sample. Before cancel(), a parameter change or a
+// replaced text drops or re-queues anything, the caller waits until every uop queued so far has
+// been encoded: the sound that follows then depends only on the calls made, never on how far
+// the encoding strand had got, and a seeded practice renders the same samples every run.
 #include "audio/AudioPull.h"
 #include "audio/ObservedLock.h"
 #include "audio/dsp/MorseEncoder.h"
@@ -174,6 +180,8 @@ private:
         EventRing events{1024};
     };
 
+    // Waits (the queue monitor held once, by `lock`) until nothing is pending or being encoded.
+    void settle(std::unique_lock<ObservedRecursiveMutex>& lock);
     void pumpOne();
     void runEncoding(const std::shared_ptr<EncodingTask>& task);
     void rebuildLocked(const std::vector<MorseUopRef>& uops, const std::function<bool(const MorseUopRef&)>& keep,
