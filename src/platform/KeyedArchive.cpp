@@ -3,6 +3,7 @@
 #include <QCborStreamReader>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <limits>
 
 namespace KeyedArchive {
@@ -16,8 +17,9 @@ constexpr int kMaxNesting = 32;
 
 // Whether the CBOR in data nests containers or tags deeper than kMaxNesting: a walk over the
 // items' headers that builds and decodes nothing (texts are passed over by their lengths). Only
-// input that reads as CBOR needs the right answer: input that does not is refused either way,
-// so the walk gives up (answers no) where the bytes stop making sense.
+// input that reads as CBOR needs the right answer, since input that does not is refused either
+// way; the walk gives up (answers no) only where the reader fails at once (a header cut short,
+// a text running past the end), never where building a tree could take long first.
 bool nestsTooDeep(const QByteArray& data)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(data.constData());
@@ -104,10 +106,10 @@ bool nestsTooDeep(const QByteArray& data)
                 --depth;
                 itemDone();
             } else {
-                // Counts beyond the bytes left cannot be read anyway.
-                if (value > quint64(end - p) || (major == 5 && value > quint64(end - p) / 2))
-                    return false;
-                stack[depth - 1].left = qint64(major == 5 ? value * 2 : value);
+                // A count beyond the bytes left is read on (as the reader would) until the bytes
+                // end: what nests inside it still counts.
+                const quint64 count = std::min<quint64>(value, quint64(1) << 60);
+                stack[depth - 1].left = qint64(major == 5 ? count * 2 : count);
             }
             break;
         case 6:
