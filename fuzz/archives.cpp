@@ -1,7 +1,8 @@
 // The stored exchange and the keyed archives of the exchange, the QSO, the band-map activity and
 // the multiplier record, from arbitrary bytes. The first byte picks the reader; the rest is its
 // input. Whatever a reader accepts must survive its own writer: encoding the decoded value and
-// decoding that again gives the same encoding (decode of encode equals the value).
+// decoding that again gives the same encoding (decode of encode equals the value). The QSO record,
+// read straight from the stream, reads every input as the tree of the whole input does.
 #include <QByteArray>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "model/Exchange.h"
 #include "model/MultiplierInfo.h"
 #include "model/TransientQso.h"
+#include "platform/KeyedArchive.h"
 #include "support/FuzzEnvironment.h"
 
 namespace {
@@ -32,6 +34,37 @@ void roundTrip(const QByteArray& input, Decode decode, Encode encode, const char
                                                .arg(QLatin1String(what)));
 }
 
+// The QSO record is read straight from the stream; the tree of the whole input (the map form)
+// must read every input the same way: the same QSO, or the same refusal. And the record written
+// straight is the map form's bytes.
+void sameAsTree(const QByteArray& input)
+{
+    const QString qsoClass = QStringLiteral("TransientQso");
+    QLError streamError, treeError;
+    const auto streamed = TransientQso::unarchive(input, &streamError);
+    std::optional<TransientQso> tree;
+    if (const auto map = KeyedArchive::decode(input, qsoClass, &treeError, TransientQso::kMaxArchiveBytes))
+        tree = TransientQso::fromCbor(*map, &treeError);
+    FUZZ_CHECK(bool(streamed) == bool(tree), QStringLiteral("TransientQso: read as a stream %1, as a tree %2")
+                                                 .arg(QLatin1String(streamed ? "accepted" : "refused"), QLatin1String(tree ? "accepted" : "refused")));
+    if (!streamed) {
+        FUZZ_CHECK(streamError.description == treeError.description &&
+                       streamError.recoverySuggestion == treeError.recoverySuggestion,
+                   QStringLiteral("TransientQso: refused as a stream (%1), as a tree (%2)")
+                       .arg(streamError.recoverySuggestion, treeError.recoverySuggestion));
+        return;
+    }
+    FUZZ_CHECK(streamed->archive() == KeyedArchive::encode(qsoClass, streamed->toCbor()),
+               QStringLiteral("TransientQso: the record written straight is not the map form"));
+    FUZZ_CHECK(streamed->archive() == tree->archive() && streamed->timeStamp.timeSpec() == tree->timeStamp.timeSpec(),
+               QStringLiteral("TransientQso: read as a stream and as a tree to other values"));
+    for (int f = 0; f < Exchange::kFieldCount; ++f)
+        FUZZ_CHECK(streamed->sentExchange.text(Exchange::Field(f)).isNull() ==
+                           tree->sentExchange.text(Exchange::Field(f)).isNull() &&
+                       streamed->receivedExchange.text(Exchange::Field(f)).isNull() ==
+                           tree->receivedExchange.text(Exchange::Field(f)).isNull(),
+                   QStringLiteral("TransientQso: an empty exchange text read otherwise"));
+}
 } // namespace
 
 namespace {
@@ -128,6 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             [](const Exchange& v) { return v.archive(); }, "Exchange");
         break;
     case 2:
+        sameAsTree(input);
         roundTrip(
             input, [](const QByteArray& d, QLError* e) { return TransientQso::unarchive(d, e); },
             [](const TransientQso& v) { return v.archive(); }, "TransientQso");

@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include <QCborArray>
+#include <QCborStreamReader>
+#include <QCborStreamWriter>
 #include <QMutex>
 #include <QStringDecoder>
 #include <QStringTokenizer>
@@ -279,6 +281,88 @@ std::optional<Exchange> Exchange::fromCbor(const QCborMap& map, QLError* error)
         e.m_texts[i] = t;
     }
     return e;
+}
+
+void Exchange::writeCbor(QCborStreamWriter& writer) const
+{
+    writer.startMap(2);
+    writer.append(QLatin1StringView("$class"));
+    writer.append(QLatin1StringView("Exchange"));
+    writer.append(QLatin1StringView("fields"));
+    writer.startArray(kFieldCount);
+    for (const auto& t : m_texts)
+        writer.append(t);
+    writer.endArray();
+    writer.endMap();
+}
+
+bool Exchange::readCbor(QCborStreamReader& reader, std::optional<Exchange>& out, QLError& refusal)
+{
+    // The map's keys may come in any order and more than once: the first of each key counts
+    // (as a lookup in the map finds it), and the checks are made in fromCbor's order at the end.
+    enum Problem { none, otherClass, notAList, notText, caret };
+    bool seenClass = false, seenFields = false;
+    Problem classProblem = none, fieldsProblem = none;
+    Exchange e;
+    if (!reader.enterContainer())
+        return false;
+    QString key;
+    KeyedArchive::StreamItem item;
+    while (reader.hasNext()) {
+        bool isText = false;
+        if (!KeyedArchive::readKey(reader, key, isText))
+            return false;
+        if (isText && !seenClass && key == QLatin1StringView("$class")) {
+            seenClass = true;
+            if (!KeyedArchive::readItem(reader, item))
+                return false;
+            if (item.kind != KeyedArchive::StreamItem::Undefined &&
+                (item.kind != KeyedArchive::StreamItem::Text || item.text != kClass))
+                classProblem = otherClass;
+        } else if (isText && !seenFields && key == QLatin1StringView("fields")) {
+            seenFields = true;
+            if (!reader.isArray()) {
+                if (!KeyedArchive::readItem(reader, item))
+                    return false;
+                if (item.kind != KeyedArchive::StreamItem::Undefined)
+                    fieldsProblem = notAList;
+                continue;
+            }
+            if (!reader.enterContainer())
+                return false;
+            for (int i = 0; reader.hasNext(); ++i) {
+                if (!KeyedArchive::readItem(reader, item))
+                    return false;
+                if (fieldsProblem != none)
+                    continue;
+                if (item.kind != KeyedArchive::StreamItem::Text)
+                    fieldsProblem = notText;
+                else if (i < kFieldCount) {
+                    if (item.text.contains(kSeparator))
+                        fieldsProblem = caret;
+                    else if (!item.text.isEmpty())
+                        e.m_texts[i] = std::move(item.text);
+                }
+            }
+            if (!reader.leaveContainer())
+                return false;
+        } else if (!KeyedArchive::skipItem(reader)) {
+            return false;
+        }
+    }
+    if (!reader.leaveContainer())
+        return false;
+    const Problem problem = classProblem != none ? classProblem : fieldsProblem;
+    if (problem == none) {
+        out = std::move(e);
+        return true;
+    }
+    static const char* const details[] = {"", "The archive holds another class.", "\"fields\" is not a list.",
+                                          "\"fields\" holds something other than text.",
+                                          "An exchange text contains \"^\"."};
+    out.reset();
+    failWith(&refusal, QStringLiteral("Invalid exchange archive"), QString::fromUtf8(details[problem]));
+    return true;
 }
 
 QByteArray Exchange::archive() const

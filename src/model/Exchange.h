@@ -19,6 +19,9 @@
 //
 // Copying an exchange copies the twelve texts only: the counts are bookkeeping of the moment
 // and are 0 in every copy (a move keeps them).
+class QCborStreamReader;
+class QCborStreamWriter;
+
 class Exchange {
 public:
     enum Field {
@@ -119,6 +122,12 @@ public:
     static std::optional<Exchange> fromCbor(const QCborMap& map, QLError* error = nullptr);
     QByteArray archive() const;
     static std::optional<Exchange> unarchive(const QByteArray& data, QLError* error = nullptr);
+    // The same record written and read straight on a stream: the bytes of toCbor()'s map, and
+    // the reading of fromCbor() (same values accepted, same errors). readCbor reads the map at
+    // the reader whole; it returns false only when the stream cannot be read, and fills out or
+    // refusal (the error fromCbor would give).
+    void writeCbor(QCborStreamWriter& writer) const;
+    static bool readCbor(QCborStreamReader& reader, std::optional<Exchange>& out, QLError& refusal);
 
 private:
     QString infoPart(int serialPrecision, int infoPrecision, bool infoMightBeSerial) const;

@@ -2,6 +2,9 @@
 
 #include <atomic>
 
+#include <QCborStreamReader>
+#include <QCborStreamWriter>
+
 #include "model/Bands.h"
 #include "model/QLConstants.h"
 #include "platform/Clock.h"
@@ -188,15 +191,248 @@ std::optional<TransientQso> TransientQso::fromCbor(const QCborMap& map, QLError*
 
 QByteArray TransientQso::archive() const
 {
-    return KeyedArchive::encode(kQsoClass, toCbor());
+    QByteArray out;
+    out.reserve(512);
+    QCborStreamWriter writer(&out);
+    writeArchive(writer);
+    return out;
 }
 
 std::optional<TransientQso> TransientQso::unarchive(const QByteArray& data, QLError* error)
 {
-    const auto map = KeyedArchive::decode(data, kQsoClass, error, kMaxArchiveBytes);
-    if (!map)
+    if (!KeyedArchive::checkBounds(data, error, kMaxArchiveBytes))
         return std::nullopt;
-    return fromCbor(*map, error);
+    QCborStreamReader reader(data);
+    QsoArchiveRead read = readArchive(reader);
+    // As a tree: the whole item read first (bytes after it do not count), then its class, then
+    // its fields.
+    if (!read.readable || reader.lastError() != QCborError::NoError || !read.isMap) {
+        KeyedArchive::failUnreadable(error);
+        return std::nullopt;
+    }
+    if (!read.classMatches) {
+        KeyedArchive::failWrongClass(error, kQsoClass);
+        return std::nullopt;
+    }
+    if (!read.qso && error)
+        *error = read.refusal;
+    return std::move(read.qso);
+}
+
+void TransientQso::writeArchive(QCborStreamWriter& w) const
+{
+    // The keys in toCbor()'s order, the class last: the bytes of KeyedArchive::encode.
+    const bool hasIdentifier = !identifier.isNull();
+    const bool hasTime = timeStamp.isValid();
+    w.startMap(11 + quint64(hasIdentifier) + quint64(hasTime));
+    if (hasIdentifier) {
+        w.append(QLatin1StringView("identifier"));
+        w.append(QCborKnownTags::Uuid);
+        w.append(identifier.toRfc4122());
+    }
+    if (hasTime) {
+        w.append(QLatin1StringView("timeStamp"));
+        w.append(QCborKnownTags::DateTimeString);
+        const QByteArray text = KeyedArchive::dateTimeText(timeStamp);
+        w.appendTextString(text.constData(), text.size());
+    }
+    w.append(QLatin1StringView("mainReceiveFrequency"));
+    w.append(qint64(mainReceiveFrequency));
+    w.append(QLatin1StringView("subReceiveFrequency"));
+    w.append(qint64(subReceiveFrequency));
+    w.append(QLatin1StringView("transmitFrequency"));
+    w.append(qint64(m_transmitFrequency));
+    w.append(QLatin1StringView("mode"));
+    w.append(m_mode);
+    w.append(QLatin1StringView("sentExchange"));
+    sentExchange.writeCbor(w);
+    w.append(QLatin1StringView("receivedExchange"));
+    receivedExchange.writeCbor(w);
+    w.append(QLatin1StringView("operatorCall"));
+    w.append(operatorCall);
+    w.append(QLatin1StringView("stationName"));
+    w.append(stationName);
+    w.append(QLatin1StringView("notes"));
+    w.append(notes);
+    w.append(QLatin1StringView("flags"));
+    w.append(qint64(flags));
+    w.append(QLatin1StringView("$class"));
+    w.append(QLatin1StringView("TransientQso"));
+    w.endMap();
+}
+
+namespace {
+// The keys of the record in the order decodeQsoFields checks them: the first refusal in this
+// order is the one reported, whatever the order of the keys in the input.
+enum QsoKey {
+    kIdentifier,
+    kTimeStamp,
+    kMainReceive,
+    kSubReceive,
+    kTransmit,
+    kMode,
+    kOperator,
+    kStation,
+    kNotes,
+    kFlags,
+    kSent,
+    kReceived,
+    kClassKey,
+    kQsoKeyCount
+};
+
+int qsoKey(const QString& key)
+{
+    static const QLatin1StringView names[kQsoKeyCount] = {
+        QLatin1StringView("identifier"),       QLatin1StringView("timeStamp"),
+        QLatin1StringView("mainReceiveFrequency"), QLatin1StringView("subReceiveFrequency"),
+        QLatin1StringView("transmitFrequency"), QLatin1StringView("mode"),
+        QLatin1StringView("operatorCall"),     QLatin1StringView("stationName"),
+        QLatin1StringView("notes"),            QLatin1StringView("flags"),
+        QLatin1StringView("sentExchange"),     QLatin1StringView("receivedExchange"),
+        QLatin1StringView("$class")};
+    for (int k = 0; k < kQsoKeyCount; ++k)
+        if (key == names[k])
+            return k;
+    return -1;
+}
+} // namespace
+
+QsoArchiveRead TransientQso::readArchive(QCborStreamReader& reader)
+{
+    QsoArchiveRead result;
+    if (!reader.isMap()) {
+        result.isMap = false;
+        result.readable = KeyedArchive::skipItem(reader);
+        return result;
+    }
+    if (!reader.enterContainer()) {
+        result.readable = false;
+        return result;
+    }
+    TransientQso q;
+    q.identifier = QUuid();
+    q.timeStamp = QDateTime();
+    q.m_mode = QLatin1String("");
+    q.operatorCall = QLatin1String("");
+    q.stationName = QLatin1String("");
+    q.notes = QLatin1String("");
+    quint64 tx = 0;
+    bool seen[kQsoKeyCount] = {};
+    // What refused each key (its expected kind), or a null pointer.
+    const char* refused[kQsoKeyCount] = {};
+    QLError exchangeRefusal[2];
+    bool classSeen = false;
+    QString key;
+    KeyedArchive::StreamItem item;
+    using Item = KeyedArchive::StreamItem;
+    while (reader.hasNext()) {
+        bool isText = false;
+        if (!KeyedArchive::readKey(reader, key, isText)) {
+            result.readable = false;
+            return result;
+        }
+        const int k = isText ? qsoKey(key) : -1;
+        if (k < 0 || seen[k]) {
+            if (!KeyedArchive::skipItem(reader)) {
+                result.readable = false;
+                return result;
+            }
+            continue;
+        }
+        seen[k] = true;
+        if ((k == kSent || k == kReceived) && reader.isMap()) {
+            std::optional<Exchange> e;
+            if (!Exchange::readCbor(reader, e, exchangeRefusal[k - kSent])) {
+                result.readable = false;
+                return result;
+            }
+            if (e)
+                (k == kSent ? q.sentExchange : q.receivedExchange) = std::move(*e);
+            else
+                refused[k] = "";
+            continue;
+        }
+        if (!KeyedArchive::readItem(reader, item)) {
+            result.readable = false;
+            return result;
+        }
+        if (item.isAbsent())
+            continue;
+        switch (k) {
+        case kIdentifier:
+            if (item.kind == Item::Uuid)
+                q.identifier = item.uuid;
+            else
+                refused[k] = "an identifier";
+            break;
+        case kTimeStamp:
+            if (item.kind == Item::DateTime && item.dateTime.isValid())
+                q.timeStamp = item.dateTime.toUTC();
+            else
+                refused[k] = "a date";
+            break;
+        case kMainReceive:
+        case kSubReceive:
+        case kTransmit:
+            if (item.kind == Item::Integer && item.integer >= 0)
+                (k == kMainReceive ? q.mainReceiveFrequency : k == kSubReceive ? q.subReceiveFrequency : tx) =
+                    quint64(item.integer);
+            else
+                refused[k] = "a frequency";
+            break;
+        case kMode:
+        case kOperator:
+        case kStation:
+        case kNotes:
+            if (item.kind == Item::Text)
+                (k == kMode ? q.m_mode : k == kOperator ? q.operatorCall : k == kStation ? q.stationName : q.notes) =
+                    std::move(item.text);
+            else
+                refused[k] = "a text";
+            break;
+        case kFlags:
+            if (item.kind != Item::Integer)
+                refused[k] = "an integer";
+            else if (item.integer < 0 || item.integer > 0xFFFFFFFFLL)
+                refused[k] = "a flag word";
+            else
+                q.flags = quint32(item.integer);
+            break;
+        case kSent:
+        case kReceived:
+            refused[k] = "an exchange";
+            break;
+        case kClassKey:
+            classSeen = true;
+            result.classMatches = item.kind == Item::Text && item.text == kQsoClass;
+            break;
+        }
+    }
+    if (!reader.leaveContainer()) {
+        result.readable = false;
+        return result;
+    }
+    if (!classSeen)
+        result.classMatches = false;
+    static const QString keyNames[kQsoKeyCount] = {
+        QStringLiteral("identifier"),       QStringLiteral("timeStamp"),    QStringLiteral("mainReceiveFrequency"),
+        QStringLiteral("subReceiveFrequency"), QStringLiteral("transmitFrequency"), QStringLiteral("mode"),
+        QStringLiteral("operatorCall"),     QStringLiteral("stationName"),  QStringLiteral("notes"),
+        QStringLiteral("flags"),            QStringLiteral("sentExchange"), QStringLiteral("receivedExchange"),
+        QStringLiteral("$class")};
+    for (int k = 0; k < kClassKey; ++k) {
+        if (!refused[k])
+            continue;
+        if (*refused[k])
+            KeyedArchive::failType(&result.refusal, keyNames[k], refused[k]);
+        else
+            result.refusal = exchangeRefusal[k - kSent];
+        return result;
+    }
+    q.setTransmitFrequency(tx);
+    result.qso = std::move(q);
+    return result;
 }
 
 namespace StableHash {

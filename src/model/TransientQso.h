@@ -9,6 +9,10 @@
 #include "model/Exchange.h"
 #include "platform/Error.h"
 
+class QCborStreamReader;
+class QCborStreamWriter;
+struct QsoArchiveRead;
+
 // The QSO flag word: 24 bits of judgements made by the log and the rules.
 namespace QsoFlag {
 enum : quint32 {
@@ -163,6 +167,12 @@ public:
     QByteArray archive() const;
     static std::optional<TransientQso> unarchive(const QByteArray& data, QLError* error = nullptr);
 
+    // The keyed archive written and read straight on a stream, one QSO after another, with no
+    // tree built: the store and the network's packets share this one form. writeArchive writes
+    // exactly the bytes of archive() (toCbor() and its class last).
+    void writeArchive(QCborStreamWriter& writer) const;
+    static QsoArchiveRead readArchive(QCborStreamReader& reader);
+
 protected:
     bool decodeQsoFields(const QCborMap& map, QLError* error);
 
@@ -173,6 +183,15 @@ private:
 };
 // Moved in memory as plain bytes: every member is, and nothing points into the record.
 Q_DECLARE_TYPEINFO(TransientQso, Q_RELOCATABLE_TYPE);
+
+// How reading one QSO record from a stream went.
+struct QsoArchiveRead {
+    bool readable = true;            // false: the stream cannot be read (nothing else counts then)
+    bool isMap = true;               // the item is a map
+    bool classMatches = true;        // its "$class" is the text "TransientQso"
+    std::optional<TransientQso> qso; // when the fields decode (as fromCbor would)
+    QLError refusal;                 // fromCbor's error when they do not
+};
 
 namespace StableHash {
 // Fixed, unseeded 64-bit hashes, equal in every process.

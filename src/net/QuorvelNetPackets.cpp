@@ -31,8 +31,20 @@ QByteArray packet(qint64 tag, const QCborValue& payload, const QCborValue& third
     return QCborValue(root).toCbor();
 }
 
-// A list packet written as it goes: each QSO's record straight into the bytes, with no tree
-// of the whole list built first (the bytes are those of the same tree written at once).
+// A QSO packet written as it goes: each QSO's record straight into the bytes (the record's own
+// stream form), with no tree built first; the bytes are those of the same tree written at once.
+QByteArray qsoPacket(qint64 tag, const TransientQso& qso)
+{
+    QByteArray out;
+    out.reserve(512);
+    QCborStreamWriter writer(&out);
+    writer.startArray(2);
+    writer.append(tag);
+    qso.writeArchive(writer);
+    writer.endArray();
+    return out;
+}
+
 QByteArray qsoListPacket(qint64 tag, const QList<TransientQso>& qsos, const QCborValue& third)
 {
     QByteArray out;
@@ -42,7 +54,7 @@ QByteArray qsoListPacket(qint64 tag, const QList<TransientQso>& qsos, const QCbo
     writer.append(tag);
     writer.startArray(quint64(qsos.size()));
     for (const TransientQso& q : qsos)
-        withClass(q.toCbor(), kQsoClass).toCborValue().toCbor(writer);
+        q.writeArchive(writer);
     writer.endArray();
     if (!third.isUndefined())
         third.toCbor(writer);
@@ -90,50 +102,65 @@ bool qsoFits(const TransientQso& q, QString& reason)
            exchangeFits(q.sentExchange, reason) && exchangeFits(q.receivedExchange, reason);
 }
 
-std::optional<TransientQso> readQso(const QCborValue& value, QString& reason)
+// One QSO record read from the stream; false when the stream cannot be read. When the record is
+// refused, reason says why (and q is empty); the reader stands after the record either way.
+bool readQso(QCborStreamReader& reader, std::optional<TransientQso>& q, QString& reason)
 {
-    // The QSO reads only the keys it knows, so its class key may stay: taking it out would
-    // copy a map that the packet's tree still shares.
-    if (!value.isMap()) {
+    QsoArchiveRead read = TransientQso::readArchive(reader);
+    q.reset();
+    if (!read.readable)
+        return false;
+    if (!read.isMap || !read.classMatches) {
         reason = QStringLiteral("the payload is not a %1").arg(kQsoClass);
-        return std::nullopt;
+        return true;
     }
-    const QCborMap map = value.toMap();
-    const QCborValue cls = map.value(kClassKey);
-    if (!cls.isString() || cls.toString() != kQsoClass) {
-        reason = QStringLiteral("the payload is not a %1").arg(kQsoClass);
-        return std::nullopt;
+    if (!read.qso) {
+        reason = read.refusal.recoverySuggestion.isEmpty() ? read.refusal.description : read.refusal.recoverySuggestion;
+        return true;
     }
-    QLError error;
-    auto q = TransientQso::fromCbor(map, &error);
-    if (!q) {
-        reason = error.recoverySuggestion.isEmpty() ? error.description : error.recoverySuggestion;
-        return std::nullopt;
-    }
-    if (!qsoFits(*q, reason))
-        return std::nullopt;
-    return q;
+    if (qsoFits(*read.qso, reason))
+        q = std::move(read.qso);
+    return true;
 }
 
-bool readQsoList(const QCborValue& value, QList<TransientQso>& out, QString& reason)
+// A list of QSO records read from the stream; false when the stream cannot be read. The list
+// is read to its end whatever it holds (what follows may still make the packet unreadable), and
+// the first refusal is kept; a list too long is refused before anything it holds.
+bool readQsoList(QCborStreamReader& reader, QList<TransientQso>& out, QString& reason)
 {
-    if (!value.isArray()) {
-        reason = QStringLiteral("the payload is not a list of QSOs");
-        return false;
-    }
-    const QCborArray list = value.toArray();
-    if (list.size() > kMaxQsos) {
-        reason = QStringLiteral("the list holds more than %1 QSOs").arg(kMaxQsos);
-        return false;
-    }
     out.clear();
-    out.reserve(list.size());
-    for (const QCborValue& item : list) {
-        auto q = readQso(item, reason);
-        if (!q)
-            return false;
-        out.append(std::move(*q));
+    if (!reader.isArray()) {
+        reason = QStringLiteral("the payload is not a list of QSOs");
+        return KeyedArchive::skipItem(reader);
     }
+    const bool tooLong = reader.isLengthKnown() && reader.length() > quint64(kMaxQsos);
+    if (!tooLong && reader.isLengthKnown())
+        out.reserve(qsizetype(reader.length()));
+    if (!reader.enterContainer())
+        return false;
+    qsizetype count = 0;
+    QString refusal;
+    std::optional<TransientQso> q;
+    while (reader.hasNext()) {
+        ++count;
+        if (tooLong || count > kMaxQsos || !refusal.isEmpty()) {
+            if (!KeyedArchive::skipItem(reader))
+                return false;
+            continue;
+        }
+        if (!readQso(reader, q, refusal))
+            return false;
+        if (q)
+            out.append(std::move(*q));
+    }
+    if (!reader.leaveContainer())
+        return false;
+    if (tooLong || count > kMaxQsos)
+        reason = QStringLiteral("the list holds more than %1 QSOs").arg(kMaxQsos);
+    else
+        reason = refusal;
+    if (!reason.isEmpty())
+        out.clear();
     return true;
 }
 
@@ -209,7 +236,7 @@ QByteArray encodeActivity(Tag tag, const Activity& activity)
 
 QByteArray encodeQso(Tag tag, const TransientQso& qso)
 {
-    return packet(tag, withClass(qso.toCbor(), kQsoClass));
+    return qsoPacket(tag, qso);
 }
 
 QByteArray encodeQsos(Tag tag, const QList<TransientQso>& qsos, const QuorvelPeerID* replier)
@@ -249,23 +276,14 @@ QByteArray encodePacket(const Packet& p)
     }
 }
 
-Decoded decode(const QByteArray& data)
+namespace {
+// A payload held as a tree (the small records: chat, status, activity, peer).
+Decoded decodeTreePayload(qint64 tag, const QCborValue& payload)
 {
     QLError error;
-    const auto root = KeyedArchive::parseValue(data, &error, kMaxPacketBytes);
-    if (!root)
-        return fail(Failure::unreadable, error.recoverySuggestion);
-    if (!root->isArray() || root->toArray().size() < 2)
-        return fail(Failure::malformed, QString());
-    const QCborArray items = root->toArray();
-    if (!items.at(0).isInteger())
-        return fail(Failure::malformed, QString());
-    Packet p;
-    p.tag = items.at(0).toInteger();
-    if (p.tag < kGab || p.tag > kReplaceAllQsos)
-        return fail(Failure::unknownTag, QString());
-    const QCborValue payload = items.at(1);
     QString reason;
+    Packet p;
+    p.tag = tag;
     switch (p.tag) {
     case kGab:
         if (!payload.isString())
@@ -302,28 +320,6 @@ Decoded decode(const QByteArray& data)
         p.activity = std::move(*a);
         break;
     }
-    case kAddQso:
-    case kChangeQso: {
-        auto q = readQso(payload, reason);
-        if (!q)
-            return fail(Failure::invalid, reason);
-        p.qso = std::move(*q);
-        break;
-    }
-    case kDeleteQsos:
-    case kReplaceAllQsos:
-    case kMergeReply:
-        if (!readQsoList(payload, p.qsos, reason))
-            return fail(Failure::invalid, reason);
-        if (p.tag == kMergeReply) {
-            if (items.size() < 3)
-                return fail(Failure::invalid, QStringLiteral("the merge reply names no station"));
-            auto peer = QuorvelPeerID::fromCbor(items.at(2), &error);
-            if (!peer)
-                return fail(Failure::invalid, QStringLiteral("the merge reply names no station"));
-            p.peer = *peer;
-        }
-        break;
     case kMergeRequest: {
         auto peer = QuorvelPeerID::fromCbor(payload, &error);
         if (!peer)
@@ -331,9 +327,116 @@ Decoded decode(const QByteArray& data)
         p.peer = *peer;
         break;
     }
+    default:
+        return fail(Failure::unknownTag, QString());
     }
     Decoded d;
     d.packet = std::move(p);
+    return d;
+}
+
+bool carriesQsos(qint64 tag)
+{
+    return tag == kAddQso || tag == kChangeQso || tag == kDeleteQsos || tag == kReplaceAllQsos || tag == kMergeReply;
+}
+
+// Reads the packet's root array item by item: the QSO records straight from the stream, the
+// other payloads as small trees. Whatever is found wrong in it, the root is read to its end,
+// since bytes that cannot be read anywhere make the packet unreadable before anything else.
+// Returns false when the stream cannot be read.
+bool readRoot(QCborStreamReader& reader, Decoded& d)
+{
+    if (!reader.isArray()) {
+        d = fail(Failure::malformed, QString());
+        return KeyedArchive::skipItem(reader);
+    }
+    if (!reader.enterContainer())
+        return false;
+    KeyedArchive::StreamItem first;
+    qsizetype count = 0;
+    bool decided = false; // d holds the outcome
+    Packet p;
+    QString reason;
+    while (reader.hasNext()) {
+        ++count;
+        if (count == 1) {
+            if (!KeyedArchive::readItem(reader, first))
+                return false;
+            if (first.kind != KeyedArchive::StreamItem::Integer) {
+                d = fail(Failure::malformed, QString());
+                decided = true;
+            } else if (first.integer < kGab || first.integer > kReplaceAllQsos) {
+                d = fail(Failure::unknownTag, QString());
+                decided = true;
+            }
+            p.tag = first.integer;
+            continue;
+        }
+        if (decided) {
+            if (!KeyedArchive::skipItem(reader))
+                return false;
+            continue;
+        }
+        if (count == 2 && (p.tag == kAddQso || p.tag == kChangeQso)) {
+            std::optional<TransientQso> q;
+            if (!readQso(reader, q, reason))
+                return false;
+            if (q)
+                p.qso = std::move(*q);
+        } else if (count == 2 && carriesQsos(p.tag)) {
+            if (!readQsoList(reader, p.qsos, reason))
+                return false;
+        } else if (count == 2) {
+            const QCborValue payload = QCborValue::fromCbor(reader);
+            if (reader.lastError() != QCborError::NoError)
+                return false;
+            d = decodeTreePayload(p.tag, payload);
+            decided = true;
+        } else if (count == 3 && p.tag == kMergeReply && reason.isEmpty()) {
+            const QCborValue third = QCborValue::fromCbor(reader);
+            if (reader.lastError() != QCborError::NoError)
+                return false;
+            QLError error;
+            auto peer = QuorvelPeerID::fromCbor(third, &error);
+            if (!peer)
+                reason = QStringLiteral("the merge reply names no station");
+            else
+                p.peer = *peer;
+        } else if (!KeyedArchive::skipItem(reader)) {
+            return false;
+        }
+    }
+    if (!reader.leaveContainer())
+        return false;
+    if (count < 2) {
+        d = fail(Failure::malformed, QString());
+        return true;
+    }
+    if (decided)
+        return true;
+    if (reason.isEmpty() && p.tag == kMergeReply && count < 3)
+        reason = QStringLiteral("the merge reply names no station");
+    if (!reason.isEmpty()) {
+        d = fail(Failure::invalid, reason);
+        return true;
+    }
+    d = Decoded();
+    d.packet = std::move(p);
+    return true;
+}
+} // namespace
+
+Decoded decode(const QByteArray& data)
+{
+    QLError error;
+    if (!KeyedArchive::checkBounds(data, &error, kMaxPacketBytes))
+        return fail(Failure::unreadable, error.recoverySuggestion);
+    QCborStreamReader reader(data);
+    Decoded d;
+    if (!readRoot(reader, d) || reader.lastError() != QCborError::NoError || reader.currentOffset() != data.size()) {
+        KeyedArchive::failUnreadable(&error);
+        return fail(Failure::unreadable, error.recoverySuggestion);
+    }
     return d;
 }
 
