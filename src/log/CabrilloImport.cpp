@@ -561,6 +561,9 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
     for (const QStringView line : lines)
         qsoLineCount += line.startsWith(QLatin1String("QSO:"), Qt::CaseInsensitive) ? 1 : 0;
     c.qsos.reserve(c.qsos.size() + qsoLineCount);
+    // The calls are most of the pool's words: room for as many as a log of usual size works, not
+    // grown and rehashed word by word (a large file repeats its calls: no more room than that).
+    wordPool.reserve(std::min<qsizetype>(qsoLineCount, 16384) + 64);
     const qsizetype progressStep = std::max<qsizetype>(1024, lines.size() / 100);
     for (qsizetype lineIndex = 0; lineIndex < lines.size(); ++lineIndex) {
         if (progress && lineIndex % progressStep == 0)
@@ -804,7 +807,9 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
             q.operatorCall = QStringLiteral("");
             if (!out.earliestQso.isValid() || time < out.earliestQso)
                 out.earliestQso = time;
-            // A word's value is kept through the pool: never the word itself, a view of the file.
+            // A word's value is the text the line before has in its place (the sent exchange, the
+            // report), or the pool's: never the word itself, a view of the file.
+            const PersistentQso* before = c.qsos.size() > 1 ? &c.qsos.at(c.qsos.size() - 2) : nullptr;
             const auto take = [&](qsizetype layoutIndex, QStringView word) {
                 const CabrilloWriter::QsoLineWord& w = lineWords.at(layoutIndex);
                 if (w.field < 0)
@@ -812,8 +817,22 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
                 const QString value = w.wordValues.isEmpty() && !w.zeroPadded
                                           ? readOnlyText(word)
                                           : CabrilloWriter::valueOfWord(w, readOnlyText(word));
-                (w.sent ? q.sentExchange : q.receivedExchange)
-                    .setText(Exchange::Field(w.field), value.isEmpty() ? empty : shared(value));
+                const Exchange::Field field = Exchange::Field(w.field);
+                Exchange& exchange = w.sent ? q.sentExchange : q.receivedExchange;
+                if (value.isEmpty()) {
+                    exchange.setText(field, empty);
+                    return;
+                }
+                if (before) {
+                    const QString& last = (w.sent ? before->sentExchange : before->receivedExchange).text(field);
+                    if (last == value) {
+                        exchange.setText(field, last);
+                        return;
+                    }
+                }
+                // A serial number is new on nearly every line: made as it is, not looked up.
+                exchange.setText(field, field == Exchange::Serial ? QString(value.constData(), value.size())
+                                                                  : shared(value));
             };
             QStringView stationWord;
             if (placed.isEmpty()) {

@@ -19,6 +19,8 @@ public:
     QString text(QStringView text);
 
     qsizetype size() const { return m_texts.size(); }
+    // Room for this many texts without growing.
+    void reserve(qsizetype count) { m_texts.reserve(count); }
 
 private:
     // Looked up with a text over the caller's characters, never kept; made only when new.
