@@ -15,9 +15,11 @@ namespace {
 // from one draw of the system's random generator rather than one draw each.
 QList<QUuid> randomIdentifiers(qsizetype n)
 {
+    QList<QUuid> out;
+    if (n <= 0)
+        return out;
     std::vector<quint32> words(size_t(n) * 4);
     QRandomGenerator::system()->fillRange(words.data(), qsizetype(words.size()));
-    QList<QUuid> out;
     out.reserve(n);
     for (qsizetype i = 0; i < n; ++i) {
         char bytes[16];
