@@ -131,8 +131,8 @@ TEST(Exchange, StoredBytesReadThroughAPoolShareEveryRepeatedText)
 {
     const QList<QByteArray> rows = {
         QByteArray("W1AW^^^^^^^^^599^1^5"),
-        QByteArray("K1ABC^^^^^^^^^599^2^4"),
-        QByteArray("N2QXZ^^^^^^Jos\xc3\xa9^^^599^3^5"),
+        QByteArray("K1ABC^^^^^^Jos\xc3\xa9^^^599^2^4"),
+        QByteArray("N2QXZ^^^^^^^^^599^3^5"),
         QByteArray("W1AW^^^^^^^^^599^4^14"),
     };
     TextPool pool;

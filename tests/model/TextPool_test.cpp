@@ -25,7 +25,7 @@ TEST(TextPool, EqualTextsAreOneTextWhicheverViewAsks)
     // Empty views are never kept: null stays null, empty stays empty.
     EXPECT_TRUE(pool.text(QLatin1StringView()).isNull());
     EXPECT_TRUE(pool.text(QStringView()).isNull());
-    const QString empty = pool.text(QLatin1StringView("", 0));
+    const QString empty = pool.text(QLatin1StringView("", qsizetype(0)));
     EXPECT_TRUE(empty.isEmpty());
     EXPECT_FALSE(empty.isNull());
     EXPECT_EQ(pool.size(), 3);
