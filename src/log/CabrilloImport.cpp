@@ -555,6 +555,7 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
     QHash<QString, qsizetype> qtcSeriesByKey;
     QList<QList<qsizetype>> qtcLineNumbers;
     bool ended = false; // an END-OF-LOG line was read
+    const QTimeZone utcZone = QTimeZone::utc();
 
     // The QSO list is made once at its size: growing a list of QSO records copies every one.
     qsizetype qsoLineCount = 0;
@@ -784,10 +785,9 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
                 skipQso(lineIndex, QStringLiteral("has no valid date and time"), value);
                 continue;
             }
-            // The same instant held as the log holds a time stamp it reads back from its file: in
-            // UTC without a zone object, so no heap block per QSO (one read as written holds a UTC
-            // zone of its own).
-            const QDateTime time = QDateTime::fromMSecsSinceEpoch(written.toMSecsSinceEpoch(), Qt::UTC);
+            // The same date and time in the same zone, the zone shared by every QSO of the file:
+            // a time stamp as read holds a UTC zone object of its own, several heap blocks per QSO.
+            const QDateTime time(written.date(), written.time(), utcZone);
             // Made in place in the room reserved above, with its time stamp.
             PersistentQso& q = c.qsos.emplaceBack(time);
             bool frequencyOk = false;
