@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QHash>
 #include <QSet>
+#include <QVarLengthArray>
 #include <QStringDecoder>
 #include <QTimeZone>
 
@@ -24,6 +25,7 @@
 #include "model/QLConstants.h"
 #include "model/QLRegex.h"
 #include "model/StringUtilities.h"
+#include "model/TextPool.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Error.h"
 #include "platform/StatusLog.h"
@@ -74,6 +76,30 @@ QStringList wordsOf(const QString& text)
         }
     }
     return words;
+}
+
+// The same as views of the text, into `words` (emptied first): a QSO line's words are read
+// without a text of their own each.
+void wordViewsOf(QStringView text, QVarLengthArray<QStringView, 16>& words)
+{
+    words.clear();
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool space = i == text.size() || text.at(i).isSpace();
+        if (space && start >= 0) {
+            words.append(text.mid(start, i - start));
+            start = -1;
+        } else if (!space && start < 0) {
+            start = i;
+        }
+    }
+}
+
+// A text over a word's characters, for a function that only reads it while the word's text
+// lives; never kept.
+QString readOnlyText(QStringView word)
+{
+    return QString::fromRawData(word.data(), word.size());
 }
 
 double leadingDecimal(const QString& word)
@@ -521,12 +547,10 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
                                            QStringLiteral("END-OF-LOG")};
     QHash<QString, QString> firstValues;
     // Exchange words repeat from line to line (the sent exchange on every line, reports, zones,
-    // calls worked again): equal words share one text.
-    QSet<QString> wordPool;
-    const auto shared = [&wordPool](const QString& word) -> const QString& {
-        const auto known = wordPool.constFind(word);
-        return known != wordPool.cend() ? *known : *wordPool.insert(word);
-    };
+    // calls worked again): equal words share one text, made once.
+    TextPool wordPool;
+    const auto shared = [&wordPool](QStringView word) { return wordPool.text(word); };
+    QVarLengthArray<QStringView, 16> words;
     // The QTC series by the words that name them, and the line of each of their QTCs.
     QHash<QString, qsizetype> qtcSeriesByKey;
     QList<QList<qsizetype>> qtcLineNumbers;
@@ -549,18 +573,22 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
         const qsizetype colon = line.indexOf(u':');
         if (line.isEmpty() || colon < 0)
             continue;
-        const QString keyword = line.left(colon).toString().toUpper();
+        // Nearly every line is a QSO line: its keyword is known without a text made for it.
+        static const QString qsoKeyword = QStringLiteral("QSO");
+        const bool qsoLine = line.left(colon).compare(qsoKeyword, Qt::CaseInsensitive) == 0;
+        const QString keyword = qsoLine ? qsoKeyword : line.left(colon).toString().toUpper();
         // Besides the table: the QTC lines of a log that keeps QTCs, and the overlay line this
         // program writes for the RSGB Club Calls.
-        if (!(setup.keepsQtcs && keyword == u"QTC") && keyword != u"CLUB-OVERLAY" && !keywords().contains(keyword)) {
+        if (!qsoLine && !(setup.keepsQtcs && keyword == u"QTC") && keyword != u"CLUB-OVERLAY" &&
+            !keywords().contains(keyword)) {
             diagnose(QStringLiteral("Ignoring unhandled tag %1.").arg(keyword));
             continue;
         }
-        if (keyword == u"QSO")
+        if (qsoLine)
             out.qsoLines++;
         if (ended) {
             // Lines after the end are not read; a QSO there is named, for it is not imported.
-            if (keyword == u"QSO")
+            if (qsoLine)
                 refuseLine(lineIndex, QStringLiteral("comes after END-OF-LOG"), true);
             else
                 diagnose(QStringLiteral("Ignoring line %1 after END-OF-LOG.").arg(lineIndex + 1));
@@ -570,7 +598,6 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
             ended = true;
             continue;
         }
-        const bool qsoLine = keyword == u"QSO";
         const QStringView rawValue = line.mid(colon + 1);
         if (holdsControlCharacter(rawValue)) {
             diagnose(QStringLiteral("Control character in line %1").arg(lineIndex + 1));
@@ -584,7 +611,7 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
             continue;
         }
         const QString value = StringUtilities::trimBlanksAndTabs(rawValue).toString();
-        if (!repeatable.contains(keyword) && !value.isEmpty()) {
+        if (!qsoLine && !repeatable.contains(keyword) && !value.isEmpty()) {
             const auto first = firstValues.constFind(keyword);
             if (first == firstValues.constEnd()) {
                 firstValues.insert(keyword, value);
@@ -719,13 +746,14 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
             }
             for (const QString& call : calls)
                 c.operators.append({call});
-        } else if (keyword == u"QSO") {
-            QStringList words = wordsOf(value);
+        } else if (qsoLine) {
+            wordViewsOf(value, words);
             QString exchangeText = value;
-            QString trailingStationWord;
+            QStringView trailingStationWord;
             if (trailingWords == 1 && words.size() > 5 && words.size() - 4 < lineWords.size()) {
                 // Our own line a word short: its last word is the transmitter digit.
-                trailingStationWord = words.takeLast();
+                trailingStationWord = words.back();
+                words.pop_back();
                 exchangeText = value.left(value.lastIndexOf(trailingStationWord));
             }
             // With every column filled the words stand in the layout's order; with empty columns
@@ -751,7 +779,8 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
                 skipQso(lineIndex, QStringLiteral("holds \"^\""), value);
                 continue;
             }
-            const QDateTime written = CabrilloFields::dateTimeFromWords(words.at(2), words.at(3));
+            const QDateTime written =
+                CabrilloFields::dateTimeFromWords(readOnlyText(words.at(2)), readOnlyText(words.at(3)));
             if (!written.isValid()) {
                 skipQso(lineIndex, QStringLiteral("has no valid date and time"), value);
                 continue;
@@ -759,40 +788,57 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
             // The same date and time in the same zone, the zone shared by every QSO of the file:
             // a time stamp as read holds a UTC zone object of its own, several heap blocks per QSO.
             const QDateTime time(written.date(), written.time(), utcZone);
-            // Made in place in the room reserved above.
-            PersistentQso& q = c.qsos.emplaceBack();
+            // Made in place in the room reserved above, with its time stamp.
+            PersistentQso& q = c.qsos.emplaceBack(time);
             bool frequencyOk = false;
-            const quint64 hz = CabrilloFields::frequencyForWord(words.at(0), &frequencyOk);
+            const quint64 hz = CabrilloFields::frequencyForWord(readOnlyText(words.at(0)), &frequencyOk);
             if (!frequencyOk)
-                diagnose(
-                    QStringLiteral("Unknown frequency or band %1 in QSO record: %2").arg(words.at(0), value));
+                diagnose(QStringLiteral("Unknown frequency or band %1 in QSO record: %2")
+                             .arg(words.at(0).toString(), value));
             q.mainReceiveFrequency = q.subReceiveFrequency = hz;
             q.setTransmitFrequency(hz);
-            QString mode = QLConstants::qsoModeNameFromCabrilloMode(words.at(1));
+            QString mode = QLConstants::qsoModeNameFromCabrilloMode(readOnlyText(words.at(1)));
             // "PH" is SSB and FM alike: in a log that takes FM and not SSB it is FM.
             if (mode == QLatin1String("SSB") && !setup.logModes.contains(mode)
                 && setup.logModes.contains(QLatin1String("FM")))
                 mode = QStringLiteral("FM");
             q.setModeKeepingReports(mode);
-            q.timeStamp = time;
             q.notes = QStringLiteral("");
             q.operatorCall = QStringLiteral("");
             if (!out.earliestQso.isValid() || time < out.earliestQso)
                 out.earliestQso = time;
-            const auto take = [&](qsizetype layoutIndex, const QString& word) {
+            // A word's value is the text the line before has in its place (the sent exchange, the
+            // report), or the pool's: never the word itself, a view of the file.
+            const PersistentQso* before = c.qsos.size() > 1 ? &c.qsos.at(c.qsos.size() - 2) : nullptr;
+            const auto take = [&](qsizetype layoutIndex, QStringView word) {
                 const CabrilloWriter::QsoLineWord& w = lineWords.at(layoutIndex);
                 if (w.field < 0)
                     return;
-                const QString value =
-                    w.wordValues.isEmpty() && !w.zeroPadded ? word : CabrilloWriter::valueOfWord(w, word);
-                (w.sent ? q.sentExchange : q.receivedExchange)
-                    .setText(Exchange::Field(w.field), value.isEmpty() ? empty : shared(value));
+                const QString value = w.wordValues.isEmpty() && !w.zeroPadded
+                                          ? readOnlyText(word)
+                                          : CabrilloWriter::valueOfWord(w, readOnlyText(word));
+                const Exchange::Field field = Exchange::Field(w.field);
+                Exchange& exchange = w.sent ? q.sentExchange : q.receivedExchange;
+                if (value.isEmpty()) {
+                    exchange.setText(field, empty);
+                    return;
+                }
+                if (before) {
+                    const QString& last = (w.sent ? before->sentExchange : before->receivedExchange).text(field);
+                    if (last == value) {
+                        exchange.setText(field, last);
+                        return;
+                    }
+                }
+                // A serial number is new on nearly every line: made as it is, not looked up.
+                exchange.setText(field, field == Exchange::Serial ? QString(value.constData(), value.size())
+                                                                  : shared(value));
             };
-            QString stationWord;
+            QStringView stationWord;
             if (placed.isEmpty()) {
                 for (qsizetype i = 0; i + 4 < needed; ++i)
                     take(i, words.at(4 + i));
-                stationWord = needed < words.size() ? words.at(needed) : QString();
+                stationWord = needed < words.size() ? words.at(needed) : QStringView();
             } else {
                 for (qsizetype i = 0; i < placed.size(); ++i)
                     take(placed.at(i), words.at(4 + i));
@@ -803,7 +849,7 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
                     (w.sent ? q.sentExchange : q.receivedExchange)
                         .setText(Exchange::Field(w.field), shared(w.missingValue));
             }
-            if (!trailingStationWord.isNull())
+            if (!trailingStationWord.isEmpty())
                 stationWord = trailingStationWord;
             // Until every line is read the record holds its transmitter word; the station name
             // is made of it below.

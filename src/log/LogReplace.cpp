@@ -1,11 +1,36 @@
 // A whole-log replacement in one change of the store (the Cabrillo import).
 #include <algorithm>
+#include <cstring>
+#include <vector>
 #include <QPointer>
+#include <QRandomGenerator>
 
 #include "log/Log.h"
 #include "log/LogContents.h"
 #include "platform/Error.h"
 #include "platform/UserDefaults.h"
+
+namespace {
+// n new random identifiers (version 4, RFC 4122 variant), as QUuid::createUuid() makes them,
+// from one draw of the system's random generator rather than one draw each.
+QList<QUuid> randomIdentifiers(qsizetype n)
+{
+    QList<QUuid> out;
+    if (n <= 0)
+        return out;
+    std::vector<quint32> words(size_t(n) * 4);
+    QRandomGenerator::system()->fillRange(words.data(), qsizetype(words.size()));
+    out.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        char bytes[16];
+        std::memcpy(bytes, words.data() + 4 * i, sizeof bytes);
+        bytes[6] = char((bytes[6] & 0x0f) | 0x40); // version 4: random
+        bytes[8] = char((bytes[8] & 0x3f) | 0x80); // the RFC 4122 variant
+        out << QUuid::fromRfc4122(QByteArrayView(bytes, sizeof bytes));
+    }
+    return out;
+}
+} // namespace
 
 void Log::orderReplacedQsos(QList<PersistentQso>& qsos)
 {
@@ -16,12 +41,12 @@ void Log::orderReplacedQsos(QList<PersistentQso>& qsos)
     // QSOs without an identifier get new ones, random as ever, handed out in ascending order
     // down the list: the store's identifier index then grows at its end, page after page, not
     // at random places all over a file the size of the log.
-    QList<QUuid> fresh;
+    qsizetype missing = 0;
     for (PersistentQso& q : qsos) {
         q.rowId = 0;
-        if (q.identifier.isNull())
-            fresh << QUuid::createUuid();
+        missing += q.identifier.isNull() ? 1 : 0;
     }
+    QList<QUuid> fresh = randomIdentifiers(missing);
     std::sort(fresh.begin(), fresh.end());
     qsizetype next = 0;
     for (PersistentQso& q : qsos)

@@ -1163,16 +1163,15 @@ bool LogStore::loadQsos(QList<PersistentQso>& out, QLError* error) const
             out.clear();
             return loadQsosThroughDriver(db(), out, error);
         }
-        PersistentQso& r = out.emplaceBack();
+        const qint64 msecs = sqlite3_column_int64(raw, 2);
+        PersistentQso& r = out.emplaceBack(QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC));
         const PersistentQso* before = out.size() > 1 ? out.constData() + out.size() - 2 : nullptr;
         r.rowId = sqlite3_column_int64(raw, 0);
         r.identifier = QUuid::fromString(QUtf8StringView(reinterpret_cast<const char*>(sqlite3_column_text(raw, 1)),
                                                          sqlite3_column_bytes(raw, 1)));
-        const qint64 msecs = sqlite3_column_int64(raw, 2);
         if (before && std::pair(msecs, r.rowId) < std::pair(storedTimes.back(), before->rowId))
             inOrder = false;
         storedTimes.push_back(msecs);
-        r.timeStamp = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
         r.mainReceiveFrequency = quint64(sqlite3_column_int64(raw, 3));
         r.subReceiveFrequency = quint64(sqlite3_column_int64(raw, 4));
         r.setTransmitFrequency(quint64(sqlite3_column_int64(raw, 5)));

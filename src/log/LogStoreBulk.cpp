@@ -2,7 +2,9 @@
 // SQLite, each column bound in the form the Qt driver binds it, so the rows are the same.
 #include "log/LogStore.h"
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -66,49 +68,78 @@ private:
     bool m_changed = false;
 };
 
-// Binds a text as the driver binds a non-null string (texts are never stored as NULL).
-int bindText(sqlite3_stmt* s, int i, const QString& text)
+// Binds a text as the driver binds a non-null string (texts are never stored as NULL). The driver
+// hands SQLite UTF-16 for it to convert; a text of plain ASCII, as nearly every one is, is its own
+// UTF-8 and is handed over as that, through `keep` (which must live until the statement has run).
+int bindText(sqlite3_stmt* s, int i, const QString& text, std::string& keep)
 {
-    static const char16_t empty[] = u"";
-    return sqlite3_bind_text16(s, i, text.isNull() ? static_cast<const void*>(empty) : text.utf16(),
-                               int(text.size() * qsizetype(sizeof(char16_t))), SQLITE_STATIC);
+    const QChar* const chars = text.constData();
+    const qsizetype size = text.size();
+    if (std::all_of(chars, chars + size, [](QChar c) { return c.unicode() < 0x80; })) {
+        keep.resize(size_t(size));
+        std::transform(chars, chars + size, keep.begin(), [](QChar c) { return char(c.unicode()); });
+        return sqlite3_bind_text(s, i, keep.data(), int(size), SQLITE_STATIC);
+    }
+    return sqlite3_bind_text16(s, i, chars, int(size * qsizetype(sizeof(char16_t))), SQLITE_STATIC);
 }
 
-int bindBytes(sqlite3_stmt* s, int i, const QByteArray& bytes)
+// Binds an exchange's stored form (never NULL), written into `keep`.
+int bindExchange(sqlite3_stmt* s, int i, const Exchange& exchange, QByteArray& keep)
 {
-    if (bytes.isNull())
-        return sqlite3_bind_null(s, i);
-    return sqlite3_bind_blob(s, i, bytes.constData(), int(bytes.size()), SQLITE_STATIC);
+    keep.resize(0);
+    exchange.appendStoredBytes(keep);
+    return sqlite3_bind_blob(s, i, keep.isNull() ? "" : keep.constData(), int(keep.size()), SQLITE_STATIC);
+}
+
+// An identifier as QUuid writes it without braces: lower-case hexadecimal digits in groups of
+// 8-4-4-4-12, written into `out`.
+void writeIdentifier(const QUuid& id, char (&out)[36])
+{
+    static const char digits[] = "0123456789abcdef";
+    char* to = out;
+    const auto hex = [&to](quint64 value, int count) {
+        for (int k = count - 1; k >= 0; --k)
+            *to++ = digits[(value >> (4 * k)) & 0xf];
+    };
+    hex(id.data1, 8);
+    *to++ = '-';
+    hex(id.data2, 4);
+    *to++ = '-';
+    hex(id.data3, 4);
+    *to++ = '-';
+    hex(quint64(id.data4[0]) << 8 | id.data4[1], 4);
+    *to++ = '-';
+    for (int k = 2; k < 8; ++k)
+        hex(id.data4[k], 2);
 }
 
 // Binds the stored columns of a QSO in the order of the statements (from position 1); the
 // texts bound must live until the statement has run. Returns the next position, or 0 when the
 // row needs the driver (a flag word kept as it was read). Every position is bound again for each
-// row, so a statement runs with no value of the row before.
+// row, so a statement runs with no value of the row before. The buffers are reused row after
+// row: a row is bound without a memory allocation of its own.
 struct BoundRow {
-    QByteArray identifier; // hexadecimal digits and dashes: the same text in UTF-8
+    char identifier[36]; // hexadecimal digits and dashes: the same text in UTF-8
     QByteArray received, sent;
+    std::string mode, notes, operatorCall, stationName;
 };
 int bindRow(sqlite3_stmt* s, const PersistentQso& r, BoundRow& keep)
 {
     if (r.unreadFlags.isValid())
         return 0;
-    keep.identifier = r.identifier.toByteArray(QUuid::WithoutBraces);
-    keep.received = r.receivedExchange.storedBytes();
-    keep.sent = r.sentExchange.storedBytes();
+    writeIdentifier(r.identifier, keep.identifier);
     int i = 1;
-    bool ok = sqlite3_bind_text(s, i++, keep.identifier.constData(), int(keep.identifier.size()), SQLITE_STATIC) ==
-              SQLITE_OK;
+    bool ok = sqlite3_bind_text(s, i++, keep.identifier, int(sizeof keep.identifier), SQLITE_STATIC) == SQLITE_OK;
     ok = ok && sqlite3_bind_int64(s, i++, r.timeStamp.toMSecsSinceEpoch()) == SQLITE_OK;
     ok = ok && sqlite3_bind_int64(s, i++, qint64(r.mainReceiveFrequency)) == SQLITE_OK;
     ok = ok && sqlite3_bind_int64(s, i++, qint64(r.subReceiveFrequency)) == SQLITE_OK;
     ok = ok && sqlite3_bind_int64(s, i++, qint64(r.transmitFrequency())) == SQLITE_OK;
-    ok = ok && bindText(s, i++, r.mode()) == SQLITE_OK;
-    ok = ok && bindBytes(s, i++, keep.received) == SQLITE_OK;
-    ok = ok && bindBytes(s, i++, keep.sent) == SQLITE_OK;
-    ok = ok && bindText(s, i++, r.notes) == SQLITE_OK;
-    ok = ok && bindText(s, i++, r.operatorCall) == SQLITE_OK;
-    ok = ok && bindText(s, i++, r.stationName) == SQLITE_OK;
+    ok = ok && bindText(s, i++, r.mode(), keep.mode) == SQLITE_OK;
+    ok = ok && bindExchange(s, i++, r.receivedExchange, keep.received) == SQLITE_OK;
+    ok = ok && bindExchange(s, i++, r.sentExchange, keep.sent) == SQLITE_OK;
+    ok = ok && bindText(s, i++, r.notes, keep.notes) == SQLITE_OK;
+    ok = ok && bindText(s, i++, r.operatorCall, keep.operatorCall) == SQLITE_OK;
+    ok = ok && bindText(s, i++, r.stationName, keep.stationName) == SQLITE_OK;
     ok = ok && sqlite3_bind_int64(s, i++, qint64(r.flags)) == SQLITE_OK;
     return ok ? i : 0;
 }

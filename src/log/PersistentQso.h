@@ -6,6 +6,9 @@
 // A QSO as the log stores it: the QSO's values plus its row in the store.
 class PersistentQso : public TransientQso {
 public:
+    PersistentQso() = default;
+    explicit PersistentQso(const QDateTime& timeStamp) : TransientQso(timeStamp) {}
+
     qint64 rowId = 0; // 0 until stored
     // The stored flag word when it could not be read as one (the QSO then counts with the
     // flags the log gives it). The store keeps writing this value back until the user edits

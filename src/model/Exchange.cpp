@@ -1,6 +1,7 @@
 #include "model/Exchange.h"
 
 #include "model/StringUtilities.h"
+#include "model/TextPool.h"
 #include "platform/KeyedArchive.h"
 #include "platform/UserDefaults.h"
 
@@ -54,6 +55,26 @@ QString padded(qint64 value, int precision)
     return QStringLiteral("%1").arg(value, precision, 10, QLatin1Char('0'));
 }
 
+// Appends the texts joined by "^" in UTF-8. A text is nearly always ASCII: its UTF-8 is then its
+// characters, written straight into the buffer; any other text is converted on its own.
+void appendJoined(const std::array<QString, Exchange::kFieldCount>& texts, QByteArray& out)
+{
+    for (int i = 0; i < Exchange::kFieldCount; ++i) {
+        if (i)
+            out.append(kSeparator.toLatin1());
+        const QString& t = texts[i];
+        const QChar* const chars = t.constData();
+        const qsizetype size = t.size();
+        if (std::all_of(chars, chars + size, [](QChar c) { return c.unicode() < 0x80; })) {
+            const qsizetype at = out.size();
+            out.resize(at + size);
+            std::transform(chars, chars + size, out.data() + at, [](QChar c) { return char(c.unicode()); });
+        } else {
+            out.append(t.toUtf8());
+        }
+    }
+}
+
 // Trim, then fold runs of blanks by the 6-4-3-2 passes.
 QString cleanDisplay(const QString& joined)
 {
@@ -82,11 +103,7 @@ QByteArray Exchange::exchangeAsData() const
     for (const auto& t : m_texts)
         size += t.size();
     out.reserve(size);
-    for (int i = 0; i < kFieldCount; ++i) {
-        if (i)
-            out.append('^');
-        out.append(m_texts[i].toUtf8());
-    }
+    appendJoined(m_texts, out);
     return out;
 }
 
@@ -96,6 +113,11 @@ Exchange Exchange::fromStoredBytes(const QByteArray& bytes)
 }
 
 Exchange Exchange::fromStoredBytes(const QByteArray& bytes, const Exchange* previous)
+{
+    return fromStoredBytes(bytes, previous, nullptr);
+}
+
+Exchange Exchange::fromStoredBytes(const QByteArray& bytes, const Exchange* previous, TextPool* pool)
 {
     Exchange e;
     const char* const begin = bytes.constData();
@@ -112,6 +134,8 @@ Exchange Exchange::fromStoredBytes(const QByteArray& bytes, const Exchange* prev
             const QLatin1StringView text(begin + from, to - from);
             if (previous && !text.isEmpty() && previous->m_texts[i] == text)
                 e.m_texts[i] = previous->m_texts[i];
+            else if (pool)
+                e.m_texts[i] = pool->text(text);
             else
                 e.m_texts[i] = QString(text);
             from = to + 1;
@@ -141,6 +165,14 @@ QByteArray Exchange::storedBytes() const
     if (m_unread && b == m_unread->readAs)
         return m_unread->bytes;
     return b;
+}
+
+void Exchange::appendStoredBytes(QByteArray& out) const
+{
+    if (m_unread)
+        out.append(storedBytes());
+    else
+        appendJoined(m_texts, out);
 }
 
 QStringList Exchange::texts() const

@@ -10,6 +10,8 @@
 
 #include "platform/Error.h"
 
+class TextPool;
+
 // One side of a contest exchange: the twelve texts one station sent or received in a QSO,
 // and two counts used while one contact is logged as several QSOs.
 //
@@ -65,7 +67,12 @@ public:
     // same place shares its storage (the sent exchange, the report, the zone repeat from QSO to
     // QSO), so that a large log holds each repeated text once.
     static Exchange fromStoredBytes(const QByteArray& bytes, const Exchange* previous);
+    // The same, with every text also shared through pool: texts that come back now and then
+    // rather than row after row (zones, sections, calls worked again) are held once as well.
+    static Exchange fromStoredBytes(const QByteArray& bytes, const Exchange* previous, TextPool* pool);
     QByteArray storedBytes() const;
+    // Appends what storedBytes() gives to out: a writer of many rows reuses one buffer.
+    void appendStoredBytes(QByteArray& out) const;
     bool wasNotUtf8() const { return bool(m_unread); }
 
     // The twelve texts in stored order.

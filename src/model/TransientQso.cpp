@@ -40,7 +40,9 @@ bool readFrequency(const QCborMap& m, const QString& key, quint64& out, QLError*
 }
 } // namespace
 
-TransientQso::TransientQso() : timeStamp(Clock::shared().now().toUTC()), m_mode(QStringLiteral("CW")) {}
+TransientQso::TransientQso() : TransientQso(Clock::shared().now().toUTC()) {}
+
+TransientQso::TransientQso(const QDateTime& at) : timeStamp(at), m_mode(QStringLiteral("CW")) {}
 
 namespace {
 std::atomic<quint64> g_copiesMade{0};

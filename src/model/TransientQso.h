@@ -64,6 +64,9 @@ public:
     static constexpr qsizetype kMaxArchiveBytes = 64 * 1024;
 
     TransientQso(); // no identifier, now, frequencies 0, "CW", empty exchanges, flags 0
+    // The same with the given time stamp in place of now: a record filled from a store or a
+    // file asks the clock for nothing.
+    explicit TransientQso(const QDateTime& timeStamp);
     virtual ~TransientQso() = default;
     TransientQso(const TransientQso& other);
     TransientQso& operator=(const TransientQso& other);

@@ -758,6 +758,7 @@ TEST_F(CabrilloImportTest, ImportedQsosGetNewIdentifiersInAscendingOrder)
         QUuid previous;
         for (const PersistentQso& q : l.persistentQsos()) {
             EXPECT_EQ(q.identifier.version(), QUuid::Random);
+            EXPECT_EQ(q.identifier.variant(), QUuid::DCE);
             EXPECT_FALSE(earlier.contains(q.identifier));
             EXPECT_TRUE(previous.isNull() || previous < q.identifier);
             // The store's order of the texts is the same.

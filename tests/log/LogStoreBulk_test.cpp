@@ -45,6 +45,9 @@ protected:
             q.flags = i == 7 ? 0xFFFFFFFFu : quint32(i * 37);
             out << q;
         }
+        // Every hexadecimal digit of an identifier, in each of its groups.
+        out[3].identifier = QUuid(QStringLiteral("{01234567-89ab-cdef-fedc-ba9876543210}"));
+        out[5].identifier = QUuid(QStringLiteral("{fedcba98-7654-3210-0123-456789abcdef}"));
         out[11].receivedExchange = Exchange::fromStoredBytes(QByteArray("K9\xff\xfe^599^^^^^^^^^^"));
         out[13].unreadFlags = QVariant(QStringLiteral("not a number"));
         return out;

@@ -308,6 +308,50 @@ TEST_F(LogTableChangesTest, ARoverMarkOnEarlierQsosReachesTheirRows)
     settle();
 }
 
+// Each editable column shows the text it writes, read from the QSO in place: showing every cell of
+// a row copies no QSO, and exactly the exchange columns and the notes are editable texts.
+TEST(LogTableCells, EditableColumnsShowTheirTextsInPlace)
+{
+    struct Case {
+        const char* id;
+        bool sent;
+        Exchange::Field field;
+    };
+    const Case cases[] = {
+        {"call", false, Exchange::Call},         {"RST", false, Exchange::Report},
+        {"serial", false, Exchange::Serial},     {"zone", false, Exchange::Zone},
+        {"info", false, Exchange::Info},         {"precedence", false, Exchange::Precedence},
+        {"check", false, Exchange::Check},       {"name", false, Exchange::Name},
+        {"power", false, Exchange::Power},       {"clubStatus", false, Exchange::ClubStatus},
+        {"clubName", false, Exchange::ClubName}, {"grid", false, Exchange::Grid},
+        {"sentReport", true, Exchange::Report},  {"sentSerial", true, Exchange::Serial},
+    };
+    PersistentQso q(QDateTime(QDate(2026, 12, 12), QTime(1, 2, 3), Qt::UTC));
+    for (int f = 0; f < Exchange::kFieldCount; ++f) {
+        q.receivedExchange.setText(Exchange::Field(f), QStringLiteral("r%1").arg(f));
+        q.sentExchange.setText(Exchange::Field(f), QStringLiteral("s%1").arg(f));
+    }
+    q.notes = QStringLiteral("a note");
+    const quint64 copies = TransientQso::copiesMade();
+    for (const Case& c : cases) {
+        EXPECT_EQ(LogTableModel::cellText(q, QLatin1String(c.id)),
+                  (c.sent ? q.sentExchange : q.receivedExchange).text(c.field))
+            << c.id;
+        EXPECT_TRUE(LogTableModel::isEditableIdentifier(QLatin1String(c.id))) << c.id;
+    }
+    EXPECT_EQ(LogTableModel::cellText(q, QStringLiteral("notes")), q.notes);
+    EXPECT_TRUE(LogTableModel::isEditableIdentifier(QStringLiteral("notes")));
+    int editable = 0;
+    for (const QString& id : LogTableColumns::identifiers()) {
+        LogTableModel::cellText(q, id);
+        editable += LogTableModel::isEditableIdentifier(id) ? 1 : 0;
+    }
+    EXPECT_EQ(editable, int(std::size(cases)) + 1) << "the exchange columns and the notes, no other";
+    EXPECT_FALSE(LogTableModel::isEditableIdentifier(QStringLiteral("timeStamp")));
+    EXPECT_FALSE(LogTableModel::isEditableIdentifier(QString()));
+    EXPECT_EQ(TransientQso::copiesMade(), copies) << "no cell copies its QSO";
+}
+
 TEST(LogTableColumns, RulesDecideTheContestColumnsAndTheCheckTitle)
 {
     struct Case {

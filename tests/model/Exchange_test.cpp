@@ -1,4 +1,5 @@
 #include "model/Exchange.h"
+#include "model/TextPool.h"
 #include "platform/UserDefaults.h"
 #include "support/TestProfile.h"
 
@@ -82,6 +83,68 @@ TEST(Exchange, StoredBytesReadAsTheWholeTextReadsThem)
     EXPECT_EQ(shared.serial(), QStringLiteral("13"));
     shared.setReport(QStringLiteral("579"));
     EXPECT_EQ(previous.report(), QStringLiteral("599")) << "an edit of one leaves the other as it was";
+}
+
+// Appending the stored form into a buffer gives the bytes storedBytes() gives, after whatever the
+// buffer holds: texts beyond ASCII, null and empty texts, and bytes that were not UTF-8.
+TEST(Exchange, AppendedStoredBytesAreTheStoredBytes)
+{
+    struct Case {
+        const char* name;
+        Exchange exchange;
+    };
+    Exchange plain;
+    plain.setCall(QStringLiteral("W1AW"));
+    plain.setReport(QStringLiteral("599"));
+    plain.setZone(QStringLiteral(""));
+    Exchange wide;
+    wide.setCall(QStringLiteral("JA1XYZ"));
+    wide.setName(QString::fromUtf8("Jos\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x93\xbb"));
+    wide.setInfo(QString(QChar(0xd800))); // a lone surrogate, converted as toUtf8() converts it
+    const QList<Case> cases = {
+        {"all empty", Exchange()},
+        {"ASCII", plain},
+        {"beyond ASCII", wide},
+        {"not UTF-8", Exchange::fromStoredBytes(QByteArray("K9\xff\xfe^599^^^^^^^^^^"))},
+        {"not UTF-8, edited", [] {
+             Exchange e = Exchange::fromStoredBytes(QByteArray("K9\xff\xfe^599^^^^^^^^^^"));
+             e.setReport(QStringLiteral("579"));
+             return e;
+         }()},
+    };
+    for (const Case& c : cases) {
+        QByteArray out("head|");
+        c.exchange.appendStoredBytes(out);
+        EXPECT_EQ(out, "head|" + c.exchange.storedBytes()) << c.name;
+        QByteArray fresh;
+        c.exchange.appendStoredBytes(fresh);
+        EXPECT_EQ(fresh, c.exchange.storedBytes()) << c.name;
+    }
+    EXPECT_EQ(wide.exchangeAsData(), wide.call().toUtf8() + "^^^^^" + wide.info().toUtf8() + "^" +
+                                         wide.name().toUtf8() + "^^^^^")
+        << "each text in UTF-8 as toUtf8() gives it";
+}
+
+// Reading through a pool gives the texts reading without one gives, and a text met again in any
+// later row, not only the one before, is held once.
+TEST(Exchange, StoredBytesReadThroughAPoolShareEveryRepeatedText)
+{
+    const QList<QByteArray> rows = {
+        QByteArray("W1AW^^^^^^^^^599^1^5"),
+        QByteArray("K1ABC^^^^^^Jos\xc3\xa9^^^599^2^4"),
+        QByteArray("N2QXZ^^^^^^^^^599^3^5"),
+        QByteArray("W1AW^^^^^^^^^599^4^14"),
+    };
+    TextPool pool;
+    QList<Exchange> read;
+    for (const QByteArray& bytes : rows) {
+        read << Exchange::fromStoredBytes(bytes, read.isEmpty() ? nullptr : &read.last(), &pool);
+        EXPECT_EQ(read.last().texts(), Exchange(bytes).texts()) << bytes.constData();
+        EXPECT_EQ(read.last().storedBytes(), bytes) << bytes.constData();
+    }
+    EXPECT_EQ(read.at(3).call().constData(), read.at(0).call().constData()) << "a call worked again";
+    EXPECT_EQ(read.at(2).zone().constData(), read.at(0).zone().constData()) << "a zone two rows back";
+    EXPECT_NE(read.at(3).zone().constData(), read.at(0).zone().constData());
 }
 
 TEST(Exchange, TypedCaretNeverReachesTheStoredForm)

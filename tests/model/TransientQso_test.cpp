@@ -26,6 +26,39 @@ TEST(TransientQso, NewQsoAndBand)
     EXPECT_TRUE(q.bandName().isNull());
 }
 
+// A record made with its time stamp is the new record of that time, and asks no clock.
+TEST(TransientQso, MadeWithItsTimeAsksNoClock)
+{
+    class CountingClock : public FakeClock {
+    public:
+        QDateTime now() const override
+        {
+            ++reads;
+            return FakeClock::now();
+        }
+        mutable int reads = 0;
+    };
+    TestProfile profile;
+    CountingClock clock;
+    clock.setNow(QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC));
+    Clock::setShared(&clock);
+    const QDateTime at(QDate(2024, 11, 30), QTime(23, 59, 58), Qt::UTC);
+    const TransientQso made(at);
+    EXPECT_EQ(clock.reads, 0);
+    const TransientQso fresh;
+    EXPECT_EQ(clock.reads, 1);
+    Clock::setShared(&profile.clock());
+    EXPECT_EQ(made.timeStamp, at);
+    EXPECT_EQ(fresh.timeStamp, clock.now());
+    // Everything else as a new record has it.
+    EXPECT_TRUE(made.identifier.isNull());
+    EXPECT_EQ(made.mode(), fresh.mode());
+    EXPECT_EQ(made.flags, 0u);
+    EXPECT_EQ(made.transmitFrequency(), 0u);
+    EXPECT_EQ(made.sentExchange.texts(), fresh.sentExchange.texts());
+    EXPECT_EQ(made.receivedExchange.texts(), fresh.receivedExchange.texts());
+}
+
 TEST(TransientQso, SetModeReshapesReports)
 {
     struct Row {

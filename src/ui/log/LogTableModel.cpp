@@ -35,14 +35,15 @@ struct EditableField {
     }
 };
 
-// The field an editable column writes; invalid for the others.
-EditableField exchangeField(PersistentQso& q, const QString& id)
+// The exchange text an editable column shows and writes.
+struct ExchangeColumn {
+    const char* id;
+    bool sent;
+    Exchange::Field field;
+};
+const ExchangeColumn* exchangeColumn(const QString& id)
 {
-    static const struct {
-        const char* id;
-        bool sent;
-        Exchange::Field field;
-    } kColumns[] = {
+    static const ExchangeColumn kColumns[] = {
         {"call", false, Exchange::Call},       {"RST", false, Exchange::Report},
         {"serial", false, Exchange::Serial},   {"zone", false, Exchange::Zone},
         {"info", false, Exchange::Info},       {"precedence", false, Exchange::Precedence},
@@ -51,9 +52,17 @@ EditableField exchangeField(PersistentQso& q, const QString& id)
         {"clubName", false, Exchange::ClubName}, {"grid", false, Exchange::Grid},
         {"sentReport", true, Exchange::Report}, {"sentSerial", true, Exchange::Serial},
     };
-    for (const auto& c : kColumns)
+    for (const ExchangeColumn& c : kColumns)
         if (id == QLatin1String(c.id))
-            return {c.sent ? &q.sentExchange : &q.receivedExchange, c.field, nullptr};
+            return &c;
+    return nullptr;
+}
+
+// The field an editable column writes; invalid for the others.
+EditableField exchangeField(PersistentQso& q, const QString& id)
+{
+    if (const ExchangeColumn* c = exchangeColumn(id))
+        return {c->sent ? &q.sentExchange : &q.receivedExchange, c->field, nullptr};
     if (id == QLatin1String("notes"))
         return {nullptr, Exchange::Call, &q.notes};
     return {};
@@ -148,17 +157,17 @@ QString LogTableModel::cellText(const PersistentQso& q, const QString& id)
         QStringLiteral("isRegionMultiplier"),  QStringLiteral("isZoneMultiplier")};
     if (const int kind = int(mults.indexOf(id)); kind >= 0)
         return mark(q.testFlag(QsoFlag::multFlag(kind)));
-    PersistentQso copy = q;
-    if (const EditableField f = exchangeField(copy, id); f.isValid())
-        return f.value();
-    Q_UNUSED(r);
+    // An editable column shows the text it writes, read in place.
+    if (const ExchangeColumn* c = exchangeColumn(id))
+        return (c->sent ? q.sentExchange : r).text(c->field);
+    if (id == QLatin1String("notes"))
+        return q.notes;
     return {};
 }
 
 bool LogTableModel::isEditableIdentifier(const QString& identifier)
 {
-    PersistentQso probe;
-    return exchangeField(probe, identifier).isValid();
+    return exchangeColumn(identifier) || identifier == QLatin1String("notes");
 }
 
 QVariant LogTableModel::data(const QModelIndex& index, int role) const
