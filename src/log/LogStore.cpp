@@ -19,11 +19,11 @@
 #include <QUrl>
 #include <QVariant>
 #include <QtConcurrent/QtConcurrentRun>
-#include <condition_variable>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <mutex>
+#include <sys/stat.h>
 #include <sqlite3.h>
 #include <thread>
 #include <unistd.h>
@@ -38,6 +38,15 @@ std::atomic<int> g_journalFlushes{0};
 std::atomic<bool> g_failNextFlush{false};
 
 const QString kUnableToOpen = QStringLiteral("Unable to open the log");
+
+// The SQLite connection under a Qt connection (null for another driver).
+sqlite3* sqliteHandle(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+               ? *static_cast<sqlite3* const*>(handle.constData())
+               : nullptr;
+}
 
 bool refuse(QLError* error, const QString& path, const QString& why)
 {
@@ -228,7 +237,9 @@ bool headerLooksWhole(const QString& path, QString* why)
 } // namespace
 
 // One worker thread per store that flushes the journal after a commit, so that the main
-// thread's own work after a QSO runs while the disk writes.
+// thread's own work after a QSO runs while the disk writes. The worker is woken while the commit
+// is still being written (arm) and waits for its end on the spot: a sleeping thread takes a
+// while to run again, and that while is then over before the flush can start.
 class LogStore::Flusher {
 public:
     explicit Flusher(const LogStore& store)
@@ -237,27 +248,34 @@ public:
     }
     ~Flusher()
     {
-        {
-            std::lock_guard lock(m_mutex);
-            m_quit = true;
-        }
-        m_wake.notify_all();
+        m_quit.store(true);
+        p_signal();
         m_thread.join();
     }
+    // A commit is about to be written: the worker gets ready for its flush.
+    void arm()
+    {
+        m_armed.store(true);
+        p_signal();
+    }
+    // The commit armed for is written: its flush starts (or it was not, and nothing does).
     void start()
     {
-        {
-            std::lock_guard lock(m_mutex);
-            m_pending = true;
-            m_running = true;
-        }
-        m_wake.notify_all();
+        m_requested.fetch_add(1);
+        m_armed.store(false);
+        p_signal();
+    }
+    void disarm()
+    {
+        m_armed.store(false);
+        p_signal();
     }
     // The outcome of the last flush started (true when none was); waits for it.
     bool wait(QString* failure)
     {
-        std::unique_lock lock(m_mutex);
-        m_wake.wait(lock, [this] { return !m_running; });
+        const unsigned target = m_requested.load();
+        for (unsigned done = m_finished.load(); done != target; done = m_finished.load())
+            m_finished.wait(done);
         const bool ok = m_ok;
         if (!ok && failure)
             *failure = m_failure;
@@ -267,32 +285,62 @@ public:
     }
 
 private:
+    // Waits on the spot until done() holds, for at most a few hundred microseconds; whether
+    // it came to hold.
+    template<typename Done>
+    static bool spinUntil(Done done)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(400);
+        while (!done()) {
+            for (int i = 0; i < 64; ++i)
+                pause();
+            if (std::chrono::steady_clock::now() > until)
+                return done();
+        }
+        return true;
+    }
+    static void pause()
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    void p_signal()
+    {
+        m_signal.fetch_add(1);
+        m_signal.notify_one();
+    }
     void p_run()
     {
-        std::unique_lock lock(m_mutex);
+        unsigned flushed = 0;
         for (;;) {
-            m_wake.wait(lock, [this] { return m_pending || m_quit; });
-            if (!m_pending && m_quit)
-                return;
-            m_pending = false;
-            lock.unlock();
-            QString failure;
-            const bool ok = m_store.p_flushJournal(&failure);
-            lock.lock();
-            if (!ok) {
-                m_ok = false;
-                m_failure = failure;
+            const unsigned seen = m_signal.load();
+            if (m_requested.load() != flushed) {
+                flushed = m_requested.load();
+                QString failure;
+                if (!m_store.p_flushJournal(&failure)) {
+                    m_ok = false;
+                    m_failure = failure;
+                }
+                m_finished.store(flushed);
+                m_finished.notify_all();
+                continue;
             }
-            if (!m_pending)
-                m_running = false;
-            m_wake.notify_all();
+            if (m_quit.load())
+                return;
+            // Armed: the request is a few microseconds away.
+            if (m_armed.load() &&
+                spinUntil([&] { return !m_armed.load() || m_requested.load() != flushed || m_quit.load(); }))
+                continue;
+            m_signal.wait(seen);
         }
     }
 
     const LogStore& m_store;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_pending = false, m_running = false, m_quit = false, m_ok = true;
+    std::atomic<unsigned> m_signal{0}, m_requested{0}, m_finished{0};
+    std::atomic<bool> m_armed{false}, m_quit{false};
+    // Written by the worker before m_finished moves, read by the waiting side after.
+    bool m_ok = true;
     QString m_failure;
     std::thread m_thread;
 };
@@ -317,26 +365,52 @@ bool LogStore::p_flushJournal(QString* failure) const
             *failure = QString::fromLocal8Bit(std::strerror(EIO));
         return false;
     }
-    const auto flush = [failure](const QString& path) -> std::optional<bool> {
-        const QByteArray name = QFile::encodeName(path);
-        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return errno == ENOENT ? std::nullopt : std::optional<bool>(false);
+    const auto sync = [failure](int fd) {
         int result;
         do
             result = ::fdatasync(fd);
         while (result != 0 && errno == EINTR);
-        const int saved = errno;
-        ::close(fd);
         if (result == 0)
             ++g_journalFlushes;
-        if (result != 0 && failure)
-            *failure = QString::fromLocal8Bit(std::strerror(saved));
+        else if (failure)
+            *failure = QString::fromLocal8Bit(std::strerror(errno));
         return result == 0;
     };
-    if (const std::optional<bool> journal = flush(m_path + QStringLiteral("-wal")))
-        return *journal;
-    return flush(m_path).value_or(true);
+    // The journal kept open from the flush before, unless it was removed since (a descriptor
+    // of a removed file would flush pages nobody reads again).
+    struct stat status;
+    if (m_journalFd >= 0 && (::fstat(m_journalFd, &status) != 0 || status.st_nlink == 0))
+        p_closeJournal();
+    if (m_journalFd < 0) {
+        const QByteArray journal = QFile::encodeName(m_path + QStringLiteral("-wal"));
+        m_journalFd = ::open(journal.constData(), O_RDONLY | O_CLOEXEC);
+        if (m_journalFd < 0 && errno != ENOENT) {
+            if (failure)
+                *failure = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+    }
+    if (m_journalFd >= 0)
+        return sync(m_journalFd);
+    const QByteArray file = QFile::encodeName(m_path);
+    const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return true;
+        if (failure)
+            *failure = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    const bool ok = sync(fd);
+    ::close(fd);
+    return ok;
+}
+
+void LogStore::p_closeJournal() const
+{
+    if (m_journalFd >= 0)
+        ::close(m_journalFd);
+    m_journalFd = -1;
 }
 
 QSqlDatabase LogStore::db() const
@@ -681,14 +755,17 @@ bool LogStore::open(const QString& path, QLError* error)
     }
     if (m_checkpointOnClose && !m_locks.hold(path))
         qWarning("The log %s could not be marked in use for other programs.", qUtf8Printable(path));
+    m_sqlite = sqliteHandle(db());
     return true;
 }
 
 void LogStore::close()
 {
     waitUntilDurable(nullptr);
+    p_closeJournal();
     for (auto& statement : m_statements)
         statement.reset();
+    p_finalizeRaw();
     if (!QSqlDatabase::contains(m_connection)) {
         m_locks.release();
         return;
@@ -714,12 +791,76 @@ void LogStore::close()
     QSqlDatabase::removeDatabase(m_connection);
 }
 
+sqlite3_stmt* LogStore::p_raw(Raw which)
+{
+    waitForBackgroundChange();
+    if (!m_sqlite)
+        return nullptr;
+    sqlite3_stmt*& slot = m_raw[size_t(which)];
+    if (slot)
+        return slot;
+    static const char* const sql[] = {
+        "BEGIN",
+        "COMMIT",
+        "ROLLBACK",
+        "INSERT INTO PersistentQso (identifier, timeStamp, mainReceiveFrequency, subReceiveFrequency, "
+        "transmitFrequency, mode, receivedExchange, sentExchange, notes, operatorCall, stationName, flags) "
+        "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)",
+        "UPDATE Summary SET certificate=?, contestName=?, sentInfoTemplate=?, soapbox=?, nextSerialNumber=?, "
+        "nextQtcSeriesNumber=?",
+    };
+    if (sqlite3_prepare_v3(m_sqlite, sql[size_t(which)], -1, SQLITE_PREPARE_PERSISTENT, &slot, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_finalize(slot);
+        slot = nullptr;
+        return nullptr;
+    }
+    if (which == Raw::InsertQso || which == Raw::WriteSummary)
+        ++g_statementsPrepared;
+    return slot;
+}
+
+bool LogStore::p_runRaw(Raw which, QString* failure)
+{
+    sqlite3_stmt* s = p_raw(which);
+    if (!s) {
+        *failure = m_sqlite ? QString::fromUtf8(sqlite3_errmsg(m_sqlite)) : QString();
+        return false;
+    }
+    const int step = sqlite3_step(s);
+    const bool ok = step == SQLITE_DONE || step == SQLITE_ROW;
+    if (!ok)
+        *failure = QString::fromUtf8(sqlite3_errmsg(m_sqlite));
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    return ok;
+}
+
+void LogStore::p_finalizeRaw()
+{
+    for (sqlite3_stmt*& s : m_raw) {
+        sqlite3_finalize(s);
+        s = nullptr;
+    }
+    m_sqlite = nullptr;
+}
+
+namespace {
+bool saveFailed(QLError* error, const QString& path, const QString& what, const QString& detail)
+{
+    return failWith(error, QStringLiteral("Unable to save the log"),
+                    QStringLiteral("%1 failed for the log %2: %3").arg(what, QFileInfo(path).fileName(), detail));
+}
+} // namespace
+
 bool LogStore::begin(QLError* error)
 {
     if (m_inTransaction)
         return true;
-    if (!db().transaction())
-        return p_fail(error, QStringLiteral("Starting a change"));
+    QString failure;
+    if (m_sqlite ? !p_runRaw(Raw::Begin, &failure) : !db().transaction())
+        return m_sqlite ? saveFailed(error, m_path, QStringLiteral("Starting a change"), failure)
+                        : p_fail(error, QStringLiteral("Starting a change"));
     m_inTransaction = true;
     return true;
 }
@@ -733,8 +874,12 @@ bool LogStore::p_commitToJournal(QLError* error)
                         QStringLiteral("The change could not be written to the log %1.")
                             .arg(QFileInfo(m_path).fileName()));
     }
-    if (!db().commit()) {
-        p_fail(error, QStringLiteral("Saving"));
+    QString failure;
+    if (m_sqlite ? !p_runRaw(Raw::Commit, &failure) : !db().commit()) {
+        if (m_sqlite)
+            saveFailed(error, m_path, QStringLiteral("Saving"), failure);
+        else
+            p_fail(error, QStringLiteral("Saving"));
         rollback();
         return false;
     }
@@ -744,23 +889,15 @@ bool LogStore::p_commitToJournal(QLError* error)
 
 bool LogStore::commit(QLError* error)
 {
-    if (!m_inTransaction)
-        return true;
-    if (!waitUntilDurable(error)) {
-        rollback();
-        return false;
-    }
-    if (!p_commitToJournal(error))
-        return false;
-    QString failure;
-    if (p_flushJournal(&failure))
-        return true;
-    return failWith(error, QStringLiteral("Unable to save the log"),
-                    QStringLiteral("The log %1 could not be written to the disk: %2")
-                        .arg(QFileInfo(m_path).fileName(), failure));
+    return p_commit(true, error);
 }
 
 bool LogStore::commitWithoutWaiting(QLError* error)
+{
+    return p_commit(false, error);
+}
+
+bool LogStore::p_commit(bool waitForDisk, QLError* error)
 {
     if (!m_inTransaction)
         return true;
@@ -769,12 +906,26 @@ bool LogStore::commitWithoutWaiting(QLError* error)
         rollback();
         return false;
     }
-    if (!p_commitToJournal(error))
+    if (!waitForDisk) {
+        if (!m_flusher)
+            m_flusher = std::make_unique<Flusher>(*this);
+        m_flusher->arm();
+    }
+    if (!p_commitToJournal(error)) {
+        if (m_flusher)
+            m_flusher->disarm();
         return false;
-    if (!m_flusher)
-        m_flusher = std::make_unique<Flusher>(*this);
-    m_flusher->start();
-    return true;
+    }
+    if (!waitForDisk) {
+        m_flusher->start();
+        return true;
+    }
+    QString failure;
+    if (p_flushJournal(&failure))
+        return true;
+    return failWith(error, QStringLiteral("Unable to save the log"),
+                    QStringLiteral("The log %1 could not be written to the disk: %2")
+                        .arg(QFileInfo(m_path).fileName(), failure));
 }
 
 bool LogStore::waitUntilDurable(QLError* error)
@@ -791,7 +942,9 @@ void LogStore::rollback()
 {
     if (!m_inTransaction)
         return;
-    db().rollback();
+    QString failure;
+    if (!m_sqlite || !p_runRaw(Raw::Rollback, &failure))
+        db().rollback();
     m_inTransaction = false;
 }
 
@@ -858,10 +1011,60 @@ void LogStore::setInsertObserverForTesting(std::function<void(const PersistentQs
     insertObserver() = std::move(observer);
 }
 
+namespace {
+// Texts as the driver binds them: UTF-16, an absent text as NULL (`orEmpty`: as the empty text).
+int bindText(sqlite3_stmt* s, int i, const QString& text, bool orEmpty)
+{
+    static const char16_t empty[] = u"";
+    if (text.isNull() && !orEmpty)
+        return sqlite3_bind_null(s, i);
+    return sqlite3_bind_text16(s, i, text.isNull() ? static_cast<const void*>(empty) : text.utf16(),
+                               int(text.size() * qsizetype(sizeof(char16_t))), SQLITE_STATIC);
+}
+
+int bindBytes(sqlite3_stmt* s, int i, const QByteArray& bytes)
+{
+    if (bytes.isNull())
+        return sqlite3_bind_null(s, i);
+    return sqlite3_bind_blob(s, i, bytes.constData(), int(bytes.size()), SQLITE_STATIC);
+}
+} // namespace
+
 bool LogStore::insertQso(PersistentQso& r, QLError* error)
 {
     if (insertObserver())
         insertObserver()(r);
+    // A flag word kept as it was read goes through the driver, which stores any kind of value.
+    if (sqlite3_stmt* s = r.unreadFlags.isValid() ? nullptr : p_raw(Raw::InsertQso)) {
+        // The bound texts and bytes must live until the statement has run.
+        const QByteArray identifier = r.identifier.toByteArray(QUuid::WithoutBraces);
+        const QByteArray received = exchangeBytes(r.receivedExchange), sent = exchangeBytes(r.sentExchange);
+        const int bound[] = {
+            sqlite3_bind_text(s, 1, identifier.constData(), int(identifier.size()), SQLITE_STATIC),
+            sqlite3_bind_int64(s, 2, r.timeStamp.toMSecsSinceEpoch()),
+            sqlite3_bind_int64(s, 3, qint64(r.mainReceiveFrequency)),
+            sqlite3_bind_int64(s, 4, qint64(r.subReceiveFrequency)),
+            sqlite3_bind_int64(s, 5, qint64(r.transmitFrequency())),
+            bindText(s, 6, r.mode(), true),
+            bindBytes(s, 7, received),
+            bindBytes(s, 8, sent),
+            bindText(s, 9, r.notes, true),
+            bindText(s, 10, r.operatorCall, true),
+            bindText(s, 11, r.stationName, true),
+            sqlite3_bind_int64(s, 12, qint64(r.flags)),
+        };
+        const bool allBound = std::all_of(std::begin(bound), std::end(bound), [](int b) { return b == SQLITE_OK; });
+        const int step = allBound ? sqlite3_step(s) : SQLITE_MISUSE;
+        const QString failure = step == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(m_sqlite));
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        if (step != SQLITE_DONE)
+            return failWith(error, QStringLiteral("Unable to save the log"),
+                            QStringLiteral("Storing a QSO failed for the log %1: %2")
+                                .arg(QFileInfo(m_path).fileName(), failure));
+        r.rowId = sqlite3_last_insert_rowid(m_sqlite);
+        return true;
+    }
     QSqlQuery* q = p_statement(Statement::InsertQso, error);
     if (!q)
         return false;
@@ -923,6 +1126,20 @@ bool LogStore::deleteAllQtcSeries(QLError* error)
 
 bool LogStore::writeSummary(const Summary& s, QLError* error)
 {
+    if (sqlite3_stmt* raw = p_raw(Raw::WriteSummary)) {
+        const bool bound = sqlite3_bind_int64(raw, 1, s.certificate ? 1 : 0) == SQLITE_OK &&
+                           bindText(raw, 2, s.contestName, false) == SQLITE_OK &&
+                           bindText(raw, 3, s.sentInfoTemplate, false) == SQLITE_OK &&
+                           bindText(raw, 4, s.soapbox, false) == SQLITE_OK &&
+                           sqlite3_bind_int64(raw, 5, s.nextSerialNumber) == SQLITE_OK &&
+                           sqlite3_bind_int64(raw, 6, s.nextQtcSeriesNumber) == SQLITE_OK;
+        QString failure = QStringLiteral("a value could not be bound");
+        if (bound && p_runRaw(Raw::WriteSummary, &failure))
+            return true;
+        sqlite3_reset(raw);
+        sqlite3_clear_bindings(raw);
+        return saveFailed(error, m_path, QStringLiteral("Saving the summary"), failure);
+    }
     QSqlQuery* q = p_statement(Statement::WriteSummary, error);
     if (!q)
         return false;

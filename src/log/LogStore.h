@@ -18,6 +18,8 @@
 #include "log/PersistentQso.h"
 
 struct QLError;
+struct sqlite3;
+struct sqlite3_stmt;
 
 class LogStore {
 public:
@@ -151,11 +153,26 @@ private:
     QSqlQuery* p_statement(Statement which, QLError* error);
 
     // The flush of the journal file to the disk (Linux: every descriptor of a file flushes
-    // the same pages), on the worker when started by commitWithoutWaiting.
+    // the same pages), on the worker when started by commitWithoutWaiting. The journal stays
+    // open between flushes; only one flush runs at a time.
     bool p_flushJournal(QString* failure) const;
+    void p_closeJournal() const;
+    mutable int m_journalFd = -1;
+    // The commit of the open change; the flush either follows at once or runs on the worker.
+    bool p_commit(bool waitForDisk, QLError* error);
     bool p_commitToJournal(QLError* error);
     class Flusher;
     std::unique_ptr<Flusher> m_flusher;
+
+    // The statements of logging, run straight through SQLite on the open connection (the Qt
+    // driver's own parse of BEGIN and COMMIT and its conversions cost as much as the insert).
+    enum class Raw { Begin, Commit, Rollback, InsertQso, WriteSummary, Count };
+    sqlite3_stmt* p_raw(Raw which);
+    // Runs a statement without results; false when SQLite refused it (its message in failure).
+    bool p_runRaw(Raw which, QString* failure);
+    void p_finalizeRaw();
+    sqlite3* m_sqlite = nullptr;
+    std::array<sqlite3_stmt*, size_t(Raw::Count)> m_raw{};
 
     QString m_connection;
     // Prepared statements of the open connection; dropped before the connection closes.

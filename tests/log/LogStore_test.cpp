@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include "LogTestSupport.h"
 #include "log/LogStore.h"
@@ -37,6 +38,27 @@ protected:
             ASSERT_TRUE(log.store().insertQso(q, &e));
         }
         ASSERT_TRUE(log.store().commit(&e));
+    }
+
+    // The first row a query gives, each column as "type:quoted value", read on a connection
+    // of its own.
+    QStringList peek(const QString& sql)
+    {
+        QStringList row;
+        const QString name = QStringLiteral("peek-row");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(path());
+            EXPECT_TRUE(db.open());
+            QSqlQuery q(db);
+            EXPECT_TRUE(q.exec(sql) && q.next()) << sql.toStdString();
+            for (int c = 0; q.isValid() && c < q.record().count(); ++c)
+                row.append(q.value(c).toString());
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return row;
     }
 
     void rawExec(const QString& file, const QStringList& statements)
@@ -859,6 +881,77 @@ TEST_F(LogStoreTest, FlagsThatCannotBeReadAreReportedOnceAndKeptUntilTheQsoIsEdi
     ASSERT_TRUE(log);
     QCoreApplication::processEvents();
     EXPECT_EQ(StatusLog::shared().lines().filter(QStringLiteral("flags that cannot be read")).size(), 2);
+}
+
+// Logging writes each column in the kind the log has always held: texts as text (an absent one
+// as the empty text), exchanges as blobs, numbers as integers; the summary keeps an absent text
+// as NULL. A change rolled back on the same path leaves nothing, and the next one commits.
+TEST_F(LogStoreTest, TheLoggingPathStoresEachColumnInItsKind)
+{
+    auto log = newLog();
+    LogStore& store = log->store();
+    QLError e;
+    struct Case {
+        const char* name;
+        QString notes, operatorCall;
+        QStringList expected; // mode, notes, operatorCall, stationName, received, flags, time
+    };
+    const QList<Case> cases = {
+        {"absent texts", QString(), QString(),
+         {"text:'CW'", "text:''", "text:''", "text:'Bench'", "blob", "integer", "integer"}},
+        {"other scripts", QStringLiteral("«n» ü 日本"), QStringLiteral("DL1ÄB"),
+         {"text:'CW'", "text:'«n» ü 日本'", "text:'DL1ÄB'", "text:'Bench'", "blob", "integer", "integer"}},
+    };
+    for (const Case& c : cases) {
+        PersistentQso q;
+        q.identifier = QUuid::createUuid();
+        q.timeStamp = profile.clock().now();
+        q.setTransmitFrequency(frequencyForBand(20));
+        q.setModeKeepingReports(QStringLiteral("CW"));
+        q.receivedExchange.setCall(QStringLiteral("K1ABC"));
+        q.notes = c.notes;
+        q.operatorCall = c.operatorCall;
+        q.stationName = QStringLiteral("Bench");
+        q.flags = 5;
+        ASSERT_TRUE(store.begin(&e));
+        ASSERT_TRUE(store.insertQso(q, &e)) << c.name;
+        ASSERT_TRUE(store.commit(&e)) << c.name;
+        const QStringList row = peek(
+            QStringLiteral("SELECT typeof(mode) || ':' || quote(mode), typeof(notes) || ':' || quote(notes), "
+                           "typeof(operatorCall) || ':' || quote(operatorCall), typeof(stationName) || ':' || "
+                           "quote(stationName), typeof(receivedExchange), typeof(flags), typeof(timeStamp), "
+                           "identifier, flags FROM PersistentQso WHERE rowid=%1")
+                .arg(q.rowId));
+        ASSERT_EQ(row.size(), 9) << c.name;
+        EXPECT_EQ(row.mid(0, 7), c.expected) << c.name;
+        EXPECT_EQ(row.at(7), q.identifier.toString(QUuid::WithoutBraces)) << c.name;
+        EXPECT_EQ(row.at(8), QStringLiteral("5")) << c.name;
+    }
+
+    Summary summary = log->summary();
+    summary.contestName = QStringLiteral("CQ-WW-CW");
+    summary.soapbox = QString();
+    summary.nextSerialNumber = 77;
+    ASSERT_TRUE(store.begin(&e));
+    ASSERT_TRUE(store.writeSummary(summary, &e));
+    ASSERT_TRUE(store.commit(&e));
+    EXPECT_EQ(peek(QStringLiteral("SELECT quote(contestName), quote(soapbox), nextSerialNumber FROM Summary")),
+              (QStringList{"'CQ-WW-CW'", "NULL", "77"}));
+
+    const qint64 before = store.count(QStringLiteral("PersistentQso"));
+    PersistentQso dropped;
+    dropped.identifier = QUuid::createUuid();
+    dropped.timeStamp = profile.clock().now();
+    ASSERT_TRUE(store.begin(&e));
+    ASSERT_TRUE(store.insertQso(dropped, &e));
+    store.rollback();
+    EXPECT_EQ(store.count(QStringLiteral("PersistentQso")), before);
+    dropped.identifier = QUuid::createUuid();
+    ASSERT_TRUE(store.begin(&e));
+    ASSERT_TRUE(store.insertQso(dropped, &e));
+    ASSERT_TRUE(store.commitWithoutWaiting(&e));
+    ASSERT_TRUE(store.waitUntilDurable(&e));
+    EXPECT_EQ(store.count(QStringLiteral("PersistentQso")), before + 1);
 }
 
 // The journal's flush of a logged QSO runs beside the log's own work after it, and the QSO
