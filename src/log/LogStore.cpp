@@ -28,6 +28,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "log/LogStoreRows.h"
 #include "platform/Dispatch.h"
 #include "platform/Error.h"
 #include "platform/StatusLog.h"
@@ -1012,21 +1013,12 @@ void LogStore::setInsertObserverForTesting(std::function<void(const PersistentQs
 }
 
 namespace {
-// Texts as the driver binds them: UTF-16, an absent text as NULL (`orEmpty`: as the empty text).
-int bindText(sqlite3_stmt* s, int i, const QString& text, bool orEmpty)
+// Texts as the driver binds them: UTF-16, an absent text as NULL.
+int bindText(sqlite3_stmt* s, int i, const QString& text)
 {
-    static const char16_t empty[] = u"";
-    if (text.isNull() && !orEmpty)
+    if (text.isNull())
         return sqlite3_bind_null(s, i);
-    return sqlite3_bind_text16(s, i, text.isNull() ? static_cast<const void*>(empty) : text.utf16(),
-                               int(text.size() * qsizetype(sizeof(char16_t))), SQLITE_STATIC);
-}
-
-int bindBytes(sqlite3_stmt* s, int i, const QByteArray& bytes)
-{
-    if (bytes.isNull())
-        return sqlite3_bind_null(s, i);
-    return sqlite3_bind_blob(s, i, bytes.constData(), int(bytes.size()), SQLITE_STATIC);
+    return sqlite3_bind_text16(s, i, text.utf16(), int(text.size() * qsizetype(sizeof(char16_t))), SQLITE_STATIC);
 }
 } // namespace
 
@@ -1036,24 +1028,9 @@ bool LogStore::insertQso(PersistentQso& r, QLError* error)
         insertObserver()(r);
     // A flag word kept as it was read goes through the driver, which stores any kind of value.
     if (sqlite3_stmt* s = r.unreadFlags.isValid() ? nullptr : p_raw(Raw::InsertQso)) {
-        // The bound texts and bytes must live until the statement has run.
-        const QByteArray identifier = r.identifier.toByteArray(QUuid::WithoutBraces);
-        const QByteArray received = exchangeBytes(r.receivedExchange), sent = exchangeBytes(r.sentExchange);
-        const int bound[] = {
-            sqlite3_bind_text(s, 1, identifier.constData(), int(identifier.size()), SQLITE_STATIC),
-            sqlite3_bind_int64(s, 2, r.timeStamp.toMSecsSinceEpoch()),
-            sqlite3_bind_int64(s, 3, qint64(r.mainReceiveFrequency)),
-            sqlite3_bind_int64(s, 4, qint64(r.subReceiveFrequency)),
-            sqlite3_bind_int64(s, 5, qint64(r.transmitFrequency())),
-            bindText(s, 6, r.mode(), true),
-            bindBytes(s, 7, received),
-            bindBytes(s, 8, sent),
-            bindText(s, 9, r.notes, true),
-            bindText(s, 10, r.operatorCall, true),
-            bindText(s, 11, r.stationName, true),
-            sqlite3_bind_int64(s, 12, qint64(r.flags)),
-        };
-        const bool allBound = std::all_of(std::begin(bound), std::end(bound), [](int b) { return b == SQLITE_OK; });
+        // The bound texts and bytes live until the statement has run; the buffers are reused.
+        thread_local LogStoreRows::BoundRow keep;
+        const bool allBound = LogStoreRows::bindRow(s, r, keep) > 0;
         const int step = allBound ? sqlite3_step(s) : SQLITE_MISUSE;
         const QString failure = step == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(m_sqlite));
         sqlite3_reset(s);
@@ -1128,9 +1105,9 @@ bool LogStore::writeSummary(const Summary& s, QLError* error)
 {
     if (sqlite3_stmt* raw = p_raw(Raw::WriteSummary)) {
         const bool bound = sqlite3_bind_int64(raw, 1, s.certificate ? 1 : 0) == SQLITE_OK &&
-                           bindText(raw, 2, s.contestName, false) == SQLITE_OK &&
-                           bindText(raw, 3, s.sentInfoTemplate, false) == SQLITE_OK &&
-                           bindText(raw, 4, s.soapbox, false) == SQLITE_OK &&
+                           bindText(raw, 2, s.contestName) == SQLITE_OK &&
+                           bindText(raw, 3, s.sentInfoTemplate) == SQLITE_OK &&
+                           bindText(raw, 4, s.soapbox) == SQLITE_OK &&
                            sqlite3_bind_int64(raw, 5, s.nextSerialNumber) == SQLITE_OK &&
                            sqlite3_bind_int64(raw, 6, s.nextQtcSeriesNumber) == SQLITE_OK;
         QString failure = QStringLiteral("a value could not be bound");

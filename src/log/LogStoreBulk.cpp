@@ -1,6 +1,7 @@
 // Writing many QSO rows at once: the prepared statements of LogStore.cpp run straight through
 // SQLite, each column bound in the form the Qt driver binds it, so the rows are the same.
 #include "log/LogStore.h"
+#include "log/LogStoreRows.h"
 
 #include <algorithm>
 #include <memory>
@@ -68,6 +69,33 @@ private:
     bool m_changed = false;
 };
 
+RawStatement prepare(sqlite3* c, const char* sql)
+{
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(c, sql, -1, &s, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(s);
+        return nullptr;
+    }
+    return RawStatement(s);
+}
+
+const char kInsert[] =
+    "INSERT INTO PersistentQso (identifier, timeStamp, mainReceiveFrequency, subReceiveFrequency, "
+    "transmitFrequency, mode, receivedExchange, sentExchange, notes, operatorCall, stationName, flags) "
+    "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)";
+const char kUpdate[] =
+    "UPDATE PersistentQso SET identifier=?, timeStamp=?, mainReceiveFrequency=?, subReceiveFrequency=?, "
+    "transmitFrequency=?, mode=?, receivedExchange=?, sentExchange=?, notes=?, operatorCall=?, "
+    "stationName=?, flags=? WHERE rowid=?";
+// The same update of a row whose identifier and time stamp stay as stored (a rescore changes
+// flags and notes only): the row is found by its rowid, and the two indexed columns, equal to
+// what they hold, are not written, so neither index is touched. No row changes when either
+// differs; the full update then writes the row. The parameters are numbered as in kUpdate.
+const char kUpdateKeepingIndexes[] =
+    "UPDATE PersistentQso SET mainReceiveFrequency=?3, subReceiveFrequency=?4, transmitFrequency=?5, "
+    "mode=?6, receivedExchange=?7, sentExchange=?8, notes=?9, operatorCall=?10, stationName=?11, "
+    "flags=?12 WHERE rowid=?13 AND identifier=?1 AND timeStamp=?2";
+
 // Binds a text as the driver binds a non-null string (texts are never stored as NULL). The driver
 // hands SQLite UTF-16 for it to convert; a text of plain ASCII, as nearly every one is, is its own
 // UTF-8 and is handed over as that, through `keep` (which must live until the statement has run).
@@ -113,17 +141,9 @@ void writeIdentifier(const QUuid& id, char (&out)[36])
         hex(id.data4[k], 2);
 }
 
-// Binds the stored columns of a QSO in the order of the statements (from position 1); the
-// texts bound must live until the statement has run. Returns the next position, or 0 when the
-// row needs the driver (a flag word kept as it was read). Every position is bound again for each
-// row, so a statement runs with no value of the row before. The buffers are reused row after
-// row: a row is bound without a memory allocation of its own.
-struct BoundRow {
-    char identifier[36]; // hexadecimal digits and dashes: the same text in UTF-8
-    QByteArray received, sent;
-    std::string mode, notes, operatorCall, stationName;
-};
-int bindRow(sqlite3_stmt* s, const PersistentQso& r, BoundRow& keep)
+} // namespace
+
+int LogStoreRows::bindRow(sqlite3_stmt* s, const PersistentQso& r, BoundRow& keep)
 {
     if (r.unreadFlags.isValid())
         return 0;
@@ -144,35 +164,6 @@ int bindRow(sqlite3_stmt* s, const PersistentQso& r, BoundRow& keep)
     return ok ? i : 0;
 }
 
-RawStatement prepare(sqlite3* c, const char* sql)
-{
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(c, sql, -1, &s, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(s);
-        return nullptr;
-    }
-    return RawStatement(s);
-}
-
-const char kInsert[] =
-    "INSERT INTO PersistentQso (identifier, timeStamp, mainReceiveFrequency, subReceiveFrequency, "
-    "transmitFrequency, mode, receivedExchange, sentExchange, notes, operatorCall, stationName, flags) "
-    "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)";
-const char kUpdate[] =
-    "UPDATE PersistentQso SET identifier=?, timeStamp=?, mainReceiveFrequency=?, subReceiveFrequency=?, "
-    "transmitFrequency=?, mode=?, receivedExchange=?, sentExchange=?, notes=?, operatorCall=?, "
-    "stationName=?, flags=? WHERE rowid=?";
-// The same update of a row whose identifier and time stamp stay as stored (a rescore changes
-// flags and notes only): the row is found by its rowid, and the two indexed columns, equal to
-// what they hold, are not written, so neither index is touched. No row changes when either
-// differs; the full update then writes the row. The parameters are numbered as in kUpdate.
-const char kUpdateKeepingIndexes[] =
-    "UPDATE PersistentQso SET mainReceiveFrequency=?3, subReceiveFrequency=?4, transmitFrequency=?5, "
-    "mode=?6, receivedExchange=?7, sentExchange=?8, notes=?9, operatorCall=?10, stationName=?11, "
-    "flags=?12 WHERE rowid=?13 AND identifier=?1 AND timeStamp=?2";
-
-} // namespace
-
 bool LogStore::insertQsos(QList<PersistentQso>& qsos, QLError* error)
 {
     sqlite3* c = connectionOf(db());
@@ -184,10 +175,10 @@ bool LogStore::insertQsos(QList<PersistentQso>& qsos, QLError* error)
         return true;
     }
     BulkCache cache(c);
-    BoundRow keep;
+    LogStoreRows::BoundRow keep;
     for (PersistentQso& q : qsos) {
         sqlite3_stmt* s = insert.get();
-        const bool done = bindRow(s, q, keep) > 0 && sqlite3_step(s) == SQLITE_DONE;
+        const bool done = LogStoreRows::bindRow(s, q, keep) > 0 && sqlite3_step(s) == SQLITE_DONE;
         sqlite3_reset(s);
         if (done) {
             q.rowId = sqlite3_last_insert_rowid(c);
@@ -217,10 +208,10 @@ bool LogStore::insertQsosWithRowIds(const QList<PersistentQso>& qsos, QLError* e
         return true;
     }
     BulkCache cache(c);
-    BoundRow keep;
+    LogStoreRows::BoundRow keep;
     for (const PersistentQso& q : qsos) {
         sqlite3_stmt* s = insert.get();
-        const int next = bindRow(s, q, keep);
+        const int next = LogStoreRows::bindRow(s, q, keep);
         const bool done =
             next > 0 && sqlite3_bind_int64(s, next, q.rowId) == SQLITE_OK && sqlite3_step(s) == SQLITE_DONE;
         sqlite3_reset(s);
@@ -242,9 +233,9 @@ bool LogStore::updateQsos(const QList<PersistentQso>& qsos, const QList<int>& in
         return true;
     }
     BulkCache cache(c);
-    BoundRow keep;
+    LogStoreRows::BoundRow keep;
     const auto run = [&](sqlite3_stmt* s, const PersistentQso& q) {
-        const int next = bindRow(s, q, keep);
+        const int next = LogStoreRows::bindRow(s, q, keep);
         const bool done = next > 0 && sqlite3_bind_int64(s, next, q.rowId) == SQLITE_OK &&
                           sqlite3_step(s) == SQLITE_DONE;
         sqlite3_reset(s);
