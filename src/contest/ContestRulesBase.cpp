@@ -8,6 +8,7 @@
 #include "contest/RulesJudgingPass.h"
 #include "contest/RulesServices.h"
 #include "model/Bands.h"
+#include "model/TransientQso.h"
 #include "platform/UserDefaults.h"
 
 ContestRulesBase::ContestRulesBase(RulesLogContext* log, const QString& contestName)
@@ -364,19 +365,48 @@ void ContestRulesBase::configureMandatoryOffPeriodsForContestName(const QString&
     setMandatoryOffPeriods(ContestInformation::mandatoryOffPeriodsForContestName(contestName()));
 }
 
+namespace {
+// The country of a call as the pass keeps it.
+const MultiplierInfoPtr& passCountry(RulesJudgingPass::Values& pass, const QString& call, int listId)
+{
+    RulesJudgingPass::Values::CallFacts& facts = pass.factsFor(call);
+    if (!facts.infoTaken) {
+        // The pass keeps the answer: the lookup need not remember it too.
+        facts.info = pass.countries ? pass.countries->infoForCallOnce(call, listId) : MultiplierInfoPtr();
+        facts.infoTaken = true;
+    }
+    return facts.info;
+}
+} // namespace
+
 MultiplierInfoPtr ContestRulesBase::infoForCall(const QString& call) const
 {
     if (call.isNull())
         return {};
-    if (RulesJudgingPass::Values* pass = RulesJudgingPass::openFor(this)) {
-        // The rules ask about one QSO's call many times in a row.
-        if (pass->lastTaken && pass->lastCall.size() == call.size() && pass->lastCall == call)
-            return pass->lastInfo;
-        pass->lastInfo = pass->countries ? pass->countries->infoForCall(call, m_countryListId) : MultiplierInfoPtr();
-        pass->lastCall = call;
-        pass->lastTaken = true;
-        return pass->lastInfo;
-    }
+    if (RulesJudgingPass::Values* pass = RulesJudgingPass::openFor(this))
+        return passCountry(*pass, call, m_countryListId);
     const auto countries = RulesServices::countries();
     return countries ? countries->infoForCall(call, m_countryListId) : MultiplierInfoPtr();
+}
+
+const MultiplierInfo* ContestRulesBase::countryForQso(const TransientQso& qso, MultiplierInfoPtr* keep) const
+{
+    const QString& call = qso.receivedExchange.call();
+    if (call.isNull())
+        return nullptr;
+    if (RulesJudgingPass::Values* pass = RulesJudgingPass::openFor(this))
+        return passCountry(*pass, call, m_countryListId).get();
+    *keep = infoForCall(call);
+    return keep->get();
+}
+
+const MultiplierInfo* ContestRulesBase::myCountry(MultiplierInfoPtr* keep) const
+{
+    if (RulesJudgingPass::Values* pass = RulesJudgingPass::openFor(this)) {
+        if (!pass->myInfoTaken)
+            myInfo(); // taken by the pass
+        return pass->myInfo.get();
+    }
+    *keep = myInfo();
+    return keep->get();
 }

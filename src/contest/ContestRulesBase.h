@@ -233,6 +233,9 @@ public:
     // The country record of the own call as it is now, the placeholder "B0GUS" standing for a
     // station without a call (no record: logged, none).
     MultiplierInfoPtr myInfo() const;
+    // myInfo's record with no new owner of it where none is needed: within a judging pass the
+    // pass owns it; otherwise *keep does.
+    const MultiplierInfo* myCountry(MultiplierInfoPtr* keep) const;
     QString cabrilloContestName() const;
     QUrl contestRulesWebSite() const;
     QUrl contestRulesSummary() const;
@@ -327,6 +330,9 @@ public:
 
     MultiplierInfoPtr infoForCall(const QString& call) const;
     MultiplierInfoPtr infoForQso(const TransientQso& qso) const;
+    // infoForQso's record with no new owner of it where none is needed: within a judging pass
+    // the pass owns it until it is asked about another call; otherwise *keep does.
+    const MultiplierInfo* countryForQso(const TransientQso& qso, MultiplierInfoPtr* keep) const;
     MultiplierInfoPtr regionInfoForQso(const TransientQso& qso) const;
     MultiplierInfoPtr otherInfoForQso(const TransientQso& qso) const;
     QList<MultiplierInfoPtr> regionMultiplierInfos() const;

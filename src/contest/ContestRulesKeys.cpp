@@ -51,13 +51,13 @@ QString ContestRulesBase::qsoHash(const TransientQso& qso, quint64 band, const Q
         else
             modeText = mode;
     }
-    QString key;
-    key.reserve(base.size() + 1 + (m_qsosArePerBand ? digits.size : 0) + modeText.size());
-    key += base;
-    key += QLatin1Char('#');
-    if (m_qsosArePerBand)
-        key += digits.view();
-    key += modeText;
+    const qsizetype bandSize = m_qsosArePerBand ? digits.size : 0;
+    QString key(base.size() + 1 + bandSize + modeText.size(), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(key.data());
+    out = std::copy(base.utf16(), base.utf16() + base.size(), out);
+    *out++ = u'#';
+    out = std::copy(digits.text, digits.text + bandSize, out);
+    std::copy(modeText.utf16(), modeText.utf16() + modeText.size(), out);
     return appendLocationHashToHash(key, qso);
 }
 
@@ -165,7 +165,8 @@ bool ContestRulesBase::couldBeCountryMultiplier(const TransientQso& qso) const
     const auto table = pass ? pass->countryTable : countryMultipliers();
     if (!table || Callsigns::isMaritimeMobile(qso.receivedExchange.call()))
         return false;
-    const MultiplierInfoPtr info = infoForQso(qso);
+    MultiplierInfoPtr keep;
+    const MultiplierInfo* info = countryForQso(qso, &keep);
     return !info || table->contains(info->code);
 }
 bool ContestRulesBase::couldBeLocatorMultiplier(const TransientQso&) const
@@ -201,7 +202,8 @@ QString ContestRulesBase::countryMultiplierCode(const TransientQso& qso, QLError
     }
     if (qso.testFlag(QsoFlag::Suspect))
         return {};
-    const MultiplierInfoPtr info = infoForQso(qso);
+    MultiplierInfoPtr keep;
+    const MultiplierInfo* info = countryForQso(qso, &keep);
     if (info && !info->code.isNull())
         return info->code;
     return codeError(
@@ -292,7 +294,8 @@ QString ContestRulesBase::zoneMultiplierCode(const TransientQso& qso, QLError* e
                              QStringLiteral("The QSO zone field %1 is not %2.").arg(text, zoneRangeText()));
         zone = 0;
         if (m_zoneKind == 0 || m_zoneKind == 1) {
-            const MultiplierInfoPtr info = infoForQso(qso);
+            MultiplierInfoPtr keep;
+            const MultiplierInfo* info = countryForQso(qso, &keep);
             zone = !info ? 0 : qint64(m_zoneKind == 1 ? info->ituZone : info->cqZone);
         }
     }

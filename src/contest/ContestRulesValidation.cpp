@@ -143,17 +143,20 @@ bool ContestRulesBase::maybeViable(const TransientQso& qso, QLError* error) cons
         return viableBy(*this, qso, error, pass);
     // Within a pass the answer follows from the call, the mode and the band alone: the rules ask
     // it several times about each QSO (its flags, its points, the score's projection).
-    const QString& call = qso.receivedExchange.call();
-    if (pass->viableTaken && pass->viableBand == qso.band() && pass->viableCall.size() == call.size() &&
-        pass->viableCall == call && pass->viableMode == qso.mode())
-        return pass->viable;
-    pass->viable = viableBy(*this, qso, nullptr, pass);
-    pass->viableCall = call;
-    if (pass->viableMode != qso.mode()) // one mode for most QSOs of a log
-        pass->viableMode = qso.mode();
-    pass->viableBand = qso.band();
-    pass->viableTaken = true;
-    return pass->viable;
+    RulesJudgingPass::Values::CallFacts& facts = pass->factsFor(qso.receivedExchange.call());
+    const quint64 band = qso.band();
+    const QString& mode = qso.mode();
+    if (facts.viableTaken && facts.viableBand == band && facts.viableMode == mode)
+        return facts.viable;
+    const bool viable = viableBy(*this, qso, nullptr, pass);
+    // Taken again: judging the call may have asked about it (its country), never about another.
+    RulesJudgingPass::Values::CallFacts& now = pass->factsFor(qso.receivedExchange.call());
+    now.viable = viable;
+    if (now.viableMode != mode) // one mode for most QSOs of a log
+        now.viableMode = mode;
+    now.viableBand = band;
+    now.viableTaken = true;
+    return viable;
 }
 
 bool ContestRulesBase::infoIsValid(const TransientQso&, QLError*) const
@@ -402,7 +405,8 @@ bool ContestRulesBase::loggedZoneMatchesZoneForCall(const TransientQso& qso) con
     const RulesJudgingPass::Values* pass = RulesJudgingPass::openFor(this);
     if (pass ? pass->doNotSuspectZones : UserDefaults::standard().boolean(QStringLiteral("DoNotSuspectZones")))
         return true;
-    const MultiplierInfoPtr info = infoForQso(qso);
+    MultiplierInfoPtr keep;
+    const MultiplierInfo* info = countryForQso(qso, &keep);
     qint64 expected = 0;
     if (info && m_zoneKind == 1)
         expected = qint64(info->ituZone);

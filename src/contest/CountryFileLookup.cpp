@@ -14,6 +14,11 @@ MultiplierInfoPtr CountryFileLookup::infoForCall(const QString& call, int listId
     return db().infoForCall(call, CountryListKind(listId));
 }
 
+MultiplierInfoPtr CountryFileLookup::infoForCallOnce(const QString& call, int listId) const
+{
+    return db().infoForCallOnce(call, CountryListKind(listId));
+}
+
 quint64 CountryFileLookup::lookupGeneration() const
 {
     return db().lookupGeneration();

@@ -9,6 +9,7 @@ public:
     explicit CountryFileLookup(const Countries* countries = nullptr); // nullptr: the shared database
 
     MultiplierInfoPtr infoForCall(const QString& call, int listId) const override;
+    MultiplierInfoPtr infoForCallOnce(const QString& call, int listId) const override;
     bool isExactCall(const QString& call) const override;
     bool isAliasCall(const QString& call) const override;
     bool isExactOrAliasCall(const QString& call) const override;

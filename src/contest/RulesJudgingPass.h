@@ -40,14 +40,33 @@ public:
         std::shared_ptr<const CountryLookup> countries;
         bool myInfoTaken = false;
         MultiplierInfoPtr myInfo;
-        // The base rules' viability of the call, mode and band last asked about.
-        bool viableTaken = false;
-        QString viableCall, viableMode;
-        quint64 viableBand = 0;
-        bool viable = false;
-        bool lastTaken = false;
-        QString lastCall;
-        MultiplierInfoPtr lastInfo;
+        // What was learnt of the call last asked about: the rules ask about one QSO's call
+        // many times in a row (its flags, its points, its keys, the score's projection), and
+        // each answer is worked out once for it.
+        struct CallFacts {
+            QString call;
+            bool infoTaken = false;
+            MultiplierInfoPtr info;
+            // The base rules' viability of the call with the mode and band last asked about.
+            bool viableTaken = false;
+            QString viableMode;
+            quint64 viableBand = 0;
+            bool viable = false;
+        };
+        CallFacts last;
+        // The facts of this call: those kept when it is the call last asked about (the same
+        // text is nearly always the very same string, told at once), else none yet.
+        CallFacts& factsFor(const QString& call)
+        {
+            if (call.constData() == last.call.constData() && call.size() == last.call.size())
+                return last;
+            if (call.size() != last.call.size() || call != last.call) {
+                last.call = call;
+                last.infoTaken = false;
+                last.viableTaken = false;
+            }
+            return last;
+        }
     };
 
     // The pass open on this thread for these rules; null when there is none.

@@ -18,6 +18,12 @@ public:
     virtual ~CountryLookup() = default;
     // listId 0 the DXCC list, 1 the CQ list.
     virtual MultiplierInfoPtr infoForCall(const QString& call, int listId) const = 0;
+    // The same answer for a caller that keeps it itself (a lookup that remembers its last
+    // answer need not).
+    virtual MultiplierInfoPtr infoForCallOnce(const QString& call, int listId) const
+    {
+        return infoForCall(call, listId);
+    }
     virtual bool isExactCall(const QString& call) const = 0;
     virtual bool isAliasCall(const QString& call) const = 0;
     // isExactCall or isAliasCall in one question (a lookup may answer it faster).

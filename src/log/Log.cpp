@@ -1113,9 +1113,8 @@ void Log::rescoreLog()
     }
     p_publish();
     m_logIsStable = true;
-    for (int i = 0; i < m_qsos.size(); ++i)
-        if (m_qsos.at(i).flags != shown.at(i).first || m_qsos.at(i).notes != shown.at(i).second)
-            emit qsoChanged(i);
+    for (int i : std::as_const(changed))
+        emit qsoChanged(i);
     m_score->update(*this);
 }
 

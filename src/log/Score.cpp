@@ -180,13 +180,34 @@ struct EventBounds {
     }
 };
 
+// The index of a QSO's mode: a log's QSOs nearly all share one mode, whose index is kept.
+class ModeIndexMemo {
+public:
+    explicit ModeIndexMemo(const QHash<QString, int>& index) : m_index(index) {}
+    int operator()(const QString& mode)
+    {
+        if (!m_taken || mode.size() != m_mode.size() || mode != m_mode) {
+            m_value = m_index.value(mode, -1);
+            m_mode = mode;
+            m_taken = true;
+        }
+        return m_value;
+    }
+
+private:
+    const QHash<QString, int>& m_index;
+    QString m_mode;
+    int m_value = -1;
+    bool m_taken = false;
+};
+
 ScoreRow projectRow(const ContestRulesBase& rules, const TransientQso& q, const EventBounds& bounds,
-                    const QHash<uint, int>& bandIndex, const QHash<QString, int>& modeIndex)
+                    const QHash<uint, int>& bandIndex, ModeIndexMemo& modeIndex)
 {
     ScoreRow r;
     r.flags = q.flags;
     r.band = qint16(bandIndex.value(q.band(), -1));
-    r.mode = qint16(modeIndex.value(q.mode(), -1));
+    r.mode = qint16(modeIndex(q.mode()));
     r.outside = bounds.outside(q.timeStamp);
     const bool counted = !q.isDuplicateQso() && !q.isSuspectQso();
     if (counted && r.band >= 0 && r.mode >= 0)
@@ -198,7 +219,8 @@ ScoreRow projectRow(const ContestRulesBase& rules, const TransientQso& q, const 
 ScoreRow Score::projectQso(const ContestRulesBase& rules, const TransientQso& q, const ContestEvent& event,
                            const QHash<uint, int>& bandIndex, const QHash<QString, int>& modeIndex)
 {
-    return projectRow(rules, q, EventBounds(event), bandIndex, modeIndex);
+    ModeIndexMemo modes(modeIndex);
+    return projectRow(rules, q, EventBounds(event), bandIndex, modes);
 }
 
 Score::Settings Score::settingsOf(const Log& log)
@@ -238,8 +260,9 @@ void Score::update(const Log& log)
     const bool keepRecords = rules.scoreReadsCountedQsos();
     const EventBounds bounds(event);
     const RulesJudgingPass pass(rules);
+    ModeIndexMemo modes(layout->modeIndex);
     for (const PersistentQso& q : qsos) {
-        rows->push_back(projectRow(rules, q, bounds, layout->bandIndex, layout->modeIndex));
+        rows->push_back(projectRow(rules, q, bounds, layout->bandIndex, modes));
         if (keepRecords && !q.isDuplicateQso() && !q.isSuspectQso())
             counted->push_back(q);
     }
@@ -281,9 +304,10 @@ void Score::updateAfterLogging(const Log& log)
     std::vector<TransientQso> counted;
     const bool keepRecords = rules.scoreReadsCountedQsos();
     const EventBounds bounds(event);
+    ModeIndexMemo modes(layout->modeIndex);
     for (qsizetype i = m_countedRows; i < qsos.size(); ++i) {
         const PersistentQso& q = qsos.at(i);
-        rows.push_back(projectRow(rules, q, bounds, layout->bandIndex, layout->modeIndex));
+        rows.push_back(projectRow(rules, q, bounds, layout->bandIndex, modes));
         if (keepRecords && !q.isDuplicateQso() && !q.isSuspectQso())
             counted.push_back(q);
     }
@@ -333,8 +357,9 @@ ScoreTables Score::recount(const ScoreSnapshot& s)
     ScoreCounters c;
     layout.resetCounters(c);
     const EventBounds bounds(s.event);
+    ModeIndexMemo modes(layout.modeIndex);
     for (const PersistentQso& q : s.qsos) {
-        c.add(projectRow(rules, q, bounds, layout.bandIndex, layout.modeIndex));
+        c.add(projectRow(rules, q, bounds, layout.bandIndex, modes));
         if (!q.isDuplicateQso() && !q.isSuspectQso())
             c.counted.push_back(q);
     }

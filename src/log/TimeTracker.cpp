@@ -75,8 +75,13 @@ bool TimeTracker::reset(ContestEvent& event, const QList<MandatoryOffPeriod>& ma
     m_offTimeRemaining = m_event.duration;
     m_offIntervalCount = 0;
     m_endDate = m_event.endDate();
+    m_startValid = m_event.startDate.isValid();
+    m_boundsValid = m_startValid && m_endDate.isValid();
+    m_startMs = m_startValid ? m_event.startDate.toMSecsSinceEpoch() : 0;
+    m_endMs = m_boundsValid ? m_endDate.toMSecsSinceEpoch() : 0;
     m_status.clear();
     m_previousQso = QDateTime();
+    m_previousQsoMs = 0;
     m_records.clear();
     m_resetCount++;
     // The first reset takes the state as it is; later ones keep what was announced, so a change
@@ -145,13 +150,13 @@ void TimeTracker::didCommitQso(const QDateTime& t)
     m_commits++;
     // A rescore commits every QSO of the log: valid times are compared and measured as numbers
     // (what comparing them and msecsTo give), each read once.
-    if (t.isValid() && m_event.startDate.isValid() && m_endDate.isValid()) {
+    if (m_boundsValid && t.isValid()) {
         const qint64 at = t.toMSecsSinceEpoch();
-        const qint64 start = m_event.startDate.toMSecsSinceEpoch();
+        const qint64 start = m_startMs;
         const auto seconds = [](qint64 a, qint64 b) { return double(b - a) / 1000.0; };
         if (at < start) {
             p_setStatus(QStringLiteral("== QSO before Start Date =="));
-        } else if (at > m_endDate.toMSecsSinceEpoch()) {
+        } else if (at > m_endMs) {
             p_setStatus(QStringLiteral("== QSO beyond end date =="));
             m_timeRemaining = 0;
             updateLastOffPeriod();
@@ -163,7 +168,7 @@ void TimeTracker::didCommitQso(const QDateTime& t)
         } else {
             if (!m_status.isNull())
                 p_setStatus(QString());
-            updateOffPeriodsWithQsoDate(t);
+            p_takeQsoTime(t, at);
             // Then update(t), over the numbers.
             const double elapsed = seconds(start, at);
             m_timeSinceLastQso = 0.0; // from the QSO just taken
@@ -265,8 +270,16 @@ void TimeTracker::cacheOffPeriodData(const QDateTime& begin, const QDateTime& en
 
 void TimeTracker::updateOffPeriodsWithQsoDate(const QDateTime& t)
 {
+    p_takeQsoTime(t, t.isValid() ? t.toMSecsSinceEpoch() : 0);
+}
+
+void TimeTracker::p_takeQsoTime(const QDateTime& t, qint64 at)
+{
+    // Seconds from a valid time to t, 0 for an invalid t (as msecsTo gives them).
+    const bool valid = t.isValid();
+    const auto seconds = [valid, at](qint64 from) { return valid ? double(at - from) / 1000.0 : 0.0; };
     if (m_previousQso.isValid()) {
-        const double gap = p_seconds(m_previousQso, t);
+        const double gap = seconds(m_previousQsoMs);
         m_timeSinceLastQso = gap;
         if (gap >= m_event.minimumOffTime) {
             if (m_records.isEmpty() || m_records.last().begin != m_previousQso) {
@@ -278,11 +291,12 @@ void TimeTracker::updateOffPeriodsWithQsoDate(const QDateTime& t)
             }
             m_didBeginOffPeriod = false;
         }
-    } else if (p_seconds(m_event.startDate, t) >= 58.0) {
+    } else if (m_startValid && seconds(m_startMs) >= 58.0) {
         cacheOffPeriodData(m_event.startDate, t);
         m_timeSinceLastQso = 0;
     }
     m_previousQso = t;
+    m_previousQsoMs = at;
 }
 
 void TimeTracker::updateOffPeriodsWithNowDate(const QDateTime& n)

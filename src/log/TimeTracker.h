@@ -91,12 +91,22 @@ private:
     void p_schedule();
     void p_setStatus(const QString& s);
     static double p_seconds(const QDateTime& a, const QDateTime& b);
+    // updateOffPeriodsWithQsoDate for the time t, at milliseconds since the epoch (any for an
+    // invalid t).
+    void p_takeQsoTime(const QDateTime& t, qint64 at);
 
     ContestEvent m_event;
     QList<MandatoryOffPeriod> m_mandatory;
     QList<OffPeriodData> m_records;
     QDateTime m_previousQso;
     QDateTime m_endDate;
+    // The event's bounds and the previous QSO's time as milliseconds since the epoch, read
+    // once: a rescore commits every QSO of the log.
+    bool m_startValid = false;
+    bool m_boundsValid = false;
+    qint64 m_startMs = 0;
+    qint64 m_endMs = 0;
+    qint64 m_previousQsoMs = 0;
     QString m_status;
     bool m_didBeginOffPeriod = false;
     double m_timeSinceLastQso = 0;

@@ -74,6 +74,26 @@ QString upperCall(const QString& s)
     return upper;
 }
 
+// What one pass over a call tells: whether it is plain ASCII, holds a lower-case letter or a stroke.
+struct CallShape {
+    bool ascii = true;
+    bool lower = false;
+    bool stroke = false;
+};
+
+CallShape shapeOf(const QString& s)
+{
+    char16_t bits = 0;
+    CallShape shape;
+    for (QChar c : s) {
+        bits |= c.unicode();
+        shape.lower |= c.unicode() >= u'a' && c.unicode() <= u'z';
+        shape.stroke |= c.unicode() == u'/';
+    }
+    shape.ascii = bits < 0x80;
+    return shape;
+}
+
 bool hasDigit(const QString& s)
 {
     for (QChar c : s)
@@ -227,6 +247,8 @@ QString Callsigns::rootCall(const QString& call)
     if (slash >= 0 && call.indexOf(QLatin1Char('/'), slash + 1) < 0 && call.size() - slash - 1 == 1 &&
         isAsciiDigit(call.back()))
         return call.left(slash);
+    if (const CallShape shape = shapeOf(call); shape.ascii && !shape.stroke)
+        return shape.lower ? upperCall(call) : call; // its own root
     const Parts parts = parseCall(upperCall(call));
     return parts.second.isEmpty() ? parts.first : parts.second;
 }
@@ -235,6 +257,10 @@ QString Callsigns::baseCall(const QString& call)
 {
     if (call.isNull())
         return {};
+    const CallShape shape = shapeOf(call);
+    // A call without a stroke is its own base call, in upper case.
+    if (shape.ascii && !shape.stroke)
+        return shape.lower ? upperCall(call) : call;
     const auto& p = patterns();
     QString s = upperCall(call);
     if (s.contains(QLatin1String("//")))
@@ -325,6 +351,17 @@ bool Callsigns::isValid(const QString& call, QLError* error)
 {
     if (call.isEmpty())
         return refuseCall(error, [] { return QStringLiteral("Empty or nil call."); });
+    // An ASCII call without a stroke is its own root call in upper case, and the root checks
+    // read ASCII letters of either case alike: it is judged as it is, with no parse and no
+    // upper-case copy (unless a refusal is to name the call, which names it in upper case).
+    const CallShape shape = shapeOf(call);
+    if (shape.ascii && !shape.stroke && (!shape.lower || !error)) {
+        if (call.size() == 5 && call.compare(bogusRootCall(), Qt::CaseInsensitive) == 0)
+            return refuseCall(error, [&] {
+                return QStringLiteral("Unable to determine root call for %1.").arg(call);
+            });
+        return isValidRootCall(call, error);
+    }
     const QString root = rootCall(call);
     if (root == bogusRootCall())
         return refuseCall(error,

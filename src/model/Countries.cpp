@@ -128,9 +128,10 @@ struct Countries::LookupIndex {
     // longest prefix it starts with.
     PrefixTrie prefixes[2];
     std::vector<MultiplierInfoPtr> prefixInfo[2];
-    // One bit per hash of the exact calls (kExactFilterBits of them): most calls are no exact
+    // Two bits per hash of the exact calls (kExactFilterBits of them): most calls are no exact
     // call, and a clear bit says so without a search of the large table.
     std::vector<quint64> exactFilter[2];
+    bool filterHolds(int k, quint32 hash) const;
     quint64 generation = 0;
 
     // The record of a call on list k (a null pointer when none), held by this index.
@@ -144,7 +145,8 @@ std::atomic<quint64> g_lookupGenerations{0};
 
 constexpr size_t kExactFilterBits = size_t(1) << 18;
 
-// The filter bit of a text: FNV-1a over its UTF-16 units, high bits folded into the low ones.
+// The filter bits of a text: FNV-1a over its UTF-16 units, high bits folded into the low ones,
+// and the same hash mixed again for the second.
 constexpr quint32 kFilterHashStart = 2166136261u;
 quint32 filterHashStep(quint32 h, QChar c)
 {
@@ -154,12 +156,20 @@ size_t exactFilterBit(quint32 h)
 {
     return (h ^ (h >> 18)) & (kExactFilterBits - 1);
 }
-size_t exactFilterBit(QStringView call)
+size_t secondFilterBit(quint32 h)
+{
+    return ((h * 0x9E3779B1u) >> 14) & (kExactFilterBits - 1);
+}
+quint32 filterHash(QStringView call)
 {
     quint32 h = kFilterHashStart;
     for (QChar c : call)
         h = filterHashStep(h, c);
-    return exactFilterBit(h);
+    return h;
+}
+bool filterHas(const std::vector<quint64>& filter, size_t bit)
+{
+    return filter[bit / 64] & (quint64(1) << (bit % 64));
 }
 
 void mergeInto(QHash<QStringView, MultiplierInfoPtr>& into, const QHash<QString, MultiplierInfoPtr>& from)
@@ -641,8 +651,9 @@ void Countries::rebuildLookupIndex()
         auto& filter = index->exactFilter[kind];
         filter.assign(kExactFilterBits / 64, 0);
         for (auto it = exact.constBegin(); it != exact.constEnd(); ++it) {
-            const size_t bit = exactFilterBit(it.key());
-            filter[bit / 64] |= quint64(1) << (bit % 64);
+            const quint32 hash = filterHash(it.key());
+            for (const size_t bit : {exactFilterBit(hash), secondFilterBit(hash)})
+                filter[bit / 64] |= quint64(1) << (bit % 64);
         }
         // Later tables win over earlier ones for the same prefix.
         std::vector<std::pair<QStringView, quint32>> keys;
@@ -680,10 +691,14 @@ const Countries::LookupIndex& Countries::lookupIndex() const
     return *taken;
 }
 
+bool Countries::LookupIndex::filterHolds(int k, quint32 hash) const
+{
+    return filterHas(exactFilter[k], exactFilterBit(hash)) && filterHas(exactFilter[k], secondFilterBit(hash));
+}
+
 bool Countries::LookupIndex::mayHoldExact(int k, QStringView call) const
 {
-    const size_t bit = exactFilterBit(call);
-    return exactFilter[k][bit / 64] & (quint64(1) << (bit % 64));
+    return filterHolds(k, filterHash(call));
 }
 
 const MultiplierInfoPtr& Countries::LookupIndex::lookUp(int k, const QString& call) const
@@ -697,8 +712,7 @@ const MultiplierInfoPtr& Countries::LookupIndex::lookUp(int k, const QString& ca
         bits |= c.unicode();
         stroke |= c == QLatin1Char('/');
     }
-    const size_t bit = exactFilterBit(hash);
-    if (exactFilter[k][bit / 64] & (quint64(1) << (bit % 64))) {
+    if (filterHolds(k, hash)) {
         if (auto it = exact[k].constFind(QStringView(call)); it != exact[k].constEnd())
             return it.value();
     }
@@ -766,6 +780,13 @@ MultiplierInfoPtr Countries::infoForCall(const QString& call, CountryListKind ki
     last.generation = index.generation;
     last.call = call;
     return *last.info;
+}
+
+MultiplierInfoPtr Countries::infoForCallOnce(const QString& call, CountryListKind kind) const
+{
+    if (call.isEmpty() || (kind != kCqList && kind != kDxccList))
+        return infoForCall(call, kind);
+    return lookupIndex().lookUp(int(kind), call);
 }
 
 MultiplierInfoPtr Countries::infoForCode(const QString& code) const

@@ -96,6 +96,9 @@ public:
                                                 const QHash<QString, QString>& iota = {});
 
     MultiplierInfoPtr infoForCall(const QString& call, CountryListKind kind) const;
+    // infoForCall for a caller that keeps the answer itself: the last answer is neither read
+    // nor kept.
+    MultiplierInfoPtr infoForCallOnce(const QString& call, CountryListKind kind) const;
     MultiplierInfoPtr infoForCode(const QString& code) const;
     // The code table of the list kind; nothing for any kind but 0 and 1.
     std::optional<QHash<QString, MultiplierInfoPtr>> countryInfoDict(CountryListKind kind) const;

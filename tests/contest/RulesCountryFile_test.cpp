@@ -150,7 +150,9 @@ TEST_F(CountryFile, AJudgingPassAnswersAsTheRulesDoAndReadsItsValuesWhenItOpens)
     } cases[] = {
         {"JA1XYZ", "25", 14025000, "CW"}, {"JA1XYZ", "25", 14025000, "CW"}, {"K1ABC", "5", 7025000, "CW"},
         {"DL2XX", "14", 3530000, "CW"},   {"K1ABC", "3", 21025000, "CW"},   {"VE3XYZ", "", 28025000, "CW"},
-        {"G4ABC", "14", 14225000, "SSB"}, {"ZZ1ZZ", "0", 14025000, "CW"},    {"F5ABC", "14", 10110000, "CW"},
+        // The same call again with another mode, then another band: judged again.
+        {"G4ABC", "14", 14025000, "CW"},  {"G4ABC", "14", 14225000, "SSB"}, {"ZZ1ZZ", "0", 14025000, "CW"},
+        {"F5ABC", "14", 10110000, "CW"},  {"F5ABC", "14", 14025000, "CW"},  {"F5ABC", "14", 10110000, "CW"},
         {"K1ABC/MM", "8", 14025000, "CW"}, {"", "5", 14025000, "CW"},
     };
     struct Answers {
@@ -178,6 +180,10 @@ TEST_F(CountryFile, AJudgingPassAnswersAsTheRulesDoAndReadsItsValuesWhenItOpens)
     EXPECT_EQ(without[0].points, 3);
     EXPECT_TRUE(without[2].zoneMatches);
     EXPECT_FALSE(without[4].zoneMatches); // K1ABC gives zone 3: not its country's
+    EXPECT_TRUE(without[6].viable);
+    EXPECT_FALSE(without[7].viable); // SSB in a CW log
+    EXPECT_FALSE(without[9].viable); // 30 m
+    EXPECT_TRUE(without[10].viable);
     {
         const RulesJudgingPass pass(*rules);
         for (size_t i = 0; i < qsos.size(); ++i)

@@ -116,6 +116,43 @@ TEST_F(TimeTrackerTest, GapOfTheMinimumOffTimeMakesAnOffPeriod)
     }
 }
 
+// The gap is measured from the previous QSO however it was taken (committed, or given to the
+// off periods alone) and whatever the zone its time is written in; a reset forgets it.
+TEST_F(TimeTrackerTest, GapFromThePreviousQsoHoweverItCame)
+{
+    clock().setNow(kStart.addDays(2));
+    const auto inBerlin = [](double seconds) { return at(seconds).toOffsetFromUtc(3600); };
+    struct Case {
+        const char* what;
+        bool previousCommitted;
+        QDateTime previous, next;
+        quint64 periods;
+    };
+    const Case cases[] = {
+        {"committed, short", true, at(10), at(609), 0},
+        {"committed, long", true, at(10), at(610), 1},
+        {"off periods only, short", false, at(10), at(609), 0},
+        {"off periods only, long", false, at(10), at(610), 1},
+        {"other zone, short", true, inBerlin(10), at(609), 0},
+        {"other zone, long", true, at(10), inBerlin(610), 1},
+    };
+    for (const Case& c : cases) {
+        TimeTracker t;
+        ContestEvent e = event();
+        t.reset(e, {});
+        t.didCommitQso(at(5000)); // before the reset below: forgotten
+        t.reset(e, {});
+        if (c.previousCommitted)
+            t.didCommitQso(c.previous);
+        else
+            t.updateOffPeriodsWithQsoDate(c.previous);
+        t.didCommitQso(c.next);
+        EXPECT_EQ(t.offIntervalCount(), c.periods) << c.what;
+        EXPECT_DOUBLE_EQ(t.timeSinceLastQso(), 0.0) << c.what;
+        EXPECT_DOUBLE_EQ(t.offTime(), c.periods ? 600.0 : 0.0) << c.what;
+    }
+}
+
 TEST_F(TimeTrackerTest, QsoStatusAtTheBounds)
 {
     clock().setNow(kStart.addDays(2));

@@ -151,6 +151,44 @@ TEST(Callsigns, Validity)
     EXPECT_FALSE(Callsigns::isValid("N2")); // no error asked for
 }
 
+// Whether a call is valid does not hang on whether the reason is asked for, nor on its case;
+// a refusal names the root call, in upper case; a plain call is its own root and base call.
+TEST(Callsigns, ValidityAlikeWithAndWithoutReasons)
+{
+    struct Row {
+        const char* call;
+        const char* detail; // nullptr: valid
+    };
+    const Row rows[] = {
+        {"B0GUS", "Unable to determine root call for B0GUS."},
+        {"b0gus", "Unable to determine root call for b0gus."},
+        {"B0gUs", "Unable to determine root call for B0gUs."},
+        {"n2", "The call N2 has less than three characters."},
+        {"q2abc", "The call Q2ABC cannot start with Q."},
+        {"n2qxz9", "The call N2QXZ9 doesn't have expected structure, [letters][digits][letters] or "
+                   "[digit][letters][digits][letters] or [letters][3 or 4 digits]."},
+        {"ab1234567890cdef", "The call AB1234567890CDEF has more than 15 characters."},
+        {"2e0abc", nullptr},
+        {"N2QXZ", nullptr},
+        {"w1aw/4", nullptr},
+        {"B0GUS/P", "Unable to determine root call for B0GUS/P."},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.call);
+        const QString call = QString::fromLatin1(r.call);
+        QLError err;
+        EXPECT_EQ(Callsigns::isValid(call, &err), r.detail == nullptr);
+        EXPECT_EQ(Callsigns::isValid(call), r.detail == nullptr);
+        EXPECT_EQ(Callsigns::isValid(call.toUpper()), r.detail == nullptr);
+        if (r.detail)
+            EXPECT_EQ(err.recoverySuggestion, r.detail);
+        if (!call.contains(u'/')) {
+            EXPECT_EQ(Callsigns::rootCall(call), call.toUpper());
+            EXPECT_EQ(Callsigns::baseCall(call), call.toUpper());
+        }
+    }
+}
+
 // The root-call checks as the rules word them (letters and digits only, a letter, a digit, no
 // leading Q or 0, one of the three structures), written as expressions, against the checker
 // over every call of three to six characters from letters, digits and Q, and over calls with

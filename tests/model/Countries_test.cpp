@@ -593,9 +593,13 @@ TEST_F(CountriesOverMasterScp, MergedLookupAgreesWithTheTablesOverMasterScp)
     auto compareAll = [&](const char* stage) {
         int differing = 0;
         for (const QString& call : calls)
-            for (CountryListKind kind : {kDxccList, kCqList})
-                if (db.infoForCall(call, kind) != plainLookup(db, call, kind) && ++differing <= 5)
+            for (CountryListKind kind : {kDxccList, kCqList}) {
+                // Asked once (as a judging pass asks) and asked again: the same record.
+                const MultiplierInfoPtr expected = plainLookup(db, call, kind);
+                if ((db.infoForCallOnce(call, kind) != expected || db.infoForCall(call, kind) != expected) &&
+                    ++differing <= 5)
                     ADD_FAILURE() << stage << ": " << call.toStdString() << " list " << kind;
+            }
         EXPECT_EQ(differing, 0) << stage;
     };
     compareAll("file");
@@ -675,10 +679,13 @@ TEST_F(CountriesOverMasterScp, EveryFormOfEachMasterScpCallAgreesWithTheTables)
             int differing = 0;
             for (qsizetype i = 0; i < calls.size(); i += form.every * stride) {
                 const QString call = form.make(calls[i]);
-                for (CountryListKind kind : {kDxccList, kCqList})
-                    if (db.infoForCall(call, kind) != plainLookup(db, call, kind) && ++differing <= 3)
+                for (CountryListKind kind : {kDxccList, kCqList}) {
+                    const MultiplierInfoPtr expected = plainLookup(db, call, kind);
+                    if ((db.infoForCall(call, kind) != expected || db.infoForCallOnce(call, kind) != expected) &&
+                        ++differing <= 3)
                         ADD_FAILURE() << stage << ", " << form.name << ": " << call.toStdString() << " list "
                                       << kind;
+                }
             }
             EXPECT_EQ(differing, 0) << stage << ", " << form.name;
         }

@@ -17,8 +17,9 @@ qint64 points(const ContestRulesBase& rules, const TransientQso& qso, Table tabl
 {
     if (!rules.maybeViable(qso))
         return -1;
-    const MultiplierInfoPtr mine = rules.myInfo();
-    const MultiplierInfoPtr theirs = rules.infoForQso(qso);
+    MultiplierInfoPtr keepMine, keepTheirs;
+    const MultiplierInfo* mine = rules.myCountry(&keepMine);
+    const MultiplierInfo* theirs = rules.countryForQso(qso, &keepTheirs);
     if (!mine || !theirs)
         return -1;
     const quint64 band = qso.band();
