@@ -766,7 +766,15 @@ void LogStore::close()
     p_closeJournal();
     for (auto& statement : m_statements)
         statement.reset();
+    // Qt closes its connections itself when the application object goes; while statements of
+    // our own are prepared on it, SQLite refuses that close and Qt lets the connection go open.
+    // Once they are finalized the connection is closed here, or it would stay open for good.
+    sqlite3* const handle = m_sqlite;
+    const bool ownStatements = std::any_of(m_raw.begin(), m_raw.end(), [](sqlite3_stmt* s) { return s; });
     p_finalizeRaw();
+    const bool qtHoldsIt = QSqlDatabase::contains(m_connection) && db().isOpen();
+    if (handle && ownStatements && !qtHoldsIt)
+        sqlite3_close(handle);
     if (!QSqlDatabase::contains(m_connection)) {
         m_locks.release();
         return;
