@@ -773,8 +773,11 @@ void LogStore::close()
     const bool ownStatements = std::any_of(m_raw.begin(), m_raw.end(), [](sqlite3_stmt* s) { return s; });
     p_finalizeRaw();
     const bool qtHoldsIt = QSqlDatabase::contains(m_connection) && db().isOpen();
-    if (handle && ownStatements && !qtHoldsIt)
+    if (handle && ownStatements && !qtHoldsIt) {
+        // This program's own marks go first, as below, so the close can fold the journal in.
+        m_locks.release();
         sqlite3_close(handle);
+    }
     if (!QSqlDatabase::contains(m_connection)) {
         m_locks.release();
         return;

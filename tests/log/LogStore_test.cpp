@@ -1044,4 +1044,24 @@ TEST_F(LogStoreTest, ALoggedQsoIsVisibleToASecondConnectionBeforeTheEntryClears)
     EXPECT_EQ(seenAtWipe, 1);
 }
 
+// Qt closes every connection itself when the application object goes, which can come before the
+// log is closed (a log held until the program's very end). SQLite refuses that close while the
+// store's own statements are prepared; the store's close must then close the connection itself,
+// or the file stays open, its journal beside it, for as long as the process lives.
+TEST_F(LogStoreTest, AConnectionQtFailedToCloseIsClosedWithTheStore)
+{
+    auto log = newLog();
+    ASSERT_TRUE(log);
+    fillLog(*log, 3);
+    QString connection;
+    for (const QString& name : QSqlDatabase::connectionNames())
+        if (QSqlDatabase::database(name, false).databaseName() == path())
+            connection = name;
+    ASSERT_FALSE(connection.isEmpty());
+    QSqlDatabase::database(connection, false).close(); // as the application object's end does
+    log.reset(); // the log goes: its store closes
+    EXPECT_FALSE(QFile::exists(path() + QStringLiteral("-wal")))
+        << "the connection was left open: its write-ahead journal is still there";
+}
+
 } // namespace
