@@ -40,14 +40,6 @@ std::atomic<bool> g_failNextFlush{false};
 
 const QString kUnableToOpen = QStringLiteral("Unable to open the log");
 
-// The SQLite connection under a Qt connection (null for another driver).
-sqlite3* sqliteHandle(const QSqlDatabase& db)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
-               ? *static_cast<sqlite3* const*>(handle.constData())
-               : nullptr;
-}
 
 bool refuse(QLError* error, const QString& path, const QString& why)
 {
@@ -756,7 +748,7 @@ bool LogStore::open(const QString& path, QLError* error)
     }
     if (m_checkpointOnClose && !m_locks.hold(path))
         qWarning("The log %s could not be marked in use for other programs.", qUtf8Printable(path));
-    m_sqlite = sqliteHandle(db());
+    m_sqlite = LogStoreRows::sqliteHandle(db());
     return true;
 }
 
@@ -1333,10 +1325,7 @@ bool LogStore::loadQsos(QList<PersistentQso>& out, QLError* error) const
 {
     // The rows are read straight from SQLite on the log's own connection, each column taken in
     // the form it is kept; a file of another shape goes the general way below.
-    const QVariant handle = db().driver() ? db().driver()->handle() : QVariant();
-    sqlite3* connection = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
-                              ? *static_cast<sqlite3* const*>(handle.constData())
-                              : nullptr;
+    sqlite3* connection = LogStoreRows::sqliteHandle(db());
     if (!connection)
         return loadQsosThroughDriver(db(), out, error);
     out.clear();
@@ -1622,4 +1611,12 @@ qint64 LogStore::count(const QString& table) const
     if (!q.exec(QStringLiteral("SELECT count(*) FROM ") + table) || !q.next())
         return -1;
     return q.value(0).toLongLong();
+}
+
+sqlite3* LogStoreRows::sqliteHandle(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+               ? *static_cast<sqlite3* const*>(handle.constData())
+               : nullptr;
 }

@@ -27,14 +27,6 @@ using RawStatement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
 // time order, so its indexes grow at their end and need little of it.
 constexpr int kBulkCacheKiB = 8 * 1024;
 
-sqlite3* connectionOf(const QSqlDatabase& db)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
-               ? *static_cast<sqlite3* const*>(handle.constData())
-               : nullptr;
-}
-
 // The connection's page cache made large enough for the change, and set back after it.
 class BulkCache {
 public:
@@ -166,7 +158,7 @@ int LogStoreRows::bindRow(sqlite3_stmt* s, const PersistentQso& r, BoundRow& kee
 
 bool LogStore::insertQsos(QList<PersistentQso>& qsos, QLError* error)
 {
-    sqlite3* c = connectionOf(db());
+    sqlite3* c = LogStoreRows::sqliteHandle(db());
     const RawStatement insert = c ? prepare(c, kInsert) : nullptr;
     if (!insert) {
         for (PersistentQso& q : qsos)
@@ -199,7 +191,7 @@ const char LogStore::kInsertWithRowId[] =
 
 bool LogStore::insertQsosWithRowIds(const QList<PersistentQso>& qsos, QLError* error)
 {
-    sqlite3* c = connectionOf(db());
+    sqlite3* c = LogStoreRows::sqliteHandle(db());
     const RawStatement insert = c ? prepare(c, kInsertWithRowId) : nullptr;
     if (!insert) {
         for (const PersistentQso& q : qsos)
@@ -223,7 +215,7 @@ bool LogStore::insertQsosWithRowIds(const QList<PersistentQso>& qsos, QLError* e
 
 bool LogStore::updateQsos(const QList<PersistentQso>& qsos, const QList<int>& indexes, QLError* error)
 {
-    sqlite3* c = connectionOf(db());
+    sqlite3* c = LogStoreRows::sqliteHandle(db());
     const RawStatement update = c ? prepare(c, kUpdate) : nullptr;
     const RawStatement keeping = c ? prepare(c, kUpdateKeepingIndexes) : nullptr;
     if (!update || !keeping) {

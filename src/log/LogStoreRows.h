@@ -4,10 +4,15 @@
 #include <string>
 #include <QByteArray>
 
+struct sqlite3;
 struct sqlite3_stmt;
 class PersistentQso;
+class QSqlDatabase;
 
 namespace LogStoreRows {
+// The SQLite connection under a Qt connection (null for another driver).
+sqlite3* sqliteHandle(const QSqlDatabase& db);
+
 // The texts and bytes a bound row points into: they must live until the statement has run. The
 // buffers are reused row after row, so a row is bound without a memory allocation of its own.
 struct BoundRow {
