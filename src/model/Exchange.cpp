@@ -57,12 +57,12 @@ QString padded(qint64 value, int precision)
 
 // Appends the texts joined by "^" in UTF-8. A text is nearly always ASCII: its UTF-8 is then its
 // characters, written straight into the buffer; any other text is converted on its own.
-void appendJoined(const std::array<QString, Exchange::kFieldCount>& texts, QByteArray& out)
+void appendJoined(const Exchange& e, QByteArray& out)
 {
     for (int i = 0; i < Exchange::kFieldCount; ++i) {
         if (i)
             out.append(kSeparator.toLatin1());
-        const QString& t = texts[i];
+        const QString& t = e.text(Exchange::Field(i));
         const QChar* const chars = t.constData();
         const qsizetype size = t.size();
         if (std::all_of(chars, chars + size, [](QChar c) { return c.unicode() < 0x80; })) {
@@ -83,7 +83,106 @@ QString cleanDisplay(const QString& joined)
         s.replace(QString(n, QLatin1Char(' ')), QStringLiteral(" "));
     return s;
 }
+// Whether two texts are the same text: equal, and both null or neither.
+bool sameText(const QString& a, const QString& b)
+{
+    return a.isNull() == b.isNull() && a == b;
+}
+
+// Slots a block made by a setter has at first: room for the texts an exchange typically uses.
+constexpr int kFirstCapacity = 4;
 } // namespace
+
+const QString& Exchange::emptyText()
+{
+    static const QString empty = QStringLiteral("");
+    return empty;
+}
+
+Exchange::Texts* Exchange::makeTexts(int capacity)
+{
+    void* const memory = ::operator new(sizeof(Texts) + size_t(capacity) * sizeof(QString));
+    auto* const texts = new (memory) Texts;
+    texts->ref.storeRelaxed(1);
+    texts->used = 0;
+    texts->capacity = quint8(capacity);
+    texts->where.fill(kNullText);
+    return texts;
+}
+
+void Exchange::release(Texts* texts) noexcept
+{
+    if (!texts || texts->ref.deref())
+        return;
+    QString* const slotTexts = texts->slotArray();
+    for (int i = 0; i < texts->used; ++i)
+        slotTexts[i].~QString();
+    texts->~Texts();
+    ::operator delete(texts);
+}
+
+void Exchange::adopt(TextArray& texts, const Exchange* previous)
+{
+    if (previous && previous->m_texts) {
+        bool same = true;
+        for (int i = 0; same && i < kFieldCount; ++i)
+            same = sameText(texts[i], previous->text(Field(i)));
+        if (same) {
+            previous->m_texts->ref.ref();
+            release(std::exchange(m_texts, previous->m_texts));
+            return;
+        }
+    }
+    int held = 0;
+    bool allNull = true;
+    for (const QString& t : texts) {
+        held += !t.isEmpty();
+        allNull = allNull && t.isNull();
+    }
+    if (allNull) {
+        release(std::exchange(m_texts, nullptr));
+        return;
+    }
+    Texts* const made = makeTexts(held);
+    QString* const slotTexts = made->slotArray();
+    for (int i = 0; i < kFieldCount; ++i) {
+        if (texts[i].isEmpty()) {
+            made->where[i] = texts[i].isNull() ? kNullText : kEmptyText;
+        } else {
+            made->where[i] = made->used;
+            new (slotTexts + made->used++) QString(std::move(texts[i]));
+        }
+    }
+    release(std::exchange(m_texts, made));
+}
+
+void Exchange::detachForSlot(bool newSlot)
+{
+    if (m_texts && m_texts->ref.loadAcquire() == 1 && (!newSlot || m_texts->used < m_texts->capacity))
+        return; // this exchange's own, with room
+    // A block of this exchange's own holding the texts in use, with room to grow.
+    int held = 0;
+    if (m_texts) {
+        for (const quint8 at : m_texts->where)
+            held += at < kEmptyText;
+    }
+    const int capacity = newSlot ? qMin(kFieldCount, qMax(kFirstCapacity, held + 1 + held / 2)) : held;
+    Texts* const made = makeTexts(capacity);
+    if (m_texts) {
+        const QString* const from = m_texts->slotArray();
+        QString* const to = made->slotArray();
+        for (int i = 0; i < kFieldCount; ++i) {
+            const quint8 at = m_texts->where[i];
+            if (at < kEmptyText) {
+                made->where[i] = made->used;
+                new (to + made->used++) QString(from[at]);
+            } else {
+                made->where[i] = at;
+            }
+        }
+    }
+    release(std::exchange(m_texts, made));
+}
 
 Exchange::Exchange(const QByteArray& storedForm)
 {
@@ -92,18 +191,20 @@ Exchange::Exchange(const QByteArray& storedForm)
     if (decoder.hasError())
         return; // not UTF-8: twelve empty texts
     const auto pieces = QStringView(text).split(kSeparator);
+    TextArray texts;
     for (int i = 0; i < kFieldCount && i < pieces.size(); ++i)
-        m_texts[i] = pieces[i].toString();
+        texts[i] = pieces[i].toString();
+    adopt(texts);
 }
 
 QByteArray Exchange::exchangeAsData() const
 {
     QByteArray out;
     qsizetype size = kFieldCount - 1;
-    for (const auto& t : m_texts)
-        size += t.size();
+    for (int i = 0; i < kFieldCount; ++i)
+        size += text(Field(i)).size();
     out.reserve(size);
-    appendJoined(m_texts, out);
+    appendJoined(*this, out);
     return out;
 }
 
@@ -120,6 +221,7 @@ Exchange Exchange::fromStoredBytes(const QByteArray& bytes, const Exchange* prev
 Exchange Exchange::fromStoredBytes(const QByteArray& bytes, const Exchange* previous, TextPool* pool)
 {
     Exchange e;
+    TextArray texts;
     const char* const begin = bytes.constData();
     const char* const end = begin + bytes.size();
     if (std::all_of(begin, end, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
@@ -132,14 +234,15 @@ Exchange Exchange::fromStoredBytes(const QByteArray& bytes, const Exchange* prev
                                            : nullptr;
             const qsizetype to = stop ? stop - begin : size;
             const QLatin1StringView text(begin + from, to - from);
-            if (previous && !text.isEmpty() && previous->m_texts[i] == text)
-                e.m_texts[i] = previous->m_texts[i];
+            if (previous && !text.isEmpty() && previous->text(Field(i)) == text)
+                texts[i] = previous->text(Field(i));
             else if (pool)
-                e.m_texts[i] = pool->text(text);
+                texts[i] = pool->text(text);
             else
-                e.m_texts[i] = QString(text);
+                texts[i] = QString(text);
             from = to + 1;
         }
+        e.adopt(texts, previous);
         return e;
     }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -148,8 +251,9 @@ Exchange Exchange::fromStoredBytes(const QByteArray& bytes, const Exchange* prev
     for (const QStringView piece : qTokenize(text, QChar(kSeparator))) {
         if (i == kFieldCount)
             break;
-        e.m_texts[i++] = piece.toString();
+        texts[i++] = piece.toString();
     }
+    e.adopt(texts, previous);
     if (decoder.hasError()) {
         auto* unread = new UnreadForm;
         unread->bytes = bytes.isNull() ? QByteArray("") : bytes;
@@ -172,29 +276,49 @@ void Exchange::appendStoredBytes(QByteArray& out) const
     if (m_unread)
         out.append(storedBytes());
     else
-        appendJoined(m_texts, out);
+        appendJoined(*this, out);
 }
 
 QStringList Exchange::texts() const
 {
-    return QStringList(m_texts.begin(), m_texts.end());
+    QStringList list;
+    list.reserve(kFieldCount);
+    for (int i = 0; i < kFieldCount; ++i)
+        list.append(text(Field(i)));
+    return list;
 }
 
 void Exchange::setText(Field f, const QString& value)
 {
-    if (value.contains(kSeparator)) {
-        QString v = value;
+    // A copy first: the value may be a text of this very block, which a detach lets go.
+    QString v = value;
+    if (v.contains(kSeparator))
         v.remove(kSeparator);
-        m_texts[f] = v;
+    if (v.isEmpty()) {
+        const quint8 mark = v.isNull() ? kNullText : kEmptyText;
+        if (m_texts ? m_texts->where[f] == mark : mark == kNullText)
+            return;
+        detachForSlot(false);
+        quint8& at = m_texts->where[f];
+        if (at < kEmptyText)
+            m_texts->slotArray()[at] = QString(); // the slot stays, empty, until the block is remade
+        at = mark;
+        return;
+    }
+    const bool hasSlot = m_texts && m_texts->where[f] < kEmptyText;
+    detachForSlot(!hasSlot);
+    quint8& at = m_texts->where[f];
+    if (at < kEmptyText) {
+        m_texts->slotArray()[at] = std::move(v);
     } else {
-        m_texts[f] = value;
+        at = m_texts->used;
+        new (m_texts->slotArray() + m_texts->used++) QString(std::move(v));
     }
 }
 
 void Exchange::wipe()
 {
-    for (auto& t : m_texts)
-        t = QString();
+    release(std::exchange(m_texts, nullptr));
     additionalQSOs = 0;
     totalQSOs = 0;
 }
@@ -202,7 +326,7 @@ void Exchange::wipe()
 bool Exchange::isWiped() const
 {
     for (int i = 0; i < kFieldCount; ++i)
-        if (i != Report && !m_texts[i].isEmpty())
+        if (i != Report && !text(Field(i)).isEmpty())
             return false;
     return additionalQSOs == 0 && totalQSOs == 0;
 }
@@ -215,7 +339,7 @@ void Exchange::setInfoMightBeSerialProvider(std::function<bool()> provider)
 
 QString Exchange::infoPart(int serialPrecision, int infoPrecision, bool mightBeSerial) const
 {
-    const QString& info = m_texts[Info];
+    const QString& info = text(Info);
     if (!StringUtilities::containsLetter(info)) {
         const qint64 v = StringUtilities::integerValue(info);
         if (v >= 1)
@@ -229,14 +353,14 @@ QString Exchange::displayString() const
     const int pSerial = precisionSetting("SerialNumberPrecision", 3);
     const int pInfo = precisionSetting("InfoNumberPrecision", 2);
     const bool flag = infoMightBeSerial();
-    const QString& serial = m_texts[Serial];
+    const QString& serial = text(Serial);
     const QString serialPart =
         serial.isEmpty() ? QString() : padded(StringUtilities::integerValue(serial), pSerial);
-    const qint64 zoneValue = StringUtilities::integerValue(m_texts[Zone]);
-    const QString zonePart = zoneValue != 0 ? QString::number(zoneValue) : m_texts[Zone];
-    const QStringList parts{serialPart,     m_texts[Precedence], m_texts[Check],
-                            m_texts[Name],  m_texts[Grid],       infoPart(pSerial, pInfo, flag),
-                            m_texts[Power], m_texts[ClubStatus], m_texts[ClubName],
+    const qint64 zoneValue = StringUtilities::integerValue(text(Zone));
+    const QString zonePart = zoneValue != 0 ? QString::number(zoneValue) : text(Zone);
+    const QStringList parts{serialPart,     text(Precedence), text(Check),
+                            text(Name),  text(Grid),       infoPart(pSerial, pInfo, flag),
+                            text(Power), text(ClubStatus), text(ClubName),
                             zonePart};
     return cleanDisplay(parts.join(QLatin1Char(' ')));
 }
@@ -246,39 +370,39 @@ QString Exchange::sentExchangeDisplayString() const
     const int pSerial = precisionSetting("SerialNumberPrecision", 3);
     const int pInfo = precisionSetting("InfoNumberPrecision", 2);
     const bool flag = infoMightBeSerial();
-    const QStringList parts{m_texts[Precedence],
-                            m_texts[Check],
-                            m_texts[Name],
-                            m_texts[Grid],
+    const QStringList parts{text(Precedence),
+                            text(Check),
+                            text(Name),
+                            text(Grid),
                             infoPart(pSerial, pInfo, flag),
-                            m_texts[Power],
-                            m_texts[ClubStatus],
-                            m_texts[ClubName],
-                            m_texts[Zone]};
+                            text(Power),
+                            text(ClubStatus),
+                            text(ClubName),
+                            text(Zone)};
     return cleanDisplay(parts.join(QLatin1Char(' ')));
 }
 
 QString Exchange::adifString() const
 {
-    const QStringList parts{m_texts[Precedence], m_texts[Check],      m_texts[Name],
-                            m_texts[Grid],       m_texts[Info],       m_texts[Power],
-                            m_texts[ClubName],   m_texts[ClubStatus], m_texts[Zone]};
+    const QStringList parts{text(Precedence), text(Check),      text(Name),
+                            text(Grid),       text(Info),       text(Power),
+                            text(ClubName),   text(ClubStatus), text(Zone)};
     return StringUtilities::collapseBlanks(parts.join(QLatin1Char(' ')));
 }
 
 QString Exchange::description() const
 {
-    const QStringList parts{m_texts[Call],  m_texts[Report],     m_texts[Serial],   m_texts[Precedence],
-                            m_texts[Check], m_texts[Name],       m_texts[Info],     m_texts[Grid],
-                            m_texts[Power], m_texts[ClubStatus], m_texts[ClubName], m_texts[Zone]};
+    const QStringList parts{text(Call),  text(Report),     text(Serial),   text(Precedence),
+                            text(Check), text(Name),       text(Info),     text(Grid),
+                            text(Power), text(ClubStatus), text(ClubName), text(Zone)};
     return StringUtilities::collapseBlanks(parts.join(QLatin1Char(' ')));
 }
 
 QCborMap Exchange::toCbor() const
 {
     QCborArray fields;
-    for (const auto& t : m_texts)
-        fields.append(t);
+    for (int i = 0; i < kFieldCount; ++i)
+        fields.append(text(Field(i)));
     QCborMap m;
     m.insert(QStringLiteral("$class"), kClass);
     m.insert(QStringLiteral("fields"), fields);
@@ -301,6 +425,7 @@ std::optional<Exchange> Exchange::fromCbor(const QCborMap& map, QLError* error)
     if (!fields.isArray())
         return bad(QStringLiteral("\"fields\" is not a list."));
     const QCborArray list = fields.toArray();
+    TextArray texts;
     for (qsizetype i = 0; i < list.size(); ++i) {
         const QCborValue v = list.at(i);
         if (!v.isString())
@@ -310,8 +435,9 @@ std::optional<Exchange> Exchange::fromCbor(const QCborMap& map, QLError* error)
         const QString t = v.toString();
         if (t.contains(kSeparator))
             return bad(QStringLiteral("An exchange text contains \"^\"."));
-        e.m_texts[i] = t;
+        texts[i] = t;
     }
+    e.adopt(texts);
     return e;
 }
 
@@ -322,8 +448,8 @@ void Exchange::writeCbor(QCborStreamWriter& writer) const
     writer.append(QLatin1StringView("Exchange"));
     writer.append(QLatin1StringView("fields"));
     writer.startArray(kFieldCount);
-    for (const auto& t : m_texts)
-        writer.append(t);
+    for (int i = 0; i < kFieldCount; ++i)
+        writer.append(text(Field(i)));
     writer.endArray();
     writer.endMap();
 }
@@ -335,7 +461,7 @@ bool Exchange::readCbor(QCborStreamReader& reader, std::optional<Exchange>& out,
     enum Problem { none, otherClass, notAList, notText, caret };
     bool seenClass = false, seenFields = false;
     Problem classProblem = none, fieldsProblem = none;
-    Exchange e;
+    TextArray texts;
     if (!reader.enterContainer())
         return false;
     QString key;
@@ -373,7 +499,7 @@ bool Exchange::readCbor(QCborStreamReader& reader, std::optional<Exchange>& out,
                     if (item.text.contains(kSeparator))
                         fieldsProblem = caret;
                     else if (!item.text.isEmpty())
-                        e.m_texts[i] = std::move(item.text);
+                        texts[i] = std::move(item.text);
                 }
             }
             if (!reader.leaveContainer())
@@ -386,7 +512,7 @@ bool Exchange::readCbor(QCborStreamReader& reader, std::optional<Exchange>& out,
         return false;
     const Problem problem = classProblem != none ? classProblem : fieldsProblem;
     if (problem == none) {
-        out = std::move(e);
+        out.emplace().adopt(texts);
         return true;
     }
     static const char* const details[] = {"", "The archive holds another class.", "\"fields\" is not a list.",

@@ -2,6 +2,8 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <QAtomicInt>
 #include <QByteArray>
 #include <QCborMap>
 #include <QSharedData>
@@ -21,6 +23,13 @@ class TextPool;
 //
 // Copying an exchange copies the twelve texts only: the counts are bookkeeping of the moment
 // and are 0 in every copy (a move keeps them).
+//
+// Held compactly: a QSO uses two to four of the twelve texts, and the sent exchange is nearly
+// always the one of the QSO before. The texts live in one block shared by every copy (and by
+// equal exchanges read row after row), holding only the texts that are not empty; no block
+// means twelve null texts. A shared block is never changed: a setter gives this exchange a
+// block of its own first. A text reference from text() and the like stays valid until this
+// exchange is changed or goes.
 class QCborStreamReader;
 class QCborStreamWriter;
 
@@ -45,17 +54,35 @@ public:
 
     Exchange() = default;
     explicit Exchange(const QByteArray& storedForm); // initWithData:
-    Exchange(const Exchange& other) : m_texts(other.m_texts), m_unread(other.m_unread) {}
-    Exchange& operator=(const Exchange& other)
+    Exchange(const Exchange& other) noexcept : m_texts(other.m_texts), m_unread(other.m_unread)
     {
-        m_texts = other.m_texts;
+        if (m_texts)
+            m_texts->ref.ref();
+    }
+    Exchange& operator=(const Exchange& other) noexcept
+    {
+        if (other.m_texts)
+            other.m_texts->ref.ref();
+        release(std::exchange(m_texts, other.m_texts));
         m_unread = other.m_unread;
         additionalQSOs = 0;
         totalQSOs = 0;
         return *this;
     }
-    Exchange(Exchange&&) = default;
-    Exchange& operator=(Exchange&&) = default;
+    Exchange(Exchange&& other) noexcept
+        : additionalQSOs(other.additionalQSOs), totalQSOs(other.totalQSOs),
+          m_texts(std::exchange(other.m_texts, nullptr)), m_unread(std::move(other.m_unread))
+    {
+    }
+    Exchange& operator=(Exchange&& other) noexcept
+    {
+        std::swap(m_texts, other.m_texts);
+        m_unread.swap(other.m_unread);
+        additionalQSOs = other.additionalQSOs;
+        totalQSOs = other.totalQSOs;
+        return *this;
+    }
+    ~Exchange() { release(m_texts); }
 
     QByteArray exchangeAsData() const;
 
@@ -82,21 +109,29 @@ public:
     void wipe();
     bool isWiped() const; // report not looked at
 
-    const QString& text(Field f) const { return m_texts[f]; }
+    const QString& text(Field f) const
+    {
+        if (!m_texts)
+            return s_nullText;
+        const quint8 at = m_texts->where[f];
+        if (at < kEmptyText)
+            return m_texts->slotArray()[at];
+        return at == kNullText ? s_nullText : emptyText();
+    }
     void setText(Field f, const QString& value);
 
-    const QString& call() const { return m_texts[Call]; }
-    const QString& check() const { return m_texts[Check]; }
-    const QString& clubName() const { return m_texts[ClubName]; }
-    const QString& clubStatus() const { return m_texts[ClubStatus]; }
-    const QString& grid() const { return m_texts[Grid]; }
-    const QString& info() const { return m_texts[Info]; }
-    const QString& name() const { return m_texts[Name]; }
-    const QString& power() const { return m_texts[Power]; }
-    const QString& precedence() const { return m_texts[Precedence]; }
-    const QString& report() const { return m_texts[Report]; }
-    const QString& serial() const { return m_texts[Serial]; }
-    const QString& zone() const { return m_texts[Zone]; }
+    const QString& call() const { return text(Call); }
+    const QString& check() const { return text(Check); }
+    const QString& clubName() const { return text(ClubName); }
+    const QString& clubStatus() const { return text(ClubStatus); }
+    const QString& grid() const { return text(Grid); }
+    const QString& info() const { return text(Info); }
+    const QString& name() const { return text(Name); }
+    const QString& power() const { return text(Power); }
+    const QString& precedence() const { return text(Precedence); }
+    const QString& report() const { return text(Report); }
+    const QString& serial() const { return text(Serial); }
+    const QString& zone() const { return text(Zone); }
     void setCall(const QString& v) { setText(Call, v); }
     void setCheck(const QString& v) { setText(Check, v); }
     void setClubName(const QString& v) { setText(ClubName, v); }
@@ -136,17 +171,44 @@ public:
     void writeCbor(QCborStreamWriter& writer) const;
     static bool readCbor(QCborStreamReader& reader, std::optional<Exchange>& out, QLError& refusal);
 
+    // Whether the two hold their texts in one block (the same texts, held once).
+    bool sharesTextsWith(const Exchange& other) const { return m_texts && m_texts == other.m_texts; }
+
 private:
+    using TextArray = std::array<QString, kFieldCount>;
+    // Where a text is in its block: a slot below kEmptyText, else one of the two texts no slot
+    // holds.
+    static constexpr quint8 kEmptyText = 0xfe; // "": not null, empty
+    static constexpr quint8 kNullText = 0xff;
+    // The block: a count of holders, where each of the twelve texts is, and the slots (the texts
+    // that are not empty) right after it. Changed only while one exchange holds it.
+    struct alignas(QString) Texts {
+        QAtomicInt ref;
+        quint8 used;     // slots holding a text (or freed, holding null) so far
+        quint8 capacity; // slots made
+        std::array<quint8, kFieldCount> where;
+        QString* slotArray() { return reinterpret_cast<QString*>(this + 1); }
+        const QString* slotArray() const { return reinterpret_cast<const QString*>(this + 1); }
+    };
+    static inline const QString s_nullText;
+    static const QString& emptyText();
+    static Texts* makeTexts(int capacity);
+    static void release(Texts* texts) noexcept;
+    // Holds the twelve texts given; shares `previous`'s block instead when it holds the same.
+    void adopt(TextArray& texts, const Exchange* previous = nullptr);
+    // Makes the block this exchange's own with room for one more slot.
+    void detachForSlot(bool newSlot);
+
     QString infoPart(int serialPrecision, int infoPrecision, bool infoMightBeSerial) const;
     // What a stored exchange that was not UTF-8 was read from; rare, so held apart.
     struct UnreadForm : QSharedData {
         QByteArray bytes;  // the stored bytes
         QByteArray readAs; // the stored form they were read as
     };
-    std::array<QString, kFieldCount> m_texts;
+    Texts* m_texts = nullptr; // null: twelve null texts
     QExplicitlySharedDataPointer<const UnreadForm> m_unread;
 };
-// Moved in memory as plain bytes (texts and byte arrays only): lists of QSOs grow without a
-// move of each of their texts.
+// Moved in memory as plain bytes (a pointer to the shared block and byte arrays only): lists of
+// QSOs grow without a move of each of their texts.
 Q_DECLARE_TYPEINFO(Exchange, Q_RELOCATABLE_TYPE);
 
