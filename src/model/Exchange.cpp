@@ -227,22 +227,35 @@ Exchange Exchange::fromStoredBytes(const QByteArray& bytes, const Exchange* prev
     if (std::all_of(begin, end, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
         // Plain ASCII, as nearly every stored exchange is: each text is widened straight from
         // its bytes.
+        // A row whose every text is the one the row before holds shares its block.
         const qsizetype size = end - begin;
         qsizetype from = 0;
-        for (int i = 0; i < kFieldCount && from <= size; ++i) {
+        bool same = previous && previous->m_texts;
+        int i = 0;
+        for (; i < kFieldCount && from <= size; ++i) {
             const auto* stop = from < size ? static_cast<const char*>(std::memchr(begin + from, '^', size_t(size - from)))
                                            : nullptr;
             const qsizetype to = stop ? stop - begin : size;
             const QLatin1StringView text(begin + from, to - from);
-            if (previous && !text.isEmpty() && previous->text(Field(i)) == text)
+            if (previous && !text.isEmpty() && previous->text(Field(i)) == text) {
                 texts[i] = previous->text(Field(i));
-            else if (pool)
-                texts[i] = pool->text(text);
-            else
-                texts[i] = QString(text);
+            } else {
+                if (pool)
+                    texts[i] = pool->text(text);
+                else
+                    texts[i] = QString(text);
+                same = same && texts[i].isEmpty() && sameText(texts[i], previous->text(Field(i)));
+            }
             from = to + 1;
         }
-        e.adopt(texts, previous);
+        for (; same && i < kFieldCount; ++i)
+            same = previous->text(Field(i)).isNull();
+        if (same) {
+            previous->m_texts->ref.ref();
+            e.m_texts = previous->m_texts;
+        } else {
+            e.adopt(texts);
+        }
         return e;
     }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
