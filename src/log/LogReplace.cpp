@@ -1,5 +1,6 @@
 // A whole-log replacement in one change of the store (the Cabrillo import).
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 #include <QPointer>
@@ -12,22 +13,28 @@
 
 namespace {
 // n new random identifiers (version 4, RFC 4122 variant), as QUuid::createUuid() makes them,
-// from one draw of the system's random generator rather than one draw each.
-QList<QUuid> randomIdentifiers(qsizetype n)
+// from one draw of the system's random generator rather than one draw each, in ascending order.
+// They share their variant, so QUuid's order is the order of their 16 bytes: they are sorted
+// as bytes, which is cheaper than comparing identifiers field by field.
+QList<QUuid> ascendingRandomIdentifiers(qsizetype n)
 {
     QList<QUuid> out;
     if (n <= 0)
         return out;
+    using Bytes = std::array<unsigned char, 16>;
     std::vector<quint32> words(size_t(n) * 4);
     QRandomGenerator::system()->fillRange(words.data(), qsizetype(words.size()));
-    out.reserve(n);
-    for (qsizetype i = 0; i < n; ++i) {
-        char bytes[16];
-        std::memcpy(bytes, words.data() + 4 * i, sizeof bytes);
-        bytes[6] = char((bytes[6] & 0x0f) | 0x40); // version 4: random
-        bytes[8] = char((bytes[8] & 0x3f) | 0x80); // the RFC 4122 variant
-        out << QUuid::fromRfc4122(QByteArrayView(bytes, sizeof bytes));
+    std::vector<Bytes> all(static_cast<size_t>(n));
+    for (size_t i = 0; i < all.size(); ++i) {
+        Bytes& bytes = all[i];
+        std::memcpy(bytes.data(), words.data() + 4 * i, bytes.size());
+        bytes[6] = (bytes[6] & 0x0f) | 0x40; // version 4: random
+        bytes[8] = (bytes[8] & 0x3f) | 0x80; // the RFC 4122 variant
     }
+    std::sort(all.begin(), all.end());
+    out.reserve(n);
+    for (const Bytes& bytes : all)
+        out << QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
     return out;
 }
 } // namespace
@@ -46,8 +53,7 @@ void Log::orderReplacedQsos(QList<PersistentQso>& qsos)
         q.rowId = 0;
         missing += q.identifier.isNull() ? 1 : 0;
     }
-    QList<QUuid> fresh = randomIdentifiers(missing);
-    std::sort(fresh.begin(), fresh.end());
+    const QList<QUuid> fresh = ascendingRandomIdentifiers(missing);
     qsizetype next = 0;
     for (PersistentQso& q : qsos)
         if (q.identifier.isNull())

@@ -142,8 +142,13 @@ void UserDefaults::setValue(const QString& key, const QVariant& newValue)
     QVariant effective;
     {
         QMutexLocker lock(&m_mutex);
-        const bool had = m_cache.contains(key);
-        const QVariant before = had ? coerce(key, m_cache.value(key)) : m_registered.value(key);
+        const auto stored = m_cache.constFind(key);
+        const bool had = stored != m_cache.cend();
+        // The file holds this very value already (a window frame saved again unchanged, a
+        // choice made twice): nothing to write, so the settings file is not rewritten.
+        if (had && stored->metaType() == newValue.metaType() && *stored == newValue)
+            return;
+        const QVariant before = had ? coerce(key, *stored) : m_registered.value(key);
         m_cache.insert(key, newValue);
         m_settings->setValue(key, newValue);
         effective = newValue;

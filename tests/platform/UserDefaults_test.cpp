@@ -1,6 +1,8 @@
 #include "platform/UserDefaults.h"
 #include "support/TestProfile.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 TEST(UserDefaults, StoredValueWinsOverRegisteredAndSurvivesReload)
@@ -37,4 +39,28 @@ TEST(UserDefaults, ObserversHearEachRealChangeOnce)
     d.removeObserver(&owner);
     d.setString("MyCall", "DL1ABC");
     EXPECT_EQ(calls, 1);
+}
+
+TEST(UserDefaults, AValueSetAgainUnchangedIsNotWrittenAgain)
+{
+    TestProfile profile;
+    auto& d = UserDefaults::standard();
+    d.registerDefaults({{"LogWindowFrame", QByteArray()}, {"RadioConfiguration", 1}});
+    const QByteArray frame("\x01\xd9\xd0\xcb\x00\x03", 6);
+    d.setValue("LogWindowFrame", frame);
+    d.setInteger("RadioConfiguration", 2);
+    d.sync();
+    ASSERT_TRUE(QFile::exists(profile.settingsPath()));
+    // Removed behind the store's back: only a write would bring the file back.
+    ASSERT_TRUE(QFile::remove(profile.settingsPath()));
+    d.setValue("LogWindowFrame", frame);
+    d.setInteger("RadioConfiguration", 2);
+    d.sync();
+    EXPECT_FALSE(QFile::exists(profile.settingsPath()));
+    // A changed value is written.
+    d.setValue("LogWindowFrame", QByteArray(frame + "\x04"));
+    d.sync();
+    UserDefaults::useSettingsFile(profile.settingsPath(), false);
+    auto& again = UserDefaults::standard();
+    EXPECT_EQ(again.data("LogWindowFrame"), frame + "\x04");
 }
