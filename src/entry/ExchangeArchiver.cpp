@@ -1,9 +1,12 @@
 #include "entry/ExchangeArchiver.h"
 
+#include <optional>
+
 #include "contest/ContestInformation.h"
 #include "contest/ContestRulesBase.h"
 #include "contest/RulesServices.h"
 #include "entry/EntryServices.h"
+#include "log/PersistentQso.h"
 #include "model/QLLocation.h"
 #include "platform/AppFolders.h"
 #include "platform/Clock.h"
@@ -492,20 +495,42 @@ void ExchangeArchiver::update(const TransientQso& q, const ContestRulesBase* rul
 {
     if (m_store && UserDefaults::standard().boolean(kDoNotUse))
         return;
+    std::optional<bool> fieldDay;
+    p_learn(q, rules, fieldDay);
+}
+
+void ExchangeArchiver::updateAll(const QList<PersistentQso>& qsos, const ContestRulesBase* rules)
+{
+    // The same as update for each QSO that counts, in order; what does not change from one QSO
+    // to the next is asked once.
+    if (m_store && UserDefaults::standard().boolean(kDoNotUse))
+        return;
+    std::optional<bool> fieldDay;
+    for (const PersistentQso& q : qsos)
+        if (!q.isSuspectQso())
+            p_learn(q, rules, fieldDay);
+}
+
+void ExchangeArchiver::p_learn(const TransientQso& q, const ContestRulesBase* rules, std::optional<bool>& fieldDay)
+{
     const Exchange& r = q.receivedExchange;
     // Without rules every exchange counts as complete; the zone is a CQ zone and the info
     // is of no kind.
     if ((rules && !rules->isExchangeComplete(q, nullptr)) || !EntryServices::shared().callIsValid(r.call()))
         return;
     const QString& call = r.call();
-    m_ageYear = q.timeStamp.isValid() ? localYear(q.timeStamp) : 0;
     std::pair<QString, const QString*> fields[8];
     qsizetype count = 0;
     const auto learn = [&](QString member, const QString& value) {
         if (!value.isEmpty())
             fields[count++] = {std::move(member), &value};
     };
-    learn(rules && isFieldDayContest(*rules) ? QStringLiteral("FieldDayClass") : QStringLiteral("Check"), r.check());
+    // The check's member is looked up only for a QSO that has one.
+    if (!r.check().isEmpty()) {
+        if (!fieldDay)
+            fieldDay = rules && isFieldDayContest(*rules);
+        learn(*fieldDay ? QStringLiteral("FieldDayClass") : QStringLiteral("Check"), r.check());
+    }
     learn(QStringLiteral("ClubCode"), r.clubName());
     learn(QStringLiteral("ClubStatus"), r.clubStatus());
     if (!r.grid().isEmpty() && grid(call).size() <= r.grid().size())
@@ -521,10 +546,13 @@ void ExchangeArchiver::update(const TransientQso& q, const ContestRulesBase* rul
     p_learnPrimaryFields(call, fields, count);
     if (rules && !r.info().isEmpty()) {
         const QString kind = rules->infoKind(q);
-        if (!kind.isEmpty())
+        if (!kind.isEmpty()) {
+            // A received age counts from the QSO's year.
+            m_ageYear = q.timeStamp.isValid() ? localYear(q.timeStamp) : 0;
             updateInfoField(kind, r.info(), call);
+            m_ageYear = 0;
+        }
     }
-    m_ageYear = 0;
 }
 
 void ExchangeArchiver::setClubNames(std::function<QHash<QString, QString>()> provider)

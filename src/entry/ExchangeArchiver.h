@@ -14,11 +14,13 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "entry/CallSet.h"
 #include "entry/EntryFields.h"
 
 class ContestRulesBase;
+class PersistentQso;
 
 class ExchangeDatabase : public QObject {
     Q_OBJECT
@@ -114,6 +116,8 @@ public:
 
     // Learns the QSO's received exchange when it is complete and its call valid.
     void update(const TransientQso& q, const ContestRulesBase* rules);
+    // Learns each QSO of a log that is not suspect, in order, as update does.
+    void updateAll(const QList<PersistentQso>& qsos, const ContestRulesBase* rules);
 
     // Importers of "LocatorForCall.txt", "RSGBClubCalls.txt" and "IOTA.TXT" in the application folder.
     void importLocatorForCall();
@@ -129,5 +133,7 @@ public:
 
 private:
     ExchangeArchiver();
+    // update's learning; fieldDay holds whether the rules are a field day's once asked.
+    void p_learn(const TransientQso& q, const ContestRulesBase* rules, std::optional<bool>& fieldDay);
     class UserDefaults* m_store = nullptr;
 };

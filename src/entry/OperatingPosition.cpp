@@ -1,5 +1,7 @@
 #include "entry/OperatingPosition.h"
+#include "entry/EntryHost.h"
 #include "entry/EntryServices.h"
+#include "entry/ExchangeArchiver.h"
 
 #include <QHash>
 #include <QPointer>
@@ -53,9 +55,7 @@ OperatingPosition::OperatingPosition(Log& log, QObject* parent) : QObject(parent
     setTransmitFocus(0);
     configureEntryControllers();
     // The exchange history learns the QSOs the log holds (each that counts).
-    for (const PersistentQso& q : log.persistentQsos())
-        if (!q.isSuspectQso())
-            learnExchange(q);
+    ExchangeArchiver::sharedExchangeArchiver().updateAll(log.persistentQsos(), m_run->host()->rules());
     changeKeyboardFocusToRun();
     setSentExchangePromptString();
 }

@@ -18,7 +18,10 @@
 #include <QTimeZone>
 #include <QUrl>
 #include <QVariant>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <cerrno>
 #include <cstring>
@@ -1217,41 +1220,6 @@ bool rowHasOwnShape(sqlite3_stmt* s)
     return true;
 }
 
-// A text column. A text equal to `previous` (the same column of the row before) shares its
-// storage: station, operator and mode repeat from row to row.
-QString textAt(sqlite3_stmt* s, int c, const QString* previous = nullptr)
-{
-    // Plain ASCII, as most stored texts are, is widened straight into the string; any other
-    // text is read as SQLite reads it for the driver, in UTF-16.
-    if (const auto* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(s, c))) {
-        const QLatin1StringView text(utf8, sqlite3_column_bytes(s, c));
-        if (std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) {
-            if (previous && !text.isEmpty() && *previous == text)
-                return *previous;
-            return QString(text);
-        }
-    }
-    const void* text = sqlite3_column_text16(s, c);
-    if (!text)
-        return QString();
-    return QString(static_cast<const QChar*>(text), sqlite3_column_bytes16(s, c) / qsizetype(sizeof(QChar)));
-}
-
-QByteArray bytesAt(sqlite3_stmt* s, int c)
-{
-    return QByteArray(static_cast<const char*>(sqlite3_column_blob(s, c)), sqlite3_column_bytes(s, c));
-}
-
-// An exchange read from the row in place; one that is not UTF-8 keeps a copy of its bytes.
-Exchange exchangeAt(sqlite3_stmt* s, int c, const Exchange* previous = nullptr)
-{
-    const auto* blob = static_cast<const char*>(sqlite3_column_blob(s, c));
-    Exchange e = Exchange::fromStoredBytes(QByteArray::fromRawData(blob, sqlite3_column_bytes(s, c)), previous);
-    if (e.wasNotUtf8())
-        e = Exchange::fromStoredBytes(bytesAt(s, c));
-    return e;
-}
-
 // The rows read through the Qt driver.
 bool loadQsosThroughDriver(const QSqlDatabase& db, QList<PersistentQso>& out, QLError* error)
 {
@@ -1319,12 +1287,249 @@ void sortByTimeAndRow(QList<PersistentQso>& rows, const std::vector<qint64>& sto
 struct StatementCloser {
     void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
 };
+
+// How many rows the walk of loadQsos copies before it hands them to be made into records.
+constexpr int kDefaultRowsPerReadChunk = 512;
+std::atomic<int> g_rowsPerReadChunk{kDefaultRowsPerReadChunk};
+
+// A stored QSO row's columns as the walk found them, copied out of SQLite: the numbers as they
+// are, each text or blob as bytes with how it reads.
+struct RowChunk {
+    enum Kind : quint8 {
+        None,  // no value: SQL NULL, or a blob of no bytes (SQLite gives no pointer for it)
+        Bytes, // the stored bytes: a blob, the identifier's UTF-8, or a plain ASCII text
+        Utf16, // a text of other characters, in UTF-16 as SQLite converts it for the driver
+    };
+    struct Field {
+        quint32 offset = 0;
+        quint32 size = 0;
+        Kind kind = None;
+    };
+    static constexpr int kNumbers = 6; // row id, time, receive, sub receive, transmit, flag word
+    static constexpr int kFields = 7;  // identifier, mode, exchanges, notes, operator, station
+    static constexpr int kFieldColumns[kFields] = {1, 6, 7, 8, 9, 10, 11};
+
+    qsizetype first = 0; // the list index of the chunk's first row
+    int count = 0;
+    std::vector<qint64> numbers;
+    std::vector<Field> fields;
+    QByteArray bytes;
+
+    void add(sqlite3_stmt* s)
+    {
+        for (int c : {0, 2, 3, 4, 5, 12})
+            numbers.push_back(sqlite3_column_int64(s, c));
+        for (int c : kFieldColumns) {
+            Field f;
+            const char* data = nullptr;
+            qsizetype size = 0;
+            if (c == 7 || c == 8) {
+                data = static_cast<const char*>(sqlite3_column_blob(s, c));
+                size = sqlite3_column_bytes(s, c);
+            } else if (const auto* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(s, c))) {
+                data = utf8;
+                size = sqlite3_column_bytes(s, c);
+                if (c != 1 && !std::all_of(utf8, utf8 + size, [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) {
+                    data = static_cast<const char*>(sqlite3_column_text16(s, c));
+                    size = data ? sqlite3_column_bytes16(s, c) : 0;
+                    f.kind = Utf16;
+                }
+            } else if (c != 1) {
+                // As the driver reads a text SQLite gives no UTF-8 for.
+                data = static_cast<const char*>(sqlite3_column_text16(s, c));
+                size = data ? sqlite3_column_bytes16(s, c) : 0;
+                f.kind = Utf16;
+            }
+            if (!data)
+                f.kind = None;
+            else if (f.kind != Utf16)
+                f.kind = Bytes;
+            f.offset = quint32(bytes.size());
+            f.size = quint32(size);
+            if (data)
+                bytes.append(data, size);
+            fields.push_back(f);
+        }
+        ++count;
+    }
+
+    const char* data(const Field& f) const { return f.kind == None ? nullptr : bytes.constData() + f.offset; }
+
+    // A text column. Plain ASCII, as most stored texts are, is widened straight into the
+    // string; a text equal to `previous` (the same column of the row before) shares its
+    // storage: station, operator and mode repeat from row to row.
+    QString text(const Field& f, const QString* previous) const
+    {
+        if (f.kind == Utf16) {
+            QString t(qsizetype(f.size / sizeof(QChar)), Qt::Uninitialized);
+            std::memcpy(t.data(), data(f), size_t(t.size()) * sizeof(QChar));
+            return t;
+        }
+        if (f.kind == None)
+            return QString();
+        const QLatin1StringView t(data(f), qsizetype(f.size));
+        if (previous && !t.isEmpty() && *previous == t)
+            return *previous;
+        return QString(t);
+    }
+
+    // An exchange read from the bytes in place; one that is not UTF-8 keeps a copy of its bytes.
+    Exchange exchange(const Field& f, const Exchange* previous) const
+    {
+        const char* blob = data(f);
+        Exchange e = Exchange::fromStoredBytes(QByteArray::fromRawData(blob, qsizetype(f.size)), previous);
+        if (e.wasNotUtf8())
+            e = Exchange::fromStoredBytes(QByteArray(blob, qsizetype(f.size)));
+        return e;
+    }
+
+    // Makes the chunk's records in the slots from `slot` on.
+    void makeRecords(PersistentQso* slot) const
+    {
+        for (int i = 0; i < count; ++i) {
+            const qint64* n = numbers.data() + i * kNumbers;
+            const Field* f = fields.data() + i * kFields;
+            PersistentQso& r = *new (slot + i) PersistentQso(QDateTime::fromMSecsSinceEpoch(n[1], Qt::UTC));
+            const PersistentQso* before = i > 0 ? slot + i - 1 : nullptr;
+            r.rowId = n[0];
+            r.identifier = QUuid::fromString(QUtf8StringView(data(f[0]), qsizetype(f[0].size)));
+            r.mainReceiveFrequency = quint64(n[2]);
+            r.subReceiveFrequency = quint64(n[3]);
+            r.setTransmitFrequency(quint64(n[4]));
+            r.setModeKeepingReports(text(f[1], before ? &before->mode() : nullptr));
+            r.receivedExchange = exchange(f[2], before ? &before->receivedExchange : nullptr);
+            r.sentExchange = exchange(f[3], before ? &before->sentExchange : nullptr);
+            r.notes = text(f[4], nullptr);
+            r.operatorCall = text(f[5], before ? &before->operatorCall : nullptr);
+            r.stationName = text(f[6], before ? &before->stationName : nullptr);
+            const QVariant storedFlags = qlonglong(n[5]);
+            if (const auto word = flagWordFrom(storedFlags)) {
+                r.flags = *word;
+            } else {
+                r.flags = 0;
+                r.unreadFlags = storedFlags;
+            }
+        }
+    }
+};
+
+// The rows of a walk made into records on more than one thread. The walk adds rows, which
+// are handed on a chunk at a time; helper threads and, once the walk is done, the walking
+// thread take the chunks in turn and make each into its own slots of a list with room for
+// every counted row. finish() returns the records in the walk's order.
+class ChunkedRowReader {
+public:
+    ChunkedRowReader(qsizetype expected, int rowsPerChunk)
+        : m_capacity(std::max<qsizetype>(expected, 0)), m_rowsPerChunk(std::max(rowsPerChunk, 1))
+    {
+        if (m_capacity == 0)
+            return;
+        m_list = QArrayDataPointer<PersistentQso>(QTypedArrayData<PersistentQso>::allocate(m_capacity));
+        const qsizetype chunks = (m_capacity + m_rowsPerChunk - 1) / m_rowsPerChunk;
+        const int helpers = int(std::min<qsizetype>({3, std::max(QThread::idealThreadCount() - 1, 0), chunks - 1}));
+        for (int i = 0; i < helpers; ++i)
+            m_helpers.append(QtConcurrent::run([this] { p_makeRecords(); }));
+    }
+    ~ChunkedRowReader() { finish(false); }
+    ChunkedRowReader(const ChunkedRowReader&) = delete;
+    ChunkedRowReader& operator=(const ChunkedRowReader&) = delete;
+
+    // Copies the statement's row; false when there is no room left for it.
+    bool add(sqlite3_stmt* s)
+    {
+        if (m_walked == m_capacity)
+            return false;
+        if (!m_filling) {
+            m_filling = std::make_unique<RowChunk>();
+            m_filling->first = m_walked;
+            const size_t rows = size_t(std::min<qsizetype>(m_rowsPerChunk, m_capacity - m_walked));
+            m_filling->numbers.reserve(rows * RowChunk::kNumbers);
+            m_filling->fields.reserve(rows * RowChunk::kFields);
+            m_filling->bytes.reserve(qsizetype(rows) * m_bytesPerRow);
+        }
+        m_filling->add(s);
+        ++m_walked;
+        if (m_filling->count == m_rowsPerChunk) {
+            // The next chunk has room for rows as long as these.
+            m_bytesPerRow = std::max<qsizetype>(m_bytesPerRow, m_filling->bytes.size() / m_filling->count + 16);
+            p_handOn();
+        }
+        return true;
+    }
+
+    // Ends the walk: every row added is made into its record, and the helpers are done. The
+    // list of the records when keep, else an empty list (the records made are freed).
+    QList<PersistentQso> finish(bool keep)
+    {
+        if (m_finished)
+            return {};
+        m_finished = true;
+        if (m_filling)
+            p_handOn();
+        {
+            const std::lock_guard lock(m_mutex);
+            m_walkDone = true;
+        }
+        m_handedOn.notify_all();
+        p_makeRecords();
+        // A helper the pool has not started yet is run here (or finds nothing left to do).
+        for (QFuture<void>& helper : m_helpers)
+            helper.waitForFinished();
+        m_list.size = m_walked;
+        if (!keep || m_walked == 0)
+            return {};
+        return QList<PersistentQso>(std::move(m_list));
+    }
+
+private:
+    void p_handOn()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_chunks.push_back(std::move(m_filling));
+        }
+        m_handedOn.notify_one();
+    }
+
+    // Takes chunks until the walk is done and none is left.
+    void p_makeRecords()
+    {
+        for (;;) {
+            const RowChunk* chunk = nullptr;
+            {
+                std::unique_lock lock(m_mutex);
+                m_handedOn.wait(lock, [this] { return m_taken < m_chunks.size() || m_walkDone; });
+                if (m_taken == m_chunks.size())
+                    return;
+                chunk = m_chunks[m_taken++].get();
+            }
+            chunk->makeRecords(m_list.data() + chunk->first);
+        }
+    }
+
+    const qsizetype m_capacity;
+    const int m_rowsPerChunk;
+    QArrayDataPointer<PersistentQso> m_list;
+    qsizetype m_walked = 0;
+    qsizetype m_bytesPerRow = 128;
+    std::unique_ptr<RowChunk> m_filling;
+    std::mutex m_mutex;
+    std::condition_variable m_handedOn;
+    std::vector<std::unique_ptr<RowChunk>> m_chunks; // grows under m_mutex; chunks stay in place
+    size_t m_taken = 0;
+    bool m_walkDone = false;
+    bool m_finished = false;
+    QList<QFuture<void>> m_helpers;
+};
 } // namespace
 
 bool LogStore::loadQsos(QList<PersistentQso>& out, QLError* error) const
 {
-    // The rows are read straight from SQLite on the log's own connection, each column taken in
-    // the form it is kept; a file of another shape goes the general way below.
+    // The rows are walked straight from SQLite on the log's own connection, in one read of the
+    // file; each column is taken in the form it is kept. The walk copies the rows' bytes in
+    // chunks, and the records are made from them on helper threads while the walk goes on,
+    // each chunk into its own slots of the list: the list holds the rows in the walk's order
+    // whoever made them. A file of another shape goes the general way below.
     sqlite3* connection = LogStoreRows::sqliteHandle(db());
     if (!connection)
         return loadQsosThroughDriver(db(), out, error);
@@ -1335,75 +1540,65 @@ bool LogStore::loadQsos(QList<PersistentQso>& out, QLError* error) const
         return loadQsosThroughDriver(db(), out, error);
     }
     const std::unique_ptr<sqlite3_stmt, StatementCloser> statement(raw);
+    int step = sqlite3_step(raw);
+    // Counted while the walk's statement is active: the same read of the file, so no row
+    // comes or goes between the count and the walk.
     sqlite3_int64 rows = 0;
-    {
+    if (step == SQLITE_ROW) {
         sqlite3_stmt* count = nullptr;
         if (sqlite3_prepare_v2(connection, "SELECT count(*) FROM PersistentQso", -1, &count, nullptr) ==
                 SQLITE_OK &&
             sqlite3_step(count) == SQLITE_ROW)
             rows = sqlite3_column_int64(count, 0);
         sqlite3_finalize(count);
+        if (rows <= 0)
+            return loadQsosThroughDriver(db(), out, error);
     }
-    out.reserve(qsizetype(std::max<sqlite3_int64>(rows, 0)));
-    // Unreadable rows are reported once the walk is done: a row of another shape starts it again
-    // the general way.
-    bool unreadRows = false;
+    ChunkedRowReader reader(qsizetype(rows), g_rowsPerReadChunk.load());
+    bool otherShape = false;
     bool inOrder = true;
     std::vector<qint64> storedTimes;
-    storedTimes.reserve(size_t(out.capacity()));
-    int step;
-    while ((step = sqlite3_step(raw)) == SQLITE_ROW) {
-        if (!rowHasOwnShape(raw)) {
-            out.clear();
-            return loadQsosThroughDriver(db(), out, error);
+    storedTimes.reserve(size_t(rows));
+    qint64 lastRowId = 0;
+    for (; step == SQLITE_ROW; step = sqlite3_step(raw)) {
+        // A row of another shape, or more rows than counted, starts the walk again the general way.
+        if (!rowHasOwnShape(raw) || !reader.add(raw)) {
+            otherShape = true;
+            break;
         }
         const qint64 msecs = sqlite3_column_int64(raw, 2);
-        PersistentQso& r = out.emplaceBack(QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC));
-        const PersistentQso* before = out.size() > 1 ? out.constData() + out.size() - 2 : nullptr;
-        r.rowId = sqlite3_column_int64(raw, 0);
-        r.identifier = QUuid::fromString(QUtf8StringView(reinterpret_cast<const char*>(sqlite3_column_text(raw, 1)),
-                                                         sqlite3_column_bytes(raw, 1)));
-        if (before && std::pair(msecs, r.rowId) < std::pair(storedTimes.back(), before->rowId))
+        const qint64 rowId = sqlite3_column_int64(raw, 0);
+        if (!storedTimes.empty() && std::pair(msecs, rowId) < std::pair(storedTimes.back(), lastRowId))
             inOrder = false;
         storedTimes.push_back(msecs);
-        r.mainReceiveFrequency = quint64(sqlite3_column_int64(raw, 3));
-        r.subReceiveFrequency = quint64(sqlite3_column_int64(raw, 4));
-        r.setTransmitFrequency(quint64(sqlite3_column_int64(raw, 5)));
-        r.setModeKeepingReports(textAt(raw, 6, before ? &before->mode() : nullptr));
-        r.receivedExchange = exchangeAt(raw, 7, before ? &before->receivedExchange : nullptr);
-        r.sentExchange = exchangeAt(raw, 8, before ? &before->sentExchange : nullptr);
-        r.notes = textAt(raw, 9);
-        r.operatorCall = textAt(raw, 10, before ? &before->operatorCall : nullptr);
-        r.stationName = textAt(raw, 11, before ? &before->stationName : nullptr);
-        const QVariant storedFlags = qlonglong(sqlite3_column_int64(raw, 12));
-        if (const auto word = flagWordFrom(storedFlags)) {
-            r.flags = *word;
-        } else {
-            r.flags = 0;
-            r.unreadFlags = storedFlags;
-        }
-        if (r.unreadFlags.isValid() || r.receivedExchange.wasNotUtf8() || r.sentExchange.wasNotUtf8())
-            unreadRows = true;
+        lastRowId = rowId;
     }
+    const bool walked = !otherShape && step == SQLITE_DONE;
+    QList<PersistentQso> made = reader.finish(walked);
+    if (otherShape)
+        return loadQsosThroughDriver(db(), out, error);
     // A damaged page or index ends the walk early with an error; a log opened with part of its
     // QSOs would score and export as if the rest had never been worked.
-    if (step != SQLITE_DONE) {
-        out.clear();
+    if (!walked)
         return failWith(error, QStringLiteral("Unable to read every QSO of your log"),
                         QStringLiteral("Your log is probably damaged (%1).")
                             .arg(QString::fromUtf8(sqlite3_errmsg(connection))));
-    }
+    out = std::move(made);
     if (!inOrder)
         sortByTimeAndRow(out, storedTimes);
-    if (unreadRows) {
-        for (const PersistentQso& r : std::as_const(out)) {
-            if (r.unreadFlags.isValid())
-                reportUnreadFlags(r.rowId, r.unreadFlags);
-            if (r.receivedExchange.wasNotUtf8() || r.sentExchange.wasNotUtf8())
-                reportUnreadExchange(QStringLiteral("QSO row %1").arg(r.rowId));
-        }
+    // Unreadable rows are reported once the walk is done, in the log's order.
+    for (const PersistentQso& r : std::as_const(out)) {
+        if (r.unreadFlags.isValid())
+            reportUnreadFlags(r.rowId, r.unreadFlags);
+        if (r.receivedExchange.wasNotUtf8() || r.sentExchange.wasNotUtf8())
+            reportUnreadExchange(QStringLiteral("QSO row %1").arg(r.rowId));
     }
     return true;
+}
+
+void LogStore::setRowsPerReadChunk(int rows)
+{
+    g_rowsPerReadChunk.store(rows > 0 ? rows : kDefaultRowsPerReadChunk);
 }
 
 bool LogStore::loadCategory(ContestCategory& c) const

@@ -120,6 +120,10 @@ public:
     bool deleteQtcSeries(qint64 rowId, QLError* error); // with its QTCs
     int schemaVersion() const;
 
+    // How many rows loadQsos copies from the file before they are made into records on another
+    // thread (0: the usual number). Tests read small logs in many pieces with it.
+    static void setRowsPerReadChunk(int rows);
+
     // Test seam: the next commit fails and rolls back.
     void setFailNextCommitForTesting(bool fail) { m_failNextCommit = fail; }
 

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 
 #include "EntryTestSupport.h"
+#include "log/PersistentQso.h"
 #include "app/AppController.h"
 #include "ui/MenuRouter.h"
 #include "app/ProgramComponents.h"
@@ -135,6 +136,69 @@ TEST_F(ArchiverTest, AgeBecomesBirthYearOfTheQsosYear)
     q.timeStamp = QDateTime(QDate(2019, 11, 9), QTime(12, 0), Qt::UTC);
     history.update(q, rules);
     EXPECT_EQ(history.info("JA1ABC").value("InfoKindAABirthyear").toString(), QStringLiteral("1979"));
+}
+
+// A whole log learnt at once (as an opened log is) leaves the history exactly as learning its
+// QSOs one by one does: suspect QSOs and invalid calls are skipped, a later QSO's value wins,
+// the check goes to the field-day class under a field day, an age counts from its QSO's year.
+TEST_F(ArchiverTest, ALogLearntAtOnceLeavesTheHistoryAsEachQsoLearntAlone)
+{
+    ContestInformation::sharedContestInformation();
+    const auto dropCatalogue = qScopeGuard([] { ContestInformation::destroyForTesting(); });
+    struct Row {
+        const char* call;
+        const char* name;
+        const char* check;
+        const char* info;
+        int year;
+        bool suspect;
+    };
+    const Row rows[] = {
+        {"K1AAA", "Joe", "72", "40", 2019, false}, {"K1AAA", "Jim", "", "", 2019, false},
+        {"W2BBB", "Ann", "1A", "35", 2020, false}, {"N3CCC", "Bob", "99", "50", 2021, true},
+        {"QQQ", "Eve", "11", "20", 2021, false},   {"W2BBB", "", "2B", "", 2020, false},
+        {"VE3DDD", "Sue", "", "61", 2000, false},
+    };
+    QList<PersistentQso> log;
+    for (const Row& r : rows) {
+        PersistentQso q;
+        q.receivedExchange.setCall(QString::fromLatin1(r.call));
+        q.receivedExchange.setName(QString::fromLatin1(r.name));
+        q.receivedExchange.setCheck(QString::fromLatin1(r.check));
+        q.receivedExchange.setInfo(QString::fromLatin1(r.info));
+        q.timeStamp = QDateTime(QDate(r.year, 6, 27), QTime(18, 0), Qt::UTC);
+        q.setIsSuspectQso(r.suspect);
+        log.append(q);
+    }
+    const QStringList calls{"K1AAA", "W2BBB", "N3CCC", "QQQ", "VE3DDD"};
+    const auto entries = [&] {
+        QList<QJsonObject> out;
+        for (const QString& call : calls)
+            out.append(history.entry(call));
+        return out;
+    };
+    for (const char* contest : {"", "ARRL Field Day"}) {
+        SCOPED_TRACE(contest);
+        scripted->setContestName(QString::fromLatin1(contest));
+        scripted->kind = QStringLiteral("InfoKindAABirthyear");
+        history.possiblyLoadDatabase();
+        for (const PersistentQso& q : std::as_const(log))
+            if (!q.isSuspectQso())
+                history.update(q, rules);
+        const QList<QJsonObject> alone = entries();
+        history.possiblyLoadDatabase();
+        ASSERT_FALSE(history.hasCall(QStringLiteral("K1AAA")));
+        history.updateAll(log, rules);
+        EXPECT_EQ(entries(), alone);
+        EXPECT_EQ(history.name(QStringLiteral("K1AAA")), QStringLiteral("Jim"));
+        EXPECT_EQ(history.info(QStringLiteral("VE3DDD")).value("InfoKindAABirthyear").toString(),
+                  QStringLiteral("1939"));
+        EXPECT_FALSE(history.hasCall(QStringLiteral("N3CCC")));
+        EXPECT_FALSE(history.hasCall(QStringLiteral("QQQ")));
+        const bool fieldDay = *contest != 0;
+        EXPECT_EQ(history.fieldDayClass(QStringLiteral("W2BBB")), fieldDay ? QStringLiteral("2B") : QString());
+        EXPECT_EQ(history.check(QStringLiteral("W2BBB")), fieldDay ? QString() : QStringLiteral("2B"));
+    }
 }
 
 TEST_F(ArchiverTest, LearningAloneDoesNotWriteButSaveAndLogCloseDo)

@@ -721,6 +721,79 @@ void expectSameQso(const TransientQso& got, const TransientQso& want, const std:
     EXPECT_EQ(got.qsoHash(), want.qsoHash());
 }
 
+// The rows are copied from the file in chunks and made into records on other threads: whatever
+// the chunk size, the list holds every row once, in the log's order (rows stored out of time
+// order sorted across chunks), each record whole, and the rows that cannot be read fully are
+// reported once each, in the log's order, as a single-chunk read reports them.
+TEST_F(LogStoreTest, RowsReadInChunksComeBackInTheLogsOrderWhateverTheChunkSize)
+{
+    struct Restore {
+        ~Restore() { LogStore::setRowsPerReadChunk(0); }
+    } restore;
+    const int logSizes[] = {0, 1, 2, 7, 64};
+    const int chunkSizes[] = {1, 2, 3, 7, 1000};
+    for (const int n : logSizes) {
+        SCOPED_TRACE(n);
+        const QString name = QStringLiteral("chunks-%1.ql-binary").arg(n);
+        {
+            auto log = newLog(name);
+            fillLog(*log, n);
+            log->close();
+        }
+        QStringList damage;
+        // Out of time order: the third row before the first, the last before the second.
+        if (n >= 3)
+            damage << QStringLiteral("UPDATE PersistentQso SET timeStamp = timeStamp - 10000 WHERE rowid = 3");
+        if (n >= 7) {
+            damage << QStringLiteral("UPDATE PersistentQso SET timeStamp = (SELECT timeStamp FROM PersistentQso "
+                                     "WHERE rowid = 2) WHERE rowid = %1")
+                          .arg(n)
+                   << QStringLiteral("UPDATE PersistentQso SET flags = -5 WHERE rowid IN (2, %1)").arg(n - 1)
+                   << QStringLiteral("UPDATE PersistentQso SET receivedExchange = X'4B31E95E' WHERE rowid = 5");
+        }
+        if (!damage.isEmpty())
+            rawExec(path(name), damage);
+
+        LogStore store;
+        QLError e;
+        ASSERT_TRUE(store.open(path(name), &e)) << e.recoverySuggestion.toStdString();
+        // The reference: the whole log in one chunk, made on the reading thread.
+        LogStore::setRowsPerReadChunk(1 << 30);
+        StatusLog::shared().clear();
+        QList<PersistentQso> whole;
+        ASSERT_TRUE(store.loadQsos(whole, &e));
+        QCoreApplication::processEvents();
+        const QStringList wholeReports = StatusLog::shared().lines();
+        ASSERT_EQ(whole.size(), n);
+        if (n >= 7) {
+            EXPECT_EQ(whole.at(0).rowId, 3);
+            EXPECT_EQ(whole.at(2).rowId, 2); // same time as the last row, stored first
+            EXPECT_EQ(whole.at(3).rowId, n);
+            EXPECT_EQ(wholeReports.filter(QStringLiteral("flags that cannot be read")).size(), 2);
+            EXPECT_EQ(wholeReports.filter(QStringLiteral("not UTF-8")).size(), 1);
+        }
+        for (const int chunk : chunkSizes) {
+            SCOPED_TRACE(chunk);
+            LogStore::setRowsPerReadChunk(chunk);
+            StatusLog::shared().clear();
+            QList<PersistentQso> read;
+            ASSERT_TRUE(store.loadQsos(read, &e));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(StatusLog::shared().lines(), wholeReports);
+            ASSERT_EQ(read.size(), n);
+            EXPECT_EQ(read.capacity(), n == 0 ? read.capacity() : n);
+            for (int i = 0; i < n; ++i) {
+                ASSERT_EQ(read.at(i).rowId, whole.at(i).rowId) << i;
+                expectSameQso(read.at(i), whole.at(i), std::to_string(i));
+                EXPECT_EQ(read.at(i).unreadFlags, whole.at(i).unreadFlags) << i;
+                EXPECT_EQ(read.at(i).receivedExchange.wasNotUtf8(), whole.at(i).receivedExchange.wasNotUtf8()) << i;
+                EXPECT_EQ(read.at(i).receivedExchange.storedBytes(), whole.at(i).receivedExchange.storedBytes()) << i;
+            }
+        }
+        store.close();
+    }
+}
+
 TEST_F(LogStoreTest, EveryFieldOfAQsoComesBackFromTheStoreAsWritten)
 {
     const QDateTime t0(QDate(2024, 11, 23), QTime(12, 34, 56, 789), Qt::UTC);
