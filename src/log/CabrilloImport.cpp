@@ -648,7 +648,7 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
                 diagnose(QStringLiteral("Ignoring line %1 after END-OF-LOG.").arg(lineIndex + 1));
             continue;
         }
-        if (keyword == u"END-OF-LOG") {
+        if (!qsoLine && keyword == u"END-OF-LOG") {
             ended = true;
             continue;
         }
@@ -659,7 +659,7 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
             continue;
         }
         // Free text may hold long words (the export cuts a soapbox line at 75 characters).
-        if (keyword != u"SOAPBOX" && keyword != u"ADDRESS" && holdsLongWord(rawValue)) {
+        if ((qsoLine || (keyword != u"SOAPBOX" && keyword != u"ADDRESS")) && holdsLongWord(rawValue)) {
             refuseLine(lineIndex, QStringLiteral("holds a word of more than %1 characters").arg(kLongestWord),
                        qsoLine);
             continue;
@@ -677,11 +677,11 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
                 continue;
             }
         }
-        if (keyword == u"ADDRESS") {
+        if (!qsoLine && keyword == u"ADDRESS") {
             address << value;
             continue;
         }
-        if (keyword == u"SOAPBOX") {
+        if (!qsoLine && keyword == u"SOAPBOX") {
             // Taken as written after "SOAPBOX: ": the export cuts a long soapbox line into
             // parts of 75 characters, and a blank at either end of a part is the operator's.
             QStringView raw = line.mid(colon + 1);
@@ -722,7 +722,7 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
             continue;
         }
 
-        if (keyword == u"QTC") {
+        if (!qsoLine && keyword == u"QTC") {
             QString why;
             const std::optional<QtcLine> read = readQtcLine(wordsOf(value), &why);
             if (!read) {
@@ -740,68 +740,8 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
             qtcLineNumbers[*known].append(lineIndex + 1);
             continue;
         }
-        if (keyword == u"CALLSIGN") {
-            c.category.sentExchange.setCall(value);
-        } else if (keyword == u"CATEGORY-ASSISTED") {
-            c.category.assisted = capitalizedWords(value);
-        } else if (keyword == u"CATEGORY-OPERATOR") {
-            c.category.operatorType = capitalizedWords(value);
-        } else if (keyword == u"CATEGORY-POWER") {
-            c.category.power = capitalizedWords(value);
-        } else if (keyword == u"CATEGORY-STATION") {
-            c.category.station = capitalizedWords(value);
-        } else if (keyword == u"CATEGORY-TIME") {
-            c.category.time = capitalizedWords(value);
-        } else if (keyword == u"CATEGORY-TRANSMITTER") {
-            c.category.transmitter = capitalizedWords(value);
-        } else if (keyword == u"CATEGORY-OVERLAY" || keyword == u"CLUB-OVERLAY") {
-            const QString overlay = CabrilloCategoryLines::overlayForValue(keyword, value);
-            if (!overlay.isNull())
-                c.category.overlay = overlay;
-            else if (keyword == u"CATEGORY-OVERLAY")
-                c.category.overlay = capitalizedWords(value);
-            else
-                diagnose(QStringLiteral("Ignoring the unknown club overlay %1.").arg(value));
-        } else if (keyword == u"CATEGORY-BAND") {
-            c.category.band = CabrilloCategoryLines::bandForValue(value, c.category.band);
-        } else if (keyword == u"CATEGORY-MODE") {
-            c.category.mode = QLConstants::categoryModeNameFromCabrilloText(value);
-        } else if (keyword == u"OFFTIME") {
-            // An off period before the first QSO shows where the operating period began.
-            const QStringList words = wordsOf(value);
-            const QDateTime from = words.size() >= 2 ? CabrilloFields::dateTimeFromWords(words.at(0), words.at(1))
-                                                     : QDateTime();
-            if (from.isValid() && (!out.earliestOfftime.isValid() || from < out.earliestOfftime))
-                out.earliestOfftime = from;
-        } else if (keyword == u"CERTIFICATE") {
-            c.summary.certificate = value == u"YES";
-        } else if (keyword == u"CLAIMED-SCORE") {
-            out.statusLines << QStringLiteral("Claimed score = %1").arg(value);
-        } else if (keyword == u"CREATED-BY") {
-            out.statusLines << QStringLiteral("Importing Cabrillo file created by %1.").arg(value);
-        } else if (keyword == u"GRID-LOCATOR") {
-            out.hasGridLocator = true;
-            out.gridLocator = value;
-        } else if (keyword == u"OPERATORS") {
-            static const QRegularExpression separators(QStringLiteral("[ ,\\t]+"));
-            QStringList calls;
-            QString host;
-            for (const QString& piece : value.split(separators, Qt::SkipEmptyParts)) {
-                if (piece.startsWith(u'@'))
-                    host = piece.mid(1);
-                else
-                    calls << piece;
-            }
-            if (!host.isEmpty()) {
-                c.category.hostCall = host;
-                // The host station operates only when the line names nobody else.
-                if (calls.isEmpty())
-                    calls << host;
-            }
-            for (const QString& call : calls)
-                c.operators.append({call});
-        } else if (qsoLine) {
-            wordViewsOf(value, words);
+        // A QSO line, nearly every line, is told before the other keywords are compared.
+        if (qsoLine) {            wordViewsOf(value, words);
             QString exchangeText = value;
             QStringView trailingStationWord;
             if (trailingWords == 1 && words.size() > 5 && words.size() - 4 < lineWords.size()) {
@@ -932,6 +872,66 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
             // is made of it below.
             if (!stationWord.isEmpty())
                 q.stationName = shared(stationWord);
+        } else if (keyword == u"CALLSIGN") {
+            c.category.sentExchange.setCall(value);
+        } else if (keyword == u"CATEGORY-ASSISTED") {
+            c.category.assisted = capitalizedWords(value);
+        } else if (keyword == u"CATEGORY-OPERATOR") {
+            c.category.operatorType = capitalizedWords(value);
+        } else if (keyword == u"CATEGORY-POWER") {
+            c.category.power = capitalizedWords(value);
+        } else if (keyword == u"CATEGORY-STATION") {
+            c.category.station = capitalizedWords(value);
+        } else if (keyword == u"CATEGORY-TIME") {
+            c.category.time = capitalizedWords(value);
+        } else if (keyword == u"CATEGORY-TRANSMITTER") {
+            c.category.transmitter = capitalizedWords(value);
+        } else if (keyword == u"CATEGORY-OVERLAY" || keyword == u"CLUB-OVERLAY") {
+            const QString overlay = CabrilloCategoryLines::overlayForValue(keyword, value);
+            if (!overlay.isNull())
+                c.category.overlay = overlay;
+            else if (keyword == u"CATEGORY-OVERLAY")
+                c.category.overlay = capitalizedWords(value);
+            else
+                diagnose(QStringLiteral("Ignoring the unknown club overlay %1.").arg(value));
+        } else if (keyword == u"CATEGORY-BAND") {
+            c.category.band = CabrilloCategoryLines::bandForValue(value, c.category.band);
+        } else if (keyword == u"CATEGORY-MODE") {
+            c.category.mode = QLConstants::categoryModeNameFromCabrilloText(value);
+        } else if (keyword == u"OFFTIME") {
+            // An off period before the first QSO shows where the operating period began.
+            const QStringList words = wordsOf(value);
+            const QDateTime from = words.size() >= 2 ? CabrilloFields::dateTimeFromWords(words.at(0), words.at(1))
+                                                     : QDateTime();
+            if (from.isValid() && (!out.earliestOfftime.isValid() || from < out.earliestOfftime))
+                out.earliestOfftime = from;
+        } else if (keyword == u"CERTIFICATE") {
+            c.summary.certificate = value == u"YES";
+        } else if (keyword == u"CLAIMED-SCORE") {
+            out.statusLines << QStringLiteral("Claimed score = %1").arg(value);
+        } else if (keyword == u"CREATED-BY") {
+            out.statusLines << QStringLiteral("Importing Cabrillo file created by %1.").arg(value);
+        } else if (keyword == u"GRID-LOCATOR") {
+            out.hasGridLocator = true;
+            out.gridLocator = value;
+        } else if (keyword == u"OPERATORS") {
+            static const QRegularExpression separators(QStringLiteral("[ ,\\t]+"));
+            QStringList calls;
+            QString host;
+            for (const QString& piece : value.split(separators, Qt::SkipEmptyParts)) {
+                if (piece.startsWith(u'@'))
+                    host = piece.mid(1);
+                else
+                    calls << piece;
+            }
+            if (!host.isEmpty()) {
+                c.category.hostCall = host;
+                // The host station operates only when the line names nobody else.
+                if (calls.isEmpty())
+                    calls << host;
+            }
+            for (const QString& call : calls)
+                c.operators.append({call});
         }
     }
 
