@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <optional>
 #include <QFile>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QRegularExpression>
-#include <QHash>
 #include <QSet>
-#include <QVarLengthArray>
 #include <QStringDecoder>
 #include <QTimeZone>
+#include <QVarLengthArray>
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
 #endif
@@ -741,7 +741,8 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
             continue;
         }
         // A QSO line, nearly every line, is told before the other keywords are compared.
-        if (qsoLine) {            wordViewsOf(value, words);
+        if (qsoLine) {
+            wordViewsOf(value, words);
             QString exchangeText = value;
             QStringView trailingStationWord;
             if (trailingWords == 1 && words.size() > 5 && words.size() - 4 < lineWords.size()) {
@@ -776,7 +777,8 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
             // Several QSOs a minute share their date and time words: the time stamp of the last
             // line read is taken again for the same words (shared, as every copy of a time is).
             QDateTime time;
-            if (lastStamp.isValid() && words.at(2) == lastDateWord.view() && words.at(3) == lastTimeWord.view()) {
+            if (lastStamp.isValid() && words.at(2) == lastDateWord.view() &&
+                words.at(3) == lastTimeWord.view()) {
                 time = lastStamp;
             } else {
                 const QDateTime written =
@@ -788,7 +790,8 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
                 // The same date and time in the same zone, the zone shared by every QSO of the file:
                 // a time stamp as read holds a UTC zone object of its own, several heap blocks per QSO.
                 time = QDateTime(written.date(), written.time(), utcZone);
-                lastStamp = lastDateWord.assign(words.at(2)) && lastTimeWord.assign(words.at(3)) ? time : QDateTime();
+                lastStamp =
+                    lastDateWord.assign(words.at(2)) && lastTimeWord.assign(words.at(3)) ? time : QDateTime();
             }
             // Made in place in the room reserved above, with its time stamp.
             PersistentQso& q = c.qsos.emplaceBack(time);
@@ -901,8 +904,8 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
         } else if (keyword == u"OFFTIME") {
             // An off period before the first QSO shows where the operating period began.
             const QStringList words = wordsOf(value);
-            const QDateTime from = words.size() >= 2 ? CabrilloFields::dateTimeFromWords(words.at(0), words.at(1))
-                                                     : QDateTime();
+            const QDateTime from =
+                words.size() >= 2 ? CabrilloFields::dateTimeFromWords(words.at(0), words.at(1)) : QDateTime();
             if (from.isValid() && (!out.earliestOfftime.isValid() || from < out.earliestOfftime))
                 out.earliestOfftime = from;
         } else if (keyword == u"CERTIFICATE") {

@@ -197,11 +197,14 @@ int LogStoreRows::bindRow(sqlite3_stmt* s, const PersistentQso& r, BoundRow& kee
     ok = ok && bindNumber(s, i++, qint64(r.subReceiveFrequency), keep.numbers[2], again) == SQLITE_OK;
     ok = ok && bindNumber(s, i++, qint64(r.transmitFrequency()), keep.numbers[3], again) == SQLITE_OK;
     ok = ok && bindTextAgain(s, i++, r.mode(), keep.modeText, keep.mode, again) == SQLITE_OK;
-    ok = ok && bindExchangeAgain(s, i++, r.receivedExchange, keep.received, keep.receivedTexts, again) == SQLITE_OK;
+    ok = ok &&
+         bindExchangeAgain(s, i++, r.receivedExchange, keep.received, keep.receivedTexts, again) == SQLITE_OK;
     ok = ok && bindExchangeAgain(s, i++, r.sentExchange, keep.sent, keep.sentTexts, again) == SQLITE_OK;
     ok = ok && bindTextAgain(s, i++, r.notes, keep.notesText, keep.notes, again) == SQLITE_OK;
-    ok = ok && bindTextAgain(s, i++, r.operatorCall, keep.operatorCallText, keep.operatorCall, again) == SQLITE_OK;
-    ok = ok && bindTextAgain(s, i++, r.stationName, keep.stationNameText, keep.stationName, again) == SQLITE_OK;
+    ok = ok &&
+         bindTextAgain(s, i++, r.operatorCall, keep.operatorCallText, keep.operatorCall, again) == SQLITE_OK;
+    ok = ok &&
+         bindTextAgain(s, i++, r.stationName, keep.stationNameText, keep.stationName, again) == SQLITE_OK;
     ok = ok && bindNumber(s, i++, qint64(r.flags), keep.numbers[4], again) == SQLITE_OK;
     if (ok && keep.rowsOfOneList)
         keep.boundTo = s;

@@ -2,8 +2,8 @@
 // A QSO row bound straight to SQLite in the form the Qt driver binds it, shared by the path that
 // logs one QSO and the one that writes many.
 #include <array>
-#include <string>
 #include <QByteArray>
+#include <string>
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -1100,8 +1100,8 @@ TEST_F(CabrilloImportTest, LineEndsLongLinesAndWordsOutsideAsciiReadAlike)
         QStringLiteral("SOAPBOX: ") + longSoapbox,
         QStringLiteral("QSO: 28025 CW 2026-12-13 1234 W3HQ 599 001 K1AA 599 MA"),
         QStringLiteral("QSO: 28026 CW 2026-12-13 1234 W3HQ 599 002 OH0\u00c5B 599 \u00c5L"),
-        QStringLiteral("QSO: 28027 CW 2026-12-13 1235") + QString(40000, u' ') + QStringLiteral("W3HQ 599 003") +
-            QString(30000, u'\t') + QStringLiteral("K1BB 599 CT"),
+        QStringLiteral("QSO: 28027 CW 2026-12-13 1235") + QString(40000, u' ') +
+            QStringLiteral("W3HQ 599 003") + QString(30000, u'\t') + QStringLiteral("K1BB 599 CT"),
         QStringLiteral("QSO: 28028 PH 2026-12-13 1236 W3HQ 59 004 \u4e2d\u6587 59 \U0001F4FB"),
     };
     const auto rows = [](const Log& l) {
@@ -1111,7 +1111,8 @@ TEST_F(CabrilloImportTest, LineEndsLongLinesAndWordsOutsideAsciiReadAlike)
                        .arg(q.timeStamp.toMSecsSinceEpoch())
                        .arg(q.transmitFrequency())
                        .arg(q.mode(), q.stationName)
-                       .arg(QString::fromUtf8(q.receivedExchange.storedBytes() + '|' + q.sentExchange.storedBytes()));
+                       .arg(QString::fromUtf8(q.receivedExchange.storedBytes() + '|' +
+                                              q.sentExchange.storedBytes()));
         return out;
     };
     const struct {
@@ -1145,8 +1146,8 @@ TEST_F(CabrilloImportTest, LineEndsLongLinesAndWordsOutsideAsciiReadAlike)
         QStringList calls;
         for (const PersistentQso& q : log->persistentQsos())
             calls << q.receivedExchange.call();
-        EXPECT_EQ(calls, (QStringList{QStringLiteral("K1AA"), QStringLiteral("OH0\u00c5B"), QStringLiteral("K1BB"),
-                                      QStringLiteral("\u4e2d\u6587")}));
+        EXPECT_EQ(calls, (QStringList{QStringLiteral("K1AA"), QStringLiteral("OH0\u00c5B"),
+                                      QStringLiteral("K1BB"), QStringLiteral("\u4e2d\u6587")}));
         EXPECT_EQ(log->persistentQsos().at(2).sentExchange.serial(), QStringLiteral("3"));
         EXPECT_EQ(log->persistentQsos().at(3).receivedExchange.info(), QStringLiteral("\U0001F4FB"));
         EXPECT_EQ(log->summary().soapbox, longSoapbox);
@@ -1175,10 +1176,17 @@ TEST_F(CabrilloImportTest, EachLineGetsTheTimeItsOwnDateAndTimeWordsGive)
         const char* time;
         int day, hour, minute; // day 0: the line is refused
     } lines[] = {
-        {"2026-12-13", "1234", 13, 12, 34}, {"2026-12-13", "1234", 13, 12, 34}, {"2026-12-14", "1234", 14, 12, 34},
-        {"2026-12-14", "1235", 14, 12, 35}, {"2026-14-14", "1235", 0, 0, 0},    {"2026-12-14", "1235", 14, 12, 35},
-        {"2026-12-14", "2561", 0, 0, 0},    {"2026-12-14", "2561", 0, 0, 0},    {"2026-12-14", "0000", 14, 0, 0},
-        {"2026-12-13", "0000", 13, 0, 0},   {"2026-12-13-0000000000", "0000", 0, 0, 0},
+        {"2026-12-13", "1234", 13, 12, 34},
+        {"2026-12-13", "1234", 13, 12, 34},
+        {"2026-12-14", "1234", 14, 12, 34},
+        {"2026-12-14", "1235", 14, 12, 35},
+        {"2026-14-14", "1235", 0, 0, 0},
+        {"2026-12-14", "1235", 14, 12, 35},
+        {"2026-12-14", "2561", 0, 0, 0},
+        {"2026-12-14", "2561", 0, 0, 0},
+        {"2026-12-14", "0000", 14, 0, 0},
+        {"2026-12-13", "0000", 13, 0, 0},
+        {"2026-12-13-0000000000", "0000", 0, 0, 0},
         {"2026-12-13", "0000", 13, 0, 0},
     };
     QString text = header();
@@ -1218,7 +1226,9 @@ TEST_F(CabrilloImportTest, ExchangeWordsAreReadAsEachLineWritesThem)
     QStringList wantedStates, wantedReports;
     for (int i = 0; i < 60; ++i) {
         // Runs of one value, rounds of a few, and jumps across the whole list.
-        const QString& state = states.at(i < 20 ? (i / 3) % 3 : i < 40 ? (i * 7) % states.size() : (i * i) % 5);
+        const QString& state = states.at(i < 20   ? (i / 3) % 3
+                                         : i < 40 ? (i * 7) % states.size()
+                                                  : (i * i) % 5);
         const QString& report = reports.at(i % 7 == 0 ? 4 : (i / 2) % reports.size());
         wantedStates << state;
         wantedReports << report;
@@ -1240,7 +1250,8 @@ TEST_F(CabrilloImportTest, ExchangeWordsAreReadAsEachLineWritesThem)
     for (qsizetype i = 0; i < qsos.size(); ++i) {
         for (qsizetype j = i + 1; j < qsos.size(); ++j) {
             if (wantedStates.at(i) == wantedStates.at(j))
-                EXPECT_TRUE(qsos.at(i).receivedExchange.info().isSharedWith(qsos.at(j).receivedExchange.info()))
+                EXPECT_TRUE(
+                    qsos.at(i).receivedExchange.info().isSharedWith(qsos.at(j).receivedExchange.info()))
                     << i << ' ' << j;
         }
     }
