@@ -664,7 +664,10 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
                        qsoLine);
             continue;
         }
-        const QString value = StringUtilities::trimBlanksAndTabs(rawValue).toString();
+        // A QSO line's value is read over the file's text, which lives while the lines are read:
+        // its words are copied where they are kept, never the value itself.
+        const QStringView trimmedValue = StringUtilities::trimBlanksAndTabs(rawValue);
+        const QString value = qsoLine ? readOnlyText(trimmedValue) : trimmedValue.toString();
         if (!qsoLine && !repeatable.contains(keyword) && !value.isEmpty()) {
             const auto first = firstValues.constFind(keyword);
             if (first == firstValues.constEnd()) {
