@@ -2,15 +2,20 @@
 #include "platform/AppInfo.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <QFile>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QRegularExpression>
-#include <QHash>
 #include <QSet>
-#include <QVarLengthArray>
 #include <QStringDecoder>
 #include <QTimeZone>
+#include <QVarLengthArray>
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
 
 #include "contest/CabrilloCategoryLines.h"
 #include "contest/ContestEventFactory.h"
@@ -100,6 +105,42 @@ void wordViewsOf(QStringView text, QVarLengthArray<QStringView, 16>& words)
 QString readOnlyText(QStringView word)
 {
     return QString::fromRawData(word.data(), word.size());
+}
+
+// A copy of a short word (a date, a time) that outlives the line it was read from.
+class ShortWord {
+public:
+    // False (and the word forgotten) when the word is longer than the room.
+    bool assign(QStringView word)
+    {
+        m_size = word.size() <= qsizetype(m_chars.size()) ? word.size() : -1;
+        if (m_size > 0)
+            std::copy(word.cbegin(), word.cend(), m_chars.begin());
+        return m_size >= 0;
+    }
+    QStringView view() const { return m_size < 0 ? QStringView() : QStringView(m_chars.data(), m_size); }
+
+private:
+    std::array<QChar, 16> m_chars{};
+    qsizetype m_size = -1;
+};
+
+// The room reserved for a large file's records is first touched record by record as they are
+// made. On Linux, large pages for it make that a few hundred page faults rather than tens of
+// thousands; the advice changes nothing of what the memory holds.
+void adviseLargePages(const void* begin, size_t bytes)
+{
+#ifdef Q_OS_LINUX
+    constexpr uintptr_t kPage = 4096;
+    constexpr uintptr_t kWorthIt = uintptr_t(4) << 20;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(begin) + kPage - 1) & ~(kPage - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(begin) + bytes) & ~(kPage - 1);
+    if (to > from && to - from >= kWorthIt)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(begin);
+    Q_UNUSED(bytes);
+#endif
 }
 
 double leadingDecimal(const QString& word)
@@ -496,7 +537,8 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
     LogContents& c = out.contents;
     c = setup.base;
     const QString empty = QStringLiteral("");
-    out.emptyText = text.trimmed().isEmpty();
+    // Read in place: a large file's text is not copied to be trimmed.
+    out.emptyText = std::all_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.isSpace(); });
 
     const QList<CabrilloWriter::QsoLineWord>& lineWords = setup.lineWords;
     qsizetype needed = 4;
@@ -550,18 +592,30 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
     // calls worked again): equal words share one text, made once.
     TextPool wordPool;
     const auto shared = [&wordPool](QStringView word) { return wordPool.text(word); };
+    // The last few pool texts of each layout word.
+    struct RecentTexts {
+        std::array<QString, 4> texts;
+        size_t next = 0;
+    };
+    QVarLengthArray<RecentTexts, 16> recent(lineWords.size());
     QVarLengthArray<QStringView, 16> words;
     // The QTC series by the words that name them, and the line of each of their QTCs.
     QHash<QString, qsizetype> qtcSeriesByKey;
     QList<QList<qsizetype>> qtcLineNumbers;
     bool ended = false; // an END-OF-LOG line was read
     const QTimeZone utcZone = QTimeZone::utc();
+    // The date and time words of the last QSO line read, and the time stamp they gave (invalid
+    // while there is none to take again).
+    ShortWord lastDateWord, lastTimeWord;
+    QDateTime lastStamp;
 
     // The QSO list is made once at its size: growing a list of QSO records copies every one.
     qsizetype qsoLineCount = 0;
     for (const QStringView line : lines)
         qsoLineCount += line.startsWith(QLatin1String("QSO:"), Qt::CaseInsensitive) ? 1 : 0;
     c.qsos.reserve(c.qsos.size() + qsoLineCount);
+    if (c.qsos.isEmpty())
+        adviseLargePages(c.qsos.constData(), size_t(c.qsos.capacity()) * sizeof(PersistentQso));
     // The calls are most of the pool's words: room for as many as a log of usual size works, not
     // grown and rehashed word by word (a large file repeats its calls: no more room than that).
     wordPool.reserve(std::min<qsizetype>(qsoLineCount, 16384) + 64);
@@ -594,7 +648,7 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
                 diagnose(QStringLiteral("Ignoring line %1 after END-OF-LOG.").arg(lineIndex + 1));
             continue;
         }
-        if (keyword == u"END-OF-LOG") {
+        if (!qsoLine && keyword == u"END-OF-LOG") {
             ended = true;
             continue;
         }
@@ -605,12 +659,15 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
             continue;
         }
         // Free text may hold long words (the export cuts a soapbox line at 75 characters).
-        if (keyword != u"SOAPBOX" && keyword != u"ADDRESS" && holdsLongWord(rawValue)) {
+        if ((qsoLine || (keyword != u"SOAPBOX" && keyword != u"ADDRESS")) && holdsLongWord(rawValue)) {
             refuseLine(lineIndex, QStringLiteral("holds a word of more than %1 characters").arg(kLongestWord),
                        qsoLine);
             continue;
         }
-        const QString value = StringUtilities::trimBlanksAndTabs(rawValue).toString();
+        // A QSO line's value is read over the file's text, which lives while the lines are read:
+        // its words are copied where they are kept, never the value itself.
+        const QStringView trimmedValue = StringUtilities::trimBlanksAndTabs(rawValue);
+        const QString value = qsoLine ? readOnlyText(trimmedValue) : trimmedValue.toString();
         if (!qsoLine && !repeatable.contains(keyword) && !value.isEmpty()) {
             const auto first = firstValues.constFind(keyword);
             if (first == firstValues.constEnd()) {
@@ -623,11 +680,11 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
                 continue;
             }
         }
-        if (keyword == u"ADDRESS") {
+        if (!qsoLine && keyword == u"ADDRESS") {
             address << value;
             continue;
         }
-        if (keyword == u"SOAPBOX") {
+        if (!qsoLine && keyword == u"SOAPBOX") {
             // Taken as written after "SOAPBOX: ": the export cuts a long soapbox line into
             // parts of 75 characters, and a blank at either end of a part is the operator's.
             QStringView raw = line.mid(colon + 1);
@@ -668,7 +725,7 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
             continue;
         }
 
-        if (keyword == u"QTC") {
+        if (!qsoLine && keyword == u"QTC") {
             QString why;
             const std::optional<QtcLine> read = readQtcLine(wordsOf(value), &why);
             if (!read) {
@@ -686,67 +743,8 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
             qtcLineNumbers[*known].append(lineIndex + 1);
             continue;
         }
-        if (keyword == u"CALLSIGN") {
-            c.category.sentExchange.setCall(value);
-        } else if (keyword == u"CATEGORY-ASSISTED") {
-            c.category.assisted = capitalizedWords(value);
-        } else if (keyword == u"CATEGORY-OPERATOR") {
-            c.category.operatorType = capitalizedWords(value);
-        } else if (keyword == u"CATEGORY-POWER") {
-            c.category.power = capitalizedWords(value);
-        } else if (keyword == u"CATEGORY-STATION") {
-            c.category.station = capitalizedWords(value);
-        } else if (keyword == u"CATEGORY-TIME") {
-            c.category.time = capitalizedWords(value);
-        } else if (keyword == u"CATEGORY-TRANSMITTER") {
-            c.category.transmitter = capitalizedWords(value);
-        } else if (keyword == u"CATEGORY-OVERLAY" || keyword == u"CLUB-OVERLAY") {
-            const QString overlay = CabrilloCategoryLines::overlayForValue(keyword, value);
-            if (!overlay.isNull())
-                c.category.overlay = overlay;
-            else if (keyword == u"CATEGORY-OVERLAY")
-                c.category.overlay = capitalizedWords(value);
-            else
-                diagnose(QStringLiteral("Ignoring the unknown club overlay %1.").arg(value));
-        } else if (keyword == u"CATEGORY-BAND") {
-            c.category.band = CabrilloCategoryLines::bandForValue(value, c.category.band);
-        } else if (keyword == u"CATEGORY-MODE") {
-            c.category.mode = QLConstants::categoryModeNameFromCabrilloText(value);
-        } else if (keyword == u"OFFTIME") {
-            // An off period before the first QSO shows where the operating period began.
-            const QStringList words = wordsOf(value);
-            const QDateTime from = words.size() >= 2 ? CabrilloFields::dateTimeFromWords(words.at(0), words.at(1))
-                                                     : QDateTime();
-            if (from.isValid() && (!out.earliestOfftime.isValid() || from < out.earliestOfftime))
-                out.earliestOfftime = from;
-        } else if (keyword == u"CERTIFICATE") {
-            c.summary.certificate = value == u"YES";
-        } else if (keyword == u"CLAIMED-SCORE") {
-            out.statusLines << QStringLiteral("Claimed score = %1").arg(value);
-        } else if (keyword == u"CREATED-BY") {
-            out.statusLines << QStringLiteral("Importing Cabrillo file created by %1.").arg(value);
-        } else if (keyword == u"GRID-LOCATOR") {
-            out.hasGridLocator = true;
-            out.gridLocator = value;
-        } else if (keyword == u"OPERATORS") {
-            static const QRegularExpression separators(QStringLiteral("[ ,\\t]+"));
-            QStringList calls;
-            QString host;
-            for (const QString& piece : value.split(separators, Qt::SkipEmptyParts)) {
-                if (piece.startsWith(u'@'))
-                    host = piece.mid(1);
-                else
-                    calls << piece;
-            }
-            if (!host.isEmpty()) {
-                c.category.hostCall = host;
-                // The host station operates only when the line names nobody else.
-                if (calls.isEmpty())
-                    calls << host;
-            }
-            for (const QString& call : calls)
-                c.operators.append({call});
-        } else if (qsoLine) {
+        // A QSO line, nearly every line, is told before the other keywords are compared.
+        if (qsoLine) {
             wordViewsOf(value, words);
             QString exchangeText = value;
             QStringView trailingStationWord;
@@ -779,15 +777,25 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
                 skipQso(lineIndex, QStringLiteral("holds \"^\""), value);
                 continue;
             }
-            const QDateTime written =
-                CabrilloFields::dateTimeFromWords(readOnlyText(words.at(2)), readOnlyText(words.at(3)));
-            if (!written.isValid()) {
-                skipQso(lineIndex, QStringLiteral("has no valid date and time"), value);
-                continue;
+            // Several QSOs a minute share their date and time words: the time stamp of the last
+            // line read is taken again for the same words (shared, as every copy of a time is).
+            QDateTime time;
+            if (lastStamp.isValid() && words.at(2) == lastDateWord.view() &&
+                words.at(3) == lastTimeWord.view()) {
+                time = lastStamp;
+            } else {
+                const QDateTime written =
+                    CabrilloFields::dateTimeFromWords(readOnlyText(words.at(2)), readOnlyText(words.at(3)));
+                if (!written.isValid()) {
+                    skipQso(lineIndex, QStringLiteral("has no valid date and time"), value);
+                    continue;
+                }
+                // The same date and time in the same zone, the zone shared by every QSO of the file:
+                // a time stamp as read holds a UTC zone object of its own, several heap blocks per QSO.
+                time = QDateTime(written.date(), written.time(), utcZone);
+                lastStamp =
+                    lastDateWord.assign(words.at(2)) && lastTimeWord.assign(words.at(3)) ? time : QDateTime();
             }
-            // The same date and time in the same zone, the zone shared by every QSO of the file:
-            // a time stamp as read holds a UTC zone object of its own, several heap blocks per QSO.
-            const QDateTime time(written.date(), written.time(), utcZone);
             // Made in place in the room reserved above, with its time stamp.
             PersistentQso& q = c.qsos.emplaceBack(time);
             bool frequencyOk = false;
@@ -831,8 +839,23 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
                     }
                 }
                 // A serial number is new on nearly every line: made as it is, not looked up.
-                exchange.setText(field, field == Exchange::Serial ? QString(value.constData(), value.size())
-                                                                  : shared(value));
+                if (field == Exchange::Serial) {
+                    exchange.setText(field, QString(value.constData(), value.size()));
+                    return;
+                }
+                // A word among a handful (a state, a zone, a report) is one of the last few of its
+                // column, found without hashing; the rest go to the pool.
+                RecentTexts& seen = recent[layoutIndex];
+                for (const QString& t : seen.texts) {
+                    if (t == value) {
+                        exchange.setText(field, t);
+                        return;
+                    }
+                }
+                const QString made = shared(value);
+                seen.texts[seen.next] = made;
+                seen.next = (seen.next + 1) % seen.texts.size();
+                exchange.setText(field, made);
             };
             QStringView stationWord;
             if (placed.isEmpty()) {
@@ -855,6 +878,66 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
             // is made of it below.
             if (!stationWord.isEmpty())
                 q.stationName = shared(stationWord);
+        } else if (keyword == u"CALLSIGN") {
+            c.category.sentExchange.setCall(value);
+        } else if (keyword == u"CATEGORY-ASSISTED") {
+            c.category.assisted = capitalizedWords(value);
+        } else if (keyword == u"CATEGORY-OPERATOR") {
+            c.category.operatorType = capitalizedWords(value);
+        } else if (keyword == u"CATEGORY-POWER") {
+            c.category.power = capitalizedWords(value);
+        } else if (keyword == u"CATEGORY-STATION") {
+            c.category.station = capitalizedWords(value);
+        } else if (keyword == u"CATEGORY-TIME") {
+            c.category.time = capitalizedWords(value);
+        } else if (keyword == u"CATEGORY-TRANSMITTER") {
+            c.category.transmitter = capitalizedWords(value);
+        } else if (keyword == u"CATEGORY-OVERLAY" || keyword == u"CLUB-OVERLAY") {
+            const QString overlay = CabrilloCategoryLines::overlayForValue(keyword, value);
+            if (!overlay.isNull())
+                c.category.overlay = overlay;
+            else if (keyword == u"CATEGORY-OVERLAY")
+                c.category.overlay = capitalizedWords(value);
+            else
+                diagnose(QStringLiteral("Ignoring the unknown club overlay %1.").arg(value));
+        } else if (keyword == u"CATEGORY-BAND") {
+            c.category.band = CabrilloCategoryLines::bandForValue(value, c.category.band);
+        } else if (keyword == u"CATEGORY-MODE") {
+            c.category.mode = QLConstants::categoryModeNameFromCabrilloText(value);
+        } else if (keyword == u"OFFTIME") {
+            // An off period before the first QSO shows where the operating period began.
+            const QStringList words = wordsOf(value);
+            const QDateTime from =
+                words.size() >= 2 ? CabrilloFields::dateTimeFromWords(words.at(0), words.at(1)) : QDateTime();
+            if (from.isValid() && (!out.earliestOfftime.isValid() || from < out.earliestOfftime))
+                out.earliestOfftime = from;
+        } else if (keyword == u"CERTIFICATE") {
+            c.summary.certificate = value == u"YES";
+        } else if (keyword == u"CLAIMED-SCORE") {
+            out.statusLines << QStringLiteral("Claimed score = %1").arg(value);
+        } else if (keyword == u"CREATED-BY") {
+            out.statusLines << QStringLiteral("Importing Cabrillo file created by %1.").arg(value);
+        } else if (keyword == u"GRID-LOCATOR") {
+            out.hasGridLocator = true;
+            out.gridLocator = value;
+        } else if (keyword == u"OPERATORS") {
+            static const QRegularExpression separators(QStringLiteral("[ ,\\t]+"));
+            QStringList calls;
+            QString host;
+            for (const QString& piece : value.split(separators, Qt::SkipEmptyParts)) {
+                if (piece.startsWith(u'@'))
+                    host = piece.mid(1);
+                else
+                    calls << piece;
+            }
+            if (!host.isEmpty()) {
+                c.category.hostCall = host;
+                // The host station operates only when the line names nobody else.
+                if (calls.isEmpty())
+                    calls << host;
+            }
+            for (const QString& call : calls)
+                c.operators.append({call});
         }
     }
 

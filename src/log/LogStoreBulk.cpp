@@ -2,6 +2,7 @@
 // SQLite, each column bound in the form the Qt driver binds it, so the rows are the same.
 #include "log/LogStore.h"
 #include "log/LogStoreRows.h"
+#include "model/Exchange.h"
 
 #include <algorithm>
 #include <memory>
@@ -133,26 +134,80 @@ void writeIdentifier(const QUuid& id, char (&out)[36])
         hex(id.data4[k], 2);
 }
 
+using TextMark = LogStoreRows::BoundRow::TextMark;
+
+TextMark markOf(const QString& text)
+{
+    return {text.constData(), text.size()};
+}
+
+// The very text marked (or one as empty): its characters are the ones bound.
+bool isMarked(const TextMark& mark, const QString& text)
+{
+    return mark.size == text.size() && (text.isEmpty() || mark.data == text.constData());
+}
+
+// Binds a number unless the statement holds it already.
+int bindNumber(sqlite3_stmt* s, int i, qint64 value, qint64& last, bool again)
+{
+    if (again && last == value)
+        return SQLITE_OK;
+    last = value;
+    return sqlite3_bind_int64(s, i, value);
+}
+
+// Binds a text unless the statement holds the very text already.
+int bindTextAgain(sqlite3_stmt* s, int i, const QString& text, std::string& keep, TextMark& mark, bool again)
+{
+    if (again && isMarked(mark, text))
+        return SQLITE_OK;
+    mark = markOf(text);
+    return bindText(s, i, text, keep);
+}
+
+// Binds an exchange's stored form unless the statement holds the stored form of the very same
+// texts already. An exchange read from bytes that were not UTF-8 is always bound anew.
+int bindExchangeAgain(sqlite3_stmt* s, int i, const Exchange& exchange, QByteArray& keep,
+                      std::array<TextMark, Exchange::kFieldCount>& marks, bool again)
+{
+    bool same = again && !exchange.wasNotUtf8();
+    for (int f = 0; f < Exchange::kFieldCount && same; ++f)
+        same = isMarked(marks[f], exchange.text(Exchange::Field(f)));
+    if (same)
+        return SQLITE_OK;
+    for (int f = 0; f < Exchange::kFieldCount; ++f)
+        marks[f] = exchange.wasNotUtf8() ? TextMark() : markOf(exchange.text(Exchange::Field(f)));
+    return bindExchange(s, i, exchange, keep);
+}
+
 } // namespace
 
 int LogStoreRows::bindRow(sqlite3_stmt* s, const PersistentQso& r, BoundRow& keep)
 {
     if (r.unreadFlags.isValid())
         return 0;
+    // The statement holds every value of the row bound before on it.
+    const bool again = keep.rowsOfOneList && keep.boundTo == s;
+    keep.boundTo = nullptr; // until every position of this row is bound
     writeIdentifier(r.identifier, keep.identifier);
     int i = 1;
     bool ok = sqlite3_bind_text(s, i++, keep.identifier, int(sizeof keep.identifier), SQLITE_STATIC) == SQLITE_OK;
-    ok = ok && sqlite3_bind_int64(s, i++, r.timeStamp.toMSecsSinceEpoch()) == SQLITE_OK;
-    ok = ok && sqlite3_bind_int64(s, i++, qint64(r.mainReceiveFrequency)) == SQLITE_OK;
-    ok = ok && sqlite3_bind_int64(s, i++, qint64(r.subReceiveFrequency)) == SQLITE_OK;
-    ok = ok && sqlite3_bind_int64(s, i++, qint64(r.transmitFrequency())) == SQLITE_OK;
-    ok = ok && bindText(s, i++, r.mode(), keep.mode) == SQLITE_OK;
-    ok = ok && bindExchange(s, i++, r.receivedExchange, keep.received) == SQLITE_OK;
-    ok = ok && bindExchange(s, i++, r.sentExchange, keep.sent) == SQLITE_OK;
-    ok = ok && bindText(s, i++, r.notes, keep.notes) == SQLITE_OK;
-    ok = ok && bindText(s, i++, r.operatorCall, keep.operatorCall) == SQLITE_OK;
-    ok = ok && bindText(s, i++, r.stationName, keep.stationName) == SQLITE_OK;
-    ok = ok && sqlite3_bind_int64(s, i++, qint64(r.flags)) == SQLITE_OK;
+    ok = ok && bindNumber(s, i++, r.timeStamp.toMSecsSinceEpoch(), keep.numbers[0], again) == SQLITE_OK;
+    ok = ok && bindNumber(s, i++, qint64(r.mainReceiveFrequency), keep.numbers[1], again) == SQLITE_OK;
+    ok = ok && bindNumber(s, i++, qint64(r.subReceiveFrequency), keep.numbers[2], again) == SQLITE_OK;
+    ok = ok && bindNumber(s, i++, qint64(r.transmitFrequency()), keep.numbers[3], again) == SQLITE_OK;
+    ok = ok && bindTextAgain(s, i++, r.mode(), keep.modeText, keep.mode, again) == SQLITE_OK;
+    ok = ok &&
+         bindExchangeAgain(s, i++, r.receivedExchange, keep.received, keep.receivedTexts, again) == SQLITE_OK;
+    ok = ok && bindExchangeAgain(s, i++, r.sentExchange, keep.sent, keep.sentTexts, again) == SQLITE_OK;
+    ok = ok && bindTextAgain(s, i++, r.notes, keep.notesText, keep.notes, again) == SQLITE_OK;
+    ok = ok &&
+         bindTextAgain(s, i++, r.operatorCall, keep.operatorCallText, keep.operatorCall, again) == SQLITE_OK;
+    ok = ok &&
+         bindTextAgain(s, i++, r.stationName, keep.stationNameText, keep.stationName, again) == SQLITE_OK;
+    ok = ok && bindNumber(s, i++, qint64(r.flags), keep.numbers[4], again) == SQLITE_OK;
+    if (ok && keep.rowsOfOneList)
+        keep.boundTo = s;
     return ok ? i : 0;
 }
 
@@ -168,6 +223,7 @@ bool LogStore::insertQsos(QList<PersistentQso>& qsos, QLError* error)
     }
     BulkCache cache(c);
     LogStoreRows::BoundRow keep;
+    keep.rowsOfOneList = true;
     for (PersistentQso& q : qsos) {
         sqlite3_stmt* s = insert.get();
         const bool done = LogStoreRows::bindRow(s, q, keep) > 0 && sqlite3_step(s) == SQLITE_DONE;
@@ -201,6 +257,7 @@ bool LogStore::insertQsosWithRowIds(const QList<PersistentQso>& qsos, QLError* e
     }
     BulkCache cache(c);
     LogStoreRows::BoundRow keep;
+    keep.rowsOfOneList = true;
     for (const PersistentQso& q : qsos) {
         sqlite3_stmt* s = insert.get();
         const int next = LogStoreRows::bindRow(s, q, keep);
@@ -226,6 +283,7 @@ bool LogStore::updateQsos(const QList<PersistentQso>& qsos, const QList<int>& in
     }
     BulkCache cache(c);
     LogStoreRows::BoundRow keep;
+    keep.rowsOfOneList = true;
     const auto run = [&](sqlite3_stmt* s, const PersistentQso& q) {
         const int next = LogStoreRows::bindRow(s, q, keep);
         const bool done = next > 0 && sqlite3_bind_int64(s, next, q.rowId) == SQLITE_OK &&

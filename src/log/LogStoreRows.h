@@ -1,8 +1,9 @@
 #pragma once
 // A QSO row bound straight to SQLite in the form the Qt driver binds it, shared by the path that
 // logs one QSO and the one that writes many.
-#include <string>
+#include <array>
 #include <QByteArray>
+#include <string>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -18,12 +19,27 @@ sqlite3* sqliteHandle(const QSqlDatabase& db);
 struct BoundRow {
     char identifier[36]; // hexadecimal digits and dashes: the same text in UTF-8
     QByteArray received, sent;
-    std::string mode, notes, operatorCall, stationName;
+    std::string modeText, notesText, operatorCallText, stationNameText;
+
+    // Set by a caller that binds the rows of one list in turn, on statements it holds, while the
+    // list lives unchanged. A value that is the row before's (the same number, or the very same
+    // texts: shared, not only equal, as an import's rows mostly are) is then not bound again on
+    // the statement that holds it still: SQLite keeps a statement's values from one run to the
+    // next, and the texts and bytes they point into are unchanged.
+    bool rowsOfOneList = false;
+    struct TextMark {
+        const void* data = nullptr;
+        qsizetype size = -1; // -1: nothing known
+    };
+    sqlite3_stmt* boundTo = nullptr; // the statement holding the last row's values, all of them
+    std::array<qint64, 5> numbers{}; // time stamp, the three frequencies and the flags bound last
+    TextMark mode, notes, operatorCall, stationName;
+    std::array<TextMark, 12> receivedTexts, sentTexts; // the exchanges' texts bound last
 };
 
 // Binds the stored columns of a QSO in the order of the row statements (from position 1).
 // Returns the next position, or 0 when the row needs the driver (a flag word kept as it was
-// read) or SQLite refused a value. Every position is bound again for each row, so a statement
-// runs with no value of the row before.
+// read) or SQLite refused a value. Unless `keep` says the rows are of one list (above), every
+// position is bound again for each row; either way a statement runs with the row's values only.
 int bindRow(sqlite3_stmt* s, const PersistentQso& r, BoundRow& keep);
 } // namespace LogStoreRows

@@ -1086,6 +1086,177 @@ TEST_F(CabrilloImportTest, UnreadableQsoLinesAreSkippedAndCounted)
     EXPECT_TRUE(p.diagnostics.filter(QStringLiteral("has too few fields")).size() == 1);
 }
 
+// However its lines end (LF, CR LF, CR or a mix), with or without an end after the last line and
+// with or without a byte order mark, a file gives the same QSOs. A line far longer than any
+// buffer reads as its words, a long soapbox line is kept whole, and words outside ASCII are kept
+// as written, in memory and in the file.
+TEST_F(CabrilloImportTest, LineEndsLongLinesAndWordsOutsideAsciiReadAlike)
+{
+    const QString longSoapbox(70000, u'x');
+    const QStringList lines = {
+        QStringLiteral("START-OF-LOG: 3.0"),
+        QStringLiteral("CONTEST: ARRL-10"),
+        QStringLiteral("CALLSIGN: W3HQ"),
+        QStringLiteral("SOAPBOX: ") + longSoapbox,
+        QStringLiteral("QSO: 28025 CW 2026-12-13 1234 W3HQ 599 001 K1AA 599 MA"),
+        QStringLiteral("QSO: 28026 CW 2026-12-13 1234 W3HQ 599 002 OH0\u00c5B 599 \u00c5L"),
+        QStringLiteral("QSO: 28027 CW 2026-12-13 1235") + QString(40000, u' ') +
+            QStringLiteral("W3HQ 599 003") + QString(30000, u'\t') + QStringLiteral("K1BB 599 CT"),
+        QStringLiteral("QSO: 28028 PH 2026-12-13 1236 W3HQ 59 004 \u4e2d\u6587 59 \U0001F4FB"),
+    };
+    const auto rows = [](const Log& l) {
+        QStringList out;
+        for (const PersistentQso& q : l.persistentQsos())
+            out << QStringLiteral("%1 %2 %3 %4 %5")
+                       .arg(q.timeStamp.toMSecsSinceEpoch())
+                       .arg(q.transmitFrequency())
+                       .arg(q.mode(), q.stationName)
+                       .arg(QString::fromUtf8(q.receivedExchange.storedBytes() + '|' +
+                                              q.sentExchange.storedBytes()));
+        return out;
+    };
+    const struct {
+        const char* name;
+        QStringList ends; // line k ends with ends[k % size]
+        bool lastEnded;   // an end after the last line
+        bool byteOrderMark;
+    } cases[] = {
+        {"LF", {"\n"}, true, false},
+        {"LF, none after the last line", {"\n"}, false, false},
+        {"CR LF", {"\r\n"}, true, false},
+        {"CR LF, none after the last line", {"\r\n"}, false, false},
+        {"CR", {"\r"}, true, false},
+        {"CR, none after the last line", {"\r"}, false, false},
+        {"mixed", {"\n", "\r\n", "\r", "\r", "\n"}, true, false},
+        {"LF after a byte order mark", {"\n"}, true, true},
+    };
+    QStringList expected;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString text = c.byteOrderMark ? QString(QChar(0xFEFF)) : QString();
+        for (qsizetype k = 0; k < lines.size(); ++k) {
+            text += lines.at(k);
+            if (k + 1 < lines.size() || c.lastEnded)
+                text += c.ends.at(k % c.ends.size());
+        }
+        auto log = freshLog(QStringLiteral("ends-%1.ql-binary").arg(&c - cases));
+        ASSERT_TRUE(log);
+        ASSERT_TRUE(importText(*log, text));
+        ASSERT_EQ(log->qsoCount(), 4);
+        QStringList calls;
+        for (const PersistentQso& q : log->persistentQsos())
+            calls << q.receivedExchange.call();
+        EXPECT_EQ(calls, (QStringList{QStringLiteral("K1AA"), QStringLiteral("OH0\u00c5B"),
+                                      QStringLiteral("K1BB"), QStringLiteral("\u4e2d\u6587")}));
+        EXPECT_EQ(log->persistentQsos().at(2).sentExchange.serial(), QStringLiteral("3"));
+        EXPECT_EQ(log->persistentQsos().at(3).receivedExchange.info(), QStringLiteral("\U0001F4FB"));
+        EXPECT_EQ(log->summary().soapbox, longSoapbox);
+        const QStringList read = rows(*log);
+        if (expected.isEmpty())
+            expected = read;
+        EXPECT_EQ(read, expected);
+        // The file gives back what the import holds.
+        const QString file = log->filePath();
+        log.reset();
+        auto reopened = reopen(file);
+        ASSERT_TRUE(reopened);
+        EXPECT_EQ(rows(*reopened), expected);
+    }
+}
+
+// Lines that share their date and time words share their time; a line whose date or time word
+// differs from the line before gets its own, and a date that is no date is refused whatever
+// the line before said.
+TEST_F(CabrilloImportTest, EachLineGetsTheTimeItsOwnDateAndTimeWordsGive)
+{
+    auto log = freshLog(QStringLiteral("times.ql-binary"));
+    ASSERT_TRUE(log);
+    const struct {
+        const char* date;
+        const char* time;
+        int day, hour, minute; // day 0: the line is refused
+    } lines[] = {
+        {"2026-12-13", "1234", 13, 12, 34},
+        {"2026-12-13", "1234", 13, 12, 34},
+        {"2026-12-14", "1234", 14, 12, 34},
+        {"2026-12-14", "1235", 14, 12, 35},
+        {"2026-14-14", "1235", 0, 0, 0},
+        {"2026-12-14", "1235", 14, 12, 35},
+        {"2026-12-14", "2561", 0, 0, 0},
+        {"2026-12-14", "2561", 0, 0, 0},
+        {"2026-12-14", "0000", 14, 0, 0},
+        {"2026-12-13", "0000", 13, 0, 0},
+        {"2026-12-13-0000000000", "0000", 0, 0, 0},
+        {"2026-12-13", "0000", 13, 0, 0},
+    };
+    QString text = header();
+    QList<QDateTime> expected;
+    int refused = 0;
+    for (const auto& l : lines) {
+        const int n = int(&l - lines) + 1;
+        text += qsoLine(QStringLiteral("28025 CW %1 %2 W3HQ 599 %3 K%3AA 599 MA")
+                            .arg(QLatin1String(l.date), QLatin1String(l.time))
+                            .arg(n));
+        if (l.day == 0)
+            ++refused;
+        else
+            expected << QDateTime(QDate(2026, 12, l.day), QTime(l.hour, l.minute), QTimeZone::utc());
+    }
+    const CabrilloImport::Parsed p = CabrilloImport::parse(*log, text);
+    EXPECT_EQ(p.skippedQsoLines, refused);
+    QList<QDateTime> read;
+    for (const PersistentQso& q : p.contents.qsos)
+        read << q.timeStamp;
+    EXPECT_EQ(read, expected);
+    for (const QDateTime& t : std::as_const(read))
+        EXPECT_EQ(t.timeZone(), QTimeZone::utc());
+    EXPECT_EQ(p.earliestQso, QDateTime(QDate(2026, 12, 13), QTime(0, 0), QTimeZone::utc()));
+}
+
+// Each exchange word is the word its line writes, however the values of a column come round: a
+// handful of states in turn, a value last seen many lines before, a new one. Equal words share
+// one text.
+TEST_F(CabrilloImportTest, ExchangeWordsAreReadAsEachLineWritesThem)
+{
+    auto log = freshLog(QStringLiteral("words.ql-binary"));
+    ASSERT_TRUE(log);
+    const QStringList states = {"MA", "CT", "NY", "CA", "TX", "ON", "QC", "FL", "ME", "NH", "VT"};
+    const QStringList reports = {"599", "579", "559", "599", "339", "519"};
+    QString text = header();
+    QStringList wantedStates, wantedReports;
+    for (int i = 0; i < 60; ++i) {
+        // Runs of one value, rounds of a few, and jumps across the whole list.
+        const QString& state = states.at(i < 20   ? (i / 3) % 3
+                                         : i < 40 ? (i * 7) % states.size()
+                                                  : (i * i) % 5);
+        const QString& report = reports.at(i % 7 == 0 ? 4 : (i / 2) % reports.size());
+        wantedStates << state;
+        wantedReports << report;
+        text += qsoLine(QStringLiteral("28025 CW 2026-12-13 12%1 W3HQ 599 %2 K%2AA %3 %4")
+                            .arg(i / 2, 2, 10, QLatin1Char('0'))
+                            .arg(i + 1)
+                            .arg(report, state));
+    }
+    const CabrilloImport::Parsed p = CabrilloImport::parse(*log, text);
+    ASSERT_EQ(p.contents.qsos.size(), 60);
+    QStringList readStates, readReports;
+    for (const PersistentQso& q : p.contents.qsos) {
+        readStates << q.receivedExchange.info();
+        readReports << q.receivedExchange.report();
+    }
+    EXPECT_EQ(readStates, wantedStates);
+    EXPECT_EQ(readReports, wantedReports);
+    const QList<PersistentQso>& qsos = p.contents.qsos;
+    for (qsizetype i = 0; i < qsos.size(); ++i) {
+        for (qsizetype j = i + 1; j < qsos.size(); ++j) {
+            if (wantedStates.at(i) == wantedStates.at(j))
+                EXPECT_TRUE(
+                    qsos.at(i).receivedExchange.info().isSharedWith(qsos.at(j).receivedExchange.info()))
+                    << i << ' ' << j;
+        }
+    }
+}
+
 TEST_F(CabrilloImportTest, FileThatIsNotUtf8ChangesNothing)
 {
     auto log = catalogueLog();

@@ -180,6 +180,94 @@ TEST_F(LogStoreBulkTest, UpdatesOfEveryKindAreTheRowsUpdatedOneByOne)
     }
 }
 
+// Rows that share their texts with the row before, as an imported log's do (the same sent
+// exchange, station and mode objects down the list, a number kept over a run), written at once by
+// each bulk write: a value that changes after a run, a text equal to the one before but not the
+// same object, a row whose flag word the driver stores between two sharing rows, an exchange read
+// from bytes that were not UTF-8 on consecutive rows, and an update that switches statements.
+TEST_F(LogStoreBulkTest, RowsSharingTheirTextsWithTheRowBeforeAreWrittenAsTheirOwn)
+{
+    const auto sharing = [this] {
+        QList<PersistentQso> out = rows();
+        const Exchange sent = out.at(1).sentExchange;
+        const QString station = QStringLiteral("Mult");
+        const QString mode = QStringLiteral("SSB");
+        for (qsizetype i = 0; i < out.size(); ++i) {
+            PersistentQso& q = out[i];
+            if (i < 30)
+                q.sentExchange = sent; // the very texts, row after row
+            if (i % 6 < 4)
+                q.stationName = station;
+            if (i % 9 < 5)
+                q.setModeKeepingReports(mode);
+            if (i % 10 < 7)
+                q.receivedExchange = out.at(i - i % 10).receivedExchange; // runs of one exchange
+            q.mainReceiveFrequency = 14000000 + quint64(i / 4) * 100;
+            q.subReceiveFrequency = i / 8 % 2 ? 0 : 7000000;
+            q.flags = quint32(i / 5);
+        }
+        // Equal texts that are other objects, after the shared ones.
+        out[31].sentExchange = Exchange::fromStoredBytes(sent.storedBytes());
+        out[32].stationName = QString(station.constData(), station.size());
+        // The exchange that is not UTF-8 on two rows running, then a shared one again.
+        out[12].receivedExchange = out.at(11).receivedExchange;
+        out[14].receivedExchange = out.at(10).receivedExchange;
+        return out;
+    }();
+    QList<int> everyOther;
+    for (int i = 0; i < sharing.size(); i += 2)
+        everyOther << i;
+    const struct {
+        const char* name;
+        std::function<bool(LogStore&, QList<PersistentQso>&, QLError*)> write;
+    } writes[] = {
+        {"insert", [](LogStore& s, QList<PersistentQso>& l, QLError* e) { return s.insertQsos(l, e); }},
+        {"insert with row ids",
+         [](LogStore& s, QList<PersistentQso>& l, QLError* e) {
+             for (qsizetype i = 0; i < l.size(); ++i)
+                 l[i].rowId = i + 1;
+             return s.insertQsosWithRowIds(l, e);
+         }},
+    };
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.name);
+        const QString oneName = QStringLiteral("single-shared-%1.ql-binary").arg(&w - writes);
+        const QString manyName = QStringLiteral("bulk-shared-%1.ql-binary").arg(&w - writes);
+        QLError e;
+        {
+            auto one = newStore(oneName);
+            auto many = newStore(manyName);
+            QList<PersistentQso> single = sharing;
+            QList<PersistentQso> bulk = sharing;
+            ASSERT_TRUE(one->begin(&e) && many->begin(&e));
+            for (PersistentQso& q : single)
+                ASSERT_TRUE(one->insertQso(q, &e));
+            ASSERT_TRUE(w.write(*many, bulk, &e)) << e.recoverySuggestion.toStdString();
+            ASSERT_TRUE(one->commit(&e) && many->commit(&e));
+            EXPECT_EQ(dump(manyName), dump(oneName));
+
+            // Every other row updated, some with a moved time (the full update after the one that
+            // keeps the indexes), the rest with the values shared down the list.
+            for (QList<PersistentQso>* list : {&single, &bulk}) {
+                for (int i : everyOther) {
+                    PersistentQso& q = (*list)[i];
+                    q.flags ^= QsoFlag::Duplicate;
+                    if (i % 3 == 0)
+                        q.timeStamp = q.timeStamp.addSecs(7);
+                }
+            }
+            ASSERT_TRUE(one->begin(&e) && many->begin(&e));
+            for (int i : everyOther)
+                ASSERT_TRUE(one->updateQso(single.at(i), &e));
+            ASSERT_TRUE(many->updateQsos(bulk, everyOther, &e)) << e.recoverySuggestion.toStdString();
+            ASSERT_TRUE(one->commit(&e) && many->commit(&e));
+        }
+        const QStringList expected = dump(oneName);
+        ASSERT_EQ(expected.size(), 40);
+        EXPECT_EQ(dump(manyName), expected);
+    }
+}
+
 // A row SQLite refuses (an identifier already stored) fails the bulk write as it fails a single
 // insert, with the same words.
 TEST_F(LogStoreBulkTest, ARefusedRowFailsTheBulkWriteAsASingleInsertFails)
