@@ -65,26 +65,8 @@ QString contestLineValue(const QString& text)
     return text.mid(at + 8, end - at - 8).trimmed();
 }
 
-// The words of a text: runs of characters other than white space.
-QStringList wordsOf(const QString& text)
-{
-    QStringList words;
-    words.reserve(16); // a QSO line's words, without growing the list word by word
-    qsizetype start = -1;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        const bool space = i == text.size() || text.at(i).isSpace();
-        if (space && start >= 0) {
-            words << text.mid(start, i - start);
-            start = -1;
-        } else if (!space && start < 0) {
-            start = i;
-        }
-    }
-    return words;
-}
-
-// The same as views of the text, into `words` (emptied first): a QSO line's words are read
-// without a text of their own each.
+// The words of a text (runs of characters other than white space) as views of it, into `words`
+// (emptied first): a QSO line's words are read without a text of their own each.
 void wordViewsOf(QStringView text, QVarLengthArray<QStringView, 16>& words)
 {
     words.clear();
@@ -98,6 +80,18 @@ void wordViewsOf(QStringView text, QVarLengthArray<QStringView, 16>& words)
             start = i;
         }
     }
+}
+
+// The same words, each a text of its own.
+QStringList wordsOf(const QString& text)
+{
+    QVarLengthArray<QStringView, 16> views;
+    wordViewsOf(text, views);
+    QStringList words;
+    words.reserve(views.size());
+    for (const QStringView word : views)
+        words << word.toString();
+    return words;
 }
 
 // A text over a word's characters, for a function that only reads it while the word's text
