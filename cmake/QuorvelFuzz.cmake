@@ -10,8 +10,9 @@ endif()
 set(QL_TESTS OFF CACHE BOOL "" FORCE)
 set(QL_BENCH OFF CACHE BOOL "" FORCE)
 
-# Optimised a little (libFuzzer's speed) but with assertions and full stacks.
-add_compile_options(-O1 -g -fno-omit-frame-pointer
+# Optimised a little (libFuzzer's speed) but with assertions and whole stacks; line tables only
+# (files and lines in reports), so that the 54 programs, each linking its libraries whole, stay small.
+add_compile_options(-O1 -g1 -fno-omit-frame-pointer
                     -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
 add_link_options(-fsanitize=address,undefined)
 

@@ -239,6 +239,9 @@ TEST_F(NamespaceNetwork, MulticastWholeStationsShareTheirQsos)
         return first;
     };
     ASSERT_TRUE(holding(5));
+    // The log's own contest, whose calendar gives every station the same start (and key).
+    EXPECT_EQ(nodes.front()->last(QStringLiteral("qsos")).value(QStringLiteral("contest")).toString(),
+              QStringLiteral("CQ World Wide WPX Contest CW"));
     const QJsonArray calls = agree().value(QStringLiteral("calls")).toArray();
     EXPECT_TRUE(calls.contains(QStringLiteral("JA1ZZ")));
 

@@ -14,7 +14,7 @@
 // {"event":"left"} {"event":"connected"|"disconnected","name":...,"uuid":...}
 // {"event":"packet","text":...} {"event":"refused","name":...,"reason":...}
 // {"event":"couldNotStart","reason":...} {"event":"peers","names":[...],"advertising":b,"browsing":b,
-// "uuid":...} {"event":"qsos","count":N,"hash":TEXT,"calls":[...],"ids":[...]}
+// "uuid":...} {"event":"qsos","count":N,"hash":TEXT,"contest":NAME,"calls":[...],"ids":[...]}
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,6 +28,7 @@
 #include <QUuid>
 #include <memory>
 
+#include "contest/ContestInformation.h"
 #include "log/Log.h"
 #include "log/LogContestRules.h"
 #include "net/QuorvelNetController.h"
@@ -134,6 +135,10 @@ public:
         e.stationName = [name] { return name; };
         e.selectedOperatorCall = [] { return QStringLiteral("K1ZZ"); };
         e.peers = controller->logPeers();
+        // The contest catalogue, as the program makes it at start: without it every log would be
+        // General Logging, whose event starts in the minute the log was made, so stations made
+        // either side of a minute's turn would hold different contest keys.
+        ContestInformation::sharedContestInformation();
         QLError error;
         log = Log::createNew(QDir(folder).filePath(name + QStringLiteral(".ql-binary")),
                              QStringLiteral("CQ World Wide WPX Contest CW"), e, &error);
@@ -155,6 +160,7 @@ public:
         emitEvent({{"event", "qsos"},
                    {"count", int(log->qsoCount())},
                    {"hash", QString::number(log->hashOfQSOs())},
+                   {"contest", contest},
                    {"calls", calls},
                    {"ids", ids}});
     }
