@@ -10,6 +10,7 @@
 #include "model/QLLocation.h"
 #include "platform/AppFolders.h"
 #include "platform/Clock.h"
+#include "platform/Dispatch.h"
 #include "platform/StatusLog.h"
 #include "platform/UserDefaults.h"
 
@@ -100,11 +101,60 @@ bool containsLetter(const QString& s)
 {
     return std::any_of(s.begin(), s.end(), [](QChar c) { return c.isLetter(); });
 }
+
+// The history whose pass this thread is running, if any.
+thread_local const ExchangeDatabase* t_passOf = nullptr;
+
+// Where a log's QSOs are learnt while the log window is made.
+SerialQueue& passQueue()
+{
+    static SerialQueue* queue = new SerialQueue(QStringLiteral("Exchange History Queue"));
+    return *queue;
+}
 } // namespace
 
 // ---- ExchangeDatabase -------------------------------------------------------------------
 
 ExchangeDatabase::ExchangeDatabase(QObject* parent) : QObject(parent) {}
+
+void ExchangeDatabase::p_beginPass()
+{
+    p_waitForPass();
+    m_passRunning.store(true);
+}
+
+void ExchangeDatabase::p_endPass()
+{
+    QMutexLocker lock(&m_passLock);
+    m_passRunning.store(false);
+    m_passDone.wakeAll();
+}
+
+bool ExchangeDatabase::p_isPassThread() const
+{
+    return t_passOf == this;
+}
+
+void ExchangeDatabase::p_waitForPass() const
+{
+    if (!m_passRunning.load() || p_isPassThread())
+        return;
+    QMutexLocker lock(&m_passLock);
+    while (m_passRunning.load())
+        m_passDone.wait(&m_passLock);
+}
+
+bool ExchangeDatabase::isDirty() const
+{
+    p_waitForPass();
+    return m_dirty;
+}
+
+QString ExchangeDatabase::modificationDate() const
+{
+    p_waitForPass();
+    return m_modificationDate;
+}
 
 QString ExchangeDatabase::databasePath() const
 {
@@ -114,6 +164,7 @@ QString ExchangeDatabase::databasePath() const
 
 void ExchangeDatabase::p_clear()
 {
+    p_waitForPass();
     QWriteLocker lock(&m_lock);
     m_database.clear();
     p_callsChanged();
@@ -122,6 +173,7 @@ void ExchangeDatabase::p_clear()
 
 bool ExchangeDatabase::loadDatabase()
 {
+    p_waitForPass();
     QWriteLocker lock(&m_lock);
     m_database.clear();
     p_callsChanged();
@@ -187,6 +239,7 @@ void ExchangeDatabase::p_moveAside(const QString& path)
 
 int ExchangeDatabase::patchDatabase()
 {
+    p_waitForPass();
     QWriteLocker lock(&m_lock);
     const int patched = p_patch();
     lock.unlock();
@@ -222,6 +275,7 @@ int ExchangeDatabase::p_patch()
 
 bool ExchangeDatabase::saveDatabase()
 {
+    p_waitForPass();
     if (!m_dirty)
         return true;
     const QString path = databasePath();
@@ -279,6 +333,7 @@ void ExchangeDatabase::updatePrimaryField(const QString& member, const QString& 
         qWarning("%s Programming error: empty call", Q_FUNC_INFO);
         return;
     }
+    p_waitForPass();
     QWriteLocker lock(&m_lock);
     const qsizetype before = m_database.size();
     QJsonValue& v = m_database[call];
@@ -299,6 +354,7 @@ int ExchangeDatabase::p_yearForAge() const
 
 void ExchangeDatabase::updateInfoField(const QString& kind, const QString& value, const QString& call)
 {
+    p_waitForPass();
     QWriteLocker lock(&m_lock);
     auto it = m_database.find(call);
     if (it == m_database.end() || kind.isEmpty() || value.isEmpty())
@@ -327,6 +383,7 @@ void ExchangeDatabase::p_learnPrimaryFields(const QString& call, const std::pair
 {
     if (call.isEmpty())
         return;
+    p_waitForPass();
     QWriteLocker lock(&m_lock);
     const qsizetype before = m_database.size();
     QJsonValue& v = m_database[call];
@@ -358,6 +415,7 @@ void ExchangeDatabase::p_learnPrimaryFields(const QString& call, const std::pair
 
 QString ExchangeDatabase::p_member(const QString& call, const QString& member) const
 {
+    p_waitForPass();
     QReadLocker lock(&m_lock);
     const auto it = m_database.constFind(call);
     if (it == m_database.constEnd() || !it.value().isObject())
@@ -373,18 +431,21 @@ QJsonObject ExchangeDatabase::info(const QString& call) const
 
 bool ExchangeDatabase::hasCall(const QString& call) const
 {
+    p_waitForPass();
     QReadLocker lock(&m_lock);
     return m_database.contains(call);
 }
 
 int ExchangeDatabase::count() const
 {
+    p_waitForPass();
     QReadLocker lock(&m_lock);
     return int(m_database.size());
 }
 
 QJsonObject ExchangeDatabase::entry(const QString& call) const
 {
+    p_waitForPass();
     QReadLocker lock(&m_lock);
     const auto it = m_database.constFind(call);
     return (it != m_database.constEnd() && it.value().isObject()) ? it.value().toObject() : QJsonObject();
@@ -392,6 +453,7 @@ QJsonObject ExchangeDatabase::entry(const QString& call) const
 
 std::shared_ptr<const CallSet> ExchangeDatabase::callSet() const
 {
+    p_waitForPass();
     QReadLocker lock(&m_lock);
     QMutexLocker cache(&m_callSetLock);
     if (!m_callSet || m_callSetGeneration != m_callsGeneration) {
@@ -493,30 +555,64 @@ bool isFieldDayContest(const ContestRulesBase& rules)
 
 void ExchangeArchiver::update(const TransientQso& q, const ContestRulesBase* rules)
 {
+    p_waitForPass();
     if (m_store && UserDefaults::standard().boolean(kDoNotUse))
         return;
     std::optional<bool> fieldDay;
-    p_learn(q, rules, fieldDay);
+    p_learn(q, rules, fieldDay, EntryServices::shared().isValidCall);
 }
 
 void ExchangeArchiver::updateAll(const QList<PersistentQso>& qsos, const ContestRulesBase* rules)
 {
     // The same as update for each QSO that counts, in order; what does not change from one QSO
     // to the next is asked once.
+    p_waitForPass();
     if (m_store && UserDefaults::standard().boolean(kDoNotUse))
         return;
+    p_learnAll(qsos, rules, EntryServices::shared().isValidCall);
+}
+
+void ExchangeArchiver::p_learnAll(const QList<PersistentQso>& qsos, const ContestRulesBase* rules,
+                                  const CallCheck& isValidCall)
+{
     std::optional<bool> fieldDay;
     for (const PersistentQso& q : qsos)
         if (!q.isSuspectQso())
-            p_learn(q, rules, fieldDay);
+            p_learn(q, rules, fieldDay, isValidCall);
 }
 
-void ExchangeArchiver::p_learn(const TransientQso& q, const ContestRulesBase* rules, std::optional<bool>& fieldDay)
+void ExchangeArchiver::learnLog(QList<PersistentQso> qsos, std::shared_ptr<const ContestRulesBase> rules)
+{
+    p_waitForPass();
+    if (m_store && UserDefaults::standard().boolean(kDoNotUse))
+        return;
+    if (qsos.isEmpty())
+        return;
+    // From here until the pass ends every other use of the history waits for it: what is asked
+    // after this call returns sees the log learnt, as after updateAll.
+    p_beginPass();
+    // The pass judges calls as the program does now, whatever is set later.
+    passQueue().async([this, qsos = std::move(qsos), rules = std::move(rules),
+                       isValidCall = EntryServices::shared().isValidCall]() mutable {
+        t_passOf = this;
+        p_learnAll(qsos, rules.get(), isValidCall);
+        t_passOf = nullptr;
+        // The list and the rules go before the history is let go: the pass leaves nothing behind.
+        qsos = {};
+        rules.reset();
+        p_endPass();
+    });
+}
+
+void ExchangeArchiver::p_learn(const TransientQso& q, const ContestRulesBase* rules, std::optional<bool>& fieldDay,
+                               const CallCheck& isValidCall)
 {
     const Exchange& r = q.receivedExchange;
     // Without rules every exchange counts as complete; the zone is a CQ zone and the info
-    // is of no kind.
-    if ((rules && !rules->isExchangeComplete(q, nullptr)) || !EntryServices::shared().callIsValid(r.call()))
+    // is of no kind. A call is judged as EntryServices::callIsValid does.
+    const bool validCall =
+        !r.call().isEmpty() && (isValidCall ? isValidCall(r.call()) : EntryServices::looksLikeCall(r.call()));
+    if ((rules && !rules->isExchangeComplete(q, nullptr)) || !validCall)
         return;
     const QString& call = r.call();
     std::pair<QString, const QString*> fields[8];

@@ -8,10 +8,13 @@
 #include <QMutex>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QObject>
 #include <QReadWriteLock>
 #include <QSet>
 #include <QString>
+#include <QWaitCondition>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,8 +42,8 @@ public:
     // Writes the history when it has changes; false when the write failed (the changes stay,
     // still marked as unsaved).
     bool saveDatabase();
-    bool isDirty() const { return m_dirty; }
-    QString modificationDate() const { return m_modificationDate; }
+    bool isDirty() const;
+    QString modificationDate() const;
 
     void updatePrimaryField(const QString& member, const QString& value, const QString& call);
     void updateInfoField(const QString& kind, const QString& value, const QString& call);
@@ -81,6 +84,14 @@ protected:
                               qsizetype count);
     int p_patch();
 
+    // A pass learning on a thread of its own (ExchangeArchiver::learnLog): from p_beginPass
+    // until p_endPass on that thread, every use of the history from any other thread waits
+    // for the pass first, so none sees the history half learnt. p_waitForPass is that wait.
+    void p_beginPass();
+    void p_endPass();
+    void p_waitForPass() const;
+    bool p_isPassThread() const;
+
 private:
     QString p_member(const QString& call, const QString& member) const;
     void p_moveAside(const QString& path);
@@ -94,6 +105,9 @@ private:
     mutable QMutex m_callSetLock; // readers share m_lock, so the cached set has a lock of its own
     mutable std::shared_ptr<const CallSet> m_callSet;
     mutable quint64 m_callSetGeneration = 0;
+    std::atomic<bool> m_passRunning{false};
+    mutable QMutex m_passLock;
+    mutable QWaitCondition m_passDone;
     bool m_dirty = false;
     bool m_patchedOnLoad = false;
     QString m_blockedPath;  // a damaged file that could not be moved aside
@@ -118,6 +132,10 @@ public:
     void update(const TransientQso& q, const ContestRulesBase* rules);
     // Learns each QSO of a log that is not suspect, in order, as update does.
     void updateAll(const QList<PersistentQso>& qsos, const ContestRulesBase* rules);
+    // updateAll on the history's own thread: returns at once, and the history is as updateAll
+    // leaves it for everything asked of it afterwards, from any thread (each use waits for the
+    // pass). The rules are kept until the pass is done.
+    void learnLog(QList<PersistentQso> qsos, std::shared_ptr<const ContestRulesBase> rules);
 
     // Importers of "LocatorForCall.txt", "RSGBClubCalls.txt" and "IOTA.TXT" in the application folder.
     void importLocatorForCall();
@@ -133,7 +151,11 @@ public:
 
 private:
     ExchangeArchiver();
+    // What judges a call (EntryServices::isValidCall; empty: the built-in check).
+    using CallCheck = std::function<bool(const QString&)>;
     // update's learning; fieldDay holds whether the rules are a field day's once asked.
-    void p_learn(const TransientQso& q, const ContestRulesBase* rules, std::optional<bool>& fieldDay);
+    void p_learn(const TransientQso& q, const ContestRulesBase* rules, std::optional<bool>& fieldDay,
+                 const CallCheck& isValidCall);
+    void p_learnAll(const QList<PersistentQso>& qsos, const ContestRulesBase* rules, const CallCheck& isValidCall);
     class UserDefaults* m_store = nullptr;
 };

@@ -54,8 +54,13 @@ OperatingPosition::OperatingPosition(Log& log, QObject* parent) : QObject(parent
 
     setTransmitFocus(0);
     configureEntryControllers();
-    // The exchange history learns the QSOs the log holds (each that counts).
-    ExchangeArchiver::sharedExchangeArchiver().updateAll(log.persistentQsos(), m_run->host()->rules());
+    // The exchange history learns the QSOs the log holds (each that counts), on its own thread
+    // while the position and its window are made; whoever asks the history waits for it.
+    ExchangeArchiver& history = ExchangeArchiver::sharedExchangeArchiver();
+    if (std::shared_ptr<const ContestRulesBase> rules = log.sharedRules(); rules.get() == m_run->host()->rules())
+        history.learnLog(log.persistentQsos(), std::move(rules));
+    else
+        history.updateAll(log.persistentQsos(), m_run->host()->rules());
     changeKeyboardFocusToRun();
     setSentExchangePromptString();
 }

@@ -1204,16 +1204,27 @@ const char kQsoColumns[] = QL_QSO_COLUMNS " ORDER BY timeStamp, rowid";
 const char kQsoColumnsUnsorted[] = QL_QSO_COLUMNS;
 #undef QL_QSO_COLUMNS
 
+// A walked row's 13 columns, each taken from the statement once: the values are read where
+// they lie (the walk's thread alone uses the log's connection while it goes on).
+struct RowValues {
+    sqlite3_value* column[13];
+    explicit RowValues(sqlite3_stmt* s)
+    {
+        for (int c = 0; c < 13; ++c)
+            column[c] = sqlite3_column_value(s, c);
+    }
+};
+
 // The column types a row written by this program holds: whole numbers, texts (or none), exchange
 // blobs and the flag word. A row of any other shape is read through the Qt driver, whose
 // conversions the log has always used.
-bool rowHasOwnShape(sqlite3_stmt* s)
+bool rowHasOwnShape(const RowValues& row)
 {
     static constexpr int kExpected[13] = {SQLITE_INTEGER, SQLITE_TEXT,    SQLITE_INTEGER, SQLITE_INTEGER, SQLITE_INTEGER,
                                           SQLITE_INTEGER, SQLITE_TEXT,    SQLITE_BLOB,    SQLITE_BLOB,    SQLITE_TEXT,
                                           SQLITE_TEXT,    SQLITE_TEXT,    SQLITE_INTEGER};
     for (int c = 0; c < 13; ++c) {
-        const int type = sqlite3_column_type(s, c);
+        const int type = sqlite3_value_type(row.column[c]);
         if (type != kExpected[c] && !(type == SQLITE_NULL && kExpected[c] == SQLITE_TEXT))
             return false;
     }
@@ -1315,29 +1326,30 @@ struct RowChunk {
     std::vector<Field> fields;
     QByteArray bytes;
 
-    void add(sqlite3_stmt* s)
+    void add(const RowValues& row)
     {
         for (int c : {0, 2, 3, 4, 5, 12})
-            numbers.push_back(sqlite3_column_int64(s, c));
+            numbers.push_back(sqlite3_value_int64(row.column[c]));
         for (int c : kFieldColumns) {
+            sqlite3_value* const v = row.column[c];
             Field f;
             const char* data = nullptr;
             qsizetype size = 0;
             if (c == 7 || c == 8) {
-                data = static_cast<const char*>(sqlite3_column_blob(s, c));
-                size = sqlite3_column_bytes(s, c);
-            } else if (const auto* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(s, c))) {
+                data = static_cast<const char*>(sqlite3_value_blob(v));
+                size = sqlite3_value_bytes(v);
+            } else if (const auto* utf8 = reinterpret_cast<const char*>(sqlite3_value_text(v))) {
                 data = utf8;
-                size = sqlite3_column_bytes(s, c);
+                size = sqlite3_value_bytes(v);
                 if (c != 1 && !std::all_of(utf8, utf8 + size, [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) {
-                    data = static_cast<const char*>(sqlite3_column_text16(s, c));
-                    size = data ? sqlite3_column_bytes16(s, c) : 0;
+                    data = static_cast<const char*>(sqlite3_value_text16(v));
+                    size = data ? sqlite3_value_bytes16(v) : 0;
                     f.kind = Utf16;
                 }
             } else if (c != 1) {
                 // As the driver reads a text SQLite gives no UTF-8 for.
-                data = static_cast<const char*>(sqlite3_column_text16(s, c));
-                size = data ? sqlite3_column_bytes16(s, c) : 0;
+                data = static_cast<const char*>(sqlite3_value_text16(v));
+                size = data ? sqlite3_value_bytes16(v) : 0;
                 f.kind = Utf16;
             }
             if (!data)
@@ -1434,8 +1446,8 @@ public:
     ChunkedRowReader(const ChunkedRowReader&) = delete;
     ChunkedRowReader& operator=(const ChunkedRowReader&) = delete;
 
-    // Copies the statement's row; false when there is no room left for it.
-    bool add(sqlite3_stmt* s)
+    // Copies the walked row; false when there is no room left for it.
+    bool add(const RowValues& row)
     {
         if (m_walked == m_capacity)
             return false;
@@ -1447,7 +1459,7 @@ public:
             m_filling->fields.reserve(rows * RowChunk::kFields);
             m_filling->bytes.reserve(qsizetype(rows) * m_bytesPerRow);
         }
-        m_filling->add(s);
+        m_filling->add(row);
         ++m_walked;
         if (m_filling->count == m_rowsPerChunk) {
             // The next chunk has room for rows as long as these.
@@ -1562,12 +1574,13 @@ bool LogStore::loadQsos(QList<PersistentQso>& out, QLError* error) const
     qint64 lastRowId = 0;
     for (; step == SQLITE_ROW; step = sqlite3_step(raw)) {
         // A row of another shape, or more rows than counted, starts the walk again the general way.
-        if (!rowHasOwnShape(raw) || !reader.add(raw)) {
+        const RowValues row(raw);
+        if (!rowHasOwnShape(row) || !reader.add(row)) {
             otherShape = true;
             break;
         }
-        const qint64 msecs = sqlite3_column_int64(raw, 2);
-        const qint64 rowId = sqlite3_column_int64(raw, 0);
+        const qint64 msecs = sqlite3_value_int64(row.column[2]);
+        const qint64 rowId = sqlite3_value_int64(row.column[0]);
         if (!storedTimes.empty() && std::pair(msecs, rowId) < std::pair(storedTimes.back(), lastRowId))
             inOrder = false;
         storedTimes.push_back(msecs);

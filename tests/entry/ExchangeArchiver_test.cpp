@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QScopeGuard>
+#include <thread>
+#include <vector>
 
 #include "contest/ContestInformation.h"
 
@@ -199,6 +201,85 @@ TEST_F(ArchiverTest, ALogLearntAtOnceLeavesTheHistoryAsEachQsoLearntAlone)
         EXPECT_EQ(history.fieldDayClass(QStringLiteral("W2BBB")), fieldDay ? QStringLiteral("2B") : QString());
         EXPECT_EQ(history.check(QStringLiteral("W2BBB")), fieldDay ? QString() : QStringLiteral("2B"));
     }
+}
+
+// A log learnt on the history's own thread (as an opened log is, while its window is made)
+// leaves the history as updateAll does, and whoever asks right after the call returns, on this
+// thread or another, sees it all: the entries, the calls, whether it needs saving. What is
+// learnt afterwards comes after the pass; the rules go with the pass, and the calls are judged
+// as the program judged them when the pass began, the pass seeing what it learnt before.
+TEST_F(ArchiverTest, ALogLearntInTheBackgroundIsWhatEveryoneAsksAfterwards)
+{
+    struct Row {
+        const char* call;
+        const char* name;
+        const char* zone;
+        bool suspect;
+    };
+    const std::vector<Row> everyKind = {{"K1AAA", "Joe", "5", false}, {"W2BBB", "Ann", "", false},
+                                        {"N3CCC", "Bob", "4", true},  {"QQQ", "Eve", "3", false},
+                                        {"K1AAA", "Jim", "", false},  {"K9ZZZ", "Zed", "8", false},
+                                        {"DL1ABC", "Udo", "14", false}};
+    const struct {
+        const char* what;
+        std::vector<Row> rows;
+    } cases[] = {{"no QSO", {}}, {"one QSO", {{"K1AAA", "Joe", "5", false}}}, {"every kind", everyKind}};
+    const QStringList calls{"K1AAA", "W2BBB", "N3CCC", "QQQ", "K9ZZZ", "DL1ABC"};
+    const auto entries = [&] {
+        QList<QJsonObject> out;
+        for (const QString& call : calls)
+            out.append(history.entry(call));
+        return out;
+    };
+    // K9ZZZ counts as a call only while the history does not know K1AAA: the pass must see
+    // what it learnt before, as learning one QSO after another does.
+    EntryServices::shared().isValidCall = [this](const QString& call) {
+        return call == u"K9ZZZ" ? !history.hasCall(QStringLiteral("K1AAA")) : EntryServices::looksLikeCall(call);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<PersistentQso> log;
+        for (const Row& r : c.rows) {
+            PersistentQso q;
+            q.receivedExchange.setCall(QString::fromLatin1(r.call));
+            q.receivedExchange.setName(QString::fromLatin1(r.name));
+            q.receivedExchange.setZone(QString::fromLatin1(r.zone));
+            q.timeStamp = QDateTime(QDate(2026, 6, 27), QTime(18, 0), Qt::UTC);
+            q.setIsSuspectQso(r.suspect);
+            log.append(q);
+        }
+        history.possiblyLoadDatabase();
+        history.updateAll(log, rules);
+        const QList<QJsonObject> atOnce = entries();
+        const int known = history.count();
+        const bool dirty = history.isDirty();
+
+        history.possiblyLoadDatabase();
+        {
+            std::shared_ptr<ScriptedRules> own = ScriptedRules::make();
+            history.learnLog(log, std::move(own)); // the pass holds the only reference
+        }
+        const auto saved = EntryServices::shared().isValidCall;
+        EntryServices::shared().isValidCall = [](const QString&) { return false; };
+        QList<QJsonObject> elsewhere;
+        std::thread reader([&] { elsewhere = entries(); });
+        EXPECT_EQ(entries(), atOnce);
+        reader.join();
+        EXPECT_EQ(elsewhere, atOnce);
+        EXPECT_EQ(history.count(), known);
+        EXPECT_EQ(history.isDirty(), dirty);
+        EntryServices::shared().isValidCall = saved;
+        if (!c.rows.empty())
+            EXPECT_EQ(history.name(QStringLiteral("K1AAA")), QString::fromLatin1(c.rows.size() == 1 ? "Joe" : "Jim"));
+        // Learnt after the pass: its value wins.
+        history.learnLog(log, scripted);
+        history.update(received("K1AAA", [](Exchange& r) { r.setName("Max"); }), rules);
+        EXPECT_EQ(history.name(QStringLiteral("K1AAA")), QStringLiteral("Max"));
+    }
+    EXPECT_FALSE(history.hasCall(QStringLiteral("K9ZZZ"))) << "judged after K1AAA was learnt";
+    EXPECT_FALSE(history.hasCall(QStringLiteral("N3CCC"))) << "a suspect QSO teaches nothing";
+    EXPECT_FALSE(history.hasCall(QStringLiteral("QQQ")));
+    EXPECT_TRUE(history.hasCall(QStringLiteral("DL1ABC")));
 }
 
 TEST_F(ArchiverTest, LearningAloneDoesNotWriteButSaveAndLogCloseDo)

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <thread>
 
 #include "contest/ContestInformation.h"
 #include "contest/kit/ContestKit.h"
@@ -251,6 +252,42 @@ TEST_F(LogReopenTest, ARescoreTeachesTheExchangeHistoryTheLogsExchanges)
     EXPECT_TRUE(history.name(QStringLiteral("K7XYZ")).isEmpty()) << "a suspect QSO teaches nothing";
 
     log.reset();
+    QFile::remove(history.databasePath());
+    history.possiblyLoadDatabase();
+}
+
+// An opened log's QSOs reach the exchange history as its operating position is made (on the
+// history's own thread while the window is made): whoever asks once the log is open, on this
+// thread or another, finds every QSO that counts, a later QSO's value over an earlier one's;
+// closing the log saves them.
+TEST_F(LogReopenTest, AnOpenedLogTeachesTheHistoryBeforeAnyoneAsks)
+{
+    const ReopenCase c = {"North American QSO Party CW", "W1XYZ", "CT", "", nullptr,
+                          {{"K5XYZ", 20, "TX", "", "", "BOB", ""},
+                           {"VE3XYZ", 20, "ON", "", "", "ANN", ""},
+                           {"K7XYZ", 40, "AZ", "", "", "ZED", "x-qso"},
+                           {"K5XYZ", 40, "TX", "", "", "ROB", ""}}};
+    const QString file = path(QStringLiteral("learnt.ql-binary"));
+    ASSERT_TRUE(make(c, file));
+    ExchangeArchiver& history = ExchangeArchiver::sharedExchangeArchiver();
+    QFile::remove(history.databasePath());
+    history.possiblyLoadDatabase();
+    ASSERT_FALSE(history.hasCall(QStringLiteral("K5XYZ")));
+
+    QLError error;
+    LogSession reopened = Log::openFile(file, catalogueEnv(), &error);
+    ASSERT_TRUE(reopened) << error.recoverySuggestion.toStdString();
+    QString elsewhere;
+    std::thread reader([&] { elsewhere = history.name(QStringLiteral("VE3XYZ")); });
+    EXPECT_EQ(history.name(QStringLiteral("K5XYZ")), QStringLiteral("ROB"));
+    reader.join();
+    EXPECT_EQ(elsewhere, QStringLiteral("ANN"));
+    EXPECT_FALSE(history.hasCall(QStringLiteral("K7XYZ"))) << "a suspect QSO teaches nothing";
+    EXPECT_TRUE(history.isDirty());
+    reopened.reset();
+    EXPECT_FALSE(history.isDirty());
+    EXPECT_TRUE(QFile::exists(history.databasePath()));
+
     QFile::remove(history.databasePath());
     history.possiblyLoadDatabase();
 }
