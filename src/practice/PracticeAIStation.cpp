@@ -155,7 +155,7 @@ void PracticeAIStation::updateSettings()
     const double wpmSpread = defaults().doubleValue(QStringLiteral("PracticeCallersSpeedWPMSpread"));
     const double wpm = logNormal ? RandUtils::clampedParameterByReverseLogNormal(wpmCentre, wpmSpread)
                                  : RandUtils::clampedParameter(wpmCentre, wpmSpread);
-    m_source->setWpm(uint64_t(std::max(1.0, std::round(wpm))));
+    const uint64_t wordsPerMinute = uint64_t(std::max(1.0, std::round(wpm)));
     const double ampCentre = defaults().doubleValue(QStringLiteral("PracticeCallersAmplitudePercentCenter"));
     const double ampSpread = defaults().doubleValue(QStringLiteral("PracticeCallersAmplitudePercentSpread"));
     double percent;
@@ -164,10 +164,20 @@ void PracticeAIStation::updateSettings()
     else
         percent = logNormal ? RandUtils::clampedParameterByReverseLogNormal(ampCentre, ampSpread)
                             : RandUtils::clampedParameter(ampCentre, ampSpread);
-    m_source->setAmplitude(float(percent / 100.0));
+    const float amplitude = float(percent / 100.0);
+    std::shared_ptr<Model> model = hfPathModelForCall(m_call);
+    // A new station has only its parameters queued: they are set together, with one re-render.
+    MorseOpcodeAudioParams params = m_source->audioParams();
+    params.wpm = wordsPerMinute;
+    params.amplitude = amplitude > 1.0f ? 1.0f : amplitude;
+    params.hfModel = model;
+    if (m_source->setAudioParamsAtOnce(params))
+        return;
+    m_source->setWpm(wordsPerMinute);
+    m_source->setAmplitude(amplitude);
     if (m_source->amplitude() > 1.0f)
         m_source->setAmplitude(1.0f);
-    m_source->setPropagationModel(hfPathModelForCall(m_call));
+    m_source->setPropagationModel(std::move(model));
 }
 
 long PracticeAIStation::modelTypeForMidpointLatitude(double lat, qint64 tag)

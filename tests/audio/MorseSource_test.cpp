@@ -1,5 +1,6 @@
 // The Morse source: queues, keying events per bus, cancel, parameter changes and typeahead.
 #include "AudioTestSupport.h"
+#include "audio/dsp/HfChannel.h"
 #include "audio/dsp/MorseSource.h"
 #include "support/DiagnosticCapture.h"
 
@@ -253,6 +254,121 @@ TEST(MorseSource, WhatFollowsAnInterruptionSoundsTheSameHoweverFarTheEncodingHad
             while (firstDiff < settled.first.size() && atOnce.first[firstDiff] == settled.first[firstDiff])
                 ++firstDiff;
             EXPECT_EQ(firstDiff, settled.first.size()) << c.name << " run " << run << ": first differing sample";
+        }
+    }
+}
+
+TEST(MorseSource, ParametersSoundTheSameSetTogetherOrOneByOneAtOnceOrAfterTheEncoding)
+{
+    // A change of parameters waits for the encoding only while more than parameter uops are
+    // queued, and setAudioParamsAtOnce() takes all of them with one re-render only then. Given
+    // together, one by one at once, or one by one once each is encoded, the same settings must
+    // give the same samples and events, whatever the source held before. Models are made anew
+    // for each run from fixed seeds (they fade, and their fading runs on); the last of a list
+    // left out (-1) keeps the one before it, which must then be the one encoded.
+    struct Before {
+        const char* name;
+        std::function<void(SourceFixture&)> make;
+        bool atOnce; // whether setAudioParamsAtOnce() takes the settings
+    };
+    const Before befores[] = {
+        {"new source", [](SourceFixture&) {}, true},
+        {"parameters encoded",
+         [](SourceFixture& f) {
+             f.source.setWpm(25);
+             f.source.waitUntilEncoded();
+         },
+         true},
+        {"text queued", [](SourceFixture& f) { f.send(QStringLiteral("PARIS")); }, false},
+        {"text encoded",
+         [](SourceFixture& f) {
+             f.send(QStringLiteral("PARIS"));
+             f.source.waitUntilEncoded();
+         },
+         false},
+        {"text played",
+         [](SourceFixture& f) {
+             f.send(QStringLiteral("E"));
+             f.renderUntil([&] { return f.saw("end E 0 0"); });
+         },
+         true},
+    };
+    struct Settings {
+        const char* name;
+        uint64_t wpm;
+        float amplitude;
+        std::vector<long> models; // set in order; -1: none
+    };
+    const Settings settings[] = {
+        {"fading model", 27, 0.6f, {9}},
+        {"model withdrawn", 31, 0.8f, {12, -1}},
+    };
+    enum How { OneByOneSettled, OneByOneAtOnce, Together };
+    const char* const howNames[] = {"one by one settled", "one by one at once", "together"};
+    for (const Before& before : befores) {
+        for (const Settings& set : settings) {
+            auto play = [&](How how) {
+                SourceFixture f(18, 400); // the defaults: nothing but the first parameter uop yet
+                before.make(f);
+                std::vector<std::shared_ptr<Model>> models;
+                for (size_t i = 0; i < set.models.size(); ++i)
+                    models.push_back(
+                        set.models[i] < 0 ? nullptr : Model::modelForType(set.models[i], 1000 + uint32_t(i)));
+                bool tookAtOnce = false;
+                if (how == Together) {
+                    MorseOpcodeAudioParams params = f.source.audioParams();
+                    params.wpm = set.wpm;
+                    params.amplitude = set.amplitude;
+                    params.hfModel = models.back();
+                    tookAtOnce = f.source.setAudioParamsAtOnce(params);
+                    if (tookAtOnce) {
+                        const MorseOpcodeAudioParams now = f.source.audioParams();
+                        EXPECT_EQ(now.wpm, set.wpm);
+                        EXPECT_EQ(now.amplitude, set.amplitude);
+                        EXPECT_EQ(now.pitch, 400u);
+                        EXPECT_EQ(now.hfModel, models.back());
+                    }
+                }
+                if (!tookAtOnce) {
+                    auto settle = [&] {
+                        if (how == OneByOneSettled)
+                            f.source.waitUntilEncoded();
+                    };
+                    f.source.setWpm(set.wpm);
+                    settle();
+                    f.source.setAmplitude(set.amplitude);
+                    settle();
+                    for (const std::shared_ptr<Model>& m : models) {
+                        f.source.setPropagationModel(m);
+                        settle();
+                    }
+                }
+                f.send(QStringLiteral("TEST"));
+                std::vector<float> out = f.renderUntil([&] { return f.saw("end TEST 0 0"); });
+                return std::make_tuple(out, f.delegate->events, tookAtOnce);
+            };
+            const auto reference = play(OneByOneSettled);
+            const std::string label = std::string(before.name) + ", " + set.name;
+            ASSERT_TRUE(std::any_of(std::get<0>(reference).begin(), std::get<0>(reference).end(),
+                                    [](float v) { return v != 0.0f; }))
+                << label;
+            for (How how : {OneByOneAtOnce, Together}) {
+                for (int run = 0; run < 3; ++run) {
+                    const auto got = play(how);
+                    const std::string where = label + ", " + howNames[how] + ", run " + std::to_string(run);
+                    if (how == Together) {
+                        EXPECT_EQ(std::get<2>(got), before.atOnce && set.models.back() >= 0) << where;
+                    }
+                    EXPECT_EQ(std::get<1>(got), std::get<1>(reference)) << where;
+                    const std::vector<float>& a = std::get<0>(got);
+                    const std::vector<float>& b = std::get<0>(reference);
+                    ASSERT_EQ(a.size(), b.size()) << where;
+                    size_t firstDiff = 0;
+                    while (firstDiff < b.size() && a[firstDiff] == b[firstDiff])
+                        ++firstDiff;
+                    EXPECT_EQ(firstDiff, b.size()) << where << ": first differing sample";
+                }
+            }
         }
     }
 }

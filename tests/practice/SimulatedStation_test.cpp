@@ -404,6 +404,51 @@ TEST_F(StationTest, TheUniformLevelLawGivesFortyToFiftyNinePointEightPercentInFi
     EXPECT_FLOAT_EQ(s->source()->amplitude(), 1.0f);
 }
 
+TEST_F(StationTest, ACallersDrawnSpeedLevelAndPathReachItsSourceIdleOrSending)
+{
+    // Idle, the source takes them together; sending, one by one. Either way the source holds
+    // the drawn speed, the level (at most full scale) and a new model of the call's path type.
+    struct Case {
+        const char* name;
+        bool sending;
+        int levelPercent;
+        float level;
+    };
+    const Case cases[] = {
+        {"idle", false, 70, 0.7f},
+        {"idle, over full scale", false, 150, 1.0f},
+        {"sending", true, 70, 0.7f},
+        {"sending, over full scale", true, 150, 1.0f},
+    };
+    auto& d = UserDefaults::standard();
+    d.setBool("PracticeUseLogNormal", false);
+    d.setBool("PracticeUseContinuousUniformDistributionForAmplitude", false);
+    d.setInteger("PracticeCallersSpeedWPMSpread", 0);
+    d.setInteger("PracticeCallersAmplitudePercentSpread", 0);
+    for (const Case& c : cases) {
+        std::shared_ptr<RecordingRole> role;
+        auto s = aiStation("K1ABC", 14025000, &role);
+        role->qrv = true;
+        if (c.sending) {
+            s->sendMessage(s->createMessage(1, "CQ CQ TEST K1ABC"), PracticeRole::Run);
+            ASSERT_TRUE(s->source()->hasPendingOpsOfType({MorseOpcode::Text})) << c.name;
+        }
+        d.setInteger("PracticeCallersSpeedWPMCenter", 33);
+        d.setInteger("PracticeCallersAmplitudePercentCenter", c.levelPercent);
+        const std::shared_ptr<Model> before = s->source()->hfModel();
+        s->updateSettings();
+        const MorseOpcodeAudioParams p = s->source()->audioParams();
+        EXPECT_EQ(p.wpm, 33u) << c.name;
+        EXPECT_FLOAT_EQ(p.amplitude, c.level) << c.name;
+        EXPECT_EQ(p.pitch, 400u) << c.name;
+        ASSERT_TRUE(p.hfModel) << c.name;
+        EXPECT_NE(p.hfModel, before) << c.name;
+        EXPECT_EQ(p.hfModel->name(), Model::nameForType(s->hfPathModelTypeForCall("K1ABC"))) << c.name;
+        EXPECT_EQ(s->source()->hasPendingOpsOfType({MorseOpcode::Text}), c.sending) << c.name;
+        s->goQRT();
+    }
+}
+
 TEST_F(StationTest, ARunnersFirstSpinOnlyNotesItsFrequency)
 {
     debugLogsOn();

@@ -167,6 +167,34 @@ void MorseSource::setHfModel(std::shared_ptr<Model> model)
     m_audioParams.hfModel = std::move(model);
 }
 
+bool MorseSource::setAudioParamsAtOnce(const MorseOpcodeAudioParams& params)
+{
+    if (!params.hfModel)
+        return false;
+    std::unique_lock lock(m_queueMonitor);
+    if (m_shutdown.load() || !onlyParametersUnencodedLocked())
+        return false;
+    {
+        // Text already encoded would be encoded again by each single setter's re-render, and
+        // the encoder's phase would move on each time.
+        std::lock_guard busLock(m_busMonitor);
+        const EncodedList& list = defaultBusInfo().encoded;
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list.at(i).uop->type() != MorseOpcode::AudioParams)
+                return false;
+    }
+    {
+        std::lock_guard paramsLock(m_paramsMutex);
+        if (m_audioParams.hfModel == params.hfModel)
+            return false;
+        m_audioParams = params;
+    }
+    const MorseOpcodeRef op = MorseOpcode::opcodeWithAudioParams(params);
+    rebuildLocked(
+        op->uops(), [](const MorseUopRef& u) { return u->type() != MorseOpcode::AudioParams; }, 0);
+    return true;
+}
+
 uint64_t MorseSource::wpm() const { return audioParams().wpm; }
 uint64_t MorseSource::pitch() const { return audioParams().pitch; }
 float MorseSource::amplitude() const { return audioParams().amplitude; }
@@ -255,8 +283,23 @@ void MorseSource::settle(std::unique_lock<ObservedRecursiveMutex>& lock)
 void MorseSource::flushAndRestartWithCurrentAudioParameters()
 {
     const MorseOpcodeRef op = MorseOpcode::opcodeWithAudioParams(audioParams());
-    flushAndRestartByInsertingUopcodes(
+    std::unique_lock lock(m_queueMonitor);
+    // Parameter uops only set the encoder's parameters and its path's model, and the new uop
+    // sets both again: when nothing else waits to be encoded, encoding them first changes
+    // nothing, and they are dropped unencoded. A new uop without a model would leave the model
+    // of the last of them in place, so that one waits.
+    if (!op->audioParams().hfModel || !onlyParametersUnencodedLocked())
+        settle(lock);
+    rebuildLocked(
         op->uops(), [](const MorseUopRef& u) { return u->type() != MorseOpcode::AudioParams; }, 0);
+}
+
+bool MorseSource::onlyParametersUnencodedLocked() const
+{
+    const auto parameters = [](const MorseUopRef& u) { return u->type() == MorseOpcode::AudioParams; };
+    return std::all_of(m_pending.begin(), m_pending.end(), parameters) &&
+           std::all_of(m_enqueued.begin(), m_enqueued.end(),
+                       [&](const std::shared_ptr<EncodingTask>& t) { return parameters(t->uop); });
 }
 
 void MorseSource::flushAndRestartByInsertingUopcodes(const std::vector<MorseUopRef>& uops,

@@ -19,6 +19,8 @@
 // replaced text drops or re-queues anything, the caller waits until every uop queued so far has
 // been encoded: the sound that follows then depends only on the calls made, never on how far
 // the encoding strand had got, and a seeded practice renders the same samples every run.
+// A parameter change need not wait while only parameter uops wait to be encoded (as when a new
+// station is set up): the uop it queues sets everything they would have set.
 #include "audio/AudioPull.h"
 #include "audio/ObservedLock.h"
 #include "audio/dsp/MorseEncoder.h"
@@ -66,6 +68,12 @@ public:
     void setFist(uint64_t fist);
     void setPropagationModel(std::shared_ptr<Model> model);
     void setHfModel(std::shared_ptr<Model> model); // only stores it
+    // Sets every parameter, a new propagation model among them, with one re-render: what
+    // follows sounds as after the single setters leading to the same parameters, as long as
+    // nothing but parameter uops is queued (a new station being set up). Otherwise (or without
+    // a model, or with the present one) nothing is done and false returned: the caller then
+    // uses the single setters.
+    bool setAudioParamsAtOnce(const MorseOpcodeAudioParams& params);
     uint64_t wpm() const;
     uint64_t pitch() const;
     float amplitude() const;
@@ -182,6 +190,8 @@ private:
 
     // Waits (the queue monitor held once, by `lock`) until nothing is pending or being encoded.
     void settle(std::unique_lock<ObservedRecursiveMutex>& lock);
+    // Whether every uop pending or being encoded is a parameter uop (the queue monitor held).
+    bool onlyParametersUnencodedLocked() const;
     void pumpOne();
     void runEncoding(const std::shared_ptr<EncodingTask>& task);
     void rebuildLocked(const std::vector<MorseUopRef>& uops, const std::function<bool(const MorseUopRef&)>& keep,
