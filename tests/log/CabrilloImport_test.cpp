@@ -10,6 +10,7 @@
 #include "ExportTestSupport.h"
 #include "log/CabrilloImport.h"
 #include "log/CabrilloWriter.h"
+#include "log/LogReplace.h"
 #include "contest/ContestDates.h"
 #include "platform/StatusLog.h"
 
@@ -789,6 +790,54 @@ TEST_F(CabrilloImportTest, ImportedQsosGetNewIdentifiersInAscendingOrder)
     EXPECT_EQ(qsos.at(0).identifier, kept);
     EXPECT_EQ(qsos.at(1).identifier.version(), QUuid::Random);
     EXPECT_LT(qsos.at(1).identifier, qsos.at(2).identifier);
+}
+
+// A replace lets go of the QSO records it replaces (a large log's are freed on a worker thread):
+// once they are freed nothing holds their texts any more, and the log holds the new records, as
+// its file does.
+TEST_F(CabrilloImportTest, AReplaceFreesTheRecordsItReplaces)
+{
+    for (const int count : {3, 1500}) {
+        SCOPED_TRACE(count);
+        auto log = freshLog(QStringLiteral("freed-%1.ql-binary").arg(count));
+        ASSERT_TRUE(log);
+        // A text of the test's own, held by every record of the first contents.
+        const QString marker = QStringLiteral("note %1").arg(count);
+        {
+            LogContents first = fixtureContents(*log);
+            const PersistentQso model = first.qsos.first();
+            first.qsos.clear();
+            for (int i = 0; i < count; ++i) {
+                PersistentQso q = model;
+                q.identifier = QUuid();
+                q.timeStamp = model.timeStamp.addSecs(i);
+                q.notes = marker;
+                first.qsos << q;
+            }
+            replace(*log, first);
+        }
+        ASSERT_EQ(log->qsoCount(), count);
+        EXPECT_FALSE(marker.isDetached());
+        const LogContents second = fixtureContents(*log);
+        replace(*log, second);
+        LogReplace::waitForReplacedQsosFreed();
+        EXPECT_TRUE(marker.isDetached());
+        const QStringList held = identifiers(*log);
+        ASSERT_EQ(held.size(), second.qsos.size());
+        QStringList calls, expected;
+        for (qsizetype i = 0; i < held.size(); ++i) {
+            calls << log->persistentQsos().at(i).receivedExchange.call();
+            expected << second.qsos.at(i).receivedExchange.call();
+        }
+        calls.sort();
+        expected.sort();
+        EXPECT_EQ(calls, expected);
+        const QString file = log->filePath();
+        log.reset();
+        auto reopened = reopen(file);
+        ASSERT_TRUE(reopened);
+        EXPECT_EQ(identifiers(*reopened), held);
+    }
 }
 
 TEST_F(CabrilloImportTest, QsoLinesOutOfTimeOrderStartTheContestOnTheEarliestDay)
