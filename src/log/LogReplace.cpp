@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <utility>
 #include <vector>
 #include <QPointer>
 #include <QtEndian>
@@ -10,8 +9,6 @@
 
 #include "log/Log.h"
 #include "log/LogContents.h"
-#include "log/LogReplace.h"
-#include "platform/Dispatch.h"
 #include "platform/Error.h"
 #include "platform/UserDefaults.h"
 
@@ -50,31 +47,7 @@ QList<QUuid> ascendingRandomIdentifiers(qsizetype n)
     }
     return out;
 }
-// A large log's records take milliseconds to free, record by record: the replaced ones are freed
-// on a worker rather than on the main thread, which has taken the new ones by then. Nothing else
-// of theirs is used: their texts, time stamps and exchange blocks are shared by reference counts
-// that any thread may drop, and a list still held elsewhere (a worker writing the file) only loses
-// a reference.
-constexpr qsizetype kFreedOnAWorker = 1024;
-
-SerialQueue& freeingQueue()
-{
-    static SerialQueue queue(QStringLiteral("Replaced QSO records"));
-    return queue;
-}
-
-void freeReplaced(QList<PersistentQso> records)
-{
-    if (records.size() < kFreedOnAWorker)
-        return; // freed here, at once
-    freeingQueue().async([records = std::move(records)]() mutable { records = QList<PersistentQso>(); });
-}
 } // namespace
-
-void LogReplace::waitForReplacedQsosFreed()
-{
-    freeingQueue().waitForIdle();
-}
 
 void Log::orderReplacedQsos(QList<PersistentQso>& qsos)
 {
@@ -104,7 +77,7 @@ void Log::p_takeReplacedContents(const LogContents& contents, QList<PersistentQs
     m_event = contents.event;
     m_me = contents.me;
     m_summary = contents.summary;
-    freeReplaced(std::exchange(m_qsos, std::move(qsos)));
+    m_qsos = std::move(qsos);
     ++m_qsoEpoch;
     emit qsosReset();
     m_previousRunSentSerial.clear();
