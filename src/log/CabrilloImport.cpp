@@ -861,10 +861,8 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
                       : keyword.toString().toUpper() == u"END-OF-LOG")
                 break;
         }
-        // The worker takes the larger part: this thread also splits the text, goes through every
-        // line and takes the worker's records.
         if (qsoLines.size() >= kQsoLinesForAWorker)
-            laterQsoLines = qsoLines.mid(qsoLines.size() * 2 / 5);
+            laterQsoLines = qsoLines.mid(qsoLines.size() / 2);
     }
     const qsizetype firstLater = laterQsoLines.isEmpty() ? lines.size() : laterQsoLines.first();
 
