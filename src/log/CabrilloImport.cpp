@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
+#include <thread>
 #include <QFile>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStringDecoder>
 #include <QTimeZone>
@@ -65,6 +68,15 @@ QString contestLineValue(const QString& text)
     return text.mid(at + 8, end - at - 8).trimmed();
 }
 
+// QChar::isSpace, told at once for the ASCII characters a file is nearly all made of.
+inline bool isSpaceChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return u == u' ' || (u >= u'\t' && u <= u'\r');
+    return c.isSpace();
+}
+
 // The words of a text (runs of characters other than white space) as views of it, into `words`
 // (emptied first): a QSO line's words are read without a text of their own each.
 void wordViewsOf(QStringView text, QVarLengthArray<QStringView, 16>& words)
@@ -72,7 +84,7 @@ void wordViewsOf(QStringView text, QVarLengthArray<QStringView, 16>& words)
     words.clear();
     qsizetype start = -1;
     for (qsizetype i = 0; i <= text.size(); ++i) {
-        const bool space = i == text.size() || text.at(i).isSpace();
+        const bool space = i == text.size() || isSpaceChar(text.at(i));
         if (space && start >= 0) {
             words.append(text.mid(start, i - start));
             start = -1;
@@ -254,26 +266,34 @@ QList<qsizetype> wordsAsWritten(const QString& value, const QList<CabrilloWriter
     return place(0, 0, layout.first().fieldStart) ? out : QList<qsizetype>();
 }
 
-// A control character other than tab: not a word separator, and the writer writes a blank for it.
-bool holdsControlCharacter(QStringView text)
+// What one look over a line's value finds: a control character other than tab (not a word
+// separator, and the writer writes a blank for it), and a run of more than the longest word's
+// characters without white space.
+struct ValueScan {
+    bool controlCharacter = false;
+    bool longWord = false;
+};
+ValueScan scanValue(QStringView text)
 {
-    // The control characters are U+0000-U+001F and U+007F-U+009F.
-    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
-        const char16_t u = c.unicode();
-        return (u < 0x20 && u != u'\t') || (u >= 0x7f && u <= 0x9f);
-    });
-}
-
-// A run of more than the longest word's characters without white space.
-bool holdsLongWord(QStringView text)
-{
+    ValueScan out;
     qsizetype run = 0;
     for (const QChar c : text) {
-        run = c.isSpace() ? 0 : run + 1;
-        if (run > CabrilloImport::kLongestWord)
-            return true;
+        const char16_t u = c.unicode();
+        // The control characters are U+0000-U+001F and U+007F-U+009F.
+        out.controlCharacter = out.controlCharacter || (u < 0x20 && u != u'\t') || (u >= 0x7f && u <= 0x9f);
+        run = isSpaceChar(c) ? 0 : run + 1;
+        out.longWord = out.longWord || run > CabrilloImport::kLongestWord;
     }
-    return false;
+    return out;
+}
+
+// Two texts of the same characters (compared in place: most are short, and most pairs differ in
+// length or are the very same text).
+inline bool sameChars(const QString& a, const QString& b)
+{
+    return a.size() == b.size() &&
+           (a.constData() == b.constData() ||
+            std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0);
 }
 
 QString bandLetterName(uint band, bool run)
@@ -401,6 +421,55 @@ std::optional<QtcLine> readQtcLine(const QStringList& words, QString* why)
     out.qtc.qsoSerial = words.at(at + 4).toLongLong();
     return out;
 }
+
+// What reading a QSO line tells beside its record: a diagnostic, or the line refused.
+struct QsoLineEvent {
+    qsizetype lineIndex = 0;
+    bool refusal = false; // else a diagnostic
+    QString text;         // the diagnostic, or why the line is refused
+};
+
+// One reader of QSO lines: the records it makes, in line order, what it tells of the lines, and
+// what it remembers of the lines before (texts to share, the last time stamp, frequency and mode).
+struct QsoReader {
+    // The last few pool texts of one layout word.
+    struct RecentTexts {
+        std::array<QString, 4> texts;
+        size_t next = 0;
+    };
+    QsoReader(QList<PersistentQso>* list, qsizetype layoutWords) : qsos(list), recent(layoutWords) {}
+
+    QList<PersistentQso>* qsos;
+    // Exchange words repeat from line to line (the sent exchange on every line, reports, zones,
+    // calls worked again): equal words share one text, made once.
+    TextPool pool;
+    QVarLengthArray<RecentTexts, 16> recent;
+    QVarLengthArray<QStringView, 16> words;
+    // The date and time words of the last QSO line read, and the time stamp they gave (invalid
+    // while there is none to take again).
+    ShortWord lastDateWord, lastTimeWord;
+    QDateTime lastStamp;
+    // Likewise the frequency and mode words, and what they gave (a frequency while
+    // lastFrequencyWord holds a word, a mode while lastMode is not null).
+    ShortWord lastFrequencyWord, lastModeWord;
+    quint64 lastHz = 0;
+    bool lastFrequencyOk = false;
+    QString lastMode;
+    QDateTime earliest; // of the records made
+    QList<QsoLineEvent> events;
+
+    void diagnose(qsizetype lineIndex, const QString& text) { events.append({lineIndex, false, text}); }
+    void refuse(qsizetype lineIndex, const QString& why) { events.append({lineIndex, true, why}); }
+    void skip(qsizetype lineIndex, const QString& why, const QString& value)
+    {
+        diagnose(lineIndex, QStringLiteral("%1: %2").arg(why, value));
+        refuse(lineIndex, why);
+    }
+};
+
+// A file of this many QSO lines has its later QSO lines read on a worker thread while this thread
+// reads the rest; a smaller one is read on this thread alone.
+constexpr qsizetype kQsoLinesForAWorker = 2048;
 
 } // namespace
 
@@ -571,10 +640,6 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
                                        .arg(lineIndex + 1)
                                        .arg(why);
     };
-    const auto skipQso = [&](qsizetype lineIndex, const QString& why, const QString& value) {
-        diagnose(QStringLiteral("%1: %2").arg(why, value));
-        refuseLine(lineIndex, why, true);
-    };
     // Keywords that stand once in a file: a repeat with another value is refused, the first
     // value stays.
     static const QStringList repeatable = {QStringLiteral("ADDRESS"), QStringLiteral("SOAPBOX"),
@@ -582,37 +647,251 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
                                            QStringLiteral("QSO"), QStringLiteral("QTC"),
                                            QStringLiteral("END-OF-LOG")};
     QHash<QString, QString> firstValues;
-    // Exchange words repeat from line to line (the sent exchange on every line, reports, zones,
-    // calls worked again): equal words share one text, made once.
-    TextPool wordPool;
-    const auto shared = [&wordPool](QStringView word) { return wordPool.text(word); };
-    // The last few pool texts of each layout word.
-    struct RecentTexts {
-        std::array<QString, 4> texts;
-        size_t next = 0;
-    };
-    QVarLengthArray<RecentTexts, 16> recent(lineWords.size());
-    QVarLengthArray<QStringView, 16> words;
     // The QTC series by the words that name them, and the line of each of their QTCs.
     QHash<QString, qsizetype> qtcSeriesByKey;
     QList<QList<qsizetype>> qtcLineNumbers;
     bool ended = false; // an END-OF-LOG line was read
     const QTimeZone utcZone = QTimeZone::utc();
-    // The date and time words of the last QSO line read, and the time stamp they gave (invalid
-    // while there is none to take again).
-    ShortWord lastDateWord, lastTimeWord;
-    QDateTime lastStamp;
 
-    // The QSO list is made once at its size: growing a list of QSO records copies every one.
+    // A QSO line read (on this thread or the worker's), from its value on: what it tells is kept
+    // with the reader, its record goes to the reader's list.
+    const auto readQsoLine = [&](QsoReader& r, qsizetype lineIndex, QStringView line, qsizetype colon) {
+        const QStringView rawValue = line.mid(colon + 1);
+        const ValueScan scan = scanValue(rawValue);
+        if (scan.controlCharacter) {
+            r.diagnose(lineIndex, QStringLiteral("Control character in line %1").arg(lineIndex + 1));
+            r.refuse(lineIndex, QStringLiteral("holds a control character"));
+            return;
+        }
+        if (scan.longWord) {
+            r.refuse(lineIndex, QStringLiteral("holds a word of more than %1 characters").arg(kLongestWord));
+            return;
+        }
+        // The value is read over the file's text, which lives while the lines are read: its
+        // words are copied where they are kept, never the value itself.
+        const QString value = readOnlyText(StringUtilities::trimBlanksAndTabs(rawValue));
+        if (value.isEmpty())
+            return;
+        wordViewsOf(value, r.words);
+        auto& words = r.words;
+        QString exchangeText = value;
+        QStringView trailingStationWord;
+        if (trailingWords == 1 && words.size() > 5 && words.size() - 4 < lineWords.size()) {
+            // Our own line a word short: its last word is the transmitter digit.
+            trailingStationWord = words.back();
+            words.pop_back();
+            exchangeText = value.left(value.lastIndexOf(trailingStationWord));
+        }
+        // With every column filled the words stand in the layout's order; with empty columns
+        // each word goes by the column it stands in.
+        QList<qsizetype> placed;
+        if (words.size() < needed && words.size() >= 4) {
+            placed = wordsAsWritten(exchangeText, lineWords);
+            if (placed.isEmpty())
+                placed = wordsByColumn(exchangeText, lineWords);
+        }
+        if (words.size() < needed && (words.size() <= 4 || placed.size() != words.size() - 4)) {
+            r.skip(lineIndex, QStringLiteral("has too few fields"), value);
+            return;
+        }
+        // Empty columns may leave any word out but the call worked.
+        if (!placed.isEmpty() && std::none_of(placed.cbegin(), placed.cend(), [&](qsizetype k) {
+                return !lineWords.at(k).sent && lineWords.at(k).field == 0;
+            })) {
+            r.skip(lineIndex, QStringLiteral("has no call worked"), value);
+            return;
+        }
+        if (value.contains(u'^')) {
+            r.skip(lineIndex, QStringLiteral("holds \"^\""), value);
+            return;
+        }
+        // Several QSOs a minute share their date and time words: the time stamp of the last
+        // line read is taken again for the same words (shared, as every copy of a time is).
+        QDateTime time;
+        if (r.lastStamp.isValid() && words.at(2) == r.lastDateWord.view() &&
+            words.at(3) == r.lastTimeWord.view()) {
+            time = r.lastStamp;
+        } else {
+            const QDateTime written =
+                CabrilloFields::dateTimeFromWords(readOnlyText(words.at(2)), readOnlyText(words.at(3)));
+            if (!written.isValid()) {
+                r.skip(lineIndex, QStringLiteral("has no valid date and time"), value);
+                return;
+            }
+            // The same date and time in the same zone, the zone shared by every QSO of the file:
+            // a time stamp as read holds a UTC zone object of its own, several heap blocks per QSO.
+            time = QDateTime(written.date(), written.time(), utcZone);
+            r.lastStamp =
+                r.lastDateWord.assign(words.at(2)) && r.lastTimeWord.assign(words.at(3)) ? time : QDateTime();
+        }
+        // Made in place in the room reserved above, with its time stamp.
+        PersistentQso& q = r.qsos->emplaceBack(time);
+        bool frequencyOk = false;
+        quint64 hz = 0;
+        if (!r.lastFrequencyWord.view().isNull() && words.at(0) == r.lastFrequencyWord.view()) {
+            hz = r.lastHz;
+            frequencyOk = r.lastFrequencyOk;
+        } else {
+            hz = CabrilloFields::frequencyForWord(readOnlyText(words.at(0)), &frequencyOk);
+            r.lastHz = hz;
+            r.lastFrequencyOk = frequencyOk;
+            r.lastFrequencyWord.assign(words.at(0));
+        }
+        if (!frequencyOk)
+            r.diagnose(lineIndex, QStringLiteral("Unknown frequency or band %1 in QSO record: %2")
+                         .arg(words.at(0).toString(), value));
+        q.mainReceiveFrequency = q.subReceiveFrequency = hz;
+        q.setTransmitFrequency(hz);
+        QString mode;
+        if (!r.lastMode.isNull() && words.at(1) == r.lastModeWord.view()) {
+            mode = r.lastMode;
+        } else {
+            mode = QLConstants::qsoModeNameFromCabrilloMode(readOnlyText(words.at(1)));
+            // "PH" is SSB and FM alike: in a log that takes FM and not SSB it is FM.
+            if (mode == QLatin1String("SSB") && !setup.logModes.contains(mode)
+                && setup.logModes.contains(QLatin1String("FM")))
+                mode = QStringLiteral("FM");
+            r.lastMode = r.lastModeWord.assign(words.at(1)) ? mode : QString();
+        }
+        q.setModeKeepingReports(mode);
+        q.notes = QStringLiteral("");
+        q.operatorCall = QStringLiteral("");
+        if (!r.earliest.isValid() || time < r.earliest)
+            r.earliest = time;
+        // A word's value is the text the line before has in its place (the sent exchange, the
+        // report), or the pool's: never the word itself, a view of the file.
+        const PersistentQso* before = r.qsos->size() > 1 ? &r.qsos->at(r.qsos->size() - 2) : nullptr;
+        const auto take = [&](qsizetype layoutIndex, QStringView word) {
+            const CabrilloWriter::QsoLineWord& w = lineWords.at(layoutIndex);
+            if (w.field < 0)
+                return;
+            const QString value = w.wordValues.isEmpty() && !w.zeroPadded
+                                      ? readOnlyText(word)
+                                      : CabrilloWriter::valueOfWord(w, readOnlyText(word));
+            const Exchange::Field field = Exchange::Field(w.field);
+            Exchange& exchange = w.sent ? q.sentExchange : q.receivedExchange;
+            if (value.isEmpty()) {
+                exchange.setText(field, empty);
+                return;
+            }
+            if (before) {
+                const QString& last = (w.sent ? before->sentExchange : before->receivedExchange).text(field);
+                if (sameChars(last, value)) {
+                    exchange.setText(field, last);
+                    return;
+                }
+            }
+            // A serial number is new on nearly every line: made as it is, not looked up.
+            if (field == Exchange::Serial) {
+                exchange.setText(field, QString(value.constData(), value.size()));
+                return;
+            }
+            // A word among a handful (a state, a zone, a report) is one of the last few of its
+            // column, found without hashing; the rest go to the pool.
+            QsoReader::RecentTexts& seen = r.recent[layoutIndex];
+            for (const QString& t : seen.texts) {
+                if (sameChars(t, value)) {
+                    exchange.setText(field, t);
+                    return;
+                }
+            }
+            const QString made = r.pool.text(value);
+            seen.texts[seen.next] = made;
+            seen.next = (seen.next + 1) % seen.texts.size();
+            exchange.setText(field, made);
+        };
+        QStringView stationWord;
+        if (placed.isEmpty()) {
+            for (qsizetype i = 0; i + 4 < needed; ++i)
+                take(i, words.at(4 + i));
+            stationWord = needed < words.size() ? words.at(needed) : QStringView();
+        } else {
+            for (qsizetype i = 0; i < placed.size(); ++i)
+                take(placed.at(i), words.at(4 + i));
+            // An empty last column may stand for a value (a station without a district).
+            const qsizetype last = lineWords.size() - 1;
+            const CabrilloWriter::QsoLineWord& w = lineWords.at(last);
+            if (w.field >= 0 && !w.missingValue.isNull() && !placed.contains(last))
+                (w.sent ? q.sentExchange : q.receivedExchange)
+                    .setText(Exchange::Field(w.field), r.pool.text(w.missingValue));
+        }
+        if (!trailingStationWord.isEmpty())
+            stationWord = trailingStationWord;
+        // Until every line is read the record holds its transmitter word; the station name
+        // is made of it below.
+        if (!stationWord.isEmpty())
+            q.stationName = r.pool.text(stationWord);
+    };
+    // What a reader tells of a line, told as the line's own reading tells it.
+    const auto tell = [&](const QsoLineEvent& e) {
+        if (e.refusal)
+            refuseLine(e.lineIndex, e.text, true);
+        else
+            diagnose(e.text);
+    };
+
+    // Where the lines stop being read (the first END-OF-LOG line), and the QSO lines before it.
     qsizetype qsoLineCount = 0;
     for (const QStringView line : lines)
         qsoLineCount += line.startsWith(QLatin1String("QSO:"), Qt::CaseInsensitive) ? 1 : 0;
+    static const QString qsoKeyword = QStringLiteral("QSO");
+    const auto isQsoLine = [](QStringView line, qsizetype colon) {
+        return line.left(colon).compare(qsoKeyword, Qt::CaseInsensitive) == 0;
+    };
+    // A large file's later QSO lines (before the end) are read on a worker meanwhile: their
+    // records and what they tell are taken in their place as this thread comes to them.
+    QList<qsizetype> laterQsoLines;
+    if (qsoLineCount >= kQsoLinesForAWorker && !setup.readOnOneThread) {
+        QList<qsizetype> qsoLines;
+        qsoLines.reserve(qsoLineCount);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QStringView line = lines.at(i);
+            const qsizetype colon = line.indexOf(u':');
+            if (line.isEmpty() || colon < 0)
+                continue;
+            if (isQsoLine(line, colon)) {
+                qsoLines << i;
+                continue;
+            }
+            // The keyword as the loop below compares it (upper case): a keyword of ASCII letters
+            // is told without a text made for it.
+            const QStringView keyword = line.left(colon);
+            const bool ascii = std::all_of(keyword.cbegin(), keyword.cend(), [](QChar ch) { return ch.unicode() < 0x80; });
+            if (ascii ? keyword.compare(QLatin1String("END-OF-LOG"), Qt::CaseInsensitive) == 0
+                      : keyword.toString().toUpper() == u"END-OF-LOG")
+                break;
+        }
+        if (qsoLines.size() >= kQsoLinesForAWorker)
+            laterQsoLines = qsoLines.mid(qsoLines.size() / 2);
+    }
+    const qsizetype firstLater = laterQsoLines.isEmpty() ? lines.size() : laterQsoLines.first();
+
+    // The QSO list is made once at its size: growing a list of QSO records copies every one.
     c.qsos.reserve(c.qsos.size() + qsoLineCount);
     if (c.qsos.isEmpty())
         adviseLargePages(c.qsos.constData(), size_t(c.qsos.capacity()) * sizeof(PersistentQso));
     // The calls are most of the pool's words: room for as many as a log of usual size works, not
     // grown and rehashed word by word (a large file repeats its calls: no more room than that).
-    wordPool.reserve(std::min<qsizetype>(qsoLineCount, 16384) + 64);
+    const auto poolRoom = [](qsizetype qsoLines) { return std::min<qsizetype>(qsoLines, 16384) + 64; };
+    QsoReader front(&c.qsos, lineWords.size());
+    front.pool.reserve(poolRoom(qsoLineCount - laterQsoLines.size()));
+    QList<PersistentQso> later;
+    QsoReader back(&later, lineWords.size());
+    std::thread worker;
+    if (!laterQsoLines.isEmpty()) {
+        later.reserve(laterQsoLines.size());
+        adviseLargePages(later.constData(), size_t(later.capacity()) * sizeof(PersistentQso));
+        back.pool.reserve(poolRoom(laterQsoLines.size()));
+        worker = std::thread([&] {
+            for (const qsizetype i : std::as_const(laterQsoLines))
+                readQsoLine(back, i, lines.at(i), lines.at(i).indexOf(u':'));
+        });
+    }
+    const auto joinWorker = qScopeGuard([&worker] {
+        if (worker.joinable())
+            worker.join();
+    });
+    qsizetype nextLaterEvent = 0;
     const qsizetype progressStep = std::max<qsizetype>(1024, lines.size() / 100);
     for (qsizetype lineIndex = 0; lineIndex < lines.size(); ++lineIndex) {
         if (progress && lineIndex % progressStep == 0)
@@ -622,8 +901,7 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
         if (line.isEmpty() || colon < 0)
             continue;
         // Nearly every line is a QSO line: its keyword is known without a text made for it.
-        static const QString qsoKeyword = QStringLiteral("QSO");
-        const bool qsoLine = line.left(colon).compare(qsoKeyword, Qt::CaseInsensitive) == 0;
+        const bool qsoLine = isQsoLine(line, colon);
         const QString keyword = qsoLine ? qsoKeyword : line.left(colon).toString().toUpper();
         // Besides the table: the QTC lines of a log that keeps QTCs, and the overlay line this
         // program writes for the RSGB Club Calls.
@@ -646,22 +924,38 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
             ended = true;
             continue;
         }
+        if (qsoLine && lineIndex < firstLater) {
+            readQsoLine(front, lineIndex, line, colon);
+            for (const QsoLineEvent& e : std::as_const(front.events))
+                tell(e);
+            front.events.clear();
+            continue;
+        }
+        if (qsoLine) {
+            // Read on the worker: its records follow this thread's, and what it tells of this
+            // line is told here.
+            if (worker.joinable()) {
+                worker.join();
+                c.qsos.append(std::move(later));
+            }
+            for (; nextLaterEvent < back.events.size() && back.events.at(nextLaterEvent).lineIndex == lineIndex;
+                 ++nextLaterEvent)
+                tell(back.events.at(nextLaterEvent));
+            continue;
+        }
         const QStringView rawValue = line.mid(colon + 1);
-        if (holdsControlCharacter(rawValue)) {
+        const ValueScan scan = scanValue(rawValue);
+        if (scan.controlCharacter) {
             diagnose(QStringLiteral("Control character in line %1").arg(lineIndex + 1));
-            refuseLine(lineIndex, QStringLiteral("holds a control character"), qsoLine);
+            refuseLine(lineIndex, QStringLiteral("holds a control character"), false);
             continue;
         }
         // Free text may hold long words (the export cuts a soapbox line at 75 characters).
-        if ((qsoLine || (keyword != u"SOAPBOX" && keyword != u"ADDRESS")) && holdsLongWord(rawValue)) {
-            refuseLine(lineIndex, QStringLiteral("holds a word of more than %1 characters").arg(kLongestWord),
-                       qsoLine);
+        if (keyword != u"SOAPBOX" && keyword != u"ADDRESS" && scan.longWord) {
+            refuseLine(lineIndex, QStringLiteral("holds a word of more than %1 characters").arg(kLongestWord), false);
             continue;
         }
-        // A QSO line's value is read over the file's text, which lives while the lines are read:
-        // its words are copied where they are kept, never the value itself.
-        const QStringView trimmedValue = StringUtilities::trimBlanksAndTabs(rawValue);
-        const QString value = qsoLine ? readOnlyText(trimmedValue) : trimmedValue.toString();
+        const QString value = StringUtilities::trimBlanksAndTabs(rawValue).toString();
         if (!qsoLine && !repeatable.contains(keyword) && !value.isEmpty()) {
             const auto first = firstValues.constFind(keyword);
             if (first == firstValues.constEnd()) {
@@ -737,142 +1031,7 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
             qtcLineNumbers[*known].append(lineIndex + 1);
             continue;
         }
-        // A QSO line, nearly every line, is told before the other keywords are compared.
-        if (qsoLine) {
-            wordViewsOf(value, words);
-            QString exchangeText = value;
-            QStringView trailingStationWord;
-            if (trailingWords == 1 && words.size() > 5 && words.size() - 4 < lineWords.size()) {
-                // Our own line a word short: its last word is the transmitter digit.
-                trailingStationWord = words.back();
-                words.pop_back();
-                exchangeText = value.left(value.lastIndexOf(trailingStationWord));
-            }
-            // With every column filled the words stand in the layout's order; with empty columns
-            // each word goes by the column it stands in.
-            QList<qsizetype> placed;
-            if (words.size() < needed && words.size() >= 4) {
-                placed = wordsAsWritten(exchangeText, lineWords);
-                if (placed.isEmpty())
-                    placed = wordsByColumn(exchangeText, lineWords);
-            }
-            if (words.size() < needed && (words.size() <= 4 || placed.size() != words.size() - 4)) {
-                skipQso(lineIndex, QStringLiteral("has too few fields"), value);
-                continue;
-            }
-            // Empty columns may leave any word out but the call worked.
-            if (!placed.isEmpty() && std::none_of(placed.cbegin(), placed.cend(), [&](qsizetype k) {
-                    return !lineWords.at(k).sent && lineWords.at(k).field == 0;
-                })) {
-                skipQso(lineIndex, QStringLiteral("has no call worked"), value);
-                continue;
-            }
-            if (value.contains(u'^')) {
-                skipQso(lineIndex, QStringLiteral("holds \"^\""), value);
-                continue;
-            }
-            // Several QSOs a minute share their date and time words: the time stamp of the last
-            // line read is taken again for the same words (shared, as every copy of a time is).
-            QDateTime time;
-            if (lastStamp.isValid() && words.at(2) == lastDateWord.view() &&
-                words.at(3) == lastTimeWord.view()) {
-                time = lastStamp;
-            } else {
-                const QDateTime written =
-                    CabrilloFields::dateTimeFromWords(readOnlyText(words.at(2)), readOnlyText(words.at(3)));
-                if (!written.isValid()) {
-                    skipQso(lineIndex, QStringLiteral("has no valid date and time"), value);
-                    continue;
-                }
-                // The same date and time in the same zone, the zone shared by every QSO of the file:
-                // a time stamp as read holds a UTC zone object of its own, several heap blocks per QSO.
-                time = QDateTime(written.date(), written.time(), utcZone);
-                lastStamp =
-                    lastDateWord.assign(words.at(2)) && lastTimeWord.assign(words.at(3)) ? time : QDateTime();
-            }
-            // Made in place in the room reserved above, with its time stamp.
-            PersistentQso& q = c.qsos.emplaceBack(time);
-            bool frequencyOk = false;
-            const quint64 hz = CabrilloFields::frequencyForWord(readOnlyText(words.at(0)), &frequencyOk);
-            if (!frequencyOk)
-                diagnose(QStringLiteral("Unknown frequency or band %1 in QSO record: %2")
-                             .arg(words.at(0).toString(), value));
-            q.mainReceiveFrequency = q.subReceiveFrequency = hz;
-            q.setTransmitFrequency(hz);
-            QString mode = QLConstants::qsoModeNameFromCabrilloMode(readOnlyText(words.at(1)));
-            // "PH" is SSB and FM alike: in a log that takes FM and not SSB it is FM.
-            if (mode == QLatin1String("SSB") && !setup.logModes.contains(mode)
-                && setup.logModes.contains(QLatin1String("FM")))
-                mode = QStringLiteral("FM");
-            q.setModeKeepingReports(mode);
-            q.notes = QStringLiteral("");
-            q.operatorCall = QStringLiteral("");
-            if (!out.earliestQso.isValid() || time < out.earliestQso)
-                out.earliestQso = time;
-            // A word's value is the text the line before has in its place (the sent exchange, the
-            // report), or the pool's: never the word itself, a view of the file.
-            const PersistentQso* before = c.qsos.size() > 1 ? &c.qsos.at(c.qsos.size() - 2) : nullptr;
-            const auto take = [&](qsizetype layoutIndex, QStringView word) {
-                const CabrilloWriter::QsoLineWord& w = lineWords.at(layoutIndex);
-                if (w.field < 0)
-                    return;
-                const QString value = w.wordValues.isEmpty() && !w.zeroPadded
-                                          ? readOnlyText(word)
-                                          : CabrilloWriter::valueOfWord(w, readOnlyText(word));
-                const Exchange::Field field = Exchange::Field(w.field);
-                Exchange& exchange = w.sent ? q.sentExchange : q.receivedExchange;
-                if (value.isEmpty()) {
-                    exchange.setText(field, empty);
-                    return;
-                }
-                if (before) {
-                    const QString& last = (w.sent ? before->sentExchange : before->receivedExchange).text(field);
-                    if (last == value) {
-                        exchange.setText(field, last);
-                        return;
-                    }
-                }
-                // A serial number is new on nearly every line: made as it is, not looked up.
-                if (field == Exchange::Serial) {
-                    exchange.setText(field, QString(value.constData(), value.size()));
-                    return;
-                }
-                // A word among a handful (a state, a zone, a report) is one of the last few of its
-                // column, found without hashing; the rest go to the pool.
-                RecentTexts& seen = recent[layoutIndex];
-                for (const QString& t : seen.texts) {
-                    if (t == value) {
-                        exchange.setText(field, t);
-                        return;
-                    }
-                }
-                const QString made = shared(value);
-                seen.texts[seen.next] = made;
-                seen.next = (seen.next + 1) % seen.texts.size();
-                exchange.setText(field, made);
-            };
-            QStringView stationWord;
-            if (placed.isEmpty()) {
-                for (qsizetype i = 0; i + 4 < needed; ++i)
-                    take(i, words.at(4 + i));
-                stationWord = needed < words.size() ? words.at(needed) : QStringView();
-            } else {
-                for (qsizetype i = 0; i < placed.size(); ++i)
-                    take(placed.at(i), words.at(4 + i));
-                // An empty last column may stand for a value (a station without a district).
-                const qsizetype last = lineWords.size() - 1;
-                const CabrilloWriter::QsoLineWord& w = lineWords.at(last);
-                if (w.field >= 0 && !w.missingValue.isNull() && !placed.contains(last))
-                    (w.sent ? q.sentExchange : q.receivedExchange)
-                        .setText(Exchange::Field(w.field), shared(w.missingValue));
-            }
-            if (!trailingStationWord.isEmpty())
-                stationWord = trailingStationWord;
-            // Until every line is read the record holds its transmitter word; the station name
-            // is made of it below.
-            if (!stationWord.isEmpty())
-                q.stationName = shared(stationWord);
-        } else if (keyword == u"CALLSIGN") {
+        if (keyword == u"CALLSIGN") {
             c.category.sentExchange.setCall(value);
         } else if (keyword == u"CATEGORY-ASSISTED") {
             c.category.assisted = capitalizedWords(value);
@@ -934,6 +1093,14 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
                 c.operators.append({call});
         }
     }
+
+    if (worker.joinable()) {
+        worker.join();
+        c.qsos.append(std::move(later));
+    }
+    out.earliestQso = front.earliest;
+    if (back.earliest.isValid() && (!out.earliestQso.isValid() || back.earliest < out.earliestQso))
+        out.earliestQso = back.earliest;
 
     if (!address.isEmpty())
         c.me.address = address.join(u'\n');

@@ -45,6 +45,9 @@ public:
         QString runPounceHost;
         QStringList logModes; // the QSO modes the log takes
         bool keepsQtcs = false; // the log's contest has QTC traffic: its "QTC:" lines are read
+        // Every line read on the calling thread, a large file's too (which otherwise has its later
+        // QSO lines read on a worker meanwhile); the result is the same either way.
+        bool readOnOneThread = false;
     };
     static Setup setupFor(Log& log);
     // Called now and then while the lines are read: lines read so far and all lines.

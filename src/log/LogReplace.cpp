@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 #include <QPointer>
+#include <QtEndian>
 #include <QRandomGenerator>
 
 #include "log/Log.h"
@@ -14,27 +15,36 @@
 namespace {
 // n new random identifiers (version 4, RFC 4122 variant), as QUuid::createUuid() makes them,
 // from one draw of the system's random generator rather than one draw each, in ascending order.
-// They share their variant, so QUuid's order is the order of their 16 bytes: they are sorted
-// as bytes, which is cheaper than comparing identifiers field by field.
+// They share their variant, so QUuid's order is the order of their 16 bytes; each identifier is
+// sorted as the two big-endian 64-bit numbers its bytes make, which is that order, compared in
+// two steps rather than sixteen.
 QList<QUuid> ascendingRandomIdentifiers(qsizetype n)
 {
     QList<QUuid> out;
     if (n <= 0)
         return out;
-    using Bytes = std::array<unsigned char, 16>;
-    std::vector<quint32> words(size_t(n) * 4);
-    QRandomGenerator::system()->fillRange(words.data(), qsizetype(words.size()));
-    std::vector<Bytes> all(static_cast<size_t>(n));
-    for (size_t i = 0; i < all.size(); ++i) {
-        Bytes& bytes = all[i];
-        std::memcpy(bytes.data(), words.data() + 4 * i, bytes.size());
+    struct Key {
+        quint64 high, low;
+        bool operator<(const Key& o) const { return high != o.high ? high < o.high : low < o.low; }
+    };
+    std::vector<Key> all(static_cast<size_t>(n));
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(all.data()), qsizetype(all.size()) * 4);
+    for (Key& key : all) {
+        std::array<unsigned char, 16> bytes;
+        std::memcpy(bytes.data(), &key, bytes.size());
         bytes[6] = (bytes[6] & 0x0f) | 0x40; // version 4: random
         bytes[8] = (bytes[8] & 0x3f) | 0x80; // the RFC 4122 variant
+        key.high = qFromBigEndian<quint64>(bytes.data());
+        key.low = qFromBigEndian<quint64>(bytes.data() + 8);
     }
     std::sort(all.begin(), all.end());
     out.reserve(n);
-    for (const Bytes& bytes : all)
+    for (const Key& key : all) {
+        std::array<unsigned char, 16> bytes;
+        qToBigEndian(key.high, bytes.data());
+        qToBigEndian(key.low, bytes.data() + 8);
         out << QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+    }
     return out;
 }
 } // namespace

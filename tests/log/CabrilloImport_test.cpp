@@ -791,6 +791,139 @@ TEST_F(CabrilloImportTest, ImportedQsosGetNewIdentifiersInAscendingOrder)
     EXPECT_LT(qsos.at(1).identifier, qsos.at(2).identifier);
 }
 
+// A replace lets go of the QSO records it replaces, a small log's and a large one's: nothing holds
+// their texts any more, and the log holds the new records, as its file does.
+TEST_F(CabrilloImportTest, AReplaceFreesTheRecordsItReplaces)
+{
+    for (const int count : {3, 1500}) {
+        SCOPED_TRACE(count);
+        auto log = freshLog(QStringLiteral("freed-%1.ql-binary").arg(count));
+        ASSERT_TRUE(log);
+        // A text of the test's own, held by every record of the first contents.
+        const QString marker = QStringLiteral("note %1").arg(count);
+        {
+            LogContents first = fixtureContents(*log);
+            const PersistentQso model = first.qsos.first();
+            first.qsos.clear();
+            for (int i = 0; i < count; ++i) {
+                PersistentQso q = model;
+                q.identifier = QUuid();
+                q.timeStamp = model.timeStamp.addSecs(i);
+                q.notes = marker;
+                first.qsos << q;
+            }
+            replace(*log, first);
+        }
+        ASSERT_EQ(log->qsoCount(), count);
+        EXPECT_FALSE(marker.isDetached());
+        const LogContents second = fixtureContents(*log);
+        replace(*log, second);
+        EXPECT_TRUE(marker.isDetached());
+        const QStringList held = identifiers(*log);
+        ASSERT_EQ(held.size(), second.qsos.size());
+        QStringList calls, expected;
+        for (qsizetype i = 0; i < held.size(); ++i) {
+            calls << log->persistentQsos().at(i).receivedExchange.call();
+            expected << second.qsos.at(i).receivedExchange.call();
+        }
+        calls.sort();
+        expected.sort();
+        EXPECT_EQ(calls, expected);
+        const QString file = log->filePath();
+        log.reset();
+        auto reopened = reopen(file);
+        ASSERT_TRUE(reopened);
+        EXPECT_EQ(identifiers(*reopened), held);
+    }
+}
+
+// A large file has its later QSO lines read on a worker thread meanwhile: what is read is what
+// reading every line on one thread reads, records, messages and their order alike, wherever the
+// refused lines, the other lines and the end of the log stand, and with more refusals than the
+// status lines name.
+TEST_F(CabrilloImportTest, ALargeFileReadOnTwoThreadsReadsAsOnOneThread)
+{
+    auto log = freshLog();
+    ASSERT_TRUE(log);
+    const auto qso = [](int i) {
+        return QStringLiteral("QSO: 28025 CW 2026-12-13 %1 W3HQ 599 %2 K%3AA 599 MA\n")
+            .arg(QTime(0, 0).addSecs((i / 3) * 60).toString(QStringLiteral("HHmm")))
+            .arg(i + 1)
+            .arg(i % 500);
+    };
+    // Lines refused or told of, put among the QSO lines.
+    const QStringList odd = {
+        QStringLiteral("QSO: 28025 CW 2026-12-13 1200 W3HQ 599\n"),
+        QStringLiteral("QSO: 28025 CW 2026-13-45 1200 W3HQ 599 1 K1AA 599 MA\n"),
+        QStringLiteral("QSO: 99zz CW 2026-12-13 1200 W3HQ 599 7 K1AB 599 MA\n"),
+        QStringLiteral("QSO: 28025 CW 2026-12-13 1200 W3HQ 599 7 K1A^B 599 MA\n"),
+        QStringLiteral("QSO: 28025 CW 2026-12-13 1200 W3HQ 599 7 K1AC\x01 599 MA\n"),
+        QStringLiteral("QSO: 28025 CW 2026-12-13 1200 W3HQ 599 7 %1 599 MA\n").arg(QString(70, u'K')),
+        QStringLiteral("QSO:    \n"),
+        QStringLiteral("SOAPBOX: a line among the QSOs\n"),
+        QStringLiteral("CLAIMED-SCORE: 1234\n"),
+        QStringLiteral("X-UNKNOWN: tag\n"),
+        QStringLiteral("CALLSIGN: W3HQ\n"),
+        QStringLiteral("CALLSIGN: N3XX\n"),
+        QStringLiteral("qso: 7025 PH 2026-12-13 1300 W3HQ 59 9 DL1ABC 59 DX\r\n"),
+        QStringLiteral("QSO: 28025 CW 2026-12-13 2359 W3HQ 599 9 ÄÖ1X 599 MA\n"),
+        QStringLiteral("QSO: 28025 CW 2026-12-12 0001 W3HQ 599 9 K9EARLY 599 MA\n"),
+    };
+    const struct {
+        const char* name;
+        int qsos;
+        int endAt; // the QSO line END-OF-LOG stands before (-1: after the last)
+        int oddEvery;
+    } files[] = {
+        {"the end after the QSO lines", 5000, -1, 173},
+        {"the end among the QSO lines", 5000, 3900, 173},
+        {"the end early", 5000, 1500, 173},
+        {"more refusals than the status lines name", 4000, -1, 13},
+        {"a small file", 600, -1, 41},
+    };
+    const auto describe = [](const PersistentQso& q) {
+        return QStringList{q.identifier.toString(), QString::number(q.timeStamp.toMSecsSinceEpoch()),
+                           QString::number(q.mainReceiveFrequency), QString::number(q.subReceiveFrequency),
+                           QString::number(q.transmitFrequency()), q.mode(),
+                           QString::fromUtf8(q.receivedExchange.storedBytes()),
+                           QString::fromUtf8(q.sentExchange.storedBytes()), q.notes, q.operatorCall, q.stationName,
+                           QString::number(q.flags)}
+            .join(u'|');
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        QString text = header(QStringLiteral("CREATED-BY: a test\n"));
+        for (int i = 0; i < f.qsos; ++i) {
+            if (i == f.endAt)
+                text += QStringLiteral("END-OF-LOG:\n");
+            text += qso(i);
+            if (i % f.oddEvery == 5)
+                text += odd.at((i / f.oddEvery) % odd.size());
+        }
+        if (f.endAt < 0)
+            text += QStringLiteral("END-OF-LOG:\n");
+        text += qso(1);
+        CabrilloImport::Setup oneThread = CabrilloImport::setupFor(*log);
+        oneThread.readOnOneThread = true;
+        const CabrilloImport::Parsed one = CabrilloImport::parse(oneThread, text);
+        const CabrilloImport::Parsed two = CabrilloImport::parse(CabrilloImport::setupFor(*log), text);
+        ASSERT_GT(one.contents.qsos.size(), 500);
+        EXPECT_EQ(two.diagnostics, one.diagnostics);
+        EXPECT_EQ(two.statusLines, one.statusLines);
+        EXPECT_EQ(two.refusedLines, one.refusedLines);
+        EXPECT_EQ(two.refusedQuotes, one.refusedQuotes);
+        EXPECT_EQ(two.skippedQsoLines, one.skippedQsoLines);
+        EXPECT_EQ(two.qsoLines, one.qsoLines);
+        EXPECT_EQ(two.earliestQso, one.earliestQso);
+        EXPECT_EQ(two.contents.category.sentExchange.call(), one.contents.category.sentExchange.call());
+        EXPECT_EQ(two.contents.summary.soapbox, one.contents.summary.soapbox);
+        EXPECT_EQ(two.contents.summary.nextSerialNumber, one.contents.summary.nextSerialNumber);
+        ASSERT_EQ(two.contents.qsos.size(), one.contents.qsos.size());
+        for (qsizetype i = 0; i < one.contents.qsos.size(); ++i)
+            ASSERT_EQ(describe(two.contents.qsos.at(i)), describe(one.contents.qsos.at(i))) << i;
+    }
+}
+
 TEST_F(CabrilloImportTest, QsoLinesOutOfTimeOrderStartTheContestOnTheEarliestDay)
 {
     // The second line is a day earlier than the first: the contest starts on its day, and the

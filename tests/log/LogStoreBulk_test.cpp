@@ -268,6 +268,60 @@ TEST_F(LogStoreBulkTest, RowsSharingTheirTextsWithTheRowBeforeAreWrittenAsTheirO
     }
 }
 
+// Exchanges written at once hold the stored form each exchange gives of itself, whatever their
+// texts: every field filled, texts at the edge of ASCII and past it in each field (first, middle,
+// last), empty and null texts, and the texts shared with the row before or not.
+TEST_F(LogStoreBulkTest, ExchangesAreStoredInTheFormEachGivesOfItself)
+{
+    const QStringList texts = {QStringLiteral("K1AA"), QStringLiteral(""), QString(), QStringLiteral("\x7f~"),
+                               QStringLiteral("\u0080"), QStringLiteral("ü"), QStringLiteral("日本 5"),
+                               QStringLiteral("A B"), QStringLiteral("599"), QStringLiteral("😀X")};
+    QList<PersistentQso> list;
+    for (int i = 0; i < 3 * int(texts.size()); ++i) {
+        PersistentQso q;
+        q.identifier = QUuid::createUuid();
+        q.timeStamp = QDateTime(QDate(2026, 12, 12), QTime(0, 0), QTimeZone::utc()).addSecs(i);
+        for (int f = 0; f < Exchange::kFieldCount; ++f) {
+            q.receivedExchange.setText(Exchange::Field(f), texts.at((i + f) % texts.size()));
+            // Every field filled on the first rows, one text alone in a field on the others.
+            if (i < texts.size() || f == i % Exchange::kFieldCount)
+                q.sentExchange.setText(Exchange::Field(f), texts.at((i * 3 + f) % texts.size()));
+        }
+        // Runs of rows that share their exchanges' texts.
+        if (i % 4 == 3)
+            q.receivedExchange = list.last().receivedExchange;
+        list << q;
+    }
+    QLError e;
+    {
+        auto store = newStore(QStringLiteral("exchanges.ql-binary"));
+        ASSERT_TRUE(store->begin(&e));
+        QList<PersistentQso> bulk = list;
+        ASSERT_TRUE(store->insertQsos(bulk, &e)) << e.recoverySuggestion.toStdString();
+        ASSERT_TRUE(store->commit(&e));
+    }
+    const QString connection = QStringLiteral("exchanges");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(path(QStringLiteral("exchanges.ql-binary")));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT receivedExchange, sentExchange FROM PersistentQso ORDER BY rowid")));
+        qsizetype row = 0;
+        for (; q.next() && row < list.size(); ++row) {
+            SCOPED_TRACE(row);
+            EXPECT_EQ(q.value(0).toByteArray(), list.at(row).receivedExchange.storedBytes());
+            EXPECT_EQ(q.value(1).toByteArray(), list.at(row).sentExchange.storedBytes());
+            EXPECT_EQ(Exchange::fromStoredBytes(q.value(0).toByteArray()).texts(),
+                      list.at(row).receivedExchange.texts());
+        }
+        EXPECT_EQ(row, list.size());
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+}
+
 // A row SQLite refuses (an identifier already stored) fails the bulk write as it fails a single
 // insert, with the same words.
 TEST_F(LogStoreBulkTest, ARefusedRowFailsTheBulkWriteAsASingleInsertFails)
