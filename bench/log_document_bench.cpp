@@ -17,6 +17,7 @@
 #include <QSqlRecord>
 #include <QUuid>
 #include <map>
+#include <ctime>
 
 #include "log_bench_support.h"
 #include "plain_reference.h"
@@ -263,6 +264,14 @@ BareInsert& bareInsert()
     return b;
 }
 
+// Processor time in nanoseconds: of the whole process, or of the calling thread.
+qint64 cpuTime(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 // Logging one QSO into logs of 1,000 to 50,000 QSOs (stored, committed, scored), side by side
 // with a bare insert and commit: "ratio" is the first's mean time over the second's.
 void BM_LogOneQso(benchmark::State& state)
@@ -271,17 +280,19 @@ void BM_LogOneQso(benchmark::State& state)
     QsoEntryController* e = positionOf(log)->entryControllerForRun();
     BareInsert& bare = bareInsert();
     int i = 100000;
-    qint64 own = 0, reference = 0;
+    qint64 own = 0, reference = 0, otherThreads = 0;
     const qint64 wholeCountsBefore = log->score()->wholeLogCounts();
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
+        const qint64 process = cpuTime(CLOCK_PROCESS_CPUTIME_ID), thread = cpuTime(CLOCK_THREAD_CPUTIME_ID);
         e->qso().receivedExchange.setCall(call(i++));
         e->qso().setTransmitFrequency(frequency(i));
         positionOf(log)->logQsoForController(e);
         Score::queue().waitForIdle();
         QCoreApplication::processEvents();
         own += timer.nsecsElapsed();
+        otherThreads += (cpuTime(CLOCK_PROCESS_CPUTIME_ID) - process) - (cpuTime(CLOCK_THREAD_CPUTIME_ID) - thread);
         state.PauseTiming();
         reference += bare.run(i);
         state.ResumeTiming();
@@ -289,6 +300,9 @@ void BM_LogOneQso(benchmark::State& state)
     const double n = double(state.iterations());
     state.counters["bareInsertCommitMs"] = double(reference) / n / 1e6;
     state.counters["ratio"] = reference > 0 ? double(own) / double(reference) : 0.0;
+    // The processor time the program's other threads (the journal's flush, the score, the
+    // rates) took per QSO: a thread that waits by spinning shows here.
+    state.counters["otherThreadsCpuMs"] = double(otherThreads) / n / 1e6;
     state.counters["qsos"] = double(log->qsoCount());
     // Whole-log recounts per logged QSO: 0 when logging adds to the counts kept.
     state.counters["recounts"] = double(log->score()->wholeLogCounts() - wholeCountsBefore) / n;

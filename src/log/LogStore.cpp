@@ -22,7 +22,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <condition_variable>
 #include <mutex>
-#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -233,9 +232,8 @@ bool headerLooksWhole(const QString& path, QString* why)
 } // namespace
 
 // One worker thread per store that flushes the journal after a commit, so that the main
-// thread's own work after a QSO runs while the disk writes. The worker is woken while the commit
-// is still being written (arm) and waits for its end on the spot: a sleeping thread takes a
-// while to run again, and that while is then over before the flush can start.
+// thread's own work after a QSO runs while the disk writes. Between flushes the worker sleeps on
+// a condition variable: it takes no processor time from the work that runs beside the flush.
 class LogStore::Flusher {
 public:
     explicit Flusher(const LogStore& store)
@@ -244,34 +242,28 @@ public:
     }
     ~Flusher()
     {
-        m_quit.store(true);
-        p_signal();
+        {
+            const std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_wake.notify_one();
         m_thread.join();
     }
-    // A commit is about to be written: the worker gets ready for its flush.
-    void arm()
-    {
-        m_armed.store(true);
-        p_signal();
-    }
-    // The commit armed for is written: its flush starts (or it was not, and nothing does).
+    // A commit is written: its flush starts.
     void start()
     {
-        m_requested.fetch_add(1);
-        m_armed.store(false);
-        p_signal();
+        {
+            const std::lock_guard lock(m_mutex);
+            ++m_requested;
+        }
+        m_wake.notify_one();
     }
-    void disarm()
-    {
-        m_armed.store(false);
-        p_signal();
-    }
-    // The outcome of the last flush started (true when none was); waits for it.
+    // Waits for the last flush started; false (the reason in failure) when a flush started
+    // since the last wait failed.
     bool wait(QString* failure)
     {
-        const unsigned target = m_requested.load();
-        for (unsigned done = m_finished.load(); done != target; done = m_finished.load())
-            m_finished.wait(done);
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, [this] { return m_finished == m_requested; });
         const bool ok = m_ok;
         if (!ok && failure)
             *failure = m_failure;
@@ -281,64 +273,37 @@ public:
     }
 
 private:
-    // Waits on the spot until done() holds, for at most a few hundred microseconds; whether
-    // it came to hold.
-    template<typename Done>
-    static bool spinUntil(Done done)
-    {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(400);
-        while (!done()) {
-            for (int i = 0; i < 64; ++i)
-                pause();
-            if (std::chrono::steady_clock::now() > until)
-                return done();
-        }
-        return true;
-    }
-    static void pause()
-    {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-    }
-    void p_signal()
-    {
-        m_signal.fetch_add(1);
-        m_signal.notify_one();
-    }
     void p_run()
     {
-        unsigned flushed = 0;
+        std::unique_lock lock(m_mutex);
         for (;;) {
-            const unsigned seen = m_signal.load();
-            if (m_requested.load() != flushed) {
-                flushed = m_requested.load();
-                QString failure;
-                if (!m_store.p_flushJournal(&failure)) {
-                    m_ok = false;
-                    m_failure = failure;
-                }
-                m_finished.store(flushed);
-                m_finished.notify_all();
-                continue;
+            m_wake.wait(lock, [this] { return m_quit || m_finished != m_requested; });
+            if (m_finished == m_requested)
+                return; // quitting with nothing left to flush
+            // One flush covers every commit written before it starts.
+            const quint64 target = m_requested;
+            lock.unlock();
+            QString failure;
+            const bool ok = m_store.p_flushJournal(&failure);
+            lock.lock();
+            if (!ok) {
+                m_ok = false;
+                m_failure = failure;
             }
-            if (m_quit.load())
-                return;
-            // Armed: the request is a few microseconds away.
-            if (m_armed.load() &&
-                spinUntil([&] { return !m_armed.load() || m_requested.load() != flushed || m_quit.load(); }))
-                continue;
-            m_signal.wait(seen);
+            m_finished = target;
+            m_done.notify_all();
         }
     }
 
     const LogStore& m_store;
-    std::atomic<unsigned> m_signal{0}, m_requested{0}, m_finished{0};
-    std::atomic<bool> m_armed{false}, m_quit{false};
-    // Written by the worker before m_finished moves, read by the waiting side after.
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_done;
+    quint64 m_requested = 0, m_finished = 0; // flushes asked for and done, under m_mutex
+    bool m_quit = false;
+    // The outcome since the last wait, under m_mutex.
     bool m_ok = true;
     QString m_failure;
-    std::thread m_thread;
+    std::thread m_thread; // last: it runs once every member above is made
 };
 
 LogStore::LogStore()
@@ -913,17 +878,11 @@ bool LogStore::p_commit(bool waitForDisk, QLError* error)
         rollback();
         return false;
     }
+    if (!p_commitToJournal(error))
+        return false;
     if (!waitForDisk) {
         if (!m_flusher)
             m_flusher = std::make_unique<Flusher>(*this);
-        m_flusher->arm();
-    }
-    if (!p_commitToJournal(error)) {
-        if (m_flusher)
-            m_flusher->disarm();
-        return false;
-    }
-    if (!waitForDisk) {
         m_flusher->start();
         return true;
     }

@@ -1094,6 +1094,115 @@ TEST_F(LogStoreTest, AFlushTheDiskRefusesIsReportedAndTheNextQsoIsLogged)
     EXPECT_EQ(reopened->qsoCount(), 3);
 }
 
+// What a logging tells, in the order the rest of the program relies on: the table's row, the
+// log's change, the wiped line, then (only once the flush of the commit is done) the peers, and
+// the score after. A flush the disk refuses is still told once to the operator, after the same
+// events, and the QSO stays as the journal holds it.
+TEST_F(LogStoreTest, ALoggingsEventsKeepTheirOrderAndOnlyFollowTheFlushOnceItIsDone)
+{
+    struct Event {
+        QString what;
+        int flushes;
+        bool operator==(const Event&) const = default;
+    };
+    QList<Event> events;
+    class OrderedPeers : public RecordingPeers {
+    public:
+        explicit OrderedPeers(QList<Event>& events) : m_events(events) {}
+        void broadcastAddQso(const TransientQso& q) override
+        {
+            m_events.append({QStringLiteral("peers"), LogStore::journalFlushes()});
+            RecordingPeers::broadcastAddQso(q);
+        }
+
+    private:
+        QList<Event>& m_events;
+    };
+    peers = std::make_shared<OrderedPeers>(events);
+    auto log = newLog();
+    QObject owner;
+    auto note = [&](const QString& what) { events.append({what, LogStore::journalFlushes()}); };
+    QObject::connect(log.get(), &Log::qsoInserted, &owner, [&] { note(QStringLiteral("row")); });
+    QObject::connect(log.get(), &Log::qsosChanged, &owner, [&] { note(QStringLiteral("log")); });
+    QObject::connect(positionOf(log)->entryControllerForRun(), &QsoEntryController::wiped, &owner,
+                     [&] { note(QStringLiteral("line")); });
+    QObject::connect(log->score(), &Score::updated, &owner, [&] { note(QStringLiteral("score")); });
+    settle(); // what opening the log queued
+    const struct {
+        QString call;
+        bool failFlush;
+    } cases[] = {{QStringLiteral("K1ABC"), false}, {QStringLiteral("W2XYZ"), true}, {QStringLiteral("N3QQ"), false}};
+    for (const auto& c : cases) {
+        events.clear();
+        const qsizetype errorsBefore = profile.alerts().errors.size();
+        const int before = LogStore::journalFlushes();
+        LogStore::setFailNextFlushForTesting(c.failFlush);
+        logQso(*log, c.call);
+        settle();
+        // A refused flush counts no flush; the peers then hear of the QSO the journal holds.
+        const int after = c.failFlush ? before : before + 1;
+        const QList<Event> expected = {{QStringLiteral("row"), before},  {QStringLiteral("log"), before},
+                                       {QStringLiteral("line"), before}, {QStringLiteral("peers"), after},
+                                       {QStringLiteral("score"), after}};
+        ASSERT_EQ(events.size(), expected.size()) << c.call.toStdString();
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(events.at(i).what, expected.at(i).what) << c.call.toStdString() << " event " << i;
+            // Before the peers, the flush may or may not have ended; from them on it has.
+            if (expected.at(i).what == u"peers" || expected.at(i).what == u"score") {
+                EXPECT_EQ(events.at(i).flushes, after) << c.call.toStdString() << " event " << i;
+            }
+        }
+        EXPECT_EQ(profile.alerts().errors.size(), errorsBefore + (c.failFlush ? 1 : 0)) << c.call.toStdString();
+    }
+    EXPECT_EQ(log->qsoCount(), 3);
+}
+
+// Commits whose flush runs on the worker, one after another as fast as they come: each wait
+// returns once its flush is done (a worker that missed its wake-up would hold the wait for
+// good), a refused flush is told to its own wait only, and a flush nobody waited for is waited
+// for by the next commit, which fails in its place when the disk refused it.
+TEST_F(LogStoreTest, EveryCommitWithoutWaitingIsFlushedAndItsFailureToldOnce)
+{
+    auto log = newLog();
+    LogStore& store = log->store();
+    const qint64 rowsBefore = store.count(QStringLiteral("PersistentQso"));
+    auto stage = [&](int i) {
+        PersistentQso q;
+        q.identifier = QUuid::createUuid();
+        q.timeStamp = profile.clock().now().addSecs(i);
+        q.receivedExchange.setCall(QStringLiteral("K%1ABC").arg(i % 10));
+        QLError e;
+        return store.begin(&e) && store.insertQso(q, &e);
+    };
+    constexpr int kCommits = 200;
+    for (int i = 0; i < kCommits; ++i) {
+        ASSERT_TRUE(stage(i)) << i;
+        const int before = LogStore::journalFlushes();
+        const bool refused = i % 50 == 25;
+        LogStore::setFailNextFlushForTesting(refused);
+        QLError e;
+        ASSERT_TRUE(store.commitWithoutWaiting(&e)) << i;
+        EXPECT_EQ(store.waitUntilDurable(&e), !refused) << i;
+        EXPECT_EQ(LogStore::journalFlushes(), refused ? before : before + 1) << i;
+        EXPECT_TRUE(store.waitUntilDurable(&e)) << i << ": a failure is told once";
+    }
+    // Not waited for: the next commit waits, and stores nothing when that flush was refused.
+    ASSERT_TRUE(stage(kCommits));
+    LogStore::setFailNextFlushForTesting(true);
+    QLError e;
+    ASSERT_TRUE(store.commitWithoutWaiting(&e));
+    ASSERT_TRUE(stage(kCommits + 1));
+    EXPECT_FALSE(store.commit(&e));
+    EXPECT_TRUE(e.recoverySuggestion.contains(QStringLiteral("could not be written to the disk")))
+        << e.recoverySuggestion.toStdString();
+    EXPECT_FALSE(store.inTransaction());
+    EXPECT_EQ(store.count(QStringLiteral("PersistentQso")), rowsBefore + kCommits + 1);
+    ASSERT_TRUE(stage(kCommits + 2));
+    ASSERT_TRUE(store.commitWithoutWaiting(&e));
+    EXPECT_TRUE(store.waitUntilDurable(&e));
+    EXPECT_EQ(store.count(QStringLiteral("PersistentQso")), rowsBefore + kCommits + 2);
+}
+
 TEST_F(LogStoreTest, ALoggedQsoIsVisibleToASecondConnectionBeforeTheEntryClears)
 {
     auto log = newLog();
