@@ -13,11 +13,11 @@ void EntryServices::reset()
     *this = EntryServices();
 }
 
-bool EntryServices::callIsValid(const QString& call) const
+bool EntryServices::callIsValid(const QString& call, const std::function<bool(const QString&)>& check)
 {
     if (call.isEmpty())
         return false;
-    return isValidCall ? isValidCall(call) : looksLikeCall(call);
+    return check ? check(call) : looksLikeCall(call);
 }
 
 bool EntryServices::looksLikeCall(const QString& call)

@@ -179,7 +179,9 @@ public:
     // The station's own location; false when unknown.
     std::function<bool(EntryLocation*)> myLocation;
 
-    bool callIsValid(const QString& call) const;
+    bool callIsValid(const QString& call) const { return callIsValid(call, isValidCall); }
+    // A call judged by `check` as isValidCall judges it (empty: the built-in check); never an empty one.
+    static bool callIsValid(const QString& call, const std::function<bool(const QString&)>& check);
     bool keyboardModeKeyer() const { return keyer && keyer->isImmediateMorseMode(); }
     bool isPracticeEnabled() const { return practiceEnabled && practiceEnabled(); }
 

@@ -609,10 +609,8 @@ void ExchangeArchiver::p_learn(const TransientQso& q, const ContestRulesBase* ru
 {
     const Exchange& r = q.receivedExchange;
     // Without rules every exchange counts as complete; the zone is a CQ zone and the info
-    // is of no kind. A call is judged as EntryServices::callIsValid does.
-    const bool validCall =
-        !r.call().isEmpty() && (isValidCall ? isValidCall(r.call()) : EntryServices::looksLikeCall(r.call()));
-    if ((rules && !rules->isExchangeComplete(q, nullptr)) || !validCall)
+    // is of no kind.
+    if ((rules && !rules->isExchangeComplete(q, nullptr)) || !EntryServices::callIsValid(r.call(), isValidCall))
         return;
     const QString& call = r.call();
     std::pair<QString, const QString*> fields[8];

@@ -157,54 +157,22 @@ int bindTextAgain(sqlite3_stmt* s, int i, const QString& text, std::string& keep
     return bindText(s, i, text, keep);
 }
 
-// Writes an exchange's stored form into `keep`: its twelve texts joined by "^" in UTF-8. A text of
-// plain ASCII, as nearly every one is, is its own UTF-8: the texts are then narrowed straight into
-// one buffer sized once. Otherwise (a text beyond ASCII, an exchange read from bytes that were not
-// UTF-8) the exchange writes its own stored form.
-void writeStoredForm(const Exchange& exchange, const std::array<const QString*, Exchange::kFieldCount>& texts,
-                     QByteArray& keep)
-{
-    qsizetype size = Exchange::kFieldCount - 1;
-    for (const QString* t : texts)
-        size += t->size();
-    keep.resize(size);
-    char* to = keep.data();
-    bool ascii = !exchange.wasNotUtf8();
-    for (int f = 0; f < Exchange::kFieldCount && ascii; ++f) {
-        if (f)
-            *to++ = '^';
-        const QChar* const chars = texts[size_t(f)]->constData();
-        const qsizetype count = texts[size_t(f)]->size();
-        for (qsizetype k = 0; k < count; ++k) {
-            const char16_t c = chars[k].unicode();
-            ascii = ascii && c < 0x80;
-            to[k] = char(c);
-        }
-        to += count;
-    }
-    if (ascii)
-        return;
-    keep.resize(0);
-    exchange.appendStoredBytes(keep);
-}
-
 // Binds an exchange's stored form unless the statement holds the stored form of the very same
 // texts already. An exchange read from bytes that were not UTF-8 is always bound anew.
 int bindExchangeAgain(sqlite3_stmt* s, int i, const Exchange& exchange, QByteArray& keep,
                       std::array<TextMark, Exchange::kFieldCount>& marks, bool again)
 {
     const bool notUtf8 = exchange.wasNotUtf8();
-    std::array<const QString*, Exchange::kFieldCount> texts;
     bool same = again && !notUtf8;
     for (int f = 0; f < Exchange::kFieldCount; ++f) {
         const QString& text = exchange.text(Exchange::Field(f));
-        texts[size_t(f)] = &text;
         same = same && isMarked(marks[size_t(f)], text);
         marks[size_t(f)] = notUtf8 ? TextMark() : markOf(text);
     }
     if (same)
         return SQLITE_OK;
-    writeStoredForm(exchange, texts, keep);
+    keep.resize(0);
+    exchange.appendStoredBytes(keep);
     return sqlite3_bind_blob(s, i, keep.isNull() ? "" : keep.constData(), int(keep.size()), SQLITE_STATIC);
 }
 

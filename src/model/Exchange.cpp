@@ -59,6 +59,10 @@ QString padded(qint64 value, int precision)
 // characters, written straight into the buffer; any other text is converted on its own.
 void appendJoined(const Exchange& e, QByteArray& out)
 {
+    qsizetype size = Exchange::kFieldCount - 1;
+    for (int i = 0; i < Exchange::kFieldCount; ++i)
+        size += e.text(Exchange::Field(i)).size();
+    out.reserve(out.size() + size); // the size of an ASCII exchange's form: nearly always all of it
     for (int i = 0; i < Exchange::kFieldCount; ++i) {
         if (i)
             out.append(kSeparator.toLatin1());
@@ -200,10 +204,6 @@ Exchange::Exchange(const QByteArray& storedForm)
 QByteArray Exchange::exchangeAsData() const
 {
     QByteArray out;
-    qsizetype size = kFieldCount - 1;
-    for (int i = 0; i < kFieldCount; ++i)
-        size += text(Field(i)).size();
-    out.reserve(size);
     appendJoined(*this, out);
     return out;
 }
