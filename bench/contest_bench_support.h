@@ -15,6 +15,7 @@
 #include "contest/RulesRegistry.h"
 #include "contest/RulesServices.h"
 #include "model/Countries.h"
+#include "model/QsoWalk.h"
 #include "model/TransientQso.h"
 #include "platform/AppFolders.h"
 #include "platform/UserDefaults.h"
@@ -143,8 +144,7 @@ inline void runCabrilloExport(benchmark::State& state, ContestRulesBase& rules, 
     for (auto _ : state) {
         QString text;
         text.reserve(n * 90);
-        for (qsizetype i = 0; i < n; ++i)
-            rules.appendCabrillo(text, qsos.at(i));
+        QsoWalk::forEach(qsos, n, [&](const TransientQso& q) { rules.appendCabrillo(text, q); });
         benchmark::DoNotOptimize(text);
     }
 }

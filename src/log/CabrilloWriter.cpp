@@ -19,6 +19,7 @@
 #include "log/LogExportFile.h"
 #include "model/EntryFieldTags.h"
 #include "model/QLLocation.h"
+#include "model/QsoWalk.h"
 #include "model/TransientQso.h"
 #include "platform/AlertPresenter.h"
 #include "platform/AppFolders.h"
@@ -573,15 +574,15 @@ QString constructCabrilloContent(Log& log)
 
     std::shared_ptr<ContestRulesBase> plain;
     const ContestRulesBase* lineRules = qsoLineRules(log, plain);
-    for (const PersistentQso& q : qsos) {
+    QsoWalk::forEach(qsos, [&](const PersistentQso& q) {
         if (!q.sentExchange.call().trimmed().isEmpty()) {
             lineRules->appendCabrillo(text, q);
-            continue;
+            return;
         }
         TransientQso t = q;
         t.sentExchange.setCall(call);
         lineRules->appendCabrillo(text, t);
-    }
+    });
 
     if (const CabrilloQtcSource* source = qtcSource(rules))
         source->appendCabrilloQtcs(text);

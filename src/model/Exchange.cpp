@@ -55,26 +55,42 @@ QString padded(qint64 value, int precision)
     return QStringLiteral("%1").arg(value, precision, 10, QLatin1Char('0'));
 }
 
-// Appends the texts joined by "^" in UTF-8. A text is nearly always ASCII: its UTF-8 is then its
-// characters, written straight into the buffer; any other text is converted on its own.
-void appendJoined(const Exchange& e, QByteArray& out)
+// Appends the texts joined by "^" in UTF-8, each text converted on its own.
+void appendJoinedConverting(const QString* const (&texts)[Exchange::kFieldCount], QByteArray& out)
 {
-    qsizetype size = Exchange::kFieldCount - 1;
-    for (int i = 0; i < Exchange::kFieldCount; ++i)
-        size += e.text(Exchange::Field(i)).size();
-    out.reserve(out.size() + size); // the size of an ASCII exchange's form: nearly always all of it
     for (int i = 0; i < Exchange::kFieldCount; ++i) {
         if (i)
             out.append(kSeparator.toLatin1());
-        const QString& t = e.text(Exchange::Field(i));
-        const QChar* const chars = t.constData();
-        const qsizetype size = t.size();
-        if (std::all_of(chars, chars + size, [](QChar c) { return c.unicode() < 0x80; })) {
-            const qsizetype at = out.size();
-            out.resize(at + size);
-            std::transform(chars, chars + size, out.data() + at, [](QChar c) { return char(c.unicode()); });
-        } else {
-            out.append(t.toUtf8());
+        out.append(texts[i]->toUtf8());
+    }
+}
+
+// The same. A stored exchange is nearly always ASCII: its UTF-8 is then its characters, written
+// straight into room made once; an exchange with any other character is written again the
+// general way.
+void appendJoined(const Exchange& e, QByteArray& out)
+{
+    const QString* texts[Exchange::kFieldCount];
+    qsizetype size = Exchange::kFieldCount - 1;
+    for (int i = 0; i < Exchange::kFieldCount; ++i) {
+        texts[i] = &e.text(Exchange::Field(i));
+        size += texts[i]->size();
+    }
+    const qsizetype start = out.size();
+    out.resize(start + size);
+    char* to = out.data() + start;
+    for (int i = 0; i < Exchange::kFieldCount; ++i) {
+        if (i)
+            *to++ = kSeparator.toLatin1();
+        const QChar* const chars = texts[i]->constData();
+        for (qsizetype k = 0, n = texts[i]->size(); k < n; ++k) {
+            const char16_t c = chars[k].unicode();
+            if (c >= 0x80) {
+                out.truncate(start);
+                appendJoinedConverting(texts, out);
+                return;
+            }
+            *to++ = char(c);
         }
     }
 }
@@ -96,6 +112,42 @@ bool sameText(const QString& a, const QString& b)
 // Slots a block made by a setter has at first: room for the texts an exchange typically uses.
 constexpr int kFirstCapacity = 4;
 } // namespace
+
+namespace {
+// Every cache line of [from, from + size).
+template <typename Hint>
+void forEachLine(quintptr from, size_t size, Hint hint)
+{
+    constexpr quintptr kLine = 64;
+    for (quintptr at = from & ~(kLine - 1); at < from + size; at += kLine)
+        hint(at);
+}
+} // namespace
+
+void Exchange::prefetchSlots() const
+{
+    // The lines after the two prefetchBlock asked for.
+    if (!m_texts || !m_texts->used)
+        return;
+    const quintptr asked = (reinterpret_cast<quintptr>(m_texts) & ~quintptr(63)) + 128;
+    const quintptr end = reinterpret_cast<quintptr>(m_texts->slotArray() + m_texts->used);
+    if (end > asked)
+        forEachLine(asked, end - asked, prefetchLine);
+}
+
+void Exchange::prefetchTexts() const
+{
+    if (!m_texts)
+        return;
+    // The head of each text: exchange texts are short, and a long one is read in order.
+    constexpr size_t kHead = 128;
+    const QString* const held = m_texts->slotArray();
+    for (int i = 0, used = m_texts->used; i < used; ++i) {
+        if (!held[i].isEmpty())
+            forEachLine(reinterpret_cast<quintptr>(held[i].constData()),
+                        qMin(kHead, size_t(held[i].size()) * sizeof(QChar)), prefetchLine);
+    }
+}
 
 const QString& Exchange::emptyText()
 {

@@ -174,7 +174,32 @@ public:
     // Whether the two hold their texts in one block (the same texts, held once).
     bool sharesTextsWith(const Exchange& other) const { return m_texts && m_texts == other.m_texts; }
 
+    // Memory hints for a walk over many QSOs (see QsoWalk.h); none changes anything. The texts
+    // are dependent reads away from the QSO: the block, the rest of its slots, then each text's
+    // characters. Each hint reads what the one before asked for, so a walk calls them for a QSO
+    // in this order, a few QSOs apart. prefetchBlock asks for the block's head and first slots,
+    // which is all a walk that reads a text or two of short exchanges needs.
+    void prefetchBlock() const
+    {
+        if (m_texts) {
+            prefetchLine(reinterpret_cast<quintptr>(m_texts));
+            prefetchLine(reinterpret_cast<quintptr>(m_texts) + 64);
+        }
+    }
+    void prefetchSlots() const;
+    void prefetchTexts() const;
+
 private:
+    // A hint the optimiser keeps (it may drop a loop of plain prefetch hints as doing nothing).
+    // A hint at an address past an allocation's end is harmless.
+    static void prefetchLine(quintptr at)
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        asm volatile("prefetcht0 %0" : : "m"(*reinterpret_cast<const char*>(at)));
+#else
+        __builtin_prefetch(reinterpret_cast<const void*>(at));
+#endif
+    }
     using TextArray = std::array<QString, kFieldCount>;
     // Where a text is in its block: a slot below kEmptyText, else one of the two texts no slot
     // holds.

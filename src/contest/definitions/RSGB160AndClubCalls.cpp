@@ -5,6 +5,7 @@
 #include "contest/RulesRegistry.h"
 #include "contest/definitions/DefinitionSupport.h"
 #include "contest/regions/Multipliers.h"
+#include "model/QsoWalk.h"
 #include "model/TransientQso.h"
 
 QL_REGISTER_CONTEST_RULES(RSGB160mContest);
@@ -77,9 +78,9 @@ qint64 RSGB160mContest::bonusPoints(const QList<const TransientQso*>& qsos) cons
     const RegionTable& districts = Multipliers::unitedKingdomDistrictCodes();
     const AlternateCodeMap& alternates = Multipliers::unitedKingdomDistrictAlternateCodes();
     QSet<QString> workedDistricts, workedCountries;
-    for (const TransientQso* qso : qsos) {
+    QsoWalk::forEachReading(&TransientQso::receivedExchange, qsos, [&](const TransientQso* qso) {
         if (!qso)
-            continue;
+            return;
         const QString& info = qso->receivedExchange.info();
         if (districts.contains(info)) {
             workedDistricts.insert(info);
@@ -92,7 +93,7 @@ qint64 RSGB160mContest::bonusPoints(const QList<const TransientQso*>& qsos) cons
             if (m_countries && m_countries->contains(entity->code))
                 workedCountries.insert(entity->code);
         }
-    }
+    });
     return 5 * qint64(workedDistricts.size() + workedCountries.size());
 }
 

@@ -9,6 +9,7 @@
 #include "contest/regions/Multipliers.h"
 #include "contest/regions/UnitedStatesCounties.h"
 #include "contest/regions/UnitedStatesStates.h"
+#include "model/QsoWalk.h"
 #include "model/TransientQso.h"
 
 QL_REGISTER_CONTEST_RULES(NewMexicoQsoPartyInNewMexico);
@@ -158,13 +159,13 @@ qint64 NewMexicoQsoPartyInNewMexico::bonusPoints(const QList<const TransientQso*
 {
     const RegionTable& nmCounties = UnitedStatesCounties::newMexicoCounties();
     QHash<QString, int> sentFrom;
-    for (const TransientQso* qso : qsos) {
+    QsoWalk::forEachReading(&TransientQso::sentExchange, qsos, [&](const TransientQso* qso) {
         if (!qso || qso->isDuplicateQso() || qso->isSuspectQso())
-            continue;
-        const QString sent = qso->sentExchange.info();
+            return;
+        const QString& sent = qso->sentExchange.info();
         if (!sent.isEmpty())
             ++sentFrom[sent];
-    }
+    });
     qint64 activated = 0;
     for (auto it = sentFrom.cbegin(); it != sentFrom.cend(); ++it) {
         if (it.value() > 14 && nmCounties.contains(it.key()))
