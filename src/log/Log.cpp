@@ -644,7 +644,9 @@ void Log::p_publish()
         QSet<QString> names;
         const QString* previous = nullptr;
         for (const PersistentQso& q : std::as_const(m_qsos)) {
-            if (previous && *previous == q.stationName)
+            // Rows read from the file share the text of a name repeated from the row before.
+            if (previous && previous->size() == q.stationName.size() &&
+                (previous->constData() == q.stationName.constData() || *previous == q.stationName))
                 continue;
             names.insert(q.stationName);
             previous = &q.stationName;
