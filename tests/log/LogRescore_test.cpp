@@ -399,8 +399,9 @@ TEST_F(LogRescoreTest, AQsoWithoutALocationMakesNoRover)
     }
 }
 
-// A rescore gives the time tracker the QSOs' times in order whatever order the log holds them
-// in, and names each station once, sorted, however its QSOs are interleaved.
+// A log's QSOs stored out of time order are judged in time order: the rescore gives the time
+// tracker what the same QSOs stored in order give it, and names each station once, sorted,
+// however the stations' QSOs are interleaved.
 TEST_F(LogRescoreTest, RescoreTakesTimesInOrderAndEachStationOnce)
 {
     struct Row {
