@@ -26,6 +26,16 @@ struct BandDigits {
     explicit BandDigits(quint64 band) { size = std::to_chars(text, text + sizeof text, band).ptr - text; }
     QLatin1StringView view() const { return QLatin1StringView(text, size); }
 };
+
+bool isOwnBaseCall(const QString& call)
+{
+    for (QChar c : call) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80 || u == u'/' || (u >= u'a' && u <= u'z'))
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 // ---- Dupe keys ---------------------------------------------------------------------------
@@ -37,7 +47,15 @@ QString ContestRulesBase::qsoHash(const TransientQso& qso) const
 
 QString ContestRulesBase::qsoHash(const TransientQso& qso, quint64 band, const QString& mode) const
 {
-    const QString base = Callsigns::baseCall(qso.receivedExchange.call());
+    // An ASCII call without a stroke or a small letter is its own base call (Callsigns::baseCall
+    // gives it back as it is): it is read in place.
+    const QString& call = qso.receivedExchange.call();
+    QString made;
+    QStringView base(call);
+    if (!isOwnBaseCall(call)) {
+        made = Callsigns::baseCall(call);
+        base = made;
+    }
     const BandDigits digits(m_qsosArePerBand ? band : 0);
     QStringView modeText;
     if (m_qsosArePerMode) {

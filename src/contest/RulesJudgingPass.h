@@ -1,9 +1,11 @@
 #pragma once
+#include <algorithm>
 #include <memory>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include "contest/ContestEventTemplate.h"
 #include "contest/ContestRulesBase.h"
@@ -44,7 +46,8 @@ public:
         // many times in a row (its flags, its points, its keys, the score's projection), and
         // each answer is worked out once for it.
         struct CallFacts {
-            QString call;
+            // The call's characters, copied: keeping them takes no share of the caller's text.
+            QVarLengthArray<char16_t, 24> call;
             bool infoTaken = false;
             MultiplierInfoPtr info;
             // The base rules' viability of the call with the mode and band last asked about.
@@ -54,14 +57,15 @@ public:
             bool viable = false;
         };
         CallFacts last;
-        // The facts of this call: those kept when it is the call last asked about (the same
-        // text is nearly always the very same string, told at once), else none yet.
+        // The facts of this call: those kept when it is the call last asked about, else none yet.
         CallFacts& factsFor(const QString& call)
         {
-            if (call.constData() == last.call.constData() && call.size() == last.call.size())
-                return last;
-            if (call.size() != last.call.size() || call != last.call) {
-                last.call = call;
+            const QStringView view(call);
+            const char16_t* text = view.utf16();
+            const qsizetype size = view.size();
+            if (size != last.call.size() || !std::equal(text, text + size, last.call.cbegin())) {
+                last.call.resize(size);
+                std::copy(text, text + size, last.call.begin());
                 last.infoTaken = false;
                 last.viableTaken = false;
             }

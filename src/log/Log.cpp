@@ -466,18 +466,26 @@ void Log::updateQsoFlags(TransientQso& q, std::optional<QString>* dupeKey) const
         q.setFlag(QsoFlag::Practice);
 }
 
+namespace {
+// Whether a QSO whose exchanges hold no straddling counties repeats one counted already.
+bool isPlainDuplicate(const TransientQso& q, const ContestRulesBase& rules, const FlagContext& ctx,
+                      std::optional<QString>* dupeKey)
+{
+    QString key = rules.qsoHash(q);
+    const bool duplicate = !key.isEmpty() && ctx.sets.uniqueQso.contains(key);
+    if (dupeKey)
+        *dupeKey = std::move(key);
+    return duplicate;
+}
+} // namespace
+
 bool Log::isDuplicate(const TransientQso& q, const ContestRulesBase& rules, const FlagContext& ctx,
                       std::optional<QString>* dupeKey)
 {
     const QString& sent = ctx.sentInfo;
     const QString& received = q.receivedExchange.info();
-    if (!sent.contains(u'/') && !received.contains(u'/')) {
-        QString key = rules.qsoHash(q);
-        const bool duplicate = !key.isEmpty() && ctx.sets.uniqueQso.contains(key);
-        if (dupeKey)
-            *dupeKey = std::move(key);
-        return duplicate;
-    }
+    if (!sent.contains(u'/') && !received.contains(u'/'))
+        return isPlainDuplicate(q, rules, ctx, dupeKey);
     TransientQso copy = q;
     for (const QString& s : expand7qpStraddlers(sent)) {
         for (const QString& r : expand7qpStraddlers(received)) {
@@ -498,9 +506,9 @@ bool isDuplicateInPlace(TransientQso& q, const ContestRulesBase& rules, const Fl
                         std::optional<QString>* dupeKey)
 {
     const QString& sent = ctx.sentInfo;
+    if (!sent.contains(u'/') && !q.receivedExchange.info().contains(u'/'))
+        return isPlainDuplicate(q, rules, ctx, dupeKey);
     const QString received = q.receivedExchange.info();
-    if (!sent.contains(u'/') && !received.contains(u'/'))
-        return Log::isDuplicate(q, rules, ctx, dupeKey);
     const QString sentBefore = q.sentExchange.info();
     bool duplicate = true;
     for (const QString& s : Log::expand7qpStraddlers(sent)) {
@@ -546,7 +554,7 @@ void Log::updateQsoFlags(TransientQso& q, const ContestRulesBase& rules, const F
     // The rules read the QSO's own suspect flag (a suspect QSO has no multiplier codes): it must
     // hold this judgement, not one left from an earlier one.
     q.toggleFlag(QsoFlag::Suspect, suspect);
-    if (rules.hasMultipliers() && viable && !suspect) {
+    if (viable && !suspect && rules.hasMultipliers()) {
         for (int kind = 0; kind < QsoFlag::kMultKindCount; ++kind) {
             if (!rules.couldBeMultiplier(kind, q))
                 continue;
@@ -632,9 +640,17 @@ void Log::p_publish()
     m_context.soapbox = m_summary.soapbox;
     m_context.logsQsoModeNames = p_logsQsoModeNames();
     if (m_stationNamesDirty) {
+        // Runs of QSOs come from one station: a name is put in the set once per run.
         QSet<QString> names;
-        for (const PersistentQso& q : std::as_const(m_qsos))
+        const QString* previous = nullptr;
+        for (const PersistentQso& q : std::as_const(m_qsos)) {
+            // Rows read from the file share the text of a name repeated from the row before.
+            if (previous && previous->size() == q.stationName.size() &&
+                (previous->constData() == q.stationName.constData() || *previous == q.stationName))
+                continue;
             names.insert(q.stationName);
+            previous = &q.stationName;
+        }
         QStringList sorted(names.begin(), names.end());
         std::sort(sorted.begin(), sorted.end(),
                   [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
@@ -1042,22 +1058,19 @@ void Log::rescoreLog()
     m_context.sentInfo = m_category.sentExchange.info();
     m_context.categoryMode = m_category.mode;
 
-    QList<QDateTime> times;
-    times.reserve(m_qsos.size());
+    // Whether the rows' times are in order (a log's nearly always are).
+    bool timesSorted = true;
+    // The rows the rescore changes, announced at the end.
     QList<int> changed;
-    // What each row showed before: the rows the rescore changes are announced at the end.
-    QList<std::pair<quint32, QString>> shown;
-    shown.reserve(m_qsos.size());
-    for (const PersistentQso& q : std::as_const(m_qsos))
-        shown.append({q.flags, q.notes});
-    // Each row is judged in place (no copy of every record); what it held is in shown.
+    // Each row is judged in place (no copy of every record); only its own judgement writes it,
+    // so what it held is taken as its turn comes.
     m_qsos.detach();
     // The records were published above and stay as they are until every row is judged.
     std::optional<RulesJudgingPass> pass(std::in_place, *m_rules);
     for (int i = 0; i < m_qsos.size(); ++i) {
         PersistentQso& q = m_qsos[i];
-        const quint32 flagsBefore = shown.at(i).first;
-        const QString& notesBefore = shown.at(i).second;
+        const quint32 flagsBefore = q.flags;
+        const QString notesBefore = q.notes;
         p_identifyRover(q);
         std::optional<QString> dupeKey;
         updateQsoFlags(q, &dupeKey);
@@ -1075,30 +1088,40 @@ void Log::rescoreLog()
         // Taken again: a listener above may have shared the list, and a write then detaches it.
         PersistentQso& row = m_qsos[i];
         row.notes = setGeneratedNote(row.notes, p_generatedNoteText(row));
-        times.append(row.timeStamp);
+        if (i > 0 && timesSorted && row.timeStamp < m_qsos.at(i - 1).timeStamp)
+            timesSorted = false;
         if (row.flags != flagsBefore || row.notes != notesBefore) {
             // A row keeps the rover mark it holds: one made when a later QSO of its station was
             // logged, by the rover box or by a peer.
             row.flags |= flagsBefore & QsoFlag::Rover;
             ++m_qsoEpoch;
+            // Every row that differs from what it held goes to the store.
+            if (row.flags != flagsBefore || row.notes != notesBefore)
+                changed.append(i);
         }
     }
     pass.reset();
-    // Every row that differs from what it held goes to the store.
-    for (int i = 0; i < m_qsos.size(); ++i)
-        if (m_qsos.at(i).flags != shown.at(i).first || m_qsos.at(i).notes != shown.at(i).second)
-            changed.append(i);
     m_env.window->refreshChecksheets();
     p_fillQtcSnapshot(); // LogQtc.cpp
-    if (isWAEDCContest())
-        for (const LoggedQtcSeries& s : std::as_const(m_context.qtcSeries))
-            times.append(s.timeStamp);
-    // The QSOs' times come in the log's order, sorted already: only a WAE log's series times
-    // can put them out of order.
-    if (!std::is_sorted(times.begin(), times.end()))
-        std::sort(times.begin(), times.end());
-    for (const QDateTime& t : times)
-        m_timeTracker.didCommitQso(t);
+    // The tracker takes the QSOs' times and a WAE log's series times in order: the rows' own
+    // when they are in order and no series is added, else a sorted list of them all.
+    const bool withSeries = isWAEDCContest() && !m_context.qtcSeries.isEmpty();
+    if (timesSorted && !withSeries) {
+        for (const PersistentQso& q : std::as_const(m_qsos))
+            m_timeTracker.didCommitQso(q.timeStamp);
+    } else {
+        QList<QDateTime> times;
+        times.reserve(m_qsos.size() + m_context.qtcSeries.size());
+        for (const PersistentQso& q : std::as_const(m_qsos))
+            times.append(q.timeStamp);
+        if (withSeries)
+            for (const LoggedQtcSeries& s : std::as_const(m_context.qtcSeries))
+                times.append(s.timeStamp);
+        if (!std::is_sorted(times.begin(), times.end()))
+            std::sort(times.begin(), times.end());
+        for (const QDateTime& t : times)
+            m_timeTracker.didCommitQso(t);
+    }
     m_timeTracker.updateLastOffPeriod();
     m_rateTracker.updatePerBandCumulativeRates();
     for (const PersistentQso& q : std::as_const(m_qsos))

@@ -123,14 +123,6 @@ bool isAsciiLetter(QChar c)
     return c.unicode() < 0x80 && folded >= u'a' && folded <= u'z';
 }
 
-bool isAscii(const QString& s)
-{
-    for (QChar c : s)
-        if (c.unicode() >= 0x80)
-            return false;
-    return true;
-}
-
 // The structures of a root call read as runs of letters and digits, for a call of ASCII letters
 // and digits only: [letters][digits][letters], [digit][letters][digits][letters] or
 // [letters][3 or 4 digits]. Calls with other characters go to the expressions, whose caseless
@@ -380,19 +372,33 @@ bool Callsigns::isValidRootCall(const QString& call, QLError* error)
         return refuseCall(error, [&] {
             return QStringLiteral("The call %1 has more than %2 characters.").arg(call).arg(kLongestRootCall);
         });
-    const bool ascii = isAscii(call);
-    const bool refused = ascii ? std::any_of(call.cbegin(), call.cend(),
-                                             [](QChar c) { return !isAsciiLetter(c) && !isAsciiDigit(c); })
-                               : p.refusal.match(call).hasMatch();
+    // An ASCII call is read once for its letters, digits and any other character.
+    bool ascii = true;
+    bool other = false;
+    bool letter = false;
+    bool digit = false;
+    for (QChar c : call) {
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if (isAsciiLetter(c))
+            letter = true;
+        else if (isAsciiDigit(c))
+            digit = true;
+        else
+            other = true;
+    }
+    const bool refused = ascii ? other : p.refusal.match(call).hasMatch();
     if (refused)
         return refuseCall(error, [&] {
             return QStringLiteral("The call %1 contains a non-alphanumeric character").arg(call);
         });
-    if (!StringUtilities::containsLetter(call))
+    if (!(ascii ? letter : StringUtilities::containsLetter(call)))
         return refuseCall(error, [&] {
             return QStringLiteral("The call %1 doesn't contain at least one letter.").arg(call);
         });
-    if (!StringUtilities::containsDigit(call))
+    if (!(ascii ? digit : StringUtilities::containsDigit(call)))
         return refuseCall(error, [&] {
             return QStringLiteral("The call %1 doesn't contain at least one decimal digit.").arg(call);
         });

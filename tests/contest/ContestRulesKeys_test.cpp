@@ -38,6 +38,8 @@ TEST_F(Keys, DupeKeysByBandModeAndRover)
     } cases[] = {
         {"N2QXZ/P", "CW", false, false, false, false, "N2QXZ/P#"},
         {"N2QXZ", "CW", true, false, false, false, "N2QXZ#20"},
+        {"n2Qxz", "CW", true, false, false, false, "N2QXZ#20"},
+        {"", "CW", true, false, false, false, "#20"},
         {"N2QXZ", "SSB", true, true, false, false, "N2QXZ#20Phone"},
         {"N2QXZ", "FM", true, true, false, false, "N2QXZ#20Phone"},
         {"N2QXZ", "FM", true, true, true, false, "N2QXZ#20FM"},

@@ -399,6 +399,67 @@ TEST_F(LogRescoreTest, AQsoWithoutALocationMakesNoRover)
     }
 }
 
+// A log's QSOs stored out of time order are judged in time order: the rescore gives the time
+// tracker what the same QSOs stored in order give it, and names each station once, sorted,
+// however the stations' QSOs are interleaved.
+TEST_F(LogRescoreTest, RescoreTakesTimesInOrderAndEachStationOnce)
+{
+    struct Row {
+        int minutes; // after the contest's start
+        const char* station;
+    };
+    const Row inOrder[] = {{5, "B"}, {10, "B"}, {95, "a"}, {100, "B"}, {230, "C"}, {240, "a"}};
+    const Row shuffled[] = {{95, "a"}, {5, "B"}, {240, "a"}, {10, "B"}, {230, "C"}, {100, "B"}};
+    const QDateTime start = profile.clock().now().addSecs(-6 * 3600);
+    const auto stored = [&](const QString& name, const Row* rows, int n) {
+        {
+            auto log = newLog(name);
+            QLError e;
+            ContestEvent event = log->contestEvent();
+            event.startDate = start;
+            event.duration = 48 * 3600;
+            EXPECT_TRUE(log->setContestEvent(event, &e));
+            EXPECT_TRUE(log->store().begin(&e));
+            for (int i = 0; i < n; ++i) {
+                PersistentQso q;
+                q.identifier = QUuid::createUuid();
+                q.timeStamp = start.addSecs(rows[i].minutes * 60);
+                q.setTransmitFrequency(frequencyForBand(20));
+                q.receivedExchange.setCall(QStringLiteral("W%1X").arg(rows[i].minutes));
+                q.stationName = QString::fromLatin1(rows[i].station);
+                EXPECT_TRUE(log->store().insertQso(q, &e));
+            }
+            EXPECT_TRUE(log->store().commit(&e));
+            settle();
+        }
+        QLError e;
+        LogSession log = Log::openFile(path(name), env(), &e);
+        EXPECT_TRUE(log);
+        settle();
+        return log;
+    };
+    auto sorted = stored(QStringLiteral("sorted.ql-binary"), inOrder, 6);
+    auto mixed = stored(QStringLiteral("mixed.ql-binary"), shuffled, 6);
+    ASSERT_TRUE(sorted && mixed);
+    for (Log* log : {sorted.get(), mixed.get()}) {
+        SCOPED_TRACE(log->filePath().toStdString());
+        log->rescoreLog();
+        settle();
+        EXPECT_EQ(log->stationNames(), (QStringList{QStringLiteral("a"), QStringLiteral("B"), QStringLiteral("C")}));
+    }
+    const QList<OffPeriodData> expected = sorted->timeTracker().offPeriodsData();
+    const QList<OffPeriodData> taken = mixed->timeTracker().offPeriodsData();
+    ASSERT_FALSE(expected.isEmpty());
+    ASSERT_EQ(taken.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(taken.at(i).begin, expected.at(i).begin) << i;
+        EXPECT_EQ(taken.at(i).end, expected.at(i).end) << i;
+        EXPECT_EQ(taken.at(i).durationMinutes, expected.at(i).durationMinutes) << i;
+    }
+    EXPECT_EQ(mixed->timeTracker().offTime(), sorted->timeTracker().offTime());
+    EXPECT_EQ(mixed->timeTracker().onTime(), sorted->timeTracker().onTime());
+}
+
 TEST_F(LogRescoreTest, SetsStayExactAtAnySize)
 {
     rulesTemplate->kinds = {QStringLiteral("Zone")};
