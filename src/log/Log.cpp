@@ -633,8 +633,14 @@ void Log::p_publish()
     m_context.logsQsoModeNames = p_logsQsoModeNames();
     if (m_stationNamesDirty) {
         QSet<QString> names;
-        for (const PersistentQso& q : std::as_const(m_qsos))
+        // Rows in turn mostly hold the very same name (one text, shared): it is added once.
+        const QString* added = nullptr;
+        for (const PersistentQso& q : std::as_const(m_qsos)) {
+            if (added && added->size() == q.stationName.size() && added->constData() == q.stationName.constData())
+                continue;
             names.insert(q.stationName);
+            added = &q.stationName;
+        }
         QStringList sorted(names.begin(), names.end());
         std::sort(sorted.begin(), sorted.end(),
                   [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
