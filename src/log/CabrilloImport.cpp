@@ -156,12 +156,55 @@ double leadingDecimal(const QString& word)
     return m.hasMatch() ? m.captured(0).toDouble() : 0.0;
 }
 
+// Whether the line starts with "QSO:" (length 4) or "QSO" (length 3), in any case, as a
+// case-insensitive comparison of the line's start tells it: a start of ASCII letters is told in
+// place, any other by that comparison (which folds a few other letters to these).
+bool startsWithQsoKeyword(QStringView line, qsizetype length)
+{
+    static const QString keyword = QStringLiteral("QSO:");
+    if (line.size() < length)
+        return false;
+    const QStringView start = line.left(length);
+    if (std::all_of(start.cbegin(), start.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
+        for (qsizetype i = 0; i < length; ++i) {
+            char16_t u = start[i].unicode();
+            if (u >= u'a' && u <= u'z')
+                u = char16_t(u - (u'a' - u'A'));
+            if (u != keyword[i].unicode())
+                return false;
+        }
+        return true;
+    }
+    return start.compare(QStringView(keyword).left(length), Qt::CaseInsensitive) == 0;
+}
+
+// Where the first colon of a line stands (-1: none). A keyword is short: the first few
+// characters are looked at in place before the library's search takes the rest.
+inline qsizetype colonOf(QStringView line)
+{
+    constexpr qsizetype kInPlace = 4;
+    for (qsizetype i = 0; i < kInPlace && i < line.size(); ++i)
+        if (line[i] == u':')
+            return i;
+    return line.size() > kInPlace ? line.indexOf(u':', kInPlace) : -1;
+}
+
 // Lines of the text: LF, CR and CR LF end a line. The lines are views of the text.
 QList<QStringView> splitLines(const QString& text)
 {
     QList<QStringView> lines;
-    lines.reserve(text.count(u'\n') + 1);
+    const char16_t* const chars = reinterpret_cast<const char16_t*>(text.constData());
+    lines.reserve(qsizetype(std::count(chars, chars + text.size(), u'\n')) + 1);
     qsizetype start = 0;
+    if (!text.contains(u'\r')) {
+        // Nearly every file: its lines end with LF alone, each found by the library's fast search.
+        const QStringView all(text);
+        for (qsizetype end; (end = all.indexOf(u'\n', start)) >= 0; start = end + 1)
+            lines << all.mid(start, end - start);
+        if (start < text.size())
+            lines << all.mid(start);
+        return lines;
+    }
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c != u'\n' && c != u'\r')
@@ -273,6 +316,34 @@ struct ValueScan {
     bool controlCharacter = false;
     bool longWord = false;
 };
+// The same look, which also gives the words of the text (as wordViewsOf gives them) into
+// `words`: a QSO line's value is gone over once.
+ValueScan scanValueAndWords(QStringView text, QVarLengthArray<QStringView, 16>& words)
+{
+    words.clear();
+    ValueScan out;
+    const QChar* const chars = text.data();
+    const qsizetype size = text.size();
+    qsizetype start = -1;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t u = chars[i].unicode();
+        out.controlCharacter = out.controlCharacter || (u < 0x20 && u != u'\t') || (u >= 0x7f && u <= 0x9f);
+        if (isSpaceChar(chars[i])) {
+            if (start >= 0) {
+                words.append(text.mid(start, i - start));
+                start = -1;
+            }
+        } else if (start < 0) {
+            start = i;
+        } else {
+            out.longWord = out.longWord || i - start >= CabrilloImport::kLongestWord;
+        }
+    }
+    if (start >= 0)
+        words.append(text.mid(start, size - start));
+    return out;
+}
+
 ValueScan scanValue(QStringView text)
 {
     ValueScan out;
@@ -449,12 +520,15 @@ struct QsoReader {
     // while there is none to take again).
     ShortWord lastDateWord, lastTimeWord;
     QDateTime lastStamp;
-    // Likewise the frequency and mode words, and what they gave (a frequency while
-    // lastFrequencyWord holds a word, a mode while lastMode is not null).
-    ShortWord lastFrequencyWord, lastModeWord;
+    // Likewise the frequency word, and what it gave (while lastFrequencyWord holds a word).
+    ShortWord lastFrequencyWord;
     quint64 lastHz = 0;
     bool lastFrequencyOk = false;
-    QString lastMode;
+    // And the last two mode words and the modes they gave (a log of two modes may change from
+    // line to line), each mode held while not null; the one at nextMode goes first.
+    std::array<ShortWord, 2> lastModeWords;
+    std::array<QString, 2> lastModes;
+    size_t nextMode = 0;
     QDateTime earliest; // of the records made
     QList<QsoLineEvent> events;
 
@@ -614,9 +688,14 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
     // is such a word even where an empty column before it leaves the line a word short; files of
     // other programs may leave them out.
     qsizetype trailingWords = lineWords.size() - (needed - 4);
-    const bool writtenHere =
-        text.contains(QStringLiteral("\nCREATED-BY: ") + QString::fromLatin1(AppInfo::applicationName) + u' ') ||
-        text.startsWith(QStringLiteral("CREATED-BY: ") + QString::fromLatin1(AppInfo::applicationName) + u' ');
+    // Written here: the text starts with this program's CREATED-BY line, or holds one right after
+    // a line feed (the line after LF or CR LF, not after CR alone).
+    const QList<QStringView> lines = splitLines(text);
+    const QString createdHere = QStringLiteral("CREATED-BY: ") + QString::fromLatin1(AppInfo::applicationName) + u' ';
+    const bool writtenHere = std::any_of(lines.cbegin(), lines.cend(), [&](QStringView line) {
+        return !line.isEmpty() && line.front() == createdHere.front() &&
+               (line.data() == text.constData() || line.data()[-1] == u'\n') && line.startsWith(createdHere);
+    });
     if (!writtenHere)
         trailingWords = 0;
 
@@ -627,7 +706,6 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
     // Each line the import does not take gets a status line of its own (up to a limit, then
     // one line that counts the rest).
     constexpr qsizetype kRefusalLinesShown = 100;
-    const QList<QStringView> lines = splitLines(text);
     const auto refuseLine = [&](qsizetype lineIndex, const QString& why, bool qso) {
         out.refusedLines << lineIndex + 1;
         if (out.refusedQuotes.size() < kRefusedLinesQuoted)
@@ -657,7 +735,7 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
     // with the reader, its record goes to the reader's list.
     const auto readQsoLine = [&](QsoReader& r, qsizetype lineIndex, QStringView line, qsizetype colon) {
         const QStringView rawValue = line.mid(colon + 1);
-        const ValueScan scan = scanValue(rawValue);
+        const ValueScan scan = scanValueAndWords(rawValue, r.words);
         if (scan.controlCharacter) {
             r.diagnose(lineIndex, QStringLiteral("Control character in line %1").arg(lineIndex + 1));
             r.refuse(lineIndex, QStringLiteral("holds a control character"));
@@ -672,7 +750,8 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
         const QString value = readOnlyText(StringUtilities::trimBlanksAndTabs(rawValue));
         if (value.isEmpty())
             return;
-        wordViewsOf(value, r.words);
+        // The words of the value trimmed are the words of the value as it stands: the look above
+        // gave them.
         auto& words = r.words;
         QString exchangeText = value;
         QStringView trailingStationWord;
@@ -743,15 +822,19 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
         q.mainReceiveFrequency = q.subReceiveFrequency = hz;
         q.setTransmitFrequency(hz);
         QString mode;
-        if (!r.lastMode.isNull() && words.at(1) == r.lastModeWord.view()) {
-            mode = r.lastMode;
+        if (!r.lastModes[0].isNull() && words.at(1) == r.lastModeWords[0].view()) {
+            mode = r.lastModes[0];
+        } else if (!r.lastModes[1].isNull() && words.at(1) == r.lastModeWords[1].view()) {
+            mode = r.lastModes[1];
         } else {
             mode = QLConstants::qsoModeNameFromCabrilloMode(readOnlyText(words.at(1)));
             // "PH" is SSB and FM alike: in a log that takes FM and not SSB it is FM.
             if (mode == QLatin1String("SSB") && !setup.logModes.contains(mode)
                 && setup.logModes.contains(QLatin1String("FM")))
                 mode = QStringLiteral("FM");
-            r.lastMode = r.lastModeWord.assign(words.at(1)) ? mode : QString();
+            const size_t k = r.nextMode;
+            r.lastModes[k] = r.lastModeWords[k].assign(words.at(1)) ? mode : QString();
+            r.nextMode = 1 - k;
         }
         q.setModeKeepingReports(mode);
         q.notes = QStringLiteral("");
@@ -833,10 +916,10 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
     // Where the lines stop being read (the first END-OF-LOG line), and the QSO lines before it.
     qsizetype qsoLineCount = 0;
     for (const QStringView line : lines)
-        qsoLineCount += line.startsWith(QLatin1String("QSO:"), Qt::CaseInsensitive) ? 1 : 0;
+        qsoLineCount += startsWithQsoKeyword(line, 4) ? 1 : 0;
     static const QString qsoKeyword = QStringLiteral("QSO");
     const auto isQsoLine = [](QStringView line, qsizetype colon) {
-        return line.left(colon).compare(qsoKeyword, Qt::CaseInsensitive) == 0;
+        return colon == 3 && startsWithQsoKeyword(line, 3);
     };
     // A large file's later QSO lines (before the end) are read on a worker meanwhile: their
     // records and what they tell are taken in their place as this thread comes to them.
@@ -846,7 +929,7 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
         qsoLines.reserve(qsoLineCount);
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const QStringView line = lines.at(i);
-            const qsizetype colon = line.indexOf(u':');
+            const qsizetype colon = colonOf(line);
             if (line.isEmpty() || colon < 0)
                 continue;
             if (isQsoLine(line, colon)) {
@@ -884,7 +967,7 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
         back.pool.reserve(poolRoom(laterQsoLines.size()));
         worker = std::thread([&] {
             for (const qsizetype i : std::as_const(laterQsoLines))
-                readQsoLine(back, i, lines.at(i), lines.at(i).indexOf(u':'));
+                readQsoLine(back, i, lines.at(i), colonOf(lines.at(i)));
         });
     }
     const auto joinWorker = qScopeGuard([&worker] {
@@ -897,7 +980,7 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
         if (progress && lineIndex % progressStep == 0)
             progress(lineIndex, lines.size());
         const QStringView line = lines.at(lineIndex);
-        const qsizetype colon = line.indexOf(u':');
+        const qsizetype colon = colonOf(line);
         if (line.isEmpty() || colon < 0)
             continue;
         // Nearly every line is a QSO line: its keyword is known without a text made for it.

@@ -1,11 +1,15 @@
 // A whole-log replacement in one change of the store (the Cabrillo import).
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 #include <QPointer>
 #include <QtEndian>
 #include <QRandomGenerator>
+#ifdef Q_OS_LINUX
+#include <sys/random.h>
+#endif
 
 #include "log/Log.h"
 #include "log/LogContents.h"
@@ -13,6 +17,34 @@
 #include "platform/UserDefaults.h"
 
 namespace {
+// Fills `words` with the system's random bits. On Linux they come from the kernel in one call:
+// the processor's random instruction, which QRandomGenerator::system() asks four bytes at a
+// time, is slow under some hypervisors, and a large import needs four words an identifier.
+void fillSystemRandom(quint32* words, qsizetype count)
+{
+#ifdef Q_OS_LINUX
+    auto* bytes = reinterpret_cast<unsigned char*>(words);
+    size_t left = size_t(count) * sizeof(quint32);
+    while (left > 0) {
+        const ssize_t got = ::getrandom(bytes, left, 0);
+        if (got <= 0) {
+            if (got < 0 && errno == EINTR)
+                continue;
+            break;
+        }
+        bytes += got;
+        left -= size_t(got);
+    }
+    if (left == 0)
+        return;
+    // Whole words are still to fill: the generator fills them (a short read ends on any byte).
+    const qsizetype done = (size_t(count) * sizeof(quint32) - left) / sizeof(quint32);
+    QRandomGenerator::system()->fillRange(words + done, count - done);
+#else
+    QRandomGenerator::system()->fillRange(words, count);
+#endif
+}
+
 // n new random identifiers (version 4, RFC 4122 variant), as QUuid::createUuid() makes them,
 // from one draw of the system's random generator rather than one draw each, in ascending order.
 // They share their variant, so QUuid's order is the order of their 16 bytes; each identifier is
@@ -28,7 +60,7 @@ QList<QUuid> ascendingRandomIdentifiers(qsizetype n)
         bool operator<(const Key& o) const { return high != o.high ? high < o.high : low < o.low; }
     };
     std::vector<Key> all(static_cast<size_t>(n));
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(all.data()), qsizetype(all.size()) * 4);
+    fillSystemRandom(reinterpret_cast<quint32*>(all.data()), qsizetype(all.size()) * 4);
     for (Key& key : all) {
         std::array<unsigned char, 16> bytes;
         std::memcpy(bytes.data(), &key, bytes.size());

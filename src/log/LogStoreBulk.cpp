@@ -126,17 +126,11 @@ void writeIdentifier(const QUuid& id, char (&out)[36])
         hex(id.data4[k], 2);
 }
 
-using TextMark = LogStoreRows::BoundRow::TextMark;
-
-TextMark markOf(const QString& text)
+// The very same text as the one bound before (or both empty): its characters are the ones the
+// statement holds.
+inline bool sameBoundText(const QString& bound, const QString& text)
 {
-    return {text.constData(), text.size()};
-}
-
-// The very text marked (or one as empty): its characters are the ones bound.
-bool isMarked(const TextMark& mark, const QString& text)
-{
-    return mark.size == text.size() && (text.isEmpty() || mark.data == text.constData());
+    return bound.size() == text.size() && (text.isEmpty() || bound.constData() == text.constData());
 }
 
 // Binds a number unless the statement holds it already.
@@ -148,29 +142,35 @@ int bindNumber(sqlite3_stmt* s, int i, qint64 value, qint64& last, bool again)
     return sqlite3_bind_int64(s, i, value);
 }
 
-// Binds a text unless the statement holds the very text already.
-int bindTextAgain(sqlite3_stmt* s, int i, const QString& text, std::string& keep, TextMark& mark, bool again)
+// Binds a text unless the statement holds the very text already (`bound`, the row before's).
+int bindTextAgain(sqlite3_stmt* s, int i, const QString& text, std::string& keep, const QString* bound)
 {
-    if (again && isMarked(mark, text))
+    if (bound && sameBoundText(*bound, text))
         return SQLITE_OK;
-    mark = markOf(text);
     return bindText(s, i, text, keep);
 }
 
 // Binds an exchange's stored form unless the statement holds the stored form of the very same
-// texts already. An exchange read from bytes that were not UTF-8 is always bound anew.
-int bindExchangeAgain(sqlite3_stmt* s, int i, const Exchange& exchange, QByteArray& keep,
-                      std::array<TextMark, Exchange::kFieldCount>& marks, bool again)
+// texts already (`bound`, the row before's exchange). An exchange read from bytes that were not
+// UTF-8 is always bound anew, and so is the one after it.
+int bindExchangeAgain(sqlite3_stmt* s, int i, const Exchange& exchange, QByteArray& keep, const Exchange* bound)
 {
-    const bool notUtf8 = exchange.wasNotUtf8();
-    bool same = again && !notUtf8;
-    for (int f = 0; f < Exchange::kFieldCount; ++f) {
-        const QString& text = exchange.text(Exchange::Field(f));
-        same = same && isMarked(marks[size_t(f)], text);
-        marks[size_t(f)] = notUtf8 ? TextMark() : markOf(text);
+    if (bound && !bound->wasNotUtf8() && !exchange.wasNotUtf8()) {
+        // Texts of one block are the same texts. Otherwise the first text (the call worked)
+        // differs on most rows, and a serial number, near the end, on most of the rest: they are
+        // compared first.
+        const auto sameAt = [&](int f) {
+            return sameBoundText(bound->text(Exchange::Field(f)), exchange.text(Exchange::Field(f)));
+        };
+        bool same = exchange.sharesTextsWith(*bound);
+        if (!same) {
+            same = sameAt(0);
+            for (int f = Exchange::kFieldCount - 1; same && f > 0; --f)
+                same = sameAt(f);
+        }
+        if (same)
+            return SQLITE_OK;
     }
-    if (same)
-        return SQLITE_OK;
     keep.resize(0);
     exchange.appendStoredBytes(keep);
     return sqlite3_bind_blob(s, i, keep.isNull() ? "" : keep.constData(), int(keep.size()), SQLITE_STATIC);
@@ -183,8 +183,10 @@ int LogStoreRows::bindRow(sqlite3_stmt* s, const PersistentQso& r, BoundRow& kee
     if (r.unreadFlags.isValid())
         return 0;
     // The statement holds every value of the row bound before on it.
-    const bool again = keep.rowsOfOneList && keep.boundTo == s;
+    const bool again = keep.rowsOfOneList && keep.boundTo == s && keep.last;
+    const PersistentQso* const last = again ? keep.last : nullptr;
     keep.boundTo = nullptr; // until every position of this row is bound
+    keep.last = nullptr;
     writeIdentifier(r.identifier, keep.identifier);
     int i = 1;
     bool ok = sqlite3_bind_text(s, i++, keep.identifier, int(sizeof keep.identifier), SQLITE_STATIC) == SQLITE_OK;
@@ -192,18 +194,21 @@ int LogStoreRows::bindRow(sqlite3_stmt* s, const PersistentQso& r, BoundRow& kee
     ok = ok && bindNumber(s, i++, qint64(r.mainReceiveFrequency), keep.numbers[1], again) == SQLITE_OK;
     ok = ok && bindNumber(s, i++, qint64(r.subReceiveFrequency), keep.numbers[2], again) == SQLITE_OK;
     ok = ok && bindNumber(s, i++, qint64(r.transmitFrequency()), keep.numbers[3], again) == SQLITE_OK;
-    ok = ok && bindTextAgain(s, i++, r.mode(), keep.modeText, keep.mode, again) == SQLITE_OK;
-    ok = ok &&
-         bindExchangeAgain(s, i++, r.receivedExchange, keep.received, keep.receivedTexts, again) == SQLITE_OK;
-    ok = ok && bindExchangeAgain(s, i++, r.sentExchange, keep.sent, keep.sentTexts, again) == SQLITE_OK;
-    ok = ok && bindTextAgain(s, i++, r.notes, keep.notesText, keep.notes, again) == SQLITE_OK;
-    ok = ok &&
-         bindTextAgain(s, i++, r.operatorCall, keep.operatorCallText, keep.operatorCall, again) == SQLITE_OK;
-    ok = ok &&
-         bindTextAgain(s, i++, r.stationName, keep.stationNameText, keep.stationName, again) == SQLITE_OK;
+    ok = ok && bindTextAgain(s, i++, r.mode(), keep.modeText, last ? &last->mode() : nullptr) == SQLITE_OK;
+    ok = ok && bindExchangeAgain(s, i++, r.receivedExchange, keep.received,
+                                 last ? &last->receivedExchange : nullptr) == SQLITE_OK;
+    ok = ok && bindExchangeAgain(s, i++, r.sentExchange, keep.sent, last ? &last->sentExchange : nullptr) ==
+                   SQLITE_OK;
+    ok = ok && bindTextAgain(s, i++, r.notes, keep.notesText, last ? &last->notes : nullptr) == SQLITE_OK;
+    ok = ok && bindTextAgain(s, i++, r.operatorCall, keep.operatorCallText, last ? &last->operatorCall : nullptr) ==
+                   SQLITE_OK;
+    ok = ok && bindTextAgain(s, i++, r.stationName, keep.stationNameText, last ? &last->stationName : nullptr) ==
+                   SQLITE_OK;
     ok = ok && bindNumber(s, i++, qint64(r.flags), keep.numbers[4], again) == SQLITE_OK;
-    if (ok && keep.rowsOfOneList)
+    if (ok && keep.rowsOfOneList) {
         keep.boundTo = s;
+        keep.last = &r;
+    }
     return ok ? i : 0;
 }
 

@@ -27,14 +27,9 @@ struct BoundRow {
     // the statement that holds it still: SQLite keeps a statement's values from one run to the
     // next, and the texts and bytes they point into are unchanged.
     bool rowsOfOneList = false;
-    struct TextMark {
-        const void* data = nullptr;
-        qsizetype size = -1; // -1: nothing known
-    };
     sqlite3_stmt* boundTo = nullptr; // the statement holding the last row's values, all of them
+    const PersistentQso* last = nullptr; // that row, while boundTo is set
     std::array<qint64, 5> numbers{}; // time stamp, the three frequencies and the flags bound last
-    TextMark mode, notes, operatorCall, stationName;
-    std::array<TextMark, 12> receivedTexts, sentTexts; // the exchanges' texts bound last
 };
 
 // Binds the stored columns of a QSO in the order of the row statements (from position 1).

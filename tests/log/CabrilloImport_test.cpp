@@ -11,6 +11,7 @@
 #include "log/CabrilloImport.h"
 #include "log/CabrilloWriter.h"
 #include "contest/ContestDates.h"
+#include "platform/AppInfo.h"
 #include "platform/StatusLog.h"
 
 namespace {
@@ -1061,6 +1062,56 @@ TEST_F(CabrilloImportTest, EmptyColumnsOfCqWwRttyLinesSurviveExportImportExport)
     }
 }
 
+// A line a word short has its last word read as the transmitter digit only in a file this
+// program wrote: one whose CREATED-BY line with the program's name stands at the start of the
+// file or right after a line feed (after LF or CR LF, not after CR alone), written as the export
+// writes it.
+TEST_F(CabrilloImportTest, TheTransmitterDigitIsReadOnlyWhereTheProgramsCreatedByLineStands)
+{
+    const QString contest = QStringLiteral("CQ World Wide DX Contest RTTY Outside K/VE");
+    PersistentQso q = qso(utc(12, 0, 0), 14085000, QStringLiteral("FSK"), QStringLiteral("G4ABC"), QString(),
+                          QStringLiteral("W3HQ"));
+    q.sentExchange.setZone(QStringLiteral("05"));
+    q.sentExchange.setInfo(QString());
+    q.receivedExchange.setZone(QStringLiteral("14"));
+    const RoundTrip r = exportThenImport(contest, q);
+    ASSERT_TRUE(r.log);
+    const QString marker = QStringLiteral("\nCREATED-BY: ") + QString::fromLatin1(AppInfo::applicationName) + u' ';
+    const qsizetype at = r.first.indexOf(marker);
+    ASSERT_GT(at, 0) << r.first.toStdString();
+    const qsizetype lineEnd = r.first.indexOf(u'\n', at + 1);
+    ASSERT_GT(lineEnd, at);
+    const QString createdBy = r.first.mid(at + 1, lineEnd - at); // the line and its LF
+    QString atStart = r.first;
+    atStart.remove(at + 1, createdBy.size());
+    atStart.prepend(createdBy);
+    const QString afterCrLf = r.first.left(at) + u'\r' + r.first.mid(at);
+    const QString afterCr = r.first.left(at) + u'\r' + r.first.mid(at + 1);
+    const QString lowerCase = r.first.left(at + 1) + createdBy.left(10).toLower() + r.first.mid(at + 11);
+    const struct {
+        const char* name;
+        QString text;
+        bool writtenHere;
+    } cases[] = {
+        {"after LF, as exported", r.first, true},
+        {"at the start of the file", atStart, true},
+        {"after CR LF", afterCrLf, true},
+        {"after CR alone", afterCr, false},
+        {"in small letters", lowerCase, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto log = catalogueLog(QStringLiteral("created-%1.ql-binary").arg(&c - cases), contest);
+        ASSERT_TRUE(log);
+        importText(*log, c.text);
+        const bool readAsWritten = log->qsoCount() == 1 &&
+                                   log->persistentQsos().first().receivedExchange.zone() == u"14" &&
+                                   log->persistentQsos().first().receivedExchange.info().isEmpty() &&
+                                   log->persistentQsos().first().receivedExchange.call() == u"G4ABC";
+        EXPECT_EQ(readAsWritten, c.writtenHere) << c.text.toStdString();
+    }
+}
+
 TEST_F(CabrilloImportTest, AnOverlongSentReportBesideEmptyZoneAndStateOfCqWwRttySurvivesExportImportExport)
 {
     // A sent report too long for its column, followed by an empty sent zone and state: the report
@@ -1295,6 +1346,53 @@ TEST_F(CabrilloImportTest, LineEndsLongLinesAndWordsOutsideAsciiReadAlike)
         ASSERT_TRUE(reopened);
         EXPECT_EQ(rows(*reopened), expected);
     }
+}
+
+// A QSO line is told by its keyword in any case, as a case-insensitive comparison tells it (which
+// folds the long s to s); the mode word of each line gives that line's mode, however the modes
+// of the lines before alternate.
+TEST_F(CabrilloImportTest, EachQsoLineIsToldByItsKeywordAndGetsItsOwnMode)
+{
+    const struct {
+        const char* keyword;
+        const char* mode;
+        const char* call;
+        const char* expectedMode; // null: the line is no QSO line
+    } lines[] = {
+        {"QSO", "CW", "K1AA", "CW"},
+        {"qso", "PH", "K1AB", "SSB"},
+        {"Qso", "CW", "K1AC", "CW"},
+        {"QSO", "FM", "K1AD", "FM"},
+        {"Q\u017fO", "PH", "K1AE", "SSB"},
+        {"QS0", "CW", "K1AF", nullptr},
+        {"QSO", "FM", "K1AG", "FM"},
+        {"QSO", "RY", "K1AH", "FSK"},
+        {"QSO", "CW", "K1AI", "CW"},
+        {"QSOS", "CW", "K1AJ", nullptr},
+        {"QSO", "DG", "K1AK", "Data"},
+        {"QSO", "RY", "K1AL", "FSK"},
+    };
+    QString text = header();
+    QStringList expected;
+    int minute = 0;
+    for (const auto& l : lines) {
+        text += QString::fromUtf8(l.keyword) +
+                QStringLiteral(": 28025 %1 2026-12-13 12%2 W3HQ 599 %3 %4 599 MA\n")
+                    .arg(QString::fromLatin1(l.mode))
+                    .arg(minute, 2, 10, QLatin1Char('0'))
+                    .arg(minute + 1)
+                    .arg(QString::fromLatin1(l.call));
+        ++minute;
+        if (l.expectedMode)
+            expected << QString::fromLatin1(l.call) + u' ' + QString::fromLatin1(l.expectedMode);
+    }
+    auto log = freshLog(QStringLiteral("keywords-modes.ql-binary"));
+    ASSERT_TRUE(log);
+    ASSERT_TRUE(importText(*log, text));
+    QStringList read;
+    for (const PersistentQso& q : log->persistentQsos())
+        read << q.receivedExchange.call() + u' ' + q.mode();
+    EXPECT_EQ(read, expected);
 }
 
 // Lines that share their date and time words share their time; a line whose date or time word
