@@ -74,6 +74,17 @@ TEST(ExchangeBytes, StoredAndArchivedBytesAreThoseOfTheTexts)
          },
          "^^^^^\xe6\x97\xa5\xe6\x9c\xac^J\xc3\xb6rg^^^^^", "^^^^^\xe6\x97\xa5\xe6\x9c\xac^J\xc3\xb6rg^^^^^", 
          "a2666669656c64738c606060606066e697a5e69cac654ac3b6726760606060606624636c6173736845786368616e6765"},
+        {"ASCII texts before one beyond ASCII",
+         [] {
+             Exchange e;
+             e.setCall(QStringLiteral("DL1ABC"));
+             e.setReport(QStringLiteral("599"));
+             e.setName(QString::fromUtf8("J\xc3\xb6rg"));
+             return e;
+         },
+         "DL1ABC^^^^^^J\xc3\xb6rg^^^599^^", "DL1ABC^^^^^^J\xc3\xb6rg^^^599^^",
+         "a2666669656c64738c66444c314142436060606060654ac3b67267606063353939606066"
+         "24636c6173736845786368616e6765"},
         {"carets dropped",
          [] {
              Exchange e;
