@@ -111,9 +111,7 @@ bool sameText(const QString& a, const QString& b)
 
 // Slots a block made by a setter has at first: room for the texts an exchange typically uses.
 constexpr int kFirstCapacity = 4;
-} // namespace
 
-namespace {
 // Every cache line of [from, from + size).
 template <typename Hint>
 void forEachLine(quintptr from, size_t size, Hint hint)
