@@ -3,8 +3,6 @@
 #include "contest/RulesServices.h"
 #include "model/Callsigns.h"
 
-#include <algorithm>
-
 namespace CallCheck {
 
 bool isValidCall(const QString& call, QLError* error)
@@ -13,8 +11,7 @@ bool isValidCall(const QString& call, QLError* error)
         return failWith(error, QStringLiteral("Invalid call"), QStringLiteral("The call is empty"));
     // Any of the sources below makes a call valid. For a call without a stroke the parser, which
     // needs no service, is asked first; its reasons are only written when no source accepts it.
-    // A call is a few characters: they are read in a plain loop.
-    const bool plain = std::none_of(call.cbegin(), call.cend(), [](QChar c) { return c == u'/'; });
+    const bool plain = !call.contains(QLatin1Char('/'));
     const bool parsed = plain && Callsigns::isValid(call);
     if (parsed)
         return true;

@@ -77,24 +77,9 @@ inline bool isSpaceChar(QChar c)
     return c.isSpace();
 }
 
-// The words of a text (runs of characters other than white space) as views of it, into `words`
-// (emptied first): a QSO line's words are read without a text of their own each.
-void wordViewsOf(QStringView text, QVarLengthArray<QStringView, 16>& words)
-{
-    words.clear();
-    qsizetype start = -1;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        const bool space = i == text.size() || isSpaceChar(text.at(i));
-        if (space && start >= 0) {
-            words.append(text.mid(start, i - start));
-            start = -1;
-        } else if (!space && start < 0) {
-            start = i;
-        }
-    }
-}
+void wordViewsOf(QStringView text, QVarLengthArray<QStringView, 16>& words);
 
-// The same words, each a text of its own.
+// The words of a text, each a text of its own.
 QStringList wordsOf(const QString& text)
 {
     QVarLengthArray<QStringView, 16> views;
@@ -344,18 +329,17 @@ ValueScan scanValueAndWords(QStringView text, QVarLengthArray<QStringView, 16>& 
     return out;
 }
 
+// The words of a text (runs of characters other than white space) as views of it, into `words`
+// (emptied first): a QSO line's words are read without a text of their own each.
+void wordViewsOf(QStringView text, QVarLengthArray<QStringView, 16>& words)
+{
+    scanValueAndWords(text, words);
+}
+
 ValueScan scanValue(QStringView text)
 {
-    ValueScan out;
-    qsizetype run = 0;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        // The control characters are U+0000-U+001F and U+007F-U+009F.
-        out.controlCharacter = out.controlCharacter || (u < 0x20 && u != u'\t') || (u >= 0x7f && u <= 0x9f);
-        run = isSpaceChar(c) ? 0 : run + 1;
-        out.longWord = out.longWord || run > CabrilloImport::kLongestWord;
-    }
-    return out;
+    QVarLengthArray<QStringView, 16> words;
+    return scanValueAndWords(text, words);
 }
 
 // Two texts of the same characters (compared in place: most are short, and most pairs differ in
