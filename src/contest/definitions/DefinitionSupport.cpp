@@ -69,11 +69,17 @@ QString entityCode(const ContestRulesBase& rules, const QString& call)
 
 TransientQso cabrilloSafe(const TransientQso& qso)
 {
+    // A text already on one line stays as it is; a missing one becomes empty, as singleLine
+    // gives it.
     TransientQso copy = qso;
+    const auto makeSafe = [](Exchange& e, Exchange::Field field) {
+        const QString& text = e.text(field);
+        if (text.isNull() || !CabrilloFields::isSingleLine(text))
+            e.setText(field, singleLine(text));
+    };
     for (int f = 0; f < Exchange::kFieldCount; ++f) {
-        const auto field = Exchange::Field(f);
-        copy.receivedExchange.setText(field, singleLine(qso.receivedExchange.text(field)));
-        copy.sentExchange.setText(field, singleLine(qso.sentExchange.text(field)));
+        makeSafe(copy.receivedExchange, Exchange::Field(f));
+        makeSafe(copy.sentExchange, Exchange::Field(f));
     }
     return copy;
 }

@@ -72,14 +72,27 @@ void setOblastExchange(ContestRulesBase& rules)
 // Report, serial, call, report, oblast or serial; the transmitter number when asked for.
 void appendOblastLine(const ContestRulesBase& rules, QString& text, const TransientQso& qso, bool transmitter)
 {
-    rules.appendCabrilloQsoPreamble(text, cabrilloSafe(qso), 13);
+    // The start of the line writes the sent call as it is; the columns below make their own
+    // texts single-line, so the QSO is copied only for a sent call that needs it.
     const Exchange& s = qso.sentExchange;
     const Exchange& r = qso.receivedExchange;
-    text += column(s.report(), 3) + QLatin1Char(' ') + column(s.serial(), 6) + QLatin1Char(' ') +
-            column(r.call(), 13) + QLatin1Char(' ') + column(r.report(), 3) + QLatin1Char(' ') +
-            column(r.info(), 6);
-    if (transmitter)
-        text += QLatin1Char(' ') + QString::number(transmitterNumber(rules, qso));
+    if (CabrilloFields::isSingleLine(s.call()))
+        rules.appendCabrilloQsoPreamble(text, qso, 13);
+    else
+        rules.appendCabrilloQsoPreamble(text, cabrilloSafe(qso), 13);
+    appendColumn(text, s.report(), 3);
+    text += QLatin1Char(' ');
+    appendColumn(text, s.serial(), 6);
+    text += QLatin1Char(' ');
+    appendColumn(text, r.call(), 13);
+    text += QLatin1Char(' ');
+    appendColumn(text, r.report(), 3);
+    text += QLatin1Char(' ');
+    appendColumn(text, r.info(), 6);
+    if (transmitter) {
+        text += QLatin1Char(' ');
+        text += QString::number(transmitterNumber(rules, qso));
+    }
     text += QLatin1Char('\n');
 }
 

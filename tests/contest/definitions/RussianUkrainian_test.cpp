@@ -175,6 +175,13 @@ TEST_F(RussianUkrainianTest, CabrilloLinesCarryTheTransmitterOfRdxcOnly)
     urdx()->appendCabrillo(line, q);
     EXPECT_GOLDEN(QStringLiteral("QSO: 14025 CW 2026-03-21 1200 DL1ABC        599 12     UA3XYZ        599 M O   \n"),
                   line);
+    // Control characters in either call, the sent one written at the line's start, become blanks.
+    q.sentExchange.setCall(QStringLiteral("DL1\tABC"));
+    q.receivedExchange.setCall(QStringLiteral("UA3\u2028XYZ"));
+    line.clear();
+    rdxc()->appendCabrillo(line, q);
+    EXPECT_GOLDEN(QStringLiteral("QSO: 14025 CW 2026-03-21 1200 DL1 ABC       599 12     UA3 XYZ       599 M O    0\n"),
+                  line);
 }
 
 TEST_F(RussianUkrainianTest, WithoutOblastLinesThereIsNoOblastTableAndOneStatusLine)
