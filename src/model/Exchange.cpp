@@ -95,13 +95,50 @@ void appendJoined(const Exchange& e, QByteArray& out)
     }
 }
 
-// Trim, then fold runs of blanks by the 6-4-3-2 passes.
-QString cleanDisplay(const QString& joined)
+// How many blanks a run of `blanks` blanks keeps after the display's passes: each pass, with
+// runs of 6, 4, 3 and then 2 blanks, makes every such run from the left one blank. A run of up
+// to 40 blanks ends as one, a longer one may keep two.
+qsizetype foldedBlanks(qsizetype blanks)
 {
-    QString s = StringUtilities::trimBlanksAndTabs(joined).toString();
-    for (int n : {6, 4, 3, 2})
-        s.replace(QString(n, QLatin1Char(' ')), QStringLiteral(" "));
-    return s;
+    for (const qsizetype n : {6, 4, 3, 2})
+        blanks = blanks / n + blanks % n;
+    return blanks;
+}
+
+// The parts joined by blanks, trimmed of blanks and tabs, and each run of blanks folded by
+// the 6-4-3-2 passes (foldedBlanks): in one pass over the parts.
+template <qsizetype N> QString cleanDisplay(const QString* const (&parts)[N])
+{
+    qsizetype size = N;
+    for (const QString* part : parts)
+        size += part->size();
+    QString out(size, Qt::Uninitialized);
+    QChar* const begin = out.data();
+    QChar* to = begin;
+    qsizetype run = 0; // blanks read and not yet written
+    const auto flush = [&] {
+        for (qsizetype k = foldedBlanks(run); k > 0; --k)
+            *to++ = QLatin1Char(' ');
+        run = 0;
+    };
+    for (qsizetype i = 0; i < N; ++i) {
+        if (i)
+            ++run;
+        for (const QChar c : *parts[i]) {
+            if (c == QLatin1Char(' ')) {
+                ++run;
+                continue;
+            }
+            flush();
+            *to++ = c;
+        }
+    }
+    // Blanks and tabs at either end go: the runs before the first character were written.
+    out.truncate(to - begin);
+    const QStringView trimmed = StringUtilities::trimBlanksAndTabs(out);
+    if (trimmed.size() == out.size())
+        return out;
+    return trimmed.toString();
 }
 // Whether two texts are the same text: equal, and both null or neither.
 bool sameText(const QString& a, const QString& b)
@@ -421,11 +458,11 @@ QString Exchange::displayString() const
         serial.isEmpty() ? QString() : padded(StringUtilities::integerValue(serial), pSerial);
     const qint64 zoneValue = StringUtilities::integerValue(text(Zone));
     const QString zonePart = zoneValue != 0 ? QString::number(zoneValue) : text(Zone);
-    const QStringList parts{serialPart,     text(Precedence), text(Check),
-                            text(Name),  text(Grid),       infoPart(pSerial, pInfo, flag),
-                            text(Power), text(ClubStatus), text(ClubName),
-                            zonePart};
-    return cleanDisplay(parts.join(QLatin1Char(' ')));
+    const QString info = infoPart(pSerial, pInfo, flag);
+    const QString* const parts[] = {&serialPart,       &text(Precedence), &text(Check), &text(Name),
+                                    &text(Grid),       &info,             &text(Power), &text(ClubStatus),
+                                    &text(ClubName),   &zonePart};
+    return cleanDisplay(parts);
 }
 
 QString Exchange::sentExchangeDisplayString() const
@@ -433,16 +470,11 @@ QString Exchange::sentExchangeDisplayString() const
     const int pSerial = precisionSetting("SerialNumberPrecision", 3);
     const int pInfo = precisionSetting("InfoNumberPrecision", 2);
     const bool flag = infoMightBeSerial();
-    const QStringList parts{text(Precedence),
-                            text(Check),
-                            text(Name),
-                            text(Grid),
-                            infoPart(pSerial, pInfo, flag),
-                            text(Power),
-                            text(ClubStatus),
-                            text(ClubName),
-                            text(Zone)};
-    return cleanDisplay(parts.join(QLatin1Char(' ')));
+    const QString info = infoPart(pSerial, pInfo, flag);
+    const QString* const parts[] = {&text(Precedence), &text(Check),      &text(Name),
+                                    &text(Grid),       &info,             &text(Power),
+                                    &text(ClubStatus), &text(ClubName),   &text(Zone)};
+    return cleanDisplay(parts);
 }
 
 QString Exchange::adifString() const

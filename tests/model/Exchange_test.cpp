@@ -222,6 +222,33 @@ TEST(Exchange, DisplayStrings)
     EXPECT_EQ(e.sentExchangeDisplayString(), "A FN42 05"); // no serial, zone as typed
     UserDefaults::standard().setInteger("SerialNumberPrecision", 4);
     EXPECT_EQ(e.displayString(), "0003 A FN42 5");
+
+    // Blanks and tabs at the ends go; a run of blanks inside is folded by runs of 6, 4, 3 and 2
+    // blanks in turn, which leaves a run longer than 40 blanks two.
+    struct Blanks {
+        QString precedence, name, grid, power;
+        const char* display;
+    };
+    const Blanks blanks[] = {
+        {"", "A" + QString(41, u' ') + "B", "", "", "A  B"},
+        {"", "A" + QString(40, u' ') + "B", "", "", "A B"},
+        {"", " \t X", "", "Y \t", "X Y"},
+        {"", "A       B", "FN42", "", "A B FN42"},
+        {"", "  ", "", "", ""},
+        {"\t", "Q", "", "", "Q"},
+        {"A\t", "", "", "", "A"},
+        {"", "X \t Y", "", "", "X \t Y"},
+    };
+    for (const Blanks& b : blanks) {
+        SCOPED_TRACE(b.display);
+        Exchange x;
+        x.setPrecedence(b.precedence);
+        x.setName(b.name);
+        x.setGrid(b.grid);
+        x.setPower(b.power);
+        EXPECT_EQ(x.displayString(), b.display);
+        EXPECT_EQ(x.sentExchangeDisplayString(), b.display);
+    }
 }
 
 TEST(Exchange, ArchiveIsStrict)
