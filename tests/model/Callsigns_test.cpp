@@ -180,8 +180,9 @@ TEST(Callsigns, ValidityAlikeWithAndWithoutReasons)
         EXPECT_EQ(Callsigns::isValid(call, &err), r.detail == nullptr);
         EXPECT_EQ(Callsigns::isValid(call), r.detail == nullptr);
         EXPECT_EQ(Callsigns::isValid(call.toUpper()), r.detail == nullptr);
-        if (r.detail)
+        if (r.detail) {
             EXPECT_EQ(err.recoverySuggestion, r.detail);
+        }
         if (!call.contains(u'/')) {
             EXPECT_EQ(Callsigns::rootCall(call), call.toUpper());
             EXPECT_EQ(Callsigns::baseCall(call), call.toUpper());

@@ -70,8 +70,9 @@ TEST(QsoWalk, VisitsExactlyTheFirstElementsInOrderAndChangesNothing)
         for (int i = 0; i < c.size; ++i) {
             EXPECT_EQ(qsos.at(i).receivedExchange.texts(), before.at(i).receivedExchange.texts());
             EXPECT_EQ(qsos.at(i).sentExchange.texts(), before.at(i).sentExchange.texts());
-            if (i % 4 == 1 || i % 4 == 2)
+            if (i % 4 == 1 || i % 4 == 2) {
                 EXPECT_TRUE(qsos.at(i).sentExchange.sharesTextsWith(before.at(i).sentExchange));
+            }
         }
     }
 }
