@@ -133,7 +133,8 @@ template <qsizetype N> QString cleanDisplay(const QString* const (&parts)[N])
             *to++ = c;
         }
     }
-    // Blanks and tabs at either end go: the runs before the first character were written.
+    // Blanks and tabs at either end go. Trimming after the folding gives what trimming before
+    // it gave: a run of blanks folds to at least one blank, and a run at an end goes whole.
     out.truncate(to - begin);
     const QStringView trimmed = StringUtilities::trimBlanksAndTabs(out);
     if (trimmed.size() == out.size())
@@ -459,9 +460,9 @@ QString Exchange::displayString() const
     const qint64 zoneValue = StringUtilities::integerValue(text(Zone));
     const QString zonePart = zoneValue != 0 ? QString::number(zoneValue) : text(Zone);
     const QString info = infoPart(pSerial, pInfo, flag);
-    const QString* const parts[] = {&serialPart,       &text(Precedence), &text(Check), &text(Name),
-                                    &text(Grid),       &info,             &text(Power), &text(ClubStatus),
-                                    &text(ClubName),   &zonePart};
+    const QString* const parts[] = {
+        &serialPart, &text(Precedence), &text(Check),      &text(Name),     &text(Grid),
+        &info,       &text(Power),      &text(ClubStatus), &text(ClubName), &zonePart};
     return cleanDisplay(parts);
 }
 
@@ -471,9 +472,8 @@ QString Exchange::sentExchangeDisplayString() const
     const int pInfo = precisionSetting("InfoNumberPrecision", 2);
     const bool flag = infoMightBeSerial();
     const QString info = infoPart(pSerial, pInfo, flag);
-    const QString* const parts[] = {&text(Precedence), &text(Check),      &text(Name),
-                                    &text(Grid),       &info,             &text(Power),
-                                    &text(ClubStatus), &text(ClubName),   &text(Zone)};
+    const QString* const parts[] = {&text(Precedence), &text(Check),      &text(Name),     &text(Grid), &info,
+                                    &text(Power),      &text(ClubStatus), &text(ClubName), &text(Zone)};
     return cleanDisplay(parts);
 }
 
