@@ -86,10 +86,11 @@ TransientQso cabrilloSafe(const TransientQso& qso)
 
 bool hasControlCharacters(const TransientQso& qso)
 {
+    // Most of the texts are empty: only the others are read.
+    const auto breaks = [](const QString& text) { return !text.isEmpty() && !CabrilloFields::isSingleLine(text); };
     for (int f = 0; f < Exchange::kFieldCount; ++f) {
         const auto field = Exchange::Field(f);
-        if (!CabrilloFields::isSingleLine(qso.receivedExchange.text(field))
-            || !CabrilloFields::isSingleLine(qso.sentExchange.text(field)))
+        if (breaks(qso.receivedExchange.text(field)) || breaks(qso.sentExchange.text(field)))
             return true;
     }
     return false;
