@@ -24,8 +24,31 @@ struct BandDigits {
     char text[24];
     qsizetype size = 0;
     explicit BandDigits(quint64 band) { size = std::to_chars(text, text + sizeof text, band).ptr - text; }
-    QLatin1StringView view() const { return QLatin1StringView(text, size); }
 };
+
+// A multiplier key: the code, then `separator` when it is not null, then the band's digits and the
+// mode text as the rules count multipliers apart, built in one allocation of its size. Null for a
+// null code; the code itself when multipliers are counted over every band and mode.
+QString multiplierKey(const QString& code, QChar separator, bool perBand, bool perMode, quint64 band,
+                      const QString& mode)
+{
+    if (code.isNull())
+        return {};
+    const bool withSeparator = !separator.isNull();
+    if (!perBand && !perMode)
+        return withSeparator ? code + separator : code;
+    const BandDigits digits(band);
+    const QStringView modeText = !perMode ? QStringView() : mode.isNull() ? QStringView(u"CW") : QStringView(mode);
+    const qsizetype bandSize = perBand ? digits.size : 0;
+    QString key(code.size() + (withSeparator ? 1 : 0) + bandSize + modeText.size(), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(key.data());
+    out = std::copy(code.utf16(), code.utf16() + code.size(), out);
+    if (withSeparator)
+        *out++ = separator.unicode();
+    out = std::copy(digits.text, digits.text + bandSize, out);
+    std::copy(modeText.utf16(), modeText.utf16() + modeText.size(), out);
+    return key;
+}
 
 bool isOwnBaseCall(const QString& call)
 {
@@ -103,20 +126,7 @@ QString ContestRulesBase::appendLocationHashToHash(const QString& key, const Tra
 
 QString ContestRulesBase::appendToHash(const QString& code, quint64 band, const QString& mode) const
 {
-    if (code.isNull())
-        return {};
-    if (!m_multipliersArePerBand && !m_multipliersArePerMode)
-        return code;
-    const BandDigits digits(band);
-    const QStringView modeText =
-        !m_multipliersArePerMode ? QStringView() : mode.isNull() ? QStringView(u"CW") : QStringView(mode);
-    QString key;
-    key.reserve(code.size() + (m_multipliersArePerBand ? digits.size : 0) + modeText.size());
-    key += code;
-    if (m_multipliersArePerBand)
-        key += digits.view();
-    key += modeText;
-    return key;
+    return multiplierKey(code, QChar(), m_multipliersArePerBand, m_multipliersArePerMode, band, mode);
 }
 
 QString ContestRulesBase::countryMultiplierHash(const TransientQso& qso) const
@@ -147,8 +157,9 @@ QString ContestRulesBase::zoneMultiplierHash(const TransientQso& qso) const
 QString ContestRulesBase::countryMultiplierHash(const TransientQso& qso, quint64 band,
                                                 const QString& mode) const
 {
-    const QString code = countryMultiplierCode(qso);
-    return code.isNull() ? QString() : appendToHash(code + QLatin1Char('_'), band, mode);
+    // The code and its "_" go into the key as it is built: no joined copy first.
+    return multiplierKey(countryMultiplierCode(qso), QLatin1Char('_'), m_multipliersArePerBand,
+                         m_multipliersArePerMode, band, mode);
 }
 QString ContestRulesBase::locatorMultiplierHash(const TransientQso& qso, quint64 band,
                                                 const QString& mode) const

@@ -10,6 +10,7 @@
 #include "log/Score.h"
 #include "log/LogContestPeriod.h"
 #include "model/QLConstants.h"
+#include "model/QsoWalk.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
@@ -1068,6 +1069,8 @@ void Log::rescoreLog()
     // The records were published above and stay as they are until every row is judged.
     std::optional<RulesJudgingPass> pass(std::in_place, *m_rules);
     for (int i = 0; i < m_qsos.size(); ++i) {
+        // The exchanges' texts of the rows a few places on are asked of the memory meanwhile.
+        QsoWalk::prefetchAhead(std::as_const(m_qsos), i, m_qsos.size());
         PersistentQso& q = m_qsos[i];
         const quint32 flagsBefore = q.flags;
         const QString notesBefore = q.notes;

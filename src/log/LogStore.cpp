@@ -1283,7 +1283,8 @@ struct RowChunk {
     int count = 0;
     std::vector<qint64> numbers;
     std::vector<Field> fields;
-    QByteArray bytes;
+    // Plain bytes: a copy into room reserved is a bare copy, with no check of where they come from.
+    std::vector<char> bytes;
 
     void add(const RowValues& row)
     {
@@ -1318,13 +1319,13 @@ struct RowChunk {
             f.offset = quint32(bytes.size());
             f.size = quint32(size);
             if (data)
-                bytes.append(data, size);
+                bytes.insert(bytes.end(), data, data + size);
             fields.push_back(f);
         }
         ++count;
     }
 
-    const char* data(const Field& f) const { return f.kind == None ? nullptr : bytes.constData() + f.offset; }
+    const char* data(const Field& f) const { return f.kind == None ? nullptr : bytes.data() + f.offset; }
 
     // A text column. Plain ASCII, as most stored texts are, is widened straight into the
     // string; a text equal to `previous` (the same column of the row before) shares its
@@ -1416,13 +1417,13 @@ public:
             const size_t rows = size_t(std::min<qsizetype>(m_rowsPerChunk, m_capacity - m_walked));
             m_filling->numbers.reserve(rows * RowChunk::kNumbers);
             m_filling->fields.reserve(rows * RowChunk::kFields);
-            m_filling->bytes.reserve(qsizetype(rows) * m_bytesPerRow);
+            m_filling->bytes.reserve(rows * size_t(m_bytesPerRow));
         }
         m_filling->add(row);
         ++m_walked;
         if (m_filling->count == m_rowsPerChunk) {
             // The next chunk has room for rows as long as these.
-            m_bytesPerRow = std::max<qsizetype>(m_bytesPerRow, m_filling->bytes.size() / m_filling->count + 16);
+            m_bytesPerRow = std::max<qsizetype>(m_bytesPerRow, qsizetype(m_filling->bytes.size()) / m_filling->count + 16);
             p_handOn();
         }
         return true;

@@ -44,21 +44,32 @@ inline void prefetchTexts(const TransientQso* qso)
     }
 }
 
+// The hints forEach gives as it reaches position i of a walk over the first `count` elements
+// of list, for a walk that keeps its own loop (one that writes each record as it goes, say).
+// Called for every i in order from 0, it asks for what forEach asks for.
+template <typename List>
+void prefetchAhead(const List& list, qsizetype i, qsizetype count)
+{
+    if (i == 0) {
+        for (qsizetype k = 0; k < qMin(count, kBlocksAhead); ++k)
+            prefetchBlocks(record(list[k]));
+    }
+    if (i + kBlocksAhead < count)
+        prefetchBlocks(record(list[i + kBlocksAhead]));
+    if (i + kSlotsAhead < count)
+        prefetchSlots(record(list[i + kSlotsAhead]));
+    if (i + kTextsAhead < count)
+        prefetchTexts(record(list[i + kTextsAhead]));
+}
+
 // Calls f(element) for the first `count` elements of list (QSO records or pointers to them, a
 // pointer may be null), in order.
 template <typename List, typename F>
 void forEach(const List& list, qsizetype count, F&& f)
 {
     count = qMin(count, qsizetype(list.size()));
-    for (qsizetype i = 0; i < qMin(count, kBlocksAhead); ++i)
-        prefetchBlocks(record(list[i]));
     for (qsizetype i = 0; i < count; ++i) {
-        if (i + kBlocksAhead < count)
-            prefetchBlocks(record(list[i + kBlocksAhead]));
-        if (i + kSlotsAhead < count)
-            prefetchSlots(record(list[i + kSlotsAhead]));
-        if (i + kTextsAhead < count)
-            prefetchTexts(record(list[i + kTextsAhead]));
+        prefetchAhead(list, i, count);
         f(list[i]);
     }
 }

@@ -77,6 +77,44 @@ TEST_F(Keys, DupeKeysByBandModeAndRover)
     EXPECT_EQ(rules->qsoHash(rover), "N2QXZ#_");
 }
 
+// A multiplier key is the code (a country's with its "_"), then the band and the mode as the
+// rules count multipliers apart; a null mode counts as CW, a null code has no key.
+TEST_F(Keys, MultiplierKeysByBandAndMode)
+{
+    auto countries = std::make_shared<CountryTable>();
+    countries->insert("K", services.countries->infoForCall("N2QXZ", 0));
+    rules->setCountryMultipliers(countries);
+    struct Case {
+        bool perBand, perMode;
+        QString mode;
+        const char* country;
+        const char* appended;
+    } cases[] = {
+        {false, false, "SSB", "K_", "X"},
+        {true, false, "SSB", "K_20", "X160"},
+        {false, true, "SSB", "K_SSB", "XSSB"},
+        {true, true, "SSB", "K_20SSB", "X160SSB"},
+        {false, true, QString(), "K_CW", "XCW"},
+        {true, true, QString(), "K_20CW", "X160CW"},
+        {true, true, QStringLiteral(""), "K_20", "X160"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.perBand << c.perMode << " mode " << c.mode.toStdString());
+        rules->setMultipliersArePerBand(c.perBand);
+        rules->setMultipliersArePerMode(c.perMode);
+        EXPECT_EQ(rules->countryMultiplierHash(makeQso("N2QXZ"), 20, c.mode), QString::fromLatin1(c.country));
+        EXPECT_EQ(rules->appendToHash("X", 160, c.mode), QString::fromLatin1(c.appended));
+        // An empty code keeps its key's other parts; a null one has none.
+        const QString empty = rules->appendToHash(QStringLiteral(""), 160, c.mode);
+        EXPECT_FALSE(empty.isNull());
+        EXPECT_EQ(empty, QString::fromLatin1(c.appended).mid(1));
+        EXPECT_TRUE(rules->appendToHash(QString(), 160, c.mode).isNull());
+        auto suspect = makeQso("N2QXZ"); // no country code
+        suspect.flags |= QsoFlag::Suspect;
+        EXPECT_TRUE(rules->countryMultiplierHash(suspect, 20, c.mode).isNull());
+    }
+}
+
 TEST_F(Keys, MultiplierKeys)
 {
     auto countries = std::make_shared<CountryTable>();

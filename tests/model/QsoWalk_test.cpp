@@ -62,6 +62,9 @@ TEST(QsoWalk, VisitsExactlyTheFirstElementsInOrderAndChangesNothing)
         ASSERT_EQ(qsizetype(seen.size()), qMin(c.count, qsizetype(c.size)));
         for (size_t i = 0; i < seen.size(); ++i)
             EXPECT_EQ(seen[i], &qsos.at(qsizetype(i))) << "element " << i;
+        // A walk with a loop of its own asks for the same texts ahead, place by place.
+        for (qsizetype i = 0; i < qMin(c.count, qsizetype(c.size)); ++i)
+            QsoWalk::prefetchAhead(qsos, i, qMin(c.count, qsizetype(c.size)));
         std::vector<const TransientQso*> read;
         QsoWalk::forEachReading(&TransientQso::sentExchange, qsos, [&](const TransientQso& q) { read.push_back(&q); });
         ASSERT_EQ(qsizetype(read.size()), qsos.size());
