@@ -8,7 +8,6 @@
 #include "contest/regions/UnitedStatesCounties.h"
 #include "contest/regions/UnitedStatesStates.h"
 #include "model/Bands.h"
-#include "model/QsoWalk.h"
 #include "model/TransientQso.h"
 
 QL_REGISTER_CONTEST_RULES(MissouriQsoPartyInMissouri);
@@ -223,11 +222,7 @@ qint64 OklahomaQsoPartyInOklahoma::qsoPoints(const TransientQso& qso) const
 qint64 OklahomaQsoPartyInOklahoma::bonusPoints(const QList<const TransientQso*>& qsos) const
 {
     // One pass: QSOs per sent county, then the counties of the table with 10 or more.
-    QHash<QString, qint64> sent;
-    QsoWalk::forEachReading(&TransientQso::sentExchange, qsos, [&](const TransientQso* qso) {
-        if (qso)
-            ++sent[qso->sentExchange.info()];
-    });
+    const QHash<QString, qint64> sent = countBySentInfo(qsos, [](const TransientQso&) { return true; });
     const RegionTable& counties = C::oklahomaCounties();
     qint64 activated = 0;
     for (auto it = sent.cbegin(); it != sent.cend(); ++it)

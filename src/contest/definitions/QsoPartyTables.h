@@ -4,10 +4,13 @@
 // names or no report, bonus stations by slot, and the Cabrillo lines made safe.
 #include <initializer_list>
 #include <memory>
+#include <QHash>
 #include <QLatin1String>
+#include <QList>
 #include <QString>
 
 #include "contest/definitions/QsoPartyBases.h"
+#include "model/QsoWalk.h"
 #include "model/TransientQso.h"
 
 namespace QsoPartyTables {
@@ -60,5 +63,32 @@ qint64 slotsWorked(const QsoPartyIdentity& party, const QList<const TransientQso
                    std::initializer_list<qint64> slotPoints);
 // The QSOs with any of the party's bonus stations.
 qint64 qsosWithAnyBonusStation(const QsoPartyIdentity& party, const QList<const TransientQso*>& qsos);
+
+// How many of the QSOs `keep` takes were sent with each sent info (the county a station sent
+// from, say), in one walk over the list. A run of QSOs sent with the same info, as a station
+// sends while it stays in one place, is added at once when the run ends.
+template <typename Keep>
+QHash<QString, qint64> countBySentInfo(const QList<const TransientQso*>& qsos, Keep keep)
+{
+    QHash<QString, qint64> counts;
+    const QString* run = nullptr; // the sent info of the run being counted
+    qint64 length = 0;
+    QsoWalk::forEachReading(&TransientQso::sentExchange, qsos, [&](const TransientQso* qso) {
+        if (!qso || !keep(*qso))
+            return;
+        const QString& info = qso->sentExchange.info();
+        if (run && info == *run) {
+            ++length;
+            return;
+        }
+        if (run)
+            counts[*run] += length;
+        run = &info;
+        length = 1;
+    });
+    if (run)
+        counts[*run] += length;
+    return counts;
+}
 
 } // namespace QsoPartyTables

@@ -5,11 +5,11 @@
 #include "contest/ContestScoreCounts.h"
 #include "contest/RulesRegistry.h"
 #include "contest/definitions/PartySetup.h"
+#include "contest/definitions/QsoPartyTables.h"
 #include "contest/regions/CanadianProvinces.h"
 #include "contest/regions/Multipliers.h"
 #include "contest/regions/UnitedStatesCounties.h"
 #include "contest/regions/UnitedStatesStates.h"
-#include "model/QsoWalk.h"
 #include "model/TransientQso.h"
 
 QL_REGISTER_CONTEST_RULES(NewMexicoQsoPartyInNewMexico);
@@ -158,13 +158,8 @@ qint64 NewMexicoQsoPartyInNewMexico::qsoPoints(const TransientQso& qso) const
 qint64 NewMexicoQsoPartyInNewMexico::bonusPoints(const QList<const TransientQso*>& qsos) const
 {
     const RegionTable& nmCounties = UnitedStatesCounties::newMexicoCounties();
-    QHash<QString, int> sentFrom;
-    QsoWalk::forEachReading(&TransientQso::sentExchange, qsos, [&](const TransientQso* qso) {
-        if (!qso || qso->isDuplicateQso() || qso->isSuspectQso())
-            return;
-        const QString& sent = qso->sentExchange.info();
-        if (!sent.isEmpty())
-            ++sentFrom[sent];
+    const QHash<QString, qint64> sentFrom = QsoPartyTables::countBySentInfo(qsos, [](const TransientQso& qso) {
+        return !qso.isDuplicateQso() && !qso.isSuspectQso() && !qso.sentExchange.info().isEmpty();
     });
     qint64 activated = 0;
     for (auto it = sentFrom.cbegin(); it != sentFrom.cend(); ++it) {

@@ -414,6 +414,13 @@ TEST_F(PartiesThreeTest, NewMexicoCountyActivationAndRegions)
     QList<TransientQso> withSuspects = sentFrom("SFE", 15);
     withSuspects[0].setIsSuspectQso(true);
     EXPECT_EQ(bonusOf(*nm, withSuspects), 0);
+    // A county's QSOs count together across other counties, a suspect QSO and one sent
+    // without a county.
+    QList<TransientQso> interrupted = sentFrom("SFE", 7) + sentFrom("BER", 2) + sentFrom("SFE", 1) +
+                                      sentFrom("", 1) + sentFrom("SFE", 7);
+    EXPECT_EQ(bonusOf(*nm, interrupted), 5000);
+    interrupted[9].setIsSuspectQso(true); // the lone SFE QSO between BER and the blank
+    EXPECT_EQ(bonusOf(*nm, interrupted), 0);
     checkRows(*nm, {
                        {qso("K5ABC").info("NM"), true, {}, {}, 2, {{"Region", "NM"}}},
                        {qso("K5ABC", 20, "SSB").info("BER"), true, {}, {}, 1, {{"Region", "BER"}}},

@@ -465,6 +465,9 @@ TEST_F(WestToMidwestPartyTest, PlainsBonusStationsAndCountyActivation)
     EXPECT_EQ(bonusOf(*ok, sentFrom("OKL", 10) + sentFrom("TUL", 10)), 1000);
     EXPECT_EQ(bonusOf(*ok, sentFrom("XYZ", 12)), 0);
     EXPECT_EQ(bonusOf(*ok, sentFrom("okl", 12)), 0) << "the county as sent, exactly";
+    // A county's QSOs count together however the station moved between them.
+    EXPECT_EQ(bonusOf(*ok, sentFrom("OKL", 5) + sentFrom("TUL", 3) + sentFrom("OKL", 5)), 500);
+    EXPECT_EQ(bonusOf(*ok, sentFrom("OKL", 4) + sentFrom("TUL", 10) + sentFrom("OKL", 5)), 500);
 
     // Without the operator's file the bonus stations are nobody's.
     withoutTheOperatorsFile();
