@@ -68,8 +68,16 @@ template <typename List, typename F>
 void forEach(const List& list, qsizetype count, F&& f)
 {
     count = qMin(count, qsizetype(list.size()));
+    // prefetchAhead's hints, with the first blocks asked for before the loop.
+    for (qsizetype i = 0; i < qMin(count, kBlocksAhead); ++i)
+        prefetchBlocks(record(list[i]));
     for (qsizetype i = 0; i < count; ++i) {
-        prefetchAhead(list, i, count);
+        if (i + kBlocksAhead < count)
+            prefetchBlocks(record(list[i + kBlocksAhead]));
+        if (i + kSlotsAhead < count)
+            prefetchSlots(record(list[i + kSlotsAhead]));
+        if (i + kTextsAhead < count)
+            prefetchTexts(record(list[i + kTextsAhead]));
         f(list[i]);
     }
 }
