@@ -1068,6 +1068,7 @@ void Log::rescoreLog()
     m_qsos.detach();
     // The records were published above and stay as they are until every row is judged.
     std::optional<RulesJudgingPass> pass(std::in_place, *m_rules);
+    QsoWalk::prefetchStart(std::as_const(m_qsos), m_qsos.size());
     for (int i = 0; i < m_qsos.size(); ++i) {
         // The exchanges' texts of the rows a few places on are asked of the memory meanwhile.
         QsoWalk::prefetchAhead(std::as_const(m_qsos), i, m_qsos.size());

@@ -44,16 +44,19 @@ inline void prefetchTexts(const TransientQso* qso)
     }
 }
 
-// The hints forEach gives as it reaches position i of a walk over the first `count` elements
-// of list, for a walk that keeps its own loop (one that writes each record as it goes, say).
-// Called for every i in order from 0, it asks for what forEach asks for.
+// The hints of a walk over the first `count` elements of list, for a walk that keeps its own
+// loop (one that writes each record as it goes, say): prefetchStart before the loop, then
+// prefetchAhead at each position i in order from 0. forEach gives the same hints.
+template <typename List>
+void prefetchStart(const List& list, qsizetype count)
+{
+    for (qsizetype i = 0; i < qMin(count, kBlocksAhead); ++i)
+        prefetchBlocks(record(list[i]));
+}
+
 template <typename List>
 void prefetchAhead(const List& list, qsizetype i, qsizetype count)
 {
-    if (i == 0) {
-        for (qsizetype k = 0; k < qMin(count, kBlocksAhead); ++k)
-            prefetchBlocks(record(list[k]));
-    }
     if (i + kBlocksAhead < count)
         prefetchBlocks(record(list[i + kBlocksAhead]));
     if (i + kSlotsAhead < count)
@@ -68,16 +71,9 @@ template <typename List, typename F>
 void forEach(const List& list, qsizetype count, F&& f)
 {
     count = qMin(count, qsizetype(list.size()));
-    // prefetchAhead's hints, with the first blocks asked for before the loop.
-    for (qsizetype i = 0; i < qMin(count, kBlocksAhead); ++i)
-        prefetchBlocks(record(list[i]));
+    prefetchStart(list, count);
     for (qsizetype i = 0; i < count; ++i) {
-        if (i + kBlocksAhead < count)
-            prefetchBlocks(record(list[i + kBlocksAhead]));
-        if (i + kSlotsAhead < count)
-            prefetchSlots(record(list[i + kSlotsAhead]));
-        if (i + kTextsAhead < count)
-            prefetchTexts(record(list[i + kTextsAhead]));
+        prefetchAhead(list, i, count);
         f(list[i]);
     }
 }

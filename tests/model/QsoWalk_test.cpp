@@ -63,6 +63,7 @@ TEST(QsoWalk, VisitsExactlyTheFirstElementsInOrderAndChangesNothing)
         for (size_t i = 0; i < seen.size(); ++i)
             EXPECT_EQ(seen[i], &qsos.at(qsizetype(i))) << "element " << i;
         // A walk with a loop of its own asks for the same texts ahead, place by place.
+        QsoWalk::prefetchStart(qsos, qMin(c.count, qsizetype(c.size)));
         for (qsizetype i = 0; i < qMin(c.count, qsizetype(c.size)); ++i)
             QsoWalk::prefetchAhead(qsos, i, qMin(c.count, qsizetype(c.size)));
         std::vector<const TransientQso*> read;
