@@ -44,21 +44,32 @@ inline void prefetchTexts(const TransientQso* qso)
     }
 }
 
+// The hints a walk over the first `count` elements of list gives as it comes to element i
+// (i = 0, 1, ... in turn): a walk that cannot be a forEach below (it stops at a failure, or
+// changes the records) calls this before it reads element i.
+template <typename List>
+void hintsAt(const List& list, qsizetype count, qsizetype i)
+{
+    if (i == 0) {
+        for (qsizetype k = 0; k < qMin(count, kBlocksAhead); ++k)
+            prefetchBlocks(record(list[k]));
+    }
+    if (i + kBlocksAhead < count)
+        prefetchBlocks(record(list[i + kBlocksAhead]));
+    if (i + kSlotsAhead < count)
+        prefetchSlots(record(list[i + kSlotsAhead]));
+    if (i + kTextsAhead < count)
+        prefetchTexts(record(list[i + kTextsAhead]));
+}
+
 // Calls f(element) for the first `count` elements of list (QSO records or pointers to them, a
 // pointer may be null), in order.
 template <typename List, typename F>
 void forEach(const List& list, qsizetype count, F&& f)
 {
     count = qMin(count, qsizetype(list.size()));
-    for (qsizetype i = 0; i < qMin(count, kBlocksAhead); ++i)
-        prefetchBlocks(record(list[i]));
     for (qsizetype i = 0; i < count; ++i) {
-        if (i + kBlocksAhead < count)
-            prefetchBlocks(record(list[i + kBlocksAhead]));
-        if (i + kSlotsAhead < count)
-            prefetchSlots(record(list[i + kSlotsAhead]));
-        if (i + kTextsAhead < count)
-            prefetchTexts(record(list[i + kTextsAhead]));
+        hintsAt(list, count, i);
         f(list[i]);
     }
 }
