@@ -230,7 +230,7 @@ bool LogStore::insertQsos(QList<PersistentQso>& qsos, QLError* error)
     // are reached through their blocks, and a list the size of a log is not in the cache.
     const QList<PersistentQso>& rows = qsos;
     for (qsizetype i = 0; i < qsos.size(); ++i) {
-        QsoWalk::hintsAt(rows, rows.size(), i);
+        QsoWalk::prefetchAhead(rows, i, rows.size());
         PersistentQso& q = qsos[i];
         sqlite3_stmt* s = insert.get();
         const bool done = LogStoreRows::bindRow(s, q, keep) > 0 && sqlite3_step(s) == SQLITE_DONE;
@@ -266,7 +266,7 @@ bool LogStore::insertQsosWithRowIds(const QList<PersistentQso>& qsos, QLError* e
     LogStoreRows::BoundRow keep;
     keep.rowsOfOneList = true;
     for (qsizetype i = 0; i < qsos.size(); ++i) {
-        QsoWalk::hintsAt(qsos, qsos.size(), i);
+        QsoWalk::prefetchAhead(qsos, i, qsos.size());
         const PersistentQso& q = qsos.at(i);
         sqlite3_stmt* s = insert.get();
         const int next = LogStoreRows::bindRow(s, q, keep);

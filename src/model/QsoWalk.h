@@ -44,11 +44,11 @@ inline void prefetchTexts(const TransientQso* qso)
     }
 }
 
-// The hints a walk over the first `count` elements of list gives as it comes to element i
-// (i = 0, 1, ... in turn): a walk that cannot be a forEach below (it stops at a failure, or
-// changes the records) calls this before it reads element i.
+// The hints forEach gives as it reaches position i of a walk over the first `count` elements
+// of list, for a walk that keeps its own loop (one that writes each record as it goes, say).
+// Called for every i in order from 0, it asks for what forEach asks for.
 template <typename List>
-void hintsAt(const List& list, qsizetype count, qsizetype i)
+void prefetchAhead(const List& list, qsizetype i, qsizetype count)
 {
     if (i == 0) {
         for (qsizetype k = 0; k < qMin(count, kBlocksAhead); ++k)
@@ -69,7 +69,7 @@ void forEach(const List& list, qsizetype count, F&& f)
 {
     count = qMin(count, qsizetype(list.size()));
     for (qsizetype i = 0; i < count; ++i) {
-        hintsAt(list, count, i);
+        prefetchAhead(list, i, count);
         f(list[i]);
     }
 }
