@@ -68,15 +68,6 @@ QString contestLineValue(const QString& text)
     return text.mid(at + 8, end - at - 8).trimmed();
 }
 
-// QChar::isSpace, told at once for the ASCII characters a file is nearly all made of.
-inline bool isSpaceChar(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u < 0x80)
-        return u == u' ' || (u >= u'\t' && u <= u'\r');
-    return c.isSpace();
-}
-
 void wordViewsOf(QStringView text, QVarLengthArray<QStringView, 16>& words);
 
 // The words of a text, each a text of its own.
@@ -301,31 +292,58 @@ struct ValueScan {
     bool controlCharacter = false;
     bool longWord = false;
 };
+// What a character is to the look below: white space (QChar::isSpace, told from a table for the
+// ASCII characters a file is nearly all made of), and a control character other than tab (C0,
+// DEL and C1).
+enum CharKind : quint8 { kWordChar = 0, kSpace = 1, kControl = 2 };
+constexpr std::array<quint8, 128> kAsciiKinds = [] {
+    std::array<quint8, 128> kinds{};
+    for (int c = 0; c < 0x20; ++c)
+        kinds[size_t(c)] = c == '\t' ? 0 : kControl;
+    kinds[0x7f] = kControl;
+    for (const int c : {' ', '\t', '\n', '\v', '\f', '\r'})
+        kinds[size_t(c)] |= kSpace;
+    return kinds;
+}();
+inline quint8 kindOf(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return kAsciiKinds[u];
+    return quint8((u <= 0x9f ? kControl : 0) | (c.isSpace() ? kSpace : 0));
+}
+
 // The same look, which also gives the words of the text (as wordViewsOf gives them) into
-// `words`: a QSO line's value is gone over once.
+// `words`: a QSO line's value is gone over once, a run of blanks and then a word at a time.
 ValueScan scanValueAndWords(QStringView text, QVarLengthArray<QStringView, 16>& words)
 {
     words.clear();
-    ValueScan out;
     const QChar* const chars = text.data();
     const qsizetype size = text.size();
-    qsizetype start = -1;
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t u = chars[i].unicode();
-        out.controlCharacter = out.controlCharacter || (u < 0x20 && u != u'\t') || (u >= 0x7f && u <= 0x9f);
-        if (isSpaceChar(chars[i])) {
-            if (start >= 0) {
-                words.append(text.mid(start, i - start));
-                start = -1;
-            }
-        } else if (start < 0) {
-            start = i;
-        } else {
-            out.longWord = out.longWord || i - start >= CabrilloImport::kLongestWord;
+    quint8 seen = 0; // the kinds of every character so far
+    bool longWord = false;
+    qsizetype i = 0;
+    for (;;) {
+        quint8 kind = kSpace;
+        while (i < size && ((kind = kindOf(chars[i])) & kSpace)) {
+            seen |= kind;
+            ++i;
         }
+        if (i == size)
+            break;
+        const qsizetype start = i;
+        seen |= kind;
+        ++i;
+        while (i < size && !((kind = kindOf(chars[i])) & kSpace)) {
+            seen |= kind;
+            ++i;
+        }
+        longWord = longWord || i - start > CabrilloImport::kLongestWord;
+        words.append(text.mid(start, i - start));
     }
-    if (start >= 0)
-        words.append(text.mid(start, size - start));
+    ValueScan out;
+    out.controlCharacter = seen & kControl;
+    out.longWord = longWord;
     return out;
 }
 
@@ -514,6 +532,7 @@ struct QsoReader {
     std::array<QString, 2> lastModes;
     size_t nextMode = 0;
     QDateTime earliest; // of the records made
+    qint64 highestSerial = 0; // of the serial numbers sent in the records made (0 without any)
     QList<QsoLineEvent> events;
 
     void diagnose(qsizetype lineIndex, const QString& text) { events.append({lineIndex, false, text}); }
@@ -775,15 +794,13 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
             words.at(3) == r.lastTimeWord.view()) {
             time = r.lastStamp;
         } else {
-            const QDateTime written =
-                CabrilloFields::dateTimeFromWords(readOnlyText(words.at(2)), readOnlyText(words.at(3)));
-            if (!written.isValid()) {
+            // In the zone shared by every QSO of the file: a time stamp of a UTC zone object of its
+            // own would be several heap blocks per QSO.
+            time = CabrilloFields::dateTimeFromWords(readOnlyText(words.at(2)), readOnlyText(words.at(3)), utcZone);
+            if (!time.isValid()) {
                 r.skip(lineIndex, QStringLiteral("has no valid date and time"), value);
                 return;
             }
-            // The same date and time in the same zone, the zone shared by every QSO of the file:
-            // a time stamp as read holds a UTC zone object of its own, several heap blocks per QSO.
-            time = QDateTime(written.date(), written.time(), utcZone);
             r.lastStamp =
                 r.lastDateWord.assign(words.at(2)) && r.lastTimeWord.assign(words.at(3)) ? time : QDateTime();
         }
@@ -828,6 +845,8 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
         // A word's value is the text the line before has in its place (the sent exchange, the
         // report), or the pool's: never the word itself, a view of the file.
         const PersistentQso* before = r.qsos->size() > 1 ? &r.qsos->at(r.qsos->size() - 2) : nullptr;
+        // The texts of the two exchanges, each exchange made of them at once below.
+        Exchange::TextArray sentTexts, receivedTexts;
         const auto take = [&](qsizetype layoutIndex, QStringView word) {
             const CabrilloWriter::QsoLineWord& w = lineWords.at(layoutIndex);
             if (w.field < 0)
@@ -836,21 +855,21 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
                                       ? readOnlyText(word)
                                       : CabrilloWriter::valueOfWord(w, readOnlyText(word));
             const Exchange::Field field = Exchange::Field(w.field);
-            Exchange& exchange = w.sent ? q.sentExchange : q.receivedExchange;
+            QString& text = (w.sent ? sentTexts : receivedTexts)[field];
             if (value.isEmpty()) {
-                exchange.setText(field, empty);
+                text = empty;
                 return;
             }
             if (before) {
                 const QString& last = (w.sent ? before->sentExchange : before->receivedExchange).text(field);
                 if (sameChars(last, value)) {
-                    exchange.setText(field, last);
+                    text = last;
                     return;
                 }
             }
             // A serial number is new on nearly every line: made as it is, not looked up.
             if (field == Exchange::Serial) {
-                exchange.setText(field, QString(value.constData(), value.size()));
+                text = QString(value.constData(), value.size());
                 return;
             }
             // A word among a handful (a state, a zone, a report) is one of the last few of its
@@ -858,14 +877,13 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
             QsoReader::RecentTexts& seen = r.recent[layoutIndex];
             for (const QString& t : seen.texts) {
                 if (sameChars(t, value)) {
-                    exchange.setText(field, t);
+                    text = t;
                     return;
                 }
             }
-            const QString made = r.pool.text(value);
-            seen.texts[seen.next] = made;
+            text = r.pool.text(value);
+            seen.texts[seen.next] = text;
             seen.next = (seen.next + 1) % seen.texts.size();
-            exchange.setText(field, made);
         };
         QStringView stationWord;
         if (placed.isEmpty()) {
@@ -879,9 +897,14 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
             const qsizetype last = lineWords.size() - 1;
             const CabrilloWriter::QsoLineWord& w = lineWords.at(last);
             if (w.field >= 0 && !w.missingValue.isNull() && !placed.contains(last))
-                (w.sent ? q.sentExchange : q.receivedExchange)
-                    .setText(Exchange::Field(w.field), r.pool.text(w.missingValue));
+                (w.sent ? sentTexts : receivedTexts)[w.field] = r.pool.text(w.missingValue);
         }
+        // An exchange the same as the line before's (the sent exchange of a contest without
+        // serial numbers) shares its texts.
+        q.sentExchange = Exchange::fromTexts(std::move(sentTexts), before ? &before->sentExchange : nullptr);
+        q.receivedExchange =
+            Exchange::fromTexts(std::move(receivedTexts), before ? &before->receivedExchange : nullptr);
+        r.highestSerial = std::max(r.highestSerial, StringUtilities::integerValue(q.sentExchange.serial()));
         if (!trailingStationWord.isEmpty())
             stationWord = trailingStationWord;
         // Until every line is read the record holds its transmitter word; the station name
@@ -934,6 +957,9 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
     const qsizetype firstLater = laterQsoLines.isEmpty() ? lines.size() : laterQsoLines.first();
 
     // The QSO list is made once at its size: growing a list of QSO records copies every one.
+    qint64 highestBefore = 0; // the serial numbers of records the list holds already
+    for (const PersistentQso& q : std::as_const(c.qsos))
+        highestBefore = std::max(highestBefore, StringUtilities::integerValue(q.sentExchange.serial()));
     c.qsos.reserve(c.qsos.size() + qsoLineCount);
     if (c.qsos.isEmpty())
         adviseLargePages(c.qsos.constData(), size_t(c.qsos.capacity()) * sizeof(PersistentQso));
@@ -1199,11 +1225,9 @@ CabrilloImport::Parsed CabrilloImport::parse(const Setup& setup, const QString& 
 
     linkSentQtcs(c, qtcLineNumbers, out.statusLines);
 
-    // The next serial number follows the highest one sent in the file.
-    qint64 highestSerial = 0;
-    for (const PersistentQso& q : std::as_const(c.qsos))
-        highestSerial = std::max(highestSerial, StringUtilities::integerValue(q.sentExchange.serial()));
-    c.summary.nextSerialNumber = highestSerial + 1;
+    // The next serial number follows the highest one sent in the file (told by the readers as
+    // they made the records, while their texts were at hand).
+    c.summary.nextSerialNumber = std::max({highestBefore, front.highestSerial, back.highestSerial}) + 1;
 
     if (out.refusedLines.size() > kRefusalLinesShown)
         out.statusLines << QStringLiteral("%1 more lines of the Cabrillo file were not imported.")

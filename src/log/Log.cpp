@@ -2,6 +2,7 @@
 #include "log/LogPracticeJudge.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 #include <QDir>
 #include <QFileInfo>
@@ -641,16 +642,22 @@ void Log::p_publish()
     m_context.soapbox = m_summary.soapbox;
     m_context.logsQsoModeNames = p_logsQsoModeNames();
     if (m_stationNamesDirty) {
-        // Runs of QSOs come from one station: a name is put in the set once per run.
+        // Runs of QSOs come from one station, and a few stations take turns: a name among the
+        // last few put in the set is not put in again.
         QSet<QString> names;
-        const QString* previous = nullptr;
+        std::array<const QString*, 4> recent{};
+        size_t next = 0;
         for (const PersistentQso& q : std::as_const(m_qsos)) {
-            // Rows read from the file share the text of a name repeated from the row before.
-            if (previous && previous->size() == q.stationName.size() &&
-                (previous->constData() == q.stationName.constData() || *previous == q.stationName))
+            // Rows read from the file (and an import's) share the text of a name repeated.
+            const QString& name = q.stationName;
+            if (std::any_of(recent.cbegin(), recent.cend(), [&name](const QString* seen) {
+                    return seen && seen->size() == name.size() &&
+                           (seen->constData() == name.constData() || *seen == name);
+                }))
                 continue;
-            names.insert(q.stationName);
-            previous = &q.stationName;
+            names.insert(name);
+            recent[next] = &name;
+            next = (next + 1) % recent.size();
         }
         QStringList sorted(names.begin(), names.end());
         std::sort(sorted.begin(), sorted.end(),

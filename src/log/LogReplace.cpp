@@ -45,6 +45,30 @@ void fillSystemRandom(quint32* words, qsizetype count)
 #endif
 }
 
+// Sorts keys (pairs of 64-bit numbers, high first) ascending: by the high numbers a byte at a
+// time, least significant first, each pass stable; random high numbers are all different, so
+// that is the order but for a tie, which the comparison sort then puts right.
+template <typename Key>
+void sortKeys(std::vector<Key>& keys)
+{
+    constexpr qsizetype kByRadixFrom = 256; // fewer keys are sorted by comparison at once
+    if (qsizetype(keys.size()) >= kByRadixFrom) {
+        std::vector<Key> other(keys.size());
+        for (int shift = 0; shift < 64; shift += 8) {
+            std::array<size_t, 257> starts{};
+            for (const Key& key : keys)
+                ++starts[((key.high >> shift) & 0xff) + 1];
+            for (size_t b = 1; b < starts.size(); ++b)
+                starts[b] += starts[b - 1];
+            for (const Key& key : keys)
+                other[starts[(key.high >> shift) & 0xff]++] = key;
+            keys.swap(other);
+        }
+    }
+    if (!std::is_sorted(keys.begin(), keys.end()))
+        std::sort(keys.begin(), keys.end());
+}
+
 // n new random identifiers (version 4, RFC 4122 variant), as QUuid::createUuid() makes them,
 // from one draw of the system's random generator rather than one draw each, in ascending order.
 // They share their variant, so QUuid's order is the order of their 16 bytes; each identifier is
@@ -69,7 +93,7 @@ QList<QUuid> ascendingRandomIdentifiers(qsizetype n)
         key.high = qFromBigEndian<quint64>(bytes.data());
         key.low = qFromBigEndian<quint64>(bytes.data() + 8);
     }
-    std::sort(all.begin(), all.end());
+    sortKeys(all);
     out.reserve(n);
     for (const Key& key : all) {
         std::array<unsigned char, 16> bytes;

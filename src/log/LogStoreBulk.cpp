@@ -3,6 +3,7 @@
 #include "log/LogStore.h"
 #include "log/LogStoreRows.h"
 #include "model/Exchange.h"
+#include "model/QsoWalk.h"
 
 #include <algorithm>
 #include <memory>
@@ -225,7 +226,13 @@ bool LogStore::insertQsos(QList<PersistentQso>& qsos, QLError* error)
     BulkCache cache(c);
     LogStoreRows::BoundRow keep;
     keep.rowsOfOneList = true;
-    for (PersistentQso& q : qsos) {
+    // The texts of the rows a few ahead are asked for while a row is written: a row's exchanges
+    // are reached through their blocks, and a list the size of a log is not in the cache.
+    const QList<PersistentQso>& rows = qsos;
+    QsoWalk::prefetchStart(rows, rows.size());
+    for (qsizetype i = 0; i < qsos.size(); ++i) {
+        QsoWalk::prefetchAhead(rows, i, rows.size());
+        PersistentQso& q = qsos[i];
         sqlite3_stmt* s = insert.get();
         const bool done = LogStoreRows::bindRow(s, q, keep) > 0 && sqlite3_step(s) == SQLITE_DONE;
         sqlite3_reset(s);
@@ -259,7 +266,10 @@ bool LogStore::insertQsosWithRowIds(const QList<PersistentQso>& qsos, QLError* e
     BulkCache cache(c);
     LogStoreRows::BoundRow keep;
     keep.rowsOfOneList = true;
-    for (const PersistentQso& q : qsos) {
+    QsoWalk::prefetchStart(qsos, qsos.size());
+    for (qsizetype i = 0; i < qsos.size(); ++i) {
+        QsoWalk::prefetchAhead(qsos, i, qsos.size());
+        const PersistentQso& q = qsos.at(i);
         sqlite3_stmt* s = insert.get();
         const int next = LogStoreRows::bindRow(s, q, keep);
         const bool done =

@@ -294,9 +294,15 @@ QLatin1String Bands::cabrilloDesignatorTextForFrequency(quint64 hz)
 
 quint64 Bands::frequencyForCabrilloDesignator(const QString& designator)
 {
-    for (const auto& r : kBands)
-        if (r.designatorHz && designator.compare(QLatin1String(r.qsoDesignator), Qt::CaseInsensitive) == 0)
+    // A word of another length is no designator (most are frequencies in kilohertz): no
+    // comparison is made for it.
+    for (const auto& r : kBands) {
+        if (!r.designatorHz)
+            continue;
+        const QLatin1String name(r.qsoDesignator);
+        if (designator.size() == name.size() && designator.compare(name, Qt::CaseInsensitive) == 0)
             return r.designatorHz;
+    }
     return 0;
 }
 

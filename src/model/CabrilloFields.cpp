@@ -80,7 +80,10 @@ quint64 frequencyForWord(const QString& word, bool* ok)
         return 0;
     }
     *ok = true;
-    const quint64 n = word.left(count).toULongLong();
+    // At most twelve ASCII digits: their value, read in place.
+    quint64 n = 0;
+    for (qsizetype i = 0; i < count; ++i)
+        n = n * 10 + quint64(word.at(i).unicode() - u'0');
     return n < 1000 ? n * 1000000ULL : n * 1000ULL;
 }
 
@@ -93,9 +96,14 @@ QString dateTime(const QDateTime& time)
 
 QDateTime dateTimeFromWords(const QString& date, const QString& time)
 {
+    return dateTimeFromWords(date, time, QTimeZone::utc());
+}
+
+QDateTime dateTimeFromWords(const QString& date, const QString& time, const QTimeZone& utc)
+{
     const QDate day = dateOf(date);
     const QTime clock = timeOf(time);
-    return day.isValid() && clock.isValid() ? QDateTime(day, clock, QTimeZone::utc()) : QDateTime();
+    return day.isValid() && clock.isValid() ? QDateTime(day, clock, utc) : QDateTime();
 }
 
 QString padded(const QString& text, qsizetype width)

@@ -2,6 +2,8 @@
 #include <QDateTime>
 #include <QString>
 
+class QTimeZone;
+
 // The fields of a Cabrillo 3.0 file as the program writes and reads them: a QSO line's
 // frequency, date and time, and its number and text columns.
 namespace CabrilloFields {
@@ -19,6 +21,8 @@ QString dateTime(const QDateTime& time);
 // A QSO line's date ("yyyy-MM-dd") and time ("HHmm") words as a UTC time; invalid unless both
 // are exactly in that shape and name a real date and time.
 QDateTime dateTimeFromWords(const QString& date, const QString& time);
+// The same in `utc`, the UTC zone, which a reader of many lines makes once.
+QDateTime dateTimeFromWords(const QString& date, const QString& time, const QTimeZone& utc);
 
 // The text padded on the right with blanks to width characters; a longer text stays whole.
 QString padded(const QString& text, qsizetype width);

@@ -289,6 +289,58 @@ Exchange::Exchange(const QByteArray& storedForm)
     adopt(texts);
 }
 
+Exchange Exchange::fromTexts(TextArray&& texts, const Exchange* previous)
+{
+    // One look at each text: where it goes (a mark, or the next slot), "^" dropped from a text
+    // that holds it. An exchange holds a few texts: the rest are told by a length of 0.
+    std::array<quint8, kFieldCount> where;
+    std::array<quint8, kFieldCount> fieldOf; // of each slot
+    int held = 0;
+    for (int i = 0; i < kFieldCount; ++i) {
+        QString& t = texts[i];
+        if (!t.isEmpty() && std::find(t.cbegin(), t.cend(), kSeparator) != t.cend())
+            t.remove(kSeparator);
+        if (t.isEmpty()) {
+            where[i] = t.isNull() ? kNullText : kEmptyText;
+        } else {
+            fieldOf[size_t(held)] = quint8(i);
+            where[i] = quint8(held++);
+        }
+    }
+    Exchange e;
+    if (previous && previous->m_texts && previous->m_texts->where == where) {
+        // The same texts as previous's, when it was made the same way (its texts in slots of the
+        // same places): compared in place, the last first (a serial number differs from line to
+        // line, the call worked and the report seldom do); most pairs are the very same text.
+        Texts* const other = previous->m_texts;
+        const QString* const kept = other->slotArray();
+        bool same = true;
+        for (int k = held - 1; same && k >= 0; --k) {
+            const QString& a = texts[fieldOf[size_t(k)]];
+            const QString& b = kept[k];
+            same = a.size() == b.size() &&
+                   (a.constData() == b.constData() ||
+                    std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0);
+        }
+        if (same) {
+            other->ref.ref();
+            e.m_texts = other;
+            return e;
+        }
+    }
+    if (held == 0 && std::all_of(where.cbegin(), where.cend(), [](quint8 at) { return at == kNullText; }))
+        return e; // twelve null texts: no block
+    Texts* const made = makeTexts(held);
+    made->where = where;
+    QString* const slotTexts = made->slotArray();
+    for (int i = 0; i < kFieldCount; ++i)
+        if (where[i] < kEmptyText)
+            new (slotTexts + where[i]) QString(std::move(texts[i]));
+    made->used = quint8(held);
+    e.m_texts = made;
+    return e;
+}
+
 QByteArray Exchange::exchangeAsData() const
 {
     QByteArray out;
@@ -374,10 +426,40 @@ QByteArray Exchange::storedBytes() const
 
 void Exchange::appendStoredBytes(QByteArray& out) const
 {
-    if (m_unread)
+    if (m_unread) {
         out.append(storedBytes());
-    else
+        return;
+    }
+    if (!m_texts) {
         appendJoined(*this, out);
+        return;
+    }
+    // appendJoined's work over the block itself: only the texts in slots have characters.
+    const QString* const held = m_texts->slotArray();
+    qsizetype size = kFieldCount - 1;
+    for (const quint8 at : m_texts->where)
+        if (at < kEmptyText)
+            size += held[at].size();
+    const qsizetype start = out.size();
+    out.resize(start + size);
+    char* to = out.data() + start;
+    for (int i = 0; i < kFieldCount; ++i) {
+        if (i)
+            *to++ = kSeparator.toLatin1();
+        const quint8 at = m_texts->where[i];
+        if (at >= kEmptyText)
+            continue;
+        const QChar* const chars = held[at].constData();
+        for (qsizetype k = 0, n = held[at].size(); k < n; ++k) {
+            const char16_t c = chars[k].unicode();
+            if (c >= 0x80) {
+                out.truncate(start);
+                appendJoined(*this, out);
+                return;
+            }
+            *to++ = char(c);
+        }
+    }
 }
 
 QStringList Exchange::texts() const

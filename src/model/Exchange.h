@@ -52,8 +52,16 @@ public:
     static constexpr int kFieldCount = 12;
     static constexpr qsizetype kMaxArchiveBytes = 16 * 1024;
 
+    // The twelve texts in stored order.
+    using TextArray = std::array<QString, kFieldCount>;
+
     Exchange() = default;
     explicit Exchange(const QByteArray& storedForm); // initWithData:
+    // An exchange made at once of its twelve texts (taken), as an empty one given each text by its
+    // setter would be: "^" dropped, a null text and an empty one kept apart. Its block is made
+    // once at the size the texts need; an exchange equal to `previous` shares its block instead
+    // (a reader of many QSOs passes the one before, whose sent exchange is often the same).
+    static Exchange fromTexts(TextArray&& texts, const Exchange* previous = nullptr);
     Exchange(const Exchange& other) noexcept : m_texts(other.m_texts), m_unread(other.m_unread)
     {
         if (m_texts)
@@ -200,7 +208,6 @@ private:
         __builtin_prefetch(reinterpret_cast<const void*>(at));
 #endif
     }
-    using TextArray = std::array<QString, kFieldCount>;
     // Where a text is in its block: a slot below kEmptyText, else one of the two texts no slot
     // holds.
     static constexpr quint8 kEmptyText = 0xfe; // "": not null, empty

@@ -1,8 +1,42 @@
 #include "model/TextPool.h"
 
 #include <algorithm>
+#include <cstring>
+#include <QHashFunctions>
 
-TextPool::TextPool(qsizetype limit) : m_limit(limit) {}
+TextPool::TextPool(qsizetype limit) : m_limit(limit), m_seed(QHashSeed::globalSeed()) {}
+
+size_t TextPool::slotsFor(qsizetype count)
+{
+    // Room for count texts with a quarter of the table free.
+    size_t room = 16;
+    while (room - room / 4 < size_t(count))
+        room *= 2;
+    return room;
+}
+
+void TextPool::reserve(qsizetype count)
+{
+    const size_t room = slotsFor(std::min(count, m_limit));
+    if (room > m_slots.size())
+        p_rehash(room);
+}
+
+void TextPool::p_rehash(size_t room)
+{
+    std::vector<Slot> kept(room);
+    const size_t mask = room - 1;
+    for (Slot& slot : m_slots) {
+        if (slot.text.isNull())
+            continue;
+        size_t i = slot.hash & mask;
+        while (!kept[i].text.isNull())
+            i = (i + 1) & mask;
+        kept[i].hash = slot.hash;
+        kept[i].text = std::move(slot.text);
+    }
+    m_slots.swap(kept);
+}
 
 QString TextPool::text(QLatin1StringView text)
 {
@@ -18,16 +52,34 @@ QString TextPool::text(QStringView text)
 {
     if (text.isEmpty())
         return text.toString();
-    return p_text(QString::fromRawData(text.data(), text.size()));
+    return p_text(text);
 }
 
-QString TextPool::p_text(const QString& probe)
+QString TextPool::p_text(QStringView probe)
 {
-    if (const auto kept = m_texts.constFind(probe); kept != m_texts.cend())
-        return *kept;
+    const size_t hash = qHash(probe, m_seed);
+    size_t mask = m_slots.size() - 1;
+    size_t i = hash & mask;
+    if (!m_slots.empty()) {
+        for (; !m_slots[i].text.isNull(); i = (i + 1) & mask) {
+            const Slot& slot = m_slots[i];
+            if (slot.hash == hash && slot.text.size() == probe.size() &&
+                std::memcmp(slot.text.constData(), probe.data(), size_t(probe.size()) * sizeof(QChar)) == 0)
+                return slot.text;
+        }
+    }
     // A text of its own: the probe may stand over characters the caller reuses.
-    QString made(probe.constData(), probe.size());
-    if (m_texts.size() < m_limit)
-        m_texts.insert(made);
+    QString made(probe.data(), probe.size());
+    if (m_count < m_limit) {
+        if (m_slots.size() - m_slots.size() / 4 < size_t(m_count) + 1) {
+            p_rehash(slotsFor(m_count + 1));
+            mask = m_slots.size() - 1;
+            for (i = hash & mask; !m_slots[i].text.isNull(); i = (i + 1) & mask) {
+            }
+        }
+        m_slots[i].hash = hash;
+        m_slots[i].text = made;
+        ++m_count;
+    }
     return made;
 }

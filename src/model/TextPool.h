@@ -3,8 +3,8 @@
 // texts (reports, zones, sections, modes, the sent exchange, calls worked again) thousands of
 // times: each is built the first time and shared after that, so a large log holds it once and
 // reading it builds it once.
+#include <vector>
 #include <QLatin1StringView>
-#include <QSet>
 #include <QString>
 #include <QStringView>
 
@@ -18,15 +18,26 @@ public:
     QString text(QLatin1StringView text);
     QString text(QStringView text);
 
-    qsizetype size() const { return m_texts.size(); }
+    qsizetype size() const { return m_count; }
     // Room for this many texts without growing.
-    void reserve(qsizetype count) { m_texts.reserve(count); }
+    void reserve(qsizetype count);
 
 private:
-    // Looked up with a text over the caller's characters, never kept; made only when new.
-    QString p_text(const QString& probe);
+    // The kept texts in a table of their own: a text is hashed once, looked for where its hash
+    // points and, when new, kept in the free slot the look ended at.
+    struct Slot {
+        size_t hash = 0;
+        QString text; // null: a free slot (a kept text is never empty)
+    };
+    // Looked up with a view of the caller's characters, never kept; made only when new.
+    QString p_text(QStringView probe);
+    // A table of `room` slots (a power of two) holding the texts kept so far.
+    void p_rehash(size_t room);
+    static size_t slotsFor(qsizetype count);
 
-    QSet<QString> m_texts;
+    std::vector<Slot> m_slots; // a power of two of them, or none; at most three quarters used
+    qsizetype m_count = 0;
     qsizetype m_limit;
+    size_t m_seed;
     QString m_widened; // a Latin-1 view's characters, widened for the lookup
 };

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -64,6 +65,9 @@ protected:
     }
 
     static QString qsoLine(const QString& rest) { return QStringLiteral("QSO: ") + rest + u'\n'; }
+
+    // The identifier test for a file of count QSO lines.
+    void importedQsosGetNewIdentifiersInAscendingOrder(int count);
 
     // The alerts with this message text.
     QList<Alert> alertsSaying(const QString& messageText)
@@ -747,10 +751,18 @@ TEST_F(CabrilloImportTest, EditingOneImportedQsoChangesOnlyIt)
 // out in ascending order down the log; a replace keeps the identifiers QSOs already carry.
 TEST_F(CabrilloImportTest, ImportedQsosGetNewIdentifiersInAscendingOrder)
 {
-    auto log = freshLog(QStringLiteral("identifiers.ql-binary"));
+    for (const int count : {60, 600}) {
+        SCOPED_TRACE(count);
+        importedQsosGetNewIdentifiersInAscendingOrder(count);
+    }
+}
+
+void CabrilloImportTest::importedQsosGetNewIdentifiersInAscendingOrder(int count)
+{
+    auto log = freshLog(QStringLiteral("identifiers-%1.ql-binary").arg(count));
     ASSERT_TRUE(log);
     QString text = header();
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < count; ++i)
         text += qsoLine(QStringLiteral("28025 CW 2026-12-13 %1 W3HQ 599 %2 K%2AA 599 MA")
                             .arg(QTime(12, 0).addSecs(i * 60).toString(QStringLiteral("HHmm")))
                             .arg(i + 1));
@@ -770,12 +782,12 @@ TEST_F(CabrilloImportTest, ImportedQsosGetNewIdentifiersInAscendingOrder)
         return seen;
     };
     ASSERT_TRUE(importText(*log, text));
-    ASSERT_EQ(log->qsoCount(), 60);
+    ASSERT_EQ(log->qsoCount(), count);
     const QSet<QUuid> first = check(*log, {});
-    EXPECT_EQ(first.size(), 60);
+    EXPECT_EQ(first.size(), count);
     // The same file again: new identifiers once more.
     ASSERT_TRUE(importText(*log, text));
-    EXPECT_EQ(check(*log, first).size(), 60);
+    EXPECT_EQ(check(*log, first).size(), count);
 
     // A replace with QSOs that carry identifiers (out of order) keeps them; the rest get new ones.
     LogContents contents = fixtureContents(*log);
@@ -790,6 +802,33 @@ TEST_F(CabrilloImportTest, ImportedQsosGetNewIdentifiersInAscendingOrder)
     EXPECT_EQ(qsos.at(0).identifier, kept);
     EXPECT_EQ(qsos.at(1).identifier.version(), QUuid::Random);
     EXPECT_LT(qsos.at(1).identifier, qsos.at(2).identifier);
+}
+
+// After a replace the log names every station of its QSOs once, in order, however the stations
+// take turns (more of them than a run of rows shows) and whether their rows share a name's text.
+TEST_F(CabrilloImportTest, AReplaceNamesEveryStationOfStationsTakingTurns)
+{
+    auto log = freshLog(QStringLiteral("stations.ql-binary"));
+    ASSERT_TRUE(log);
+    LogContents contents = fixtureContents(*log);
+    const QList<PersistentQso> three = contents.qsos;
+    const QStringList names = {QStringLiteral("run"), QStringLiteral("Mult"), QStringLiteral("b"),
+                               QStringLiteral("C"), QStringLiteral("d"), QStringLiteral("E")};
+    contents.qsos.clear();
+    for (int i = 0; i < 60; ++i) {
+        PersistentQso q = three.at(i % 3);
+        q.identifier = QUuid();
+        q.timeStamp = q.timeStamp.addSecs(i * 60);
+        // Every sixth row a text of its own, the rest the list's (shared) text.
+        const QString& name = names.at(i % names.size());
+        q.stationName = i % 6 == 5 ? QString(name.constData(), name.size()) : name;
+        contents.qsos.append(q);
+    }
+    replace(*log, contents);
+    QStringList expected = names;
+    std::sort(expected.begin(), expected.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    EXPECT_EQ(log->stationNames(), expected);
 }
 
 // A replace lets go of the QSO records it replaces, a small log's and a large one's: nothing holds

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <random>
@@ -111,6 +112,54 @@ TEST(ExchangeSharing, SettingOneHolderLeavesTheOtherAsItWas)
             }
         }
     }
+}
+
+// An exchange made at once of its twelve texts is the one its setters make, for every kind of text
+// in every place ("^" dropped, null and empty told apart). Made beside the exchange before, it
+// shares that one's block exactly when every text is the same, and an edit of either stays in it.
+TEST(ExchangeSharing, AnExchangeMadeAtOnceIsTheOneItsSettersMake)
+{
+    const auto same = [](const Texts& a, const Texts& b) {
+        for (int i = 0; i < Exchange::kFieldCount; ++i) {
+            const QString x = dropCarets(a[i]), y = dropCarets(b[i]);
+            if (x != y || x.isNull() != y.isNull())
+                return false;
+        }
+        return true;
+    };
+    const auto allNull = [](const Texts& t) {
+        return std::all_of(t.cbegin(), t.cend(), [](const QString& s) { return s.isNull(); });
+    };
+    for (const Texts& start : startStates()) {
+        for (int f = 0; f < Exchange::kFieldCount; ++f) {
+            for (const QString& v : values()) {
+                SCOPED_TRACE(testing::Message() << "text " << f << " \"" << v.toStdString() << "\"");
+                Texts texts = start;
+                texts[f] = v;
+                const Exchange bySetters = filled(texts);
+                Exchange::TextArray given = texts;
+                const Exchange made = Exchange::fromTexts(std::move(given));
+                EXPECT_TRUE(holds(made, textsOf(bySetters)));
+                EXPECT_EQ(made.storedBytes(), bySetters.storedBytes());
+                QByteArray appended("row ");
+                made.appendStoredBytes(appended);
+                EXPECT_EQ(appended, "row " + bySetters.storedBytes());
+
+                // Beside the exchange before: the same texts, then the start's.
+                for (const Texts& next : {texts, start}) {
+                    Exchange::TextArray nextGiven = next;
+                    Exchange row = Exchange::fromTexts(std::move(nextGiven), &made);
+                    EXPECT_TRUE(holds(row, textsOf(filled(next))));
+                    EXPECT_EQ(row.sharesTextsWith(made), same(next, texts) && !allNull(texts));
+                    row.setReport(QStringLiteral("579"));
+                    EXPECT_TRUE(holds(made, textsOf(bySetters))) << "an edit of the row leaves the one before";
+                    EXPECT_EQ(row.report(), QStringLiteral("579"));
+                }
+            }
+        }
+    }
+    Exchange::TextArray none;
+    EXPECT_FALSE(Exchange::fromTexts(std::move(none)).sharesTextsWith(Exchange())) << "twelve null texts hold no block";
 }
 
 // Equal exchanges read row after row share one block; a row that differs in anything, even an

@@ -43,13 +43,17 @@ TEST(TextPool, ManyTextsStayFoundAndTheLimitHolds)
         qsizetype limit;
         int texts;
         qsizetype kept;
+        qsizetype reserved;
     };
     const Case cases[] = {
-        {"grows past its first table", 1 << 16, 5000, 5000},
-        {"stops keeping at its limit", 100, 500, 100},
+        {"grows past its first table", 1 << 16, 5000, 5000, 0},
+        {"stops keeping at its limit", 100, 500, 100, 0},
+        {"grows past the room reserved", 1 << 16, 5000, 5000, 1000},
+        {"room for more than its limit", 100, 500, 100, 1000},
     };
     for (const Case& c : cases) {
         TextPool pool(c.limit);
+        pool.reserve(c.reserved);
         QStringList first;
         for (int i = 0; i < c.texts; ++i)
             first << pool.text(QString::number(i * 7919));
