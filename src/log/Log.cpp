@@ -762,9 +762,11 @@ QStringList Log::expand7qpStraddlers(const QString& info)
 
 int Log::p_insertSorted(const PersistentQso& q)
 {
-    auto it = std::upper_bound(m_qsos.begin(), m_qsos.end(), q.timeStamp,
-                               [](const QDateTime& t, const PersistentQso& p) { return t < p.timeStamp; });
-    const int index = int(it - m_qsos.begin());
+    // A QSO logged now goes after the last one: one comparison instead of a search of the log.
+    const auto later = [](const QDateTime& t, const PersistentQso& p) { return t < p.timeStamp; };
+    const int index = m_qsos.isEmpty() || !later(q.timeStamp, m_qsos.constLast())
+                          ? int(m_qsos.size())
+                          : int(std::upper_bound(m_qsos.begin(), m_qsos.end(), q.timeStamp, later) - m_qsos.begin());
     if (index != m_qsos.size())
         ++m_qsoEpoch;
     m_qsos.insert(index, q);

@@ -291,7 +291,11 @@ private:
                 m_failure = failure;
             }
             m_finished = target;
+            // The waiter is woken once the lock is free: on a processor it shares with this
+            // thread it would otherwise run only to wait for the lock.
+            lock.unlock();
             m_done.notify_all();
+            lock.lock();
         }
     }
 
@@ -337,20 +341,8 @@ bool LogStore::p_flushJournal(QString* failure) const
             *failure = QString::fromLocal8Bit(std::strerror(errno));
         return result == 0;
     };
-    // The journal kept open from the flush before, unless it was removed since (a descriptor
-    // of a removed file would flush pages nobody reads again).
-    struct stat status;
-    if (m_journalFd >= 0 && (::fstat(m_journalFd, &status) != 0 || status.st_nlink == 0))
-        p_closeJournal();
-    if (m_journalFd < 0) {
-        const QByteArray journal = QFile::encodeName(m_path + QStringLiteral("-wal"));
-        m_journalFd = ::open(journal.constData(), O_RDONLY | O_CLOEXEC);
-        if (m_journalFd < 0 && errno != ENOENT) {
-            if (failure)
-                *failure = QString::fromLocal8Bit(std::strerror(errno));
-            return false;
-        }
-    }
+    if (!p_openJournal(failure))
+        return false;
     if (m_journalFd >= 0)
         return sync(m_journalFd);
     const QByteArray file = QFile::encodeName(m_path);
@@ -365,6 +357,32 @@ bool LogStore::p_flushJournal(QString* failure) const
     const bool ok = sync(fd);
     ::close(fd);
     return ok;
+}
+
+bool LogStore::p_openJournal(QString* failure) const
+{
+    // The journal kept open from the flush before, unless it was removed since (a descriptor
+    // of a removed file would flush pages nobody reads again).
+    struct stat status;
+    if (m_journalFd >= 0 && (::fstat(m_journalFd, &status) != 0 || status.st_nlink == 0))
+        p_closeJournal();
+    if (m_journalFd < 0) {
+        const QByteArray journal = QFile::encodeName(m_path + QStringLiteral("-wal"));
+        m_journalFd = ::open(journal.constData(), O_RDONLY | O_CLOEXEC);
+        if (m_journalFd < 0 && errno != ENOENT) {
+            if (failure)
+                *failure = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+    }
+    return true;
+}
+
+void LogStore::p_startJournalWrite() const
+{
+    // Only the start: a failure shows in the flush that follows, which writes what is left.
+    if (p_openJournal(nullptr) && m_journalFd >= 0)
+        ::sync_file_range(m_journalFd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 void LogStore::p_closeJournal() const
@@ -883,6 +901,9 @@ bool LogStore::p_commit(bool waitForDisk, QLError* error)
     if (!waitForDisk) {
         if (!m_flusher)
             m_flusher = std::make_unique<Flusher>(*this);
+        // The disk starts on the journal's new pages at once, while this thread goes on: the
+        // worker, which may share this thread's processor, only waits for them and ends the flush.
+        p_startJournalWrite();
         m_flusher->start();
         return true;
     }

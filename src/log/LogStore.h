@@ -160,6 +160,12 @@ private:
     // the same pages), on the worker when started by commitWithoutWaiting. The journal stays
     // open between flushes; only one flush runs at a time.
     bool p_flushJournal(QString* failure) const;
+    // The journal's descriptor, opened again when the file was removed (none when there is no
+    // journal); false with the reason when it cannot be opened.
+    bool p_openJournal(QString* failure) const;
+    // Starts writing the journal's new pages to the disk without waiting for them (the flush
+    // then waits for them and flushes the rest); before the worker's flush, which it leaves alone.
+    void p_startJournalWrite() const;
     void p_closeJournal() const;
     mutable int m_journalFd = -1;
     // The commit of the open change; the flush either follows at once or runs on the worker.
