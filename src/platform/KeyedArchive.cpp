@@ -174,7 +174,9 @@ bool readText(QCborStreamReader& reader, QString& out)
     } else {
         out.clear();
     }
-    if (chunk.status != QCborStreamReader::EndOfString)
+    // The reader ends the text even when what follows it cannot be read; it then stays on the
+    // text and ends it again at every call, so that error must stop the reading here.
+    if (chunk.status != QCborStreamReader::EndOfString || reader.lastError() != QCborError::NoError)
         return false;
     if (out.isNull())
         out = QLatin1String("");
@@ -230,7 +232,7 @@ bool readBytes(QCborStreamReader& reader, QByteArray& out)
         out += chunk.data;
         chunk = reader.readByteArray();
     }
-    return chunk.status == QCborStreamReader::EndOfString;
+    return chunk.status == QCborStreamReader::EndOfString && reader.lastError() == QCborError::NoError;
 }
 
 // A tagged value: the identifiers and times as written read directly, any other built as the

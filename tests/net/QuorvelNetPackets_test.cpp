@@ -163,6 +163,15 @@ TEST(QuorvelNetPackets, BadInputIsRefusedWhole)
     for (int i = 0; i < kMaxQsos + 1; ++i)
         tooMany.append(0);
     const QCborMap one = qsoMap(good);
+    // A list of exchange texts that claims two billion entries and breaks off after its first text
+    // with a byte that is no item: the reading stops there (it once read the dead end forever).
+    QByteArray brokenFields = QCborValue(QCborMap{{QStringLiteral("$class"), QStringLiteral("Exchange")}}).toCbor();
+    brokenFields[0] = char(0xa2);
+    brokenFields += QCborValue(QStringLiteral("fields")).toCbor() + QByteArray::fromHex("9a7fffffff") +
+                    QCborValue(QStringLiteral("K1ABC")).toCbor() + QByteArray::fromHex("ffff");
+    QByteArray stuckAfterText = QByteArray::fromHex("8205") + QCborValue(QCborMap{{QStringLiteral("$class"), QStringLiteral("TransientQso")}}).toCbor();
+    stuckAfterText[2] = char(0xa2);
+    stuckAfterText += QCborValue(QStringLiteral("receivedExchange")).toCbor() + brokenFields;
 
     struct Case {
         const char* name;
@@ -172,6 +181,7 @@ TEST(QuorvelNetPackets, BadInputIsRefusedWhole)
     const QList<Case> cases{
         {"not CBOR", QByteArray("\xff\xfe garbage", 10), Failure::unreadable},
         {"empty", QByteArray(), Failure::unreadable},
+        {"a text list that breaks off", stuckAfterText, Failure::unreadable},
         {"trailing bytes", encodeText(kGab, QStringLiteral("x")) + QByteArray(1, '\0'), Failure::unreadable},
         {"a map root", QCborValue(QCborMap{{0, 1}}).toCbor(), Failure::malformed},
         {"a one-element array", rawPacket({5}), Failure::malformed},
