@@ -71,40 +71,54 @@ void ContestRulesBase::appendCabrillo(QString& text, const TransientQso& qso) co
     // right-aligned six-character column by itself.
     CabrilloFields::Line line(text);
     line.padded(sent.report(), 3).blank();
-    const QList<int> sentTags = activeSentExchangeFieldTags();
-    if (sentTags.contains(EntryField::Info) && m_hasSentSerial)
+    // The fields each side carries, read under one lock for the line.
+    bool sentInfo, sentZone, sentGrid, entryInfo, entrySerial, entryZone, entryGrid;
+    {
+        QMutexLocker lock(&m_mutex);
+        const QList<int>& sentTags = m_activeSentExchangeFieldTags;
+        const QList<int>& entryTags = m_activeQsoEntryFieldTags;
+        sentInfo = sentTags.contains(EntryField::Info);
+        sentZone = sentTags.contains(EntryField::Zone);
+        sentGrid = sentTags.contains(EntryField::Grid);
+        entryInfo = entryTags.contains(EntryField::Info);
+        entrySerial = entryTags.contains(EntryField::Serial);
+        entryZone = entryTags.contains(EntryField::Zone);
+        entryGrid = entryTags.contains(EntryField::Grid);
+    }
+    if (sentInfo && m_hasSentSerial)
         line.number(unsignedValue(sent.serial()), 6, 3, false).blank().padded(sent.info(), 6);
-    else if (sentTags.contains(EntryField::Info))
+    else if (sentInfo)
         line.padded(sent.info(), 6);
     else if (m_hasSentSerial)
         line.number(unsignedValue(sent.serial()), 6, 3, false);
-    else if (sentTags.contains(EntryField::Zone))
+    else if (sentZone)
         line.number(unsignedValue(sent.zone()), 6, 2, true);
-    else if (sentTags.contains(EntryField::Grid))
+    else if (sentGrid)
         line.padded(sent.grid(), 6);
     else {
         qWarning().noquote()
             << QStringLiteral("%1 called with unsupport sent exchange type").arg(QLatin1String(Q_FUNC_INFO));
-        qWarning().noquote() << QStringLiteral("activeSentExchangeFieldTags = %1").arg(logList(sentTags));
+        qWarning().noquote()
+            << QStringLiteral("activeSentExchangeFieldTags = %1").arg(logList(activeSentExchangeFieldTags()));
         line.blanks(6);
     }
 
     line.blank().padded(received.call(), 13).blank().padded(received.report(), 3).blank();
-    const QList<int> entryTags = activeQsoEntryFieldTags();
-    if (entryTags.contains(EntryField::Info) && entryTags.contains(EntryField::Serial))
+    if (entryInfo && entrySerial)
         line.number(unsignedValue(received.serial()), 6, 3, false).blank().padded(received.info(), 6);
-    else if (entryTags.contains(EntryField::Info))
+    else if (entryInfo)
         line.padded(infoBeforeDash(received.info()), 6);
-    else if (entryTags.contains(EntryField::Serial))
+    else if (entrySerial)
         line.number(unsignedValue(received.serial()), 6, 3, false);
-    else if (entryTags.contains(EntryField::Zone))
+    else if (entryZone)
         line.number(unsignedValue(received.zone()), 6, 2, true);
-    else if (entryTags.contains(EntryField::Grid))
+    else if (entryGrid)
         line.padded(received.grid(), 6);
     else {
         qWarning().noquote()
             << QStringLiteral("%1 called with unsupported entry field type").arg(QLatin1String(Q_FUNC_INFO));
-        qWarning().noquote() << QStringLiteral("activeQsoEntryFieldTags = %1").arg(logList(entryTags));
+        qWarning().noquote()
+            << QStringLiteral("activeQsoEntryFieldTags = %1").arg(logList(activeQsoEntryFieldTags()));
         line.blanks(6);
     }
 

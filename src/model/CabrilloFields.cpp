@@ -1,6 +1,7 @@
 #include "model/CabrilloFields.h"
 
 #include <algorithm>
+#include <chrono>
 #include <QLocale>
 #include <QTimeZone>
 
@@ -18,6 +19,18 @@ bool breaksLine(QChar c)
         return u < 0x20 || u == 0x7F;
     return c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
            c == QChar::ParagraphSeparator;
+}
+
+// Where the first character of text that breaks a line is; its size for none. Printable ASCII,
+// nearly every character of a log, is passed by one comparison.
+qsizetype firstBreak(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (char16_t(u - 0x20) >= 0x5F && breaksLine(QChar(u)))
+            return i;
+    }
+    return text.size();
 }
 
 // Two decimal digits of value at out.
@@ -132,11 +145,11 @@ QString singleLine(const QString& text)
     // empty, as the copying form gave it).
     if (text.isNull())
         return QStringLiteral("");
-    const auto first = std::find_if(text.cbegin(), text.cend(), breaksLine);
-    if (first == text.cend())
+    const qsizetype first = firstBreak(text);
+    if (first == text.size())
         return text;
     QString clean = text;
-    for (qsizetype i = first - text.cbegin(); i < clean.size(); ++i)
+    for (qsizetype i = first; i < clean.size(); ++i)
         if (breaksLine(clean[i]))
             clean[i] = QLatin1Char(' ');
     return clean;
@@ -144,7 +157,7 @@ QString singleLine(const QString& text)
 
 bool isSingleLine(const QString& text)
 {
-    return std::none_of(text.cbegin(), text.cend(), breaksLine);
+    return firstBreak(text) == text.size();
 }
 
 QString field(const QString& text, qsizetype width)
@@ -173,19 +186,23 @@ Line& Line::frequency(quint64 hz)
 Line& Line::dateTime(const QDateTime& time)
 {
     if (time.isValid()) {
-        const QDateTime utc = time.toUTC();
-        int year = 0, month = 0, day = 0;
-        utc.date().getDate(&year, &month, &day);
+        // The UTC day and time of day straight from the instant (the proleptic Gregorian
+        // calendar, as QDate's).
+        constexpr qint64 kDayMs = 86400000;
+        const qint64 ms = time.toMSecsSinceEpoch();
+        const qint64 dayNumber = ms >= 0 ? ms / kDayMs : -((-ms + kDayMs - 1) / kDayMs);
+        const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{dayNumber}}};
+        const int year = int(date.year());
         // Four-digit years in the common era are written here; the locale writes any other.
         if (year >= 1000 && year <= 9999) {
-            const QTime clock = utc.time();
+            const int minuteOfDay = int((ms - dayNumber * kDayMs) / 60000);
             char16_t words[15] = {u'0', u'0', u'0', u'0', u'-', u'0', u'0', u'-', u'0', u'0', u' ', u'0', u'0', u'0', u'0'};
             putTwoDigits(words, year / 100);
             putTwoDigits(words + 2, year % 100);
-            putTwoDigits(words + 5, month);
-            putTwoDigits(words + 8, day);
-            putTwoDigits(words + 11, clock.hour());
-            putTwoDigits(words + 13, clock.minute());
+            putTwoDigits(words + 5, int(unsigned(date.month())));
+            putTwoDigits(words + 8, int(unsigned(date.day())));
+            putTwoDigits(words + 11, minuteOfDay / 60);
+            putTwoDigits(words + 13, minuteOfDay % 60);
             return text(QStringView(words, 15));
         }
     }
@@ -247,12 +264,12 @@ Line& Line::number(quint64 value, int width, int digits, bool leftAligned)
 
 Line& Line::singleLine(QStringView text)
 {
-    const bool clean = std::none_of(text.cbegin(), text.cend(), breaksLine);
+    const qsizetype first = firstBreak(text);
     const qsizetype at = m_text.size();
     m_text.append(text);
-    if (clean)
+    if (first == text.size())
         return *this;
-    for (QChar* c = m_text.data() + at, *end = m_text.data() + m_text.size(); c != end; ++c) {
+    for (QChar* c = m_text.data() + at + first, *end = m_text.data() + m_text.size(); c != end; ++c) {
         if (breaksLine(*c))
             *c = QLatin1Char(' ');
     }

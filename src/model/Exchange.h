@@ -179,6 +179,20 @@ public:
     void writeCbor(QCborStreamWriter& writer) const;
     static bool readCbor(QCborStreamReader& reader, std::optional<Exchange>& out, QLError& refusal);
 
+    // Whether test holds for any text of the exchange that is not empty, each asked once in no
+    // set order: a check of every text skips the empty ones without looking each field up.
+    template <typename Test>
+    bool anyHeldText(Test&& test) const
+    {
+        if (!m_texts)
+            return false;
+        const QString* const held = m_texts->slotArray();
+        for (int i = 0, used = m_texts->used; i < used; ++i)
+            if (!held[i].isEmpty() && test(held[i]))
+                return true;
+        return false;
+    }
+
     // Whether the two hold their texts in one block (the same texts, held once).
     bool sharesTextsWith(const Exchange& other) const { return m_texts && m_texts == other.m_texts; }
 

@@ -125,6 +125,50 @@ TEST(CabrilloFields, PaddedAlignedAndEmptyColumns)
     EXPECT_FALSE(CabrilloFields::isSingleLine(QString::fromUtf8("NY\u2029")));
 }
 
+// A line writes an instant's UTC day and minute as the locale's formatter does: across leap days,
+// year and century ends, before 1970, the last millisecond of a day, and at the ends of the
+// four-digit years.
+TEST(CabrilloFields, LineDatesAreTheFormattersDates)
+{
+    const QTimeZone utc = QTimeZone::utc();
+    QList<QDateTime> times{
+        QDateTime(QDate(1000, 1, 1), QTime(0, 0), utc),         QDateTime(QDate(1582, 10, 4), QTime(12, 0), utc),
+        QDateTime(QDate(1600, 2, 29), QTime(23, 59, 59, 999), utc), QDateTime(QDate(1900, 2, 28), QTime(23, 59), utc),
+        QDateTime(QDate(1900, 3, 1), QTime(0, 1), utc),        QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 999), utc),
+        QDateTime(QDate(1970, 1, 1), QTime(0, 0), utc),        QDateTime(QDate(2000, 2, 29), QTime(6, 30), utc),
+        QDateTime(QDate(2024, 12, 31), QTime(23, 59, 30), utc), QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), utc),
+        QDateTime(QDate(999, 12, 31), QTime(23, 59), utc),     QDateTime(QDate(10000, 1, 1), QTime(0, 0), utc),
+        QDateTime(QDate(2024, 6, 1), QTime(1, 2), QTimeZone(3600 * 5 + 1800)),
+    };
+    // A day about every eleven weeks and a varying minute, from 1000 to 9999.
+    QDateTime t(QDate(1000, 1, 1), QTime(0, 0), utc);
+    for (int step = 0; t.date().year() < 10000; ++step, t = t.addSecs(qint64(77) * 86400 + step * 613))
+        times << t;
+    for (const QDateTime& time : times) {
+        QString text;
+        CabrilloFields::Line(text).dateTime(time);
+        ASSERT_EQ(text, CabrilloFields::dateTime(time)) << time.toString(Qt::ISODateWithMs).toStdString();
+    }
+}
+
+// Every character is judged alike by each way of keeping a text on one line: the controls (C0,
+// DEL, C1) and the two Unicode separators break a line, nothing else does, wherever it stands.
+TEST(CabrilloFields, EveryCharacterIsJudgedTheSameEverywhere)
+{
+    for (char32_t u = 0; u <= 0xFFFF; ++u) {
+        const QChar c{char16_t(u)};
+        const bool breaks = c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+                            c == QChar::ParagraphSeparator;
+        const QString text = QStringLiteral("K1") + c + QStringLiteral("AB");
+        const QString clean = breaks ? QStringLiteral("K1 AB") : text;
+        ASSERT_EQ(CabrilloFields::isSingleLine(text), !breaks) << "U+" << std::hex << unsigned(u);
+        ASSERT_EQ(CabrilloFields::singleLine(text), clean) << "U+" << std::hex << unsigned(u);
+        QString line;
+        CabrilloFields::Line(line).singleLine(text);
+        ASSERT_EQ(line, clean) << "U+" << std::hex << unsigned(u);
+    }
+}
+
 // A line built column by column in place writes what the column functions give, after
 // whatever the text held already.
 TEST(CabrilloFields, LineColumnsMatchTheColumnFunctions)

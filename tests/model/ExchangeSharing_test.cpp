@@ -34,6 +34,20 @@ Texts textsOf(const Exchange& e)
                    << "text " << i << " is \"" << t.toStdString() << "\"" << (t.isNull() ? " (null)" : "")
                    << ", expected \"" << expected[i].toStdString() << "\"" << (expected[i].isNull() ? " (null)" : "");
     }
+    // A walk over the held texts meets each text that is not empty once, and nothing else.
+    QStringList met, kept;
+    if (e.anyHeldText([&](const QString& t) { met << t; return false; }))
+        return ::testing::AssertionFailure() << "a walk whose test never holds found a text";
+    for (const QString& t : expected)
+        if (!t.isEmpty())
+            kept << t;
+    met.sort();
+    kept.sort();
+    if (met != kept)
+        return ::testing::AssertionFailure() << "the walk met \"" << met.join(u'|').toStdString() << "\", expected \""
+                                             << kept.join(u'|').toStdString() << "\"";
+    if (!kept.isEmpty() && !e.anyHeldText([&](const QString& t) { return t == kept.last(); }))
+        return ::testing::AssertionFailure() << "the walk did not find \"" << kept.last().toStdString() << "\"";
     return ::testing::AssertionSuccess();
 }
 

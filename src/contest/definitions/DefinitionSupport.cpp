@@ -87,13 +87,8 @@ TransientQso cabrilloSafe(const TransientQso& qso)
 bool hasControlCharacters(const TransientQso& qso)
 {
     // Most of the texts are empty: only the others are read.
-    const auto breaks = [](const QString& text) { return !text.isEmpty() && !CabrilloFields::isSingleLine(text); };
-    for (int f = 0; f < Exchange::kFieldCount; ++f) {
-        const auto field = Exchange::Field(f);
-        if (breaks(qso.receivedExchange.text(field)) || breaks(qso.sentExchange.text(field)))
-            return true;
-    }
-    return false;
+    const auto breaks = [](const QString& text) { return !CabrilloFields::isSingleLine(text); };
+    return qso.receivedExchange.anyHeldText(breaks) || qso.sentExchange.anyHeldText(breaks);
 }
 
 void appendSafeBaseLine(const ContestRulesBase& rules, QString& text, const TransientQso& qso)
