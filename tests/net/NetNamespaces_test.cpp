@@ -137,6 +137,23 @@ protected:
     std::vector<std::unique_ptr<Node>> m_nodes;
 };
 
+// What each station holds, for a wait that runs out: its peers and its last events.
+std::string describe(const std::vector<Node*>& nodes)
+{
+    std::string out;
+    for (const Node* n : nodes) {
+        QStringList peers(n->peers.cbegin(), n->peers.cend());
+        peers.sort();
+        QStringList last;
+        for (qsizetype i = qMax(qsizetype(0), n->events.size() - 8); i < n->events.size(); ++i)
+            last << QString::fromUtf8(QJsonDocument(n->events.at(i)).toJson(QJsonDocument::Compact));
+        out += QStringLiteral("\n%1 has peers [%2]; its last events:\n  %3")
+                   .arg(n->name, peers.join(u' '), last.join(QStringLiteral("\n  ")))
+                   .toStdString();
+    }
+    return out;
+}
+
 QSet<QString> names(std::initializer_list<const char*> list)
 {
     QSet<QString> s;
@@ -159,7 +176,8 @@ TEST_F(NamespaceNetwork, MulticastFourFillUpTheFifthWaitsForALeave)
         EXPECT_EQ(n->last(QStringLiteral("joined")).value(QStringLiteral("discovery")).toString(), QStringLiteral("multicast"));
     }
     ASSERT_TRUE(waitUntil([&] { return a.peers.size() == 3 && b.peers.size() == 3 && c.peers.size() == 3 && d.peers.size() == 3; },
-                          kWaitMs));
+                          kWaitMs))
+        << describe({&a, &b, &c, &d});
     EXPECT_EQ(a.peers, names({"B", "C", "D"}));
     for (Node* n : {&a, &b, &c, &d}) {
         const QJsonObject s = n->state();
@@ -210,7 +228,8 @@ TEST_F(NamespaceNetwork, MulticastWholeStationsShareTheirQsos)
     for (Node* n : nodes)
         ASSERT_TRUE(join(*n));
     ASSERT_TRUE(waitUntil([&] { return std::all_of(nodes.begin(), nodes.end(), [](Node* n) { return n->peers.size() == 3; }); },
-                          kWaitMs));
+                          kWaitMs))
+        << describe(nodes);
     const char* logged[][2] = {{"A", "K1ABC"}, {"B", "W2XYZ"}, {"A", "DL1AA"}, {"C", "JA1ZZ"}, {"D", "G4AAA"}};
     for (const auto& [station, call] : logged)
         nodes.at(size_t(station[0] - 'A'))->send(QStringLiteral("log ") + QLatin1String(call));
