@@ -215,36 +215,53 @@ void Exchange::release(Texts* texts) noexcept
 
 void Exchange::adopt(TextArray& texts, const Exchange* previous)
 {
-    if (previous && previous->m_texts) {
+    // One look at each text: where it goes (a mark, or the next slot). An exchange holds a few
+    // texts: the rest are told by a length of 0.
+    std::array<quint8, kFieldCount> where;
+    std::array<quint8, kFieldCount> fieldOf; // of each slot
+    int held = 0;
+    for (int i = 0; i < kFieldCount; ++i) {
+        if (texts[i].isEmpty()) {
+            where[i] = texts[i].isNull() ? kNullText : kEmptyText;
+        } else {
+            fieldOf[size_t(held)] = quint8(i);
+            where[i] = quint8(held++);
+        }
+    }
+    if (Texts* const other = previous ? previous->m_texts : nullptr) {
         bool same = true;
-        for (int i = 0; same && i < kFieldCount; ++i)
-            same = sameText(texts[i], previous->text(Field(i)));
+        if (other->where == where) {
+            // Made the same way (its texts in slots of the same places): compared in place, the
+            // last first (a serial number differs from line to line, the call worked and the
+            // report seldom do); most pairs are the very same text.
+            const QString* const kept = other->slotArray();
+            for (int k = held - 1; same && k >= 0; --k) {
+                const QString& a = texts[fieldOf[size_t(k)]];
+                const QString& b = kept[k];
+                same = a.size() == b.size() &&
+                       (a.constData() == b.constData() ||
+                        std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0);
+            }
+        } else {
+            for (int i = 0; same && i < kFieldCount; ++i)
+                same = sameText(texts[i], previous->text(Field(i)));
+        }
         if (same) {
-            previous->m_texts->ref.ref();
-            release(std::exchange(m_texts, previous->m_texts));
+            other->ref.ref();
+            release(std::exchange(m_texts, other));
             return;
         }
     }
-    int held = 0;
-    bool allNull = true;
-    for (const QString& t : texts) {
-        held += !t.isEmpty();
-        allNull = allNull && t.isNull();
-    }
-    if (allNull) {
-        release(std::exchange(m_texts, nullptr));
+    if (held == 0 && std::all_of(where.cbegin(), where.cend(), [](quint8 at) { return at == kNullText; })) {
+        release(std::exchange(m_texts, nullptr)); // twelve null texts: no block
         return;
     }
     Texts* const made = makeTexts(held);
+    made->where = where;
     QString* const slotTexts = made->slotArray();
-    for (int i = 0; i < kFieldCount; ++i) {
-        if (texts[i].isEmpty()) {
-            made->where[i] = texts[i].isNull() ? kNullText : kEmptyText;
-        } else {
-            made->where[i] = made->used;
-            new (slotTexts + made->used++) QString(std::move(texts[i]));
-        }
-    }
+    for (int k = 0; k < held; ++k)
+        new (slotTexts + k) QString(std::move(texts[fieldOf[size_t(k)]]));
+    made->used = quint8(held);
     release(std::exchange(m_texts, made));
 }
 
@@ -291,53 +308,12 @@ Exchange::Exchange(const QByteArray& storedForm)
 
 Exchange Exchange::fromTexts(TextArray&& texts, const Exchange* previous)
 {
-    // One look at each text: where it goes (a mark, or the next slot), "^" dropped from a text
-    // that holds it. An exchange holds a few texts: the rest are told by a length of 0.
-    std::array<quint8, kFieldCount> where;
-    std::array<quint8, kFieldCount> fieldOf; // of each slot
-    int held = 0;
-    for (int i = 0; i < kFieldCount; ++i) {
-        QString& t = texts[i];
+    // "^" dropped from a text that holds it, as the setter drops it.
+    for (QString& t : texts)
         if (!t.isEmpty() && std::find(t.cbegin(), t.cend(), kSeparator) != t.cend())
             t.remove(kSeparator);
-        if (t.isEmpty()) {
-            where[i] = t.isNull() ? kNullText : kEmptyText;
-        } else {
-            fieldOf[size_t(held)] = quint8(i);
-            where[i] = quint8(held++);
-        }
-    }
     Exchange e;
-    if (previous && previous->m_texts && previous->m_texts->where == where) {
-        // The same texts as previous's, when it was made the same way (its texts in slots of the
-        // same places): compared in place, the last first (a serial number differs from line to
-        // line, the call worked and the report seldom do); most pairs are the very same text.
-        Texts* const other = previous->m_texts;
-        const QString* const kept = other->slotArray();
-        bool same = true;
-        for (int k = held - 1; same && k >= 0; --k) {
-            const QString& a = texts[fieldOf[size_t(k)]];
-            const QString& b = kept[k];
-            same = a.size() == b.size() &&
-                   (a.constData() == b.constData() ||
-                    std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0);
-        }
-        if (same) {
-            other->ref.ref();
-            e.m_texts = other;
-            return e;
-        }
-    }
-    if (held == 0 && std::all_of(where.cbegin(), where.cend(), [](quint8 at) { return at == kNullText; }))
-        return e; // twelve null texts: no block
-    Texts* const made = makeTexts(held);
-    made->where = where;
-    QString* const slotTexts = made->slotArray();
-    for (int i = 0; i < kFieldCount; ++i)
-        if (where[i] < kEmptyText)
-            new (slotTexts + where[i]) QString(std::move(texts[i]));
-    made->used = quint8(held);
-    e.m_texts = made;
+    e.adopt(texts, previous);
     return e;
 }
 
