@@ -188,14 +188,14 @@ Line& Line::dateTime(const QDateTime& time)
     if (time.isValid()) {
         // The UTC day and time of day straight from the instant (the proleptic Gregorian
         // calendar, as QDate's).
-        constexpr qint64 kDayMs = 86400000;
-        const qint64 ms = time.toMSecsSinceEpoch();
-        const qint64 dayNumber = ms >= 0 ? ms / kDayMs : -((-ms + kDayMs - 1) / kDayMs);
-        const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{dayNumber}}};
+        using namespace std::chrono;
+        const sys_time<milliseconds> instant{milliseconds{time.toMSecsSinceEpoch()}};
+        const sys_days day = floor<days>(instant);
+        const year_month_day date{day};
         const int year = int(date.year());
         // Four-digit years in the common era are written here; the locale writes any other.
         if (year >= 1000 && year <= 9999) {
-            const int minuteOfDay = int((ms - dayNumber * kDayMs) / 60000);
+            const int minuteOfDay = int(duration_cast<minutes>(instant - day).count());
             char16_t words[15] = {u'0', u'0', u'0', u'0', u'-', u'0', u'0', u'-', u'0', u'0', u' ', u'0', u'0', u'0', u'0'};
             putTwoDigits(words, year / 100);
             putTwoDigits(words + 2, year % 100);
