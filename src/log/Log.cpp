@@ -225,6 +225,11 @@ bool Log::p_loadRecords(QLError* error)
         return failWith(
             error, QStringLiteral("Unable to open the log"),
             QStringLiteral("The log %1 is corrupted. Quit and restart with another log.").arg(name));
+    // Every QSO row is read before anything is written: a log whose rows cannot all be read is
+    // refused as it is, with no repair made to it.
+    QList<PersistentQso> loaded;
+    if (!m_store.loadQsos(loaded, error))
+        return false;
     // Repairs, each in a change of its own.
     if (!p_repairMessages(error)) // LogMessages.cpp
         return false;
@@ -239,9 +244,6 @@ bool Log::p_loadRecords(QLError* error)
         if (!p_commitChange([&](QLError* e) { return m_store.writeCategory(m_category, e); }, error))
             return false;
     }
-    QList<PersistentQso> loaded;
-    if (!m_store.loadQsos(loaded, error))
-        return false;
     m_qsos = std::move(loaded);
     ++m_qsoEpoch;
     emit qsosReset();

@@ -459,6 +459,54 @@ TEST_F(LogStoreTest, PageCheckRunsOnlyForAFileNotClosedCleanly)
     EXPECT_EQ(sha256(damaged), digest);
 }
 
+// A file closed cleanly is not read page by page before it opens: its QSO rows are read before
+// anything is written to it. One of them on a damaged page refuses the log with the repairs it
+// would have had (a missing operator, an old category band) not made: the file is as it was.
+TEST_F(LogStoreTest, ADamagedQsoPageInACleanFileIsRefusedBeforeAnyRepair)
+{
+    const QString name = QStringLiteral("damaged-clean.ql-binary");
+    {
+        auto log = newLog(name);
+        fillLog(*log, 300);
+    }
+    rawExec(path(name), {QStringLiteral("DELETE FROM Operator"), QStringLiteral("UPDATE Category SET band = 'HF'")});
+    ASSERT_TRUE(LogStore::wasClosedCleanly(path(name)));
+    QFile f(path(name));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QByteArray bytes = f.readAll();
+    const qint64 pageSize = (quint8(bytes.at(16)) << 8) | quint8(bytes.at(17));
+    // The pages that hold one of the last rows (the table's, and an index's), found by the row's
+    // stored identifier.
+    QString identifier;
+    {
+        LogStore store;
+        QLError e;
+        ASSERT_TRUE(store.open(path(name), &e));
+        QList<PersistentQso> rows;
+        ASSERT_TRUE(store.loadQsos(rows, &e));
+        ASSERT_EQ(rows.size(), 300);
+        identifier = rows.at(290).identifier.toString(QUuid::WithoutBraces);
+    }
+    int damaged = 0;
+    for (qsizetype at = bytes.indexOf(identifier.toUtf8()); at >= 0; at = bytes.indexOf(identifier.toUtf8(), at + 1)) {
+        ASSERT_GE(at, pageSize) << "not the file's first page";
+        ASSERT_TRUE(f.seek(at / pageSize * pageSize));
+        f.write(QByteArray(int(pageSize), '\x5a'));
+        ++damaged;
+    }
+    f.close();
+    ASSERT_GT(damaged, 0) << identifier.toStdString();
+    ASSERT_TRUE(LogStore::wasClosedCleanly(path(name)));
+    const QByteArray digest = sha256(path(name));
+    const int checks = LogStore::pageChecksRun();
+    QLError e;
+    EXPECT_FALSE(Log::openFile(path(name), env(), &e));
+    EXPECT_EQ(LogStore::pageChecksRun(), checks);
+    EXPECT_EQ(e.description, QStringLiteral("Unable to read every QSO of your log"));
+    EXPECT_TRUE(e.recoverySuggestion.contains(QStringLiteral("damaged"))) << e.recoverySuggestion.toStdString();
+    EXPECT_EQ(sha256(path(name)), digest);
+}
+
 // A file closed cleanly skips the page check, which does not compare an index with its table:
 // a time index that lost a row must not hide that QSO.
 // The rows are read in the table's order and put in the log's: by time, QSOs of the same time in
