@@ -284,6 +284,8 @@ TEST_F(LogStoreTest, CloseConfirmationNoKeepsTheLogOpen)
     EXPECT_TRUE(log->canClose());
 }
 
+// Each bad file is refused with the reason it is bad, and left as it was, with no journal or
+// index beside it.
 TEST_F(LogStoreTest, BadFilesAreRefusedAndLeftUntouched)
 {
     // A healthy log to cut and alter.
@@ -300,40 +302,60 @@ TEST_F(LogStoreTest, BadFilesAreRefusedAndLeftUntouched)
     struct Case {
         QString name;
         std::function<void(const QString&)> make;
+        QString reason;
     } cases[] = {
         {"text",
          [](const QString& p) {
              QFile f(p);
              f.open(QIODevice::WriteOnly);
              f.write("QSO: 14025 CW 2026-11-28 1200 W1AW 599 1 K1ABC 599 2\n");
-         }},
+         },
+         "is not a log file."},
         {"empty",
          [](const QString& p) {
              QFile f(p);
              f.open(QIODevice::WriteOnly);
-         }},
+         },
+         "is empty."},
         {"foreign",
          [this](const QString& p) {
              rawExec(p, {"CREATE TABLE notes (body TEXT)", "INSERT INTO notes VALUES ('x')"});
-         }},
+         },
+         "was not written by this program."},
+        {"foreign with a journal like ours",
+         [this](const QString& p) {
+             rawExec(p, {"PRAGMA journal_mode = WAL", "PRAGMA user_version = 2", "CREATE TABLE notes (body TEXT)",
+                         "PRAGMA wal_checkpoint(TRUNCATE)"});
+         },
+         "was not written by this program."},
         {"half",
          [&](const QString& p) {
              QFile f(p);
              f.open(QIODevice::WriteOnly);
              f.write(goodBytes.left(goodBytes.size() / 2));
-         }},
+         },
+         "is damaged (truncated)."},
         {"two summaries",
          [&](const QString& p) {
              QFile::copy(good, p);
              rawExec(p, {"INSERT INTO Summary SELECT * FROM Summary", "PRAGMA wal_checkpoint(TRUNCATE)"});
-         }},
+         },
+         "is corrupted."},
+        {"no messages",
+         [&](const QString& p) {
+             QFile::copy(good, p);
+             rawExec(p, {"DROP TABLE MorseMessage", "PRAGMA wal_checkpoint(TRUNCATE)"});
+         },
+         "is damaged (missing MorseMessage records)."},
         {"newer",
          [&](const QString& p) {
              QFile::copy(good, p);
              rawExec(p, {"PRAGMA user_version = 99", "PRAGMA wal_checkpoint(TRUNCATE)"});
-         }},
+         },
+         "was written by a newer version of this program. Update the program to open it."},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
         const QString file = path(c.name + ".ql-binary");
         c.make(file);
         QFile::remove(file + "-wal");
@@ -341,14 +363,15 @@ TEST_F(LogStoreTest, BadFilesAreRefusedAndLeftUntouched)
         const QByteArray digest = sha256(file);
         QLError e;
         LogSession log = Log::openFile(file, env(), &e);
-        EXPECT_FALSE(log) << c.name.toStdString();
-        EXPECT_EQ(e.domain, AppInfo::errorDomain()) << c.name.toStdString();
+        EXPECT_FALSE(log);
+        EXPECT_EQ(e.domain, AppInfo::errorDomain());
         EXPECT_EQ(e.domain, e.domain.toLower());
         EXPECT_FALSE(e.description.isEmpty());
-        EXPECT_TRUE(e.recoverySuggestion.contains(c.name + ".ql-binary"))
-            << e.recoverySuggestion.toStdString();
-        EXPECT_EQ(sha256(file), digest) << c.name.toStdString();
-        EXPECT_FALSE(QFile::exists(file + "-wal")) << c.name.toStdString();
+        EXPECT_EQ(e.recoverySuggestion, QStringLiteral("The log %1.ql-binary %2 Quit and restart with another log.")
+                                            .arg(c.name, c.reason));
+        EXPECT_EQ(sha256(file), digest);
+        EXPECT_FALSE(QFile::exists(file + "-wal"));
+        EXPECT_FALSE(QFile::exists(file + "-shm"));
     }
     // The program runs on: the healthy log still opens.
     QLError e;
