@@ -517,14 +517,13 @@ bool LogStore::checkFile(const QString& path, QLError* error)
                 return true;
             };
             QVariant v;
-            QVariant version;
             if (!scalar(QStringLiteral("PRAGMA application_id"), &v)) {
                 why = QStringLiteral("is damaged.");
             } else if (v.toInt() != kApplicationId) {
                 why = QStringLiteral("was not written by this program.");
-            } else if (!scalar(QStringLiteral("PRAGMA user_version"), &version) || version.toInt() < 1) {
+            } else if (!scalar(QStringLiteral("PRAGMA user_version"), &v) || v.toInt() < 1) {
                 why = QStringLiteral("is damaged.");
-            } else if (version.toInt() > kSchemaVersion) {
+            } else if (v.toInt() > kSchemaVersion) {
                 why = QStringLiteral(
                     "was written by a newer version of this program. Update the program to open it.");
             } else if (pageCheck && (++g_pageChecks, !scalar(QStringLiteral("PRAGMA quick_check"), &v) ||
@@ -532,15 +531,8 @@ bool LogStore::checkFile(const QString& path, QLError* error)
                 why = QStringLiteral("is damaged.");
             } else {
                 ok = true;
-                // A file of this version is opened with no write before its QSOs are read, and
-                // that read reads every row: here the QSO table need only be there. An older
-                // file is brought up to date as it opens, so every page of it is counted first.
-                const bool migrates = version.toInt() < kSchemaVersion;
                 for (const QString& table : tableNames()) {
-                    const QString count = table == u"PersistentQso" && !migrates
-                                              ? QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM PersistentQso LIMIT 1)")
-                                              : QStringLiteral("SELECT count(*) FROM ") + table;
-                    if (!scalar(count, &v)) {
+                    if (!scalar(QStringLiteral("SELECT count(*) FROM ") + table, &v)) {
                         ok = false;
                         why = QStringLiteral("is damaged (missing %1 records).").arg(table);
                         break;

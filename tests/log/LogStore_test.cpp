@@ -482,9 +482,10 @@ TEST_F(LogStoreTest, PageCheckRunsOnlyForAFileNotClosedCleanly)
     EXPECT_EQ(sha256(damaged), digest);
 }
 
-// A file closed cleanly is not read page by page before it opens: its QSO rows are read before
-// anything is written to it. One of them on a damaged page refuses the log with the repairs it
-// would have had (a missing operator, an old category band) not made: the file is as it was.
+// A file closed cleanly is not read page by page before it opens, and counting its QSOs reads an
+// index, not the rows: a row on a damaged page is found when the rows are read. They are read
+// before anything is written to the log, so it is refused with the repairs it would have had (a
+// missing operator, an old category band) not made: the file is as it was.
 TEST_F(LogStoreTest, ADamagedQsoPageInACleanFileIsRefusedBeforeAnyRepair)
 {
     const QString name = QStringLiteral("damaged-clean.ql-binary");
@@ -492,14 +493,6 @@ TEST_F(LogStoreTest, ADamagedQsoPageInACleanFileIsRefusedBeforeAnyRepair)
         auto log = newLog(name);
         fillLog(*log, 300);
     }
-    rawExec(path(name), {QStringLiteral("DELETE FROM Operator"), QStringLiteral("UPDATE Category SET band = 'HF'")});
-    ASSERT_TRUE(LogStore::wasClosedCleanly(path(name)));
-    QFile f(path(name));
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    const QByteArray bytes = f.readAll();
-    const qint64 pageSize = (quint8(bytes.at(16)) << 8) | quint8(bytes.at(17));
-    // The pages that hold one of the last rows (the table's, and an index's), found by the row's
-    // stored identifier.
     QString identifier;
     {
         LogStore store;
@@ -510,6 +503,14 @@ TEST_F(LogStoreTest, ADamagedQsoPageInACleanFileIsRefusedBeforeAnyRepair)
         ASSERT_EQ(rows.size(), 300);
         identifier = rows.at(290).identifier.toString(QUuid::WithoutBraces);
     }
+    rawExec(path(name), {QStringLiteral("DELETE FROM Operator"), QStringLiteral("UPDATE Category SET band = 'HF'")});
+    ASSERT_TRUE(LogStore::wasClosedCleanly(path(name)));
+    // The pages that hold one of the last rows (the table's, and the identifier index's), found
+    // by the row's stored identifier.
+    QFile f(path(name));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QByteArray bytes = f.readAll();
+    const qint64 pageSize = (quint8(bytes.at(16)) << 8) | quint8(bytes.at(17));
     int damaged = 0;
     for (qsizetype at = bytes.indexOf(identifier.toUtf8()); at >= 0; at = bytes.indexOf(identifier.toUtf8(), at + 1)) {
         ASSERT_GE(at, pageSize) << "not the file's first page";
@@ -528,6 +529,7 @@ TEST_F(LogStoreTest, ADamagedQsoPageInACleanFileIsRefusedBeforeAnyRepair)
     EXPECT_EQ(e.description, QStringLiteral("Unable to read every QSO of your log"));
     EXPECT_TRUE(e.recoverySuggestion.contains(QStringLiteral("damaged"))) << e.recoverySuggestion.toStdString();
     EXPECT_EQ(sha256(path(name)), digest);
+    EXPECT_TRUE(LogStore::wasClosedCleanly(path(name)));
 }
 
 // A file closed cleanly skips the page check, which does not compare an index with its table:
