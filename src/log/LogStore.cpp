@@ -194,7 +194,9 @@ const QStringList& tableNames()
 }
 
 // The parts of the SQLite file header that tell a whole file from a cut one.
-bool headerLooksWhole(const QString& path, QString* why)
+// Whether the header is whole, and whether it names a rollback journal (a file of this program
+// keeps the write-ahead journal; another program may have switched it).
+bool headerLooksWhole(const QString& path, QString* why, bool* rollbackJournal)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -226,6 +228,7 @@ bool headerLooksWhole(const QString& path, QString* why)
         *why = QStringLiteral("is damaged (truncated).");
         return false;
     }
+    *rollbackJournal = h[18] != 2 || h[19] != 2;
     return true;
 }
 
@@ -490,12 +493,19 @@ int LogStore::pageChecksRun()
 
 bool LogStore::checkFile(const QString& path, QLError* error)
 {
-    const bool pageCheck = !wasClosedCleanly(path);
+    bool pageCheck = !wasClosedCleanly(path);
     QString why;
     if (!QFileInfo::exists(path))
         return refuse(error, path, QStringLiteral("does not exist."));
-    if (!headerLooksWhole(path, &why))
+    bool rollbackJournal = false;
+    if (!headerLooksWhole(path, &why, &rollbackJournal))
         return refuse(error, path, why);
+    // A log on a rollback journal is switched back to the write-ahead one as it opens, which
+    // writes its header before a row is read: its pages are checked first. Not with a journal
+    // left beside it by a crash: the file's pages are as the crash left them until the open puts
+    // them back from it.
+    if (rollbackJournal && !QFileInfo::exists(path + QStringLiteral("-journal")))
+        pageCheck = true;
 
     const QString connection = QStringLiteral("check-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     bool ok = false;

@@ -486,50 +486,97 @@ TEST_F(LogStoreTest, PageCheckRunsOnlyForAFileNotClosedCleanly)
 // index, not the rows: a row on a damaged page is found when the rows are read. They are read
 // before anything is written to the log, so it is refused with the repairs it would have had (a
 // missing operator, an old category band) not made: the file is as it was.
+// A clean file another program switched to a rollback journal would have its header written
+// back to the write-ahead journal as it opens: it is read page by page first, and refused then.
 TEST_F(LogStoreTest, ADamagedQsoPageInACleanFileIsRefusedBeforeAnyRepair)
 {
-    const QString name = QStringLiteral("damaged-clean.ql-binary");
+    struct Case {
+        const char* name;
+        QStringList journal; // what another program did to the file's journal
+        QString description;
+        QString reason;
+        int pageChecks;
+    };
+    const Case cases[] = {
+        {"write-ahead journal", {}, QStringLiteral("Unable to read every QSO of your log"),
+         QStringLiteral("Your log is probably damaged"), 0},
+        {"rollback journal", {QStringLiteral("PRAGMA journal_mode = DELETE")}, QStringLiteral("Unable to open the log"),
+         QStringLiteral("is damaged."), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("damaged-clean-%1.ql-binary").arg(c.pageChecks);
+        {
+            auto log = newLog(name);
+            fillLog(*log, 300);
+        }
+        QString identifier;
+        {
+            LogStore store;
+            QLError e;
+            ASSERT_TRUE(store.open(path(name), &e));
+            QList<PersistentQso> rows;
+            ASSERT_TRUE(store.loadQsos(rows, &e));
+            ASSERT_EQ(rows.size(), 300);
+            identifier = rows.at(290).identifier.toString(QUuid::WithoutBraces);
+        }
+        rawExec(path(name), QStringList{QStringLiteral("DELETE FROM Operator"),
+                                        QStringLiteral("UPDATE Category SET band = 'HF'")} +
+                                c.journal);
+        ASSERT_TRUE(LogStore::wasClosedCleanly(path(name)));
+        // The pages that hold one of the last rows (the table's, and the identifier index's),
+        // found by the row's stored identifier.
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const QByteArray bytes = f.readAll();
+        const qint64 pageSize = (quint8(bytes.at(16)) << 8) | quint8(bytes.at(17));
+        ASSERT_EQ(bytes.at(18), c.journal.isEmpty() ? 2 : 1) << "the journal the header names";
+        int damaged = 0;
+        for (qsizetype at = bytes.indexOf(identifier.toUtf8()); at >= 0;
+             at = bytes.indexOf(identifier.toUtf8(), at + 1)) {
+            ASSERT_GE(at, pageSize) << "not the file's first page";
+            ASSERT_TRUE(f.seek(at / pageSize * pageSize));
+            f.write(QByteArray(int(pageSize), '\x5a'));
+            ++damaged;
+        }
+        f.close();
+        ASSERT_GT(damaged, 0) << identifier.toStdString();
+        ASSERT_TRUE(LogStore::wasClosedCleanly(path(name)));
+        const QByteArray digest = sha256(path(name));
+        const int checks = LogStore::pageChecksRun();
+        QLError e;
+        EXPECT_FALSE(Log::openFile(path(name), env(), &e));
+        EXPECT_EQ(LogStore::pageChecksRun(), checks + c.pageChecks);
+        EXPECT_EQ(e.description, c.description);
+        EXPECT_TRUE(e.recoverySuggestion.contains(c.reason)) << e.recoverySuggestion.toStdString();
+        EXPECT_EQ(sha256(path(name)), digest);
+        EXPECT_TRUE(LogStore::wasClosedCleanly(path(name)));
+    }
+}
+
+// A whole log another program switched to a rollback journal opens after its pages are checked,
+// with every QSO, and is back on the write-ahead journal.
+TEST_F(LogStoreTest, ALogOnARollbackJournalOpensAfterAPageCheck)
+{
+    const QString name = QStringLiteral("rollback.ql-binary");
     {
         auto log = newLog(name);
-        fillLog(*log, 300);
+        fillLog(*log, 40);
     }
-    QString identifier;
-    {
-        LogStore store;
-        QLError e;
-        ASSERT_TRUE(store.open(path(name), &e));
-        QList<PersistentQso> rows;
-        ASSERT_TRUE(store.loadQsos(rows, &e));
-        ASSERT_EQ(rows.size(), 300);
-        identifier = rows.at(290).identifier.toString(QUuid::WithoutBraces);
-    }
-    rawExec(path(name), {QStringLiteral("DELETE FROM Operator"), QStringLiteral("UPDATE Category SET band = 'HF'")});
-    ASSERT_TRUE(LogStore::wasClosedCleanly(path(name)));
-    // The pages that hold one of the last rows (the table's, and the identifier index's), found
-    // by the row's stored identifier.
-    QFile f(path(name));
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    const QByteArray bytes = f.readAll();
-    const qint64 pageSize = (quint8(bytes.at(16)) << 8) | quint8(bytes.at(17));
-    int damaged = 0;
-    for (qsizetype at = bytes.indexOf(identifier.toUtf8()); at >= 0; at = bytes.indexOf(identifier.toUtf8(), at + 1)) {
-        ASSERT_GE(at, pageSize) << "not the file's first page";
-        ASSERT_TRUE(f.seek(at / pageSize * pageSize));
-        f.write(QByteArray(int(pageSize), '\x5a'));
-        ++damaged;
-    }
-    f.close();
-    ASSERT_GT(damaged, 0) << identifier.toStdString();
-    ASSERT_TRUE(LogStore::wasClosedCleanly(path(name)));
-    const QByteArray digest = sha256(path(name));
+    rawExec(path(name), {QStringLiteral("PRAGMA journal_mode = DELETE")});
+    const auto journalByte = [&] {
+        QFile f(path(name));
+        return f.open(QIODevice::ReadOnly) ? f.read(19).at(18) : char(0);
+    };
+    ASSERT_EQ(journalByte(), 1);
     const int checks = LogStore::pageChecksRun();
     QLError e;
-    EXPECT_FALSE(Log::openFile(path(name), env(), &e));
-    EXPECT_EQ(LogStore::pageChecksRun(), checks);
-    EXPECT_EQ(e.description, QStringLiteral("Unable to read every QSO of your log"));
-    EXPECT_TRUE(e.recoverySuggestion.contains(QStringLiteral("damaged"))) << e.recoverySuggestion.toStdString();
-    EXPECT_EQ(sha256(path(name)), digest);
-    EXPECT_TRUE(LogStore::wasClosedCleanly(path(name)));
+    auto log = Log::openFile(path(name), env(), &e);
+    ASSERT_TRUE(log) << e.recoverySuggestion.toStdString();
+    EXPECT_EQ(LogStore::pageChecksRun(), checks + 1);
+    EXPECT_EQ(log->qsoCount(), 40);
+    log.reset();
+    EXPECT_EQ(journalByte(), 2);
 }
 
 // A file closed cleanly skips the page check, which does not compare an index with its table:
