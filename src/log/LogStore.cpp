@@ -193,9 +193,8 @@ const QStringList& tableNames()
     return names;
 }
 
-// The parts of the SQLite file header that tell a whole file from a cut one.
-// Whether the header is whole, and whether it names a rollback journal (a file of this program
-// keeps the write-ahead journal; another program may have switched it).
+// The parts of the SQLite file header that tell a whole file from a cut one, and whether it
+// names a rollback journal (this program keeps the write-ahead one; another may have switched it).
 bool headerLooksWhole(const QString& path, QString* why, bool* rollbackJournal)
 {
     QFile f(path);
