@@ -492,20 +492,23 @@ TEST_F(LogStoreTest, ADamagedQsoPageInACleanFileIsRefusedBeforeAnyRepair)
 {
     struct Case {
         const char* name;
+        QString file;
         QStringList journal; // what another program did to the file's journal
         QString description;
         QString reason;
         int pageChecks;
     };
     const Case cases[] = {
-        {"write-ahead journal", {}, QStringLiteral("Unable to read every QSO of your log"),
+        {"write-ahead journal", QStringLiteral("damaged-clean.ql-binary"), {},
+         QStringLiteral("Unable to read every QSO of your log"),
          QStringLiteral("Your log is probably damaged"), 0},
-        {"rollback journal", {QStringLiteral("PRAGMA journal_mode = DELETE")}, QStringLiteral("Unable to open the log"),
+        {"rollback journal", QStringLiteral("damaged-rollback.ql-binary"), {QStringLiteral("PRAGMA journal_mode = DELETE")},
+         QStringLiteral("Unable to open the log"),
          QStringLiteral("is damaged."), 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString name = QStringLiteral("damaged-clean-%1.ql-binary").arg(c.pageChecks);
+        const QString& name = c.file;
         {
             auto log = newLog(name);
             fillLog(*log, 300);
