@@ -300,8 +300,8 @@ void BM_LogOneQso(benchmark::State& state)
     const double n = double(state.iterations());
     state.counters["bareInsertCommitMs"] = double(reference) / n / 1e6;
     state.counters["ratio"] = reference > 0 ? double(own) / double(reference) : 0.0;
-    // The processor time the program's other threads (the journal's flush, the score, the
-    // rates) took per QSO: a thread that waits by spinning shows here.
+    // The processor time the program's other threads (the score, the rates) took per QSO: a
+    // thread that waits by spinning shows here.
     state.counters["otherThreadsCpuMs"] = double(otherThreads) / n / 1e6;
     state.counters["qsos"] = double(log->qsoCount());
     // Whole-log recounts per logged QSO: 0 when logging adds to the counts kept.

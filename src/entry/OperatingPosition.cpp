@@ -194,7 +194,7 @@ void OperatingPosition::logQsoForController(QsoEntryController* e)
         return;
     }
     QLError error;
-    // The disk flushes the QSO while the line is wiped and the log counts it; completeLogging
+    // The disk writes the QSO while the line is wiped and the log counts it; completeLogging
     // returns once it is on the disk.
     if (!m_log.logQsoWhileFlushing(e->qso(), e->isPounce(), &error)) {
         m_log.setCommitingQso(false);

@@ -952,8 +952,8 @@ bool Log::logQsoWhileFlushing(const TransientQso& entry, bool pounce, QLError* f
             logReceived(nullptr);
         }
     }
-    // The disk flushes the commit while the work below runs; nothing of it reaches the peers
-    // before finishLogging has seen it on the disk.
+    // The disk writes the commit while the work below runs; nothing of it reaches the peers
+    // before finishLogging has flushed it to the disk.
     ok = ok && m_store.writeSummary(m_summary, &error) && m_store.commitWithoutWaiting(&error);
     if (!ok) {
         // Nothing of this logging stays: store, sets, serial and entry are as before.
@@ -971,7 +971,7 @@ bool Log::logQsoWhileFlushing(const TransientQso& entry, bool pounce, QLError* f
         m_env.window->updateChecksheets(p, false);
         m_timeTracker.didCommitQso(p.timeStamp);
     }
-    // The rows join the list, and the table model its rows, while the disk still flushes: the
+    // The rows join the list, and the table model its rows, while the disk still writes: the
     // windows paint them only once the event loop turns, after completeLogging has waited for
     // the disk, and nothing that reaches another program runs before finishLogging.
     for (const PersistentQso& p : std::as_const(rows))

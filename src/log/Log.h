@@ -192,11 +192,11 @@ public:
     // completeLogging. False with the error filled when nothing was stored (all rolled back).
     // Returns once the QSOs are on the disk and told to the peers.
     bool logQso(const TransientQso& entry, bool pounce, QLError* error);
-    // The same, returning while the disk still flushes the commit: the caller's own work runs
-    // meanwhile, and finishLogging (which completeLogging ends with) waits for the disk and
-    // only then tells the peers. Nothing may tell the operator before that.
+    // The same, returning while the disk still writes the commit: the caller's own work runs
+    // meanwhile, and finishLogging (which completeLogging ends with) ends the flush and only
+    // then tells the peers. Nothing may tell the operator before that.
     bool logQsoWhileFlushing(const TransientQso& entry, bool pounce, QLError* error);
-    // Waits for the flush of the QSOs logged last, reports a failure of the disk, then tells
+    // Ends the flush of the QSOs logged last, reports a failure of the disk, then tells
     // the peers; at once when nothing waits. False when the disk refused the QSOs.
     bool finishLogging();
     // After a line was wiped: the log window, the table, the score and the rates; returns

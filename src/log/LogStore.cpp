@@ -27,7 +27,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sqlite3.h>
-#include <thread>
 #include <unistd.h>
 
 #include "log/LogStoreRows.h"
@@ -233,85 +232,6 @@ bool headerLooksWhole(const QString& path, QString* why, bool* rollbackJournal)
 
 } // namespace
 
-// One worker thread per store that flushes the journal after a commit, so that the main
-// thread's own work after a QSO runs while the disk writes. Between flushes the worker sleeps on
-// a condition variable: it takes no processor time from the work that runs beside the flush.
-class LogStore::Flusher {
-public:
-    explicit Flusher(const LogStore& store)
-        : m_store(store), m_thread([this] { p_run(); })
-    {
-    }
-    ~Flusher()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_quit = true;
-        }
-        m_wake.notify_one();
-        m_thread.join();
-    }
-    // A commit is written: its flush starts.
-    void start()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            ++m_requested;
-        }
-        m_wake.notify_one();
-    }
-    // Waits for the last flush started; false (the reason in failure) when a flush started
-    // since the last wait failed.
-    bool wait(QString* failure)
-    {
-        std::unique_lock lock(m_mutex);
-        m_done.wait(lock, [this] { return m_finished == m_requested; });
-        const bool ok = m_ok;
-        if (!ok && failure)
-            *failure = m_failure;
-        m_ok = true;
-        m_failure.clear();
-        return ok;
-    }
-
-private:
-    void p_run()
-    {
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            m_wake.wait(lock, [this] { return m_quit || m_finished != m_requested; });
-            if (m_finished == m_requested)
-                return; // quitting with nothing left to flush
-            // One flush covers every commit written before it starts.
-            const quint64 target = m_requested;
-            lock.unlock();
-            QString failure;
-            const bool ok = m_store.p_flushJournal(&failure);
-            lock.lock();
-            if (!ok) {
-                m_ok = false;
-                m_failure = failure;
-            }
-            m_finished = target;
-            // The waiter is woken once the lock is free: on a processor it shares with this
-            // thread it would otherwise run only to wait for the lock.
-            lock.unlock();
-            m_done.notify_all();
-            lock.lock();
-        }
-    }
-
-    const LogStore& m_store;
-    std::mutex m_mutex;
-    std::condition_variable m_wake, m_done;
-    quint64 m_requested = 0, m_finished = 0; // flushes asked for and done, under m_mutex
-    bool m_quit = false;
-    // The outcome since the last wait, under m_mutex.
-    bool m_ok = true;
-    QString m_failure;
-    std::thread m_thread; // last: it runs once every member above is made
-};
-
 LogStore::LogStore()
     : m_connection(QStringLiteral("log-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
@@ -320,7 +240,6 @@ LogStore::LogStore()
 LogStore::~LogStore()
 {
     close();
-    m_flusher.reset();
 }
 
 bool LogStore::p_flushJournal(QString* failure) const
@@ -908,17 +827,20 @@ bool LogStore::p_commit(bool waitForDisk, QLError* error)
     if (!p_commitToJournal(error))
         return false;
     if (!waitForDisk) {
-        if (!m_flusher)
-            m_flusher = std::make_unique<Flusher>(*this);
-        // The disk starts on the journal's new pages at once, while this thread goes on: the
-        // worker, which may share this thread's processor, only waits for them and ends the flush.
+        // The disk starts on the journal's new pages at once, while the caller goes on with
+        // work that does not need them; waitUntilDurable waits for them and flushes the rest.
         p_startJournalWrite();
-        m_flusher->start();
+        m_flushPending = true;
         return true;
     }
     QString failure;
     if (p_flushJournal(&failure))
         return true;
+    return p_flushFailed(error, failure);
+}
+
+bool LogStore::p_flushFailed(QLError* error, const QString& failure) const
+{
     return failWith(error, QStringLiteral("Unable to save the log"),
                     QStringLiteral("The log %1 could not be written to the disk: %2")
                         .arg(QFileInfo(m_path).fileName(), failure));
@@ -926,12 +848,11 @@ bool LogStore::p_commit(bool waitForDisk, QLError* error)
 
 bool LogStore::waitUntilDurable(QLError* error)
 {
-    QString failure;
-    if (!m_flusher || m_flusher->wait(&failure))
+    if (!m_flushPending)
         return true;
-    return failWith(error, QStringLiteral("Unable to save the log"),
-                    QStringLiteral("The log %1 could not be written to the disk: %2")
-                        .arg(QFileInfo(m_path).fileName(), failure));
+    m_flushPending = false;
+    QString failure;
+    return p_flushJournal(&failure) || p_flushFailed(error, failure);
 }
 
 void LogStore::rollback()

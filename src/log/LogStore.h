@@ -78,13 +78,13 @@ public:
     // Writing, inside a transaction. commit returns once the change is on the disk.
     bool begin(QLError* error);
     bool commit(QLError* error);
-    // The same commit, but the flush of the journal to the disk runs on a worker thread while
-    // the caller goes on with work that does not need it: nothing of the change may be told to
-    // the operator or to other programs before waitUntilDurable said yes. Any later commit,
-    // begin or close waits for it first.
+    // The same commit, but it returns once the disk has started on the journal's new pages:
+    // the caller goes on with work that does not need them, and nothing of the change may be
+    // told to the operator or to other programs before waitUntilDurable said yes. Any later
+    // commit or close waits for it first.
     bool commitWithoutWaiting(QLError* error);
-    // Waits for the flush of the last commitWithoutWaiting (at once when none is running);
-    // false with the error filled when the disk refused it.
+    // Ends the flush of the last commitWithoutWaiting (at once when there is none): waits for its
+    // pages and flushes the disk's cache; false with the error filled when the disk refused it.
     bool waitUntilDurable(QLError* error);
     void rollback();
     bool inTransaction() const { return m_inTransaction; }
@@ -157,22 +157,22 @@ private:
     QSqlQuery* p_statement(Statement which, QLError* error);
 
     // The flush of the journal file to the disk (Linux: every descriptor of a file flushes
-    // the same pages), on the worker when started by commitWithoutWaiting. The journal stays
-    // open between flushes; only one flush runs at a time.
+    // the same pages). The journal stays open between flushes.
     bool p_flushJournal(QString* failure) const;
+    bool p_flushFailed(QLError* error, const QString& failure) const;
     // The journal's descriptor, opened again when the file was removed (none when there is no
     // journal); false with the reason when it cannot be opened.
     bool p_openJournal(QString* failure) const;
     // Starts writing the journal's new pages to the disk without waiting for them (the flush
-    // then waits for them and flushes the rest); before the worker's flush, which it leaves alone.
+    // then waits for them and flushes the rest).
     void p_startJournalWrite() const;
     void p_closeJournal() const;
     mutable int m_journalFd = -1;
-    // The commit of the open change; the flush either follows at once or runs on the worker.
+    // The commit of the open change; the flush either follows at once or waits for
+    // waitUntilDurable.
     bool p_commit(bool waitForDisk, QLError* error);
     bool p_commitToJournal(QLError* error);
-    class Flusher;
-    std::unique_ptr<Flusher> m_flusher;
+    bool m_flushPending = false; // a commitWithoutWaiting not yet flushed
 
     // The statements of logging, run straight through SQLite on the open connection (the Qt
     // driver's own parse of BEGIN and COMMIT and its conversions cost as much as the insert).

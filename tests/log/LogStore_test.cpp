@@ -1150,8 +1150,8 @@ TEST_F(LogStoreTest, TheLoggingPathStoresEachColumnInItsKind)
     EXPECT_EQ(store.count(QStringLiteral("PersistentQso")), before + 1);
 }
 
-// The journal's flush of a logged QSO runs beside the log's own work after it, and the QSO
-// reaches the peers only once the flush is done; every other change is flushed before its
+// The journal of a logged QSO is written beside the log's own work after it, and the QSO
+// reaches the peers only once its flush is done; every other change is flushed before its
 // commit returns.
 TEST_F(LogStoreTest, ALoggedQsoReachesThePeersOnlyOnceItIsOnTheDisk)
 {
@@ -1219,8 +1219,9 @@ TEST_F(LogStoreTest, AFlushTheDiskRefusesIsReportedAndTheNextQsoIsLogged)
 
 // What a logging tells, in the order the rest of the program relies on: the table's row, the
 // log's change, the wiped line, then (only once the flush of the commit is done) the peers, and
-// the score after. A flush the disk refuses is still told once to the operator, after the same
-// events, and the QSO stays as the journal holds it.
+// the score after. The table, the log and the line are told before the flush, which ends
+// before the peers hear of the QSO. A flush the disk refuses is still told once to the
+// operator, after the same events, and the QSO stays as the journal holds it.
 TEST_F(LogStoreTest, ALoggingsEventsKeepTheirOrderAndOnlyFollowTheFlushOnceItIsDone)
 {
     struct Event {
@@ -1270,20 +1271,17 @@ TEST_F(LogStoreTest, ALoggingsEventsKeepTheirOrderAndOnlyFollowTheFlushOnceItIsD
         ASSERT_EQ(events.size(), expected.size()) << c.call.toStdString();
         for (qsizetype i = 0; i < expected.size(); ++i) {
             EXPECT_EQ(events.at(i).what, expected.at(i).what) << c.call.toStdString() << " event " << i;
-            // Before the peers, the flush may or may not have ended; from them on it has.
-            if (expected.at(i).what == u"peers" || expected.at(i).what == u"score") {
-                EXPECT_EQ(events.at(i).flushes, after) << c.call.toStdString() << " event " << i;
-            }
+            EXPECT_EQ(events.at(i).flushes, expected.at(i).flushes) << c.call.toStdString() << " event " << i;
         }
         EXPECT_EQ(profile.alerts().errors.size(), errorsBefore + (c.failFlush ? 1 : 0)) << c.call.toStdString();
     }
     EXPECT_EQ(log->qsoCount(), 3);
 }
 
-// Commits whose flush runs on the worker, one after another as fast as they come: each wait
-// returns once its flush is done (a worker that missed its wake-up would hold the wait for
-// good), a refused flush is told to its own wait only, and a flush nobody waited for is waited
-// for by the next commit, which fails in its place when the disk refused it.
+// Commits that do not wait for the disk, one after another as fast as they come: each wait
+// returns once its flush is done, a refused flush is told to its own wait only, and a flush
+// nobody waited for is ended by the next commit, which fails in its place when the disk
+// refused it.
 TEST_F(LogStoreTest, EveryCommitWithoutWaitingIsFlushedAndItsFailureToldOnce)
 {
     auto log = newLog();
