@@ -1027,6 +1027,8 @@ void Log::completeLogging()
 
 void Log::p_completeLogging()
 {
+    // The new score and rates reach the windows together, after the logging.
+    const Dispatch::MainBatch publishTogether;
     m_score->updateAfterLogging(*this);
     m_rateTracker.updatePerBandCumulativeRates();
 }

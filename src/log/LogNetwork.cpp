@@ -124,8 +124,7 @@ bool Log::addPeerQso(const TransientQso& q, QLError* error, bool typeAheadActive
         if (isWAEDCContest())
             p_fillQtcSnapshot();
         p_publish();
-        m_score->updateAfterLogging(*this);
-        m_rateTracker.updatePerBandCumulativeRates();
+        p_completeLogging();
     } else {
         p_insertSorted(p);
         m_timeTracker.didCommitQso(p.timeStamp);

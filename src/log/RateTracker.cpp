@@ -347,7 +347,7 @@ void RateTracker::updatePerBandCumulativeRates(const Log& log)
     const int generation = *m_generation;
     std::weak_ptr<int> alive = m_generation;
     QPointer<RateTracker> self(this);
-    queue().async([input = std::move(input), replace, kept = m_kept, alive, generation, self]() mutable {
+    auto pass = [input = std::move(input), replace, kept = m_kept, alive, generation, self]() mutable {
         if (replace) {
             kept->qsos = std::move(input.qsos);
             kept->sums = CumulativeSums();
@@ -364,5 +364,11 @@ void RateTracker::updatePerBandCumulativeRates(const Log& log)
             self->m_passes++;
             emit self->cumulativeRatesChanged();
         });
-    });
+    };
+    // A pass that adds a QSO or two to the kept sums costs less than waking the queue's thread:
+    // with the queue idle it runs here. One over the whole log stays on the queue.
+    if (replace)
+        queue().async(std::move(pass));
+    else
+        queue().asyncOrHere(std::move(pass));
 }

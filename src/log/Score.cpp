@@ -313,15 +313,20 @@ void Score::updateAfterLogging(const Log& log)
     }
     m_countedRows = qsos.size();
     std::shared_ptr<Counted> state = m_counted;
-    publishFromQueue([state, layout, rows = std::move(rows), counted = std::move(counted),
-                      settings = std::move(settings)]() mutable {
-        ScoreCounters& c = state->counters;
-        for (const ScoreRow& r : rows)
-            c.add(r);
-        for (TransientQso& q : counted)
-            c.counted.push_back(std::move(q));
-        return tablesFromCounts(c, settings, *layout);
-    });
+    // Adding a few rows to the counts costs less than waking the queue's thread: with the queue
+    // idle it is done here, while the disk writes the QSO. Not for rules that read every counted
+    // QSO (a bonus over the whole log): their pass stays on the queue.
+    publishFromQueue(
+        [state, layout, rows = std::move(rows), counted = std::move(counted),
+         settings = std::move(settings)]() mutable {
+            ScoreCounters& c = state->counters;
+            for (const ScoreRow& r : rows)
+                c.add(r);
+            for (TransientQso& q : counted)
+                c.counted.push_back(std::move(q));
+            return tablesFromCounts(c, settings, *layout);
+        },
+        !keepRecords);
 }
 
 void Score::update(ScoreSnapshot snapshot)
@@ -332,10 +337,10 @@ void Score::update(ScoreSnapshot snapshot)
     publishFromQueue([snapshot = std::move(snapshot)]() { return recount(snapshot); });
 }
 
-void Score::publishFromQueue(std::function<ScoreTables()> work)
+void Score::publishFromQueue(std::function<ScoreTables()> work, bool mayRunHere)
 {
     QPointer<Score> self(this);
-    queue().async([self, work = std::move(work)]() {
+    auto count = [self, work = std::move(work)]() {
         auto result = std::make_shared<const ScoreTables>(work());
         Dispatch::onMain([self, result]() {
             if (!self)
@@ -347,7 +352,11 @@ void Score::publishFromQueue(std::function<ScoreTables()> work)
             if (panelHook())
                 panelHook()();
         });
-    });
+    };
+    if (mayRunHere)
+        queue().asyncOrHere(std::move(count));
+    else
+        queue().async(std::move(count));
 }
 
 ScoreTables Score::recount(const ScoreSnapshot& s)

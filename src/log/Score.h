@@ -116,7 +116,9 @@ private:
     struct Settings; // what a count reads besides the QSOs
     static ScoreTables tablesFromCounts(const ScoreCounters& c, const Settings& s, const Layout& layout);
     static Settings settingsOf(const Log& log);
-    void publishFromQueue(std::function<ScoreTables()> work);
+    // Runs work on the "Score Queue" (on the calling thread when mayRunHere and the queue is
+    // idle) and publishes its tables on the main thread.
+    void publishFromQueue(std::function<ScoreTables()> work, bool mayRunHere = false);
     bool p_countsCover(const Log& log) const;
 
     std::shared_ptr<const ScoreTables> m_tables;

@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -16,6 +17,11 @@ bool isMainThread()
     return app && QThread::currentThread() == app->thread();
 }
 
+namespace {
+// The calls kept by the main thread's open batch.
+thread_local std::vector<std::function<void()>>* t_batch = nullptr;
+} // namespace
+
 void onMain(std::function<void()> fn)
 {
     auto* app = QCoreApplication::instance();
@@ -23,7 +29,36 @@ void onMain(std::function<void()> fn)
         fn();
         return;
     }
+    if (t_batch) {
+        t_batch->push_back(std::move(fn));
+        return;
+    }
     QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+}
+
+MainBatch::MainBatch()
+{
+    if (t_batch || !isMainThread())
+        return;
+    m_open = true;
+    t_batch = &m_calls;
+}
+
+MainBatch::~MainBatch()
+{
+    if (!m_open)
+        return;
+    t_batch = nullptr;
+    if (m_calls.empty())
+        return;
+    if (m_calls.size() == 1) {
+        onMain(std::move(m_calls.front()));
+        return;
+    }
+    onMain([calls = std::move(m_calls)] {
+        for (const std::function<void()>& call : calls)
+            call();
+    });
 }
 
 void onMainSync(const std::function<void()>& fn)
@@ -42,16 +77,18 @@ struct SerialQueue::Impl {
     std::condition_variable cv;
     std::condition_variable idleCv;
     std::deque<std::function<void()>> items;
-    bool running = false;  // an item is executing
+    bool running = false;  // an item is executing (on the worker or where asyncOrHere runs it)
     bool stopping = false;
     std::thread worker;
     std::thread::id workerId;
+    std::atomic<std::thread::id> hereRunner{}; // the thread running an item in asyncOrHere
 
     void loop()
     {
         std::unique_lock lock(mutex);
         for (;;) {
-            cv.wait(lock, [this] { return stopping || !items.empty(); });
+            // An item run where asyncOrHere was called holds the queue until it ends.
+            cv.wait(lock, [this] { return !running && (stopping || !items.empty()); });
             if (items.empty() && stopping)
                 break;
             auto fn = std::move(items.front());
@@ -94,6 +131,42 @@ void SerialQueue::async(std::function<void()> fn)
     d->cv.notify_one();
 }
 
+void SerialQueue::asyncOrHere(std::function<void()> fn)
+{
+    {
+        std::unique_lock lock(d->mutex);
+        if (d->running || !d->items.empty() || d->stopping) {
+            d->items.push_back(std::move(fn));
+            lock.unlock();
+            d->cv.notify_one();
+            return;
+        }
+        d->running = true;
+        d->hereRunner.store(std::this_thread::get_id());
+    }
+    struct Release {
+        Impl* d;
+        ~Release()
+        {
+            bool idle = false, stopping = false;
+            {
+                std::lock_guard lock(d->mutex);
+                d->running = false;
+                d->hereRunner.store(std::thread::id());
+                idle = d->items.empty();
+                stopping = d->stopping;
+            }
+            // Work queued meanwhile (or the queue's end) woke the worker, which left it while
+            // this ran.
+            if (!idle || stopping)
+                d->cv.notify_one();
+            if (idle)
+                d->idleCv.notify_all();
+        }
+    } release{d.get()};
+    fn();
+}
+
 void SerialQueue::sync(const std::function<void()>& fn)
 {
     if (isCurrent()) {
@@ -121,4 +194,8 @@ void SerialQueue::waitForIdle()
     d->idleCv.wait(lock, [this] { return d->items.empty() && !d->running; });
 }
 
-bool SerialQueue::isCurrent() const { return std::this_thread::get_id() == d->workerId; }
+bool SerialQueue::isCurrent() const
+{
+    const std::thread::id self = std::this_thread::get_id();
+    return self == d->workerId || self == d->hereRunner.load();
+}

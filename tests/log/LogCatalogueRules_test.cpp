@@ -124,6 +124,34 @@ TEST_F(LogCatalogueRulesTest, CqwwPointsMultipliersScoreAndCabrilloThroughTheLog
     EXPECT_TRUE(category.contains(QStringLiteral("CATEGORY-BAND: ALL\n"))) << category.toStdString();
 }
 
+// The score and the cumulative rates of a QSO just logged are counted while the disk writes it,
+// and reach their readers only once the event loop turns after the logging, as one new table
+// each: never half-way through the logging, never before the QSO is on the disk.
+TEST_F(LogCatalogueRulesTest, TheScoreAndRatesOfALoggedQsoArePublishedAfterTheLogging)
+{
+    auto cqww = open(QStringLiteral("CQ World Wide DX Contest CW"),
+                     exchange(QStringLiteral("DL1ABC"), {}, QStringLiteral("14")));
+    ASSERT_TRUE(cqww);
+    log(*cqww, 20, exchange(QStringLiteral("W1XYZ"), {}, QStringLiteral("5")));
+    settle();
+    const quint64 before = cqww->score()->totalScore();
+    const int passesBefore = cqww->rateTracker().cumulativePassCount();
+    const qint64 wholeBefore = cqww->score()->wholeLogCounts();
+    int published = 0, rates = 0;
+    QObject::connect(cqww->score(), &Score::updated, [&] { ++published; });
+    QObject::connect(&cqww->rateTracker(), &RateTracker::cumulativeRatesChanged, [&] { ++rates; });
+    log(*cqww, 20, exchange(QStringLiteral("JA1XYZ"), {}, QStringLiteral("25")));
+    EXPECT_EQ(published, 0);
+    EXPECT_EQ(rates, 0);
+    EXPECT_EQ(cqww->score()->totalScore(), before);
+    settle();
+    EXPECT_EQ(published, 1);
+    EXPECT_EQ(rates, 1);
+    EXPECT_EQ(cqww->rateTracker().cumulativePassCount(), passesBefore + 1);
+    EXPECT_EQ(cqww->score()->totalScore(), 6u * 4u); // 2 QSOs of 3 points; 2 countries, 2 zones
+    EXPECT_EQ(cqww->score()->wholeLogCounts(), wholeBefore); // added to the counts kept
+}
+
 // The QSO copies one rescore of a CQ World Wide log of kQsos stored QSOs makes, through the
 // catalogue's class and the real country file.
 void LogCatalogueRulesTest::rescoreCopies(int kQsos, quint64* copies)
