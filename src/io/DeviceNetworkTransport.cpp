@@ -37,6 +37,9 @@ struct DeviceNetworkTransport::Core {
     bool ready = false;
     bool hasConnection = false; // from connect() until the connection is cancelled
     bool cancelRequested = false;
+    // The number of the last connection asked for. The flags above are that connection's: the
+    // socket's thread may still be ending an earlier one when connect() is called again.
+    quint64 link = 0;
     bool groupActive = false;
     qint64 pending = 0;
     qintptr descriptor = -1;
@@ -58,10 +61,12 @@ public:
     }
     Devices::TaskSink* sink() const { return m_sink; }
 
-    void start(std::weak_ptr<DeviceTransport> transport, const QString& desc, bool tcp, const EndpointParameters& p)
+    void start(std::weak_ptr<DeviceTransport> transport, const QString& desc, bool tcp, const EndpointParameters& p,
+               quint64 link)
     {
         if (m_socket)
             cancel(); // a connection still held ends as any other
+        m_link = link;
         m_transport = std::move(transport);
         m_desc = desc;
         m_tcp = tcp;
@@ -112,10 +117,11 @@ public:
 
     // Takes over a connection a listener accepted: the socket is set up on this thread and
     // reports as one this transport opened.
-    void adopt(std::weak_ptr<DeviceTransport> transport, const QString& desc, qintptr descriptor)
+    void adopt(std::weak_ptr<DeviceTransport> transport, const QString& desc, qintptr descriptor, quint64 link)
     {
         if (m_socket)
             cancel();
+        m_link = link;
         m_transport = std::move(transport);
         m_desc = desc;
         m_tcp = true;
@@ -140,13 +146,13 @@ public:
         onConnected();
     }
 
-    void timedOut()
+    void timedOut(quint64 link)
     {
-        if (!m_socket)
+        if (!m_socket || link != m_link)
             return;
         {
             std::unique_lock lock(m_core->mutex);
-            if (!m_core->connecting)
+            if (m_core->link != m_link || !m_core->connecting)
                 return;
         }
         qCCritical(TLOG, "%s: Unable to make connection: %s", qUtf8Printable(m_desc), "Connection timed out");
@@ -159,17 +165,25 @@ public:
         if (!m_socket)
             return;
         bool wasConnecting = false;
+        bool superseded = false;
         QString status;
         {
             std::unique_lock lock(m_core->mutex);
-            wasConnecting = m_core->connecting;
-            m_core->connecting = false;
-            m_core->ready = false;
-            m_core->hasConnection = false;
-            m_core->cancelRequested = false;
-            m_core->descriptor = -1;
+            // A connection asked for since this one is left as it is: its own end is reported
+            // by its socket.
+            superseded = m_core->link != m_link;
+            if (!superseded) {
+                wasConnecting = m_core->connecting;
+                m_core->connecting = false;
+                m_core->ready = false;
+                m_core->hasConnection = false;
+                m_core->cancelRequested = false;
+                m_core->descriptor = -1;
+            }
             status = m_core->status;
         }
+        const bool wasUp = m_up;
+        m_up = false;
         qCDebug(TLOG, "%s: Connection state is now %s", qUtf8Printable(m_desc),
                 qUtf8Printable(Devices::connectionStateDescription(Devices::ConnectionState::Cancelled)));
         qCDebug(TLOG, "%s: Connection cancelled: %s", qUtf8Printable(m_desc), qUtf8Printable(status));
@@ -179,10 +193,16 @@ public:
         s->abort();
         s->deleteLater();
         failWrites(QStringLiteral("The connection was closed"), true);
-        if (wasConnecting)
+        if (superseded) {
+            // The end of an earlier connection is never the failure of the one asked for since:
+            // a link that came up is reported ended, an attempt that never did goes unreported.
+            if (wasUp)
+                deliver([](DeviceTransportDelegate& d, const auto& t) { d.deviceDisconnected(std::nullopt, t); });
+        } else if (wasConnecting) {
             deliver([](DeviceTransportDelegate& d, const auto& t) { d.deviceConnected(false, std::nullopt, t); });
-        else
+        } else {
             deliver([](DeviceTransportDelegate& d, const auto& t) { d.deviceDisconnected(std::nullopt, t); });
+        }
     }
 
     void write(const QByteArray& data, bool sensitive)
@@ -338,6 +358,10 @@ private:
     {
         {
             std::unique_lock lock(m_core->mutex);
+            // A link that comes up after another connection was asked for is ended as the new
+            // one starts.
+            if (m_core->link != m_link)
+                return;
             m_core->connecting = false;
             m_core->ready = true;
             m_core->status = QStringLiteral("Connected");
@@ -357,6 +381,7 @@ private:
             ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &two, sizeof two);
             ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &two, sizeof two);
         }
+        m_up = true;
         deliver([](DeviceTransportDelegate& d, const auto& t) { d.deviceConnected(true, std::nullopt, t); });
         while (!m_waiting.empty() && m_socket) {
             Write w = std::move(m_waiting.front());
@@ -427,9 +452,15 @@ private:
         if (!m_socket)
             return;
         bool ready = false;
+        bool superseded = false;
         {
             std::unique_lock lock(m_core->mutex);
             ready = m_core->ready;
+            superseded = m_core->link != m_link;
+        }
+        if (superseded) {
+            cancel();
+            return;
         }
         const QString text = m_socket->errorString();
         if (!ready) {
@@ -537,6 +568,8 @@ private:
     qint64 m_maxMessage = -1;
     QHostAddress m_onlyFrom;
     QAbstractSocket* m_socket = nullptr;
+    quint64 m_link = 0; // the connection m_socket is
+    bool m_up = false;  // whether m_socket's connection was reported up
     QUdpSocket* m_group = nullptr;
     std::deque<Write> m_waiting; // accepted before the link was ready
     std::deque<Write> m_writing; // handed to the socket, not yet written out
@@ -685,22 +718,25 @@ bool DeviceNetworkTransport::connect()
         return false;
     }
     ensureThread();
+    quint64 link = 0;
     {
         std::unique_lock lock(m_core->mutex);
         m_core->hasConnection = true;
         m_core->connecting = true;
         m_core->ready = false;
         m_core->cancelRequested = false;
+        m_core->descriptor = -1; // an earlier connection's socket may still be ending
+        link = ++m_core->link;
     }
     const QString desc = description();
     qCDebug(TLOG, "%s: Attempting to connect to device on %s:%u", qUtf8Printable(desc), qUtf8Printable(p->host),
             unsigned(p->port));
     const bool tcp = settings().typeID() == DeviceTransportType::TypeID::tcp;
     Worker* w = m_worker;
-    onWorker(w, [w, weak = weak_from_this(), desc, tcp, params = *p] { w->start(weak, desc, tcp, params); });
+    onWorker(w, [w, weak = weak_from_this(), desc, tcp, params = *p, link] { w->start(weak, desc, tcp, params, link); });
     if (tcp && p->connectTimeoutSeconds > 0) {
         m_timeout = Clock::shared().createTimer();
-        m_timeout->setCallback([w] { onWorker(w, [w] { w->timedOut(); }); });
+        m_timeout->setCallback([w, link] { onWorker(w, [w, link] { w->timedOut(link); }); });
         m_timeout->start(p->connectTimeoutSeconds, false);
     }
     return true;
@@ -711,15 +747,20 @@ bool DeviceNetworkTransport::adoptConnection(qintptr descriptor)
     if (settings().typeID() != DeviceTransportType::TypeID::tcp || descriptor < 0)
         return false;
     ensureThread();
+    quint64 link = 0;
     {
         std::unique_lock lock(m_core->mutex);
         m_core->hasConnection = true;
         m_core->connecting = true;
         m_core->ready = false;
         m_core->cancelRequested = false;
+        m_core->descriptor = -1; // an earlier connection's socket may still be ending
+        link = ++m_core->link;
     }
     Worker* w = m_worker;
-    onWorker(w, [w, weak = weak_from_this(), desc = description(), descriptor] { w->adopt(weak, desc, descriptor); });
+    onWorker(w, [w, weak = weak_from_this(), desc = description(), descriptor, link] {
+        w->adopt(weak, desc, descriptor, link);
+    });
     return true;
 }
 

@@ -128,6 +128,33 @@ TEST_F(TcpTransport, ConnectsCarriesBytesAndHearsThePeerClose)
     EXPECT_FALSE(t->disconnectWithoutStatus()); // nothing left to disconnect
 }
 
+// Connecting again at once after a disconnect opens a second connection that stays up: the end
+// of the first is reported as its own, never as the second's failure.
+TEST_F(TcpTransport, ConnectingAgainRightAfterADisconnectGivesAWorkingConnection)
+{
+    auto t = make(server.serverPort());
+    ASSERT_TRUE(t->connect());
+    ASSERT_TRUE(acceptPeer());
+    ASSERT_TRUE(rec->waitFor("connected"));
+    settle();
+    rec->clear();
+    QTcpSocket* first = peer;
+
+    EXPECT_TRUE(t->disconnectWithoutStatus());
+    ASSERT_TRUE(t->connect());
+    ASSERT_TRUE(acceptPeer());
+    ASSERT_NE(peer, first);
+    ASSERT_TRUE(rec->waitFor("connected"));
+    settle();
+    EXPECT_EQ(rec->events(), (QStringList{"disconnected", "connected"}));
+    EXPECT_TRUE(rec->named("connected")[0].success);
+    EXPECT_TRUE(t->connected());
+    EXPECT_TRUE(t->sendData("FA;"));
+    EXPECT_EQ(peerRead(3), "FA;");
+    EXPECT_TRUE(t->disconnectWithoutStatus());
+    ASSERT_TRUE(rec->waitFor("disconnected", 2));
+}
+
 TEST_F(TcpTransport, ARefusedPortIsOneFailedConnect)
 {
     const quint16 port = server.serverPort();

@@ -80,6 +80,42 @@ TEST(UdpTransport, EachSendIsOneDatagramAndEachDatagramOneDelivery)
     EXPECT_FALSE(t->sendData("late"));
 }
 
+// Connecting again at once after a disconnect: the end of the first link, which the socket's
+// thread handles after the new connect was asked for, is reported as that link's end, and the
+// new link is left connected.
+TEST(UdpTransport, ConnectingAgainRightAfterADisconnectGivesAWorkingLink)
+{
+    QUdpSocket peer;
+    ASSERT_TRUE(peer.bind(QHostAddress::LocalHost, 0));
+    auto rec = std::make_shared<Recorder>();
+    auto t = udpTo(peer.localPort(), rec);
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_TRUE(t->connect());
+        ASSERT_TRUE(rec->waitFor("connected"));
+        settle();
+        ASSERT_EQ(rec->events(), QStringList{"connected"}) << round;
+        EXPECT_TRUE(rec->named("connected")[0].success) << round;
+        rec->clear();
+        EXPECT_TRUE(t->disconnectWithoutStatus());
+        ASSERT_TRUE(t->connect());
+        ASSERT_TRUE(rec->waitFor("connected"));
+        settle();
+        ASSERT_EQ(rec->events(), (QStringList{"disconnected", "connected"})) << round;
+        EXPECT_TRUE(rec->named("connected")[0].success) << round;
+        EXPECT_TRUE(t->connected()) << round;
+        ASSERT_TRUE(t->sendData(QByteArray::number(round)));
+        const auto got = readDatagrams(peer, 1);
+        ASSERT_EQ(got.size(), 1) << round;
+        EXPECT_EQ(got[0].data(), QByteArray::number(round));
+        EXPECT_TRUE(t->disconnectWithoutStatus());
+        ASSERT_TRUE(rec->waitFor("disconnected", 2));
+        settle();
+        rec->clear();
+    }
+    t.reset();
+    settle();
+}
+
 // With the broadcast option the sending socket may reach a broadcast address: the loopback
 // network's own, 127.255.255.255, which the system refuses to a socket without SO_BROADCAST.
 TEST(UdpTransport, TheBroadcastOptionReachesTheLoopbackBroadcastAddress)
