@@ -93,6 +93,11 @@ struct Score::Layout {
             kindFlags.push_back(QsoFlag::multFlag(kindIndex(k)));
     }
     void resetCounters(ScoreCounters& c) const { c.reset(int(bands.size()), int(modes.size()), kindFlags); }
+    // Whether counts kept for `other` take this layout's rows: the same bands, modes and kinds.
+    bool sameShape(const Layout& other) const
+    {
+        return bandNumbers == other.bandNumbers && modes == other.modes && kinds == other.kinds;
+    }
 };
 
 struct Score::Settings {
@@ -275,6 +280,7 @@ void Score::update(const Log& log)
     m_countedDuration = event.duration;
     m_countedEpoch = log.qsoEpoch();
     m_countedRows = qsos.size();
+    m_countedLayout = layout;
     publishFromQueue([state, layout, rows, counted, settings = std::move(settings)]() {
         ScoreCounters& c = state->counters;
         layout->resetCounters(c);
@@ -298,6 +304,12 @@ void Score::updateAfterLogging(const Log& log)
     settings.base = *m_tables;
     const ContestRulesBase& rules = *settings.rules;
     auto layout = std::make_shared<const Layout>(rules);
+    // Rules whose bands, modes or kinds of multiplier changed since the counts were made are
+    // counted again whole: the kept counts have no place for rows of another shape.
+    if (!m_countedLayout || !layout->sameShape(*m_countedLayout)) {
+        update(log);
+        return;
+    }
     const ContestEvent event = log.contestEvent();
     const QList<PersistentQso>& qsos = log.persistentQsos();
     std::vector<ScoreRow> rows;

@@ -126,6 +126,7 @@ private:
     qint64 m_wholeLogCounts = 0;
     // What the queue's counts hold (main thread's record of what it sent).
     std::shared_ptr<Counted> m_counted;
+    std::shared_ptr<const Layout> m_countedLayout; // the bands, modes and kinds of m_counted
     bool m_countedValid = false;
     const ContestRulesBase* m_countedRules = nullptr;
     QDateTime m_countedStart;

@@ -152,6 +152,34 @@ TEST_F(LogCatalogueRulesTest, TheScoreAndRatesOfALoggedQsoArePublishedAfterTheLo
     EXPECT_EQ(cqww->score()->wholeLogCounts(), wholeBefore); // added to the counts kept
 }
 
+// Rules whose modes or bands change after the score counted the log: the next QSO logged is
+// counted with the log again, in the rules' new shape, never into the counts kept for the old
+// one (a mode or band past their end would be written outside them).
+TEST_F(LogCatalogueRulesTest, AQsoLoggedAfterTheRulesChangedTheirModesIsCountedInTheirNewShape)
+{
+    auto cqww = open(QStringLiteral("CQ World Wide DX Contest CW"),
+                     exchange(QStringLiteral("DL1ABC"), {}, QStringLiteral("14")));
+    ASSERT_TRUE(cqww);
+    log(*cqww, 20, exchange(QStringLiteral("W1XYZ"), {}, QStringLiteral("5")));
+    settle();
+    const qint64 wholeBefore = cqww->score()->wholeLogCounts();
+    cqww->contestRules()->setContestQsoModeNames({QStringLiteral("SSB"), QStringLiteral("CW")});
+    log(*cqww, 10, exchange(QStringLiteral("JA1XYZ"), {}, QStringLiteral("25")));
+    settle();
+    EXPECT_EQ(cqww->score()->wholeLogCounts(), wholeBefore + 1);
+    const std::shared_ptr<const ScoreTables> logged = cqww->score()->tables();
+    EXPECT_EQ(logged->qsos.value(QStringLiteral("10m")).value(QStringLiteral("CW")), 1);
+    EXPECT_EQ(logged->qsos.value(QStringLiteral("20m")).value(QStringLiteral("CW")), 1);
+    EXPECT_EQ(logged->qsos.value(QStringLiteral("ALL")).value(QStringLiteral("CW")), 2);
+    cqww->score()->update(*cqww);
+    settle();
+    const std::shared_ptr<const ScoreTables> whole = cqww->score()->tables();
+    EXPECT_EQ(logged->qsos, whole->qsos);
+    EXPECT_EQ(logged->points, whole->points);
+    EXPECT_EQ(logged->mults, whole->mults);
+    EXPECT_EQ(logged->totalScore, whole->totalScore);
+}
+
 // The QSO copies one rescore of a CQ World Wide log of kQsos stored QSOs makes, through the
 // catalogue's class and the real country file.
 void LogCatalogueRulesTest::rescoreCopies(int kQsos, quint64* copies)
