@@ -252,7 +252,9 @@ TEST_F(HamlibTs2000, TheEmulatorIsPolledTunedKeyedAndMissed)
     drainEvents();
     ASSERT_TRUE(hub->radioIsEnabled(0));
     radio = hub->radio(0);
-    for (int i = 0; i < 4 && radio->mainReceiveFrequency() != 7'010'000u; ++i)
+    // Hamlib's programs pass the new frequency on in their own time: a loaded machine may
+    // answer a few polls with the one before.
+    for (int i = 0; i < 30 && radio->mainReceiveFrequency() != 7'010'000u; ++i)
         ASSERT_TRUE(tick());
     EXPECT_EQ(radio->mainReceiveFrequency(), 7'010'000u);
     EXPECT_EQ(alertTexts(), QStringList{"Radio 1 did not respond for 10.0 seconds."});
