@@ -67,8 +67,9 @@ TEST(UdpTransport, EachSendIsOneDatagramAndEachDatagramOneDelivery)
         d.prepend(QByteArray::number(i) + ':');
         sent << d;
         peer.writeDatagram(d, back, backPort);
-        if (i % 50 == 49)
+        if (i % 50 == 49) {
             ASSERT_TRUE(rec->waitFor("data", i + 1)); // in batches the socket buffer holds
+        }
     }
     const auto data = rec->named("data");
     ASSERT_EQ(data.size(), 1000u);
