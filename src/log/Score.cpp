@@ -93,10 +93,10 @@ struct Score::Layout {
             kindFlags.push_back(QsoFlag::multFlag(kindIndex(k)));
     }
     void resetCounters(ScoreCounters& c) const { c.reset(int(bands.size()), int(modes.size()), kindFlags); }
-    // Whether counts kept for `other` take this layout's rows: the same bands, modes and kinds.
-    bool sameShape(const Layout& other) const
+    // Whether this layout places rows as the rules with these bands, modes and kinds would.
+    bool hasShape(const QList<uint>& otherBands, const QStringList& otherModes, const QStringList& otherKinds) const
     {
-        return bandNumbers == other.bandNumbers && modes == other.modes && kinds == other.kinds;
+        return bandNumbers == otherBands && modes == otherModes && kinds == otherKinds;
     }
 };
 
@@ -303,13 +303,15 @@ void Score::updateAfterLogging(const Log& log)
     Settings settings = settingsOf(log);
     settings.base = *m_tables;
     const ContestRulesBase& rules = *settings.rules;
-    auto layout = std::make_shared<const Layout>(rules);
     // Rules whose bands, modes or kinds of multiplier changed since the counts were made are
-    // counted again whole: the kept counts have no place for rows of another shape.
-    if (!m_countedLayout || !layout->sameShape(*m_countedLayout)) {
+    // counted again whole: the kept counts have no place for rows of another shape. Otherwise
+    // the new rows are placed with the counts' own layout.
+    if (!m_countedLayout || !m_countedLayout->hasShape(LogContestRules::bands(rules), rules.contestQsoModeNames(),
+                                                       rules.contestMultTypeNames())) {
         update(log);
         return;
     }
+    const std::shared_ptr<const Layout> layout = m_countedLayout;
     const ContestEvent event = log.contestEvent();
     const QList<PersistentQso>& qsos = log.persistentQsos();
     std::vector<ScoreRow> rows;
