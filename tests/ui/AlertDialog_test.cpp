@@ -11,10 +11,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,20 +73,35 @@ TEST(AlertDialogFiles, DialogsStartInTheLastFolderUsedElseInDocuments)
 }
 
 // The record locks this process holds on the file with inode ino, as the kernel lists them.
+// The list is not read in one piece: while other processes take and drop locks, a read may show
+// a lock twice or miss one. Each lock is counted once (a process holds one lock of a kind on a
+// range), and the list is read again until two reads agree.
 int locksHeldOn(ino_t ino)
 {
-    QFile list(QStringLiteral("/proc/locks"));
-    if (!list.open(QIODevice::ReadOnly))
-        return -1;
     const QByteArray pid = QByteArray::number(qint64(::getpid()));
     const QByteArray inode = ':' + QByteArray::number(qulonglong(ino));
-    int n = 0;
-    for (const QByteArray& line : list.readAll().split('\n')) {
-        const QList<QByteArray> f = line.simplified().split(' ');
-        if (f.size() > 5 && f.at(4) == pid && f.at(5).endsWith(inode))
-            ++n;
+    auto read = [&]() -> std::optional<QSet<QByteArray>> {
+        QFile list(QStringLiteral("/proc/locks"));
+        if (!list.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        QSet<QByteArray> held;
+        for (const QByteArray& line : list.readAll().split('\n')) {
+            QList<QByteArray> f = line.simplified().split(' ');
+            if (f.size() > 5 && f.at(4) == pid && f.at(5).endsWith(inode)) {
+                f.removeFirst(); // the line's number in the list
+                held.insert(f.join(' '));
+            }
+        }
+        return held;
+    };
+    std::optional<QSet<QByteArray>> last = read();
+    for (int i = 0; last && i < 50; ++i) {
+        const std::optional<QSet<QByteArray>> again = read();
+        if (again == last)
+            return int(last->size());
+        last = again;
     }
-    return n;
+    return -1;
 }
 
 // A dialog that shows the folder of an open log names the types of its files without opening
