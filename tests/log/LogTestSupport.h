@@ -245,9 +245,11 @@ struct LogFixtureBase {
         return LogSession(std::move(log));
     }
 
+    // Lets the score's and the rates' passes finish and their results reach the main thread.
     static void settle()
     {
         Score::queue().waitForIdle();
+        RateTracker::queue().waitForIdle();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }

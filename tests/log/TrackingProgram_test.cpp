@@ -54,11 +54,7 @@ protected:
         e->qso().setTransmitFrequency(LogFixtureBase::frequencyForBand(band));
         positionOf(log)->logQsoForController(e);
     }
-    static void settle()
-    {
-        RateTracker::queue().waitForIdle();
-        LogFixtureBase::settle();
-    }
+    static void settle() { LogFixtureBase::settle(); }
 
     QTemporaryDir dir;
 };
