@@ -1519,10 +1519,11 @@ TEST_F(CabrilloImportTest, ExchangeWordsAreReadAsEachLineWritesThem)
     const QList<PersistentQso>& qsos = p.contents.qsos;
     for (qsizetype i = 0; i < qsos.size(); ++i) {
         for (qsizetype j = i + 1; j < qsos.size(); ++j) {
-            if (wantedStates.at(i) == wantedStates.at(j))
+            if (wantedStates.at(i) == wantedStates.at(j)) {
                 EXPECT_TRUE(
                     qsos.at(i).receivedExchange.info().isSharedWith(qsos.at(j).receivedExchange.info()))
                     << i << ' ' << j;
+            }
         }
     }
 }

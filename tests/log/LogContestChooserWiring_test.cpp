@@ -585,8 +585,9 @@ TEST_F(LogContestChooserWiringTest, EuropeanNationalContestsOpenWithTheirOwnFiel
         const ContestRulesBase& rules = *made;
         EXPECT_EQ(rules.sentExchangeDescription(), QString::fromUtf8(c.sentDescription));
         EXPECT_EQ(rules.activeSentExchangeFieldTags(), c.sentTags);
-        if (QString::fromUtf8(c.name).startsWith(QLatin1String("Helvetia In")))
+        if (QString::fromUtf8(c.name).startsWith(QLatin1String("Helvetia In"))) {
             EXPECT_EQ(rules.sentInfoTip(), QStringLiteral("Canton"));
+        }
     }
 }
 

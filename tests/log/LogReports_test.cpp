@@ -213,8 +213,9 @@ TEST_F(LogReportsTest, TitleBlockOfARealContestAndTheQtcRowForWaeOnly)
         EXPECT_EQ(values.value(QStringLiteral("Call:")), QStringLiteral("W3HQ"));
         EXPECT_EQ(values.value(QStringLiteral("Score:")), ChecksheetController::escapeHtml(log->score()->scoreString()));
         EXPECT_EQ(values.contains(QStringLiteral("QTCs:")), c.qtcs);
-        if (c.qtcs)
+        if (c.qtcs) {
             EXPECT_EQ(values.value(QStringLiteral("QTCs:")), QStringLiteral("0"));
+        }
         EXPECT_TRUE(doc.contains(QStringLiteral("<span class=\"contesttitle\">") +
                                  ChecksheetController::escapeHtml(log->contestRules()->contestName())));
     }
@@ -851,8 +852,8 @@ TEST_F(LogReportsTest, CallStatistics)
 TEST_F(LogReportsTest, QsoPointsBreakdownRatesAndTotals)
 {
     rulesTemplate->pointsByCall = {{QStringLiteral("K0NO"), -1}};
-    for (const QString& c : {"K1AA", "K2AA", "K3AA", "K4AA", "K5AA"})
-        rulesTemplate->pointsByCall.insert(c, 3);
+    for (const char* c : {"K1AA", "K2AA", "K3AA", "K4AA", "K5AA"})
+        rulesTemplate->pointsByCall.insert(QString::fromLatin1(c), 3);
     QList<PersistentQso> qsos;
     for (int i = 0; i < 5; ++i)
         qsos << at(utc(12, 0, 1 + i), 40, QStringLiteral("K%1AA").arg(i + 1), QStringLiteral("K1ABC"));

@@ -265,7 +265,7 @@ TEST_F(LogTableChangesTest, EveryChangeOfTheLogReachesItsRowsAndOnlyANewListRese
         {"the log replaced",
          [&] {
              LogContents contents{log->category(), log->contestEvent(), log->me(),
-                                  log->summary(),  log->operators(),    {}};
+                                  log->summary(),  log->operators(),    {}, {}};
              for (const char* call : {"G3AAA", "I1BBB", "JA1CCC"}) {
                  PersistentQso q;
                  static_cast<TransientQso&>(q) =

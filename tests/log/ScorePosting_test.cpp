@@ -271,9 +271,10 @@ TEST_F(ScorePostingTest, ServiceAddressesAreCheckedWhereTheyAreSet)
         EXPECT_EQ(ScorePoster::setServiceAddress(ScorePoster::Service::Scoreboard, QString::fromLatin1(c.address), &error),
                   c.accepted);
         EXPECT_EQ(error.isEmpty(), c.accepted);
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_NE(UserDefaults::standard().string(QLatin1String(ScorePoster::kScoreboardAddressKey)),
                       QString::fromLatin1(c.address));
+        }
     }
     EXPECT_EQ(ScorePoster::serviceUrl(ScorePoster::Service::Distributor), QUrl(QStringLiteral("http://kept.example/")));
     ASSERT_TRUE(ScorePoster::setServiceAddress(ScorePoster::Service::Scoreboard, QStringLiteral("https://s.example")));

@@ -105,8 +105,9 @@ TEST_F(IARUHFChampionshipTest, InfoKindsAndGuessesFollowSocietiesHistoryAndHeadq
             EXPECT_EQ(kind, c.kind);
         else
             EXPECT_TRUE(kind.isNull()) << kind.toStdString();
-        if (c.guess)
+        if (c.guess) {
             EXPECT_EQ(r->infoFieldGuessForQso(q), c.guess);
+        }
     }
     EXPECT_EQ(r->possibleInfoKinds(qso("W1XYZ")), (QStringList{"InfoKindIARUSociety", "InfoKindITUZone"}));
     RulesServices::setExchangeHistory(previous);

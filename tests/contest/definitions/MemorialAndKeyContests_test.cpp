@@ -83,8 +83,9 @@ TEST_F(MemorialAndKeyTest, TeslaPointsGrowWithTheDistanceFromTheSentGrid)
         SCOPED_TRACE(std::string(c.sent) + "-" + c.received);
         const TransientQso q = qso("S51XYZ", c.band).sent(Exchange::Grid, c.sent).received(Exchange::Grid, c.received);
         const double km = QLLocation(c.sent).arcLengthFromLocator(c.received) / 1000.0;
-        if (c.points > 0)
+        if (c.points > 0) {
             EXPECT_EQ(TeslaHFCWContest::pointsForKilometres(qint64(km)), c.points) << km;
+        }
         EXPECT_EQ(r->qsoPoints(q), c.points);
     }
     const ScoredLog scored = score(r, {qso("S51XYZ", 80).sent(Exchange::Grid, "JN75").received(Exchange::Grid, "JN76"),

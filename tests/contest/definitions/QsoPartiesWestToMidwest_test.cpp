@@ -294,8 +294,9 @@ TEST_F(DefinitionsTest, CaliforniaInsideInformationRegionsAndPoints)
         EXPECT_EQ(valid, c.valid);
         EXPECT_EQ(error.recoverySuggestion, QString::fromUtf8(c.suggestion));
         EXPECT_EQ(error.code, *c.suggestion ? 1 : 0);
-        if (c.valid)
+        if (c.valid) {
             EXPECT_EQ(ca->regionMultiplierCode(qso("K6ABC").info(c.info)), QString::fromUtf8(c.region));
+        }
     }
     // A DX station's "DX" is valid, but the log does not ask for its region code.
     EXPECT_FALSE(ca->couldBeRegionMultiplier(qso("DL1ABC").info("DX")));

@@ -68,11 +68,13 @@ TEST_F(DefinitionsTest, QsoPartySettingsTable)
 
         // Exchange.
         EXPECT_EQ(rules->activeSentExchangeFieldTags(), row.sentTags);
-        if (!row.sentDescription.isNull())
+        if (!row.sentDescription.isNull()) {
             EXPECT_EQ(rules->sentExchangeDescription(), row.sentDescription);
+        }
         EXPECT_EQ(rules->activeQsoEntryFieldTags(), row.entryTags);
-        if (row.sentSerial)
+        if (row.sentSerial) {
             EXPECT_EQ(rules->hasSentSerial(), *row.sentSerial);
+        }
         EXPECT_EQ(rules->receivedInfoTip(), row.receivedInfoTip);
         EXPECT_TRUE(rules->hasRovers());
         EXPECT_TRUE(rules->qsosArePerBand());

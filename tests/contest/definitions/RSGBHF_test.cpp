@@ -427,8 +427,9 @@ TEST_F(DefinitionsTest, ClubSeriesNeedAUKStationOnOneSide)
         checkRows(*rules, {{qso("F5XYZ", 80, mode).sentCall("G4XYZ"), true, {}, {}, 1}});
         const ContestEventTemplatePtr t = rules->contestEventTemplate();
         ASSERT_TRUE(t);
-        if (!autumn)
+        if (!autumn) {
             EXPECT_EQ(t->duration(), 5400);
+        }
     }
     // The Autumn series keeps the calendar's duration.
     const auto calendar = make("RSGBCC", "RSGB 80m Autumn Contest CW", "G4XYZ");

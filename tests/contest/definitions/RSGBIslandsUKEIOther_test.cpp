@@ -79,8 +79,9 @@ TEST_P(IslandsTest, IotaReferencesAreTidiedAndLookedUp)
         rules->reformatInfo(typed);
         EXPECT_EQ(typed.receivedExchange.info(), c.logged);
         EXPECT_EQ(rules->couldBeRegionMultiplier(typed), c.candidate);
-        if (c.candidate)
+        if (c.candidate) {
             EXPECT_EQ(rules->regionMultiplierCode(typed), c.code);
+        }
     }
     EXPECT_EQ(IOTA::iotaNumber("EU005"), 5);
     EXPECT_EQ(IOTA::iotaNumber("EU-005"), -1);

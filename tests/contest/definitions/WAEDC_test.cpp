@@ -150,8 +150,9 @@ TEST_F(WAEDCTest, ScoresWeighMultipliersByBandAndCountQtcsAsPoints)
         EXPECT_EQ(scored.points, c.points);
         EXPECT_EQ(scored.multiplierTotal, c.multipliers);
         EXPECT_EQ(scored.total, c.total);
-        if (c.information)
+        if (c.information) {
             EXPECT_EQ(scored.information, c.information);
+        }
     }
 }
 

@@ -113,8 +113,9 @@ TEST_F(WeeklyCwTest, TheCalendarGivesEachSessionToItsOwnEntry)
         ContestCalendar calendar;
         QSignalSpy done(&calendar, &ContestCalendar::finished);
         calendar.constructContestDatesForContestNamesDictionary();
-        if (done.isEmpty())
+        if (done.isEmpty()) {
             ASSERT_TRUE(done.wait(20000));
+        }
         ASSERT_TRUE(done.first().first().toBool());
     }
     struct Case {
