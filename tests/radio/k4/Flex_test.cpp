@@ -93,13 +93,17 @@ TEST_F(FlexHub, SilenceAfterARequestDisablesTheRadio)
     peer.setBehaviour(TcpCatPeer::Behaviour::Silent);
     ASSERT_TRUE(peer.waitForHeard(2));
     EXPECT_EQ(peer.heard.last(), "FA");
+    // The peer may hear "FA;" before the socket's thread has reported it written: once it has,
+    // only the read is outstanding.
+    ASSERT_TRUE(waitUntil([&] { return !flex()->tcp()->isWriting(); }));
     profile.clock().advance(0.9);
     drainEvents();
     EXPECT_TRUE(alertTexts().isEmpty());
     profile.clock().advance(0.2);
     ASSERT_TRUE(waitUntil([&] { return !alertTexts().isEmpty(); }));
     EXPECT_EQ(alertTexts(), QStringList{"Radio 1 (SmartSDR) encountered a communication error."});
-    EXPECT_TRUE(profile.alerts().alerts.value(0).informativeText.contains("TCP read timeout for tag 1."));
+    EXPECT_TRUE(profile.alerts().alerts.value(0).informativeText.contains("TCP read timeout for tag 1."))
+        << profile.alerts().alerts.value(0).informativeText.toStdString();
     EXPECT_FALSE(hub->radioIsEnabled(0));
 }
 
