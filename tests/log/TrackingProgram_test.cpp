@@ -54,7 +54,6 @@ protected:
         e->qso().setTransmitFrequency(LogFixtureBase::frequencyForBand(band));
         positionOf(log)->logQsoForController(e);
     }
-    static void settle() { LogFixtureBase::settle(); }
 
     QTemporaryDir dir;
 };
@@ -103,7 +102,7 @@ TEST_F(TrackingProgramTest, OpenLogFeedsItsTrackersSheetsAndPanels)
     profile.clock().advance(1200);
     logQso(*log, QStringLiteral("JA1XYZ"), QStringLiteral("25"));
     ASSERT_EQ(log->qsoCount(), 2);
-    settle();
+    LogFixtureBase::settle();
 
     // Off periods: start to the first QSO, and the 20-minute gap.
     EXPECT_EQ(log->timeTracker().offIntervalCount(), 2u);
@@ -115,7 +114,7 @@ TEST_F(TrackingProgramTest, OpenLogFeedsItsTrackersSheetsAndPanels)
     EXPECT_GT(log->rateTracker().cumulativePassCount(), 0);
 
     // Score panel.
-    settle();
+    LogFixtureBase::settle();
     const int row20 = int(log->contestRules()->contestBands().indexOf(20));
     ASSERT_GE(row20, 0);
     const auto tables = log->score()->tables();
@@ -236,7 +235,7 @@ TEST_F(TrackingProgramTest, PassInformationFollowsTheLog)
     PassInformationPanelController* pass = TrackingProgram::passInformationPanel();
     pass->showWindow();
     logQso(*log, QStringLiteral("DL1ABC"), QStringLiteral("14"));
-    settle();
+    LogFixtureBase::settle();
     EXPECT_EQ(pass->model().callsign(), QStringLiteral("DL1ABC"));
     QString on20, on40;
     for (const QString& mode : pass->model().qsoModeNames()) {
