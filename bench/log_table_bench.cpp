@@ -10,6 +10,7 @@
 #include <charconv>
 #include <sqlite3.h>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalBlocker>
 #include <QTemporaryDir>
@@ -224,30 +225,6 @@ void BM_TableFilter10k(benchmark::State& state)
 }
 BENCHMARK(BM_TableFilter10k)->Unit(benchmark::kMillisecond);
 
-void BM_OpenLogWindow10k(benchmark::State& state)
-{
-    logFile();
-    // The program has shown its windows before a log is opened: the fonts, the style and the
-    // table's delegates are loaded once, outside the timing.
-    {
-        auto log = openLog();
-        MenuRouter menus;
-        auto* window = new LogWindow(positionOf(log), menus);
-        QApplication::processEvents();
-        delete window;
-    }
-    for (auto _ : state) {
-        auto log = openLog(); // opening rescores the whole log
-        MenuRouter menus;
-        auto* window = new LogWindow(positionOf(log), menus);
-        QApplication::processEvents();
-        benchmark::DoNotOptimize(window->qsoTableView());
-        delete window;
-        log.reset();
-    }
-}
-BENCHMARK(BM_OpenLogWindow10k)->Unit(benchmark::kMillisecond)->Iterations(3);
-
 // The plain reference of opening a log with its window: the same file's rows read with SQLite's
 // C interface (every column of every QSO), the plain CQ World Wide key pass over their calls,
 // bands and zones (PlainReference::cqwwPass with the shared cty.dat), and a bare main window
@@ -264,6 +241,104 @@ const PlainReference::PrefixLookup* plainLookup()
     return lookup.get();
 }
 
+// Fonts and style loaded once, as the program has them before a log is opened.
+void warmBareWindow()
+{
+    QMainWindow warm;
+    warm.setCentralWidget(new QTableView);
+    warm.show();
+    QApplication::processEvents();
+}
+
+// One plain open of the file with a bare window; its time in nanoseconds.
+qint64 plainOpenWithWindow(const QByteArray& path, const PlainReference::PrefixLookup& lookup)
+{
+    QElapsedTimer timer;
+    timer.start();
+    // Opened for writing, as the program opens it: the last connection of a write-ahead file
+    // that closes removes the journal beside it, so the next open finds the file closed cleanly.
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM PersistentQso ORDER BY timeStamp", -1, &select, nullptr);
+    const int columns = sqlite3_column_count(select);
+    std::vector<PlainReference::Qso> qsos;
+    qsos.reserve(10000);
+    int received = -1, frequencyColumn = -1;
+    for (int c = 0; c < columns; ++c) {
+        const std::string_view name = sqlite3_column_name(select, c);
+        received = name == "receivedExchange" ? c : received;
+        frequencyColumn = name == "transmitFrequency" ? c : frequencyColumn;
+    }
+    int64_t fields = 0;
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c)
+            fields += sqlite3_column_type(select, c) == SQLITE_NULL ? 0 : 1;
+        PlainReference::Qso q;
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(select, received));
+        const size_t size = size_t(sqlite3_column_bytes(select, received));
+        const std::string_view exchange(bytes ? bytes : "", size);
+        // The call is the first field of the stored exchange, the zone its last.
+        q.call.assign(exchange.substr(0, exchange.find('^')));
+        const std::string_view zone = exchange.substr(exchange.rfind('^') + 1);
+        std::from_chars(zone.data(), zone.data() + zone.size(), q.zone);
+        q.band = int(sqlite3_column_int64(select, frequencyColumn) / 7000000);
+        qsos.push_back(std::move(q));
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    PlainReference::Country own;
+    benchmark::DoNotOptimize(PlainReference::cqwwPass(lookup, qsos, own) + fields);
+    auto* window = new QMainWindow;
+    window->setCentralWidget(new QTableView);
+    window->show();
+    QApplication::processEvents();
+    delete window;
+    return timer.nsecsElapsed();
+}
+
+// Opening the log with its window, interleaved with the plain open: "ratio" is the first's
+// time over the second's, both taken in the same minute.
+void BM_OpenLogWindow10k(benchmark::State& state)
+{
+    logFile();
+    const QByteArray path = QFile::encodeName(logFile());
+    const PlainReference::PrefixLookup* lookup = plainLookup();
+    // The program has shown its windows before a log is opened: the fonts, the style and the
+    // table's delegates are loaded once, outside the timing.
+    {
+        auto log = openLog();
+        MenuRouter menus;
+        auto* window = new LogWindow(positionOf(log), menus);
+        QApplication::processEvents();
+        delete window;
+    }
+    warmBareWindow();
+    qint64 own = 0, reference = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        auto log = openLog(); // opening rescores the whole log
+        MenuRouter menus;
+        auto* window = new LogWindow(positionOf(log), menus);
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(window->qsoTableView());
+        delete window;
+        log.reset();
+        own += timer.nsecsElapsed();
+        if (lookup) {
+            state.PauseTiming();
+            reference += plainOpenWithWindow(path, *lookup);
+            state.ResumeTiming();
+        }
+    }
+    if (reference > 0) {
+        state.counters["plainMs"] = double(reference) / double(state.iterations()) / 1e6;
+        state.counters["ratio"] = double(own) / double(reference);
+    }
+}
+BENCHMARK(BM_OpenLogWindow10k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_OpenLogWindowReference10k(benchmark::State& state)
 {
     const QByteArray path = QFile::encodeName(logFile());
@@ -272,51 +347,9 @@ void BM_OpenLogWindowReference10k(benchmark::State& state)
         state.SkipWithError("the shared cty.dat is missing");
         return;
     }
-    {
-        QMainWindow warm; // fonts and style loaded once, as for the case above
-        warm.setCentralWidget(new QTableView);
-        warm.show();
-        QApplication::processEvents();
-    }
-    for (auto _ : state) {
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt* select = nullptr;
-        sqlite3_prepare_v2(db, "SELECT * FROM PersistentQso ORDER BY timeStamp", -1, &select, nullptr);
-        const int columns = sqlite3_column_count(select);
-        std::vector<PlainReference::Qso> qsos;
-        qsos.reserve(10000);
-        int received = -1, frequencyColumn = -1;
-        for (int c = 0; c < columns; ++c) {
-            const std::string_view name = sqlite3_column_name(select, c);
-            received = name == "receivedExchange" ? c : received;
-            frequencyColumn = name == "transmitFrequency" ? c : frequencyColumn;
-        }
-        int64_t fields = 0;
-        while (sqlite3_step(select) == SQLITE_ROW) {
-            for (int c = 0; c < columns; ++c)
-                fields += sqlite3_column_type(select, c) == SQLITE_NULL ? 0 : 1;
-            PlainReference::Qso q;
-            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(select, received));
-            const size_t size = size_t(sqlite3_column_bytes(select, received));
-            const std::string_view exchange(bytes ? bytes : "", size);
-            // The call is the first field of the stored exchange, the zone its last.
-            q.call.assign(exchange.substr(0, exchange.find('^')));
-            const std::string_view zone = exchange.substr(exchange.rfind('^') + 1);
-            std::from_chars(zone.data(), zone.data() + zone.size(), q.zone);
-            q.band = int(sqlite3_column_int64(select, frequencyColumn) / 7000000);
-            qsos.push_back(std::move(q));
-        }
-        sqlite3_finalize(select);
-        sqlite3_close(db);
-        PlainReference::Country own;
-        benchmark::DoNotOptimize(PlainReference::cqwwPass(*lookup, qsos, own) + fields);
-        auto* window = new QMainWindow;
-        window->setCentralWidget(new QTableView);
-        window->show();
-        QApplication::processEvents();
-        delete window;
-    }
+    warmBareWindow();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(plainOpenWithWindow(path, *lookup));
 }
 BENCHMARK(BM_OpenLogWindowReference10k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
