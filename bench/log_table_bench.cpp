@@ -241,12 +241,14 @@ const PlainReference::PrefixLookup* plainLookup()
     return lookup.get();
 }
 
-// Fonts and style loaded once, as the program has them before a log is opened.
-void warmBareWindow()
+// A bare main window with an empty table, shown until the event loop is idle, then closed.
+// Shown once before the timing, it loads the fonts and style, as the program has them before a
+// log is opened.
+void showBareWindow()
 {
-    QMainWindow warm;
-    warm.setCentralWidget(new QTableView);
-    warm.show();
+    QMainWindow window;
+    window.setCentralWidget(new QTableView);
+    window.show();
     QApplication::processEvents();
 }
 
@@ -289,11 +291,7 @@ qint64 plainOpenWithWindow(const QByteArray& path, const PlainReference::PrefixL
     sqlite3_close(db);
     PlainReference::Country own;
     benchmark::DoNotOptimize(PlainReference::cqwwPass(lookup, qsos, own) + fields);
-    auto* window = new QMainWindow;
-    window->setCentralWidget(new QTableView);
-    window->show();
-    QApplication::processEvents();
-    delete window;
+    showBareWindow();
     return timer.nsecsElapsed();
 }
 
@@ -301,7 +299,6 @@ qint64 plainOpenWithWindow(const QByteArray& path, const PlainReference::PrefixL
 // time over the second's, both taken in the same minute.
 void BM_OpenLogWindow10k(benchmark::State& state)
 {
-    logFile();
     const QByteArray path = QFile::encodeName(logFile());
     const PlainReference::PrefixLookup* lookup = plainLookup();
     // The program has shown its windows before a log is opened: the fonts, the style and the
@@ -313,7 +310,7 @@ void BM_OpenLogWindow10k(benchmark::State& state)
         QApplication::processEvents();
         delete window;
     }
-    warmBareWindow();
+    showBareWindow();
     qint64 own = 0, reference = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
@@ -347,7 +344,7 @@ void BM_OpenLogWindowReference10k(benchmark::State& state)
         state.SkipWithError("the shared cty.dat is missing");
         return;
     }
-    warmBareWindow();
+    showBareWindow();
     for (auto _ : state)
         benchmark::DoNotOptimize(plainOpenWithWindow(path, *lookup));
 }
