@@ -38,14 +38,10 @@ public:
     QString prefixMultiplierCode(const TransientQso& q, QLError*) const override { return two(q); }
     QString regionMultiplierCode(const TransientQso& q, QLError*) const override { return two(q); }
     QString zoneMultiplierCode(const TransientQso& q, QLError*) const override { return q.receivedExchange.zone(); }
-    QString countryMultiplierHash(const TransientQso& q, quint64 b, const QString&) const override { return key(two(q), b); }
-    QString locatorMultiplierHash(const TransientQso& q, quint64 b, const QString&) const override { return key(two(q), b); }
-    QString otherMultiplierHash(const TransientQso& q, quint64 b, const QString&) const override { return key(two(q), b); }
-    QString prefixMultiplierHash(const TransientQso& q, quint64 b, const QString&) const override { return key(two(q), b); }
-    QString regionMultiplierHash(const TransientQso& q, quint64 b, const QString&) const override { return key(two(q), b); }
-    QString zoneMultiplierHash(const TransientQso& q, quint64 b, const QString&) const override
+    QString multiplierKeyForCode(int, const TransientQso&, const QString& code, quint64 b,
+                                 const QString&) const override
     {
-        return key(q.receivedExchange.zone(), b);
+        return key(code, b);
     }
 
 protected:

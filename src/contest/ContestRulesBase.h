@@ -293,12 +293,19 @@ public:
     QString prefixMultiplierHash(const TransientQso& qso) const;
     QString regionMultiplierHash(const TransientQso& qso) const;
     QString zoneMultiplierHash(const TransientQso& qso) const;
-    virtual QString countryMultiplierHash(const TransientQso& qso, quint64 band, const QString& mode) const;
-    virtual QString locatorMultiplierHash(const TransientQso& qso, quint64 band, const QString& mode) const;
-    virtual QString otherMultiplierHash(const TransientQso& qso, quint64 band, const QString& mode) const;
-    virtual QString prefixMultiplierHash(const TransientQso& qso, quint64 band, const QString& mode) const;
-    virtual QString regionMultiplierHash(const TransientQso& qso, quint64 band, const QString& mode) const;
-    virtual QString zoneMultiplierHash(const TransientQso& qso, quint64 band, const QString& mode) const;
+    QString countryMultiplierHash(const TransientQso& qso, quint64 band, const QString& mode) const;
+    QString locatorMultiplierHash(const TransientQso& qso, quint64 band, const QString& mode) const;
+    QString otherMultiplierHash(const TransientQso& qso, quint64 band, const QString& mode) const;
+    QString prefixMultiplierHash(const TransientQso& qso, quint64 band, const QString& mode) const;
+    QString regionMultiplierHash(const TransientQso& qso, quint64 band, const QString& mode) const;
+    QString zoneMultiplierHash(const TransientQso& qso, quint64 band, const QString& mode) const;
+    // Every multiplier key is made here, from the code the rules give the QSO for the kind: a
+    // caller that holds the code already (the judging of a QSO) gets the same key without the
+    // code worked out again. Rules whose keys hold more than the code override it.
+    virtual QString multiplierKeyForCode(int kind, const TransientQso& qso, const QString& code, quint64 band,
+                                         const QString& mode) const;
+    // The key of the kind's code on the QSO's own band and in its own mode.
+    QString multiplierHashForCode(int kind, const TransientQso& qso, const QString& code) const;
     QString appendToHash(const QString& code, quint64 band, const QString& mode) const;
 
     // The multiplier questions by kind number, in the order of multiplierKindNames():
@@ -413,7 +420,6 @@ private:
     QString p_stationKey() const;
     bool p_isValidGridLength(const TransientQso& qso, QLError* error) const;
     void p_configureForStation();
-    QString p_multiplierHash(const QString& code, quint64 band, const QString& mode) const;
     QString p_tableCode(const TransientQso& qso, const std::shared_ptr<const RegionTable>& table,
                         const std::shared_ptr<const AlternateCodeMap>& alternates, bool other,
                         QLError* error) const;

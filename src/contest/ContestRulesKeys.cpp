@@ -157,33 +157,45 @@ QString ContestRulesBase::zoneMultiplierHash(const TransientQso& qso) const
 QString ContestRulesBase::countryMultiplierHash(const TransientQso& qso, quint64 band,
                                                 const QString& mode) const
 {
-    // The code and its "_" go into the key as it is built: no joined copy first.
-    return multiplierKey(countryMultiplierCode(qso), QLatin1Char('_'), m_multipliersArePerBand,
-                         m_multipliersArePerMode, band, mode);
+    return multiplierKeyForCode(0, qso, countryMultiplierCode(qso), band, mode);
 }
 QString ContestRulesBase::locatorMultiplierHash(const TransientQso& qso, quint64 band,
                                                 const QString& mode) const
 {
-    return appendToHash(locatorMultiplierCode(qso), band, mode);
+    return multiplierKeyForCode(1, qso, locatorMultiplierCode(qso), band, mode);
 }
 QString ContestRulesBase::otherMultiplierHash(const TransientQso& qso, quint64 band,
                                               const QString& mode) const
 {
-    return appendToHash(otherMultiplierCode(qso), band, mode);
+    return multiplierKeyForCode(2, qso, otherMultiplierCode(qso), band, mode);
 }
 QString ContestRulesBase::prefixMultiplierHash(const TransientQso& qso, quint64 band,
                                                const QString& mode) const
 {
-    return appendToHash(prefixMultiplierCode(qso), band, mode);
+    return multiplierKeyForCode(3, qso, prefixMultiplierCode(qso), band, mode);
 }
 QString ContestRulesBase::regionMultiplierHash(const TransientQso& qso, quint64 band,
                                                const QString& mode) const
 {
-    return appendToHash(regionMultiplierCode(qso), band, mode);
+    return multiplierKeyForCode(4, qso, regionMultiplierCode(qso), band, mode);
 }
 QString ContestRulesBase::zoneMultiplierHash(const TransientQso& qso, quint64 band, const QString& mode) const
 {
-    return appendToHash(zoneMultiplierCode(qso), band, mode);
+    return multiplierKeyForCode(5, qso, zoneMultiplierCode(qso), band, mode);
+}
+
+QString ContestRulesBase::multiplierKeyForCode(int kind, const TransientQso&, const QString& code, quint64 band,
+                                               const QString& mode) const
+{
+    // A country's code and its "_" go into the key as it is built: no joined copy first.
+    if (kind == 0)
+        return multiplierKey(code, QLatin1Char('_'), m_multipliersArePerBand, m_multipliersArePerMode, band, mode);
+    return appendToHash(code, band, mode);
+}
+
+QString ContestRulesBase::multiplierHashForCode(int kind, const TransientQso& qso, const QString& code) const
+{
+    return multiplierKeyForCode(kind, qso, code, qso.band(), qso.mode());
 }
 
 // ---- Could-be tests ----------------------------------------------------------------------

@@ -552,7 +552,7 @@ void Log::updateQsoFlags(TransientQso& q, const ContestRulesBase& rules, const F
         suspect = true;
     if (!suspect && LogContestRules::isOutsideContestEvent(rules, q, ctx.event, nullptr))
         suspect = true;
-    if (!suspect && q.notes.toUpper().contains(QStringLiteral("X-QSO")))
+    if (!suspect && !q.notes.isEmpty() && q.notes.toUpper().contains(QStringLiteral("X-QSO")))
         suspect = true;
     q.clearFlag(QsoFlag::AnyMultiplier | QsoFlag::AnyPossibleMultiplier);
     // The rules read the QSO's own suspect flag (a suspect QSO has no multiplier codes): it must
@@ -567,7 +567,7 @@ void Log::updateQsoFlags(TransientQso& q, const ContestRulesBase& rules, const F
                 continue;
             const QString code = rules.multiplierCode(kind, q, nullptr);
             if (!code.isEmpty()) {
-                const QString key = rules.multiplierHash(kind, q);
+                const QString key = rules.multiplierHashForCode(kind, q, code);
                 q.toggleFlag(QsoFlag::multFlag(kind), !key.isEmpty() && !ctx.sets.mults[kind].contains(key));
             } else if (kind == 0) {
                 suspect = true;

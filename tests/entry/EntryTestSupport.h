@@ -60,29 +60,10 @@ public:
     }
     qint64 qsoPoints(const TransientQso&) const override { return points; }
     bool isARRLSweepstakes() const override { return sweepstakes; }
-    QString countryMultiplierHash(const TransientQso& q, quint64 band, const QString& mode) const override
+    QString multiplierKeyForCode(int kind, const TransientQso& q, const QString&, quint64 band,
+                                 const QString& mode) const override
     {
-        return key(0, q, band, mode);
-    }
-    QString locatorMultiplierHash(const TransientQso& q, quint64 band, const QString& mode) const override
-    {
-        return key(1, q, band, mode);
-    }
-    QString otherMultiplierHash(const TransientQso& q, quint64 band, const QString& mode) const override
-    {
-        return key(2, q, band, mode);
-    }
-    QString prefixMultiplierHash(const TransientQso& q, quint64 band, const QString& mode) const override
-    {
-        return key(3, q, band, mode);
-    }
-    QString regionMultiplierHash(const TransientQso& q, quint64 band, const QString& mode) const override
-    {
-        return key(4, q, band, mode);
-    }
-    QString zoneMultiplierHash(const TransientQso& q, quint64 band, const QString& mode) const override
-    {
-        return key(5, q, band, mode);
+        return key(kind, q, band, mode);
     }
 
 protected:

@@ -112,29 +112,10 @@ public:
     QString locatorMultiplierCode(const TransientQso& q, QLError*) const override { return twoLetters(q); }
     QString otherMultiplierCode(const TransientQso& q, QLError*) const override { return twoLetters(q); }
     QString prefixMultiplierCode(const TransientQso& q, QLError*) const override { return twoLetters(q); }
-    QString countryMultiplierHash(const TransientQso& q, quint64 b, const QString&) const override
+    QString multiplierKeyForCode(int, const TransientQso&, const QString& code, quint64 b,
+                                 const QString&) const override
     {
-        return key(countryMultiplierCode(q, nullptr), b);
-    }
-    QString locatorMultiplierHash(const TransientQso& q, quint64 b, const QString&) const override
-    {
-        return key(twoLetters(q), b);
-    }
-    QString otherMultiplierHash(const TransientQso& q, quint64 b, const QString&) const override
-    {
-        return key(twoLetters(q), b);
-    }
-    QString prefixMultiplierHash(const TransientQso& q, quint64 b, const QString&) const override
-    {
-        return key(twoLetters(q), b);
-    }
-    QString regionMultiplierHash(const TransientQso& q, quint64 b, const QString&) const override
-    {
-        return key(regionMultiplierCode(q, nullptr), b);
-    }
-    QString zoneMultiplierHash(const TransientQso& q, quint64 b, const QString&) const override
-    {
-        return key(zoneMultiplierCode(q, nullptr), b);
+        return key(code, b);
     }
 
 protected:

@@ -251,17 +251,21 @@ QString BlackSeaCup::otherMultiplierCode(const TransientQso& qso, QLError*) cons
     return qso.receivedExchange.info();
 }
 
-QString BlackSeaCup::otherMultiplierHash(const TransientQso& qso, quint64 band, const QString& mode) const
+// An Other multiplier counts once for each country it is worked from, the regional bodies once
+// in all.
+QString BlackSeaCup::multiplierKeyForCode(int kind, const TransientQso& qso, const QString& code, quint64 band,
+                                          const QString& mode) const
 {
-    const QString& info = qso.receivedExchange.info();
-    if (info.isEmpty())
+    if (kind != 2)
+        return ContestRulesBase::multiplierKeyForCode(kind, qso, code, band, mode);
+    if (code.isEmpty())
         return {};
-    QString code = info;
+    QString key = code;
     static const QStringList regional{QStringLiteral("R1"), QStringLiteral("R2"), QStringLiteral("R3"),
                                       QStringLiteral("AC")};
-    if (!regional.contains(info))
-        code += p_countryCode(qso.receivedExchange.call());
-    return appendToHash(code, band, mode);
+    if (!regional.contains(code))
+        key += p_countryCode(qso.receivedExchange.call());
+    return appendToHash(key, band, mode);
 }
 
 bool BlackSeaCup::couldBeZoneMultiplier(const TransientQso& qso) const

@@ -214,9 +214,12 @@ QString CQMMDXContest::prefixMultiplierCode(const TransientQso& qso, QLError* er
     return {};
 }
 
-QString CQMMDXContest::prefixMultiplierHash(const TransientQso& qso, quint64 band, const QString&) const
+// A South American prefix counts once per band, in every mode.
+QString CQMMDXContest::multiplierKeyForCode(int kind, const TransientQso& qso, const QString& code, quint64 band,
+                                            const QString& mode) const
 {
-    const QString code = prefixMultiplierCode(qso);
+    if (kind != 3)
+        return ContestRulesBase::multiplierKeyForCode(kind, qso, code, band, mode);
     return code.isEmpty() ? QString() : code + QString::number(band);
 }
 

@@ -250,16 +250,21 @@ QString WRTC2018::otherMultiplierCode(const TransientQso& qso, QLError* error) c
     return {};
 }
 
-QString WRTC2018::otherMultiplierHash(const TransientQso& qso, quint64 band, const QString& mode) const
+// An Other multiplier counts once for each country it is worked from, the regional bodies once
+// in all.
+QString WRTC2018::multiplierKeyForCode(int kind, const TransientQso& qso, const QString& code, quint64 band,
+                                       const QString& mode) const
 {
-    QString code = otherMultiplierCode(qso);
+    if (kind != 2)
+        return WRTC::multiplierKeyForCode(kind, qso, code, band, mode);
     if (code.isEmpty())
         return {};
+    QString key = code;
     static const QStringList bodies{QStringLiteral("R1"), QStringLiteral("R2"), QStringLiteral("R3"),
                                     QStringLiteral("AC")};
     if (!bodies.contains(code))
-        code += countryCode(*this, qso.receivedExchange.call());
-    return appendToHash(code, band, mode);
+        key += countryCode(*this, qso.receivedExchange.call());
+    return appendToHash(key, band, mode);
 }
 
 QString WRTC2018::infoKind(const TransientQso& qso) const
