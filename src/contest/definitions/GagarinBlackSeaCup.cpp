@@ -6,6 +6,7 @@
 #include "contest/RulesRegistry.h"
 #include "contest/RulesServices.h"
 #include "contest/definitions/DefinitionSupport.h"
+#include "contest/definitions/IARUHFChampionship.h"
 #include "contest/definitions/WorldwideSupport.h"
 #include "model/Bands.h"
 #include "model/Callsigns.h"
@@ -251,21 +252,13 @@ QString BlackSeaCup::otherMultiplierCode(const TransientQso& qso, QLError*) cons
     return qso.receivedExchange.info();
 }
 
-// An Other multiplier counts once for each country it is worked from, the regional bodies once
-// in all.
+// The Other multiplier, the received info, is keyed as a society's: once for each country.
 QString BlackSeaCup::multiplierKeyForCode(int kind, const TransientQso& qso, const QString& code, quint64 band,
                                           const QString& mode) const
 {
     if (kind != 2)
         return ContestRulesBase::multiplierKeyForCode(kind, qso, code, band, mode);
-    if (code.isEmpty())
-        return {};
-    QString key = code;
-    static const QStringList regional{QStringLiteral("R1"), QStringLiteral("R2"), QStringLiteral("R3"),
-                                      QStringLiteral("AC")};
-    if (!regional.contains(code))
-        key += p_countryCode(qso.receivedExchange.call());
-    return appendToHash(key, band, mode);
+    return IaruSocietySupport::societyKeyPerCountry(*this, qso, code, band, mode);
 }
 
 bool BlackSeaCup::couldBeZoneMultiplier(const TransientQso& qso) const

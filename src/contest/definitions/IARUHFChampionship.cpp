@@ -47,6 +47,19 @@ void recordWorkedSociety(ContestRulesBase& rules, const TransientQso& qso, const
     rules.insertOtherMultiplier(std::move(record));
 }
 
+QString societyKeyPerCountry(const ContestRulesBase& rules, const TransientQso& qso, const QString& code,
+                             quint64 band, const QString& mode)
+{
+    if (code.isEmpty())
+        return {};
+    static const QStringList bodies{QStringLiteral("R1"), QStringLiteral("R2"), QStringLiteral("R3"),
+                                    QStringLiteral("AC")};
+    if (bodies.contains(code))
+        return rules.appendToHash(code, band, mode);
+    const MultiplierInfoPtr country = rules.infoForCall(qso.receivedExchange.call());
+    return rules.appendToHash(country ? code + country->code : code, band, mode);
+}
+
 qint64 zoneContinentPoints(const MultiplierInfoPtr& mine, const MultiplierInfoPtr& theirs)
 {
     const quint64 myZone = mine ? mine->ituZone : 0;

@@ -18,6 +18,12 @@ QString societyCodeForDxccCode(const QString& dxccCode);
 // not hold). Nothing when the code is already there or the call has no country.
 void recordWorkedSociety(ContestRulesBase& rules, const TransientQso& qso, const QString& code);
 
+// The key of a society multiplier worked from a country: the IARU's own bodies (its three
+// regions and its Administrative Council) count once in all, any other code once for each
+// country it is worked from. Null for an empty code.
+QString societyKeyPerCountry(const ContestRulesBase& rules, const TransientQso& qso, const QString& code,
+                             quint64 band, const QString& mode);
+
 // Points of the IARU family by the two country records: the same ITU zone 1, the same
 // continent 3, else 5 (a missing record counts as zone 0 on no continent).
 qint64 zoneContinentPoints(const MultiplierInfoPtr& mine, const MultiplierInfoPtr& theirs);

@@ -250,21 +250,12 @@ QString WRTC2018::otherMultiplierCode(const TransientQso& qso, QLError* error) c
     return {};
 }
 
-// An Other multiplier counts once for each country it is worked from, the regional bodies once
-// in all.
 QString WRTC2018::multiplierKeyForCode(int kind, const TransientQso& qso, const QString& code, quint64 band,
                                        const QString& mode) const
 {
     if (kind != 2)
         return WRTC::multiplierKeyForCode(kind, qso, code, band, mode);
-    if (code.isEmpty())
-        return {};
-    QString key = code;
-    static const QStringList bodies{QStringLiteral("R1"), QStringLiteral("R2"), QStringLiteral("R3"),
-                                    QStringLiteral("AC")};
-    if (!bodies.contains(code))
-        key += countryCode(*this, qso.receivedExchange.call());
-    return appendToHash(key, band, mode);
+    return societyKeyPerCountry(*this, qso, code, band, mode);
 }
 
 QString WRTC2018::infoKind(const TransientQso& qso) const
