@@ -49,6 +49,43 @@ struct OptionsDeleter {
     void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
 };
 
+// A TIFF over bytes in memory, opened with libtiff's messages kept quiet and no single
+// allocation over 16 MB; null tif() when libtiff cannot read its first directory.
+class MemoryTiff {
+public:
+    explicit MemoryTiff(const QByteArray& bytes) : m_file{&bytes}, m_options(TIFFOpenOptionsAlloc())
+    {
+        TIFFOpenOptionsSetMaxSingleMemAlloc(m_options.get(), 16 * 1024 * 1024);
+        TIFFOpenOptionsSetErrorHandlerExtR(m_options.get(), quietHandler, nullptr);
+        TIFFOpenOptionsSetWarningHandlerExtR(m_options.get(), quietHandler, nullptr);
+        m_tif = TIFFClientOpenExt("map", "rm", &m_file, memRead, memWrite, memSeek, memClose, memSize, memMap,
+                                  memUnmap, m_options.get());
+    }
+    ~MemoryTiff()
+    {
+        if (m_tif)
+            TIFFClose(m_tif);
+    }
+    MemoryTiff(const MemoryTiff&) = delete;
+    MemoryTiff& operator=(const MemoryTiff&) = delete;
+    TIFF* tif() const { return m_tif; }
+
+private:
+    MemoryFile m_file;
+    std::unique_ptr<TIFFOpenOptions, OptionsDeleter> m_options;
+    TIFF* m_tif = nullptr;
+};
+
+// The samples of a pixel the first directory declares; 0 when libtiff cannot read it.
+int samplesPerPixel(const QByteArray& tiff)
+{
+    const MemoryTiff file(tiff);
+    uint16_t samples = 0;
+    if (!file.tif() || TIFFGetFieldDefaulted(file.tif(), TIFFTAG_SAMPLESPERPIXEL, &samples) != 1)
+        return 0;
+    return samples;
+}
+
 // The size in bytes of one counted unit of the IPTC tag as libtiff defines it.
 quint64 recordUnit(TIFF* tif)
 {
@@ -96,26 +133,19 @@ std::optional<QString> firstIptcKeyword(const QByteArray& iim)
 
 std::optional<QByteArray> iptcRecord(const QByteArray& tiff)
 {
-    MemoryFile file{&tiff};
-    std::unique_ptr<TIFFOpenOptions, OptionsDeleter> options(TIFFOpenOptionsAlloc());
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), 16 * 1024 * 1024);
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), quietHandler, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), quietHandler, nullptr);
-    TIFF* tif = TIFFClientOpenExt("map", "rm", &file, memRead, memWrite, memSeek, memClose, memSize, memMap,
-                                  memUnmap, options.get());
+    const MemoryTiff file(tiff);
+    TIFF* tif = file.tif();
     if (!tif)
         return std::nullopt;
-    std::optional<QByteArray> out;
     uint32_t count = 0;
     void* data = nullptr;
-    if (TIFFGetField(tif, TIFFTAG_RICHTIFFIPTC, &count, &data) == 1 && data) {
-        // The count is in bytes or in 32-bit words, as this libtiff defines the tag.
-        const quint64 bytes = quint64(count) * recordUnit(tif);
-        if (bytes <= quint64(tiff.size()))
-            out = QByteArray(static_cast<const char*>(data), qsizetype(bytes));
-    }
-    TIFFClose(tif);
-    return out;
+    if (TIFFGetField(tif, TIFFTAG_RICHTIFFIPTC, &count, &data) != 1 || !data)
+        return std::nullopt;
+    // The count is in bytes or in 32-bit words, as this libtiff defines the tag.
+    const quint64 bytes = quint64(count) * recordUnit(tif);
+    if (bytes > quint64(tiff.size()))
+        return std::nullopt;
+    return QByteArray(static_cast<const char*>(data), qsizetype(bytes));
 }
 
 std::optional<Contents> readData(const QByteArray& bytes, QString* error)
@@ -137,6 +167,11 @@ std::optional<Contents> readData(const QByteArray& bytes, QString* error)
                         .arg(size.width())
                         .arg(size.height())
                         .arg(kMaxSide));
+    const int samples = samplesPerPixel(bytes);
+    if (samples > kMaxSamplesPerPixel)
+        return fail(QStringLiteral("The map image has %1 samples a pixel; at most %2 can be opened.")
+                        .arg(samples)
+                        .arg(kMaxSamplesPerPixel));
     Contents contents;
     contents.image = reader.read();
     if (contents.image.isNull())

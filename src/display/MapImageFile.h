@@ -2,7 +2,8 @@
 // Map image files: TIFF pixels read through Qt's TIFF plugin, and the first keyword of the
 // IPTC record (TIFF tag 33723, dataset 2:25) read through libtiff and a bounds-checked IIM
 // reader. The files come from outside: every length is checked, images larger than kMaxSide
-// on a side are refused before any pixel is read, and only the first keyword is taken.
+// on a side or with more than kMaxSamplesPerPixel samples a pixel are refused before any pixel
+// is read, and only the first keyword is taken.
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -11,6 +12,10 @@
 namespace MapImageFile {
 
 constexpr int kMaxSide = 16384;
+// The most samples a pixel of a map image may have: grey, palette, RGB and CMYK with an alpha
+// or two. The TIFF reader makes buffers of a line's samples; a file claiming thousands of them
+// in a pixel would have it ask for gigabytes before a pixel is read.
+constexpr int kMaxSamplesPerPixel = 8;
 
 struct Contents {
     QImage image;

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 #include <numbers>
@@ -139,6 +140,32 @@ TEST_F(MapViewTest, AFailedCopyAlertsAndKeepsTheOldCopy)
     EXPECT_EQ(view.locator(), QStringLiteral("FN42"));
 }
 
+// A 15620 × 4 pixel TIFF whose directory claims 65533 samples a pixel (a fuzzer's find): the
+// TIFF reader would ask for a 4 GB line buffer before reading a pixel.
+QByteArray manySamplesTiff()
+{
+    return QByteArray::fromBase64(
+        "SUkqADgAAADI3PDI3PDI3PDI3PDI3PDI3HrI3PDI3PDI3PDI3PDI3PDI3PDI3PDI3PDI3PDI3PAJAAABBAABAAAABD0AAAEBBAAB"
+        "AAAABAAAAAIBAwABAAAACAAAAAMBAwABAAAAfv0AAAYBAwABAAAAAgAAABEBBAABAAAACAAAABUBAwABAAAA/f8ABAABAAAABAAA"
+        "ABcBBAABAAAAMAAAAAAAAAA=");
+}
+
+TEST(MapImageFileLimits, PixelsOfMoreSamplesThanAnyMapAreRefusedBeforeTheyAreRead)
+{
+    QString error;
+    EXPECT_FALSE(MapImageFile::readData(manySamplesTiff(), &error));
+    EXPECT_EQ(error, QStringLiteral("The map image has 65533 samples a pixel; at most 8 can be opened."));
+    // An ordinary RGB map still opens.
+    QImage image(32, 16, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rgb.tif"));
+    ASSERT_TRUE(MapImageFile::writeTiff(path, image, QStringLiteral("FN42")));
+    const std::optional<MapImageFile::Contents> read = MapImageFile::read(path, &error);
+    ASSERT_TRUE(read) << error.toStdString();
+    EXPECT_EQ(read->image.size(), QSize(32, 16));
+}
+
 TEST_F(MapViewTest, BrokenFilesKeepThePreviousMap)
 {
     struct Case {
@@ -177,6 +204,11 @@ TEST_F(MapViewTest, BrokenFilesKeepThePreviousMap)
              entry(279, 4, 1, 100000);
              b.append(QByteArray(4, '\0'));
              QFile f(p);
+             return f.open(QIODevice::WriteOnly) && f.write(b) == b.size();
+         }},
+        {"thousands of samples a pixel", [](const QString& p) {
+             QFile f(p);
+             const QByteArray b = manySamplesTiff();
              return f.open(QIODevice::WriteOnly) && f.write(b) == b.size();
          }},
     };
