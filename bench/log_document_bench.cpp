@@ -458,6 +458,7 @@ struct CatalogueLog {
         Exchange sent;
         sent.setCall(QStringLiteral("DL1ABC"));
         sent.setZone(QStringLiteral("14"));
+        sent.setReport(QStringLiteral("599"));
         log->setCategorySentExchange(sent, &e);
         log->store().begin(&e);
         const QDateTime start = log->contestEvent().startDate;
@@ -466,8 +467,13 @@ struct CatalogueLog {
             q.identifier = QUuid::createUuid();
             q.timeStamp = start.addSecs(i * 5);
             q.setTransmitFrequency(frequency(i));
-            q.receivedExchange.setCall(call(i));
-            q.receivedExchange.setZone(QString::number(i % 40 + 1));
+            const QString worked = call(i);
+            q.receivedExchange.setCall(worked);
+            // The zone of the call's country, as a contester copies it; one QSO in fifty has
+            // a zone miscopied, which makes it a suspect.
+            const MultiplierInfoPtr info = countries.infoForCall(worked, kCqList);
+            const quint64 zone = info ? info->cqZone : 0;
+            q.receivedExchange.setZone(QString::number(i % 50 == 49 ? zone % 40 + 1 : zone));
             q.receivedExchange.setReport(QStringLiteral("599"));
             q.sentExchange = sent;
             q.sentExchange.setSerial(QString::number(i + 1));

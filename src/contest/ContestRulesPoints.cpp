@@ -296,7 +296,8 @@ QHash<int, QString> ContestRulesBase::guessesForQso(const TransientQso& qso) con
         if (!text.isEmpty())
             guesses.insert(tag, text);
     };
-    for (int tag : activeQsoEntryFieldTags()) {
+    const QList<int> tags = activeQsoEntryFieldTags();
+    for (int tag : tags) {
         switch (tag) {
         case EntryField::Zone: {
             QString zone;

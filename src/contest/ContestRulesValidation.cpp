@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QtDebug>
 
 #include "contest/CallCheck.h"
@@ -19,31 +21,36 @@ bool emptyFails(const QString& text, QLError* error, const QString& title)
 }
 
 // A text that is not empty, refused with the detail when `formed` says its form is one the
-// field never holds (what the field's keystroke filter would not have let through).
-bool formFails(const QString& text, QLError* error, const QString& title, bool formed, const QString& detail)
+// field never holds (what the field's keystroke filter would not have let through). The detail
+// is written only for a refusal that has an error to fill: judging a log asks about every QSO.
+template <typename Detail>
+bool formFails(const QString& text, QLError* error, const QString& title, bool formed, Detail detail)
 {
     if (!emptyFails(text, error, title))
         return false;
     if (formed)
         return true;
-    return ContestRulesBase::populateError(error, title, detail) && false;
+    if (error)
+        ContestRulesBase::populateError(error, title, detail());
+    return false;
 }
 
 // Each character of the text is one of the set's.
-bool onlyFrom(const QString& text, QLatin1StringView set)
+bool onlyFrom(QStringView text, QLatin1StringView set)
 {
     for (QChar c : text) {
-        if (c.unicode() > 0x7f || !set.contains(QLatin1Char(char(c.unicode()))))
+        const char16_t u = c.unicode();
+        if (u > 0x7f || std::find(set.begin(), set.end(), char(u)) == set.end())
             return false;
     }
     return true;
 }
 
 // A signal report: readability 1 to 5, then strength (and tone) 1 to 9.
-bool isReport(const QString& text)
+bool isReport(QStringView text)
 {
-    return (text.size() == 2 || text.size() == 3) && onlyFrom(text.left(1), QLatin1StringView("12345")) &&
-           onlyFrom(text.mid(1), QLatin1StringView("123456789"));
+    return (text.size() == 2 || text.size() == 3) && onlyFrom(text.first(1), QLatin1StringView("12345")) &&
+           onlyFrom(text.sliced(1), QLatin1StringView("123456789"));
 }
 
 // A Maidenhead locator of any length: field letters A-R, square digits, subsquare letters A-X,
@@ -55,8 +62,9 @@ bool isLocatorForm(const QString& grid)
     if (grid.size() != 4 && grid.size() != 6 && grid.size() != 8)
         return false;
     const QString upper = grid.toUpper();
-    return onlyFrom(upper.left(2), field) && onlyFrom(upper.mid(2, 2), digits) &&
-           onlyFrom(upper.mid(4, 2), subsquare) && onlyFrom(upper.mid(6, 2), digits);
+    const QStringView view(upper);
+    return onlyFrom(view.mid(0, 2), field) && onlyFrom(view.mid(2, 2), digits) &&
+           onlyFrom(view.mid(4, 2), subsquare) && onlyFrom(view.mid(6, 2), digits);
 }
 } // namespace
 
@@ -74,8 +82,8 @@ QString ContestRulesBase::zoneRangeText() const
 
 qint64 ContestRulesBase::zoneNumber(const QString& text) const
 {
-    const QString zone = text.trimmed();
-    if (!isAllDigits(zone))
+    const QStringView zone = QStringView(text).trimmed();
+    if (zone.isEmpty() || !std::all_of(zone.begin(), zone.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
         return -1;
     const qint64 value = RulesText::intValue(zone);
     return value >= 1 && quint64(value) <= maxZones() ? value : -1;
@@ -174,7 +182,7 @@ bool ContestRulesBase::isValidCheck(const TransientQso& qso, QLError* error) con
     const QString& check = qso.receivedExchange.check();
     // A numeric check (a year, an age) holds digits only.
     return formFails(check, error, QStringLiteral("Invalid Check: "), !checkIsNumeric() || isAllDigits(check),
-                     QStringLiteral("%1 is not a number").arg(check));
+                     [&] { return QStringLiteral("%1 is not a number").arg(check); });
 }
 
 bool ContestRulesBase::isValidClubName(const TransientQso& qso, QLError* error) const
@@ -192,10 +200,11 @@ bool ContestRulesBase::isValidClubStatus(const TransientQso& qso, QLError* error
 {
     // C, H or N first, then M, Q or C; two characters at most.
     const QString status = qso.receivedExchange.clubStatus().toUpper();
-    const bool formed = status.size() <= 2 && onlyFrom(status.left(1), QLatin1StringView("CHN")) &&
-                        onlyFrom(status.mid(1), QLatin1StringView("MQC"));
-    return formFails(status, error, QStringLiteral("Invalid ClubStatus: "), formed,
-                     QStringLiteral("%1 is not a club status").arg(qso.receivedExchange.clubStatus()));
+    const bool formed = status.size() <= 2 && onlyFrom(QStringView(status).left(1), QLatin1StringView("CHN")) &&
+                        onlyFrom(QStringView(status).mid(1), QLatin1StringView("MQC"));
+    return formFails(status, error, QStringLiteral("Invalid ClubStatus: "), formed, [&] {
+        return QStringLiteral("%1 is not a club status").arg(qso.receivedExchange.clubStatus());
+    });
 }
 
 bool ContestRulesBase::isValidGrid(const TransientQso& qso, QLError* error) const
@@ -261,7 +270,7 @@ bool ContestRulesBase::isValidPrecedence(const TransientQso& qso, QLError* error
     const QString& precedence = qso.receivedExchange.precedence();
     return formFails(precedence, error, QStringLiteral("Invalid Precedence: "),
                      precedence.size() == 1 && onlyFrom(precedence.toUpper(), QLatin1StringView("ABMQSU")),
-                     QStringLiteral("%1 is not a precedence (A, B, M, Q, S or U)").arg(precedence));
+                     [&] { return QStringLiteral("%1 is not a precedence (A, B, M, Q, S or U)").arg(precedence); });
 }
 
 bool ContestRulesBase::isValidPower(const TransientQso& qso, QLError* error) const
@@ -270,21 +279,21 @@ bool ContestRulesBase::isValidPower(const TransientQso& qso, QLError* error) con
     const QString& power = qso.receivedExchange.power();
     return formFails(power, error, QStringLiteral("Invalid Power: "),
                      onlyFrom(power.toUpper(), QLatin1StringView("0123456789KWQROP-.")),
-                     QStringLiteral("%1 is not a power").arg(power));
+                     [&] { return QStringLiteral("%1 is not a power").arg(power); });
 }
 
 bool ContestRulesBase::isValidReceivedReport(const TransientQso& qso, QLError* error) const
 {
     const QString& report = qso.receivedExchange.report();
     return formFails(report, error, QStringLiteral("Invalid Received Report: "), isReport(report),
-                     QStringLiteral("%1 is not a signal report").arg(report));
+                     [&] { return QStringLiteral("%1 is not a signal report").arg(report); });
 }
 
 bool ContestRulesBase::isValidSentReport(const TransientQso& qso, QLError* error) const
 {
     const QString& report = qso.sentExchange.report();
     return formFails(report, error, QStringLiteral("Invalid Sent Report: "), isReport(report),
-                     QStringLiteral("%1 is not a signal report").arg(report));
+                     [&] { return QStringLiteral("%1 is not a signal report").arg(report); });
 }
 
 bool ContestRulesBase::isValidZone(const TransientQso& qso, QLError* error) const
@@ -292,19 +301,20 @@ bool ContestRulesBase::isValidZone(const TransientQso& qso, QLError* error) cons
     // The zone is read whole: "55" is no CQ zone, never zone 5.
     const QString& zone = qso.receivedExchange.zone();
     return formFails(zone, error, QStringLiteral("Invalid Zone: "), zoneNumber(zone) > 0,
-                     QStringLiteral("%1 is not %2").arg(zone, zoneRangeText()));
+                     [&] { return QStringLiteral("%1 is not %2").arg(zone, zoneRangeText()); });
 }
 
 bool ContestRulesBase::isValidSerial(const TransientQso& qso, QLError* error) const
 {
     const QString& serial = qso.receivedExchange.serial();
     return formFails(serial, error, QStringLiteral("Invalid Serial: "), isAllDigits(serial.trimmed()),
-                     QStringLiteral("%1 is not a serial number").arg(serial));
+                     [&] { return QStringLiteral("%1 is not a serial number").arg(serial); });
 }
 
 bool ContestRulesBase::isExchangeComplete(const TransientQso& qso, QLError* error) const
 {
-    for (int tag : activeQsoEntryFieldTags()) {
+    const QList<int> tags = activeQsoEntryFieldTags();
+    for (int tag : tags) {
         bool ok = true;
         switch (tag) {
         case EntryField::Zone:

@@ -7,7 +7,7 @@ namespace RulesText {
 
 // The integer value of the text's leading number: blanks skipped, an optional sign, then
 // decimal digits up to the first other character; 0 when there are none ("14-XX" is 14).
-inline qint64 intValue(const QString& text)
+inline qint64 intValue(QStringView text)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();

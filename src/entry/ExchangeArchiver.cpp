@@ -378,7 +378,7 @@ void ExchangeDatabase::updateInfoField(const QString& kind, const QString& value
     m_dirty = true;
 }
 
-void ExchangeDatabase::p_learnPrimaryFields(const QString& call, const std::pair<QString, const QString*>* fields,
+void ExchangeDatabase::p_learnPrimaryFields(const QString& call, const std::pair<QLatin1StringView, const QString*>* fields,
                                             qsizetype count)
 {
     if (call.isEmpty())
@@ -393,14 +393,12 @@ void ExchangeDatabase::p_learnPrimaryFields(const QString& call, const std::pair
         v = QJsonObject();
         m_dirty = true;
     }
-    QJsonObject o;
+    QJsonObject o = v.toObject();
     bool changed = false;
     for (qsizetype i = 0; i < count; ++i) {
         const auto& [member, value] = fields[i];
         if (value->isEmpty())
             continue;
-        if (!changed)
-            o = v.toObject();
         const QJsonValue known = o.value(member);
         if (known.isString() && known.toString() == *value)
             continue;
@@ -562,6 +560,15 @@ void ExchangeArchiver::update(const TransientQso& q, const ContestRulesBase* rul
     p_learn(q, rules, fieldDay, EntryServices::shared().isValidCall);
 }
 
+void ExchangeArchiver::updateCounted(const TransientQso& q, const ContestRulesBase* rules)
+{
+    p_waitForPass();
+    if (m_store && UserDefaults::standard().boolean(kDoNotUse))
+        return;
+    std::optional<bool> fieldDay;
+    p_learn(q, rules, fieldDay, EntryServices::shared().isValidCall, true);
+}
+
 void ExchangeArchiver::updateAll(const QList<PersistentQso>& qsos, const ContestRulesBase* rules)
 {
     // The same as update for each QSO that counts, in order; what does not change from one QSO
@@ -605,38 +612,39 @@ void ExchangeArchiver::learnLog(QList<PersistentQso> qsos, std::shared_ptr<const
 }
 
 void ExchangeArchiver::p_learn(const TransientQso& q, const ContestRulesBase* rules, std::optional<bool>& fieldDay,
-                               const CallCheck& isValidCall)
+                               const CallCheck& isValidCall, bool counted)
 {
     const Exchange& r = q.receivedExchange;
     // Without rules every exchange counts as complete; the zone is a CQ zone and the info
     // is of no kind.
-    if ((rules && !rules->isExchangeComplete(q, nullptr)) || !EntryServices::callIsValid(r.call(), isValidCall))
+    if ((rules && !counted && !rules->isExchangeComplete(q, nullptr)) ||
+        !EntryServices::callIsValid(r.call(), isValidCall))
         return;
     const QString& call = r.call();
-    std::pair<QString, const QString*> fields[8];
+    std::pair<QLatin1StringView, const QString*> fields[8];
     qsizetype count = 0;
-    const auto learn = [&](QString member, const QString& value) {
+    const auto learn = [&](QLatin1StringView member, const QString& value) {
         if (!value.isEmpty())
-            fields[count++] = {std::move(member), &value};
+            fields[count++] = {member, &value};
     };
     // The check's member is looked up only for a QSO that has one.
     if (!r.check().isEmpty()) {
         if (!fieldDay)
             fieldDay = rules && isFieldDayContest(*rules);
-        learn(*fieldDay ? QStringLiteral("FieldDayClass") : QStringLiteral("Check"), r.check());
+        learn(*fieldDay ? QLatin1StringView("FieldDayClass") : QLatin1StringView("Check"), r.check());
     }
-    learn(QStringLiteral("ClubCode"), r.clubName());
-    learn(QStringLiteral("ClubStatus"), r.clubStatus());
+    learn(QLatin1StringView("ClubCode"), r.clubName());
+    learn(QLatin1StringView("ClubStatus"), r.clubStatus());
     if (!r.grid().isEmpty() && grid(call).size() <= r.grid().size())
-        learn(QStringLiteral("Grid"), r.grid());
-    learn(QStringLiteral("Name"), r.name());
-    learn(QStringLiteral("Power"), r.power());
-    learn(QStringLiteral("Precedence"), r.precedence());
+        learn(QLatin1StringView("Grid"), r.grid());
+    learn(QLatin1StringView("Name"), r.name());
+    learn(QLatin1StringView("Power"), r.power());
+    learn(QLatin1StringView("Precedence"), r.precedence());
     const int zoneKind = rules ? rules->zoneKind() : 0;
     if (zoneKind == 0)
-        learn(QStringLiteral("CQZone"), r.zone());
+        learn(QLatin1StringView("CQZone"), r.zone());
     else if (zoneKind == 1)
-        learn(QStringLiteral("ITUZone"), r.zone());
+        learn(QLatin1StringView("ITUZone"), r.zone());
     p_learnPrimaryFields(call, fields, count);
     if (rules && !r.info().isEmpty()) {
         const QString kind = rules->infoKind(q);

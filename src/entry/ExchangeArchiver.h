@@ -80,7 +80,7 @@ protected:
     int m_ageYear = 0;  // set around learning a QSO: the QSO's year
     // Makes the call's entry if it has none, and sets each member to its value (pairs of member
     // and value): one look-up and one write for a QSO's fields.
-    void p_learnPrimaryFields(const QString& call, const std::pair<QString, const QString*>* fields,
+    void p_learnPrimaryFields(const QString& call, const std::pair<QLatin1StringView, const QString*>* fields,
                               qsizetype count);
     int p_patch();
 
@@ -130,6 +130,9 @@ public:
 
     // Learns the QSO's received exchange when it is complete and its call valid.
     void update(const TransientQso& q, const ContestRulesBase* rules);
+    // update for a QSO these rules judged to count (its exchange is complete): only its call
+    // is checked.
+    void updateCounted(const TransientQso& q, const ContestRulesBase* rules);
     // Learns each QSO of a log that is not suspect, in order, as update does.
     void updateAll(const QList<PersistentQso>& qsos, const ContestRulesBase* rules);
     // updateAll on the history's own thread: returns at once, and the history is as updateAll
@@ -155,7 +158,7 @@ private:
     using CallCheck = std::function<bool(const QString&)>;
     // update's learning; fieldDay holds whether the rules are a field day's once asked.
     void p_learn(const TransientQso& q, const ContestRulesBase* rules, std::optional<bool>& fieldDay,
-                 const CallCheck& isValidCall);
+                 const CallCheck& isValidCall, bool counted = false);
     void p_learnAll(const QList<PersistentQso>& qsos, const ContestRulesBase* rules, const CallCheck& isValidCall);
     class UserDefaults* m_store = nullptr;
 };

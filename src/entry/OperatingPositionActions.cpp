@@ -226,8 +226,15 @@ void OperatingPosition::updateExchangeArchive()
 
 void OperatingPosition::learnExchange(const TransientQso& q)
 {
-    if (m_run)
-        ExchangeArchiver::sharedExchangeArchiver().update(q, m_run->host()->rules());
+    if (!m_run)
+        return;
+    // The log tells of QSOs its rules judged to count: with the same rules their exchange is
+    // known to be complete.
+    const ContestRulesBase* rules = m_run->host()->rules();
+    if (rules && rules == m_log.contestRules())
+        ExchangeArchiver::sharedExchangeArchiver().updateCounted(q, rules);
+    else
+        ExchangeArchiver::sharedExchangeArchiver().update(q, rules);
 }
 
 void OperatingPosition::doMagicMessage()

@@ -140,6 +140,92 @@ TEST_F(Validation, FieldTests)
     EXPECT_EQ(untouched.description, "before");
 }
 
+// A malformed field is refused with the text it holds named, whether or not the caller asks why;
+// a well-formed one passes either way.
+TEST_F(Validation, MalformedFieldsNameWhatTheyHold)
+{
+    using Test = bool (ContestRulesBase::*)(const TransientQso&, QLError*) const;
+    using Set = void (Exchange::*)(const QString&);
+    struct Case {
+        const char* what;
+        Test test;
+        bool sent;
+        Set set;
+        QString text;
+        Expect expect;
+    } cases[] = {
+        {"received 599", &ContestRulesBase::isValidReceivedReport, false, &Exchange::setReport, "599", {true, {}, {}}},
+        {"received 59", &ContestRulesBase::isValidReceivedReport, false, &Exchange::setReport, "59", {true, {}, {}}},
+        {"received 59X",
+         &ContestRulesBase::isValidReceivedReport,
+         false,
+         &Exchange::setReport,
+         "59X",
+         {false, "Invalid Received Report: ", "59X is not a signal report"}},
+        {"received 699",
+         &ContestRulesBase::isValidReceivedReport,
+         false,
+         &Exchange::setReport,
+         "699",
+         {false, "Invalid Received Report: ", "699 is not a signal report"}},
+        {"sent 5",
+         &ContestRulesBase::isValidSentReport,
+         true,
+         &Exchange::setReport,
+         "5",
+         {false, "Invalid Sent Report: ", "5 is not a signal report"}},
+        {"sent 579", &ContestRulesBase::isValidSentReport, true, &Exchange::setReport, "579", {true, {}, {}}},
+        {"zone 14", &ContestRulesBase::isValidZone, false, &Exchange::setZone, "14", {true, {}, {}}},
+        {"zone 1414",
+         &ContestRulesBase::isValidZone,
+         false,
+         &Exchange::setZone,
+         "1414",
+         {false, "Invalid Zone: ", "1414 is not an ITU zone (1 to 90)"}},
+        {"zone 4X",
+         &ContestRulesBase::isValidZone,
+         false,
+         &Exchange::setZone,
+         "4X",
+         {false, "Invalid Zone: ", "4X is not an ITU zone (1 to 90)"}},
+        {"serial 12", &ContestRulesBase::isValidSerial, false, &Exchange::setSerial, "12", {true, {}, {}}},
+        {"serial 1A",
+         &ContestRulesBase::isValidSerial,
+         false,
+         &Exchange::setSerial,
+         "1A",
+         {false, "Invalid Serial: ", "1A is not a serial number"}},
+        {"power kw", &ContestRulesBase::isValidPower, false, &Exchange::setPower, "kw", {true, {}, {}}},
+        {"power 5#",
+         &ContestRulesBase::isValidPower,
+         false,
+         &Exchange::setPower,
+         "5#",
+         {false, "Invalid Power: ", "5# is not a power"}},
+        {"precedence a", &ContestRulesBase::isValidPrecedence, false, &Exchange::setPrecedence, "a", {true, {}, {}}},
+        {"precedence X",
+         &ContestRulesBase::isValidPrecedence,
+         false,
+         &Exchange::setPrecedence,
+         "X",
+         {false, "Invalid Precedence: ", "X is not a precedence (A, B, M, Q, S or U)"}},
+        {"club status HM", &ContestRulesBase::isValidClubStatus, false, &Exchange::setClubStatus, "HM", {true, {}, {}}},
+        {"club status X",
+         &ContestRulesBase::isValidClubStatus,
+         false,
+         &Exchange::setClubStatus,
+         "X",
+         {false, "Invalid ClubStatus: ", "X is not a club status"}},
+    };
+    for (const Case& c : cases) {
+        TransientQso qso = makeQso("DL1ABC");
+        ((c.sent ? qso.sentExchange : qso.receivedExchange).*c.set)(c.text);
+        QLError error;
+        check(((*rules).*c.test)(qso, &error), error, c.expect, c.what);
+        EXPECT_EQ(((*rules).*c.test)(qso, nullptr), c.expect.ok) << c.what;
+    }
+}
+
 TEST_F(Validation, ExchangeTestsRunInTheLayoutOrder)
 {
     TransientQso qso;
