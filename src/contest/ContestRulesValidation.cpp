@@ -98,8 +98,9 @@ bool ContestRulesBase::populateError(QLError* error, const QString& description,
 
 namespace {
 // The base rules' viability of a QSO; the pass, when one is open, gives what it read of the log.
-bool viableBy(const ContestRulesBase& rules, const TransientQso& qso, QLError* error,
-              const RulesJudgingPass::Values* pass)
+// Kept inside maybeViable, its one caller: asked about every QSO of a log, a call costs.
+Q_ALWAYS_INLINE bool viableBy(const ContestRulesBase& rules, const TransientQso& qso, QLError* error,
+                              const RulesJudgingPass::Values* pass)
 {
     if (!CallCheck::isValidCall(qso.receivedExchange.call(), error))
         return false;
