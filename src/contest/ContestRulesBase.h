@@ -388,7 +388,8 @@ public:
     bool isInCanada(const TransientQso& qso) const;
     bool isInKorVE(const TransientQso& qso) const;
     static bool isRSGBHQ(const TransientQso& qso);
-    static bool isAllDigits(const QString& text);
+    static bool isAllDigits(QStringView text);
+    static bool isAllDigits(const QString& text) { return isAllDigits(QStringView(text)); }
     bool callCouldBeInStates(const QString& call, const QString& info, const QStringList& states,
                              const RegionTable* multipliers, const QString& infoKind) const;
     int inLocationOf(const QString& call, const QString& info, const QString& stateCode) const;

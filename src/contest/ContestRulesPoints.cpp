@@ -218,7 +218,7 @@ bool ContestRulesBase::isRSGBHQ(const TransientQso& qso)
     return call.startsWith(QLatin1String("GB")) && call.endsWith(QLatin1String("HQ"));
 }
 
-bool ContestRulesBase::isAllDigits(const QString& text)
+bool ContestRulesBase::isAllDigits(QStringView text)
 {
     if (text.isEmpty())
         return false;

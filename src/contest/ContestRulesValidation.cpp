@@ -83,7 +83,7 @@ QString ContestRulesBase::zoneRangeText() const
 qint64 ContestRulesBase::zoneNumber(const QString& text) const
 {
     const QStringView zone = QStringView(text).trimmed();
-    if (zone.isEmpty() || !std::all_of(zone.begin(), zone.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+    if (!isAllDigits(zone))
         return -1;
     const qint64 value = RulesText::intValue(zone);
     return value >= 1 && quint64(value) <= maxZones() ? value : -1;
@@ -308,7 +308,7 @@ bool ContestRulesBase::isValidZone(const TransientQso& qso, QLError* error) cons
 bool ContestRulesBase::isValidSerial(const TransientQso& qso, QLError* error) const
 {
     const QString& serial = qso.receivedExchange.serial();
-    return formFails(serial, error, QStringLiteral("Invalid Serial: "), isAllDigits(serial.trimmed()),
+    return formFails(serial, error, QStringLiteral("Invalid Serial: "), isAllDigits(QStringView(serial).trimmed()),
                      [&] { return QStringLiteral("%1 is not a serial number").arg(serial); });
 }
 

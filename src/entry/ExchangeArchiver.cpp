@@ -378,8 +378,8 @@ void ExchangeDatabase::updateInfoField(const QString& kind, const QString& value
     m_dirty = true;
 }
 
-void ExchangeDatabase::p_learnPrimaryFields(const QString& call, const std::pair<QLatin1StringView, const QString*>* fields,
-                                            qsizetype count)
+void ExchangeDatabase::p_learnPrimaryFields(const QString& call,
+                                            const std::pair<QLatin1StringView, const QString*>* fields, qsizetype count)
 {
     if (call.isEmpty())
         return;
@@ -553,20 +553,21 @@ bool isFieldDayContest(const ContestRulesBase& rules)
 
 void ExchangeArchiver::update(const TransientQso& q, const ContestRulesBase* rules)
 {
-    p_waitForPass();
-    if (m_store && UserDefaults::standard().boolean(kDoNotUse))
-        return;
-    std::optional<bool> fieldDay;
-    p_learn(q, rules, fieldDay, EntryServices::shared().isValidCall);
+    p_learnOne(q, rules, false);
 }
 
 void ExchangeArchiver::updateCounted(const TransientQso& q, const ContestRulesBase* rules)
+{
+    p_learnOne(q, rules, true);
+}
+
+void ExchangeArchiver::p_learnOne(const TransientQso& q, const ContestRulesBase* rules, bool counted)
 {
     p_waitForPass();
     if (m_store && UserDefaults::standard().boolean(kDoNotUse))
         return;
     std::optional<bool> fieldDay;
-    p_learn(q, rules, fieldDay, EntryServices::shared().isValidCall, true);
+    p_learn(q, rules, fieldDay, EntryServices::shared().isValidCall, counted);
 }
 
 void ExchangeArchiver::updateAll(const QList<PersistentQso>& qsos, const ContestRulesBase* rules)

@@ -156,7 +156,9 @@ private:
     ExchangeArchiver();
     // What judges a call (EntryServices::isValidCall; empty: the built-in check).
     using CallCheck = std::function<bool(const QString&)>;
-    // update's learning; fieldDay holds whether the rules are a field day's once asked.
+    // update's learning; counted: the rules found the QSO to count, so its exchange is complete.
+    void p_learnOne(const TransientQso& q, const ContestRulesBase* rules, bool counted);
+    // The learning of one QSO; fieldDay holds whether the rules are a field day's once asked.
     void p_learn(const TransientQso& q, const ContestRulesBase* rules, std::optional<bool>& fieldDay,
                  const CallCheck& isValidCall, bool counted = false);
     void p_learnAll(const QList<PersistentQso>& qsos, const ContestRulesBase* rules, const CallCheck& isValidCall);

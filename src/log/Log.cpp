@@ -552,7 +552,7 @@ void Log::updateQsoFlags(TransientQso& q, const ContestRulesBase& rules, const F
         suspect = true;
     if (!suspect && LogContestRules::isOutsideContestEvent(rules, q, ctx.event, nullptr))
         suspect = true;
-    if (!suspect && !q.notes.isEmpty() && q.notes.toUpper().contains(QStringLiteral("X-QSO")))
+    if (!suspect && q.notes.contains(QLatin1StringView("X-QSO"), Qt::CaseInsensitive))
         suspect = true;
     q.clearFlag(QsoFlag::AnyMultiplier | QsoFlag::AnyPossibleMultiplier);
     // The rules read the QSO's own suspect flag (a suspect QSO has no multiplier codes): it must
