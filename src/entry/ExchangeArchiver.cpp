@@ -25,6 +25,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
+#include <bit>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -60,6 +62,14 @@ void appendJsonString(QByteArray& out, const QString& text)
             }
         }
     }
+    out += '"';
+}
+
+// A member name: printable ASCII.
+void appendJsonString(QByteArray& out, QLatin1StringView name)
+{
+    out += '"';
+    out.append(name.data(), name.size());
     out += '"';
 }
 
@@ -112,6 +122,201 @@ SerialQueue& passQueue()
     return *queue;
 }
 } // namespace
+
+// ---- ExchangeDatabase::Entry -------------------------------------------------------------
+
+namespace {
+constexpr QLatin1StringView kMemberNames[] = {
+    QLatin1StringView("CQZone"), QLatin1StringView("Check"),         QLatin1StringView("ClubCode"),
+    QLatin1StringView("ClubStatus"), QLatin1StringView("FieldDayClass"), QLatin1StringView("Grid"),
+    QLatin1StringView("ITUZone"), QLatin1StringView("Name"),          QLatin1StringView("Power"),
+    QLatin1StringView("Precedence")};
+// An entry is written with its members in the order of their names: the held members in
+// Member order, merged with the rest.
+static_assert(std::is_sorted(std::begin(kMemberNames), std::end(kMemberNames),
+                             [](QLatin1StringView a, QLatin1StringView b) {
+                                 return std::string_view(a.data(), size_t(a.size()))
+                                     < std::string_view(b.data(), size_t(b.size()));
+                             }));
+} // namespace
+
+QLatin1StringView ExchangeDatabase::memberName(Member m)
+{
+    return kMemberNames[int(m)];
+}
+
+std::optional<ExchangeDatabase::Member> ExchangeDatabase::memberNamed(QStringView name)
+{
+    for (int i = 0; i < kMemberCount; ++i)
+        if (name == kMemberNames[i])
+            return Member(i);
+    return std::nullopt;
+}
+
+ExchangeDatabase::Entry::Entry(const Entry& other)
+    : rest(other.rest),
+      m_notObject(other.m_notObject ? std::make_unique<QJsonValue>(*other.m_notObject) : nullptr),
+      m_held(other.m_held),
+      m_asRead(other.m_asRead)
+{
+    if (const int n = std::popcount(m_held)) {
+        m_texts = std::make_unique<QString[]>(size_t(n));
+        std::copy_n(other.m_texts.get(), n, m_texts.get());
+    }
+}
+
+ExchangeDatabase::Entry& ExchangeDatabase::Entry::operator=(const Entry& other)
+{
+    if (this != &other)
+        *this = Entry(other);
+    return *this;
+}
+
+ExchangeDatabase::Entry ExchangeDatabase::Entry::fromJson(const QJsonValue& value)
+{
+    Entry e;
+    if (value.isObject()) {
+        e.rest = value.toObject();
+        e.m_asRead = !e.rest.isEmpty();
+    } else {
+        e.m_notObject = std::make_unique<QJsonValue>(value);
+    }
+    return e;
+}
+
+void ExchangeDatabase::Entry::split()
+{
+    if (!m_asRead)
+        return;
+    m_asRead = false;
+    QString found[kMemberCount];
+    for (int i = 0; i < kMemberCount; ++i) {
+        const auto it = rest.constFind(kMemberNames[i]);
+        if (it != rest.constEnd() && it->isString()) {
+            found[i] = it->toString();
+            m_held |= bit(Member(i));
+        }
+    }
+    const int held = std::popcount(m_held);
+    if (held == 0)
+        return;
+    m_texts = std::make_unique<QString[]>(size_t(held));
+    for (int i = 0, n = 0; i < kMemberCount; ++i)
+        if (m_held & bit(Member(i)))
+            m_texts[n++] = std::move(found[i]);
+    // Removing members keeps the order of the others, which the file is written in; inserting
+    // them into a new object might not (keys beyond ASCII are not kept in one order).
+    if (held == rest.size()) {
+        rest = QJsonObject();
+        return;
+    }
+    for (int i = 0; i < kMemberCount; ++i)
+        if (m_held & bit(Member(i)))
+            rest.remove(kMemberNames[i]);
+}
+
+QJsonValue ExchangeDatabase::Entry::toJson() const
+{
+    if (m_notObject)
+        return *m_notObject;
+    QJsonObject o = rest;
+    for (int i = 0, n = 0; i < kMemberCount; ++i)
+        if (m_held & bit(Member(i)))
+            o.insert(kMemberNames[i], m_texts[n++]);
+    return o;
+}
+
+void ExchangeDatabase::Entry::setText(Member m, const QString& value)
+{
+    split();
+    const unsigned b = bit(m);
+    const int index = std::popcount(m_held & (b - 1));
+    if (m_held & b) {
+        m_texts[index] = value;
+        return;
+    }
+    // A value of another type goes: the member is held here from now on.
+    if (!rest.isEmpty())
+        rest.remove(memberName(m));
+    const int n = std::popcount(m_held);
+    auto texts = std::make_unique<QString[]>(size_t(n + 1));
+    for (int i = 0; i < index; ++i)
+        texts[i] = std::move(m_texts[i]);
+    texts[index] = value;
+    for (int i = index; i < n; ++i)
+        texts[i + 1] = std::move(m_texts[i]);
+    m_texts = std::move(texts);
+    m_held |= b;
+}
+
+void ExchangeDatabase::Entry::removeText(Member m)
+{
+    split();
+    const unsigned b = bit(m);
+    if (!(m_held & b))
+        return;
+    const int index = std::popcount(m_held & (b - 1));
+    const int n = std::popcount(m_held);
+    std::move(m_texts.get() + index + 1, m_texts.get() + n, m_texts.get() + index);
+    m_texts[n - 1] = QString();
+    m_held &= ~b;
+    if (m_held == 0)
+        m_texts.reset();
+}
+
+bool ExchangeDatabase::Entry::becomeObject()
+{
+    if (!m_notObject)
+        return false;
+    m_notObject.reset();
+    return true;
+}
+
+void ExchangeDatabase::Entry::appendTo(QByteArray& out, int level) const
+{
+    if (m_notObject) {
+        appendJsonValue(out, *m_notObject, level);
+        return;
+    }
+    const QByteArray closing(4 * level, ' ');
+    if (m_held == 0 && rest.isEmpty()) {
+        out += "{\n" + closing + "}";
+        return;
+    }
+    // As the object of all members would be written: its members sorted by name. The held
+    // names are ASCII, which sorts them the same against any key whichever way keys of other
+    // characters are ordered.
+    const QByteArray indent(4 * (level + 1), ' ');
+    qsizetype left = std::popcount(m_held) + rest.size();
+    int member = 0, n = 0;
+    const auto nextHeld = [&] {
+        while (member < kMemberCount && !(m_held & bit(Member(member))))
+            ++member;
+        return member;
+    };
+    const auto writeHeld = [&] {
+        out += indent;
+        appendJsonString(out, kMemberNames[member]);
+        out += ": ";
+        appendJsonString(out, m_texts[n++]);
+        out += --left > 0 ? ",\n" : "\n";
+        ++member;
+    };
+    out += "{\n";
+    for (auto it = rest.begin(); it != rest.end(); ++it) {
+        const QString key = it.key();
+        while (nextHeld() < kMemberCount && key.compare(kMemberNames[member]) > 0)
+            writeHeld();
+        out += indent;
+        appendJsonString(out, key);
+        out += ": ";
+        appendJsonValue(out, it.value(), level + 1);
+        out += --left > 0 ? ",\n" : "\n";
+    }
+    while (nextHeld() < kMemberCount)
+        writeHeld();
+    out += closing + "}";
+}
 
 // ---- ExchangeDatabase -------------------------------------------------------------------
 
@@ -198,7 +403,7 @@ bool ExchangeDatabase::loadDatabase()
             const QJsonObject top = doc.object();
             m_database.reserve(top.size());
             for (auto it = top.begin(); it != top.end(); ++it)
-                m_database.insert(it.key(), it.value());
+                m_database.emplace(it.key(), Entry::fromJson(it.value()));
             m_modificationDate = AppFolders::modificationDate(path);
         } else {
             ok = false;
@@ -255,15 +460,20 @@ int ExchangeDatabase::p_patch()
 {
     int patched = 0;
     for (auto it = m_database.begin(); it != m_database.end(); ++it) {
-        if (!it.value().isObject())
+        Entry& e = it.value();
+        // An entry as read is split only when it has a check to move.
+        if (e.isAsRead()) {
+            const QJsonValue check = e.rest.value(memberName(Member::Check));
+            if (!check.isString() || !containsLetter(check.toString()))
+                continue;
+            e.split();
+        }
+        const QString* check = e.text(Member::Check);
+        if (!check || !containsLetter(*check))
             continue;
-        QJsonObject o = it.value().toObject();
-        const QString check = o.value(QStringLiteral("Check")).toString();
-        if (check.isEmpty() || !containsLetter(check))
-            continue;
-        o.insert(QStringLiteral("FieldDayClass"), check);
-        o.remove(QStringLiteral("Check"));
-        it.value() = o;
+        const QString fieldDayClass = *check;
+        e.removeText(Member::Check);
+        e.setText(Member::FieldDayClass, fieldDayClass);
         ++patched;
     }
     if (patched > 0) {
@@ -290,7 +500,7 @@ bool ExchangeDatabase::saveDatabase()
         return fail(QStringLiteral("the damaged file there is kept"));
     QReadLocker lock(&m_lock);
     // Calls in order; the entries are read in place.
-    std::vector<QHash<QString, QJsonValue>::const_iterator> entries;
+    std::vector<QHash<QString, Entry>::const_iterator> entries;
     entries.reserve(size_t(m_database.size()));
     for (auto it = m_database.cbegin(); it != m_database.cend(); ++it)
         entries.push_back(it);
@@ -302,7 +512,7 @@ bool ExchangeDatabase::saveDatabase()
         bytes += "    ";
         appendJsonString(bytes, entries[i].key());
         bytes += ": ";
-        appendJsonValue(bytes, entries[i].value(), 1);
+        entries[i].value().appendTo(bytes, 1);
         bytes += i + 1 < entries.size() ? ",\n" : "\n";
     }
     bytes += "}\n";
@@ -336,14 +546,22 @@ void ExchangeDatabase::updatePrimaryField(const QString& member, const QString& 
     p_waitForPass();
     QWriteLocker lock(&m_lock);
     const qsizetype before = m_database.size();
-    QJsonValue& v = m_database[call];
-    if (m_database.size() != before)
+    Entry& e = m_database[call];
+    const bool added = m_database.size() != before;
+    if (added)
         p_callsChanged();
-    QJsonObject o = v.isObject() ? v.toObject() : QJsonObject();
-    if (v.isObject() && o.value(member) == QJsonValue(value))
-        return;
-    o.insert(member, value);
-    v = o;
+    const bool wasObject = !e.becomeObject() && !added;
+    if (const std::optional<Member> m = memberNamed(member)) {
+        e.split();
+        const QString* known = e.text(*m);
+        if (wasObject && known && *known == value)
+            return;
+        e.setText(*m, value);
+    } else {
+        if (wasObject && e.rest.value(member) == QJsonValue(value))
+            return;
+        e.rest.insert(member, value);
+    }
     m_dirty = true;
 }
 
@@ -368,45 +586,41 @@ void ExchangeDatabase::updateInfoField(const QString& kind, const QString& value
         if (ok && age != 0)
             stored = QString::number(p_yearForAge() - age);
     }
-    QJsonObject o = it.value().isObject() ? it.value().toObject() : QJsonObject();
-    QJsonObject info = o.value(QStringLiteral("Info")).toObject();
-    if (info.value(kind) == QJsonValue(stored) && it.value().isObject())
+    Entry& e = it.value();
+    const QLatin1StringView infoMember("Info");
+    QJsonObject info = e.isObject() ? e.rest.value(infoMember).toObject() : QJsonObject();
+    if (e.isObject() && info.value(kind) == QJsonValue(stored))
         return;
+    e.becomeObject();
     info.insert(kind, stored);
-    o.insert(QStringLiteral("Info"), info);
-    it.value() = o;
+    e.rest.insert(infoMember, info);
     m_dirty = true;
 }
 
-void ExchangeDatabase::p_learnPrimaryFields(const QString& call,
-                                            const std::pair<QLatin1StringView, const QString*>* fields, qsizetype count)
+void ExchangeDatabase::p_learnPrimaryFields(const QString& call, const LearntField* fields, qsizetype count)
 {
     if (call.isEmpty())
         return;
     p_waitForPass();
     QWriteLocker lock(&m_lock);
     const qsizetype before = m_database.size();
-    QJsonValue& v = m_database[call];
-    if (m_database.size() != before)
+    Entry& e = m_database[call];
+    if (m_database.size() != before) {
         p_callsChanged();
-    if (!v.isObject()) {
-        v = QJsonObject();
         m_dirty = true;
     }
-    QJsonObject o = v.toObject();
-    bool changed = false;
+    if (e.becomeObject())
+        m_dirty = true;
+    e.split();
     for (qsizetype i = 0; i < count; ++i) {
-        const auto& [member, value] = fields[i];
-        if (value->isEmpty())
+        const LearntField& f = fields[i];
+        if (f.value->isEmpty())
             continue;
-        const QJsonValue known = o.value(member);
-        if (known.isString() && known.toString() == *value)
-            continue;
-        o.insert(member, *value);
-        changed = true;
-    }
-    if (changed) {
-        v = o;
+        if (const QString* known = e.text(f.member)) {
+            if (*known == *f.value || (f.unlessShorter && known->size() > f.value->size()))
+                continue;
+        }
+        e.setText(f.member, *f.value);
         m_dirty = true;
     }
 }
@@ -418,13 +632,23 @@ QString ExchangeDatabase::p_member(const QString& call, const QString& member) c
     const auto it = m_database.constFind(call);
     if (it == m_database.constEnd() || !it.value().isObject())
         return {};
-    const QJsonValue v = it.value().toObject().value(member);
+    if (const std::optional<Member> m = memberNamed(member)) {
+        if (const QString* text = it.value().text(*m))
+            return *text;
+    }
+    // Other members, a member of another type, and any member of an entry as read.
+    const QJsonValue v = it.value().rest.value(member);
     return v.isString() ? v.toString() : QString();
 }
 
 QJsonObject ExchangeDatabase::info(const QString& call) const
 {
-    return entry(call).value(QStringLiteral("Info")).toObject();
+    p_waitForPass();
+    QReadLocker lock(&m_lock);
+    const auto it = m_database.constFind(call);
+    if (it == m_database.constEnd() || !it.value().isObject())
+        return {};
+    return it.value().rest.value(QLatin1StringView("Info")).toObject();
 }
 
 bool ExchangeDatabase::hasCall(const QString& call) const
@@ -446,7 +670,7 @@ QJsonObject ExchangeDatabase::entry(const QString& call) const
     p_waitForPass();
     QReadLocker lock(&m_lock);
     const auto it = m_database.constFind(call);
-    return (it != m_database.constEnd() && it.value().isObject()) ? it.value().toObject() : QJsonObject();
+    return (it != m_database.constEnd() && it.value().isObject()) ? it.value().toJson().toObject() : QJsonObject();
 }
 
 std::shared_ptr<const CallSet> ExchangeDatabase::callSet() const
@@ -487,8 +711,15 @@ ExchangeArchiver& ExchangeArchiver::sharedExchangeArchiver()
     if (shared->m_store != store) {
         // First use, or a new settings store (another profile): follow its setting and reload.
         shared->m_store = store;
-        QObject::connect(store, &QObject::destroyed, shared, [] { shared->m_store = nullptr; });
-        store->observe(kDoNotUse, shared, [](const QVariant&) { shared->possiblyLoadDatabase(); });
+        shared->m_switchedOff.store(store->boolean(kDoNotUse));
+        QObject::connect(store, &QObject::destroyed, shared, [] {
+            shared->m_store = nullptr;
+            shared->m_switchedOff.store(false);
+        });
+        store->observe(kDoNotUse, shared, [store](const QVariant&) {
+            shared->m_switchedOff.store(store->boolean(kDoNotUse));
+            shared->possiblyLoadDatabase();
+        });
         shared->possiblyLoadDatabase();
     }
     return *shared;
@@ -500,8 +731,7 @@ class HistoryForRules : public ExchangeHistoryLookup {
 public:
     QString storedText(const QString& call, const QString& key) const override
     {
-        const QJsonValue v = ExchangeArchiver::sharedExchangeArchiver().entry(call).value(key);
-        return v.isString() ? v.toString() : QString();
+        return ExchangeArchiver::sharedExchangeArchiver().text(call, key);
     }
     std::optional<QString> storedInfo(const QString& call, const QString& infoKind) const override
     {
@@ -564,7 +794,7 @@ void ExchangeArchiver::updateCounted(const TransientQso& q, const ContestRulesBa
 void ExchangeArchiver::p_learnOne(const TransientQso& q, const ContestRulesBase* rules, bool counted)
 {
     p_waitForPass();
-    if (m_store && UserDefaults::standard().boolean(kDoNotUse))
+    if (m_switchedOff.load(std::memory_order_relaxed))
         return;
     std::optional<bool> fieldDay;
     p_learn(q, rules, fieldDay, EntryServices::shared().isValidCall, counted);
@@ -575,7 +805,7 @@ void ExchangeArchiver::updateAll(const QList<PersistentQso>& qsos, const Contest
     // The same as update for each QSO that counts, in order; what does not change from one QSO
     // to the next is asked once.
     p_waitForPass();
-    if (m_store && UserDefaults::standard().boolean(kDoNotUse))
+    if (m_switchedOff.load(std::memory_order_relaxed))
         return;
     p_learnAll(qsos, rules, EntryServices::shared().isValidCall);
 }
@@ -592,7 +822,7 @@ void ExchangeArchiver::p_learnAll(const QList<PersistentQso>& qsos, const Contes
 void ExchangeArchiver::learnLog(QList<PersistentQso> qsos, std::shared_ptr<const ContestRulesBase> rules)
 {
     p_waitForPass();
-    if (m_store && UserDefaults::standard().boolean(kDoNotUse))
+    if (m_switchedOff.load(std::memory_order_relaxed))
         return;
     if (qsos.isEmpty())
         return;
@@ -622,30 +852,30 @@ void ExchangeArchiver::p_learn(const TransientQso& q, const ContestRulesBase* ru
         !EntryServices::callIsValid(r.call(), isValidCall))
         return;
     const QString& call = r.call();
-    std::pair<QLatin1StringView, const QString*> fields[8];
+    LearntField fields[8];
     qsizetype count = 0;
-    const auto learn = [&](QLatin1StringView member, const QString& value) {
+    const auto learn = [&](Member member, const QString& value, bool unlessShorter = false) {
         if (!value.isEmpty())
-            fields[count++] = {member, &value};
+            fields[count++] = {member, &value, unlessShorter};
     };
     // The check's member is looked up only for a QSO that has one.
     if (!r.check().isEmpty()) {
         if (!fieldDay)
             fieldDay = rules && isFieldDayContest(*rules);
-        learn(*fieldDay ? QLatin1StringView("FieldDayClass") : QLatin1StringView("Check"), r.check());
+        learn(*fieldDay ? Member::FieldDayClass : Member::Check, r.check());
     }
-    learn(QLatin1StringView("ClubCode"), r.clubName());
-    learn(QLatin1StringView("ClubStatus"), r.clubStatus());
-    if (!r.grid().isEmpty() && grid(call).size() <= r.grid().size())
-        learn(QLatin1StringView("Grid"), r.grid());
-    learn(QLatin1StringView("Name"), r.name());
-    learn(QLatin1StringView("Power"), r.power());
-    learn(QLatin1StringView("Precedence"), r.precedence());
+    learn(Member::ClubCode, r.clubName());
+    learn(Member::ClubStatus, r.clubStatus());
+    // A longer grid replaces a shorter one, never the other way round.
+    learn(Member::Grid, r.grid(), true);
+    learn(Member::Name, r.name());
+    learn(Member::Power, r.power());
+    learn(Member::Precedence, r.precedence());
     const int zoneKind = rules ? rules->zoneKind() : 0;
     if (zoneKind == 0)
-        learn(QLatin1StringView("CQZone"), r.zone());
+        learn(Member::CQZone, r.zone());
     else if (zoneKind == 1)
-        learn(QLatin1StringView("ITUZone"), r.zone());
+        learn(Member::ITUZone, r.zone());
     p_learnPrimaryFields(call, fields, count);
     if (rules && !r.info().isEmpty()) {
         const QString kind = rules->infoKind(q);

@@ -4,6 +4,13 @@
 // saving and field access; ExchangeArchiver is the logger's shared history
 // ("ExchangeDatabase.json" in the application folder), which learns from every complete
 // QSO and imports three text files.
+//
+// In memory a call's entry holds the members learning writes (Check, Name, CQZone, ...) as
+// strings of their own, so learning a QSO compares strings in place, and every other member
+// (Info, a member the program does not know, a known member whose value is not a string) as
+// JSON. An entry read from the file stays the object read until one of those members first
+// changes; one that is not an object is kept as read. The file written is the one the JSON
+// form of the same content gives.
 #include <QHash>
 #include <QMutex>
 #include <QJsonObject>
@@ -15,6 +22,7 @@
 #include <QString>
 #include <QWaitCondition>
 #include <atomic>
+#include <bit>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -58,6 +66,8 @@ public:
     QString precedence(const QString& call) const { return p_member(call, QStringLiteral("Precedence")); }
     QString cqZone(const QString& call) const { return p_member(call, QStringLiteral("CQZone")); }
     QString ituZone(const QString& call) const { return p_member(call, QStringLiteral("ITUZone")); }
+    // The member's value when it is a string; empty otherwise (no entry, no such member).
+    QString text(const QString& call, const QString& member) const { return p_member(call, member); }
     QJsonObject info(const QString& call) const;
     QJsonObject entry(const QString& call) const;
     bool hasCall(const QString& call) const;
@@ -78,10 +88,25 @@ protected:
     // The year a received age counts from.
     virtual int p_yearForAge() const;
     int m_ageYear = 0;  // set around learning a QSO: the QSO's year
-    // Makes the call's entry if it has none, and sets each member to its value (pairs of member
-    // and value): one look-up and one write for a QSO's fields.
-    void p_learnPrimaryFields(const QString& call, const std::pair<QLatin1StringView, const QString*>* fields,
-                              qsizetype count);
+
+    // The members an entry holds as strings of their own, in the order of their names.
+    enum class Member : quint8 {
+        CQZone, Check, ClubCode, ClubStatus, FieldDayClass, Grid, ITUZone, Name, Power, Precedence
+    };
+    static constexpr int kMemberCount = 10;
+    static QLatin1StringView memberName(Member m);
+    static std::optional<Member> memberNamed(QStringView name);
+
+    // A member and the value a QSO gives it; an empty value is skipped. unlessShorter: a value
+    // shorter than the one stored does not replace it (a grid square).
+    struct LearntField {
+        Member member;
+        const QString* value;
+        bool unlessShorter = false;
+    };
+    // Makes the call's entry if it has none, and sets each member to its value: one look-up,
+    // and a known value costs one string compare.
+    void p_learnPrimaryFields(const QString& call, const LearntField* fields, qsizetype count);
     int p_patch();
 
     // A pass learning on a thread of its own (ExchangeArchiver::learnLog): from p_beginPass
@@ -93,6 +118,50 @@ protected:
     bool p_isPassThread() const;
 
 private:
+    // One call's entry.
+    class Entry {
+    public:
+        Entry() = default;
+        Entry(const Entry& other);
+        Entry& operator=(const Entry& other);
+        Entry(Entry&&) noexcept = default;
+        Entry& operator=(Entry&&) noexcept = default;
+        // An entry read from the file: an object is kept whole, as read, until split.
+        static Entry fromJson(const QJsonValue& value);
+        // Moves the string members named by Member of an object as read to strings of their
+        // own; done before the first change of one of them, so loading a file costs no more
+        // than reading it.
+        void split();
+        bool isAsRead() const { return m_asRead; }
+
+        bool isObject() const { return !m_notObject; }
+        // The entry as a JSON value: the object of all its members, or the value read.
+        QJsonValue toJson() const;
+        // The member's string; null when the entry does not hold it as a string of its own
+        // (an entry as read holds every member in rest).
+        const QString* text(Member m) const
+        {
+            const unsigned b = bit(m);
+            return (m_held & b) ? &m_texts[std::popcount(m_held & (b - 1))] : nullptr;
+        }
+        // Sets the member to a string, wherever it was held before (splits the entry).
+        void setText(Member m, const QString& value);
+        void removeText(Member m);
+        // Makes the entry an empty object when it is not an object; true when it was not.
+        bool becomeObject();
+        // Members other than those held as strings, in the order the object keeps them.
+        QJsonObject rest;
+        // Writes the entry as the file holds it at the given depth.
+        void appendTo(QByteArray& out, int level) const;
+
+    private:
+        static unsigned bit(Member m) { return 1u << unsigned(m); }
+        std::unique_ptr<QString[]> m_texts;  // one string a held member, in Member order
+        std::unique_ptr<QJsonValue> m_notObject;
+        quint16 m_held = 0;  // the held members, a bit each
+        bool m_asRead = false;
+    };
+
     QString p_member(const QString& call, const QString& member) const;
     void p_moveAside(const QString& path);
     // Under the write lock, whenever the calls change.
@@ -100,7 +169,7 @@ private:
 
     // Changes come from the main thread; readers (the contest rules) may be on any thread.
     mutable QReadWriteLock m_lock;
-    QHash<QString, QJsonValue> m_database;
+    QHash<QString, Entry> m_database;
     quint64 m_callsGeneration = 1;
     mutable QMutex m_callSetLock; // readers share m_lock, so the cached set has a lock of its own
     mutable std::shared_ptr<const CallSet> m_callSet;
@@ -163,4 +232,7 @@ private:
                  const CallCheck& isValidCall, bool counted = false);
     void p_learnAll(const QList<PersistentQso>& qsos, const ContestRulesBase* rules, const CallCheck& isValidCall);
     class UserDefaults* m_store = nullptr;
+    // "DoNotUseExchangeDatabase" in m_store, kept up to date by observing it: learning asks
+    // for every QSO.
+    std::atomic<bool> m_switchedOff{false};
 };

@@ -480,3 +480,239 @@ TEST_F(ArchiverTest, SavedFileReadsBackExactly)
     expected.insert("W1AW", w1aw);
     EXPECT_EQ(saved.object(), expected);
 }
+
+// The file a history writes, byte for byte, when it read a file with members of every kind:
+// the members learning writes as strings and as other values, Info, members it does not know,
+// an empty object, entries that are not objects, a check to repair. Each row starts from the
+// same file; the bytes expected are what the history wrote when its entries were JSON values.
+TEST_F(ArchiverTest, SavedFileIsWrittenByteForByteAsBefore)
+{
+    const QByteArray file = R"({"W1AW": {"Shoe": "9", "Name": "Jos\u00e9 \"Pepe\"", "Grid": 42,
+                                          "Info": {"InfoKindState": "CT", "InfoKindIOTA": "NA-001"},
+                                          "CQZone": "5", "Empty": {}, "List": [1, "a", {"b": null}],
+                                          "Flag": true, "\u00e9t\u00e9": "summer", "ITUZone": null},
+                                 "K1ABC": "odd", "N0NUM": 17, "G4EMPTY": {},
+                                 "W2FD": {"Check": "2B", "FieldDayClass": 7, "Name": "Field"},
+                                 "DL1ABC": {"Check": "72", "Power": true, "Precedence": "A"}})";
+    const QStringList calls{"W1AW", "K1ABC", "N0NUM", "G4EMPTY", "W2FD", "DL1ABC", "AA1NEW"};
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        QByteArray expected;
+    } rows[] = {
+        {"as loaded, the check repaired; known values learnt again change nothing",
+         [&] {
+             history.update(received("W1AW", [](Exchange& r) {
+                                r.setName("Jos\u00e9 \"Pepe\"");
+                                r.setZone("5");
+                            }),
+                            rules);
+             history.update(received("DL1ABC", [](Exchange& r) { r.setPrecedence("A"); }), rules);
+             history.update(received("W2FD", [](Exchange& r) { r.setName("Field"); }), rules);
+             EXPECT_FALSE(history.isDirty());
+         },
+         R"({
+    "DL1ABC": {
+        "Check": "72",
+        "Power": true,
+        "Precedence": "A"
+    },
+    "G4EMPTY": {
+    },
+    "K1ABC": "odd",
+    "N0NUM": 17,
+    "W1AW": {
+        "CQZone": "5",
+        "Empty": {
+        },
+        "Flag": true,
+        "Grid": 42,
+        "ITUZone": null,
+        "Info": {
+            "InfoKindIOTA": "NA-001",
+            "InfoKindState": "CT"
+        },
+        "List": [1,"a",{"b":null}],
+        "Name": "José \"Pepe\"",
+        "Shoe": "9",
+        "été": "summer"
+    },
+    "W2FD": {
+        "FieldDayClass": "2B",
+        "Name": "Field"
+    }
+}
+)"},
+        {"QSOs learnt over members of every kind",
+         [&] {
+             scripted->kind = QStringLiteral("InfoKindState");
+             history.update(received("W1AW", [](Exchange& r) {
+                                r.setName("Jos\u00e9 \"Pepe\"");
+                                r.setZone("14");
+                                r.setGrid("FN31");
+                                r.setPower("KW");
+                                r.setCheck("59");
+                                r.setInfo("NY");
+                            }),
+                            rules);
+             history.update(received("DL1ABC", [](Exchange& r) {
+                                r.setPower("100");
+                                r.setPrecedence("A");
+                            }),
+                            rules);
+             history.update(received("AA1NEW", [](Exchange& r) { r.setName("New"); }), rules);
+         },
+         R"({
+    "AA1NEW": {
+        "Name": "New"
+    },
+    "DL1ABC": {
+        "Check": "72",
+        "Power": "100",
+        "Precedence": "A"
+    },
+    "G4EMPTY": {
+    },
+    "K1ABC": "odd",
+    "N0NUM": 17,
+    "W1AW": {
+        "CQZone": "14",
+        "Check": "59",
+        "Empty": {
+        },
+        "Flag": true,
+        "Grid": "FN31",
+        "ITUZone": null,
+        "Info": {
+            "InfoKindIOTA": "NA-001",
+            "InfoKindState": "NY"
+        },
+        "List": [1,"a",{"b":null}],
+        "Name": "José \"Pepe\"",
+        "Power": "KW",
+        "Shoe": "9",
+        "été": "summer"
+    },
+    "W2FD": {
+        "FieldDayClass": "2B",
+        "Name": "Field"
+    }
+}
+)"},
+        {"QSOs learnt over entries that are not objects or empty",
+         [&] {
+             history.update(received("K1ABC", [](Exchange& r) { r.setName("Al"); }), rules);
+             history.update(received("G4EMPTY", [](Exchange& r) { r.setZone("14"); }), rules);
+         },
+         R"({
+    "DL1ABC": {
+        "Check": "72",
+        "Power": true,
+        "Precedence": "A"
+    },
+    "G4EMPTY": {
+        "CQZone": "14"
+    },
+    "K1ABC": {
+        "Name": "Al"
+    },
+    "N0NUM": 17,
+    "W1AW": {
+        "CQZone": "5",
+        "Empty": {
+        },
+        "Flag": true,
+        "Grid": 42,
+        "ITUZone": null,
+        "Info": {
+            "InfoKindIOTA": "NA-001",
+            "InfoKindState": "CT"
+        },
+        "List": [1,"a",{"b":null}],
+        "Name": "José \"Pepe\"",
+        "Shoe": "9",
+        "été": "summer"
+    },
+    "W2FD": {
+        "FieldDayClass": "2B",
+        "Name": "Field"
+    }
+}
+)"},
+        {"members set one by one",
+         [&] {
+             history.updatePrimaryField("Shoe", "10", "W1AW");
+             history.updatePrimaryField("ITUZone", "8", "W1AW");
+             history.updatePrimaryField("Name", "Field", "W2FD");
+             history.updateInfoField("InfoKindIOTA", "EU-005", "N0NUM");
+         },
+         R"({
+    "DL1ABC": {
+        "Check": "72",
+        "Power": true,
+        "Precedence": "A"
+    },
+    "G4EMPTY": {
+    },
+    "K1ABC": "odd",
+    "N0NUM": {
+        "Info": {
+            "InfoKindIOTA": "EU-005"
+        }
+    },
+    "W1AW": {
+        "CQZone": "5",
+        "Empty": {
+        },
+        "Flag": true,
+        "Grid": 42,
+        "ITUZone": "8",
+        "Info": {
+            "InfoKindIOTA": "NA-001",
+            "InfoKindState": "CT"
+        },
+        "List": [1,"a",{"b":null}],
+        "Name": "José \"Pepe\"",
+        "Shoe": "10",
+        "été": "summer"
+    },
+    "W2FD": {
+        "FieldDayClass": "2B",
+        "Name": "Field"
+    }
+}
+)"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        writeFile(historyPath(p), file);
+        history.possiblyLoadDatabase();
+        r.change();
+        ASSERT_TRUE(history.saveIfDirty());
+        const QByteArray saved = readFile(historyPath(p));
+        EXPECT_EQ(saved, r.expected);
+        // What the history answers is what it wrote.
+        const QJsonObject written = QJsonDocument::fromJson(saved).object();
+        for (const QString& call : calls) {
+            EXPECT_EQ(history.hasCall(call), written.contains(call)) << call.toStdString();
+            EXPECT_EQ(history.entry(call), written.value(call).toObject()) << call.toStdString();
+            EXPECT_EQ(history.name(call), written.value(call).toObject().value("Name").toString());
+            EXPECT_EQ(history.info(call), written.value(call).toObject().value("Info").toObject());
+        }
+    }
+}
+
+// A settings store met for the first time that has the history switched off: nothing is learnt,
+// without a change of the setting to say so.
+TEST_F(ArchiverTest, ANewSettingsStoreWithTheHistoryOffIsFollowedAtOnce)
+{
+    const QString settings = p.profile.root() + "/other.conf";
+    writeFile(settings, "[General]\nDoNotUseExchangeDatabase=true\n");
+    UserDefaults::useSettingsFile(settings);
+    ExchangeArchiver& shared = ExchangeArchiver::sharedExchangeArchiver();
+    shared.update(received("K1ABC", [](Exchange& r) { r.setName("Joe"); }), rules);
+    EXPECT_FALSE(shared.hasCall("K1ABC"));
+    UserDefaults::standard().setBool("DoNotUseExchangeDatabase", false);
+    shared.update(received("K1ABC", [](Exchange& r) { r.setName("Joe"); }), rules);
+    EXPECT_EQ(shared.name("K1ABC"), QStringLiteral("Joe"));
+}
