@@ -365,19 +365,11 @@ bool ContestRulesBase::isExchangeComplete(const TransientQso& qso, QLError* erro
 
 bool ContestRulesBase::validateMultipliers(const TransientQso& qso) const
 {
+    // Country, grid, other, prefix, region and zone, each asked whatever the one before answered.
     bool valid = true;
-    if (couldBeCountryMultiplier(qso) && countryMultiplierCode(qso).isNull())
-        valid = false;
-    if (couldBeLocatorMultiplier(qso) && locatorMultiplierCode(qso).isNull())
-        valid = false;
-    if (couldBeOtherMultiplier(qso) && otherMultiplierCode(qso).isNull())
-        valid = false;
-    if (couldBePrefixMultiplier(qso) && prefixMultiplierCode(qso).isNull())
-        valid = false;
-    if (couldBeRegionMultiplier(qso) && regionMultiplierCode(qso).isNull())
-        valid = false;
-    if (couldBeZoneMultiplier(qso) && zoneMultiplierCode(qso).isNull())
-        valid = false;
+    for (int kind = 0; kind < QsoFlag::kMultKindCount; ++kind)
+        if (couldBeMultiplier(kind, qso) && multiplierCodeIsNull(kind, qso))
+            valid = false;
     return valid;
 }
 

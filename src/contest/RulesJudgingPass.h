@@ -57,6 +57,16 @@ public:
             bool viable = false;
         };
         CallFacts last;
+        // The QSO being judged (RulesJudgingPass::judging) and what the rules answered of its
+        // multipliers, a bit a kind: whether it could be one, and whether its code is null. The
+        // log asks both when it judges the QSO's flags and again when it validates them.
+        struct JudgedQso {
+            const TransientQso* qso = nullptr;
+            quint8 couldBeTaken = 0, couldBe = 0, codeTaken = 0, codeNull = 0;
+        };
+        JudgedQso judged;
+        // The answers kept for this QSO: null unless it is the one being judged.
+        JudgedQso* judgedAnswersFor(const TransientQso& qso) { return judged.qso == &qso ? &judged : nullptr; }
         // The facts of this call: those kept when it is the call last asked about, else none yet.
         CallFacts& factsFor(const QString& call)
         {
@@ -72,6 +82,11 @@ public:
             return last;
         }
     };
+
+    // From here until the next call, the rules' answers of whether qso could be each kind of
+    // multiplier, and whether its code is null, are kept and given again (null: none is).
+    // qso is changed meanwhile only in ways none of those answers reads (its own flags).
+    void judging(const TransientQso* qso) { m_values.judged = Values::JudgedQso{qso}; }
 
     // The pass open on this thread for these rules; null when there is none.
     static Values* openFor(const ContestRulesBase* rules);

@@ -1090,10 +1090,14 @@ void Log::rescoreLog()
         const QString notesBefore = q.notes;
         p_identifyRover(q);
         std::optional<QString> dupeKey;
+        // Its flags are judged, then validated: what the rules answer of its multipliers the
+        // first time serves the second.
+        pass->judging(&q);
         updateQsoFlags(q, &dupeKey);
         // Whether a stored QSO was made in practice stays as it was logged, whenever it is rescored.
         q.toggleFlag(QsoFlag::Practice, (flagsBefore & QsoFlag::Practice) != 0);
         p_suspectTests(q);
+        pass->judging(nullptr);
         if (q.isSuspectQso()) {
             q.clearFlag(QsoFlag::Duplicate | QsoFlag::AnyMultiplier);
         } else {

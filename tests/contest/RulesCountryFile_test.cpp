@@ -1,5 +1,6 @@
 // The rules over the real public country file, read in place.
 #include <gtest/gtest.h>
+#include <string_view>
 
 #include "contest/ContestInformation.h"
 #include "contest/CallCheck.h"
@@ -199,4 +200,53 @@ TEST_F(CountryFile, AJudgingPassAnswersAsTheRulesDoAndReadsItsValuesWhenItOpens)
     EXPECT_TRUE(rules->loggedZoneMatchesZoneForCall(qsos[4]));
     EXPECT_FALSE(rules->maybeViable(qsos[0]));
     UserDefaults::standard().setBool("DoNotSuspectZones", false);
+}
+
+// While a pass judges one QSO, the rules keep what they answered of its multipliers for its
+// validation; every other QSO asked meanwhile is answered for itself, and after the judging
+// each QSO is asked again.
+TEST_F(CountryFile, AQsoBeingJudgedIsValidatedAsWithoutAPassAndNoOtherTakesItsAnswers)
+{
+    log.sentCall = QStringLiteral("DL1ABC");
+    log.modes = {QStringLiteral("CW")};
+    const auto rules = CQWW::create(&log, QStringLiteral("CQ World Wide DX Contest CW"));
+    struct Case {
+        const char* call;
+        const char* zone;
+        bool valid;
+    } cases[] = {
+        {"JA1XYZ", "25", true},
+        {"QQ1ABC", "5", false},  // no country: no country code
+        {"K1ABC", "55", false},  // no zone 55
+        {"K1ABC/MM", "8", true}, // a maritime mobile is no country multiplier
+        {"VE3XYZ", "", true},    // no zone given: the country's
+    };
+    std::vector<TransientQso> qsos;
+    for (const Case& c : cases) {
+        TransientQso q = makeQso(QString::fromLatin1(c.call), 14025000, QStringLiteral("CW"));
+        q.receivedExchange.setZone(QString::fromLatin1(c.zone));
+        EXPECT_EQ(rules->validateMultipliers(q), c.valid) << c.call << " " << c.zone;
+        qsos.push_back(q);
+    }
+    RulesJudgingPass pass(*rules);
+    for (size_t i = 0; i < qsos.size(); ++i) {
+        TransientQso& q = qsos[i];
+        pass.judging(&q);
+        // As the log judges a QSO's flags: each kind it could be, and its code.
+        for (int kind = 0; kind < QsoFlag::kMultKindCount; ++kind)
+            if (rules->couldBeMultiplier(kind, q))
+                rules->multiplierCode(kind, q);
+        EXPECT_EQ(rules->validateMultipliers(q), cases[i].valid) << cases[i].call;
+        // The QSO after it in the table, with the other answer where there is one.
+        const size_t other = (i + 1) % qsos.size();
+        EXPECT_EQ(rules->validateMultipliers(qsos[other]), cases[other].valid) << cases[other].call;
+        EXPECT_EQ(rules->couldBeMultiplier(0, qsos[other]), cases[other].call != std::string_view("K1ABC/MM"));
+        pass.judging(nullptr);
+    }
+    // A QSO judged before and changed since is asked again.
+    pass.judging(&qsos[0]);
+    EXPECT_TRUE(rules->validateMultipliers(qsos[0]));
+    pass.judging(nullptr);
+    qsos[0].receivedExchange.setZone(QStringLiteral("55"));
+    EXPECT_FALSE(rules->validateMultipliers(qsos[0]));
 }
