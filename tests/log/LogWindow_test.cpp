@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -29,6 +30,7 @@
 #include "ui/entry/QsoEntryLineView.h"
 #include "entry/LogDocumentController.h"
 #include "log/Score.h"
+#include "ui/log/LogTableDelegate.h"
 #include "ui/log/LogTableModel.h"
 #include "ui/log/LogWindow.h"
 #include "LogProgramTest.h"
@@ -587,6 +589,75 @@ TEST_F(LogWindowTest, RoverBoxAndOperatorChoiceOfARow)
     EXPECT_EQ(w2xy.operatorCall, QStringLiteral("K9OP"));
     EXPECT_EQ(app->selectedOperatorCall(), QStringLiteral("K9OP"));
     EXPECT_EQ(log->persistentQsos().at(0).operatorCall, log->persistentQsos().at(2).operatorCall);
+}
+
+// The window's table drawn by its own delegates is the picture Qt's plain delegate draws: a row
+// the operator clicked (selected), an operator cell, calls too long for their narrowed column,
+// a notes cell; then a double click on a notes cell still edits it.
+TEST_F(LogWindowTest, TheTableLooksAsQtDrawsItAndAClickedRowSelectsAndEdits)
+{
+    LogWindow* w = newLogThroughTheChooser();
+    ASSERT_TRUE(w);
+    Log* log = w->log();
+    for (const char* call : {"k1abc", "w2xy/ve3", "ja1yyy", "dl1zz"})
+        typeAndLog(w, QString::fromLatin1(call));
+    ASSERT_EQ(log->qsoCount(), 4);
+    PersistentQso noted = log->persistentQsos().at(1);
+    noted.notes = QStringLiteral("QRM from the beverage, asked twice");
+    noted.operatorCall = QStringLiteral("K9OP");
+    QLError error;
+    ASSERT_TRUE(log->changeQso(noted, false, &error));
+    LogFixtureBase::settle();
+    LogTableModel* model = w->tableModel();
+    QTableView* table = w->qsoTableView();
+    const int callColumn = model->columnForIdentifier(QStringLiteral("call"));
+    const int operatorColumn = model->columnForIdentifier(QStringLiteral("operatorCall"));
+    const int notesColumn = model->columnForIdentifier(QStringLiteral("notes"));
+    for (int c : {operatorColumn, notesColumn})
+        table->setColumnHidden(c, false);
+    table->setColumnWidth(callColumn, table->fontMetrics().horizontalAdvance(QStringLiteral("W2XY/")));
+    w->resize(3000, 560); // every column in sight
+    w->show();
+    QApplication::setActiveWindow(w);
+
+    const QModelIndex clicked = table->model()->index(2, callColumn); // W2XY/VE3, newest first
+    table->scrollTo(clicked);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(clicked).center());
+    const QModelIndexList selected = table->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(cell(w, selected.first().row(), "call"), QStringLiteral("W2XY/VE3"));
+    // The picture without the focus frame, which the style draws in either case.
+    w->entryLines()->runLine()->field(0)->setFocus();
+    QCoreApplication::processEvents();
+    const QImage own = table->grab().toImage();
+    QAbstractItemDelegate* rows = table->itemDelegate();
+    QAbstractItemDelegate* operators = table->itemDelegateForColumn(operatorColumn);
+    ASSERT_TRUE(qobject_cast<LogTableDelegate*>(rows));
+    ASSERT_TRUE(qobject_cast<LogTableDelegate*>(operators));
+    QStyledItemDelegate plain;
+    table->setItemDelegate(&plain);
+    table->setItemDelegateForColumn(operatorColumn, nullptr);
+    QCoreApplication::processEvents();
+    const QImage qts = table->grab().toImage();
+    table->setItemDelegate(rows);
+    table->setItemDelegateForColumn(operatorColumn, operators);
+    ASSERT_EQ(own.size(), qts.size());
+    EXPECT_LE(table->columnViewportPosition(notesColumn) + table->columnWidth(notesColumn), table->viewport()->width());
+    EXPECT_TRUE(own == qts) << "the table's cells are not drawn as Qt draws them";
+
+    // A double click on the clicked row's notes cell opens its editor, and Return stores it.
+    const QModelIndex notes = table->model()->index(2, notesColumn);
+    table->setFocus();
+    const QPoint at = table->visualRect(notes).center();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
+    auto* editor = table->viewport()->findChild<QLineEdit*>();
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("worked on the dipole"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    LogFixtureBase::settle();
+    EXPECT_EQ(log->persistentQsos().at(1).notes, QStringLiteral("worked on the dipole"));
 }
 
 // Deleting from the table: Delete in the table and Edit ▸ Delete Selected QSOs take the

@@ -15,7 +15,6 @@
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QStyle>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -27,6 +26,7 @@
 #include "entry/QsoEntryController.h"
 #include "log/Log.h"
 #include "log/Score.h"
+#include "ui/log/LogTableDelegate.h"
 #include "ui/log/LogTableModel.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
@@ -49,9 +49,9 @@ QPointer<QMenu>& applicationColumnsMenu()
 }
 
 // A row's operator cell offers the log's operators.
-class OperatorChoiceDelegate : public QStyledItemDelegate {
+class OperatorChoiceDelegate : public LogTableDelegate {
 public:
-    OperatorChoiceDelegate(Log* log, QObject* parent) : QStyledItemDelegate(parent), m_log(log) {}
+    OperatorChoiceDelegate(Log* log, QObject* parent) : LogTableDelegate(parent), m_log(log) {}
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
     {
         auto* box = new QComboBox(parent);
@@ -137,6 +137,8 @@ LogWindow::LogWindow(OperatingPosition* position, MenuRouter& menus, QWidget* pa
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    // Each cell's text laid out once, drawn as the style draws it.
+    m_table->setItemDelegate(new LogTableDelegate(m_table));
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     p_sizeTimeColumn();
