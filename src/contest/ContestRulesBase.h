@@ -314,7 +314,6 @@ public:
     static const QStringList& multiplierKindNames();
     bool couldBeMultiplier(int kind, const TransientQso& qso) const;
     QString multiplierCode(int kind, const TransientQso& qso, QLError* error = nullptr) const;
-    bool multiplierCodeIsNull(int kind, const TransientQso& qso) const;
     QString multiplierHash(int kind, const TransientQso& qso) const;
     QString multiplierHash(int kind, const TransientQso& qso, quint64 band, const QString& mode) const;
     // The words of a QSO's generated note for a multiplier kind ("K United States").
@@ -420,9 +419,6 @@ protected:
 private:
     // The station the rules were configured for: its call and the country file's generation.
     QString p_stationKey() const;
-    // couldBeMultiplier and multiplierCode asked of the rules, whatever a pass keeps.
-    bool p_couldBeMultiplier(int kind, const TransientQso& qso) const;
-    QString p_multiplierCode(int kind, const TransientQso& qso, QLError* error) const;
     bool p_isValidGridLength(const TransientQso& qso, QLError* error) const;
     void p_configureForStation();
     QString p_tableCode(const TransientQso& qso, const std::shared_ptr<const RegionTable>& table,

@@ -452,30 +452,6 @@ const QStringList& ContestRulesBase::multiplierKindNames()
 
 bool ContestRulesBase::couldBeMultiplier(int kind, const TransientQso& qso) const
 {
-    RulesJudgingPass::Values* pass = RulesJudgingPass::openFor(this);
-    RulesJudgingPass::Values::JudgedQso* judged = pass ? pass->judgedAnswersFor(qso) : nullptr;
-    if (!judged || kind < 0 || kind >= QsoFlag::kMultKindCount)
-        return p_couldBeMultiplier(kind, qso);
-    const quint8 bit = quint8(1u << kind);
-    if (!(judged->couldBeTaken & bit)) {
-        judged->couldBeTaken |= bit;
-        if (p_couldBeMultiplier(kind, qso))
-            judged->couldBe |= bit;
-    }
-    return judged->couldBe & bit;
-}
-
-bool ContestRulesBase::multiplierCodeIsNull(int kind, const TransientQso& qso) const
-{
-    RulesJudgingPass::Values* pass = RulesJudgingPass::openFor(this);
-    RulesJudgingPass::Values::JudgedQso* judged = pass ? pass->judgedAnswersFor(qso) : nullptr;
-    if (judged && kind >= 0 && kind < QsoFlag::kMultKindCount && (judged->codeTaken & (1u << kind)))
-        return judged->codeNull & (1u << kind);
-    return multiplierCode(kind, qso).isNull();
-}
-
-bool ContestRulesBase::p_couldBeMultiplier(int kind, const TransientQso& qso) const
-{
     switch (kind) {
     case 0:
         return couldBeCountryMultiplier(qso);
@@ -495,21 +471,6 @@ bool ContestRulesBase::p_couldBeMultiplier(int kind, const TransientQso& qso) co
 }
 
 QString ContestRulesBase::multiplierCode(int kind, const TransientQso& qso, QLError* error) const
-{
-    QString code = p_multiplierCode(kind, qso, error);
-    if (RulesJudgingPass::Values* pass = RulesJudgingPass::openFor(this))
-        if (RulesJudgingPass::Values::JudgedQso* judged = pass->judgedAnswersFor(qso);
-            judged && kind >= 0 && kind < QsoFlag::kMultKindCount) {
-            judged->codeTaken |= quint8(1u << kind);
-            if (code.isNull())
-                judged->codeNull |= quint8(1u << kind);
-            else
-                judged->codeNull &= quint8(~(1u << kind));
-        }
-    return code;
-}
-
-QString ContestRulesBase::p_multiplierCode(int kind, const TransientQso& qso, QLError* error) const
 {
     switch (kind) {
     case 0:

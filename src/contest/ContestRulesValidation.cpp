@@ -365,11 +365,20 @@ bool ContestRulesBase::isExchangeComplete(const TransientQso& qso, QLError* erro
 
 bool ContestRulesBase::validateMultipliers(const TransientQso& qso) const
 {
-    // Country, grid, other, prefix, region and zone, each asked whatever the one before answered.
+    // Country, grid, other, prefix, region and zone, each asked whatever the one before answered;
+    // in a pass, a QSO whose flags were just judged is answered as it was then.
+    const RulesJudgingPass::Values* pass = RulesJudgingPass::openFor(this);
+    const RulesJudgingPass::MultiplierAnswers* known =
+        pass && pass->judgedQso == &qso ? &pass->judgedAnswers : nullptr;
     bool valid = true;
-    for (int kind = 0; kind < QsoFlag::kMultKindCount; ++kind)
-        if (couldBeMultiplier(kind, qso) && multiplierCodeIsNull(kind, qso))
+    for (int kind = 0; kind < QsoFlag::kMultKindCount; ++kind) {
+        const quint8 bit = quint8(1u << kind);
+        const bool couldBe = known && (known->couldBeTaken & bit) ? (known->couldBe & bit) != 0
+                                                                  : couldBeMultiplier(kind, qso);
+        if (couldBe && (known && (known->codeTaken & bit) ? (known->codeNull & bit) != 0
+                                                          : multiplierCode(kind, qso).isNull()))
             valid = false;
+    }
     return valid;
 }
 

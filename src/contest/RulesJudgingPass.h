@@ -26,6 +26,22 @@ public:
     RulesJudgingPass(const RulesJudgingPass&) = delete;
     RulesJudgingPass& operator=(const RulesJudgingPass&) = delete;
 
+    // What the rules answered of a QSO's multipliers, a bit a kind (0 country ... 5 zone): whether
+    // it could be one, and whether its code is null, for each kind asked.
+    struct MultiplierAnswers {
+        quint8 couldBeTaken = 0, couldBe = 0, codeTaken = 0, codeNull = 0;
+        void tookCouldBe(int kind, bool answer)
+        {
+            couldBeTaken |= quint8(1u << kind);
+            couldBe = answer ? quint8(couldBe | (1u << kind)) : quint8(couldBe & ~(1u << kind));
+        }
+        void tookCode(int kind, const QString& code)
+        {
+            codeTaken |= quint8(1u << kind);
+            codeNull = code.isNull() ? quint8(codeNull | (1u << kind)) : quint8(codeNull & ~(1u << kind));
+        }
+    };
+
     struct Values {
         const ContestRulesBase* rules = nullptr;
         Values* previous = nullptr;
@@ -57,16 +73,10 @@ public:
             bool viable = false;
         };
         CallFacts last;
-        // The QSO being judged (RulesJudgingPass::judging) and what the rules answered of its
-        // multipliers, a bit a kind: whether it could be one, and whether its code is null. The
-        // log asks both when it judges the QSO's flags and again when it validates them.
-        struct JudgedQso {
-            const TransientQso* qso = nullptr;
-            quint8 couldBeTaken = 0, couldBe = 0, codeTaken = 0, codeNull = 0;
-        };
-        JudgedQso judged;
-        // The answers kept for this QSO: null unless it is the one being judged.
-        JudgedQso* judgedAnswersFor(const TransientQso& qso) { return judged.qso == &qso ? &judged : nullptr; }
+        // The QSO whose flags were just judged (RulesJudgingPass::judged) and what the rules
+        // answered then of its multipliers: its validation takes those answers.
+        const TransientQso* judgedQso = nullptr;
+        MultiplierAnswers judgedAnswers;
         // The facts of this call: those kept when it is the call last asked about, else none yet.
         CallFacts& factsFor(const QString& call)
         {
@@ -83,10 +93,14 @@ public:
         }
     };
 
-    // From here until the next call, the rules' answers of whether qso could be each kind of
-    // multiplier, and whether its code is null, are kept and given again (null: none is).
-    // qso is changed meanwhile only in ways none of those answers reads (its own flags).
-    void judging(const TransientQso* qso) { m_values.judged = Values::JudgedQso{qso}; }
+    // From here until the next call, validating the multipliers of qso (null: of none) takes
+    // what the rules answered of it when its flags were judged. qso changes meanwhile only in
+    // ways those answers do not read (its own flags).
+    void judged(const TransientQso* qso, const MultiplierAnswers& answers)
+    {
+        m_values.judgedQso = qso;
+        m_values.judgedAnswers = answers;
+    }
 
     // The pass open on this thread for these rules; null when there is none.
     static Values* openFor(const ContestRulesBase* rules);

@@ -460,11 +460,12 @@ quint64 Log::hashOfQSOs() const
 
 // ---- flags ----
 
-void Log::updateQsoFlags(TransientQso& q, std::optional<QString>* dupeKey) const
+void Log::updateQsoFlags(TransientQso& q, std::optional<QString>* dupeKey,
+                         RulesJudgingPass::MultiplierAnswers* answers) const
 {
     if (!m_rules)
         return;
-    updateQsoFlags(q, *m_rules, m_context, dupeKey);
+    updateQsoFlags(q, *m_rules, m_context, dupeKey, answers);
     // A QSO made while the contest simulator runs is a practice QSO.
     if (m_env.practiceEnabled && m_env.practiceEnabled())
         q.setFlag(QsoFlag::Practice);
@@ -535,7 +536,7 @@ bool isDuplicateInPlace(TransientQso& q, const ContestRulesBase& rules, const Fl
 } // namespace
 
 void Log::updateQsoFlags(TransientQso& q, const ContestRulesBase& rules, const FlagContext& ctx,
-                         std::optional<QString>* dupeKey)
+                         std::optional<QString>* dupeKey, RulesJudgingPass::MultiplierAnswers* answers)
 {
     q.clearFlag(QsoFlag::CanDoQtcs | QsoFlag::Practice);
     // A WAE log's QSOs in the category's mode: whether the station can do QTCs.
@@ -560,12 +561,17 @@ void Log::updateQsoFlags(TransientQso& q, const ContestRulesBase& rules, const F
     q.toggleFlag(QsoFlag::Suspect, suspect);
     if (viable && !suspect && rules.hasMultipliers()) {
         for (int kind = 0; kind < QsoFlag::kMultKindCount; ++kind) {
-            if (!rules.couldBeMultiplier(kind, q))
+            const bool couldBe = rules.couldBeMultiplier(kind, q);
+            if (answers)
+                answers->tookCouldBe(kind, couldBe);
+            if (!couldBe)
                 continue;
             // Region: on a band with every region worked there is no new one; no code is asked for.
             if (kind == 4 && ctx.bandsWithEveryRegionWorked.contains(q.band()))
                 continue;
             const QString code = rules.multiplierCode(kind, q, nullptr);
+            if (answers)
+                answers->tookCode(kind, code);
             if (!code.isEmpty()) {
                 const QString key = rules.multiplierHashForCode(kind, q, code);
                 q.toggleFlag(QsoFlag::multFlag(kind), !key.isEmpty() && !ctx.sets.mults[kind].contains(key));
@@ -1092,12 +1098,13 @@ void Log::rescoreLog()
         std::optional<QString> dupeKey;
         // Its flags are judged, then validated: what the rules answer of its multipliers the
         // first time serves the second.
-        pass->judging(&q);
-        updateQsoFlags(q, &dupeKey);
+        RulesJudgingPass::MultiplierAnswers answers;
+        updateQsoFlags(q, &dupeKey, &answers);
         // Whether a stored QSO was made in practice stays as it was logged, whenever it is rescored.
         q.toggleFlag(QsoFlag::Practice, (flagsBefore & QsoFlag::Practice) != 0);
+        pass->judged(&q, answers);
         p_suspectTests(q);
-        pass->judging(nullptr);
+        pass->judged(nullptr, {});
         if (q.isSuspectQso()) {
             q.clearFlag(QsoFlag::Duplicate | QsoFlag::AnyMultiplier);
         } else {

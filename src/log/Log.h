@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QString>
 
+#include "contest/RulesJudgingPass.h"
 #include "contest/RulesLogContext.h"
 #include "model/TransientQso.h"
 #include "log/LogRecords.h"
@@ -153,9 +154,12 @@ public:
     // Flags and worked sets.
     // `dupeKey`, when given, receives the QSO's dupe key as the judgement computed it (left empty
     // when the judgement took several keys), so that the worked sets need not compute it again.
-    void updateQsoFlags(TransientQso& q, std::optional<QString>* dupeKey = nullptr) const;
+    // `answers`, when given, receives what the rules answered of the QSO's multipliers.
+    void updateQsoFlags(TransientQso& q, std::optional<QString>* dupeKey = nullptr,
+                        RulesJudgingPass::MultiplierAnswers* answers = nullptr) const;
     static void updateQsoFlags(TransientQso& q, const ContestRulesBase& rules, const FlagContext& context,
-                               std::optional<QString>* dupeKey = nullptr);
+                               std::optional<QString>* dupeKey = nullptr,
+                               RulesJudgingPass::MultiplierAnswers* answers = nullptr);
     static bool isDuplicate(const TransientQso& q, const ContestRulesBase& rules, const FlagContext& context,
                             std::optional<QString>* dupeKey = nullptr);
     const WorkedSets& workedSets() const { return m_context.sets; }

@@ -202,9 +202,9 @@ TEST_F(CountryFile, AJudgingPassAnswersAsTheRulesDoAndReadsItsValuesWhenItOpens)
     UserDefaults::standard().setBool("DoNotSuspectZones", false);
 }
 
-// While a pass judges one QSO, the rules keep what they answered of its multipliers for its
-// validation; every other QSO asked meanwhile is answered for itself, and after the judging
-// each QSO is asked again.
+// In a pass, the validation of the QSO whose flags were just judged takes what the rules
+// answered of its multipliers then; every other QSO is answered for itself, and once the
+// judging is over each QSO is asked again.
 TEST_F(CountryFile, AQsoBeingJudgedIsValidatedAsWithoutAPassAndNoOtherTakesItsAnswers)
 {
     log.sentCall = QStringLiteral("DL1ABC");
@@ -231,22 +231,22 @@ TEST_F(CountryFile, AQsoBeingJudgedIsValidatedAsWithoutAPassAndNoOtherTakesItsAn
     RulesJudgingPass pass(*rules);
     for (size_t i = 0; i < qsos.size(); ++i) {
         TransientQso& q = qsos[i];
-        pass.judging(&q);
         // As the log judges a QSO's flags: each kind it could be, and its code.
-        for (int kind = 0; kind < QsoFlag::kMultKindCount; ++kind)
-            if (rules->couldBeMultiplier(kind, q))
-                rules->multiplierCode(kind, q);
+        RulesJudgingPass::MultiplierAnswers answers;
+        for (int kind = 0; kind < QsoFlag::kMultKindCount; ++kind) {
+            answers.tookCouldBe(kind, rules->couldBeMultiplier(kind, q));
+            if (answers.couldBe & (1u << kind))
+                answers.tookCode(kind, rules->multiplierCode(kind, q));
+        }
+        pass.judged(&q, answers);
         EXPECT_EQ(rules->validateMultipliers(q), cases[i].valid) << cases[i].call;
         // The QSO after it in the table, with the other answer where there is one.
         const size_t other = (i + 1) % qsos.size();
         EXPECT_EQ(rules->validateMultipliers(qsos[other]), cases[other].valid) << cases[other].call;
         EXPECT_EQ(rules->couldBeMultiplier(0, qsos[other]), cases[other].call != std::string_view("K1ABC/MM"));
-        pass.judging(nullptr);
+        pass.judged(nullptr, {});
     }
     // A QSO judged before and changed since is asked again.
-    pass.judging(&qsos[0]);
-    EXPECT_TRUE(rules->validateMultipliers(qsos[0]));
-    pass.judging(nullptr);
     qsos[0].receivedExchange.setZone(QStringLiteral("55"));
     EXPECT_FALSE(rules->validateMultipliers(qsos[0]));
 }
