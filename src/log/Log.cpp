@@ -56,7 +56,7 @@ std::shared_ptr<ContestRulesBase> makeRules(const LogEnvironment& env, RulesLogC
     return rules;
 }
 
-// Where a closed log's lists, and the worked sets a rescore replaced, are freed.
+// Where a closed log's lists are freed.
 SerialQueue& releaseQueue()
 {
     static SerialQueue* queue = new SerialQueue(QStringLiteral("Log Release Queue"));
@@ -1162,11 +1162,7 @@ void Log::rescoreLog()
         if (!ok)
             p_reportFailure(error);
     }
-    // The worked sets published before the rescore are nobody's but that snapshot's now: it is
-    // let go off the main thread, as a closed log's lists are.
-    std::shared_ptr<const FlagContext> before = std::atomic_load(&m_published);
     p_publish();
-    releaseQueue().async([before = std::move(before)] {});
     m_logIsStable = true;
     for (int i : std::as_const(changed))
         emit qsoChanged(i);
