@@ -77,11 +77,10 @@ private:
 };
 
 // The samples of a pixel the first directory declares; 0 when libtiff cannot read it.
-int samplesPerPixel(const QByteArray& tiff)
+int samplesPerPixel(TIFF* tif)
 {
-    const MemoryTiff file(tiff);
     uint16_t samples = 0;
-    if (!file.tif() || TIFFGetFieldDefaulted(file.tif(), TIFFTAG_SAMPLESPERPIXEL, &samples) != 1)
+    if (!tif || TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples) != 1)
         return 0;
     return samples;
 }
@@ -92,6 +91,22 @@ quint64 recordUnit(TIFF* tif)
     const TIFFField* field = TIFFFieldWithTag(tif, TIFFTAG_RICHTIFFIPTC);
     const TIFFDataType type = field ? TIFFFieldDataType(field) : TIFF_UNDEFINED;
     return (type == TIFF_LONG || type == TIFF_SLONG) ? 4 : 1;
+}
+
+// The IPTC record of the open file of `size` bytes; none when it has none or claims more.
+std::optional<QByteArray> iptcRecordOf(TIFF* tif, qsizetype size)
+{
+    if (!tif)
+        return std::nullopt;
+    uint32_t count = 0;
+    void* data = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_RICHTIFFIPTC, &count, &data) != 1 || !data)
+        return std::nullopt;
+    // The count is in bytes or in 32-bit words, as this libtiff defines the tag.
+    const quint64 bytes = quint64(count) * recordUnit(tif);
+    if (bytes > quint64(size))
+        return std::nullopt;
+    return QByteArray(static_cast<const char*>(data), qsizetype(bytes));
 }
 
 // The first keyword of the record of one IIM dataset set: 0x1C, record, dataset, length.
@@ -134,18 +149,7 @@ std::optional<QString> firstIptcKeyword(const QByteArray& iim)
 std::optional<QByteArray> iptcRecord(const QByteArray& tiff)
 {
     const MemoryTiff file(tiff);
-    TIFF* tif = file.tif();
-    if (!tif)
-        return std::nullopt;
-    uint32_t count = 0;
-    void* data = nullptr;
-    if (TIFFGetField(tif, TIFFTAG_RICHTIFFIPTC, &count, &data) != 1 || !data)
-        return std::nullopt;
-    // The count is in bytes or in 32-bit words, as this libtiff defines the tag.
-    const quint64 bytes = quint64(count) * recordUnit(tif);
-    if (bytes > quint64(tiff.size()))
-        return std::nullopt;
-    return QByteArray(static_cast<const char*>(data), qsizetype(bytes));
+    return iptcRecordOf(file.tif(), tiff.size());
 }
 
 std::optional<Contents> readData(const QByteArray& bytes, QString* error)
@@ -167,7 +171,9 @@ std::optional<Contents> readData(const QByteArray& bytes, QString* error)
                         .arg(size.width())
                         .arg(size.height())
                         .arg(kMaxSide));
-    const int samples = samplesPerPixel(bytes);
+    // libtiff reads the first directory once: the samples a pixel now, the keyword after the pixels.
+    const MemoryTiff tiff(bytes);
+    const int samples = samplesPerPixel(tiff.tif());
     if (samples > kMaxSamplesPerPixel)
         return fail(QStringLiteral("The map image has %1 samples a pixel; at most %2 can be opened.")
                         .arg(samples)
@@ -176,7 +182,7 @@ std::optional<Contents> readData(const QByteArray& bytes, QString* error)
     contents.image = reader.read();
     if (contents.image.isNull())
         return fail(QStringLiteral("The map image could not be read: %1").arg(reader.errorString()));
-    if (const std::optional<QByteArray> record = iptcRecord(bytes)) {
+    if (const std::optional<QByteArray> record = iptcRecordOf(tiff.tif(), bytes.size())) {
         contents.keyword = firstIptcKeyword(*record);
         if (contents.keyword && contents.keyword->isEmpty())
             contents.keyword.reset();
