@@ -699,11 +699,11 @@ void Log::p_identifyRover(TransientQso& q, QList<int>* marked)
     // A QSO without a location says nothing of where the station is: it neither makes it a
     // rover nor is taken for a move by a later QSO with one.
     if (!rover && hasLocation && !location.isEmpty()) {
-        for (const QString& key : std::as_const(m_context.sets.uniqueQso)) {
-            const int hash = key.indexOf(u'#');
-            if (hash < 0 || QStringView(key).left(hash) != call)
+        for (const QStringView key : std::as_const(m_context.sets.uniqueQso)) {
+            const qsizetype hash = key.indexOf(u'#');
+            if (hash < 0 || key.left(hash) != call)
                 continue;
-            const int underscore = key.indexOf(u'_');
+            const qsizetype underscore = key.indexOf(u'_');
             if (underscore >= 0 && underscore + 1 < key.size() && key.mid(underscore + 1) != location) {
                 rover = true;
                 break;

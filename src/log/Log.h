@@ -17,6 +17,7 @@
 #include "contest/RulesJudgingPass.h"
 #include "contest/RulesLogContext.h"
 #include "model/TransientQso.h"
+#include "log/KeySet.h"
 #include "log/LogRecords.h"
 #include "log/LogRegionCounts.h"
 #include "log/LogContestRules.h"
@@ -56,8 +57,8 @@ struct LogEnvironment {
 // The worked sets; values, so a copy is a consistent view.
 struct WorkedSets {
     QSet<QString> workedCalls;
-    QSet<QString> uniqueQso;
-    QSet<QString> mults[QsoFlag::kMultKindCount];
+    KeySet uniqueQso;
+    KeySet mults[QsoFlag::kMultKindCount];
     QSet<QString> roverCalls;
     QHash<quint64, QSet<QString>> gridSquares; // by band: first four characters of the received grid
 };

@@ -41,8 +41,8 @@ std::optional<MapLogFacts> currentLogFacts()
     const WorkedSets& sets = log->workedSets();
     if (facts.hasCountryMultipliers) {
         const Countries& countries = Countries::sharedCountries();
-        for (const QString& key : sets.mults[0]) {
-            const QString code = key.section(QLatin1Char('_'), 0, 0);
+        for (const QStringView key : sets.mults[0]) {
+            const QString code = key.left(key.indexOf(u'_')).toString();
             if (const MultiplierInfoPtr info = countries.infoForCode(code))
                 facts.workedCountries.append(QLLocation(info->latitude, info->longitude));
         }
