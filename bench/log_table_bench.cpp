@@ -17,6 +17,7 @@
 #include <QTextStream>
 
 #include "entry/QsoEntryController.h"
+#include "entry/ExchangeArchiver.h"
 #include "log/Log.h"
 #include "log/Score.h"
 #include "log_bench_support.h"
@@ -325,6 +326,10 @@ void BM_OpenLogWindow10k(benchmark::State& state)
         own += timer.nsecsElapsed();
         if (lookup) {
             state.PauseTiming();
+            // The history learns the log, and the closed log is freed, each on a thread of its
+            // own: the plain pass does not run beside them.
+            ExchangeArchiver::sharedExchangeArchiver().waitForLearning();
+            Log::waitForReleases();
             reference += plainOpenWithWindow(path, *lookup);
             state.ResumeTiming();
         }

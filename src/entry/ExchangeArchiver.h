@@ -51,6 +51,8 @@ public:
     // still marked as unsaved).
     bool saveDatabase();
     bool isDirty() const;
+    // Returns once a log learnt on the history's own thread (ExchangeArchiver::learnLog) is learnt.
+    void waitForLearning() const { p_waitForPass(); }
     QString modificationDate() const;
 
     void updatePrimaryField(const QString& member, const QString& value, const QString& call);

@@ -86,6 +86,11 @@ Log::~Log()
                           published = std::move(published)] {});
 }
 
+void Log::waitForReleases()
+{
+    releaseQueue().waitForIdle();
+}
+
 QList<MorseMessage> Log::defaultMessages()
 {
     static const QHash<int, QString> dataMessages = {{94, "{1"},

@@ -93,6 +93,9 @@ public:
                                           QLError* error);
     // Opens a log file; nothing is written unless the file is a healthy log.
     static std::unique_ptr<Log> openFile(const QString& path, LogEnvironment env, QLError* error);
+    // Returns once the memory of every log closed so far is freed (a closed log frees its QSOs
+    // and worked sets on a thread of its own).
+    static void waitForReleases();
     void close();
     // The close question ("ConfirmCloseLog"); false keeps the log open.
     bool canClose();
