@@ -286,7 +286,11 @@ void BM_LogOneQso(benchmark::State& state)
         QElapsedTimer timer;
         timer.start();
         const qint64 process = cpuTime(CLOCK_PROCESS_CPUTIME_ID), thread = cpuTime(CLOCK_THREAD_CPUTIME_ID);
+        // A whole exchange, so that the QSO counts: its keys join the worked sets, as nearly
+        // every QSO's do in a contest.
         e->qso().receivedExchange.setCall(call(i++));
+        e->qso().receivedExchange.setZone(QString::number(i % 40 + 1));
+        e->qso().receivedExchange.setReport(QStringLiteral("599"));
         e->qso().setTransmitFrequency(frequency(i));
         positionOf(log)->logQsoForController(e);
         Score::queue().waitForIdle();

@@ -1,6 +1,7 @@
 #include "log/KeySet.h"
 
 #include <algorithm>
+#include <cmath>
 #include <QHashFunctions>
 
 quint32 KeySet::hashOf(QStringView key)
@@ -9,9 +10,8 @@ quint32 KeySet::hashOf(QStringView key)
     return quint32(h ^ (quint64(h) >> 32));
 }
 
-const KeySet::Slot* KeySet::p_find(QStringView key, quint32 hash) const
+const KeySet::Slot* KeySet::findIn(const Data* data, QStringView key, quint32 hash)
 {
-    const Data* data = d.constData();
     const size_t mask = data->table.size() - 1;
     const char16_t* text = data->text.data();
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
@@ -24,30 +24,57 @@ const KeySet::Slot* KeySet::p_find(QStringView key, quint32 hash) const
     }
 }
 
+bool KeySet::holds(const Part& part, QStringView key, quint32 hash)
+{
+    const Data* data = part.constData();
+    return data && data->count > 0 && findIn(data, key, hash)->size >= 0;
+}
+
 bool KeySet::contains(QStringView key) const
 {
-    if (!d.constData() || d.constData()->count == 0)
+    if (isEmpty())
         return false;
-    return p_find(key, hashOf(key))->size >= 0;
+    const quint32 hash = hashOf(key);
+    return holds(m_large, key, hash) || holds(m_small, key, hash);
+}
+
+void KeySet::addTo(Part& part, QStringView key, quint32 hash)
+{
+    if (!part.constData())
+        part = new Data;
+    Data* data = part.data(); // a shared part is copied here, before it changes
+    if (size_t(data->count + 1) * 2 > data->table.size())
+        grow(data, std::max<size_t>(16, data->table.size() * 2));
+    Slot* slot = const_cast<Slot*>(findIn(data, key, hash));
+    slot->hash = hash;
+    slot->offset = quint32(data->text.size());
+    slot->size = qint32(key.size());
+    data->text.insert(data->text.end(), key.utf16(), key.utf16() + key.size());
+    ++data->count;
 }
 
 bool KeySet::insert(QStringView key)
 {
     const quint32 hash = hashOf(key);
     // Asked without a copy: a shared set that holds the key stays shared.
-    if (d.constData() && d.constData()->count > 0 && p_find(key, hash)->size >= 0)
+    if (holds(m_large, key, hash) || holds(m_small, key, hash))
         return false;
-    if (!d.constData())
-        d = new Data;
-    Data* data = d.data(); // a shared set is copied here, before it changes
-    if (size_t(data->count + 1) * 2 > data->table.size())
-        p_grow(std::max<size_t>(16, data->table.size() * 2));
-    Slot* slot = const_cast<Slot*>(p_find(key, hash));
-    slot->hash = hash;
-    slot->offset = quint32(data->text.size());
-    slot->size = qint32(key.size());
-    data->text.insert(data->text.end(), key.utf16(), key.utf16() + key.size());
-    ++data->count;
+    const Data* large = m_large.constData();
+    if (!large || large->ref.loadRelaxed() == 1) {
+        addTo(m_large, key, hash);
+        return true;
+    }
+    addTo(m_small, key, hash);
+    const qsizetype limit = std::max<qsizetype>(64, qsizetype(2 * std::sqrt(double(large->count))));
+    if (m_small.constData()->count >= limit) {
+        // The small part joins the large one: the one copy of the large part.
+        const Part small = m_small;
+        m_small.reset();
+        const Data* from = small.constData();
+        for (const Slot& s : from->table)
+            if (s.size >= 0)
+                addTo(m_large, QStringView(from->text.data() + s.offset, s.size), s.hash);
+    }
     return true;
 }
 
@@ -56,18 +83,16 @@ void KeySet::reserve(qsizetype keys)
     size_t size = 16;
     while (size < size_t(keys) * 2)
         size *= 2;
-    if (d.constData() && d.constData()->table.size() >= size)
+    if (m_large.constData() && m_large.constData()->table.size() >= size)
         return;
-    if (!d.constData())
-        d = new Data;
-    p_grow(size);
-    // Room for keys of the length a log's keys have (a call, a band and a mode).
-    d->text.reserve(size_t(keys) * 16);
+    if (!m_large.constData())
+        m_large = new Data;
+    Data* data = m_large.data();
+    grow(data, size);
 }
 
-void KeySet::p_grow(size_t size)
+void KeySet::grow(Data* data, size_t size)
 {
-    Data* data = d.data();
     std::vector<Slot> old(size);
     old.swap(data->table);
     const size_t mask = size - 1;
@@ -83,26 +108,25 @@ void KeySet::p_grow(size_t size)
 
 KeySet::const_iterator KeySet::begin() const
 {
-    if (!d.constData())
-        return {};
-    const Data* data = d.constData();
-    return const_iterator(data->table.data(), data->table.data() + data->table.size(), data->text.data());
+    return const_iterator(m_large.constData(), m_small.constData());
 }
 
 KeySet::const_iterator KeySet::end() const
 {
-    if (!d.constData())
+    // Past the last slot of the last part.
+    const Data* last = m_small.constData() ? m_small.constData() : m_large.constData();
+    if (!last)
         return {};
-    const Data* data = d.constData();
-    const Slot* end = data->table.data() + data->table.size();
-    return const_iterator(end, end, data->text.data());
+    const_iterator e;
+    e.m_slot = e.m_end = last->table.data() + last->table.size();
+    return e;
 }
 
 bool operator==(const KeySet& a, const KeySet& b)
 {
     if (a.size() != b.size())
         return false;
-    if (a.d.constData() == b.d.constData())
+    if (a.m_large.constData() == b.m_large.constData() && a.m_small.constData() == b.m_small.constData())
         return true;
     return std::all_of(a.begin(), a.end(), [&b](QStringView key) { return b.contains(key); });
 }

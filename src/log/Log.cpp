@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 #include <QDir>
 #include <QFileInfo>
@@ -83,7 +84,7 @@ Log::~Log()
     // returns at once.
     std::shared_ptr<const FlagContext> published = std::atomic_exchange(&m_published, std::make_shared<const FlagContext>());
     releaseQueue().async([qsos = std::move(m_qsos), sets = std::move(m_context.sets),
-                          published = std::move(published)] {});
+                          calls = std::move(m_publishedCalls), published = std::move(published)] {});
 }
 
 void Log::waitForReleases()
@@ -612,7 +613,10 @@ void Log::p_updateHashes(const TransientQso& q, const std::optional<QString>& du
     if (q.isSuspectQso())
         return;
     WorkedSets& s = m_context.sets;
+    const qsizetype callsBefore = s.workedCalls.size();
     s.workedCalls.insert(q.receivedExchange.call());
+    if (!m_callsRebuilt && s.workedCalls.size() != callsBefore)
+        s.recentCalls.insert(q.receivedExchange.call());
     if (q.receivedExchange.grid().size() >= 4)
         s.gridSquares[q.band()].insert(q.receivedExchange.grid().left(4).toUpper());
     if (q.isRover())
@@ -637,6 +641,8 @@ void Log::p_updateHashes(const TransientQso& q, const std::optional<QString>& du
 void Log::p_clearSets()
 {
     m_context.sets = WorkedSets();
+    // Rebuilt calls are published whole (p_publish), none as calls worked since.
+    m_callsRebuilt = true;
     m_regionCounts.configure(m_rules->regionMultiplierCodes(), LogContestRules::bands(*m_rules),
                              m_rules->contestQsoModeNames(), m_rules->multipliersArePerMode());
     m_context.bandsWithEveryRegionWorked.clear();
@@ -678,7 +684,20 @@ void Log::p_publish()
         m_context.stationNames = sorted;
         m_stationNamesDirty = false;
     }
-    std::atomic_store(&m_published, std::make_shared<const FlagContext>(m_context));
+    // Other threads read the worked calls as they were last published whole, with the calls
+    // worked since: the log's own set, shared with them, would be copied whole by the next QSO
+    // logged. It is published whole again once the calls since are about twice the square root
+    // of it (and at once after the sets were rebuilt), so that it is copied once in that many QSOs.
+    QSet<QString>& recent = m_context.sets.recentCalls;
+    if (m_callsRebuilt ||
+        recent.size() >= std::max<qsizetype>(64, qsizetype(2 * std::sqrt(double(m_publishedCalls.size()))))) {
+        m_publishedCalls = m_context.sets.workedCalls;
+        recent.clear();
+        m_callsRebuilt = false;
+    }
+    auto published = std::make_shared<FlagContext>(m_context);
+    published->sets.workedCalls = m_publishedCalls;
+    std::atomic_store(&m_published, std::shared_ptr<const FlagContext>(std::move(published)));
     // What the rules derived from the own call follows the call just published.
     if (m_rules)
         m_rules->followLogStation();
@@ -1566,7 +1585,8 @@ QStringList Log::stationNames() const
 
 bool Log::isWorkedCall(const QString& call) const
 {
-    return publishedContext()->sets.workedCalls.contains(call);
+    const std::shared_ptr<const FlagContext> published = publishedContext();
+    return published->sets.workedCalls.contains(call) || published->sets.recentCalls.contains(call);
 }
 
 bool Log::isRoverCall(const QString& call) const

@@ -57,6 +57,8 @@ struct LogEnvironment {
 // The worked sets; values, so a copy is a consistent view.
 struct WorkedSets {
     QSet<QString> workedCalls;
+    // The calls worked since workedCalls was last published whole (see Log::p_publish).
+    QSet<QString> recentCalls;
     KeySet uniqueQso;
     KeySet mults[QsoFlag::kMultKindCount];
     QSet<QString> roverCalls;
@@ -422,6 +424,9 @@ private:
     QList<PersistentQso> m_qsos;
     FlagContext m_context;
     std::shared_ptr<const FlagContext> m_published;
+    // The worked calls as last published whole, and whether the sets were rebuilt since.
+    QSet<QString> m_publishedCalls;
+    bool m_callsRebuilt = false;
     QSet<QString> m_refusedQtcCalls, m_spottedCalls;
     QList<QtcSeriesRecord> m_qtcSeries;
     quint64 m_qtcSeriesGeneration = 0;

@@ -1,5 +1,6 @@
 // The set the log keeps its dupe and multiplier keys in.
 #include <gtest/gtest.h>
+#include <vector>
 #include <QSet>
 #include <QString>
 
@@ -89,4 +90,43 @@ TEST(KeySetTest, EqualityIsOfTheKeysAlone)
     EXPECT_NE(a, c);
     EXPECT_EQ(KeySet(), KeySet());
     EXPECT_NE(a, KeySet());
+}
+
+// The log publishes a copy after every QSO and adds the next QSO's keys to its own set: every
+// copy keeps exactly the keys it was taken with, through the set's small part filling up and
+// joining the large one many times, and the log's own set holds them all, each once.
+TEST(KeySetTest, CopiesTakenAfterEveryKeyKeepWhatTheyHeld)
+{
+    KeySet own;
+    for (int i = 0; i < 3000; ++i)
+        own.insert(QStringLiteral("K%1AB#20CW").arg(i));
+    std::vector<KeySet> published;
+    QSet<QString> reference;
+    for (QStringView key : own)
+        reference.insert(key.toString());
+    for (int i = 0; i < 1500; ++i) {
+        published.push_back(own);
+        const QString key = QStringLiteral("N%1CD#40CW").arg(i);
+        EXPECT_TRUE(own.insert(key));
+        EXPECT_FALSE(own.insert(key));
+        EXPECT_FALSE(own.insert(QStringLiteral("K%1AB#20CW").arg(i))); // held by the large part
+        reference.insert(key);
+    }
+    EXPECT_EQ(own.size(), 4500);
+    EXPECT_EQ(contentsOf(own), reference);
+    for (size_t n = 0; n < published.size(); n += 97) {
+        const KeySet& copy = published[n];
+        EXPECT_EQ(copy.size(), qsizetype(3000 + n));
+        EXPECT_TRUE(copy.contains(QStringLiteral("K2999AB#20CW")));
+        if (n > 0)
+            EXPECT_TRUE(copy.contains(QStringLiteral("N%1CD#40CW").arg(n - 1))) << n;
+        EXPECT_FALSE(copy.contains(QStringLiteral("N%1CD#40CW").arg(n))) << n;
+        EXPECT_EQ(qsizetype(contentsOf(copy).size()), copy.size());
+    }
+    // A set in two parts equals one built whole.
+    KeySet whole;
+    for (const QString& key : reference)
+        whole.insert(key);
+    EXPECT_EQ(whole, own);
+    EXPECT_EQ(own, whole);
 }

@@ -183,3 +183,34 @@ TEST_F(LoggingTest, GridQsosAnnounceThemselves)
 }
 
 } // namespace
+
+// Other threads read the worked calls from the published copy, which keeps the calls as they
+// were last published whole and those worked since: a call is seen there as soon as its QSO is
+// logged, through every republishing, and a copy taken before a QSO never sees its call.
+TEST_F(LoggingTest, EveryCallLoggedIsSeenByOtherThreadsAndNoEarlierCopySeesIt)
+{
+    auto seenBy = [](const FlagContext& c, const QString& call) {
+        return c.sets.workedCalls.contains(call) || c.sets.recentCalls.contains(call);
+    };
+    QStringList calls;
+    for (int i = 0; i < 150; ++i) {
+        const QString call = QStringLiteral("K%1AB").arg(i);
+        const std::shared_ptr<const FlagContext> before = log->publishedContext();
+        logQso(*log, call);
+        EXPECT_TRUE(log->isWorkedCall(call)) << call.toStdString();
+        EXPECT_FALSE(seenBy(*before, call)) << call.toStdString();
+        calls.append(call);
+    }
+    const std::shared_ptr<const FlagContext> published = log->publishedContext();
+    for (const QString& call : std::as_const(calls)) {
+        EXPECT_TRUE(seenBy(*published, call)) << call.toStdString();
+        EXPECT_TRUE(log->workedSets().workedCalls.contains(call));
+    }
+    EXPECT_FALSE(log->isWorkedCall(QStringLiteral("K150AB")));
+    // After the sets are rebuilt the calls are published whole.
+    log->rescoreLog();
+    EXPECT_TRUE(log->publishedContext()->sets.recentCalls.isEmpty());
+    EXPECT_EQ(log->publishedContext()->sets.workedCalls, log->workedSets().workedCalls);
+    for (const QString& call : std::as_const(calls))
+        EXPECT_TRUE(log->isWorkedCall(call)) << call.toStdString();
+}
