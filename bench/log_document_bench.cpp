@@ -26,6 +26,7 @@
 #include "contest/RulesServices.h"
 #include "log/Score.h"
 #include "log/LogContestRules.h"
+#include "entry/ExchangeArchiver.h"
 #include "entry/QsoEntryController.h"
 #include "log/Log.h"
 #include "model/Countries.h"
@@ -552,6 +553,9 @@ void BM_Rescore10kCqww(benchmark::State& state)
         Score::queue().waitForIdle();
         own += timer.nsecsElapsed();
         state.PauseTiming();
+        // The history learns the QSOs that count on a thread of its own: the plain pass does
+        // not run beside it.
+        ExchangeArchiver::sharedExchangeArchiver().waitForLearning();
         reference += plain.run();
         state.ResumeTiming();
     }

@@ -67,6 +67,9 @@ public:
     }
 };
 
+// The learning held back on this thread (RulesServices::HeldLearning), innermost first.
+thread_local RulesServices::HeldLearning* t_heldLearning = nullptr;
+
 Services& services()
 {
     static Services s;
@@ -123,6 +126,8 @@ std::shared_ptr<const CountryLookup> RulesServices::countries()
 }
 std::shared_ptr<const ExchangeHistoryLookup> RulesServices::exchangeHistory()
 {
+    if (t_heldLearning)
+        t_heldLearning->p_teach();
     return get(&Services::exchangeHistory);
 }
 std::shared_ptr<const PartialCallSet> RulesServices::partialCalls()
@@ -179,4 +184,26 @@ void RulesServices::setIaruSocieties(std::shared_ptr<const IaruSocietySource> s)
 void RulesServices::setRegionLookups(std::shared_ptr<const RegionLookupSource> s)
 {
     set(&Services::regionLookups, std::move(s));
+}
+
+RulesServices::HeldLearning::HeldLearning(std::function<void()> teach)
+    : m_teach(std::move(teach)), m_outer(t_heldLearning)
+{
+    t_heldLearning = this;
+}
+
+RulesServices::HeldLearning::~HeldLearning()
+{
+    t_heldLearning = m_outer;
+}
+
+void RulesServices::HeldLearning::p_teach()
+{
+    // Teaching may itself ask for the history (the rules name a QSO's info kind): it asks it
+    // as it stands.
+    if (m_teaching || !m_teach)
+        return;
+    m_teaching = true;
+    m_teach();
+    m_teaching = false;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 #include <QList>
@@ -112,4 +113,24 @@ public:
     static void setIaruSocieties(std::shared_ptr<const IaruSocietySource> s);
     static void setRegionLookups(std::shared_ptr<const RegionLookupSource> s);
     static void setSentExchangeText(std::shared_ptr<const SentExchangeTextSource> s);
+
+    // While a log judges its QSOs it may hold back what the exchange history is to learn of
+    // those judged, and hand it all on at the end. Whoever asks for the history on this thread
+    // meanwhile has it taught first (teach), so every rule reads the history as if each QSO had
+    // been taught as it was judged. Held until destroyed; one held inside another teaches
+    // nothing of the outer one's.
+    class HeldLearning {
+    public:
+        explicit HeldLearning(std::function<void()> teach);
+        ~HeldLearning();
+        HeldLearning(const HeldLearning&) = delete;
+        HeldLearning& operator=(const HeldLearning&) = delete;
+
+    private:
+        friend class RulesServices;
+        void p_teach();
+        std::function<void()> m_teach;
+        HeldLearning* m_outer = nullptr;
+        bool m_teaching = false;
+    };
 };

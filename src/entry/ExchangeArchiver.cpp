@@ -842,6 +842,25 @@ void ExchangeArchiver::learnLog(QList<PersistentQso> qsos, std::shared_ptr<const
     });
 }
 
+void ExchangeArchiver::learnCounted(LearntQsos counted, std::shared_ptr<const ContestRulesBase> rules)
+{
+    p_waitForPass();
+    if (m_switchedOff.load(std::memory_order_relaxed) || counted.size() == 0)
+        return;
+    p_beginPass();
+    passQueue().async([this, counted = std::move(counted), rules = std::move(rules),
+                       isValidCall = EntryServices::shared().isValidCall]() mutable {
+        t_passOf = this;
+        std::optional<bool> fieldDay;
+        for (qsizetype k = 0; k < counted.size(); ++k)
+            p_learn(counted.at(k), rules.get(), fieldDay, isValidCall, true);
+        t_passOf = nullptr;
+        counted = {};
+        rules.reset();
+        p_endPass();
+    });
+}
+
 void ExchangeArchiver::p_learn(const TransientQso& q, const ContestRulesBase* rules, std::optional<bool>& fieldDay,
                                const CallCheck& isValidCall, bool counted)
 {

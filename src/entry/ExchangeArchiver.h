@@ -29,6 +29,7 @@
 
 #include "entry/CallSet.h"
 #include "entry/EntryFields.h"
+#include "log/LearntQsos.h"
 
 class ContestRulesBase;
 class PersistentQso;
@@ -210,6 +211,9 @@ public:
     // leaves it for everything asked of it afterwards, from any thread (each use waits for the
     // pass). The rules are kept until the pass is done.
     void learnLog(QList<PersistentQso> qsos, std::shared_ptr<const ContestRulesBase> rules);
+    // updateCounted for each QSO a rescore with these rules judged to count, in order, on the
+    // history's own thread as learnLog.
+    void learnCounted(LearntQsos counted, std::shared_ptr<const ContestRulesBase> rules);
 
     // Importers of "LocatorForCall.txt", "RSGBClubCalls.txt" and "IOTA.TXT" in the application folder.
     void importLocatorForCall();

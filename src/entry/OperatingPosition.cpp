@@ -48,6 +48,7 @@ OperatingPosition::OperatingPosition(Log& log, QObject* parent) : QObject(parent
         configureEntryControllers();
     });
     connect(&log, &Log::exchangeLearnt, this, &OperatingPosition::learnExchange);
+    connect(&log, &Log::exchangesLearnt, this, &OperatingPosition::learnExchanges);
     // The prompt follows the focus and the serials.
     connect(this, &OperatingPosition::transmitFocusChanged, this, &OperatingPosition::setSentExchangePromptString);
     connect(&log, &Log::qsosChanged, this, &OperatingPosition::setSentExchangePromptString);

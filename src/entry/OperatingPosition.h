@@ -15,6 +15,7 @@
 
 class Log;
 class OperatingPositionRadioSink;
+struct LearntQsos;
 class QsoEntryController;
 class TransientQso;
 
@@ -82,8 +83,10 @@ public:
     void announceSpot();
     void callRefusedQtc();
     void updateExchangeArchive();
-    // The exchange history learns the exchange of one stored QSO (a rescore replays the log).
+    // The exchange history learns the exchange of one stored QSO, and of those a rescore
+    // judged to count (on its own thread, when the rules are the lines' own).
     void learnExchange(const TransientQso& q);
+    void learnExchanges(const LearntQsos& counted);
     void doMagicMessage();
     // The station's (in partner mode the log's) latest QSO by time, then by id; false when
     // there is none or it could not be deleted.

@@ -237,6 +237,20 @@ void OperatingPosition::learnExchange(const TransientQso& q)
         ExchangeArchiver::sharedExchangeArchiver().update(q, rules);
 }
 
+void OperatingPosition::learnExchanges(const LearntQsos& counted)
+{
+    if (!m_run)
+        return;
+    ExchangeArchiver& history = ExchangeArchiver::sharedExchangeArchiver();
+    std::shared_ptr<const ContestRulesBase> rules = m_log.sharedRules();
+    if (rules && rules.get() == m_run->host()->rules()) {
+        history.learnCounted(counted, std::move(rules));
+        return;
+    }
+    for (qsizetype k = 0; k < counted.size(); ++k)
+        history.update(counted.at(k), m_run->host()->rules());
+}
+
 void OperatingPosition::doMagicMessage()
 {
     services().messages->doMagicMessage(entryControllerWithKeyboardFocus());

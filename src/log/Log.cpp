@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include "contest/RulesJudgingPass.h"
+#include "contest/RulesServices.h"
 #include "log/Score.h"
 #include "log/LogContestPeriod.h"
 #include "model/QLConstants.h"
@@ -1111,6 +1112,19 @@ void Log::rescoreLog()
     m_qsos.detach();
     // The records were published above and stay as they are until every row is judged.
     std::optional<RulesJudgingPass> pass(std::in_place, *m_rules);
+    // What the exchange history learns of the rows that count is handed on once every row is
+    // judged; rules that read the history while judging have it taught first, one QSO at a time.
+    LearntQsos learnt;
+    learnt.places.reserve(m_qsos.size());
+    qsizetype taught = 0;
+    std::optional<RulesServices::HeldLearning> held(std::in_place, [&] {
+        for (; taught < learnt.places.size(); ++taught) {
+            const int place = learnt.places.at(taught);
+            const auto judged = learnt.asJudged.constFind(place);
+            emit exchangeLearnt(judged != learnt.asJudged.cend() ? *judged : m_qsos.at(place));
+        }
+        learnt.asJudged.clear();
+    });
     QsoWalk::prefetchStart(std::as_const(m_qsos), m_qsos.size());
     for (int i = 0; i < m_qsos.size(); ++i) {
         // The exchanges' texts of the rows a few places on are asked of the memory meanwhile.
@@ -1129,11 +1143,16 @@ void Log::rescoreLog()
         pass->judged(&q, answers);
         p_suspectTests(q);
         pass->judged(nullptr, {});
+        // The flags and notes the history learns it with.
+        std::optional<quint32> flagsLearnt;
+        QString notesLearnt;
         if (q.isSuspectQso()) {
             q.clearFlag(QsoFlag::Duplicate | QsoFlag::AnyMultiplier);
         } else {
             m_rules->updateOtherMultipliers(q);
-            emit exchangeLearnt(q);
+            learnt.places.append(i);
+            flagsLearnt = q.flags;
+            notesLearnt = q.notes;
             p_updateHashes(q, dupeKey);
             m_env.window->updateChecksheets(q, true);
         }
@@ -1151,7 +1170,22 @@ void Log::rescoreLog()
             if (row.flags != flagsBefore || row.notes != notesBefore)
                 changed.append(i);
         }
+        // A row not yet taught to the history that changed since it was judged is kept as judged.
+        if (flagsLearnt && taught < learnt.places.size() && (row.flags != *flagsLearnt || row.notes != notesLearnt)) {
+            TransientQso& judged = learnt.asJudged[i];
+            judged = row;
+            judged.flags = *flagsLearnt;
+            judged.notes = notesLearnt;
+        }
     }
+    held.reset();
+    if (taught < learnt.places.size()) {
+        learnt.places.remove(0, taught);
+        learnt.rows = m_qsos;
+        emit exchangesLearnt(learnt);
+    }
+    // The list is no longer shared from here: a write below would copy it whole.
+    learnt = {};
     pass.reset();
     m_env.window->refreshChecksheets();
     p_fillQtcSnapshot(); // LogQtc.cpp

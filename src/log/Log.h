@@ -18,6 +18,7 @@
 #include "contest/RulesLogContext.h"
 #include "model/TransientQso.h"
 #include "log/KeySet.h"
+#include "log/LearntQsos.h"
 #include "log/LogRecords.h"
 #include "log/LogRegionCounts.h"
 #include "log/LogContestRules.h"
@@ -359,8 +360,12 @@ signals:
     void sentExchangeChanged();  // the category's sent exchange was stored anew
     void contentsReplaced();     // the log holds new records and QSOs (a replace, a reread of its file)
     void truncated();            // every QSO deleted, the serials start afresh
-    // A rescore found a QSO that counts: the exchange history may learn it.
+    // A QSO that counts, judged as a peer sent it or by a rescore whose rules read the exchange
+    // history while judging: the history may learn it.
     void exchangeLearnt(const TransientQso& q);
+    // The QSOs a rescore judged to count, in order, that were not told one by one above: the
+    // history may learn them.
+    void exchangesLearnt(const LearntQsos& counted);
     // A new sent grid gave the messages' sent-info template this text (the editor shows it).
     void sentInfoTemplateChanged(const QString& sentInfoTemplate);
 

@@ -2,12 +2,36 @@
 
 #include "platform/UserDefaults.h"
 
+#include <QScopeGuard>
+
+#include "contest/RulesServices.h"
+#include "entry/ExchangeArchiver.h"
 #include "LogTestSupport.h"
 #include "platform/StatusLog.h"
 #include "support/AlertRecorder.h"
 #include "support/Positions.h"
 
 namespace {
+
+// Rules that read the exchange history while they judge: a QSO scores only when the history
+// already knows the caller's name. A rover's info is of no kind, so the history learns a
+// station's state only from its QSOs judged as no rover's.
+class HistoryReadingRules : public TestRules {
+    QL_RULES_CLASS(HistoryReadingRules)
+public:
+    qint64 qsoPoints(const TransientQso& q) const override
+    {
+        const auto history = RulesServices::exchangeHistory();
+        return history && !history->storedText(q.receivedExchange.call(), QStringLiteral("Name")).isEmpty() ? 1 : 0;
+    }
+    QString infoKind(const TransientQso& q) const override
+    {
+        return q.isRover() ? QString() : QStringLiteral("InfoKindState");
+    }
+
+protected:
+    using TestRules::TestRules;
+};
 
 class LogRescoreTest : public ::testing::Test, public LogFixtureBase {
 protected:
@@ -489,6 +513,59 @@ TEST_F(LogRescoreTest, SetsStayExactAtAnySize)
         log.reset();
         QFile::remove(path());
     }
+}
+
+// A rescore hands what the exchange history learns on once every QSO is judged, yet rules
+// that read the history while judging read it as if each QSO that counts had been taught as
+// it was judged; and the history learns each QSO as it was judged, not with a rover mark the
+// row takes back afterwards.
+TEST_F(LogRescoreTest, RulesReadingTheHistoryWhileJudgingSeeEveryQsoJudgedBefore)
+{
+    rulesTemplate->rovers = true;
+    rulesTemplate->counties = true;
+    rulesTemplate->entryTags = {0, 2};
+    const auto previous = RulesServices::exchangeHistory();
+    ExchangeArchiver::installAsRulesHistory();
+    ExchangeArchiver& history = ExchangeArchiver::sharedExchangeArchiver();
+    const auto restore = qScopeGuard([&] {
+        RulesServices::setExchangeHistory(previous);
+        QFile::remove(history.databasePath());
+        history.possiblyLoadDatabase();
+    });
+    LogEnvironment e = env();
+    const auto settings = rulesTemplate;
+    e.rulesFactory = [settings](RulesLogContext* context, const QString& name) -> std::shared_ptr<ContestRulesBase> {
+        return name == settings->name ? TestRules::make<HistoryReadingRules>(context, *settings) : nullptr;
+    };
+    QLError error;
+    LogSession log = Log::createNew(path(), rulesTemplate->name, e, &error);
+    ASSERT_TRUE(log) << error.recoverySuggestion.toStdString();
+    const auto logNamed = [&](const QString& call, uint band, const QString& info, const QString& name) {
+        positionOf(log)->entryControllerForRun()->qso().receivedExchange.setName(name);
+        logQso(*log, call, band, QStringLiteral("CW"), info);
+    };
+    logNamed(QStringLiteral("K1ABC"), 40, QStringLiteral("CT"), QStringLiteral("BOB"));
+    logNamed(QStringLiteral("W2XY"), 40, QStringLiteral("NJ"), QStringLiteral("ANN"));
+    // From another state: K1ABC is a rover, and its first QSO takes the mark.
+    logNamed(QStringLiteral("K1ABC"), 20, QStringLiteral("MA"), QString());
+    settle();
+    ASSERT_TRUE(log->persistentQsos().first().isRover());
+
+    QFile::remove(history.databasePath());
+    history.possiblyLoadDatabase();
+    ASSERT_FALSE(history.hasCall(QStringLiteral("K1ABC")));
+    log->rescoreLog();
+    QList<bool> zeroPoints;
+    for (const PersistentQso& q : log->persistentQsos())
+        zeroPoints.append(q.testFlag(QsoFlag::ZeroPoint));
+    EXPECT_EQ(zeroPoints, (QList<bool>{true, true, false})) << "the second K1ABC QSO knows the first's name";
+    EXPECT_TRUE(log->persistentQsos().first().isRover()) << "the row keeps its mark";
+    EXPECT_EQ(history.name(QStringLiteral("K1ABC")), QStringLiteral("BOB"));
+    EXPECT_EQ(history.name(QStringLiteral("W2XY")), QStringLiteral("ANN"));
+    EXPECT_EQ(history.info(QStringLiteral("K1ABC")).value(QStringLiteral("InfoKindState")).toString(),
+              QStringLiteral("CT"))
+        << "the first QSO was judged as no rover's";
+    log->close();
 }
 
 } // namespace
