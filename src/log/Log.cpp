@@ -839,7 +839,8 @@ int Log::p_indexOfRow(qint64 rowId) const
     return -1;
 }
 
-bool Log::p_storeOne(PersistentQso&& r, QList<PersistentQso>& rows, QStringList& peerNotes, QLError* error)
+bool Log::p_storeOne(PersistentQso&& r, QList<PersistentQso>& rows, QStringList& peerNotes, QLError* error,
+                     std::optional<std::optional<QString>>* heldDupeKey)
 {
     std::optional<QString> dupeKey;
     updateQsoFlags(r, &dupeKey);
@@ -854,13 +855,21 @@ bool Log::p_storeOne(PersistentQso&& r, QList<PersistentQso>& rows, QStringList&
         return false;
     if (m_recorder)
         m_recorder->recordQSO(r);
+    if (heldDupeKey)
+        *heldDupeKey = std::move(dupeKey);
+    else
+        p_countStored(r, dupeKey);
+    peerNotes.append(std::move(notes));
+    rows.append(std::move(r)); // joins the list once the change is committed
+    return true;
+}
+
+void Log::p_countStored(const PersistentQso& r, const std::optional<QString>& dupeKey)
+{
     m_rules->updateOtherMultipliers(r);
     p_updateHashes(r, dupeKey);
     if (!m_context.stationNames.contains(r.stationName))
         m_stationNamesDirty = true;
-    peerNotes.append(std::move(notes));
-    rows.append(std::move(r)); // joins the list once the change is committed
-    return true;
 }
 
 bool Log::logQso(const TransientQso& entry, bool pounce, QLError* failure)
@@ -933,6 +942,9 @@ bool Log::logQsoWhileFlushing(const TransientQso& entry, bool pounce, QLError* f
     QLError error;
     QList<PersistentQso> rows;
     QStringList peerNotes;
+    // The dupe key of the last record stored, until it is counted: the last of all is counted
+    // once the disk writes the commit (a failed commit rebuilds the sets).
+    std::optional<std::optional<QString>> uncounted;
     bool ok = m_store.begin(&error);
     // Earlier QSOs this one shows to be a rover's keep their new mark in the file too.
     for (int i : std::as_const(markedRovers))
@@ -942,6 +954,9 @@ bool Log::logQsoWhileFlushing(const TransientQso& entry, bool pounce, QLError* f
     auto store = [&](const QString* sentInfo, const QString* receivedInfo) {
         if (!ok)
             return;
+        // The record before is counted before this one is judged.
+        if (uncounted)
+            p_countStored(rows.constLast(), *std::exchange(uncounted, std::nullopt));
         PersistentQso r = nextRecord();
         if (sentInfo)
             r.sentExchange.setInfo(*sentInfo);
@@ -953,7 +968,7 @@ bool Log::logQsoWhileFlushing(const TransientQso& entry, bool pounce, QLError* f
         r.receivedExchange.additionalQSOs = additional;
         if (m_env.practiceEnabled && m_env.practiceEnabled() && LogPracticeJudge::judge())
             LogPracticeJudge::judge()(r, pounce && config != 1 ? 1 : 0);
-        ok = p_storeOne(std::move(r), rows, peerNotes, &error);
+        ok = p_storeOne(std::move(r), rows, peerNotes, &error, &uncounted);
     };
     const QString& received = entry.receivedExchange.info();
     const bool countyLine = !received.isEmpty() && m_rules->infoMightBeCounties() && received.contains(u'/');
@@ -997,6 +1012,8 @@ bool Log::logQsoWhileFlushing(const TransientQso& entry, bool pounce, QLError* f
             *failure = error;
         return false;
     }
+    if (uncounted)
+        p_countStored(rows.constLast(), *uncounted);
     for (const PersistentQso& p : std::as_const(rows)) {
         m_env.window->updatePassInformation(p);
         m_env.window->updateChecksheets(p, false);

@@ -397,7 +397,11 @@ private:
     // edit of one QSO marks no other.
     void p_identifyRover(TransientQso& q, QList<int>* marked = nullptr);
     // Flags, stores and counts one record of a QSO being logged (moved into rows once stored).
-    bool p_storeOne(PersistentQso&& record, QList<PersistentQso>& rows, QStringList& peerNotes, QLError* error);
+    // With heldDupeKey the record is counted later (p_countStored), with the key handed back.
+    bool p_storeOne(PersistentQso&& record, QList<PersistentQso>& rows, QStringList& peerNotes, QLError* error,
+                    std::optional<std::optional<QString>>* heldDupeKey = nullptr);
+    // What a stored record adds to the worked sets, the rules' other multipliers and the stations.
+    void p_countStored(const PersistentQso& record, const std::optional<QString>& dupeKey);
     void p_suspectTests(TransientQso& q) const;
     void p_updateHashes(const TransientQso& q, const std::optional<QString>& dupeKey = std::nullopt);
     void p_clearSets();

@@ -109,6 +109,16 @@ TEST_F(LoggingTest, CountyLinesLogOneQsoPerPairWithOneSerialAndTime)
         counts.append(additional);
     }
     EXPECT_EQ(counts, (QList<quint64>{2, 1, 0, 2, 1, 0}));
+    EXPECT_EQ(log->workedSets().uniqueQso.size(), 6) << "every record counts";
+
+    // Each record counts before the next is judged: a county named twice is a dupe once both
+    // straddled counties have worked it.
+    logQso(*log, QStringLiteral("K7ABC"), 40, QStringLiteral("CW"), QStringLiteral("WAKIT/WAKIT"));
+    QList<bool> dupes;
+    for (const PersistentQso& q : log->persistentQsos().mid(6))
+        dupes.append(q.isDuplicateQso());
+    EXPECT_EQ(dupes, (QList<bool>{false, false, false, true}));
+    EXPECT_EQ(log->workedSets().uniqueQso.size(), 8);
 }
 
 TEST(CountyLineExpansion, PrefixesThreeLetterCountiesExceptAfterTheSixCodes)
