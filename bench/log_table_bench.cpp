@@ -242,13 +242,26 @@ const PlainReference::PrefixLookup* plainLookup()
     return lookup.get();
 }
 
-// A bare main window with an empty table, shown until the event loop is idle, then closed.
-// Shown once before the timing, it loads the fonts and style, as the program has them before a
-// log is opened.
+// The size the log window opens at: a window of that size is what the machine paints.
+QSize logWindowSize()
+{
+    static const QSize size = [] {
+        auto log = openLog();
+        MenuRouter menus;
+        LogWindow window(positionOf(log), menus);
+        return window.size();
+    }();
+    return size;
+}
+
+// A bare main window with an empty table, of the log window's size, shown until the event loop
+// is idle, then closed. Shown once before the timing, it loads the fonts and style, as the
+// program has them before a log is opened.
 void showBareWindow()
 {
     QMainWindow window;
     window.setCentralWidget(new QTableView);
+    window.resize(logWindowSize());
     window.show();
     QApplication::processEvents();
 }
