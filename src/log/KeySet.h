@@ -10,10 +10,6 @@
 // and the table holds each one's hash, place and length, so a look-up is a probe of a flat table
 // and one comparison, adding a text copies it into the buffer, and the whole set is freed with a
 // few frees whatever its size. Copies share the set until one of them changes (as QSet does).
-// A set of texts: the log's dupe keys and multiplier keys. The texts sit together in one buffer
-// and the table holds each one's hash, place and length, so a look-up is a probe of a flat table
-// and one comparison, adding a text copies it into the buffer, and the whole set is freed with a
-// few frees whatever its size. Copies share the set until one of them changes (as QSet does).
 //
 // The log publishes a copy of its sets after every QSO it logs, and adds the next QSO's keys
 // to its own: a set in one piece would be copied whole for each. So a set is a large part and a
