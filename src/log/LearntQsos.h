@@ -16,12 +16,13 @@ struct LearntQsos {
 
     qsizetype size() const { return places.size(); }
     // The k-th QSO that counts, as it was judged.
-    const TransientQso& at(qsizetype k) const
+    const TransientQso& at(qsizetype k) const { return judgedAt(places.at(k), rows); }
+    // The QSO at this place of from (the log's rows), as it was judged.
+    const TransientQso& judgedAt(int place, const QList<PersistentQso>& from) const
     {
-        const int place = places.at(k);
         if (!asJudged.isEmpty())
             if (const auto it = asJudged.constFind(place); it != asJudged.cend())
                 return *it;
-        return rows.at(place);
+        return from.at(place);
     }
 };

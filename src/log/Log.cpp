@@ -840,7 +840,7 @@ int Log::p_indexOfRow(qint64 rowId) const
 }
 
 bool Log::p_storeOne(PersistentQso&& r, QList<PersistentQso>& rows, QStringList& peerNotes, QLError* error,
-                     std::optional<std::optional<QString>>* heldDupeKey)
+                     std::optional<std::optional<QString>>& uncountedDupeKey)
 {
     std::optional<QString> dupeKey;
     updateQsoFlags(r, &dupeKey);
@@ -855,10 +855,7 @@ bool Log::p_storeOne(PersistentQso&& r, QList<PersistentQso>& rows, QStringList&
         return false;
     if (m_recorder)
         m_recorder->recordQSO(r);
-    if (heldDupeKey)
-        *heldDupeKey = std::move(dupeKey);
-    else
-        p_countStored(r, dupeKey);
+    uncountedDupeKey = std::move(dupeKey);
     peerNotes.append(std::move(notes));
     rows.append(std::move(r)); // joins the list once the change is committed
     return true;
@@ -968,7 +965,7 @@ bool Log::logQsoWhileFlushing(const TransientQso& entry, bool pounce, QLError* f
         r.receivedExchange.additionalQSOs = additional;
         if (m_env.practiceEnabled && m_env.practiceEnabled() && LogPracticeJudge::judge())
             LogPracticeJudge::judge()(r, pounce && config != 1 ? 1 : 0);
-        ok = p_storeOne(std::move(r), rows, peerNotes, &error, &uncounted);
+        ok = p_storeOne(std::move(r), rows, peerNotes, &error, uncounted);
     };
     const QString& received = entry.receivedExchange.info();
     const bool countyLine = !received.isEmpty() && m_rules->infoMightBeCounties() && received.contains(u'/');
@@ -1135,11 +1132,8 @@ void Log::rescoreLog()
     learnt.places.reserve(m_qsos.size());
     qsizetype taught = 0;
     std::optional<RulesServices::HeldLearning> held(std::in_place, [&] {
-        for (; taught < learnt.places.size(); ++taught) {
-            const int place = learnt.places.at(taught);
-            const auto judged = learnt.asJudged.constFind(place);
-            emit exchangeLearnt(judged != learnt.asJudged.cend() ? *judged : m_qsos.at(place));
-        }
+        for (; taught < learnt.places.size(); ++taught)
+            emit exchangeLearnt(learnt.judgedAt(learnt.places.at(taught), m_qsos));
         learnt.asJudged.clear();
     });
     QsoWalk::prefetchStart(std::as_const(m_qsos), m_qsos.size());
@@ -1160,16 +1154,14 @@ void Log::rescoreLog()
         pass->judged(&q, answers);
         p_suspectTests(q);
         pass->judged(nullptr, {});
-        // The flags and notes the history learns it with.
+        // The flags the history learns it with (its notes are still notesBefore).
         std::optional<quint32> flagsLearnt;
-        QString notesLearnt;
         if (q.isSuspectQso()) {
             q.clearFlag(QsoFlag::Duplicate | QsoFlag::AnyMultiplier);
         } else {
             m_rules->updateOtherMultipliers(q);
             learnt.places.append(i);
             flagsLearnt = q.flags;
-            notesLearnt = q.notes;
             p_updateHashes(q, dupeKey);
             m_env.window->updateChecksheets(q, true);
         }
@@ -1188,11 +1180,11 @@ void Log::rescoreLog()
                 changed.append(i);
         }
         // A row not yet taught to the history that changed since it was judged is kept as judged.
-        if (flagsLearnt && taught < learnt.places.size() && (row.flags != *flagsLearnt || row.notes != notesLearnt)) {
+        if (flagsLearnt && taught < learnt.places.size() && (row.flags != *flagsLearnt || row.notes != notesBefore)) {
             TransientQso& judged = learnt.asJudged[i];
             judged = row;
             judged.flags = *flagsLearnt;
-            judged.notes = notesLearnt;
+            judged.notes = notesBefore;
         }
     }
     held.reset();

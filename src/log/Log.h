@@ -396,10 +396,10 @@ private:
     // too and those newly marked added to it; without (a rescore) only q is judged, so that an
     // edit of one QSO marks no other.
     void p_identifyRover(TransientQso& q, QList<int>* marked = nullptr);
-    // Flags, stores and counts one record of a QSO being logged (moved into rows once stored).
-    // With heldDupeKey the record is counted later (p_countStored), with the key handed back.
+    // Flags and stores one record of a QSO being logged (moved into rows once stored), and hands
+    // back its dupe key for p_countStored.
     bool p_storeOne(PersistentQso&& record, QList<PersistentQso>& rows, QStringList& peerNotes, QLError* error,
-                    std::optional<std::optional<QString>>* heldDupeKey = nullptr);
+                    std::optional<std::optional<QString>>& uncountedDupeKey);
     // What a stored record adds to the worked sets, the rules' other multipliers and the stations.
     void p_countStored(const PersistentQso& record, const std::optional<QString>& dupeKey);
     void p_suspectTests(TransientQso& q) const;
