@@ -77,6 +77,9 @@ OperatingPositionRadioSink& OperatingPosition::radioSink()
 // they ask the position while they go.
 OperatingPosition::~OperatingPosition()
 {
+    // The history learns this log's QSOs on its own thread, asking the log's rules, which read
+    // the log: that ends before the log can go.
+    ExchangeArchiver::sharedExchangeArchiver().waitForLearning();
     m_radioSink.reset();
     delete m_pounce;
     m_pounce = nullptr;

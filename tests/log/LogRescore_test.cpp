@@ -4,6 +4,9 @@
 
 #include <QScopeGuard>
 
+#include <atomic>
+#include <semaphore>
+
 #include "contest/RulesServices.h"
 #include "entry/ExchangeArchiver.h"
 #include "LogTestSupport.h"
@@ -27,6 +30,27 @@ public:
     QString infoKind(const TransientQso& q) const override
     {
         return q.isRover() ? QString() : QStringLiteral("InfoKindState");
+    }
+
+protected:
+    using TestRules::TestRules;
+};
+
+// Rules whose info kind reads the log, as some contests' do (the sent exchange), on whichever
+// thread asks: the history asks on its own. Its first answer waits until the test lets it go.
+class LogReadingInfoKindRules : public TestRules {
+    QL_RULES_CLASS(LogReadingInfoKindRules)
+public:
+    static inline std::binary_semaphore firstAnswer{0};
+    static inline std::atomic<int> answers{0};
+    QString infoKind(const TransientQso&) const override
+    {
+        if (answers.load() == 0)
+            firstAnswer.acquire();
+        // An info of no kind before the log's own call is known.
+        const bool known = log() && !log()->categorySentCall().isEmpty();
+        ++answers;
+        return known ? QStringLiteral("InfoKindState") : QString();
     }
 
 protected:
@@ -566,6 +590,55 @@ TEST_F(LogRescoreTest, RulesReadingTheHistoryWhileJudgingSeeEveryQsoJudgedBefore
               QStringLiteral("CT"))
         << "the first QSO was judged as no rover's";
     log->close();
+}
+
+// The history learns an opened log's QSOs on its own thread, asking the log's rules about each
+// one; the rules read the log. Closing the log at once waits for that learning: nothing the
+// history asks afterwards reaches a log that is gone.
+TEST_F(LogRescoreTest, ClosingALogAtOnceWaitsForTheHistoryLearningIt)
+{
+    rulesTemplate->counties = true;
+    rulesTemplate->entryTags = {0, 2};
+    const auto previous = RulesServices::exchangeHistory();
+    ExchangeArchiver::installAsRulesHistory();
+    ExchangeArchiver& history = ExchangeArchiver::sharedExchangeArchiver();
+    const auto restore = qScopeGuard([&] {
+        LogReadingInfoKindRules::firstAnswer.release(); // never left waiting, whatever failed
+        history.waitForLearning();
+        RulesServices::setExchangeHistory(previous);
+        QFile::remove(history.databasePath());
+        history.possiblyLoadDatabase();
+    });
+    constexpr int kQsos = 2000;
+    {
+        auto log = newLog();
+        QLError e;
+        ASSERT_TRUE(log->store().begin(&e));
+        for (int i = 0; i < kQsos; ++i) {
+            PersistentQso q;
+            q.identifier = QUuid::createUuid();
+            q.timeStamp = profile.clock().now().addSecs(i - kQsos);
+            q.setTransmitFrequency(frequencyForBand(20));
+            q.receivedExchange.setCall(QStringLiteral("W%1X").arg(i));
+            q.receivedExchange.setInfo(QStringLiteral("CT"));
+            q.stationName = station;
+            ASSERT_TRUE(log->store().insertQso(q, &e));
+        }
+        ASSERT_TRUE(log->store().commit(&e));
+    }
+    LogEnvironment e = env();
+    const auto settings = rulesTemplate;
+    e.rulesFactory = [settings](RulesLogContext* context, const QString& name) -> std::shared_ptr<ContestRulesBase> {
+        return name == settings->name ? TestRules::make<LogReadingInfoKindRules>(context, *settings) : nullptr;
+    };
+    LogReadingInfoKindRules::answers = 0;
+    QLError error;
+    LogSession log = Log::openFile(path(), e, &error);
+    ASSERT_TRUE(log) << error.recoverySuggestion.toStdString();
+    // The history's pass waits at its first QSO until the log is about to close.
+    LogReadingInfoKindRules::firstAnswer.release();
+    log.reset();
+    EXPECT_EQ(LogReadingInfoKindRules::answers.load(), kQsos) << "every QSO was learnt before the log went";
 }
 
 } // namespace
