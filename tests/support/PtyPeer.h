@@ -4,13 +4,24 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include "support/EventWait.h"
 
-// A pseudo-terminal pair: the slave path is the "serial port" the device under test opens,
-// the test is the peer on the master side.
+// A pseudo-terminal pair: the slave is the "serial port" the device under test opens, the
+// test is the peer on the master side.
+//
+// The device is given a link of this process's own to the slave, as a /dev/serial/by-id link
+// would be, not the slave's /dev/pts path: the system hands a closed pair's number to the next
+// pair any process opens, and a port is locked by the name it is opened under. A test elsewhere
+// whose device still holds a port it opened by that path would make this one's open fail.
 class PtyPeer {
 public:
     PtyPeer()
@@ -18,9 +29,14 @@ public:
         int slave = -1;
         char name[256] = {0};
         if (openpty(&m_master, &slave, name, nullptr, nullptr) == 0) {
-            m_path = QString::fromLocal8Bit(name);
             ::close(slave); // the device under test opens the path itself
             fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
+            const QString slavePath = QString::fromLocal8Bit(name);
+            static QTemporaryDir links(QDir::tempPath() + QStringLiteral("/quorvel-ptys-XXXXXX"));
+            static std::atomic<int> made{0};
+            const QString link = links.filePath(
+                QStringLiteral("ttyQL%1-%2").arg(QCoreApplication::applicationPid()).arg(++made));
+            m_path = links.isValid() && QFile::link(slavePath, link) ? link : slavePath;
         }
     }
     ~PtyPeer() { closeMaster(); }
@@ -28,6 +44,7 @@ public:
     PtyPeer& operator=(const PtyPeer&) = delete;
 
     bool ok() const { return m_master >= 0; }
+    // The path the device under test opens: a link to the slave.
     const QString& path() const { return m_path; }
 
     void send(const QByteArray& bytes) { (void)::write(m_master, bytes.constData(), size_t(bytes.size())); }
