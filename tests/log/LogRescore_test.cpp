@@ -5,6 +5,7 @@
 #include <QScopeGuard>
 
 #include <atomic>
+#include <optional>
 #include <semaphore>
 
 #include "contest/RulesServices.h"
@@ -61,8 +62,9 @@ class LogRescoreTest : public ::testing::Test, public LogFixtureBase {
 protected:
     void TearDown() override { settle(); }
 
-    // n QSOs straight into the store (each call its own, alternating bands), then reopened.
-    LogSession syntheticLog(int n)
+    // n QSOs straight into the store of a new log (each call its own, alternating bands, each
+    // with the received info given), then reopened with the environment given.
+    LogSession syntheticLog(int n, const QString& info = {}, std::optional<LogEnvironment> environment = {})
     {
         {
             auto log = newLog();
@@ -75,6 +77,7 @@ protected:
                 q.setTransmitFrequency(frequencyForBand(i % 2 ? 40 : 20));
                 q.receivedExchange.setCall(QStringLiteral("W%1X").arg(i));
                 q.receivedExchange.setZone(QString::number(i % 40 + 1));
+                q.receivedExchange.setInfo(info);
                 q.stationName = station;
                 q.sentExchange.setSerial(QString::number(i + 1));
                 EXPECT_TRUE(log->store().insertQso(q, &e));
@@ -82,9 +85,38 @@ protected:
             EXPECT_TRUE(log->store().commit(&e));
         }
         QLError e;
-        LogSession log = Log::openFile(path(), env(), &e);
-        EXPECT_TRUE(log);
+        LogSession log = Log::openFile(path(), environment ? *environment : env(), &e);
+        EXPECT_TRUE(log) << e.recoverySuggestion.toStdString();
         return log;
+    }
+
+    // The environment whose rules for the template's contest are of class Rules.
+    template <typename Rules> LogEnvironment envWithRules()
+    {
+        LogEnvironment e = env();
+        const auto settings = rulesTemplate;
+        e.rulesFactory = [settings](RulesLogContext* context,
+                                    const QString& name) -> std::shared_ptr<ContestRulesBase> {
+            return name == settings->name ? TestRules::make<Rules>(context, *settings) : nullptr;
+        };
+        return e;
+    }
+
+    // The shared exchange history, emptied, as the rules' history until the guard returned
+    // goes; then the rules' history before is put back and the shared one emptied again.
+    [[nodiscard]] static auto sharedHistoryForRules()
+    {
+        const auto previous = RulesServices::exchangeHistory();
+        ExchangeArchiver::installAsRulesHistory();
+        ExchangeArchiver& history = ExchangeArchiver::sharedExchangeArchiver();
+        QFile::remove(history.databasePath());
+        history.possiblyLoadDatabase();
+        return qScopeGuard([previous, &history] {
+            history.waitForLearning();
+            RulesServices::setExchangeHistory(previous);
+            QFile::remove(history.databasePath());
+            history.possiblyLoadDatabase();
+        });
     }
 
     static void expectSetsEqual(const WorkedSets& a, const WorkedSets& b)
@@ -548,21 +580,10 @@ TEST_F(LogRescoreTest, RulesReadingTheHistoryWhileJudgingSeeEveryQsoJudgedBefore
     rulesTemplate->rovers = true;
     rulesTemplate->counties = true;
     rulesTemplate->entryTags = {0, 2};
-    const auto previous = RulesServices::exchangeHistory();
-    ExchangeArchiver::installAsRulesHistory();
+    const auto restore = sharedHistoryForRules();
     ExchangeArchiver& history = ExchangeArchiver::sharedExchangeArchiver();
-    const auto restore = qScopeGuard([&] {
-        RulesServices::setExchangeHistory(previous);
-        QFile::remove(history.databasePath());
-        history.possiblyLoadDatabase();
-    });
-    LogEnvironment e = env();
-    const auto settings = rulesTemplate;
-    e.rulesFactory = [settings](RulesLogContext* context, const QString& name) -> std::shared_ptr<ContestRulesBase> {
-        return name == settings->name ? TestRules::make<HistoryReadingRules>(context, *settings) : nullptr;
-    };
     QLError error;
-    LogSession log = Log::createNew(path(), rulesTemplate->name, e, &error);
+    LogSession log = Log::createNew(path(), rulesTemplate->name, envWithRules<HistoryReadingRules>(), &error);
     ASSERT_TRUE(log) << error.recoverySuggestion.toStdString();
     const auto logNamed = [&](const QString& call, uint band, const QString& info, const QString& name) {
         positionOf(log)->entryControllerForRun()->qso().receivedExchange.setName(name);
@@ -599,42 +620,11 @@ TEST_F(LogRescoreTest, ClosingALogAtOnceWaitsForTheHistoryLearningIt)
 {
     rulesTemplate->counties = true;
     rulesTemplate->entryTags = {0, 2};
-    const auto previous = RulesServices::exchangeHistory();
-    ExchangeArchiver::installAsRulesHistory();
-    ExchangeArchiver& history = ExchangeArchiver::sharedExchangeArchiver();
-    const auto restore = qScopeGuard([&] {
-        LogReadingInfoKindRules::firstAnswer.release(); // never left waiting, whatever failed
-        history.waitForLearning();
-        RulesServices::setExchangeHistory(previous);
-        QFile::remove(history.databasePath());
-        history.possiblyLoadDatabase();
-    });
-    constexpr int kQsos = 2000;
-    {
-        auto log = newLog();
-        QLError e;
-        ASSERT_TRUE(log->store().begin(&e));
-        for (int i = 0; i < kQsos; ++i) {
-            PersistentQso q;
-            q.identifier = QUuid::createUuid();
-            q.timeStamp = profile.clock().now().addSecs(i - kQsos);
-            q.setTransmitFrequency(frequencyForBand(20));
-            q.receivedExchange.setCall(QStringLiteral("W%1X").arg(i));
-            q.receivedExchange.setInfo(QStringLiteral("CT"));
-            q.stationName = station;
-            ASSERT_TRUE(log->store().insertQso(q, &e));
-        }
-        ASSERT_TRUE(log->store().commit(&e));
-    }
-    LogEnvironment e = env();
-    const auto settings = rulesTemplate;
-    e.rulesFactory = [settings](RulesLogContext* context, const QString& name) -> std::shared_ptr<ContestRulesBase> {
-        return name == settings->name ? TestRules::make<LogReadingInfoKindRules>(context, *settings) : nullptr;
-    };
+    const auto restore = sharedHistoryForRules();
     LogReadingInfoKindRules::answers = 0;
-    QLError error;
-    LogSession log = Log::openFile(path(), e, &error);
-    ASSERT_TRUE(log) << error.recoverySuggestion.toStdString();
+    constexpr int kQsos = 2000;
+    LogSession log = syntheticLog(kQsos, QStringLiteral("CT"), envWithRules<LogReadingInfoKindRules>());
+    ASSERT_TRUE(log);
     // The history's pass waits at its first QSO until the log is about to close.
     LogReadingInfoKindRules::firstAnswer.release();
     log.reset();
