@@ -1628,8 +1628,7 @@ QStringList Log::stationNames() const
 
 bool Log::isWorkedCall(const QString& call) const
 {
-    const std::shared_ptr<const FlagContext> published = publishedContext();
-    return published->sets.workedCalls.contains(call) || published->sets.recentCalls.contains(call);
+    return publishedContext()->sets.hasWorkedCall(call);
 }
 
 bool Log::isRoverCall(const QString& call) const

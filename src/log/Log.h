@@ -60,6 +60,12 @@ struct WorkedSets {
     QSet<QString> workedCalls;
     // The calls worked since workedCalls was last published whole (see Log::p_publish).
     QSet<QString> recentCalls;
+    // Whether call was worked: the log's own calls hold every one; a published copy holds those
+    // worked since it was last published whole among the recent calls.
+    bool hasWorkedCall(const QString& call) const
+    {
+        return workedCalls.contains(call) || recentCalls.contains(call);
+    }
     KeySet uniqueQso;
     KeySet mults[QsoFlag::kMultKindCount];
     QSet<QString> roverCalls;

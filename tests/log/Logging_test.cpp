@@ -199,9 +199,7 @@ TEST_F(LoggingTest, GridQsosAnnounceThemselves)
 // logged, through every republishing, and a copy taken before a QSO never sees its call.
 TEST_F(LoggingTest, EveryCallLoggedIsSeenByOtherThreadsAndNoEarlierCopySeesIt)
 {
-    auto seenBy = [](const FlagContext& c, const QString& call) {
-        return c.sets.workedCalls.contains(call) || c.sets.recentCalls.contains(call);
-    };
+    auto seenBy = [](const FlagContext& c, const QString& call) { return c.sets.hasWorkedCall(call); };
     QStringList calls;
     for (int i = 0; i < 150; ++i) {
         const QString call = QStringLiteral("K%1AB").arg(i);
