@@ -350,12 +350,18 @@ void LogTableProxy::removeFilters()
     invalidateFilter();
 }
 
+void LogTableProxy::setSourceModel(QAbstractItemModel* model)
+{
+    m_table = qobject_cast<LogTableModel*>(model);
+    QSortFilterProxyModel::setSourceModel(model);
+}
+
 bool LogTableProxy::filterAcceptsRow(int sourceRow, const QModelIndex&) const
 {
-    auto* model = qobject_cast<LogTableModel*>(sourceModel());
-    if (!model)
+    const LogTableModel* table = m_table.data();
+    if (!table)
         return true;
-    const PersistentQso* q = model->qsoAtRow(sourceRow);
+    const PersistentQso* q = table->qsoAtRow(sourceRow);
     if (!q)
         return false;
     if (!m_call.isEmpty() && !q->receivedExchange.call().contains(m_call, Qt::CaseInsensitive))

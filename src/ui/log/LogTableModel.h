@@ -74,11 +74,14 @@ public:
     void setQsosFilter(std::function<bool(const PersistentQso&)> filter);
     bool hasFilter() const { return !m_call.isEmpty() || bool(m_filter); }
     void removeFilters();
+    void setSourceModel(QAbstractItemModel* model) override;
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
 private:
+    // The source as the log's table, when it is one: every row of a new mapping asks it.
+    QPointer<LogTableModel> m_table;
     QString m_call;
     std::function<bool(const PersistentQso&)> m_filter;
 };
