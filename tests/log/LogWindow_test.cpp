@@ -237,6 +237,48 @@ TEST_F(LogWindowTest, ColumnMenusFollowEachOther)
     LogWindow::setApplicationColumnsMenu(nullptr);
 }
 
+// The window opens with the contest's columns hidden, both column menus checked as they are,
+// and the header shown as tall as a header over the same columns that was never hidden.
+TEST_F(LogWindowTest, ANewWindowOpensWithTheContestsColumnsUnderItsHeader)
+{
+    QMenu appMenu;
+    for (int tag : LogTableColumns::menuTags())
+        appMenu.addAction(LogTableColumns::identifierForMenuTag(tag))->setData(tag);
+    LogWindow::setApplicationColumnsMenu(&appMenu);
+    LogWindow* w = newLogThroughTheChooser();
+    ASSERT_TRUE(w);
+    QApplication::processEvents();
+    const LogTableRules rules = LogWindow::tableRulesForLog(w->log());
+    const QStringList& ids = LogTableColumns::identifiers();
+    int hidden = 0;
+    for (const QString& id : ids)
+        if (LogTableColumns::hasRule(id)) {
+            EXPECT_EQ(w->isColumnVisible(id), LogTableColumns::ruleShows(id, rules)) << id.toStdString();
+            hidden += !w->isColumnVisible(id);
+        }
+    EXPECT_GT(hidden, 0);
+    for (QMenu* menu : {w->columnVisibilityMenu(), &appMenu})
+        for (QAction* a : menu->actions())
+            EXPECT_EQ(a->isChecked(),
+                      w->isColumnVisible(LogTableColumns::identifierForMenuTag(a->data().toInt())))
+                << a->text().toStdString();
+    LogWindow::setApplicationColumnsMenu(nullptr);
+
+    QTableView* table = w->qsoTableView();
+    QTableView plain;
+    plain.verticalHeader()->hide();
+    plain.horizontalHeader()->setStretchLastSection(true);
+    plain.setModel(table->model());
+    for (int c = 0; c < ids.size(); ++c)
+        plain.setColumnHidden(c, table->isColumnHidden(c));
+    plain.resize(table->size());
+    plain.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(table->horizontalHeader()->isVisible());
+    EXPECT_EQ(table->horizontalHeader()->height(), plain.horizontalHeader()->height());
+    EXPECT_EQ(table->viewport()->geometry(), plain.viewport()->geometry());
+}
+
 TEST_F(LogWindowTest, AppendingToTheNewestNotesTrimsAndGivesTheFocusBackWithTheHeldSave)
 {
     LogWindow* w = newLogThroughTheChooser();

@@ -133,6 +133,9 @@ LogWindow::LogWindow(OperatingPosition* position, MenuRouter& menus, QWidget* pa
     // The row height is set before the rows are there: set after, it resizes every row again.
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
+    // A shown header measures the title of every column it shows for its height. Hidden until
+    // the contest's columns are hidden, it measures only the columns the window shows.
+    m_table->horizontalHeader()->hide();
     m_table->setModel(m_proxy);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -145,6 +148,10 @@ LogWindow::LogWindow(OperatingPosition* position, MenuRouter& menus, QWidget* pa
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { p_sizeTimeColumn(); });
     m_table->setItemDelegateForColumn(m_model->columnForIdentifier(QStringLiteral("operatorCall")),
                                       new OperatorChoiceDelegate(log, m_table));
+    m_columnMenu = new QMenu(tr("Columns"), this);
+    p_buildColumnMenu();
+    p_configureLogTable();
+    m_table->horizontalHeader()->show();
     column->addWidget(m_table, 1);
     // An edit is sent to the peers only when it is the one selected QSO's.
     m_model->setBroadcastGate([this] {
@@ -167,8 +174,6 @@ LogWindow::LogWindow(OperatingPosition* position, MenuRouter& menus, QWidget* pa
     // The operator's size and place of the log window, from the last time.
     WindowFrames::keep(this, QStringLiteral("LogWindow"));
 
-    m_columnMenu = new QMenu(tr("Columns"), this);
-    p_buildColumnMenu();
     connect(m_table->horizontalHeader(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { m_columnMenu->popup(m_table->horizontalHeader()->mapToGlobal(p)); });
 
@@ -196,7 +201,6 @@ LogWindow::LogWindow(OperatingPosition* position, MenuRouter& menus, QWidget* pa
     const QString contest = log->summary().contestName;
     m_contestName->setText(contest);
     m_contestName->setToolTip(ContestInformation::cabrilloContestNameForContestName(contest));
-    p_configureLogTable();
     scrollToEndOfLog();
     p_configurePanels();
     currentWindow() = this;
