@@ -95,6 +95,46 @@ TEST_F(LogTableModelTest, SearchIsAPlainCaseInsensitiveSubstringOfTheCall)
     settle();
 }
 
+// A painted cell asks for its roles at once: each answer is the one the role alone gets, from
+// the model and from the filtered table over it, and no answer of an earlier cell is left.
+TEST_F(LogTableModelTest, ACellsRolesAskedAtOnceAnswerAsEachAlone)
+{
+    logQso(*log, QStringLiteral("K1ABC"), 40, QStringLiteral("CW"), {}, {}, QStringLiteral("a note"));
+    logQso(*log, QStringLiteral("W2XY"));
+    logQso(*log, QStringLiteral("K1ABD"));
+    attach();
+    proxy->setCallFilter(QStringLiteral("k1"));
+    ASSERT_EQ(proxy->rowCount(), 2);
+    const int roles[] = {Qt::DisplayRole,    Qt::EditRole,       Qt::CheckStateRole,    Qt::ToolTipRole,
+                         Qt::FontRole,       Qt::DecorationRole, Qt::TextAlignmentRole, Qt::ForegroundRole,
+                         Qt::BackgroundRole, Qt::SizeHintRole};
+    int tips = 0, boxes = 0;
+    for (const QAbstractItemModel* m : {static_cast<const QAbstractItemModel*>(model.get()),
+                                        static_cast<const QAbstractItemModel*>(proxy.get())}) {
+        for (int row = 0; row <= m->rowCount(); ++row) // the last one is past the rows
+            for (int c = 0; c < m->columnCount(); ++c) {
+                const QModelIndex index = m->index(row, c);
+                std::vector<QModelRoleData> asked;
+                for (int role : roles) {
+                    asked.emplace_back(role);
+                    asked.back().setData(QStringLiteral("stale"));
+                }
+                m->multiData(index, asked);
+                for (const QModelRoleData& d : asked) {
+                    EXPECT_EQ(d.data(), m->data(index, d.role()))
+                        << row << " " << c << " " << d.role() << " " << d.data().toString().toStdString();
+                    tips += d.role() == Qt::ToolTipRole && !d.data().toString().isEmpty();
+                    boxes += d.role() == Qt::CheckStateRole && d.data().isValid();
+                }
+            }
+    }
+    // The notes' tip of K1ABC in both, and the rover box of each row shown.
+    EXPECT_EQ(tips, 2);
+    EXPECT_EQ(boxes, 5);
+    EXPECT_EQ(callAt(*proxy, 1), QStringLiteral("K1ABC"));
+    settle();
+}
+
 TEST_F(LogTableModelTest, OneEditedCellIsStoredBroadcastOnceAndRescoredAtAnyLogSize)
 {
     // Larger than the threshold the old program used to skip the rescore at.

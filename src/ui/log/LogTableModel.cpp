@@ -170,19 +170,31 @@ bool LogTableModel::isEditableIdentifier(const QString& identifier)
     return exchangeColumn(identifier) || identifier == QLatin1String("notes");
 }
 
+QVariant LogTableModel::p_data(const PersistentQso& q, const QString& id, int role)
+{
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return cellText(q, id);
+    if (role == Qt::CheckStateRole && id == QLatin1String("rover"))
+        return q.isRover() ? Qt::Checked : Qt::Unchecked;
+    if (role == Qt::ToolTipRole && id == QLatin1String("notes"))
+        return q.notes;
+    return {};
+}
+
 QVariant LogTableModel::data(const QModelIndex& index, int role) const
 {
     const PersistentQso* q = qsoAtRow(index.row());
     if (!q)
         return {};
-    const QString id = identifierForColumn(index.column());
-    if (role == Qt::DisplayRole || role == Qt::EditRole)
-        return cellText(*q, id);
-    if (role == Qt::CheckStateRole && id == QLatin1String("rover"))
-        return q->isRover() ? Qt::Checked : Qt::Unchecked;
-    if (role == Qt::ToolTipRole && id == QLatin1String("notes"))
-        return q->notes;
-    return {};
+    return p_data(*q, identifierForColumn(index.column()), role);
+}
+
+void LogTableModel::multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const
+{
+    const PersistentQso* q = qsoAtRow(index.row());
+    const QString id = q ? identifierForColumn(index.column()) : QString();
+    for (QModelRoleData& roleData : roleDataSpan)
+        roleData.setData(q ? p_data(*q, id, roleData.role()) : QVariant());
 }
 
 QVariant LogTableModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -354,6 +366,17 @@ void LogTableProxy::setSourceModel(QAbstractItemModel* model)
 {
     m_table = qobject_cast<LogTableModel*>(model);
     QSortFilterProxyModel::setSourceModel(model);
+}
+
+void LogTableProxy::multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const
+{
+    const QModelIndex source = mapToSource(index);
+    if (index.isValid() && !source.isValid()) {
+        for (QModelRoleData& roleData : roleDataSpan)
+            roleData.clearData();
+        return;
+    }
+    sourceModel()->multiData(source, roleDataSpan);
 }
 
 bool LogTableProxy::filterAcceptsRow(int sourceRow, const QModelIndex&) const

@@ -21,6 +21,8 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // The roles a painted cell asks for, its QSO and column looked up once.
+    void multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     // One edited cell: the QSO is stored, sent to the peers when the edit may be broadcast, and
@@ -45,6 +47,7 @@ signals:
     void operatorChosen(const QString& call);
 
 private:
+    static QVariant p_data(const PersistentQso& q, const QString& identifier, int role);
     void p_qsoInserted(int index);
     void p_qsoChanged(int index);
     void p_qsosRemoved(int first, int last);
@@ -75,6 +78,8 @@ public:
     bool hasFilter() const { return !m_call.isEmpty() || bool(m_filter); }
     void removeFilters();
     void setSourceModel(QAbstractItemModel* model) override;
+    // A shown cell's roles asked of the source at once, the row mapped once.
+    void multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const override;
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
