@@ -38,10 +38,10 @@ public:
     QString prefixMultiplierCode(const TransientQso& q, QLError*) const override { return two(q); }
     QString regionMultiplierCode(const TransientQso& q, QLError*) const override { return two(q); }
     QString zoneMultiplierCode(const TransientQso& q, QLError*) const override { return q.receivedExchange.zone(); }
-    QString multiplierKeyForCode(int, const TransientQso&, const QString& code, quint64 b,
-                                 const QString&) const override
+    void makeMultiplierKey(int, const TransientQso&, const QString& code, quint64 b, const QString&,
+                           RulesKey& made) const override
     {
-        return key(code, b);
+        made.share(key(code, b));
     }
 
 protected:

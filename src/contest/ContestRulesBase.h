@@ -14,6 +14,7 @@
 #include "contest/ContestEventTemplate.h"
 #include "contest/ContestScoreCounts.h"
 #include "contest/regions/RegionTable.h"
+#include "contest/RulesKey.h"
 #include "model/EntryFieldTags.h"
 #include "model/MultiplierInfo.h"
 #include "platform/Error.h"
@@ -301,9 +302,13 @@ public:
     QString zoneMultiplierHash(const TransientQso& qso, quint64 band, const QString& mode) const;
     // Every multiplier key is made here, from the code the rules give the QSO for the kind: a
     // caller that holds the code already (the judging of a QSO) gets the same key without the
-    // code worked out again. Rules whose keys hold more than the code override it.
-    virtual QString multiplierKeyForCode(int kind, const TransientQso& qso, const QString& code, quint64 band,
-                                         const QString& mode) const;
+    // code worked out again. The key is built in place, so that a look-up of it allocates
+    // nothing. Rules whose keys hold more than the code override it.
+    virtual void makeMultiplierKey(int kind, const TransientQso& qso, const QString& code, quint64 band,
+                                   const QString& mode, RulesKey& key) const;
+    // The key makeMultiplierKey makes, as a text of its own.
+    QString multiplierKeyForCode(int kind, const TransientQso& qso, const QString& code, quint64 band,
+                                 const QString& mode) const;
     // The key of the kind's code on the QSO's own band and in its own mode.
     QString multiplierHashForCode(int kind, const TransientQso& qso, const QString& code) const;
     QString appendToHash(const QString& code, quint64 band, const QString& mode) const;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <QtDebug>
 
@@ -18,6 +19,19 @@ QString codeError(QLError* error, const QString& title, const QString& detail)
     return {};
 }
 
+// A zone's number as its code: the numbers of every zone (CQ 1-40, ITU 1-90) are made once and
+// shared, as a rescore asks for one on every QSO.
+QString zoneText(qint64 zone)
+{
+    static const std::array<QString, 100> texts = [] {
+        std::array<QString, 100> t;
+        for (int i = 0; i < int(t.size()); ++i)
+            t[size_t(i)] = QString::number(i);
+        return t;
+    }();
+    return zone >= 0 && zone < qint64(texts.size()) ? texts[size_t(zone)] : QString::number(zone);
+}
+
 // Keys are made for every QSO of a log on each rescore: each is built in one allocation of its
 // size, the band's digits written in place.
 struct BandDigits {
@@ -27,27 +41,29 @@ struct BandDigits {
 };
 
 // A multiplier key: the code, then `separator` when it is not null, then the band's digits and the
-// mode text as the rules count multipliers apart, built in one allocation of its size. Null for a
-// null code; the code itself when multipliers are counted over every band and mode.
-QString multiplierKey(const QString& code, QChar separator, bool perBand, bool perMode, quint64 band,
-                      const QString& mode)
+// mode text as the rules count multipliers apart, built in place. Null for a null code; the code
+// itself when multipliers are counted over every band and mode.
+void writeMultiplierKey(RulesKey& key, const QString& code, QChar separator, bool perBand, bool perMode,
+                        quint64 band, const QString& mode)
 {
-    if (code.isNull())
-        return {};
+    if (code.isNull()) {
+        key.setNull();
+        return;
+    }
     const bool withSeparator = !separator.isNull();
-    if (!perBand && !perMode)
-        return withSeparator ? code + separator : code;
+    if (!perBand && !perMode && !withSeparator) {
+        key.share(code);
+        return;
+    }
     const BandDigits digits(band);
     const QStringView modeText = !perMode ? QStringView() : mode.isNull() ? QStringView(u"CW") : QStringView(mode);
     const qsizetype bandSize = perBand ? digits.size : 0;
-    QString key(code.size() + (withSeparator ? 1 : 0) + bandSize + modeText.size(), Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(key.data());
+    char16_t* out = key.build(code.size() + (withSeparator ? 1 : 0) + bandSize + modeText.size());
     out = std::copy(code.utf16(), code.utf16() + code.size(), out);
     if (withSeparator)
         *out++ = separator.unicode();
     out = std::copy(digits.text, digits.text + bandSize, out);
     std::copy(modeText.utf16(), modeText.utf16() + modeText.size(), out);
-    return key;
 }
 
 bool isOwnBaseCall(const QString& call)
@@ -126,7 +142,9 @@ QString ContestRulesBase::appendLocationHashToHash(const QString& key, const Tra
 
 QString ContestRulesBase::appendToHash(const QString& code, quint64 band, const QString& mode) const
 {
-    return multiplierKey(code, QChar(), m_multipliersArePerBand, m_multipliersArePerMode, band, mode);
+    RulesKey key;
+    writeMultiplierKey(key, code, QChar(), m_multipliersArePerBand, m_multipliersArePerMode, band, mode);
+    return key.toString();
 }
 
 QString ContestRulesBase::countryMultiplierHash(const TransientQso& qso) const
@@ -184,13 +202,20 @@ QString ContestRulesBase::zoneMultiplierHash(const TransientQso& qso, quint64 ba
     return multiplierKeyForCode(5, qso, zoneMultiplierCode(qso), band, mode);
 }
 
-QString ContestRulesBase::multiplierKeyForCode(int kind, const TransientQso&, const QString& code, quint64 band,
-                                               const QString& mode) const
+void ContestRulesBase::makeMultiplierKey(int kind, const TransientQso&, const QString& code, quint64 band,
+                                         const QString& mode, RulesKey& key) const
 {
-    // A country's code and its "_" go into the key as it is built: no joined copy first.
-    if (kind == 0)
-        return multiplierKey(code, QLatin1Char('_'), m_multipliersArePerBand, m_multipliersArePerMode, band, mode);
-    return appendToHash(code, band, mode);
+    // A country's code is followed by "_".
+    writeMultiplierKey(key, code, kind == 0 ? QLatin1Char('_') : QChar(), m_multipliersArePerBand,
+                       m_multipliersArePerMode, band, mode);
+}
+
+QString ContestRulesBase::multiplierKeyForCode(int kind, const TransientQso& qso, const QString& code,
+                                               quint64 band, const QString& mode) const
+{
+    RulesKey key;
+    makeMultiplierKey(kind, qso, code, band, mode, key);
+    return key.toString();
 }
 
 QString ContestRulesBase::multiplierHashForCode(int kind, const TransientQso& qso, const QString& code) const
@@ -340,7 +365,7 @@ QString ContestRulesBase::zoneMultiplierCode(const TransientQso& qso, QLError* e
             zone = !info ? 0 : qint64(m_zoneKind == 1 ? info->ituZone : info->cqZone);
         }
     }
-    return QString::number(zone);
+    return zoneText(zone);
 }
 
 // ---- Lookups -----------------------------------------------------------------------------

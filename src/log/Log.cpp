@@ -580,8 +580,11 @@ void Log::updateQsoFlags(TransientQso& q, const ContestRulesBase& rules, const F
             if (answers)
                 answers->tookCode(kind, code);
             if (!code.isEmpty()) {
-                const QString key = rules.multiplierHashForCode(kind, q, code);
-                q.toggleFlag(QsoFlag::multFlag(kind), !key.isEmpty() && !ctx.sets.mults[kind].contains(key));
+                // The key is only looked up: it is built in place.
+                RulesKey key;
+                rules.makeMultiplierKey(kind, q, code, q.band(), q.mode(), key);
+                q.toggleFlag(QsoFlag::multFlag(kind),
+                             !key.isEmpty() && !ctx.sets.mults[kind].contains(key.view()));
             } else if (kind == 0) {
                 suspect = true;
             } else {

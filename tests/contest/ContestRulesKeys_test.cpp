@@ -112,6 +112,22 @@ TEST_F(Keys, MultiplierKeysByBandAndMode)
         auto suspect = makeQso("N2QXZ"); // no country code
         suspect.flags |= QsoFlag::Suspect;
         EXPECT_TRUE(rules->countryMultiplierHash(suspect, 20, c.mode).isNull());
+        // Made in place for a look-up, a key reads as its text: a country's, another kind's, an
+        // empty code's; a null code makes none. One key made over another holds only the last.
+        RulesKey key;
+        rules->makeMultiplierKey(0, makeQso("N2QXZ"), QStringLiteral("K"), 20, c.mode, key);
+        EXPECT_EQ(key.view(), QString::fromLatin1(c.country));
+        rules->makeMultiplierKey(5, makeQso("N2QXZ"), QStringLiteral("X"), 160, c.mode, key);
+        EXPECT_FALSE(key.isNull());
+        EXPECT_EQ(key.view(), QString::fromLatin1(c.appended));
+        EXPECT_EQ(key.toString(), QString::fromLatin1(c.appended));
+        rules->makeMultiplierKey(5, makeQso("N2QXZ"), QStringLiteral(""), 160, c.mode, key);
+        EXPECT_FALSE(key.isNull());
+        EXPECT_EQ(key.view(), QString::fromLatin1(c.appended).mid(1));
+        rules->makeMultiplierKey(5, makeQso("N2QXZ"), QString(), 160, c.mode, key);
+        EXPECT_TRUE(key.isNull());
+        EXPECT_TRUE(key.view().isEmpty());
+        EXPECT_TRUE(key.toString().isNull());
     }
 }
 

@@ -60,10 +60,10 @@ public:
     }
     qint64 qsoPoints(const TransientQso&) const override { return points; }
     bool isARRLSweepstakes() const override { return sweepstakes; }
-    QString multiplierKeyForCode(int kind, const TransientQso& q, const QString&, quint64 band,
-                                 const QString& mode) const override
+    void makeMultiplierKey(int kind, const TransientQso& q, const QString&, quint64 band, const QString& mode,
+                           RulesKey& made) const override
     {
-        return key(kind, q, band, mode);
+        made.share(key(kind, q, band, mode));
     }
 
 protected:

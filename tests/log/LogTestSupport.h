@@ -112,10 +112,10 @@ public:
     QString locatorMultiplierCode(const TransientQso& q, QLError*) const override { return twoLetters(q); }
     QString otherMultiplierCode(const TransientQso& q, QLError*) const override { return twoLetters(q); }
     QString prefixMultiplierCode(const TransientQso& q, QLError*) const override { return twoLetters(q); }
-    QString multiplierKeyForCode(int, const TransientQso&, const QString& code, quint64 b,
-                                 const QString&) const override
+    void makeMultiplierKey(int, const TransientQso&, const QString& code, quint64 b, const QString&,
+                           RulesKey& made) const override
     {
-        return key(code, b);
+        made.share(key(code, b));
     }
 
 protected:

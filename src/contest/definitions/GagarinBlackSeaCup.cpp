@@ -253,12 +253,12 @@ QString BlackSeaCup::otherMultiplierCode(const TransientQso& qso, QLError*) cons
 }
 
 // The Other multiplier, the received info, is keyed as a society's: once for each country.
-QString BlackSeaCup::multiplierKeyForCode(int kind, const TransientQso& qso, const QString& code, quint64 band,
-                                          const QString& mode) const
+void BlackSeaCup::makeMultiplierKey(int kind, const TransientQso& qso, const QString& code, quint64 band,
+                                    const QString& mode, RulesKey& key) const
 {
     if (kind != 2)
-        return ContestRulesBase::multiplierKeyForCode(kind, qso, code, band, mode);
-    return IaruSocietySupport::societyKeyPerCountry(*this, qso, code, band, mode);
+        return ContestRulesBase::makeMultiplierKey(kind, qso, code, band, mode, key);
+    key.share(IaruSocietySupport::societyKeyPerCountry(*this, qso, code, band, mode));
 }
 
 bool BlackSeaCup::couldBeZoneMultiplier(const TransientQso& qso) const

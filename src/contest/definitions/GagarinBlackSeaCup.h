@@ -48,8 +48,8 @@ public:
     QString regionMultiplierCode(const TransientQso& qso, QLError* error = nullptr) const override;
     bool couldBeOtherMultiplier(const TransientQso& qso) const override;
     QString otherMultiplierCode(const TransientQso& qso, QLError* error = nullptr) const override;
-    QString multiplierKeyForCode(int kind, const TransientQso& qso, const QString& code, quint64 band,
-                                 const QString& mode) const override;
+    void makeMultiplierKey(int kind, const TransientQso& qso, const QString& code, quint64 band,
+                           const QString& mode, RulesKey& key) const override;
     bool couldBeZoneMultiplier(const TransientQso& qso) const override;
     QString zoneMultiplierCode(const TransientQso& qso, QLError* error = nullptr) const override;
     QString infoKind(const TransientQso& qso) const override;

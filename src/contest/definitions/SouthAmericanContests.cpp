@@ -215,12 +215,12 @@ QString CQMMDXContest::prefixMultiplierCode(const TransientQso& qso, QLError* er
 }
 
 // A South American prefix counts once per band, in every mode.
-QString CQMMDXContest::multiplierKeyForCode(int kind, const TransientQso& qso, const QString& code, quint64 band,
-                                            const QString& mode) const
+void CQMMDXContest::makeMultiplierKey(int kind, const TransientQso& qso, const QString& code, quint64 band,
+                                      const QString& mode, RulesKey& key) const
 {
     if (kind != 3)
-        return ContestRulesBase::multiplierKeyForCode(kind, qso, code, band, mode);
-    return code.isEmpty() ? QString() : code + QString::number(band);
+        return ContestRulesBase::makeMultiplierKey(kind, qso, code, band, mode, key);
+    key.share(code.isEmpty() ? QString() : code + QString::number(band));
 }
 
 qint64 CQMMDXContest::qsoPoints(const TransientQso& qso) const

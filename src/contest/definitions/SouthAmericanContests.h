@@ -45,8 +45,8 @@ class CQMMDXContest : public ContestRulesBase {
     QL_RULES_CLASS(CQMMDXContest)
 public:
     QString infoKind(const TransientQso& qso) const override;
-    QString multiplierKeyForCode(int kind, const TransientQso& qso, const QString& code, quint64 band,
-                                 const QString& mode) const override;
+    void makeMultiplierKey(int kind, const TransientQso& qso, const QString& code, quint64 band,
+                           const QString& mode, RulesKey& key) const override;
     bool couldBePrefixMultiplier(const TransientQso& qso) const override;
     QString prefixMultiplierCode(const TransientQso& qso, QLError* error = nullptr) const override;
     qint64 qsoPoints(const TransientQso& qso) const override;

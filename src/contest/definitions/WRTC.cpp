@@ -250,12 +250,12 @@ QString WRTC2018::otherMultiplierCode(const TransientQso& qso, QLError* error) c
     return {};
 }
 
-QString WRTC2018::multiplierKeyForCode(int kind, const TransientQso& qso, const QString& code, quint64 band,
-                                       const QString& mode) const
+void WRTC2018::makeMultiplierKey(int kind, const TransientQso& qso, const QString& code, quint64 band,
+                                 const QString& mode, RulesKey& key) const
 {
     if (kind != 2)
-        return WRTC::multiplierKeyForCode(kind, qso, code, band, mode);
-    return societyKeyPerCountry(*this, qso, code, band, mode);
+        return WRTC::makeMultiplierKey(kind, qso, code, band, mode, key);
+    key.share(societyKeyPerCountry(*this, qso, code, band, mode));
 }
 
 QString WRTC2018::infoKind(const TransientQso& qso) const

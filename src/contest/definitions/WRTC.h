@@ -50,8 +50,8 @@ public:
     enum InfoClass { Society = 0, Zone = 1, HeadquartersCall = 2, Other = 3 };
 
     bool couldBeOtherMultiplier(const TransientQso& qso) const override;
-    QString multiplierKeyForCode(int kind, const TransientQso& qso, const QString& code, quint64 band,
-                                 const QString& mode) const override;
+    void makeMultiplierKey(int kind, const TransientQso& qso, const QString& code, quint64 band,
+                           const QString& mode, RulesKey& key) const override;
     QString otherMultiplierCode(const TransientQso& qso, QLError* error = nullptr) const override;
     bool couldBeCountryMultiplier(const TransientQso& qso) const override;
     QString infoKind(const TransientQso& qso) const override;
