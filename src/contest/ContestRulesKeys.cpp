@@ -142,9 +142,9 @@ QString ContestRulesBase::appendLocationHashToHash(const QString& key, const Tra
 
 QString ContestRulesBase::appendToHash(const QString& code, quint64 band, const QString& mode) const
 {
-    RulesKey key;
+    RulesKey key(RulesKey::For::keeping);
     writeMultiplierKey(key, code, QChar(), m_multipliersArePerBand, m_multipliersArePerMode, band, mode);
-    return key.toString();
+    return key.take();
 }
 
 QString ContestRulesBase::countryMultiplierHash(const TransientQso& qso) const
@@ -213,9 +213,9 @@ void ContestRulesBase::makeMultiplierKey(int kind, const TransientQso&, const QS
 QString ContestRulesBase::multiplierKeyForCode(int kind, const TransientQso& qso, const QString& code,
                                                quint64 band, const QString& mode) const
 {
-    RulesKey key;
+    RulesKey key(RulesKey::For::keeping);
     makeMultiplierKey(kind, qso, code, band, mode, key);
-    return key.toString();
+    return key.take();
 }
 
 QString ContestRulesBase::multiplierHashForCode(int kind, const TransientQso& qso, const QString& code) const
