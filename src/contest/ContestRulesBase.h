@@ -309,8 +309,6 @@ public:
     // The key makeMultiplierKey makes, as a text of its own.
     QString multiplierKeyForCode(int kind, const TransientQso& qso, const QString& code, quint64 band,
                                  const QString& mode) const;
-    // The key of the kind's code on the QSO's own band and in its own mode.
-    QString multiplierHashForCode(int kind, const TransientQso& qso, const QString& code) const;
     QString appendToHash(const QString& code, quint64 band, const QString& mode) const;
 
     // The multiplier questions by kind number, in the order of multiplierKindNames():

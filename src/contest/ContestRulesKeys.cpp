@@ -218,11 +218,6 @@ QString ContestRulesBase::multiplierKeyForCode(int kind, const TransientQso& qso
     return key.take();
 }
 
-QString ContestRulesBase::multiplierHashForCode(int kind, const TransientQso& qso, const QString& code) const
-{
-    return multiplierKeyForCode(kind, qso, code, qso.band(), qso.mode());
-}
-
 // ---- Could-be tests ----------------------------------------------------------------------
 
 bool ContestRulesBase::couldBeCountryMultiplier(const TransientQso& qso) const
